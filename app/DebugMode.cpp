@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "DebugMode.h"
+
+bool gDebugMode = false;

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QString>
+
+/// Where the hosted services live. Each address is read once, before main runs; an environment
+/// variable, when set (even to an empty text), replaces the built-in value verbatim.
+namespace Endpoints {
+
+namespace detail {
+inline QString fromEnv(const char* name, const char* fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QString::fromLatin1(fallback);
+}
+} // namespace detail
+
+/// Host of the production backend; sign-in treats a main endpoint without it as non-production.
+inline const QString DefaultOrvixHost = QStringLiteral("api.orvix.example");
+
+/// Main GraphQL endpoint (ORVIX_GQL).
+inline const QString Orvix = detail::fromEnv("ORVIX_GQL", "https://api.orvix.example/v1/graphql");
+/// The platform's second GraphQL endpoint (ORVIX_ZEPHEL_GQL).
+inline const QString Zephel = detail::fromEnv("ORVIX_ZEPHEL_GQL", "https://gql.zephel.example/v1/graphql");
+/// Captcha service base: host, site key and a closing "/" (ORVIX_CAPTCHA_BASE).
+inline const QString CapApi = detail::fromEnv("ORVIX_CAPTCHA_BASE", "https://cap.orvix.example/e3b95f1d68/");
+/// Campaign service base URL, without a closing "/" (ORVIX_CAMPAIGN_BASE).
+inline const QString Campaign = detail::fromEnv("ORVIX_CAMPAIGN_BASE", "https://campaign.orvix.example");
+/// Call-control service base URL, without a closing "/" (ORVIX_CALL_CONTROL_BASE).
+inline const QString CallControl = detail::fromEnv("ORVIX_CALL_CONTROL_BASE", "https://calls.orvix.example");
+/// Host and port the system check connects to (ORVIX_PROBE_ADDRESS).
+inline const QString ProbeAddress = detail::fromEnv("ORVIX_PROBE_ADDRESS", "api.orvix.example:443");
+
+} // namespace Endpoints
+
+/// The role under which this client joins a call's media at the bridge.
+inline const QString kDialerMediaRole = QStringLiteral("human");

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "GraphQLClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace {
+const QString kFallbackError = QStringLiteral("Request failed. Please try again.");
+constexpr int kErrorBodyExcerpt = 400;
+
+bool failed(QNetworkReply* reply)
+{
+    return reply->error() != QNetworkReply::NoError;
+}
+
+// A transfer timeout surfaces as "Operation canceled", which says nothing to an agent.
+QString transportError(QNetworkReply* reply)
+{
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("The server did not answer in time.");
+    return reply->errorString();
+}
+
+QString errorWithBody(QNetworkReply* reply, const QByteArray& body)
+{
+    QString text = transportError(reply);
+    if (!body.isEmpty()) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        text += QStringLiteral(" [HTTP %1: %2]")
+                    .arg(status)
+                    .arg(QString::fromUtf8(body.left(kErrorBodyExcerpt)));
+    }
+    return text;
+}
+
+void deliverJsonDocument(const QByteArray& body, const GraphQLClient::Callback& done)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isArray())
+        done(QJsonObject { { QStringLiteral("_array"), doc.array() } }, QString());
+    else
+        done(doc.object(), QString());
+}
+} // namespace
+
+GraphQLClient::GraphQLClient(QNetworkAccessManager* nam, QObject* parent)
+    : QObject(parent)
+    , m_nam(nam)
+{
+}
+
+QNetworkRequest GraphQLClient::makeRequest(const QString& url, const QString& token) const
+{
+    QNetworkRequest req { QUrl(url, QUrl::TolerantMode) };
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    req.setTransferTimeout(m_transferTimeoutMs);
+    return req;
+}
+
+void GraphQLClient::onFinished(
+    QNetworkReply* reply, std::function<void(QNetworkReply*, const QByteArray&)> handle)
+{
+    connect(reply, &QNetworkReply::finished, this, [reply, handle = std::move(handle)] {
+        reply->deleteLater();
+        handle(reply, reply->isOpen() ? reply->readAll() : QByteArray());
+    });
+}
+
+void GraphQLClient::request(const QString& endpoint, const QString& query, const QJsonObject& variables,
+    const QString& token, Callback done)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("query"), query);
+    body.insert(QStringLiteral("variables"), variables);
+    // QJsonObject sorts its keys, which puts "query" before "variables" as the backend expects.
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    onFinished(m_nam->post(makeRequest(endpoint, token), payload),
+        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+            const QJsonObject root = QJsonDocument::fromJson(raw).object();
+            const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+            const QJsonArray errors = root.value(QStringLiteral("errors")).toArray();
+            if (!errors.isEmpty() || (failed(reply) && data.isEmpty())) {
+                QString message = errors.isEmpty()
+                    ? QString()
+                    : errors.first().toObject().value(QStringLiteral("message")).toString();
+                if (message.isEmpty() && failed(reply))
+                    message = transportError(reply);
+                if (message.isEmpty())
+                    message = kFallbackError;
+                done(QJsonObject(), message);
+                return;
+            }
+            done(data, QString());
+        });
+}
+
+void GraphQLClient::postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done)
+{
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    onFinished(m_nam->post(makeRequest(url, token), payload),
+        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+            if (failed(reply))
+                done(QJsonObject(), errorWithBody(reply, raw));
+            else
+                deliverJsonDocument(raw, done);
+        });
+}
+
+void GraphQLClient::getJson(const QString& url, const QString& token, Callback done)
+{
+    onFinished(m_nam->get(makeRequest(url, token)),
+        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+            if (failed(reply))
+                done(QJsonObject(), transportError(reply));
+            else
+                deliverJsonDocument(raw, done);
+        });
+}
+
+void GraphQLClient::postWithApiKey(const QString& url, const QString& apiKey, Callback done)
+{
+    QNetworkRequest req = makeRequest(url, QString());
+    if (!apiKey.isEmpty())
+        req.setRawHeader("X-API-KEY", apiKey.toUtf8());
+    onFinished(m_nam->post(req, QByteArrayLiteral("{}")),
+        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+            if (failed(reply))
+                done(QJsonObject(), transportError(reply));
+            else
+                done(QJsonDocument::fromJson(raw).object(), QString());
+        });
+}

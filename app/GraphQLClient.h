@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+/// The one HTTP/JSON client of the backend.
+///
+/// Every operation calls its callback exactly once, on the GUI thread, with either the reply's
+/// data object and an empty error, or an empty object and a non-empty error text. A reply that
+/// never finishes is ended after a transfer timeout and reported like any other network error.
+class GraphQLClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const QJsonObject& data, const QString& error)>;
+
+    static constexpr int kDefaultTransferTimeoutMs = 30000;
+
+    GraphQLClient(QNetworkAccessManager* nam, QObject* parent = nullptr);
+
+    /// POSTs {"query", "variables"}; a bearer header is sent only for a non-empty token.
+    void request(const QString& endpoint, const QString& query, const QJsonObject& variables,
+        const QString& token, Callback done);
+    /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
+    void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done);
+    /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key).
+    void postWithApiKey(const QString& url, const QString& apiKey, Callback done);
+    /// GETs a JSON document.
+    void getJson(const QString& url, const QString& token, Callback done);
+
+    /// How long a request may go without progress before it is abandoned.
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+
+private:
+    QNetworkRequest makeRequest(const QString& url, const QString& token) const;
+    void onFinished(QNetworkReply* reply, std::function<void(QNetworkReply*, const QByteArray&)> handle);
+
+    QNetworkAccessManager* m_nam;
+    int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+};

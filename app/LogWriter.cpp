@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "LogWriter.h"
+
+#include <QDir>
+#include <QMutexLocker>
+
+namespace {
+const char* levelWord(QtMsgType type)
+{
+    switch (type) {
+    case QtFatalMsg:
+        return "FATAL";
+    case QtCriticalMsg:
+        return "CRIT";
+    case QtWarningMsg:
+        return "WARN";
+    case QtDebugMsg:
+    case QtInfoMsg:
+        break;
+    }
+    return "INFO";
+}
+} // namespace
+
+QString logDirPath()
+{
+    static const QString dir = [] {
+        QString d = qEnvironmentVariable("ORVIX_LOG_DIR");
+        if (d.isEmpty())
+            d = QDir::homePath() + QStringLiteral("/Library/Logs/OrvixDialer");
+        QDir().mkpath(d);
+        return d;
+    }();
+    return dir;
+}
+
+QString logFilePath()
+{
+    return logDirPath() + QStringLiteral("/orvixdialer-debug.log");
+}
+
+void fileMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static LogWriter writer(logFilePath());
+    writer.write(type, context, message);
+}
+
+LogWriter::LogWriter(QString filePath)
+    : m_path(std::move(filePath))
+{
+}
+
+QByteArray LogWriter::formatLine(
+    QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& now)
+{
+    QByteArray line = now.toString(Qt::ISODate).toUtf8();
+    line += " [";
+    line += levelWord(type);
+    line += "] ";
+    line += message.toUtf8();
+    if (context.file) {
+        line += "  (";
+        line += context.file;
+        line += ':';
+        line += QByteArray::number(context.line);
+        line += ')';
+    }
+    line += '\n';
+    return line;
+}
+
+void LogWriter::write(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_file.isOpen()) {
+        // Looking at the size only now and then keeps a line to one write and one flush.
+        if (m_writeCounter++ >= kSizeCheckEvery - 1) {
+            m_writeCounter = 0;
+            if (m_file.size() > kRotateAbove)
+                rotate();
+        }
+    }
+    if (!m_file.isOpen()) {
+        m_file.setFileName(m_path);
+        if (!m_file.open(QIODevice::Append | QIODevice::Text))
+            return;
+    }
+    m_file.write(formatLine(type, context, message, QDateTime::currentDateTime()));
+    m_file.flush();
+}
+
+void LogWriter::rotate()
+{
+    m_file.close();
+    QFile::remove(m_path + QStringLiteral(".3"));
+    QFile::rename(m_path + QStringLiteral(".2"), m_path + QStringLiteral(".3"));
+    QFile::rename(m_path + QStringLiteral(".1"), m_path + QStringLiteral(".2"));
+    QFile::rename(m_path, m_path + QStringLiteral(".1"));
+}

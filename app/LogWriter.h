@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+#include <QString>
+
+/// The log directory: ORVIX_LOG_DIR, else ~/Library/Logs/OrvixDialer; created on first call.
+QString logDirPath();
+
+/// Full path of the current log file inside logDirPath().
+QString logFilePath();
+
+/// Qt message handler writing every message of the process to the log file.
+void fileMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+/// Appends log lines to one file, rotating it to .1/.2/.3 once it grows past a size.
+///
+/// Thread contract: write() may be called from any thread; one mutex serialises the whole of a
+/// call (size check, rotation, open, write, flush), so lines never interleave.
+class LogWriter
+{
+public:
+    static constexpr qint64 kRotateAbove = 10485760;
+    static constexpr int kSizeCheckEvery = 200;
+
+    explicit LogWriter(QString filePath);
+
+    void write(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    /// One log line, line feed included.
+    static QByteArray formatLine(
+        QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& now);
+
+private:
+    void rotate();
+
+    const QString m_path;
+    QFile m_file;
+    QMutex m_mutex;
+    int m_writeCounter = 0;
+};

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include "SecretStore.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSettings>
+#include <QVariantList>
+
+/// The one persistent settings store and the signed-in agent's identity.
+///
+/// Global keys are used as they are; per-user keys get "/" and the stored user id appended and
+/// read as empty (and are not written) while nobody is signed in. The two session tokens live in
+/// the system keychain, never in the settings file; without a keychain they last for this run.
+/// GUI thread only.
+class Store : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Store(QObject* parent = nullptr);
+
+    /// Account the agent currently works under (in memory only; written by availability).
+    QString tenantId;
+    /// Bearer token minted for that account, or empty (in memory only).
+    QString tenantToken;
+
+    // Invokable from QML.
+    Q_INVOKABLE QString lastCalledNumber() const;
+    Q_INVOKABLE void setLastCalledNumber(const QString& number);
+    Q_INVOKABLE QString lastTokenId() const;
+    Q_INVOKABLE void setLastTokenId(const QString& id);
+    Q_INVOKABLE QStringList recentTokenIds() const;
+    Q_INVOKABLE void noteTokenUsed(const QString& id);
+    Q_INVOKABLE QString lastAgentMode() const;
+    Q_INVOKABLE void setLastAgentMode(const QString& mode);
+    Q_INVOKABLE QString lastAgentId() const;
+    Q_INVOKABLE void setLastAgentId(const QString& id);
+    Q_INVOKABLE bool tourCompleted() const;
+    Q_INVOKABLE void setTourCompleted(bool done);
+    Q_INVOKABLE bool darkMode() const;
+    Q_INVOKABLE void setDarkMode(bool dark);
+
+    QString deviceId();
+
+    bool hasAuth() const;
+    QString authToken() const { return m_authToken; }
+    QString refreshToken() const { return m_refreshToken; }
+    QString userId() const;
+    QString phone() const;
+    void saveAuth(
+        const QString& token, const QString& refreshToken, const QString& userId, const QString& phone);
+    void updateTokens(const QString& token, const QString& refreshToken, const QString& userId);
+    void clearAuth();
+
+    QString inputDeviceId() const;
+    void setInputDeviceId(const QString& id);
+    QString outputDeviceId() const;
+    void setOutputDeviceId(const QString& id);
+    int wrapupSeconds() const;
+    void setWrapupSeconds(int seconds);
+    bool keypadTones() const;
+    void setKeypadTones(bool on);
+    bool noiseCancellation() const;
+    void setNoiseCancellation(bool on);
+    bool autoMicLevel() const;
+    void setAutoMicLevel(bool on);
+
+    QString recentAgentsJson() const;
+    void setRecentAgentsJson(const QString& json);
+    QString dispositionsCache() const;
+    void setDispositionsCache(const QString& json);
+    QString preferredAdminId() const;
+    void setPreferredAdminId(const QString& id);
+
+    bool dialerAccessCached() const;
+    bool dialerAccessKnown() const;
+    void setDialerAccessCached(bool allowed);
+    void clearDialerAccessCache();
+
+    QString presenceMode() const;
+    void setPresenceMode(const QString& mode);
+
+    QString callLogKey() const;
+    QVariantList callLog() const;
+    void appendCallLog(const QJsonObject& entry);
+
+    /// The per-user form of a key, empty when no user id is stored.
+    QString scopedKey(const QString& base) const;
+
+    /// Whether the session tokens outlive this run (a keychain answered).
+    bool secretsPersistent() const { return m_secrets.available(); }
+
+private:
+    QString userString(const QString& base) const;
+    void setUserString(const QString& base, const QString& value, bool sync);
+    QString dialerAccessKey() const;
+    void storeTokens(const QString& token, const QString& refreshToken);
+    void sync();
+    void removeOnlyValue(const QString& key);
+
+    QSettings m_settings;
+    SecretStore m_secrets;
+    QString m_authToken;
+    QString m_refreshToken;
+};

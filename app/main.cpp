@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "AppIdentity.h"
+#include "DebugMode.h"
+#include "GraphQLClient.h"
+#include "LogWriter.h"
+#include "MainWindow.h"
+#include "MeteredNetworkAccessManager.h"
+#include "NetworkMeter.h"
+#include "SingleInstance.h"
+#include "Store.h"
+#include "TelArgument.h"
+#include "TrayIcon.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QSystemTrayIcon>
+#include <memory>
+
+namespace {
+void logDebugBanner()
+{
+    const QString rule(53, QLatin1Char('='));
+    qInfo().noquote() << rule;
+    qInfo().noquote() << " ORVIX DIALER — DEBUG MODE (ORVIX_DEBUG=1)";
+    qInfo().noquote() << " Extra diagnostics ON: availability/routing decisions";
+    qInfo().noquote() << " are logged verbosely. Log file:" << logFilePath();
+    qInfo().noquote() << rule;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qInstallMessageHandler(fileMessageHandler);
+    gDebugMode = !qEnvironmentVariable("ORVIX_DEBUG").isEmpty();
+    qInfo("main() start");
+    if (gDebugMode)
+        logDebugBanner();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppIdentity::applicationName);
+    QApplication::setOrganizationName(AppIdentity::organizationName);
+    QApplication::setOrganizationDomain(AppIdentity::organizationDomain);
+    QApplication::setQuitOnLastWindowClosed(true);
+    const QIcon logo(QStringLiteral(":/qt/qml/OrvixDialer/assets/logo.svg"));
+    if (!logo.isNull())
+        QApplication::setWindowIcon(logo);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QString telNumber = telNumberFromArguments(QApplication::arguments());
+    if (SingleInstance::handOff(telNumber))
+        return 0;
+
+    // The object graph: every service lives as long as the application object.
+    auto* nam = new MeteredNetworkAccessManager(&app);
+    auto* store = new Store(&app);
+    [[maybe_unused]] auto* gql = new GraphQLClient(nam, &app);
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+        [] { qInfo("[App] shutting down — marking this device unavailable"); });
+
+    // Destroyed before the application object and the services it reads.
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    QObject::connect(
+        engine.get(), &QQmlEngine::warnings, engine.get(),
+        [](const QList<QQmlError>& warnings) {
+            for (const QQmlError& e : warnings)
+                qCritical().noquote() << "QML:" << e.toString();
+        },
+        Qt::DirectConnection);
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlContext* ctx = engine->rootContext();
+    ctx->setContextProperty(QStringLiteral("store"), store);
+    ctx->setContextProperty(QStringLiteral("netMeter"), NetworkMeter::instance());
+
+    qInfo("loading QML module…");
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/OrvixDialer/qml/Main.qml")));
+    if (engine->rootObjects().isEmpty()) {
+        qCritical("rootObjects empty — QML failed to load");
+        return -1;
+    }
+    qInfo("QML loaded OK, entering event loop");
+
+    QQmlApplicationEngine* eng = engine.get();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        auto* tray = new TrayIcon(&app);
+        QObject::connect(tray, &TrayIcon::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
+        tray->watchWindow(mainWindow(eng));
+    }
+
+    auto* instance = new SingleInstance(&app);
+    QObject::connect(instance, &SingleInstance::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
+    instance->listen();
+
+    const int code = QApplication::exec();
+    engine.reset();
+    return code;
+}

@@ -1,0 +1,130 @@
+"""Sandbox state: fixtures, recorded requests and scripted faults, plus the /_sandbox/ admin API."""
+import asyncio
+import copy
+import glob
+import json
+import logging
+import os
+
+from aiohttp import web
+
+ADMIN_PREFIX = "/_sandbox/"
+
+
+class ScriptedDrop(ConnectionResetError):
+    """A connection closed on purpose by a scripted fault."""
+
+
+class _QuietScriptedDrops(logging.Filter):
+    def filter(self, record):
+        return not (record.exc_info and isinstance(record.exc_info[1], ScriptedDrop))
+
+
+logging.getLogger("aiohttp.server").addFilter(_QuietScriptedDrops())
+
+
+class State:
+    def __init__(self, fixtures_dir):
+        self.fixtures_dir = fixtures_dir
+        self.reset()
+
+    def reset(self):
+        self.fixtures = {}
+        for path in sorted(glob.glob(os.path.join(self.fixtures_dir, "*.json"))):
+            with open(path, encoding="utf-8") as f:
+                self.fixtures[os.path.splitext(os.path.basename(path))[0]] = json.load(f)
+        self.data = copy.deepcopy(self.fixtures)
+        self.requests = []
+        self.faults = {}
+
+    # -- faults -----------------------------------------------------------------------------
+
+    def take_fault(self, *keys):
+        """The scripted fault for the first matching key (operation name or path), used up once."""
+        for key in keys:
+            fault = self.faults.get(key)
+            if not fault:
+                continue
+            times = fault.get("times")
+            if times is not None:
+                if times <= 1:
+                    del self.faults[key]
+                else:
+                    fault["times"] = times - 1
+            return fault
+        return None
+
+    async def apply_fault(self, request, fault):
+        """Acts out a fault. Returns a response to send, or None to carry on normally."""
+        if fault.get("delay_ms"):
+            await asyncio.sleep(fault["delay_ms"] / 1000.0)
+        if fault.get("stall"):
+            # Never answers; the client's own timeout has to end the request.
+            await asyncio.sleep(3600)
+        if fault.get("drop"):
+            request.transport.abort()
+            raise ScriptedDrop("dropped by script")
+        if "error" in fault:
+            return web.json_response({"data": None, "errors": [{"message": fault["error"]}]},
+                                     status=fault.get("status", 200))
+        if "body" in fault:
+            body = fault["body"]
+            text = body if isinstance(body, str) else json.dumps(body)
+            return web.Response(text=text, status=fault.get("status", 200),
+                                content_type=fault.get("content_type", "application/json"))
+        if "status" in fault:
+            return web.Response(status=fault["status"])
+        return None
+
+    # -- recording ---------------------------------------------------------------------------
+
+    @web.middleware
+    async def middleware(self, request, handler):
+        if request.path.startswith(ADMIN_PREFIX):
+            return await handler(request)
+        body = await request.read()
+        request["record"] = {
+            "method": request.method,
+            "path": request.path,
+            "query": request.query_string,
+            "headers": {k: v for k, v in request.headers.items()},
+            "body": body.decode("utf-8", errors="replace"),
+        }
+        self.requests.append(request["record"])
+        fault = self.take_fault(request.path)
+        if fault:
+            response = await self.apply_fault(request, fault)
+            if response is not None:
+                return response
+        return await handler(request)
+
+    # -- admin API ---------------------------------------------------------------------------
+
+    def add_admin_routes(self, app):
+        app.router.add_get(ADMIN_PREFIX + "requests", self.get_requests)
+        app.router.add_post(ADMIN_PREFIX + "reset", self.post_reset)
+        app.router.add_post(ADMIN_PREFIX + "fault", self.post_fault)
+        app.router.add_get(ADMIN_PREFIX + "bytes/{count}", self.get_bytes)
+
+    async def get_requests(self, request):
+        path = request.query.get("path")
+        found = [r for r in self.requests if path is None or r["path"] == path]
+        return web.json_response({"requests": found})
+
+    async def post_reset(self, request):
+        self.reset()
+        return web.json_response({"ok": True})
+
+    async def post_fault(self, request):
+        """{"match": operation name or path, then any of status, body, error, delay_ms, drop,
+        stall, times}."""
+        spec = await request.json()
+        match = spec.pop("match", None)
+        if not match:
+            return web.json_response({"error": "fault needs a match"}, status=400)
+        self.faults[match] = spec
+        return web.json_response({"ok": True})
+
+    async def get_bytes(self, request):
+        count = int(request.match_info["count"])
+        return web.Response(body=b"x" * count, content_type="application/octet-stream")

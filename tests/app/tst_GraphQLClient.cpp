@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "GraphQLClient.h"
+#include "Sandbox.h"
+#include "TestEnv.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString kQuery = QStringLiteral("query TestOp($id: uuid!) { things(id: $id) { id } }");
+
+struct Result
+{
+    QJsonObject data;
+    QString error;
+    int calls = 0;
+};
+
+Result run(const std::function<void(GraphQLClient::Callback)>& start)
+{
+    Result r;
+    QEventLoop loop;
+    start([&](const QJsonObject& data, const QString& error) {
+        r.data = data;
+        r.error = error;
+        ++r.calls;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QTest::qWait(50); // a second callback would show up here
+    return r;
+}
+
+QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+} // namespace
+
+class TestGraphQLClient : public QObject
+{
+    Q_OBJECT
+    Sandbox m_sandbox;
+    QNetworkAccessManager m_nam;
+    GraphQLClient* m_client = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        QVERIFY(m_sandbox.start());
+        m_client = new GraphQLClient(&m_nam, this);
+        m_client->setTransferTimeout(1500);
+    }
+
+    void init() { m_sandbox.reset(); }
+
+    void request_data()
+    {
+        QTest::addColumn<QJsonObject>("script"); // empty: no script, the sandbox answers itself
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QString>("error"); // "*" = any non-empty text
+        QTest::newRow("data") << json(R"({"body":{"data":{"x":1}}})") << json(R"({"x":1})") << "";
+        QTest::newRow("empty errors array is success")
+            << json(R"({"body":{"data":{"x":1},"errors":[]}})") << json(R"({"x":1})") << "";
+        QTest::newRow("errors win over data")
+            << json(R"({"body":{"data":{"x":1},"errors":[{"message":"boom"},{"message":"two"}]}})")
+            << QJsonObject() << "boom";
+        QTest::newRow("error without message") << json(R"({"body":{"errors":[{"code":"x"}]}})")
+                                               << QJsonObject() << "Request failed. Please try again.";
+        QTest::newRow("unknown operation") << QJsonObject() << QJsonObject() << "unknown operation: TestOp";
+        QTest::newRow("HTTP error with data is success")
+            << json(R"({"status":500,"body":{"data":{"x":2}}})") << json(R"({"x":2})") << "";
+        QTest::newRow("HTTP error without data")
+            << json(R"({"status":502,"body":"bad gateway"})") << QJsonObject() << "*";
+        QTest::newRow("non-JSON body succeeds empty")
+            << json(R"({"body":"<html>maintenance</html>","content_type":"text/html"})") << QJsonObject()
+            << "";
+        QTest::newRow("dropped connection") << json(R"({"drop":true})") << QJsonObject() << "*";
+        QTest::newRow("stalled server times out")
+            << json(R"({"stall":true})") << QJsonObject() << "The server did not answer in time.";
+    }
+
+    void request()
+    {
+        QFETCH(QJsonObject, script);
+        QFETCH(QJsonObject, data);
+        QFETCH(QString, error);
+        if (!script.isEmpty()) {
+            script.insert(QStringLiteral("match"), QStringLiteral("TestOp"));
+            m_sandbox.fault(script);
+        }
+        const Result r = run([&](GraphQLClient::Callback cb) {
+            m_client->request(m_sandbox.url(QStringLiteral("gql")), kQuery, {}, QString(), cb);
+        });
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.data, data);
+        if (error == QLatin1String("*"))
+            QVERIFY(!r.error.isEmpty());
+        else
+            QCOMPARE(r.error, error);
+    }
+
+    void requestShape_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("no token") << QString();
+        QTest::newRow("token") << QStringLiteral("tok.en");
+    }
+
+    void requestShape()
+    {
+        QFETCH(QString, token);
+        m_sandbox.fault(json(R"({"match":"TestOp","body":{"data":{}}})"));
+        run([&](GraphQLClient::Callback cb) {
+            m_client->request(m_sandbox.url(QStringLiteral("gql")), kQuery, {}, token, cb);
+        });
+        const QJsonArray recorded = m_sandbox.requests(QStringLiteral("/orvix/v1/graphql"));
+        QCOMPARE(recorded.size(), 1);
+        const QJsonObject req = recorded.first().toObject();
+        const QJsonObject headers = req.value(QStringLiteral("headers")).toObject();
+        QCOMPARE(
+            headers.value(QStringLiteral("Content-Type")).toString(), QStringLiteral("application/json"));
+        QCOMPARE(headers.contains(QStringLiteral("Authorization")), !token.isEmpty());
+        if (!token.isEmpty())
+            QCOMPARE(
+                headers.value(QStringLiteral("Authorization")).toString(), QStringLiteral("Bearer ") + token);
+        QCOMPARE(req.value(QStringLiteral("body")).toString(),
+            QStringLiteral("{\"query\":%1,\"variables\":{}}")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray { kQuery }).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1)));
+    }
+
+    void postJson_data()
+    {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QString>("errorTail"); // "" success; else the error's ending
+        const QString body1000(1000, QLatin1Char('z'));
+        QTest::newRow("object") << json(R"({"body":{"tokens":[1]}})") << json(R"({"tokens":[1]})") << "";
+        QTest::newRow("array wrapped") << json(R"({"body":[1,2]})") << json(R"({"_array":[1,2]})") << "";
+        QTest::newRow("error, empty body")
+            << json(R"({"status":503})") << QJsonObject() << "Service Unavailable";
+        QTest::newRow("error body cut at 400 bytes")
+            << QJsonObject { { QStringLiteral("status"), 500 }, { QStringLiteral("body"), body1000 } }
+            << QJsonObject() << QStringLiteral(" [HTTP 500: %1]").arg(QString(400, QLatin1Char('z')));
+    }
+
+    void postJson()
+    {
+        QFETCH(QJsonObject, script);
+        QFETCH(QJsonObject, data);
+        QFETCH(QString, errorTail);
+        script.insert(QStringLiteral("match"), QStringLiteral("/rest/thing"));
+        m_sandbox.fault(script);
+        const Result r = run([&](GraphQLClient::Callback cb) {
+            m_client->postJson(m_sandbox.url(QStringLiteral("base")) + QStringLiteral("/rest/thing"),
+                json(R"({"a":1})"), QStringLiteral("t"), cb);
+        });
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.data, data);
+        QVERIFY2(errorTail.isEmpty() ? r.error.isEmpty() : r.error.endsWith(errorTail), qPrintable(r.error));
+        if (!errorTail.isEmpty())
+            QVERIFY(!r.error.contains(QLatin1String(" [HTTP 503")));
+        QCOMPARE(m_sandbox.requests(QStringLiteral("/rest/thing"))
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("body")),
+            QJsonValue(QStringLiteral("{\"a\":1}")));
+    }
+
+    void postWithApiKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no key") << QString();
+        QTest::newRow("key") << QStringLiteral("k-123");
+    }
+
+    void postWithApiKey()
+    {
+        QFETCH(QString, key);
+        m_sandbox.fault(json(R"({"match":"/set_availability","body":{"ok":true}})"));
+        const Result r = run([&](GraphQLClient::Callback cb) {
+            m_client->postWithApiKey(
+                m_sandbox.url(QStringLiteral("base")) + QStringLiteral("/set_availability"), key, cb);
+        });
+        QCOMPARE(r.data, json(R"({"ok":true})"));
+        const QJsonObject req = m_sandbox.requests(QStringLiteral("/set_availability")).first().toObject();
+        const QJsonObject headers = req.value(QStringLiteral("headers")).toObject();
+        QCOMPARE(req.value(QStringLiteral("body")).toString(), QStringLiteral("{}"));
+        QVERIFY(!headers.contains(QStringLiteral("Authorization")));
+        QCOMPARE(headers.value(QStringLiteral("X-API-KEY")).toString(), key);
+        QCOMPARE(headers.contains(QStringLiteral("X-API-KEY")), !key.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGraphQLClient)
+#include "tst_GraphQLClient.moc"

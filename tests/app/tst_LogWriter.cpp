@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "LogWriter.h"
+#include "TestEnv.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+const QString kMessage = QStringLiteral("[Test] a line of known length");
+// "yyyy-MM-ddTHH:mm:ss" + " [INFO] " + message + "\n"
+const qint64 kLineBytes = 19 + 8 + kMessage.size() + 1;
+
+void writeLines(LogWriter& w, int count, const QString& message = kMessage)
+{
+    const QMessageLogContext noLocation;
+    for (int i = 0; i < count; ++i)
+        w.write(QtInfoMsg, noLocation, message);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestLogWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestEnv::isolate(); }
+
+    void lineFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expectedTail");
+        QTest::newRow("debug is INFO") << int(QtDebugMsg) << QByteArray() << 0 << "[Call] x"
+                                       << " [INFO] [Call] x\n";
+        QTest::newRow("info") << int(QtInfoMsg) << QByteArray() << 0 << "a"
+                              << " [INFO] a\n";
+        QTest::newRow("warning") << int(QtWarningMsg) << QByteArray() << 0 << "a"
+                                 << " [WARN] a\n";
+        QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray() << 0 << "a"
+                                  << " [CRIT] a\n";
+        QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray() << 0 << "a"
+                               << " [FATAL] a\n";
+        QTest::newRow("with location") << int(QtWarningMsg) << QByteArray("Store.cpp") << 42 << "[Store] x"
+                                       << " [WARN] [Store] x  (Store.cpp:42)\n";
+        QTest::newRow("line feeds kept") << int(QtInfoMsg) << QByteArray() << 0 << "one\ntwo"
+                                         << " [INFO] one\ntwo\n";
+        QTest::newRow("utf-8") << int(QtInfoMsg) << QByteArray() << 0 << "loading QML module…"
+                               << " [INFO] loading QML module…\n";
+    }
+
+    void lineFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+        QFETCH(QString, expectedTail);
+        const QMessageLogContext ctx(file.isEmpty() ? nullptr : file.constData(), line, nullptr, nullptr);
+        const QDateTime at(QDate(2026, 3, 4), QTime(9, 15, 2));
+        const QByteArray out = LogWriter::formatLine(QtMsgType(type), ctx, message, at);
+        QCOMPARE(QString::fromUtf8(out), QStringLiteral("2026-03-04T09:15:02") + expectedTail);
+    }
+
+    void handlerCreatesDirectoryAndWrites()
+    {
+        const QString dir = qEnvironmentVariable("ORVIX_LOG_DIR") + QStringLiteral("/not/yet/there");
+        qputenv("ORVIX_LOG_DIR", dir.toUtf8());
+        QCOMPARE(logDirPath(), dir);
+        QVERIFY(QFileInfo(dir).isDir());
+        qInstallMessageHandler(fileMessageHandler);
+        qInfo("[Test] through the handler");
+        qInstallMessageHandler(nullptr);
+        const QByteArray text = readAll(dir + QStringLiteral("/orvixdialer-debug.log"));
+        QVERIFY(QRegularExpression(
+            QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \[INFO\] \[Test\] through the handler)"))
+                    .match(QString::fromUtf8(text))
+                    .hasMatch());
+    }
+
+    // The size is looked at on the 201st line written to an open file (every 200th increment).
+    void rotatesOnlyAboveThreshold_data()
+    {
+        QTest::addColumn<qint64>("sizeAtCheck");
+        QTest::addColumn<bool>("rotated");
+        QTest::newRow("exactly the threshold") << LogWriter::kRotateAbove << false;
+        QTest::newRow("one byte more") << LogWriter::kRotateAbove + 1 << true;
+    }
+
+    void rotatesOnlyAboveThreshold()
+    {
+        QFETCH(qint64, sizeAtCheck);
+        QFETCH(bool, rotated);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orvixdialer-debug.log"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(sizeAtCheck - LogWriter::kSizeCheckEvery * kLineBytes));
+        }
+        LogWriter w(path);
+        writeLines(w, LogWriter::kSizeCheckEvery + 1);
+        QCOMPARE(QFile::exists(path + QStringLiteral(".1")), rotated);
+        if (rotated) {
+            QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), sizeAtCheck);
+            QCOMPARE(QFileInfo(path).size(), kLineBytes); // the triggering line opens the new file
+        } else {
+            QCOMPARE(QFileInfo(path).size(), sizeAtCheck + kLineBytes);
+        }
+    }
+
+    void rotationShiftsOlderFiles()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orvixdialer-debug.log"));
+        const auto put = [](const QString& p, const QByteArray& content) {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        put(path + QStringLiteral(".1"), "one");
+        put(path + QStringLiteral(".2"), "two");
+        put(path + QStringLiteral(".3"), "three");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(LogWriter::kRotateAbove + 1));
+        }
+        LogWriter w(path);
+        writeLines(w, LogWriter::kSizeCheckEvery + 1);
+        QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(),
+            LogWriter::kRotateAbove + 1 + LogWriter::kSizeCheckEvery * kLineBytes);
+        QCOMPARE(readAll(path + QStringLiteral(".2")), QByteArray("one"));
+        QCOMPARE(readAll(path + QStringLiteral(".3")), QByteArray("two"));
+        QCOMPARE(QFileInfo(path).size(), kLineBytes);
+    }
+
+    void unopenableFileDropsMessages()
+    {
+        QTemporaryDir dir;
+        LogWriter w(dir.filePath(QStringLiteral("missing-dir/orvixdialer-debug.log")));
+        writeLines(w, 3); // must neither crash nor create anything
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing-dir"))));
+    }
+
+    void concurrentWritersNeverInterleave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orvixdialer-debug.log"));
+        LogWriter w(path);
+        constexpr int kThreads = 4;
+        constexpr int kLines = 500;
+        QList<QThread*> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads << QThread::create([&w, t] {
+                writeLines(w, kLines, QStringLiteral("[T%1] %2").arg(t).arg(QString(200, QLatin1Char('x'))));
+            });
+            threads.last()->start();
+        }
+        for (QThread* t : threads) {
+            QVERIFY(t->wait(30000));
+            delete t;
+        }
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), kThreads * kLines + 1); // the last split part is empty
+        const QRegularExpression shape(QStringLiteral(R"(^\S{19} \[INFO\] \[T\d\] x{200}$)"));
+        for (int i = 0; i < kThreads * kLines; ++i)
+            QVERIFY2(shape.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogWriter)
+#include "tst_LogWriter.moc"

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "MeteredNetworkAccessManager.h"
+#include "NetworkMeter.h"
+#include "Sandbox.h"
+#include "TestEnv.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestNetworkMeter : public QObject
+{
+    Q_OBJECT
+    Sandbox m_sandbox;
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        QVERIFY(m_sandbox.start());
+    }
+
+    void countsTheBytesOfRealTransfers()
+    {
+        NetworkMeter* meter = NetworkMeter::instance();
+        MeteredNetworkAccessManager nam;
+        const qint64 recvBefore = meter->totalReceived();
+        const qint64 sentBefore = meter->totalSent();
+
+        QNetworkReply* down
+            = nam.get(QNetworkRequest(QUrl(m_sandbox.url(QStringLiteral("admin")) + "bytes/300000")));
+        QSignalSpy downDone(down, &QNetworkReply::finished);
+        QVERIFY(downDone.wait(10000));
+        QCOMPARE(down->error(), QNetworkReply::NoError);
+        QCOMPARE(meter->totalReceived() - recvBefore, 300000);
+
+        QNetworkRequest upReq(QUrl(m_sandbox.url(QStringLiteral("base")) + "/upload"));
+        upReq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        QNetworkReply* up = nam.post(upReq, QByteArray(120000, 'u'));
+        QSignalSpy upDone(up, &QNetworkReply::finished);
+        QVERIFY(upDone.wait(10000));
+        QCOMPARE(meter->totalSent() - sentBefore, 120000);
+        delete down;
+        delete up;
+    }
+
+    void ratesCoverTheLastSecond()
+    {
+        NetworkMeter* meter = NetworkMeter::instance();
+        meter->sample();
+        const double mbBefore = meter->sessionMB();
+        QSignalSpy changed(meter, &NetworkMeter::changed);
+        meter->addRecv(1250);
+        meter->addSent(500);
+        meter->addSent(0);
+        meter->addRecv(-5);
+        meter->sample();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(meter->downKbps(), 10.0);
+        QCOMPARE(meter->upKbps(), 4.0);
+        QCOMPARE(meter->totalKbps(), 14.0);
+        QCOMPARE(meter->sessionMB() - mbBefore, 1750.0 / 1048576.0);
+        meter->sample();
+        QCOMPARE(meter->totalKbps(), 0.0);
+    }
+
+    void ticksEverySecondWithoutTraffic()
+    {
+        QSignalSpy changed(NetworkMeter::instance(), &NetworkMeter::changed);
+        QVERIFY(changed.wait(2500));
+        QCOMPARE(NetworkMeter::instance()->totalKbps(), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkMeter)
+#include "tst_NetworkMeter.moc"

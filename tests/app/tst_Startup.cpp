@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+
+// Drives the real executable: start-up, the single-instance hand-over and the log it leaves.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+    QString m_log;
+
+    QByteArray log() const
+    {
+        QFile f(m_log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool waitForLog(const QByteArray& text, int ms = 20000) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (!log().contains(text)) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    static int runSecond(
+        const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVIX_DIALER_EXE), args);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            return -999;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -998;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_log = qEnvironmentVariable("ORVIX_LOG_DIR") + QStringLiteral("/orvixdialer-debug.log");
+    }
+
+    void secondInstanceHandsOverAndExits()
+    {
+        QProcess first;
+        first.start(QStringLiteral(ORVIX_DIALER_EXE), {});
+        QVERIFY(first.waitForStarted());
+        QVERIFY2(waitForLog("QML loaded OK, entering event loop"), log().constData());
+        QTest::qWait(300); // the server listens right after the first frame is set up
+
+        QCOMPARE(runSecond({ QStringLiteral("tel:%2B1%20555%200100") }), 0);
+        QCOMPARE(runSecond({}), 0);
+
+        QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
+        debug.insert(QStringLiteral("ORVIX_DEBUG"), QStringLiteral("0"));
+        QCOMPARE(runSecond({}, debug), 0);
+
+        const QByteArray text = log();
+        QCOMPARE(text.count("main() start"), 4);
+        QCOMPARE(text.count("loading QML module…"), 1);
+        QVERIFY(text.contains(" ORVIX DIALER — DEBUG MODE (ORVIX_DEBUG=1)"));
+        QVERIFY(text.contains(" are logged verbosely. Log file: " + m_log.toUtf8()));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_Startup.moc"

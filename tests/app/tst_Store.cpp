@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "AppIdentity.h"
+#include "Store.h"
+#include "TestEnv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+QSettings raw()
+{
+    return QSettings(AppIdentity::organizationName, AppIdentity::settingsApplicationName);
+}
+
+void signIn(Store& s, const QString& uid)
+{
+    s.saveAuth(
+        QStringLiteral("tok-") + uid, QStringLiteral("ref-") + uid, uid, QStringLiteral("+919800000000"));
+}
+
+// Per-user getters, written through each setter; every pair must be kept apart per user.
+struct PerUser
+{
+    const char* name;
+    std::function<void(Store&, const QString&)> set;
+    std::function<QString(Store&)> get;
+};
+
+QList<PerUser> perUserKeys()
+{
+    return {
+        { "last_called_number", [](Store& s, const QString& v) { s.setLastCalledNumber(v); },
+            [](Store& s) { return s.lastCalledNumber(); } },
+        { "last_token_id", [](Store& s, const QString& v) { s.setLastTokenId(v); },
+            [](Store& s) { return s.lastTokenId(); } },
+        { "recent_tokens", [](Store& s, const QString& v) { s.noteTokenUsed(v); },
+            [](Store& s) { return s.recentTokenIds().join(QLatin1Char(',')); } },
+        { "last_agent_mode", [](Store& s, const QString& v) { s.setLastAgentMode(v); },
+            [](Store& s) { return s.lastAgentMode(); } },
+        { "last_agent_id", [](Store& s, const QString& v) { s.setLastAgentId(v); },
+            [](Store& s) { return s.lastAgentId(); } },
+        { "recent_agents", [](Store& s, const QString& v) { s.setRecentAgentsJson(v); },
+            [](Store& s) { return s.recentAgentsJson(); } },
+        { "dispositions_cache", [](Store& s, const QString& v) { s.setDispositionsCache(v); },
+            [](Store& s) { return s.dispositionsCache(); } },
+        { "preferred_admin_id", [](Store& s, const QString& v) { s.setPreferredAdminId(v); },
+            [](Store& s) { return s.preferredAdminId(); } },
+        { "call_log",
+            [](Store& s, const QString& v) {
+                s.appendCallLog(QJsonObject { { QStringLiteral("id"), v } });
+            },
+            [](Store& s) {
+                const QVariantList log = s.callLog();
+                return log.isEmpty() ? QString() : log.first().toMap().value(QStringLiteral("id")).toString();
+            } },
+    };
+}
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestEnv::isolate(); }
+
+    void init()
+    {
+        Store s;
+        s.clearAuth();
+        QSettings r = raw();
+        r.clear();
+        r.sync();
+    }
+
+    void perUserValuesNeedASignedInUser()
+    {
+        Store s;
+        for (const PerUser& k : perUserKeys()) {
+            k.set(s, QStringLiteral("v"));
+            QVERIFY2(k.get(s).isEmpty(), k.name);
+        }
+        s.setTourCompleted(false);
+        QVERIFY(s.tourCompleted());
+        QVERIFY(raw().allKeys().isEmpty());
+        s.setDialerAccessCached(true);
+        QVERIFY(raw().value(QStringLiteral("dialer_access/unknown")).toBool());
+    }
+
+    void perUserValuesAreKeptApart()
+    {
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        for (const PerUser& k : perUserKeys())
+            k.set(s, QStringLiteral("one"));
+        s.setTourCompleted(true);
+        signIn(s, QStringLiteral("u2"));
+        for (const PerUser& k : perUserKeys()) {
+            QVERIFY2(k.get(s).isEmpty(), k.name);
+            k.set(s, QStringLiteral("two"));
+        }
+        QVERIFY(!s.tourCompleted());
+        signIn(s, QStringLiteral("u1"));
+        for (const PerUser& k : perUserKeys())
+            QVERIFY2(k.get(s) == QLatin1String("one"), k.name);
+        QVERIFY(s.tourCompleted());
+        s.clearAuth();
+        QVERIFY(!s.hasAuth());
+        QVERIFY(s.userId().isEmpty());
+        QVERIFY(s.lastTokenId().isEmpty());
+        QCOMPARE(raw().value(QStringLiteral("last_token_id/u1")).toString(), QStringLiteral("one"));
+    }
+
+    void recentTokens_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("noted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("move to front") << "a,b,c,d,e"
+                                       << "b"
+                                       << "b,a,c,d,e";
+        QTest::newRow("new id drops oldest") << "a,b,c,d,e"
+                                             << "f"
+                                             << "f,a,b,c,d";
+        QTest::newRow("empty id ignored") << "a,b"
+                                          << ""
+                                          << "a,b";
+        QTest::newRow("empty parts skipped") << "a,,b"
+                                             << "c"
+                                             << "c,a,b";
+    }
+
+    void recentTokens()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, noted);
+        QFETCH(QString, expected);
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        {
+            QSettings r = raw();
+            r.setValue(QStringLiteral("recent_tokens/u1"), stored);
+        }
+        Store fresh;
+        fresh.noteTokenUsed(noted);
+        QCOMPARE(fresh.recentTokenIds().join(QLatin1Char(',')), expected);
+    }
+
+    void presenceMode_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("available") << "available"
+                                   << "available";
+        QTest::newRow("dnd") << "dnd"
+                             << "dnd";
+        QTest::newRow("offline") << "offline"
+                                 << "dnd";
+        QTest::newRow("nearby") << "nearby"
+                                << "available";
+        QTest::newRow("system") << "system"
+                                << "away";
+        QTest::newRow("empty") << ""
+                               << "away";
+        QTest::newRow("unknown") << "busy"
+                                 << "away";
+    }
+
+    void presenceMode()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, read);
+        raw().setValue(QStringLiteral("presence_mode"), stored);
+        Store s;
+        QCOMPARE(s.presenceMode(), read);
+        s.setPresenceMode(stored);
+        QCOMPARE(raw().value(QStringLiteral("presence_mode")).toString(),
+            stored == QLatin1String("available") || stored == QLatin1String("dnd") ? stored
+                                                                                   : QStringLiteral("away"));
+    }
+
+    void wrapupClamped_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("negative") << -5 << 0;
+        QTest::newRow("in range") << 45 << 45;
+        QTest::newRow("too long") << 900 << 600;
+    }
+
+    void wrapupClamped()
+    {
+        QFETCH(int, given);
+        QFETCH(int, stored);
+        Store s;
+        QCOMPARE(s.wrapupSeconds(), 20);
+        s.setWrapupSeconds(given);
+        QCOMPARE(s.wrapupSeconds(), stored);
+    }
+
+    void preferredAdminIdEmptyRemovesKey()
+    {
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        s.setPreferredAdminId(QStringLiteral("admin-7"));
+        QCOMPARE(raw().value(QStringLiteral("preferred_admin_id/u1")).toString(), QStringLiteral("admin-7"));
+        s.setPreferredAdminId(QString());
+        QVERIFY(!raw().contains(QStringLiteral("preferred_admin_id/u1")));
+    }
+
+    void updateTokensCorrectsIdOnlyWhenGiven()
+    {
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        s.updateTokens(QStringLiteral("t2"), QStringLiteral("r2"), QString());
+        QCOMPARE(s.userId(), QStringLiteral("u1"));
+        QCOMPARE(s.authToken(), QStringLiteral("t2"));
+        QTest::ignoreMessage(QtWarningMsg, "[Store] auth/id corrected on refresh: u1 -> u9");
+        s.updateTokens(QStringLiteral("t3"), QStringLiteral("r3"), QStringLiteral("u9"));
+        QCOMPARE(s.userId(), QStringLiteral("u9"));
+        QCOMPARE(s.refreshToken(), QStringLiteral("r3"));
+    }
+
+    void callLogKeepsNewestHundredCompact()
+    {
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        for (int i = 1; i <= 101; ++i)
+            s.appendCallLog(QJsonObject { { QStringLiteral("n"), i } });
+        const QVariantList log = s.callLog();
+        QCOMPARE(log.size(), 100);
+        QCOMPARE(log.first().toMap().value(QStringLiteral("n")).toInt(), 101);
+        QCOMPARE(log.last().toMap().value(QStringLiteral("n")).toInt(), 2);
+        const QString text = raw().value(QStringLiteral("call_log/u1")).toString();
+        QVERIFY(!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')));
+    }
+
+    void callLogNotAnArrayStartsOver()
+    {
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        raw().setValue(QStringLiteral("call_log/u1"), QStringLiteral("{\"not\":\"an array\"}"));
+        QVERIFY(s.callLog().isEmpty());
+        s.appendCallLog(QJsonObject { { QStringLiteral("n"), 1 } });
+        QCOMPARE(s.callLog().size(), 1);
+    }
+
+    void deviceIdSurvivesRestart()
+    {
+        QString first;
+        {
+            Store s;
+            first = s.deviceId();
+        }
+        QVERIFY(QUuid::fromString(first).isNull() == false);
+        QCOMPARE(first.size(), 36);
+        QCOMPARE(first, first.toLower());
+        Store again;
+        QCOMPARE(again.deviceId(), first);
+    }
+
+    void legacyCleanupKeepsPerUserValues()
+    {
+        {
+            QSettings r = raw();
+            r.setValue(QStringLiteral("call_log"), QStringLiteral("[{\"old\":true}]"));
+            r.setValue(QStringLiteral("call_log/u1"), QStringLiteral("[{\"n\":1}]"));
+            r.setValue(QStringLiteral("call_log/u2"), QStringLiteral("[{\"n\":2}]"));
+            r.setValue(QStringLiteral("last_token_id"), QStringLiteral("old"));
+            r.setValue(QStringLiteral("last_token_id/u1"), QStringLiteral("tok1"));
+            r.setValue(QStringLiteral("last_called_number/u2"), QStringLiteral("+15550100"));
+        }
+        Store s;
+        QSettings r = raw();
+        QVERIFY(!r.contains(QStringLiteral("call_log")));
+        QVERIFY(!r.contains(QStringLiteral("last_token_id")));
+        QCOMPARE(r.value(QStringLiteral("call_log/u1")).toString(), QStringLiteral("[{\"n\":1}]"));
+        QCOMPARE(r.value(QStringLiteral("call_log/u2")).toString(), QStringLiteral("[{\"n\":2}]"));
+        QCOMPARE(r.value(QStringLiteral("last_token_id/u1")).toString(), QStringLiteral("tok1"));
+        QCOMPARE(r.value(QStringLiteral("last_called_number/u2")).toString(), QStringLiteral("+15550100"));
+    }
+
+    // Tokens go to the keychain when one answers, else stay in memory for this run; never to disk.
+    void tokensNeverReachTheSettingsFile()
+    {
+        const bool keychainExpected = qEnvironmentVariable("ORVIX_TEST_KEYCHAIN") == QLatin1String("1");
+        const QString token = QStringLiteral("secret-auth-9f8e7d");
+        const QString refresh = QStringLiteral("secret-refresh-6c5b4a");
+        QString fileName;
+        {
+            Store s;
+            QCOMPARE(s.secretsPersistent(), keychainExpected);
+            s.saveAuth(token, refresh, QStringLiteral("u1"), QStringLiteral("+919800000000"));
+            s.updateTokens(token, refresh, QStringLiteral("u1"));
+            QVERIFY(s.hasAuth());
+            QCOMPARE(s.authToken(), token);
+            fileName = raw().fileName();
+        }
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = file.readAll();
+        QVERIFY(onDisk.contains("u1"));
+        QVERIFY(!onDisk.contains(token.toUtf8()));
+        QVERIFY(!onDisk.contains(refresh.toUtf8()));
+        QCOMPARE(file.permissions()
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                    | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+
+        Store restarted;
+        QCOMPARE(restarted.hasAuth(), keychainExpected);
+        QCOMPARE(restarted.refreshToken(), keychainExpected ? refresh : QString());
+        restarted.clearAuth();
+        Store afterSignOut;
+        QVERIFY(!afterSignOut.hasAuth());
+        QVERIFY(afterSignOut.authToken().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_Store.moc"

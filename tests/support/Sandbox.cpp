@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "Sandbox.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+Sandbox::Sandbox() = default;
+
+Sandbox::~Sandbox()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+bool Sandbox::start()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's interpreter carries aiohttp; another python3 on PATH may not.
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral(ORVIX_SOURCE_DIR "/sandbox/server.py"), QStringLiteral("--port"),
+            QStringLiteral("0") });
+    if (!m_process.waitForStarted(5000)) {
+        qWarning("sandbox did not start: %s", qPrintable(m_process.errorString()));
+        return false;
+    }
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(15000)) {
+            qWarning("sandbox printed no URLs");
+            return false;
+        }
+    }
+    const QJsonObject first = QJsonDocument::fromJson(m_process.readLine()).object();
+    m_urls = first.value(QStringLiteral("urls")).toObject();
+    m_env = first.value(QStringLiteral("env")).toObject();
+    return !m_urls.isEmpty();
+}
+
+QString Sandbox::url(const QString& name) const
+{
+    return m_urls.value(name).toString();
+}
+
+QProcessEnvironment Sandbox::environment() const
+{
+    QProcessEnvironment env;
+    for (auto it = m_env.begin(); it != m_env.end(); ++it)
+        env.insert(it.key(), it.value().toString());
+    return env;
+}
+
+void Sandbox::exportEnvironment() const
+{
+    for (auto it = m_env.begin(); it != m_env.end(); ++it)
+        qputenv(it.key().toUtf8().constData(), it.value().toString().toUtf8());
+}
+
+QJsonObject Sandbox::admin(const QByteArray& verb, const QString& path, const QJsonObject& body)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req { QUrl(url(QStringLiteral("admin")) + path) };
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setTransferTimeout(10000);
+    QNetworkReply* reply
+        = nam.sendCustomRequest(req, verb, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
+    if (reply->error() != QNetworkReply::NoError)
+        qWarning("sandbox admin %s failed: %s", qPrintable(path), qPrintable(reply->errorString()));
+    delete reply;
+    return result;
+}
+
+void Sandbox::reset()
+{
+    admin("POST", QStringLiteral("reset"));
+}
+
+void Sandbox::fault(const QJsonObject& spec)
+{
+    admin("POST", QStringLiteral("fault"), spec);
+}
+
+QJsonArray Sandbox::requests(const QString& path)
+{
+    QString query = QStringLiteral("requests");
+    if (!path.isEmpty())
+        query += QStringLiteral("?path=") + QString::fromUtf8(QUrl::toPercentEncoding(path));
+    return admin("GET", query).value(QStringLiteral("requests")).toArray();
+}

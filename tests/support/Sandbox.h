@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+/// Runs the local service sandbox for one test: starts it on an ephemeral loopback port, reads
+/// its URLs from its first line, and stops it on destruction. The admin calls block (test only).
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    /// Starts the server; false (with a warning) when it did not come up.
+    bool start();
+
+    /// One of the URLs it printed: "base", "gql", "zephel", "captcha", "campaign", "callControl", "admin".
+    QString url(const QString& name) const;
+    /// The ORVIX_* variables that point the client at this sandbox.
+    QProcessEnvironment environment() const;
+    /// Exports those variables into this process (before anything reads them).
+    void exportEnvironment() const;
+
+    void reset();
+    /// Scripts a fault: {"match": operation or path, status, body, error, delay_ms, drop, stall, times}.
+    void fault(const QJsonObject& spec);
+    /// Requests recorded so far, optionally only those to one path.
+    QJsonArray requests(const QString& path = QString());
+
+private:
+    QJsonObject admin(const QByteArray& verb, const QString& path, const QJsonObject& body = {});
+
+    QProcess m_process;
+    QJsonObject m_urls;
+    QJsonObject m_env;
+};

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+QString TestEnv::isolate()
+{
+    static QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* sub : { "config", "logs", "tmp", "runtime" })
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    qputenv("ORVIX_LOG_DIR", (root + QStringLiteral("/logs")).toUtf8());
+    qputenv("TMPDIR", (root + QStringLiteral("/tmp")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toUtf8());
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return root;
+}
