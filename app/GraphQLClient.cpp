@@ -73,6 +73,13 @@ void GraphQLClient::onFinished(
 void GraphQLClient::request(const QString& endpoint, const QString& query, const QJsonObject& variables,
     const QString& token, Callback done)
 {
+    requestWithStatus(endpoint, query, variables, token,
+        [done = std::move(done)](const Result& r) { done(r.data, r.error); });
+}
+
+void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& query,
+    const QJsonObject& variables, const QString& token, ResultCallback done)
+{
     QJsonObject body;
     body.insert(QStringLiteral("query"), query);
     body.insert(QStringLiteral("variables"), variables);
@@ -80,6 +87,8 @@ void GraphQLClient::request(const QString& endpoint, const QString& query, const
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     onFinished(m_nam->post(makeRequest(endpoint, token), payload),
         [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+            Result r;
+            r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const QJsonObject root = QJsonDocument::fromJson(raw).object();
             const QJsonObject data = root.value(QStringLiteral("data")).toObject();
             const QJsonArray errors = root.value(QStringLiteral("errors")).toArray();
@@ -91,10 +100,11 @@ void GraphQLClient::request(const QString& endpoint, const QString& query, const
                     message = transportError(reply);
                 if (message.isEmpty())
                     message = kFallbackError;
-                done(QJsonObject(), message);
-                return;
+                r.error = message;
+            } else {
+                r.data = data;
             }
-            done(data, QString());
+            done(r);
         });
 }
 

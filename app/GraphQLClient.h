@@ -20,6 +20,16 @@ class GraphQLClient : public QObject
 public:
     using Callback = std::function<void(const QJsonObject& data, const QString& error)>;
 
+    /// One finished operation, with whether the server answered at all.
+    struct Result
+    {
+        QJsonObject data;
+        QString error;
+        /// HTTP status of the answer; 0 when none came (refused, unreachable, dropped, timed out).
+        int httpStatus = 0;
+    };
+    using ResultCallback = std::function<void(const Result&)>;
+
     static constexpr int kDefaultTransferTimeoutMs = 30000;
 
     GraphQLClient(QNetworkAccessManager* nam, QObject* parent = nullptr);
@@ -27,6 +37,9 @@ public:
     /// POSTs {"query", "variables"}; a bearer header is sent only for a non-empty token.
     void request(const QString& endpoint, const QString& query, const QJsonObject& variables,
         const QString& token, Callback done);
+    /// As request(), also telling a failure of the network from an answer of the backend.
+    void requestWithStatus(const QString& endpoint, const QString& query, const QJsonObject& variables,
+        const QString& token, ResultCallback done);
     /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
     void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done);
     /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key).

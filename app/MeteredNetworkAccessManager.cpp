@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "MeteredNetworkAccessManager.h"
 
-#include "NetworkMeter.h"
-
 #include <QNetworkReply>
 #include <memory>
+
+#include "NetworkMeter.h"
 
 QNetworkReply* MeteredNetworkAccessManager::createRequest(
     Operation op, const QNetworkRequest& request, QIODevice* outgoingData)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "Store.h"
 
-#include "AppIdentity.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+
+#include "AppIdentity.h"
 
 namespace {
 const QString kAuthToken = QStringLiteral("auth/auth_token");

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
-#include "SecretStore.h"
-
 #include <QJsonObject>
 #include <QObject>
 #include <QSettings>
 #include <QVariantList>
+
+#include "SecretStore.h"
 
 /// The one persistent settings store and the signed-in agent's identity.
 ///

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "TrayIcon.h"
 
-#include "AppIdentity.h"
-
 #include <QCoreApplication>
 #include <QFont>
 #include <QMenu>
@@ -10,6 +8,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWindow>
+
+#include "AppIdentity.h"
 
 namespace {
 const QString kLogo = QStringLiteral(":/qt/qml/OrvixDialer/assets/logo.svg");

@@ -1,16 +1,4 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include "AppIdentity.h"
-#include "DebugMode.h"
-#include "GraphQLClient.h"
-#include "LogWriter.h"
-#include "MainWindow.h"
-#include "MeteredNetworkAccessManager.h"
-#include "NetworkMeter.h"
-#include "SingleInstance.h"
-#include "Store.h"
-#include "TelArgument.h"
-#include "TrayIcon.h"
-
 #include <QApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -18,6 +6,16 @@
 #include <QQuickStyle>
 #include <QSystemTrayIcon>
 #include <memory>
+
+#include "AppController.h"
+#include "AppIdentity.h"
+#include "DebugMode.h"
+#include "LogWriter.h"
+#include "MainWindow.h"
+#include "Services.h"
+#include "SingleInstance.h"
+#include "TelArgument.h"
+#include "TrayIcon.h"
 
 namespace {
 void logDebugBanner()
@@ -53,13 +51,8 @@ int main(int argc, char* argv[])
     if (SingleInstance::handOff(telNumber))
         return 0;
 
-    // The object graph: every service lives as long as the application object.
-    auto* nam = new MeteredNetworkAccessManager(&app);
-    auto* store = new Store(&app);
-    [[maybe_unused]] auto* gql = new GraphQLClient(nam, &app);
-
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
-        [] { qInfo("[App] shutting down — marking this device unavailable"); });
+    // Every service lives as long as the application object.
+    Services services = Services::build(&app);
 
     // Destroyed before the application object and the services it reads.
     auto engine = std::make_unique<QQmlApplicationEngine>();
@@ -71,9 +64,7 @@ int main(int argc, char* argv[])
         },
         Qt::DirectConnection);
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlContext* ctx = engine->rootContext();
-    ctx->setContextProperty(QStringLiteral("store"), store);
-    ctx->setContextProperty(QStringLiteral("netMeter"), NetworkMeter::instance());
+    services.publish(engine->rootContext(), &app);
 
     qInfo("loading QML module…");
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/OrvixDialer/qml/Main.qml")));
@@ -90,9 +81,15 @@ int main(int argc, char* argv[])
         tray->watchWindow(mainWindow(eng));
     }
 
+    QObject::connect(services.app, &AppController::dialNumberRequested, eng, [eng] { raiseMainWindow(eng); });
+
     auto* instance = new SingleInstance(&app);
+    QObject::connect(instance, &SingleInstance::dialRequested, services.app, &AppController::requestDial);
     QObject::connect(instance, &SingleInstance::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
     instance->listen();
+
+    if (!telNumber.isEmpty())
+        services.app->requestDial(telNumber);
 
     const int code = QApplication::exec();
     engine.reset();

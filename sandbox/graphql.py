@@ -5,6 +5,9 @@ import re
 from aiohttp import web
 
 ENDPOINTS = {"orvix": "/orvix/v1/graphql", "zephel": "/zephel/v1/graphql"}
+# The main endpoint once more under a path that names the production host, so that the client
+# takes its production sign-in (with captcha) against the sandbox.
+PRODUCTION_ALIAS = "/api.orvix.example/v1/graphql"
 OPERATIONS = {name: {} for name in ENDPOINTS}
 _NAME = re.compile(r"^\s*(?:query|mutation|subscription)\s+([_A-Za-z][_0-9A-Za-z]*)")
 
@@ -63,3 +66,4 @@ def make_handler(endpoint):
 def add_routes(app):
     for endpoint, path in ENDPOINTS.items():
         app.router.add_post(path, make_handler(endpoint))
+    app.router.add_post(PRODUCTION_ALIAS, make_handler("orvix"))

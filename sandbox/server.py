@@ -14,6 +14,7 @@ import sys
 
 from aiohttp import web
 
+import auth
 import graphql
 import rest
 from state import State
@@ -24,8 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def urls_for(base):
     return {
         "base": base,
-        "gql": base + "/orvix/v1/graphql",
-        "zephel": base + "/zephel/v1/graphql",
+        "gql": base + graphql.ENDPOINTS["orvix"],
+        "gqlProduction": base + graphql.PRODUCTION_ALIAS,
+        "zephel": base + graphql.ENDPOINTS["zephel"],
         "captcha": base + "/cap/e3b95f1d68/",
         "campaign": base + "/campaign",
         "callControl": base + "/callctl",
@@ -50,6 +52,7 @@ def build_app(state):
     state.add_admin_routes(app)
     graphql.add_routes(app)
     rest.add_routes(app)
+    auth.add_routes(app)
     return app
 
 

@@ -36,6 +36,8 @@ class State:
         self.data = copy.deepcopy(self.fixtures)
         self.requests = []
         self.faults = {}
+        # Per-run bookkeeping of the services (sessions, challenges); gone on reset.
+        self.sessions = {}
 
     # -- faults -----------------------------------------------------------------------------
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include "GraphQLClient.h"
-#include "Sandbox.h"
-#include "TestEnv.h"
-
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <QTimer>
+
+#include "GraphQLClient.h"
+#include "Sandbox.h"
+#include "TestEnv.h"
 
 namespace {
 const QString kQuery = QStringLiteral("query TestOp($id: uuid!) { things(id: $id) { id } }");

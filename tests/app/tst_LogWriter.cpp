@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include "LogWriter.h"
-#include "TestEnv.h"
-
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include "LogWriter.h"
+#include "TestEnv.h"
 
 namespace {
 const QString kMessage = QStringLiteral("[Test] a line of known length");

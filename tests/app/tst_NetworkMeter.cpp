@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
 #include "MeteredNetworkAccessManager.h"
 #include "NetworkMeter.h"
 #include "Sandbox.h"
 #include "TestEnv.h"
-
-#include <QNetworkReply>
-#include <QSignalSpy>
-#include <QTest>
 
 class TestNetworkMeter : public QObject
 {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include "SingleInstance.h"
-#include "TelArgument.h"
-#include "TestEnv.h"
-
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "SingleInstance.h"
+#include "TelArgument.h"
+#include "TestEnv.h"
 
 class TestSingleInstance : public QObject
 {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include "TestEnv.h"
-
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
+
+#include "TestEnv.h"
 
 // Drives the real executable: start-up, the single-instance hand-over and the log it leaves.
 class TestStartup : public QObject

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include "AppIdentity.h"
-#include "Store.h"
-#include "TestEnv.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "AppIdentity.h"
+#include "Store.h"
+#include "TestEnv.h"
 
 namespace {
 QSettings raw()

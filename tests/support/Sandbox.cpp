@@ -36,10 +36,25 @@ bool Sandbox::start()
             return false;
         }
     }
-    const QJsonObject first = QJsonDocument::fromJson(m_process.readLine()).object();
+    m_description = m_process.readLine().trimmed();
+    const QJsonObject first = QJsonDocument::fromJson(m_description).object();
     m_urls = first.value(QStringLiteral("urls")).toObject();
     m_env = first.value(QStringLiteral("env")).toObject();
     return !m_urls.isEmpty();
+}
+
+bool Sandbox::attach()
+{
+    m_description = qgetenv("ORVIX_TEST_SANDBOX");
+    const QJsonObject first = QJsonDocument::fromJson(m_description).object();
+    m_urls = first.value(QStringLiteral("urls")).toObject();
+    m_env = first.value(QStringLiteral("env")).toObject();
+    return !m_urls.isEmpty();
+}
+
+QByteArray Sandbox::description() const
+{
+    return m_description;
 }
 
 QString Sandbox::url(const QString& name) const

@@ -18,6 +18,10 @@ public:
 
     /// Starts the server; false (with a warning) when it did not come up.
     bool start();
+    /// Uses a sandbox that a parent process started (see SandboxTestMain.h).
+    bool attach();
+    /// What attach() reads: the sandbox's first line, for a child process's environment.
+    QByteArray description() const;
 
     /// One of the URLs it printed: "base", "gql", "zephel", "captcha", "campaign", "callControl", "admin".
     QString url(const QString& name) const;
@@ -38,4 +42,5 @@ private:
     QProcess m_process;
     QJsonObject m_urls;
     QJsonObject m_env;
+    QByteArray m_description;
 };

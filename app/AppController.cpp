@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "AppController.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUrl>
+
+#include "AuthService.h"
+#include "LogWriter.h"
+#include "Store.h"
+
+namespace {
+const char* boolText(bool b)
+{
+    return b ? "true" : "false";
+}
+} // namespace
+
+AppController::AppController(Store* store, AuthService* auth, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_auth(auth)
+    , m_refreshTimer(new QTimer(this))
+{
+    connect(m_auth, &AuthService::loggedIn, this, &AppController::onLoggedIn);
+    connect(m_auth, &AuthService::sessionExpired, this,
+        [this] { forceSignOut("[App] session expired — forcing re-login"); });
+
+    m_refreshTimer->setInterval(kRefreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &AppController::onRefreshTick);
+
+    if (m_store->hasAuth()) {
+        setLoggedIn(true);
+        m_refreshTimer->start();
+        m_auth->refresh([](bool) {
+            // Whatever the result, the session goes on unless it expired meanwhile; availability
+            // and the inbound stream start here once their services exist.
+        });
+    }
+}
+
+QString AppController::phone() const
+{
+    return m_store->phone();
+}
+QString AppController::userId() const
+{
+    return m_store->userId();
+}
+
+void AppController::setLoggedIn(bool on)
+{
+    m_loggedIn = on;
+    emit loggedInChanged();
+}
+
+void AppController::onLoggedIn()
+{
+    setLoggedIn(true);
+    m_dialerLoaded = false;
+    m_store->tenantId.clear();
+    m_store->tenantToken.clear();
+    m_inboundRegistered = false;
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
+void AppController::onRefreshTick()
+{
+    qInfo("[App] refresh tick — loggedIn= %s", boolText(m_loggedIn));
+    m_auth->refresh([this](bool ok) {
+        qInfo("[App] token refresh result: ok= %s loggedIn= %s", boolText(ok), boolText(m_loggedIn));
+    });
+}
+
+void AppController::forceSignOut(const char* reason)
+{
+    if (!m_loggedIn)
+        return;
+    qInfo("%s", reason);
+    m_auth->logout([this] { onSignedOut(); });
+}
+
+void AppController::signOut()
+{
+    m_auth->logout([this] { onSignedOut(); });
+}
+
+void AppController::onSignedOut()
+{
+    m_store->clearAuth();
+    m_loggedIn = false;
+    m_dialerLoaded = false;
+    emit loggedInChanged();
+    m_store->tenantToken.clear();
+    m_store->tenantId.clear();
+    m_inboundRegistered = false;
+    m_refreshTimer->stop();
+    emit signedOut();
+}
+
+void AppController::clearPendingDial()
+{
+    if (m_pendingDialNumber.isEmpty())
+        return;
+    m_pendingDialNumber.clear();
+    emit pendingDialNumberChanged();
+}
+
+void AppController::hardReload()
+{
+    if (!m_store->hasAuth())
+        return;
+    qInfo("[App] hard reload requested — re-minting tokens + reconnecting inbound");
+    emit reloading();
+    m_auth->refresh([this](bool) {
+        if (!m_loggedIn)
+            return;
+        m_dialerLoaded = false;
+        m_inboundRegistered = false;
+        m_store->tenantId.clear();
+        m_store->tenantToken.clear();
+        emit reloaded();
+    });
+}
+
+QString AppController::logsFolder() const
+{
+    return QDir::toNativeSeparators(logDirPath());
+}
+
+void AppController::openLogsFolder() const
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(logDirPath()));
+}
+
+QString AppController::normalizePhone(const QString& raw)
+{
+    QString kept;
+    for (const QChar c : raw) {
+        const bool asciiDigit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool otherDigit = c.unicode() > 0x7f && c.category() == QChar::Number_DecimalDigit;
+        if (asciiDigit || otherDigit) {
+            kept += c;
+        } else if (c == QLatin1Char('+') && kept.isEmpty()) {
+            kept += c;
+        }
+    }
+    if (kept.isEmpty() || kept.startsWith(QLatin1Char('+')))
+        return kept;
+    int zeros = 0;
+    while (zeros < kept.size() && kept.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    const QString rest = kept.mid(zeros);
+    if (rest.isEmpty())
+        return QString();
+    // Ten digits without a country code are an Indian national number everywhere else in the system.
+    if (rest.size() == 10)
+        return QStringLiteral("+91") + rest;
+    return QLatin1Char('+') + rest;
+}
+
+void AppController::requestDial(const QString& rawNumber)
+{
+    const QString n = normalizePhone(rawNumber);
+    if (n.isEmpty())
+        return;
+    m_pendingDialNumber = n;
+    emit pendingDialNumberChanged();
+    emit dialNumberRequested(n);
+}
+
+QString AppController::jwtClaim(const QString& name) const
+{
+    const QList<QByteArray> parts = m_store->authToken().toUtf8().split('.');
+    if (parts.size() < 2)
+        return QString();
+    QByteArray payload = parts.at(1);
+    payload.replace('-', '+').replace('_', '/');
+    while (payload.size() % 4 != 0)
+        payload += '=';
+    const QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(payload)).object();
+    const QJsonValue v = claims.value(name);
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 6);
+    return QString();
+}

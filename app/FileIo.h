@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+
+/// Opening and saving text files chosen by the agent, plus a CSV reader and cell quoter.
+/// GUI thread only; the dialogs are modal.
+class FileIo : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kReadLimit = 8388608;
+
+    /// Asks the agent for a path: (title, start path, filter) → path, empty when cancelled.
+    using PathChooser
+        = std::function<QString(const QString& title, const QString& start, const QString& filter)>;
+
+    explicit FileIo(QObject* parent = nullptr);
+
+    /// Replaces the native dialogs (tests drive the file operations without a desktop).
+    void setChoosers(PathChooser open, PathChooser save);
+
+    /// The chosen file's text; empty on cancel, failure or an empty file.
+    Q_INVOKABLE QString openTextFile(const QString& title, const QString& filter);
+    /// Writes `text` (UTF-8 with a byte-order mark) to a chosen file; the path, or empty.
+    Q_INVOKABLE QString saveTextFile(
+        const QString& title, const QString& suggestedName, const QString& filter, const QString& text);
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
+    Q_INVOKABLE bool lastWasCancelled() const { return m_lastWasCancelled; }
+
+    /// Rows of comma-separated cells; quotes may span commas and line ends; blank rows dropped.
+    Q_INVOKABLE static QVariantList parseCsv(const QString& text);
+    /// One safe CSV cell: quoted when needed, and never read by a spreadsheet as a formula.
+    Q_INVOKABLE static QString csvEscape(const QString& field);
+
+private:
+    PathChooser m_open;
+    PathChooser m_save;
+    QString m_lastError;
+    bool m_lastWasCancelled = false;
+};

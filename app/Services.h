@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+class AppController;
+class AudioDevices;
+class AuthService;
+class CapSolver;
+class FileIo;
+class GraphQLClient;
+class MeteredNetworkAccessManager;
+class QObject;
+class QQmlContext;
+class Store;
+class SystemInfo;
+
+/// The one instance of every service, built in dependency order and parented to the application
+/// object, and their publication to the QML root context.
+struct Services
+{
+    MeteredNetworkAccessManager* nam = nullptr;
+    Store* store = nullptr;
+    GraphQLClient* gql = nullptr;
+    CapSolver* cap = nullptr;
+    AuthService* auth = nullptr;
+    AudioDevices* audioDevices = nullptr;
+    SystemInfo* systemInfo = nullptr;
+    AppController* app = nullptr;
+    FileIo* fileIo = nullptr;
+
+    /// Builds the object graph and wires the services together.
+    static Services build(QObject* owner);
+    /// Sets the context names the user interface reads.
+    void publish(QQmlContext* context, QObject* owner);
+};

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "SystemInfo.h"
+
+#include <QSysInfo>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include "AudioDevices.h"
+#include "Endpoints.h"
+
+namespace {
+QVariantMap row(
+    const char* key, const char* label, const QString& value, const QString& status, const char* detail)
+{
+    return { { QStringLiteral("key"), QLatin1String(key) }, { QStringLiteral("label"), QLatin1String(label) },
+        { QStringLiteral("value"), value }, { QStringLiteral("status"), status },
+        { QStringLiteral("detail"), QLatin1String(detail) } };
+}
+
+QString pass(bool ok)
+{
+    return ok ? QStringLiteral("pass") : QStringLiteral("fail");
+}
+
+QString deviceValue(int count, const QString& name)
+{
+    if (count == 0)
+        return QStringLiteral("Not found");
+    return name.isEmpty() ? QStringLiteral("Detected") : name;
+}
+} // namespace
+
+SystemInfo::SystemInfo(AudioDevices* devices, QObject* parent)
+    : QObject(parent)
+    , m_devices(devices)
+{
+    build();
+    startProbe();
+}
+
+QPair<QString, quint16> SystemInfo::probeAddress()
+{
+    const QString address = Endpoints::ProbeAddress;
+    const int colon = address.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const quint16 port = colon > 0 ? address.mid(colon + 1).toUShort(&ok) : 0;
+    if (!ok)
+        return { address, 443 };
+    return { address.left(colon), port };
+}
+
+QString SystemInfo::cpuStatus(int reportedCores)
+{
+    if (reportedCores <= 1)
+        return QStringLiteral("fail");
+    return reportedCores < 4 ? QStringLiteral("warn") : QStringLiteral("pass");
+}
+
+void SystemInfo::refresh()
+{
+    build();
+    startProbe();
+}
+
+void SystemInfo::build()
+{
+    const bool is64 = QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"));
+    const QString osName = QSysInfo::prettyProductName() + QStringLiteral(" (")
+        + (is64 ? QStringLiteral("64-bit") : QStringLiteral("32-bit")) + QLatin1Char(')');
+    const int reportedCores = QThread::idealThreadCount();
+    const int inputs = m_devices ? int(m_devices->inputs().size()) : 0;
+    const int outputs = m_devices ? int(m_devices->outputs().size()) : 0;
+
+    m_checks.clear();
+    m_checks << row("os", "Operating system", osName, pass(is64), "Windows 10/11 (64-bit) required")
+             << row("ram", "Memory (RAM)", QStringLiteral("Unknown"), QStringLiteral("warn"),
+                    "8 GB recommended, 4 GB minimum")
+             << row("cpu", "Processor", QStringLiteral("%1 logical cores").arg(qMax(1, reportedCores)),
+                    cpuStatus(reportedCores), "Quad-core recommended")
+             << row("mic", "Microphone", deviceValue(inputs, m_devices ? m_devices->inputName() : QString()),
+                    pass(inputs > 0), "A microphone is required to make calls")
+             << row("speaker", "Speakers / headset",
+                    deviceValue(outputs, m_devices ? m_devices->outputName() : QString()), pass(outputs > 0),
+                    "Speakers or a headset are required")
+             << row("net", "Internet connection",
+                    m_networkOk ? QStringLiteral("Connected") : QStringLiteral("Checking…"),
+                    m_networkOk ? QStringLiteral("pass") : QStringLiteral("warn"),
+                    "A stable connection is required for live calls");
+
+    bool anyFail = false;
+    for (const QVariant& r : std::as_const(m_checks))
+        anyFail = anyFail || r.toMap().value(QStringLiteral("status")) == QLatin1String("fail");
+    if (anyFail) {
+        m_overall = QStringLiteral("fail");
+        m_summary = QStringLiteral("This PC does not meet some requirements");
+    } else if (cpuStatus(reportedCores) == QLatin1String("pass") && m_networkOk) {
+        m_overall = QStringLiteral("pass");
+        m_summary = QStringLiteral("This PC is ready for calls");
+    } else {
+        m_overall = QStringLiteral("warn");
+        m_summary = QStringLiteral("This PC can run the dialer");
+    }
+    emit changed();
+}
+
+void SystemInfo::startProbe()
+{
+    auto* socket = new QTcpSocket(this);
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(kProbeTimeoutMs);
+    const auto done = [this, socket, timer](bool ok) {
+        socket->disconnect(this);
+        timer->disconnect(this);
+        timer->stop();
+        m_networkOk = ok;
+        build();
+        socket->deleteLater();
+        timer->deleteLater();
+    };
+    connect(socket, &QTcpSocket::connected, this, [done] { done(true); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [done] { done(false); });
+    connect(timer, &QTimer::timeout, this, [socket, done] {
+        socket->abort();
+        done(false);
+    });
+    timer->start();
+    const auto [host, port] = probeAddress();
+    socket->connectToHost(host, port);
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+
+class AudioDevices;
+
+/// Whether this computer is fit for calls: six checks (system, memory, processor, microphone,
+/// speakers, internet), an overall verdict and a one-line summary. The internet check is a TCP
+/// connect to the backend's API host. GUI thread only.
+class SystemInfo : public QObject
+{
+    Q_OBJECT
+    /// Six rows {key, label, value, status, detail}; status is "pass", "warn" or "fail".
+    Q_PROPERTY(QVariantList checks READ checks NOTIFY changed)
+    /// "pass", "warn" or "fail".
+    Q_PROPERTY(QString overall READ overall NOTIFY changed)
+    /// One line saying what the verdict means.
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+public:
+    static constexpr int kProbeTimeoutMs = 4000;
+
+    SystemInfo(AudioDevices* devices, QObject* parent = nullptr);
+
+    QVariantList checks() const { return m_checks; }
+    QString overall() const { return m_overall; }
+    QString summary() const { return m_summary; }
+
+    /// Rebuilds the rows and starts a new network probe.
+    Q_INVOKABLE void refresh();
+
+    /// Where the internet probe connects, as "host:port" (the default port is 443).
+    static QPair<QString, quint16> probeAddress();
+    /// The processor row's status for a raw logical core count.
+    static QString cpuStatus(int reportedCores);
+
+signals:
+    void changed();
+
+private:
+    void build();
+    void startProbe();
+
+    AudioDevices* m_devices;
+    QVariantList m_checks;
+    QString m_overall = QStringLiteral("warn");
+    QString m_summary;
+    bool m_networkOk = false;
+};

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "AppController.h"
+#include "AuthService.h"
+#include "CapSolver.h"
+#include "GraphQLClient.h"
+#include "MeteredNetworkAccessManager.h"
+#include "SandboxTestMain.h"
+#include "Store.h"
+#include "TestEnv.h"
+
+namespace {
+QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QByteArray b64url(const QByteArray& raw)
+{
+    return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString tokenWithClaims(const QByteArray& claimsJson)
+{
+    return QString::fromLatin1(b64url(R"({"alg":"none"})") + '.' + b64url(claimsJson) + ".sig");
+}
+
+int count(Sandbox& sandbox, const QString& op)
+{
+    int n = 0;
+    for (const QJsonValue& r : sandbox.requests())
+        n += r.toObject().value(QStringLiteral("op")).toString() == op;
+    return n;
+}
+} // namespace
+
+class TestAppController : public QObject
+{
+    Q_OBJECT
+    MeteredNetworkAccessManager m_nam;
+    GraphQLClient* m_gql = nullptr;
+    Store* m_store = nullptr;
+    AuthService* m_auth = nullptr;
+
+    Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
+
+    void signInThroughBackend()
+    {
+        QSignalSpy in(m_auth, &AuthService::loggedIn);
+        m_auth->verifyOtp(QStringLiteral("+919800000001"), QStringLiteral("123456"));
+        QVERIFY(in.wait(10000));
+    }
+
+    static void speedUpRefresh(AppController& app)
+    {
+        auto* timer = app.findChild<QTimer*>();
+        QVERIFY(timer && timer->interval() == AppController::kRefreshIntervalMs);
+        timer->setInterval(100);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_gql = new GraphQLClient(&m_nam, this);
+        m_gql->setTransferTimeout(1000);
+        m_store = new Store(this);
+        m_auth = new AuthService(m_gql, new CapSolver(m_gql, this), m_store, this);
+    }
+
+    void init()
+    {
+        sandbox().reset();
+        m_store->clearAuth();
+    }
+
+    void normalizePhone_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("normalized");
+        QTest::newRow("plus, blanks, hyphens") << "+1 555-010 0199"
+                                               << "+15550100199";
+        QTest::newRow("leading zeros") << "00987"
+                                       << "+987";
+        QTest::newRow("only zeros") << "000"
+                                    << "";
+        QTest::newRow("plus after a digit dropped") << "98+76"
+                                                    << "+9876";
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("lone plus") << "+"
+                                   << "+";
+        QTest::newRow("star and hash dropped") << "*#"
+                                               << "";
+        QTest::newRow("ten-digit national number") << "98765 43210"
+                                                   << "+919876543210";
+        QTest::newRow("trunk zero then ten digits") << "0 98765 43210"
+                                                    << "+919876543210";
+        QTest::newRow("eleven digits stay as they are") << "15550100199"
+                                                        << "+15550100199";
+        QTest::newRow("twelve digits with 91") << "919876543210"
+                                               << "+919876543210";
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٩٨٧") << QString::fromUtf8("+٩٨٧");
+    }
+
+    void normalizePhone()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, normalized);
+        QCOMPARE(AppController::normalizePhone(raw), normalized);
+    }
+
+    void requestDialPrefillsOnly()
+    {
+        AppController app(m_store, m_auth);
+        QSignalSpy requested(&app, &AppController::dialNumberRequested);
+        QSignalSpy pending(&app, &AppController::pendingDialNumberChanged);
+        app.requestDial(QStringLiteral("  "));
+        QCOMPARE(requested.count(), 0);
+        app.requestDial(QStringLiteral("098765 43210"));
+        app.requestDial(QStringLiteral("098765 43210"));
+        QCOMPARE(requested.count(), 2);
+        QCOMPARE(pending.count(), 2);
+        QCOMPARE(app.pendingDialNumber(), QStringLiteral("+919876543210"));
+        app.clearPendingDial();
+        app.clearPendingDial();
+        QCOMPARE(pending.count(), 3);
+        QVERIFY(app.pendingDialNumber().isEmpty());
+    }
+
+    void jwtClaims_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("claim");
+        QTest::addColumn<QString>("value");
+        const QString good
+            = tokenWithClaims(R"({"fullname":"Asha Verma","n":42,"big":9876543,"flag":true,"nil":null})");
+        QTest::newRow("string") << good << "fullname"
+                                << "Asha Verma";
+        QTest::newRow("number") << good << "n"
+                                << "42";
+        QTest::newRow("seven digits in six significant") << good << "big"
+                                                         << "9.87654e+06";
+        QTest::newRow("boolean") << good << "flag"
+                                 << "";
+        QTest::newRow("null") << good << "nil"
+                              << "";
+        QTest::newRow("missing") << good << "email"
+                                 << "";
+        QTest::newRow("one part only") << "abc"
+                                       << "fullname"
+                                       << "";
+        QTest::newRow("payload not JSON") << "a.bm90IGpzb24.c"
+                                          << "fullname"
+                                          << "";
+        QTest::newRow("no token") << ""
+                                  << "fullname"
+                                  << "";
+    }
+
+    void jwtClaims()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, claim);
+        QFETCH(QString, value);
+        m_store->saveAuth(token, QString(), QString(), QString()); // no user id: no session to restore
+        AppController app(m_store, m_auth);
+        QCOMPARE(app.jwtClaim(claim), value);
+        m_store->clearAuth();
+    }
+
+    void signInStartsTheSessionAndClaimsFollow()
+    {
+        AppController app(m_store, m_auth);
+        QVERIFY(!app.loggedIn());
+        m_store->tenantId = QStringLiteral("stale-tenant");
+        QSignalSpy changed(&app, &AppController::loggedInChanged);
+        signInThroughBackend();
+        QVERIFY(app.loggedIn());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(m_store->tenantId.isEmpty());
+        QCOMPARE(app.userName(), QStringLiteral("Asha Verma"));
+        QCOMPARE(app.userHandle(), QStringLiteral("asha"));
+        QCOMPARE(app.userRole(), QStringLiteral("agent"));
+        QCOMPARE(app.phone(), QStringLiteral("+919800000001"));
+        QVERIFY(app.findChild<QTimer*>()->isActive());
+    }
+
+    void restoredSessionRefreshesAtOnce()
+    {
+        signInThroughBackend();
+        const QString token = m_store->authToken();
+        // As after a restart: a fresh store reads the session back from the keychain when one
+        // answers (without one the session cannot outlive the process, so reuse this one).
+        Store restarted;
+        Store* store = restarted.secretsPersistent() ? &restarted : m_store;
+        QVERIFY(store->hasAuth());
+        AuthService auth(m_gql, nullptr, store);
+        AppController app(store, &auth);
+        QVERIFY(app.loggedIn());
+        QVERIFY(app.findChild<QTimer*>()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->authToken() != token, 10000);
+        QVERIFY(app.loggedIn());
+    }
+
+    void refreshLoopRenewsTheToken()
+    {
+        signInThroughBackend();
+        AppController app(m_store, m_auth);
+        speedUpRefresh(app);
+        QTRY_VERIFY_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")) >= 3, 10000);
+        QVERIFY(app.loggedIn());
+    }
+
+    void expiredSessionSignsOut()
+    {
+        signInThroughBackend();
+        AppController app(m_store, m_auth);
+        QSignalSpy out(&app, &AppController::signedOut);
+        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
+        m_store->updateTokens(m_store->authToken(), QStringLiteral("revoked"), QString());
+        speedUpRefresh(app);
+        QVERIFY(out.wait(10000));
+        QVERIFY(!app.loggedIn());
+        QVERIFY(!m_store->hasAuth());
+        QVERIFY(!app.findChild<QTimer*>()->isActive());
+        QCOMPARE(count(sandbox(), QStringLiteral("Logout")), 1);
+    }
+
+    void networkOutageKeepsTheSession()
+    {
+        signInThroughBackend();
+        AppController app(m_store, m_auth);
+        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
+        sandbox().fault(json(R"({"match":"RefreshTokenV5","drop":true,"times":2})"));
+        QSignalSpy out(&app, &AppController::signedOut);
+        speedUpRefresh(app);
+        QTRY_VERIFY_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")) >= 4, 10000);
+        QCOMPARE(out.count(), 0);
+        QVERIFY(app.loggedIn());
+        QVERIFY(m_store->hasAuth());
+    }
+
+    void signOutEndsLocallyEvenWithoutAnAnswer()
+    {
+        signInThroughBackend();
+        AppController app(m_store, m_auth);
+        sandbox().fault(json(R"({"match":"Logout","stall":true})"));
+        QSignalSpy out(&app, &AppController::signedOut);
+        app.signOut();
+        QVERIFY(out.wait(10000));
+        QVERIFY(!app.loggedIn());
+        QVERIFY(!m_store->hasAuth());
+        QVERIFY(m_store->authToken().isEmpty());
+    }
+
+    void hardReload()
+    {
+        AppController app(m_store, m_auth);
+        QSignalSpy reloading(&app, &AppController::reloading);
+        QSignalSpy reloaded(&app, &AppController::reloaded);
+        app.hardReload(); // signed out: nothing at all
+        QCOMPARE(reloading.count(), 0);
+        signInThroughBackend();
+        m_store->tenantToken = QStringLiteral("minted");
+        app.hardReload();
+        QCOMPARE(reloading.count(), 1);
+        QVERIFY(reloaded.wait(10000));
+        QVERIFY(m_store->tenantToken.isEmpty());
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestAppController)
+#include "tst_AppController.moc"

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AuthService.h"
+#include "CapSolver.h"
+#include "Endpoints.h"
+#include "GraphQLClient.h"
+#include "MeteredNetworkAccessManager.h"
+#include "SandboxTestMain.h"
+#include "Store.h"
+#include "TestEnv.h"
+
+namespace {
+const QString kPhone = QStringLiteral("+919800000001");
+const QString kCode = QStringLiteral("123456");
+const QString kGqlPath = QStringLiteral("/orvix/v1/graphql");
+
+QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QJsonObject bodyOf(const QJsonValue& recorded)
+{
+    return QJsonDocument::fromJson(recorded.toObject().value(QStringLiteral("body")).toString().toUtf8())
+        .object();
+}
+
+// Recorded GraphQL operations, by name, on whichever path the main endpoint uses.
+QStringList operations(Sandbox& sandbox)
+{
+    QStringList ops;
+    for (const QJsonValue& r : sandbox.requests()) {
+        const QString op = r.toObject().value(QStringLiteral("op")).toString();
+        if (!op.isEmpty())
+            ops << op;
+    }
+    return ops;
+}
+} // namespace
+
+class TestAuthService : public QObject
+{
+    Q_OBJECT
+    MeteredNetworkAccessManager m_nam;
+    GraphQLClient* m_gql = nullptr;
+    CapSolver* m_cap = nullptr;
+    Store* m_store = nullptr;
+    AuthService* m_auth = nullptr;
+
+    Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
+    bool production() const { return !AuthService::isDevelopmentEndpoint(Endpoints::Orvix); }
+
+    void signIn()
+    {
+        QSignalSpy in(m_auth, &AuthService::loggedIn);
+        m_auth->verifyOtp(kPhone, kCode);
+        QVERIFY(in.wait(10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_gql = new GraphQLClient(&m_nam, this);
+        m_gql->setTransferTimeout(1500);
+        m_cap = new CapSolver(m_gql, this);
+        m_store = new Store(this);
+        m_auth = new AuthService(m_gql, m_cap, m_store, this);
+    }
+
+    void init()
+    {
+        sandbox().reset();
+        m_store->clearAuth();
+    }
+
+    void endpointDecidesTheSignInPath_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("development");
+        QTest::newRow("built-in") << "https://api.orvix.example/v1/graphql" << false;
+        QTest::newRow("staging") << "https://staging.orvix.example/v1/graphql" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("case matters") << "https://API.ORVIX.EXAMPLE/v1/graphql" << true;
+    }
+
+    void endpointDecidesTheSignInPath()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, development);
+        QCOMPARE(AuthService::isDevelopmentEndpoint(endpoint), development);
+    }
+
+    void sendOtp()
+    {
+        QSignalSpy sent(m_auth, &AuthService::otpSent);
+        QSignalSpy busy(m_auth, &AuthService::busyChanged);
+        m_auth->sendOtp(kPhone);
+        QVERIFY(m_auth->busy());
+        QVERIFY(sent.wait(20000));
+        QVERIFY(!m_auth->busy());
+        QCOMPARE(busy.count(), 2);
+        if (production()) {
+            QCOMPARE(operations(sandbox()), QStringList { "RegisterV5" });
+            QCOMPARE(sandbox().requests(QStringLiteral("/cap/e3b95f1d68/redeem")).size(), 1);
+            const QJsonObject vars = bodyOf(sandbox().requests().last()).value("variables").toObject();
+            QVERIFY(vars.value("recaptcha_token").toString().startsWith(QLatin1String("cap_")));
+        } else {
+            QCOMPARE(operations(sandbox()), QStringList { "RegisterV2" });
+            QVERIFY(sandbox().requests(QStringLiteral("/cap/e3b95f1d68/challenge")).isEmpty());
+        }
+    }
+
+    void sendOtpFailure()
+    {
+        QSignalSpy sent(m_auth, &AuthService::otpSent);
+        QSignalSpy error(m_auth, &AuthService::otpError);
+        if (production()) {
+            sandbox().fault(json(R"({"match":"/cap/e3b95f1d68/challenge","status":503})"));
+            m_auth->sendOtp(kPhone);
+            QVERIFY(error.wait(10000));
+            QVERIFY(error.first().first().toString().startsWith(QLatin1String("CAP challenge failed: ")));
+            QVERIFY(operations(sandbox()).isEmpty()); // the backend never sees it
+        } else {
+            // The development backend's complaint is only logged; the code screen still follows.
+            QTest::ignoreMessage(QtWarningMsg,
+                "[Auth] dev OTP send reported: \"No agent is registered with this number\" — continuing");
+            m_auth->sendOtp(QStringLiteral("+15550100"));
+            QVERIFY(sent.wait(10000));
+            QCOMPARE(error.count(), 0);
+        }
+        QVERIFY(!m_auth->busy());
+    }
+
+    void verifyOtp_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("error"); // empty: signs in
+        QTest::newRow("right code") << kCode << QJsonObject() << "";
+        QTest::newRow("wrong code") << "000000" << QJsonObject()
+                                    << "Invalid OTP. Please check the code and try again.";
+        QTest::newRow("id as a number")
+            << kCode << json(R"({"body":{"data":{"verifyOTP_v5":{"auth_token":"a.b.c","id":7}}}})")
+            << "Invalid verification response";
+    }
+
+    void verifyOtp()
+    {
+        QFETCH(QString, code);
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, error);
+        if (!script.isEmpty()) {
+            script.insert(QStringLiteral("match"), QStringLiteral("VerifyOTPV5"));
+            sandbox().fault(script);
+        }
+        QSignalSpy in(m_auth, &AuthService::loggedIn);
+        QSignalSpy failed(m_auth, &AuthService::loginError);
+        m_auth->verifyOtp(kPhone, code);
+        QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() == 1, 10000);
+        if (error.isEmpty()) {
+            QVERIFY(m_store->hasAuth());
+            QCOMPARE(m_store->phone(), kPhone);
+            QVERIFY(!m_store->refreshToken().isEmpty());
+            const QJsonObject vars = bodyOf(sandbox().requests().last()).value("variables").toObject();
+            QCOMPARE(vars.value("version"), QJsonValue(20106));
+            QCOMPARE(vars.value("ip_address").toString(), QStringLiteral("0.0.0.0"));
+            QCOMPARE(vars.value("lang").toString(), QStringLiteral("en"));
+            QCOMPARE(vars.value("device_id").toString(), m_store->deviceId());
+            QCOMPARE(vars.value("device_data").toObject().value("app_version").toString(),
+                QStringLiteral("1.5.6"));
+            QCOMPARE(vars.value("device_data").toObject().value("platform").toString(),
+                QStringLiteral("macos-desktop"));
+        } else {
+            QCOMPARE(failed.first().first().toString(), error);
+            QVERIFY(!m_store->hasAuth());
+        }
+    }
+
+    void refreshRenewsTokens()
+    {
+        signIn();
+        const QString before = m_store->authToken();
+        const QString refreshBefore = m_store->refreshToken();
+        bool result = false;
+        int calls = 0;
+        m_auth->refresh([&](bool ok) {
+            result = ok;
+            ++calls;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QVERIFY(result);
+        QVERIFY(m_store->authToken() != before);
+        QVERIFY(m_store->refreshToken() != refreshBefore);
+        const QJsonObject vars = bodyOf(sandbox().requests().last()).value("variables").toObject();
+        QCOMPARE(vars.value("refresh_token").toString(), refreshBefore);
+        QCOMPARE(vars.value("user_id").toString(), m_store->userId());
+    }
+
+    // Only the backend's own answer ends a session; a network that fails to answer never does.
+    void refreshFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("revoked refresh token") << QJsonObject() << true;
+        QTest::newRow("JWT expired") << json(R"({"error":"Could not verify JWT: JWTExpired"})") << true;
+        QTest::newRow("other backend error") << json(R"({"error":"database busy"})") << false;
+        QTest::newRow("empty auth token")
+            << json(R"({"body":{"data":{"refreshToken_v5":{"auth_token":""}}}})") << false;
+        QTest::newRow("dropped connection") << json(R"({"drop":true})") << false;
+        QTest::newRow("no answer") << json(R"({"stall":true})") << false;
+    }
+
+    void refreshFailures()
+    {
+        QFETCH(QJsonObject, script);
+        QFETCH(bool, expired);
+        signIn();
+        const QString token = m_store->authToken();
+        if (script.isEmpty()) {
+            m_store->updateTokens(token, QStringLiteral("not-a-live-refresh-token"), QString());
+        } else {
+            script.insert(QStringLiteral("match"), QStringLiteral("RefreshTokenV5"));
+            sandbox().fault(script);
+        }
+        QSignalSpy expiry(m_auth, &AuthService::sessionExpired);
+        int calls = 0;
+        bool result = true;
+        m_auth->refresh([&](bool ok) {
+            result = ok;
+            ++calls;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QVERIFY(!result);
+        QCOMPARE(expiry.count(), expired ? 1 : 0);
+        QCOMPARE(m_store->authToken(), token);
+    }
+
+    void refreshWithoutSessionSendsNothing()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "[Auth] refresh skipped — no auth");
+        bool result = true;
+        m_auth->refresh([&](bool ok) { result = ok; });
+        QVERIFY(!result);
+        QVERIFY(sandbox().requests().isEmpty());
+    }
+
+    void logout_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QJsonObject>("script");
+        QTest::newRow("signed in") << true << QJsonObject();
+        QTest::newRow("no refresh token sends nothing") << false << QJsonObject();
+        QTest::newRow("unanswered logout still completes") << true << json(R"({"stall":true})");
+    }
+
+    void logout()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QJsonObject, script);
+        if (signedIn)
+            signIn();
+        const QString refresh = m_store->refreshToken();
+        sandbox().reset();
+        if (!script.isEmpty()) {
+            script.insert(QStringLiteral("match"), QStringLiteral("Logout"));
+            sandbox().fault(script);
+        }
+        int calls = 0;
+        m_auth->logout([&] { ++calls; });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        const QStringList ops = operations(sandbox());
+        QCOMPARE(ops, signedIn ? QStringList { "Logout" } : QStringList());
+        if (signedIn)
+            QCOMPARE(bodyOf(sandbox().requests().last())
+                         .value("variables")
+                         .toObject()
+                         .value("refreshToken")
+                         .toString(),
+                refresh);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestAuthService)
+#include "tst_AuthService.moc"
