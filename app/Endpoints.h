@@ -30,6 +30,9 @@ inline const QString CallControl = detail::fromEnv("ORVIX_CALL_CONTROL_BASE", "h
 /// Host and port the system check connects to (ORVIX_PROBE_ADDRESS).
 inline const QString ProbeAddress = detail::fromEnv("ORVIX_PROBE_ADDRESS", "api.orvix.example:443");
 
+/// The media bridge's built-in base URL; ORVIX_VANTOR_BASE replaces it where it is read.
+inline const QString DefaultVantorBase = QStringLiteral("wss://bridge.orvix.example");
+
 } // namespace Endpoints
 
 /// The role under which this client joins a call's media at the bridge.
