@@ -17,6 +17,8 @@ from aiohttp import web
 import auth
 import graphql
 import rest
+# services: media bridge
+# services: dialer data
 from state import State
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,6 +55,8 @@ def build_app(state):
     graphql.add_routes(app)
     rest.add_routes(app)
     auth.add_routes(app)
+    # routes: media bridge
+    # routes: dialer data
     return app
 
 
