@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "AuthService.h"
+#include "Guarded.h"
 #include "LogWriter.h"
 #include "Store.h"
 
@@ -71,9 +72,9 @@ void AppController::onLoggedIn()
 void AppController::onRefreshTick()
 {
     qInfo("[App] refresh tick — loggedIn= %s", boolText(m_loggedIn));
-    m_auth->refresh([this](bool ok) {
+    m_auth->refresh(guardedBy(this, [this](bool ok) {
         qInfo("[App] token refresh result: ok= %s loggedIn= %s", boolText(ok), boolText(m_loggedIn));
-    });
+    }));
 }
 
 void AppController::forceSignOut(const char* reason)
@@ -81,12 +82,12 @@ void AppController::forceSignOut(const char* reason)
     if (!m_loggedIn)
         return;
     qInfo("%s", reason);
-    m_auth->logout([this] { onSignedOut(); });
+    m_auth->logout(guardedBy(this, [this] { onSignedOut(); }));
 }
 
 void AppController::signOut()
 {
-    m_auth->logout([this] { onSignedOut(); });
+    m_auth->logout(guardedBy(this, [this] { onSignedOut(); }));
 }
 
 void AppController::onSignedOut()
@@ -116,7 +117,7 @@ void AppController::hardReload()
         return;
     qInfo("[App] hard reload requested — re-minting tokens + reconnecting inbound");
     emit reloading();
-    m_auth->refresh([this](bool) {
+    m_auth->refresh(guardedBy(this, [this](bool) {
         if (!m_loggedIn)
             return;
         m_dialerLoaded = false;
@@ -124,7 +125,7 @@ void AppController::hardReload()
         m_store->tenantId.clear();
         m_store->tenantToken.clear();
         emit reloaded();
-    });
+    }));
 }
 
 QString AppController::logsFolder() const
@@ -157,8 +158,9 @@ QString AppController::normalizePhone(const QString& raw)
     const QString rest = kept.mid(zeros);
     if (rest.isEmpty())
         return QString();
-    // Ten digits without a country code are an Indian national number everywhere else in the system.
-    if (rest.size() == 10)
+    // Ten digits, bare or behind the trunk "0", are an Indian national number everywhere else in
+    // the system; "00" is the international prefix and keeps its country code.
+    if (rest.size() == 10 && zeros <= 1)
         return QStringLiteral("+91") + rest;
     return QLatin1Char('+') + rest;
 }

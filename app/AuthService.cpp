@@ -3,11 +3,13 @@
 
 #include <QDebug>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSysInfo>
 
 #include "CapSolver.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "Guarded.h"
 #include "Store.h"
 
 namespace {
@@ -69,35 +71,41 @@ void AuthService::setBusy(bool busy)
 
 void AuthService::sendOtp(const QString& phone)
 {
+    // A second request while the captcha is being solved would only race the first one.
+    if (m_solvingCaptcha)
+        return;
     setBusy(true);
     if (isDevelopmentEndpoint(Endpoints::Orvix)) {
         m_gql->request(Endpoints::Orvix, kRegisterV2, { { QStringLiteral("phone"), phone } }, QString(),
-            [this](const QJsonObject&, const QString& error) {
+            guardedBy(this, [this](const QJsonObject&, const QString& error) {
                 setBusy(false);
                 if (!error.isEmpty())
                     qWarning().noquote()
                         << "[Auth] dev OTP send reported:" << ('"' + error + '"') << "— continuing";
                 emit otpSent();
-            });
+            }));
         return;
     }
-    m_cap->solve(Endpoints::CapApi, [this, phone](const QString& captcha, const QString& capError) {
-        if (!capError.isEmpty()) {
-            setBusy(false);
-            emit otpError(capError);
-            return;
-        }
-        const QJsonObject vars { { QStringLiteral("phone"), phone },
-            { QStringLiteral("recaptcha_token"), captcha } };
-        m_gql->request(
-            Endpoints::Orvix, kRegisterV5, vars, QString(), [this](const QJsonObject&, const QString& error) {
+    m_solvingCaptcha = true;
+    m_cap->solve(
+        Endpoints::CapApi, guardedBy(this, [this, phone](const QString& captcha, const QString& capError) {
+            m_solvingCaptcha = false;
+            if (!capError.isEmpty()) {
                 setBusy(false);
-                if (!error.isEmpty())
-                    emit otpError(error);
-                else
-                    emit otpSent();
-            });
-    });
+                emit otpError(capError);
+                return;
+            }
+            const QJsonObject vars { { QStringLiteral("phone"), phone },
+                { QStringLiteral("recaptcha_token"), captcha } };
+            m_gql->request(Endpoints::Orvix, kRegisterV5, vars, QString(),
+                guardedBy(this, [this](const QJsonObject&, const QString& error) {
+                    setBusy(false);
+                    if (!error.isEmpty())
+                        emit otpError(error);
+                    else
+                        emit otpSent();
+                }));
+        }));
 }
 
 void AuthService::verifyOtp(const QString& phone, const QString& otp)
@@ -112,7 +120,7 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
         { QStringLiteral("ip_address"), QStringLiteral("0.0.0.0") },
         { QStringLiteral("version"), kClientVersion }, { QStringLiteral("lang"), QStringLiteral("en") } };
     m_gql->request(Endpoints::Orvix, kVerifyOtpV5, vars, QString(),
-        [this, phone](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [this, phone](const QJsonObject& data, const QString& error) {
             setBusy(false);
             if (!error.isEmpty()) {
                 emit loginError(error);
@@ -127,46 +135,64 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
             }
             m_store->saveAuth(token, v.value(QStringLiteral("refresh_token")).toString(), id, phone);
             emit loggedIn();
-        });
+        }));
 }
 
 void AuthService::refresh(std::function<void(bool)> done)
 {
-    const auto finish = [done](bool ok) {
-        if (done)
-            done(ok);
-    };
     if (!m_store->hasAuth()) {
         qWarning("[Auth] refresh skipped — no auth");
-        finish(false);
+        if (done)
+            done(false);
         return;
     }
+    m_refreshWaiters.push_back(std::move(done));
+    if (m_refreshWaiters.size() > 1)
+        return;
     qInfo("[Auth] refresh: requesting new token");
-    const QJsonObject vars { { QStringLiteral("user_id"), m_store->userId() },
-        { QStringLiteral("refresh_token"), m_store->refreshToken() } };
-    m_gql->requestWithStatus(
-        Endpoints::Orvix, kRefreshTokenV5, vars, QString(), [this, finish](const GraphQLClient::Result& r) {
+    const QString userId = m_store->userId();
+    const QString refreshToken = m_store->refreshToken();
+    const QJsonObject vars { { QStringLiteral("user_id"), userId },
+        { QStringLiteral("refresh_token"), refreshToken } };
+    m_gql->requestWithStatus(Endpoints::Orvix, kRefreshTokenV5, vars, QString(),
+        [self = QPointer<AuthService>(this), userId, refreshToken](const GraphQLClient::Result& r) {
+            if (!self)
+                return;
+            // Signed out (or in as someone else) meanwhile: this answer belongs to no session.
+            if (self->m_store->userId() != userId || self->m_store->refreshToken() != refreshToken) {
+                self->finishRefresh(false);
+                return;
+            }
             if (!r.error.isEmpty()) {
                 qWarning().noquote() << "[Auth] refresh FAILED:" << r.error;
-                // Only the backend can say the session is over; an outage
-                // (no HTTP answer at all) keeps the agent signed in.
-                if (r.httpStatus != 0 && isExpiryError(r.error))
-                    emit sessionExpired();
-                finish(false);
+                // Only the backend's own answer can end the session; an outage, a proxy's error
+                // page or a timeout keeps the agent signed in.
+                if ((r.graphqlError || r.httpStatus == 401) && isExpiryError(r.error))
+                    emit self->sessionExpired();
+                self->finishRefresh(false);
                 return;
             }
             const QJsonObject v = r.data.value(QStringLiteral("refreshToken_v5")).toObject();
             const QString token = v.value(QStringLiteral("auth_token")).toString();
             if (token.isEmpty()) {
                 qWarning("[Auth] refresh: response had empty auth_token");
-                finish(false);
+                self->finishRefresh(false);
                 return;
             }
-            m_store->updateTokens(token, v.value(QStringLiteral("refresh_token")).toString(),
+            self->m_store->updateTokens(token, v.value(QStringLiteral("refresh_token")).toString(),
                 v.value(QStringLiteral("id")).toString());
             qInfo("[Auth] refresh OK — token renewed");
-            finish(true);
+            self->finishRefresh(true);
         });
+}
+
+void AuthService::finishRefresh(bool ok)
+{
+    const auto waiters = std::exchange(m_refreshWaiters, {});
+    for (const auto& done : waiters) {
+        if (done)
+            done(ok);
+    }
 }
 
 void AuthService::logout(std::function<void()> done)
@@ -178,7 +204,9 @@ void AuthService::logout(std::function<void()> done)
         return;
     }
     m_gql->request(Endpoints::Orvix, kLogout, { { QStringLiteral("refreshToken"), refreshToken } }, QString(),
-        [done](const QJsonObject&, const QString&) {
+        [self = QPointer<AuthService>(this), done](const QJsonObject&, const QString&) {
+            if (!self)
+                return;
             if (done)
                 done();
         });

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <functional>
+#include <vector>
 
 class CapSolver;
 class GraphQLClient;
@@ -26,7 +27,8 @@ public:
     Q_INVOKABLE void verifyOtp(const QString& phone, const QString& otp);
 
     /// Renews the tokens; `done(true)` once new ones are stored. Emits sessionExpired() first when
-    /// the backend says the session is gone; a failure to reach the backend never does.
+    /// the backend says the session is gone; a failure to reach the backend never does. Calls made
+    /// while a renewal is in flight share its outcome (the backend rotates the refresh token).
     void refresh(std::function<void(bool ok)> done);
     /// Tells the backend the session ends; `done` runs in every case, after the reply or at once.
     void logout(std::function<void()> done);
@@ -46,9 +48,12 @@ signals:
 
 private:
     void setBusy(bool busy);
+    void finishRefresh(bool ok);
 
     GraphQLClient* m_gql;
     CapSolver* m_cap;
     Store* m_store;
     bool m_busy = false;
+    bool m_solvingCaptcha = false;
+    std::vector<std::function<void(bool)>> m_refreshWaiters; // non-empty while a renewal is in flight
 };

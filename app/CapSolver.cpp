@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <climits>
+#include <cmath>
 
 #include "GraphQLClient.h"
 
@@ -16,7 +18,7 @@ int readInt(const QJsonObject& o, const char* key)
     if (!v.isDouble())
         return 0;
     const double d = v.toDouble();
-    if (d != double(qint64(d)) || d < INT_MIN || d > INT_MAX)
+    if (d < INT_MIN || d > INT_MAX || d != std::floor(d))
         return 0;
     return int(d);
 }

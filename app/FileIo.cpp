@@ -68,12 +68,9 @@ QString FileIo::saveTextFile(
         m_lastError = tr("Could not write that file: %1").arg(file.errorString());
         return QString();
     }
-    {
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        out.setGenerateByteOrderMark(true);
-        out << text;
-    }
+    // The byte-order mark goes first even for an empty text: spreadsheets then read UTF-8.
+    file.write("\xEF\xBB\xBF");
+    file.write(text.toUtf8());
     file.close();
     if (file.error() != QFileDevice::NoError) {
         m_lastError = tr("Could not write that file: %1").arg(file.errorString());
@@ -99,7 +96,9 @@ QVariantList FileIo::parseCsv(const QString& text)
         }
         row.clear();
     };
-    for (int i = 0; i < text.size(); ++i) {
+    // Text read by other means can still start with a byte-order mark; it is never cell content.
+    const int first = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    for (int i = first; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (quoted) {
             if (c == QLatin1Char('"')) {

@@ -96,6 +96,7 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
                 QString message = errors.isEmpty()
                     ? QString()
                     : errors.first().toObject().value(QStringLiteral("message")).toString();
+                r.graphqlError = !message.isEmpty();
                 if (message.isEmpty() && failed(reply))
                     message = transportError(reply);
                 if (message.isEmpty())

@@ -27,6 +27,8 @@ public:
         QString error;
         /// HTTP status of the answer; 0 when none came (refused, unreachable, dropped, timed out).
         int httpStatus = 0;
+        /// The error text is the backend's own: the first entry of a GraphQL "errors" array.
+        bool graphqlError = false;
     };
     using ResultCallback = std::function<void(const Result&)>;
 

@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "SingleInstance.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
+
+QString SingleInstance::socketPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QLatin1Char('/') + kSocketName;
+}
 
 bool SingleInstance::handOff(const QString& number)
 {
     QLocalSocket socket;
-    socket.connectToServer(kSocketName, QIODevice::ReadWrite);
+    socket.connectToServer(socketPath(), QIODevice::ReadWrite);
     if (!socket.waitForConnected(kWaitMs))
         return false;
     socket.write(number.isEmpty() ? QByteArrayLiteral("FOCUS") : number.toUtf8());
@@ -26,8 +36,9 @@ SingleInstance::SingleInstance(QObject* parent)
 
 bool SingleInstance::listen()
 {
-    QLocalServer::removeServer(kSocketName);
-    return m_server->listen(kSocketName);
+    QLocalServer::removeServer(socketPath());
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    return m_server->listen(socketPath());
 }
 
 void SingleInstance::onNewConnection()

@@ -14,6 +14,10 @@ public:
     static inline const QString kSocketName = QStringLiteral("OrvixDialerQt_singleton");
     static constexpr int kWaitMs = 300;
 
+    /// Where the socket lives: the user's private runtime directory, so that no other user can
+    /// take the name or read the numbers handed over.
+    static QString socketPath();
+
     /// Client side: hands `number` (or "FOCUS" when empty) to a running instance. True when one
     /// accepted the connection; the write itself is not checked. Blocks for at most 2 × 300 ms.
     static bool handOff(const QString& number);

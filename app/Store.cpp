@@ -40,6 +40,11 @@ Store::Store(QObject* parent)
     const auto secrets = m_secrets.read({ kAuthToken, kRefreshToken });
     m_authToken = secrets.value(kAuthToken);
     m_refreshToken = secrets.value(kRefreshToken);
+    // A user id whose token is gone (keychain emptied or unavailable) is no session at all.
+    if (m_authToken.isEmpty() && !userId().isEmpty()) {
+        m_settings.remove(QStringLiteral("auth"));
+        sync();
+    }
 
     // Old unscoped values; the per-user values stored beneath the same names stay.
     if (m_settings.contains(QStringLiteral("call_log"))) {

@@ -18,7 +18,7 @@ const QString kLogo = QStringLiteral(":/qt/qml/OrvixDialer/assets/logo.svg");
 QIcon TrayIcon::icon()
 {
     QIcon logo(kLogo);
-    if (!logo.isNull() && !logo.availableSizes().isEmpty())
+    if (!logo.isNull() && !logo.pixmap(64, 64).isNull())
         return logo;
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

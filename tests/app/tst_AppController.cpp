@@ -104,6 +104,8 @@ private slots:
                                                         << "+15550100199";
         QTest::newRow("twelve digits with 91") << "919876543210"
                                                << "+919876543210";
+        QTest::newRow("international prefix keeps its country") << "0065 6123 4567"
+                                                                << "+6561234567";
         QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٩٨٧") << QString::fromUtf8("+٩٨٧");
     }
 

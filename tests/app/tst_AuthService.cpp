@@ -208,6 +208,13 @@ private slots:
         QTest::newRow("revoked refresh token") << QJsonObject() << true;
         QTest::newRow("JWT expired") << json(R"({"error":"Could not verify JWT: JWTExpired"})") << true;
         QTest::newRow("other backend error") << json(R"({"error":"database busy"})") << false;
+        // A proxy's error page carries "Not Found" in the transport's text, but says nothing of
+        // the session.
+        QTest::newRow("proxy error page")
+            << json(R"({"status":404,"body":"<html>Not Found</html>","content_type":"text/html"})") << false;
+        QTest::newRow("gateway asking for authentication")
+            << json(R"({"status":407,"body":"Proxy Authentication Required","content_type":"text/plain"})")
+            << false;
         QTest::newRow("empty auth token")
             << json(R"({"body":{"data":{"refreshToken_v5":{"auth_token":""}}}})") << false;
         QTest::newRow("dropped connection") << json(R"({"drop":true})") << false;
@@ -237,6 +244,44 @@ private slots:
         QVERIFY(!result);
         QCOMPARE(expiry.count(), expired ? 1 : 0);
         QCOMPARE(m_store->authToken(), token);
+    }
+
+    // The backend rotates the refresh token: a second renewal while one is in flight must share
+    // it, or the second would present a spent token and end the session.
+    void overlappingRefreshesShareOneRequest()
+    {
+        signIn();
+        QSignalSpy expiry(m_auth, &AuthService::sessionExpired);
+        int calls = 0;
+        int oks = 0;
+        for (int i = 0; i < 3; ++i)
+            m_auth->refresh([&](bool ok) {
+                ++calls;
+                oks += ok;
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 3, 10000);
+        QCOMPARE(oks, 3);
+        QCOMPARE(expiry.count(), 0);
+        QCOMPARE(operations(sandbox()).count(QStringLiteral("RefreshTokenV5")), 1);
+    }
+
+    // A renewal that answers after sign-out must not bring the credentials back.
+    void lateRefreshAfterSignOutIsDropped()
+    {
+        signIn();
+        sandbox().fault(json(R"({"match":"RefreshTokenV5","delay_ms":400})"));
+        bool result = true;
+        int calls = 0;
+        m_auth->refresh([&](bool ok) {
+            result = ok;
+            ++calls;
+        });
+        m_store->clearAuth();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QVERIFY(!result);
+        QVERIFY(!m_store->hasAuth());
+        QVERIFY(m_store->userId().isEmpty());
+        QVERIFY(m_store->authToken().isEmpty());
     }
 
     void refreshWithoutSessionSendsNothing()

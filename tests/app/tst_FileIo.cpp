@@ -55,6 +55,8 @@ private slots:
             << "a,\"b\nc" << QList<QStringList> { { "a", "b\nc" } };
         QTest::newRow("semicolons and tabs are text") << "a;b\tc" << QList<QStringList> { { "a;b\tc" } };
         QTest::newRow("empty") << "" << QList<QStringList>();
+        QTest::newRow("leading byte-order mark") << QString(QChar(0xFEFF))
+                + "name,phone\nAsha,1" << QList<QStringList> { { "name", "phone" }, { "Asha", "1" } };
     }
 
     void parseCsv()
@@ -171,6 +173,17 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBFkey,count\nsale,3\n"));
+    }
+
+    void saveEmptyTextStillHasBom()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("empty.csv"));
+        FileIo io;
+        chooseFile(io, path);
+        QCOMPARE(io.saveTextFile(QString(), QStringLiteral("empty.csv"), QString(), QString()), path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"));
     }
 
     void saveFailureIsReported()

@@ -68,7 +68,7 @@ private slots:
     void staleServerIsReplaced()
     {
         // A socket file left behind by a process that was killed.
-        QFile leftover(QDir::tempPath() + QLatin1Char('/') + SingleInstance::kSocketName);
+        QFile leftover(SingleInstance::socketPath());
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         SingleInstance second;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
+#include "SingleInstance.h"
 #include "TestEnv.h"
 
 // Drives the real executable: start-up, the single-instance hand-over and the log it leaves.
@@ -46,6 +48,13 @@ private slots:
     {
         TestEnv::isolate();
         m_log = qEnvironmentVariable("ORVIX_LOG_DIR") + QStringLiteral("/orvixdialer-debug.log");
+        // Every service the application reaches at start-up points at a closed port on loopback:
+        // the test must not look up or contact the built-in hosts.
+        const QByteArray nowhere = "http://127.0.0.1:9";
+        for (const char* name : { "ORVIX_GQL", "ORVIX_ZEPHEL_GQL", "ORVIX_CAPTCHA_BASE",
+                 "ORVIX_CAMPAIGN_BASE", "ORVIX_CALL_CONTROL_BASE", "ORVIX_VANTOR_BASE", "ORVIX_LINE_BASE" })
+            qputenv(name, nowhere);
+        qputenv("ORVIX_PROBE_ADDRESS", "127.0.0.1:9");
     }
 
     void secondInstanceHandsOverAndExits()
@@ -54,7 +63,8 @@ private slots:
         first.start(QStringLiteral(ORVIX_DIALER_EXE), {});
         QVERIFY(first.waitForStarted());
         QVERIFY2(waitForLog("QML loaded OK, entering event loop"), log().constData());
-        QTest::qWait(300); // the server listens right after the first frame is set up
+        // The server listens a moment after the window loads; wait until the socket is there.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::socketPath()), 10000);
 
         QCOMPARE(runSecond({ QStringLiteral("tel:%2B1%20555%200100") }), 0);
         QCOMPARE(runSecond({}), 0);

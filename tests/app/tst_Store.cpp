@@ -143,9 +143,8 @@ private slots:
             QSettings r = raw();
             r.setValue(QStringLiteral("recent_tokens/u1"), stored);
         }
-        Store fresh;
-        fresh.noteTokenUsed(noted);
-        QCOMPARE(fresh.recentTokenIds().join(QLatin1Char(',')), expected);
+        s.noteTokenUsed(noted);
+        QCOMPARE(s.recentTokenIds().join(QLatin1Char(',')), expected);
     }
 
     void presenceMode_data()
@@ -280,6 +279,19 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("call_log/u2")).toString(), QStringLiteral("[{\"n\":2}]"));
         QCOMPARE(r.value(QStringLiteral("last_token_id/u1")).toString(), QStringLiteral("tok1"));
         QCOMPARE(r.value(QStringLiteral("last_called_number/u2")).toString(), QStringLiteral("+15550100"));
+    }
+
+    // A user id left without its token (keychain emptied or gone) must not keep half a session:
+    // per-user values would otherwise be read and written for someone who is signed out.
+    void userIdWithoutTokenIsDropped()
+    {
+        raw().setValue(QStringLiteral("auth/id"), QStringLiteral("u7"));
+        raw().setValue(QStringLiteral("last_token_id/u7"), QStringLiteral("tok7"));
+        Store s;
+        QVERIFY(s.userId().isEmpty());
+        QVERIFY(!s.hasAuth());
+        QVERIFY(s.lastTokenId().isEmpty());
+        QCOMPARE(raw().value(QStringLiteral("last_token_id/u7")).toString(), QStringLiteral("tok7"));
     }
 
     // Tokens go to the keychain when one answers, else stay in memory for this run; never to disk.

@@ -16,5 +16,9 @@ QString TestEnv::isolate()
     qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toUtf8());
     QFile::setPermissions(root + QStringLiteral("/runtime"),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Only a run that brought its own keyring (scripts/test) may reach a keychain; elsewhere the
+    // tests must never write into the developer's.
+    if (qEnvironmentVariable("ORVIX_TEST_KEYCHAIN") != QLatin1String("1"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvix-test-bus");
     return root;
 }
