@@ -8,10 +8,13 @@
 #include "AudioDevices.h"
 #include "AuthService.h"
 #include "CapSolver.h"
+#include "DtmfPlayer.h"
 #include "FileIo.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
+#include "MicCheck.h"
 #include "NetworkMeter.h"
+#include "NetworkQuality.h"
 #include "Store.h"
 #include "SystemInfo.h"
 
@@ -25,6 +28,9 @@ Services Services::build(QObject* owner)
     s.auth = new AuthService(s.gql, s.cap, s.store, owner);
     s.audioDevices = new AudioDevices(s.store, owner);
     s.systemInfo = new SystemInfo(s.audioDevices, owner);
+    s.network = new NetworkQuality(owner);
+    s.dtmf = new DtmfPlayer(s.store, owner);
+    s.micCheck = new MicCheck(owner);
     s.app = new AppController(s.store, s.auth, owner);
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, owner,
@@ -36,10 +42,13 @@ void Services::publish(QQmlContext* context, QObject* owner)
 {
     context->setContextProperty(QStringLiteral("app"), app);
     context->setContextProperty(QStringLiteral("auth"), auth);
+    context->setContextProperty(QStringLiteral("micCheck"), micCheck);
     context->setContextProperty(QStringLiteral("store"), store);
     context->setContextProperty(QStringLiteral("netMeter"), NetworkMeter::instance());
     context->setContextProperty(QStringLiteral("audioDevices"), audioDevices);
+    context->setContextProperty(QStringLiteral("dtmf"), dtmf);
     context->setContextProperty(QStringLiteral("systemInfo"), systemInfo);
     fileIo = new FileIo(owner);
     context->setContextProperty(QStringLiteral("fileIo"), fileIo);
+    context->setContextProperty(QStringLiteral("network"), network);
 }

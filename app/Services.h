@@ -5,9 +5,12 @@ class AppController;
 class AudioDevices;
 class AuthService;
 class CapSolver;
+class DtmfPlayer;
 class FileIo;
 class GraphQLClient;
 class MeteredNetworkAccessManager;
+class MicCheck;
+class NetworkQuality;
 class QObject;
 class QQmlContext;
 class Store;
@@ -24,6 +27,9 @@ struct Services
     AuthService* auth = nullptr;
     AudioDevices* audioDevices = nullptr;
     SystemInfo* systemInfo = nullptr;
+    NetworkQuality* network = nullptr;
+    DtmfPlayer* dtmf = nullptr;
+    MicCheck* micCheck = nullptr;
     AppController* app = nullptr;
     FileIo* fileIo = nullptr;
 

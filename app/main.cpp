@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <memory>
 
 #include "AppController.h"
@@ -12,6 +13,7 @@
 #include "DebugMode.h"
 #include "LogWriter.h"
 #include "MainWindow.h"
+#include "MicCheck.h"
 #include "Services.h"
 #include "SingleInstance.h"
 #include "TelArgument.h"
@@ -73,6 +75,8 @@ int main(int argc, char* argv[])
         return -1;
     }
     qInfo("QML loaded OK, entering event loop");
+
+    QTimer::singleShot(600, services.micCheck, &MicCheck::check);
 
     QQmlApplicationEngine* eng = engine.get();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {

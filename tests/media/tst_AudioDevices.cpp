@@ -46,7 +46,7 @@ private slots:
         const QVariantMap row = selectedRow(devices.inputs());
         QVERIFY(row.value(QStringLiteral("isDefault")).toBool());
         QCOMPARE(row.value(QStringLiteral("id")).toString(),
-                 AudioDevices::hexId(QMediaDevices::defaultAudioInput()));
+            AudioDevices::hexId(QMediaDevices::defaultAudioInput()));
         QCOMPARE(devices.inputName(), QMediaDevices::defaultAudioInput().description());
         QCOMPARE(devices.inputDevice().id(), QMediaDevices::defaultAudioInput().id());
     }
@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_store->inputDeviceId(), AudioDevices::hexId(other));
         QCOMPARE(devices.inputDevice().id(), other.id());
-        QCOMPARE(selectedRow(devices.inputs()).value(QStringLiteral("id")).toString(), AudioDevices::hexId(other));
+        QCOMPARE(
+            selectedRow(devices.inputs()).value(QStringLiteral("id")).toString(), AudioDevices::hexId(other));
 
         AudioDevices restarted(m_store);
         QCOMPARE(restarted.inputId(), AudioDevices::hexId(other));

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "AudioProcessor.h"
+
+#include <QtDebug>
+#include <algorithm>
+#include <cstring>
+#include <modules/audio_processing/include/audio_processing.h>
+#include <rtc_base/logging.h>
+
+namespace {
+const auto kNoBackend = QStringLiteral("none");
+const auto kAec3 = QStringLiteral("aec3");
+
+// Decided at the first question and kept for the life of the process.
+bool gainForcedOff()
+{
+    static const bool forced = qgetenv("ORVIX_AGC") == "0";
+    return forced;
+}
+
+const char* boolText(bool b)
+{
+    return b ? "true" : "false";
+}
+} // namespace
+
+void AudioProcessor::InstanceDeleter::operator()(webrtc::AudioProcessing* apm) const
+{
+    // The instance came out of a scoped_refptr with its one reference; this drops it.
+    apm->Release();
+}
+
+AudioProcessor::AudioProcessor()
+    : m_backendName(kNoBackend)
+{
+}
+
+AudioProcessor::~AudioProcessor()
+{
+    stop();
+}
+
+void AudioProcessor::stop()
+{
+    m_instance.reset();
+    m_backend = Backend::None;
+    m_backendName = kNoBackend;
+    m_active = false;
+    m_renderQueue.clear();
+    m_captureBuffer.clear();
+}
+
+bool AudioProcessor::start(int sampleRate)
+{
+    stop();
+    // Each half frame must be a whole 10 ms block for the library.
+    if (sampleRate < 100 || sampleRate % 100 != 0)
+        return false;
+
+    const QByteArray mode = qgetenv("ORVIX_AEC").toLower();
+    if (mode == "0" || mode == "off") {
+        qWarning("[AEC] DISABLED by ORVIX_AEC=0 — callers will hear echo");
+        return false;
+    }
+    m_sampleRate = sampleRate;
+    m_frameSamples = sampleRate / 50;
+
+    if (mode.isEmpty() || mode == "aec3") {
+        if (createAec3())
+            return true;
+        qWarning("[AEC] AEC3 init failed — falling back");
+    }
+    qInfo("[AEC] no backend available — echo cancellation disabled");
+    return false;
+}
+
+bool AudioProcessor::createAec3()
+{
+    // The library narrates every (re)configuration on stderr; keep only its warnings.
+    static const bool quiet = [] {
+        rtc::LogMessage::LogToDebug(rtc::LS_WARNING);
+        return true;
+    }();
+    Q_UNUSED(quiet);
+
+    rtc::scoped_refptr<webrtc::AudioProcessing> created = webrtc::AudioProcessingBuilder().Create();
+    if (!created) {
+        qWarning("[AEC] AudioProcessingBuilder returned null");
+        return false;
+    }
+    m_instance.reset(created.release());
+    applyConfig();
+    m_backend = Backend::Aec3;
+    m_backendName = kAec3;
+    m_renderQueue.clear();
+    m_renderQueue.reserve(size_t(m_sampleRate / 2 + 2 * m_frameSamples));
+    m_renderScratch.assign(size_t(m_frameSamples / 2), 0);
+    m_captureBuffer.clear();
+    m_capturedFrames = 0;
+    m_renderUnderruns = 0;
+    m_referenceFramesIn = 0;
+    m_active = true;
+
+    qInfo("[AEC] active — AEC3, %d Hz, 20 ms frames, noise suppression %s | auto mic level %s", m_sampleRate,
+        m_strongNoiseSuppression ? "STRONG (very high + transient)" : "normal (moderate)",
+        autoGain() ? "on (AGC2)" : "off");
+    return true;
+}
+
+void AudioProcessor::applyConfig()
+{
+    if (!m_instance)
+        return;
+    using Config = webrtc::AudioProcessing::Config;
+    Config c; // fresh: every member starts at the library default, and the pipeline keeps it
+
+    c.pre_amplifier.enabled = false;
+    c.pre_amplifier.fixed_gain_factor = 1.0f;
+
+    c.high_pass_filter.enabled = true;
+    c.high_pass_filter.apply_in_full_band = true;
+
+    c.echo_canceller.enabled = true;
+    c.echo_canceller.mobile_mode = false;
+    c.echo_canceller.export_linear_aec_output = false;
+    c.echo_canceller.enforce_high_pass_filtering = true;
+
+    c.noise_suppression.enabled = true;
+    c.noise_suppression.level = m_strongNoiseSuppression ? Config::NoiseSuppression::kVeryHigh
+                                                         : Config::NoiseSuppression::kModerate;
+    c.noise_suppression.analyze_linear_aec_output_when_available = false;
+
+    c.transient_suppression.enabled = m_strongNoiseSuppression;
+
+    // The legacy controller stays off; its other members keep the library's defaults.
+    c.gain_controller1.enabled = false;
+
+    const bool gain = autoGain();
+    c.gain_controller2.enabled = gain;
+    c.gain_controller2.fixed_digital.gain_db = 0.0f;
+    c.gain_controller2.adaptive_digital.enabled = gain;
+    c.gain_controller2.adaptive_digital.adjacent_speech_frames_threshold = 1;
+    c.gain_controller2.adaptive_digital.max_gain_change_db_per_second = 3.0f;
+    c.gain_controller2.adaptive_digital.max_output_noise_level_dbfs = -50.0f;
+
+    // This library version has no voice detection, level estimation or residual echo detector
+    // members: those settings fall away.
+    m_instance->ApplyConfig(c);
+}
+
+QByteArray AudioProcessor::libraryConfig() const
+{
+    if (!m_instance)
+        return {};
+    return QByteArray::fromStdString(m_instance->GetConfig().ToString());
+}
+
+void AudioProcessor::setStrongNoiseSuppression(bool on)
+{
+    if (on == m_strongNoiseSuppression)
+        return;
+    m_strongNoiseSuppression = on;
+    qInfo("[AEC] noise suppression -> %s (backend \"%s\" , active %s )", on ? "STRONG" : "normal",
+        qUtf8Printable(m_backendName), boolText(m_active));
+    applyConfig();
+}
+
+void AudioProcessor::setAutoGain(bool on)
+{
+    if (on == m_autoGainWanted)
+        return;
+    m_autoGainWanted = on;
+    qInfo("[AEC] auto mic level -> %s (backend \"%s\" , active %s )", autoGain() ? "on" : "off",
+        qUtf8Printable(m_backendName), boolText(m_active));
+    applyConfig();
+}
+
+bool AudioProcessor::autoGain() const
+{
+    return m_autoGainWanted && !gainForcedOff();
+}
+
+void AudioProcessor::pushRender(const QByteArray& pcm)
+{
+    if (!m_active || pcm.isEmpty())
+        return;
+    const size_t samples = size_t(pcm.size()) / 2;
+    const size_t old = m_renderQueue.size();
+    m_renderQueue.resize(old + samples);
+    std::memcpy(m_renderQueue.data() + old, pcm.constData(), samples * 2);
+    m_referenceFramesIn += quint32(samples / size_t(m_frameSamples));
+
+    const size_t cap = size_t(m_sampleRate / 2 + m_frameSamples);
+    if (m_renderQueue.size() > cap)
+        m_renderQueue.erase(m_renderQueue.begin(), m_renderQueue.end() - std::ptrdiff_t(cap));
+}
+
+void AudioProcessor::takeReferenceFrame(int16_t* out)
+{
+    const size_t n = size_t(m_frameSamples);
+    if (m_renderQueue.size() < n) {
+        std::fill(out, out + n, int16_t(0));
+        ++m_renderUnderruns;
+        return;
+    }
+    std::copy(m_renderQueue.begin(), m_renderQueue.begin() + std::ptrdiff_t(n), out);
+    m_renderQueue.erase(m_renderQueue.begin(), m_renderQueue.begin() + std::ptrdiff_t(n));
+}
+
+void AudioProcessor::process(int16_t* capture, const int16_t* reference)
+{
+    if (m_backend != Backend::Aec3 || !m_instance)
+        return;
+    const int half = m_frameSamples / 2;
+    const webrtc::StreamConfig stream(m_sampleRate, 1);
+    // The library's return codes carry nothing we could act on per frame. The render output is
+    // not used but the library insists on writing it somewhere.
+    int16_t* sink = m_renderScratch.data();
+    m_instance->ProcessReverseStream(reference, stream, stream, sink);
+    m_instance->ProcessStream(capture, stream, stream, capture);
+    m_instance->ProcessReverseStream(reference + half, stream, stream, sink);
+    m_instance->ProcessStream(capture + half, stream, stream, capture + half);
+    ++m_capturedFrames;
+}
+
+void AudioProcessor::processCapture(QByteArray& pcm)
+{
+    if (!m_active || pcm.isEmpty())
+        return;
+    m_captureBuffer.append(pcm);
+    const qsizetype frameBytes = qsizetype(m_frameSamples) * 2;
+    const qsizetype frames = m_captureBuffer.size() / frameBytes;
+    const qsizetype consumed = frames * frameBytes;
+
+    // The whole frames are copied once, into storage aligned for samples, and processed there.
+    QByteArray out(m_captureBuffer.constData(), consumed);
+    m_captureBuffer.remove(0, consumed);
+    std::vector<int16_t> reference(static_cast<size_t>(m_frameSamples));
+    auto* samples = reinterpret_cast<int16_t*>(out.data());
+    for (qsizetype f = 0; f < frames; ++f) {
+        takeReferenceFrame(reference.data());
+        process(samples + f * m_frameSamples, reference.data());
+    }
+    pcm = out;
+}

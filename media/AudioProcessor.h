@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace webrtc {
+class AudioProcessing;
+}
+
+/// Cleans the microphone signal during a call: AEC3 echo cancellation against the far-end audio
+/// being played, noise suppression (normal, or strong with transient suppression), a high-pass
+/// filter and optional adaptive digital gain, all by the WebRTC audio-processing module.
+///
+/// Audio in both directions is mono signed 16-bit little-endian PCM at the rate given to start().
+/// Capture is processed in 20 ms frames, each as two 10 ms blocks, every frame paired with the
+/// oldest 20 ms of queued far-end audio. An inactive processor lets captured audio through
+/// untouched and ignores far-end audio.
+///
+/// A plain value, not a QObject: call it from one thread only (the GUI thread); no locking.
+class AudioProcessor
+{
+public:
+    enum class Backend : qint32 { None = 0, Aec3 = 2 };
+
+    AudioProcessor();
+    ~AudioProcessor();
+    AudioProcessor(const AudioProcessor&) = delete;
+    AudioProcessor& operator=(const AudioProcessor&) = delete;
+
+    /// (Re)creates the backend for this rate; true when echo cancellation runs. Rates below
+    /// 100 Hz or not a multiple of 100 Hz (no whole 10 ms block) are refused without a log line.
+    /// "ORVIX_AEC" is read on every call.
+    bool start(int sampleRate);
+    /// Drops the backend and any queued audio; settings and counters are kept.
+    void stop();
+
+    /// Very high noise suppression plus transient suppression; applies at once when running.
+    void setStrongNoiseSuppression(bool on);
+    bool strongNoiseSuppression() const { return m_strongNoiseSuppression; }
+    /// The agent's automatic-gain wish; applies at once when running.
+    void setAutoGain(bool on);
+    /// The effective automatic gain: the wish, unless "ORVIX_AGC" was exactly "0" when the
+    /// process first asked.
+    bool autoGain() const;
+
+    /// Queues far-end audio (what is written to the speaker) as the echo reference. The queue
+    /// keeps at most the newest 0.5 s plus one frame.
+    void pushRender(const QByteArray& pcm);
+    /// Processes microphone audio: replaces the contents of `pcm` by the processed whole frames
+    /// (possibly none); a trailing partial frame is kept for the next call.
+    void processCapture(QByteArray& pcm);
+    /// Runs one 20 ms frame of capture samples in place against one 20 ms reference frame.
+    void process(int16_t* capture, const int16_t* reference);
+
+    bool isActive() const { return m_active; }
+    Backend backend() const { return m_backend; }
+    QString backendName() const { return m_backendName; }
+    int sampleRate() const { return m_sampleRate; }
+    int frameSamples() const { return m_frameSamples; }
+    /// Frames run through the library since the instance was created.
+    qint32 capturedFrames() const { return m_capturedFrames; }
+    /// Frames that found less than one frame of far-end audio queued.
+    qint32 renderUnderruns() const { return m_renderUnderruns; }
+    /// Far-end audio queued, in whole frames per pushRender() call.
+    quint32 referenceFramesIn() const { return m_referenceFramesIn; }
+    /// Far-end samples waiting to be paired with captured frames.
+    int renderQueued() const { return int(m_renderQueue.size()); }
+    /// The running instance's configuration as the library prints it; empty when inactive.
+    QByteArray libraryConfig() const;
+
+private:
+    struct InstanceDeleter
+    {
+        void operator()(webrtc::AudioProcessing* apm) const;
+    };
+
+    bool createAec3();
+    void applyConfig();
+    void takeReferenceFrame(int16_t* out);
+
+    Backend m_backend = Backend::None;
+    QString m_backendName;
+    std::unique_ptr<webrtc::AudioProcessing, InstanceDeleter> m_instance;
+    bool m_active = false;
+    bool m_strongNoiseSuppression = false;
+    bool m_autoGainWanted = true;
+    int m_sampleRate = 0;
+    int m_frameSamples = 0;
+    std::vector<int16_t> m_renderQueue;
+    std::vector<int16_t> m_renderScratch;
+    QByteArray m_captureBuffer;
+    qint32 m_capturedFrames = 0;
+    qint32 m_renderUnderruns = 0;
+    quint32 m_referenceFramesIn = 0;
+};

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QFile>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QTest>
+#include <cstring>
+
+#include "LoopingPcm.h"
+#include "RingbackPlayer.h"
+#include "WavReader.h"
+
+namespace {
+// Hears the default output through the test server's default input, which records it. A silent
+// stream keeps the server's output running: left idle it renders in blocks of up to 2 s, and
+// what it plays reaches the input late.
+class Listener
+{
+public:
+    Listener()
+    {
+        QAudioFormat f;
+        f.setSampleRate(16000);
+        f.setChannelCount(1);
+        f.setSampleFormat(QAudioFormat::Int16);
+        m_silence = new LoopingPcm(QByteArray(3200, '\0'), &m_owner);
+        m_silence->open(QIODevice::ReadOnly);
+        m_keepAwake = new QAudioSink(QMediaDevices::defaultAudioOutput(), f, &m_owner);
+        m_keepAwake->start(m_silence);
+        m_source = new QAudioSource(QMediaDevices::defaultAudioInput(), f, &m_owner);
+        m_input = m_source->start();
+        QObject::connect(m_input, &QIODevice::readyRead, &m_owner, [this] {
+            m_pending += m_input->readAll();
+            const qsizetype whole = m_pending.size() / 2 * 2;
+            for (qsizetype i = 0; i < whole; i += 2) {
+                qint16 x;
+                std::memcpy(&x, m_pending.constData() + i, 2);
+                m_peak = std::max(m_peak, std::abs(int(x)) / 32768.0);
+            }
+            m_heardBytes += whole;
+            m_pending.remove(0, whole);
+        });
+    }
+    ~Listener()
+    {
+        m_source->stop();
+        m_keepAwake->stop();
+    }
+    /// Waits until the output plays for real, then forgets what was heard so far.
+    bool ready()
+    {
+        if (!QTest::qWaitFor([this] { return m_heardBytes > 16000; }, 10000))
+            return false;
+        forget();
+        return true;
+    }
+    void forget() { m_peak = 0; }
+    double peak() const { return m_peak; }
+    qint64 heardBytes() const { return m_heardBytes; }
+
+private:
+    QObject m_owner;
+    LoopingPcm* m_silence;
+    QAudioSink* m_keepAwake;
+    QAudioSource* m_source;
+    QIODevice* m_input;
+    QByteArray m_pending;
+    double m_peak = 0;
+    qint64 m_heardBytes = 0;
+};
+QByteArray pcm(const QList<int>& values)
+{
+    QByteArray b;
+    for (int v : values) {
+        const auto s = qint16(v);
+        b.append(reinterpret_cast<const char*>(&s), 2);
+    }
+    return b;
+}
+
+// Collects the log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { s_lines << m; });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList take() { return std::exchange(s_lines, {}); }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+} // namespace
+
+class TestRingbackPlayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void resample_data()
+    {
+        QTest::addColumn<QList<int>>("in");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<int>>("out");
+        QTest::newRow("same rate") << QList<int> { 1, 2, 3 } << 8000 << 8000 << QList<int> { 1, 2, 3 };
+        // The last sample has no successor and is held; -0.5 truncates toward zero.
+        QTest::newRow("double") << QList<int> { 0, 100, -101 } << 1 << 2
+                                << QList<int> { 0, 50, 100, 0, -101, -101 };
+        QTest::newRow("negative halves truncate up")
+            << QList<int> { 0, -5 } << 1 << 2 << QList<int> { 0, -2, -5, -5 };
+        QTest::newRow("quadruple") << QList<int> { 0, 400 } << 1 << 4
+                                   << QList<int> { 0, 100, 200, 300, 400, 400, 400, 400 };
+        QTest::newRow("halve, count truncated")
+            << QList<int> { 10, 20, 30, 40, 50 } << 2 << 1 << QList<int> { 10, 30 };
+        QTest::newRow("full scale") << QList<int> { 32767, -32768 } << 1 << 2
+                                    << QList<int> { 32767, 0, -32768, -32768 };
+        QTest::newRow("empty") << QList<int> {} << 16000 << 48000 << QList<int> {};
+    }
+
+    void resample()
+    {
+        QFETCH(QList<int>, in);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<int>, out);
+        QCOMPARE(RingbackPlayer::resample(pcm(in), from, to), pcm(out));
+    }
+
+    void shippedAssetIsPcm16Mono()
+    {
+        QFile file(QString::fromLatin1(RingbackPlayer::kAssetPath));
+        QVERIFY2(file.open(QIODevice::ReadOnly), RingbackPlayer::kAssetPath);
+        const WavReader::Result wav = WavReader::read(file.readAll());
+        QVERIFY(wav.ok());
+        QCOMPARE(wav.sampleRate, 16000);
+        QVERIFY(wav.warning.isEmpty());
+        // Three 48 kHz samples for each asset sample.
+        QCOMPARE(RingbackPlayer::resample(wav.samples, 16000, 48000).size(), wav.samples.size() * 3);
+    }
+
+    void stopWithoutStartIsSilent()
+    {
+        LogCapture log;
+        RingbackPlayer player;
+        player.stop();
+        player.start(QAudioDevice()); // a null device: nothing
+        QVERIFY(player.findChildren<QAudioSink*>().isEmpty());
+        QVERIFY(player.findChildren<LoopingPcm*>().isEmpty());
+        player.stop();
+        QCOMPARE(log.take(), QStringList());
+    }
+
+    void loopsUntilStopped()
+    {
+        const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+        if (out.isNull())
+            QSKIP("no audio output");
+        QAudioFormat asset;
+        asset.setSampleRate(16000);
+        asset.setChannelCount(1);
+        asset.setSampleFormat(QAudioFormat::Int16);
+        const int rate = out.isFormatSupported(asset) ? 16000 : out.preferredFormat().sampleRate();
+
+        Listener listener;
+        QVERIFY(listener.ready());
+        LogCapture log;
+        RingbackPlayer player;
+        player.start(out);
+        QCOMPARE(log.take(),
+            QStringList {
+                QStringLiteral("[Ringback] playing on \"%1\" @ %2 Hz").arg(out.description()).arg(rate) });
+        QPointer<QAudioSink> sink = player.findChild<QAudioSink*>();
+        QPointer<LoopingPcm> source = player.findChild<LoopingPcm*>();
+        QVERIFY(sink && source);
+        QCOMPARE(sink->format().sampleRate(), rate);
+        QCOMPARE(sink->format().channelCount(), 1);
+
+        // A second start changes nothing, whatever the device.
+        player.start(out);
+        player.start(QMediaDevices::audioOutputs().constLast());
+        QCOMPARE(player.findChildren<QAudioSink*>().size(), 1);
+        QCOMPARE(log.take(), QStringList());
+
+        // The asset lasts 3 s, its bursts peak at 0.35: heard past that, without falling idle.
+        QTRY_VERIFY_WITH_TIMEOUT(sink->processedUSecs() > 3500000, 15000);
+        QCOMPARE(sink->state(), QAudio::ActiveState);
+        QVERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
+        listener.forget();
+        QTest::qWait(3000); // a whole cadence: the second round is heard too
+        QVERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
+
+        player.stop();
+        QCOMPARE(log.take(), QStringList { QStringLiteral("[Ringback] stopped") });
+        QCOMPARE(sink->state(), QAudio::StoppedState);
+        QVERIFY(!source->isOpen());
+        QTRY_VERIFY(sink.isNull() && source.isNull());
+        player.stop();
+        QCOMPARE(log.take(), QStringList());
+        QTest::qWait(300);
+        listener.forget();
+        QTest::qWait(700);
+        QVERIFY2(listener.peak() < 0.01, "silent once stopped");
+
+        // The asset is kept: the next ringing call starts again at once.
+        player.start(out);
+        QCOMPARE(log.take().size(), 1);
+        QVERIFY(player.findChild<QAudioSink*>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRingbackPlayer)
+#include "tst_RingbackPlayer.moc"
