@@ -8,6 +8,7 @@
 #include "AudioDevices.h"
 #include "AuthService.h"
 #include "CapSolver.h"
+#include "DialerService.h"
 #include "DtmfPlayer.h"
 #include "FileIo.h"
 #include "GraphQLClient.h"
@@ -26,6 +27,7 @@ Services Services::build(QObject* owner)
     s.gql = new GraphQLClient(s.nam, owner);
     s.cap = new CapSolver(s.gql, owner);
     s.auth = new AuthService(s.gql, s.cap, s.store, owner);
+    s.dialer = new DialerService(s.gql, s.store, owner);
     s.audioDevices = new AudioDevices(s.store, owner);
     s.systemInfo = new SystemInfo(s.audioDevices, owner);
     s.network = new NetworkQuality(owner);
@@ -42,6 +44,7 @@ void Services::publish(QQmlContext* context, QObject* owner)
 {
     context->setContextProperty(QStringLiteral("app"), app);
     context->setContextProperty(QStringLiteral("auth"), auth);
+    context->setContextProperty(QStringLiteral("dialer"), dialer);
     context->setContextProperty(QStringLiteral("micCheck"), micCheck);
     context->setContextProperty(QStringLiteral("store"), store);
     context->setContextProperty(QStringLiteral("netMeter"), NetworkMeter::instance());

@@ -5,6 +5,7 @@ class AppController;
 class AudioDevices;
 class AuthService;
 class CapSolver;
+class DialerService;
 class DtmfPlayer;
 class FileIo;
 class GraphQLClient;
@@ -25,6 +26,7 @@ struct Services
     GraphQLClient* gql = nullptr;
     CapSolver* cap = nullptr;
     AuthService* auth = nullptr;
+    DialerService* dialer = nullptr;
     AudioDevices* audioDevices = nullptr;
     SystemInfo* systemInfo = nullptr;
     NetworkQuality* network = nullptr;

@@ -19,6 +19,7 @@ import graphql
 import rest
 # services: media bridge
 # services: dialer data
+import dialer  # noqa: F401  (its GraphQL operations register on import)
 from state import State
 
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "CallCreation.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "Endpoints.h"
+
+QJsonObject CallCreation::variables(const QString& number, const QString& tokenId, const QString& agentId)
+{
+    QJsonObject vars { { QStringLiteral("number"), number }, { QStringLiteral("client_token_id"), tokenId } };
+    if (!agentId.isEmpty())
+        vars.insert(QStringLiteral("agent_id"), agentId);
+    return vars;
+}
+
+CallCreation::Outcome CallCreation::read(const QJsonObject& reply, const QString& error)
+{
+    if (!error.isEmpty())
+        return { {}, {}, error };
+    const QString websocket = reply.value(QStringLiteral("websocket")).toString();
+    if (!websocket.isEmpty())
+        return { reply.value(QStringLiteral("call_id")).toString(), websocket, {} };
+    const QString message = reply.value(QStringLiteral("message")).toString();
+    return { {}, {}, message.isEmpty() ? QStringLiteral("Failed to start call") : message };
+}
+
+QString CallCreation::normalizeWebsocketUrl(const QString& url, bool hasAgent)
+{
+    QString text = url;
+    text.replace(QLatin1String("/ws/?"), QLatin1String("/ws?"));
+    if (text.endsWith(QLatin1String("/ws/")))
+        text.chop(1);
+
+    QUrl parsed(text, QUrl::TolerantMode);
+    QUrlQuery query(parsed);
+    const auto force = [&query](const QString& key, const QString& value) {
+        query.removeAllQueryItems(key);
+        query.addQueryItem(key, value);
+    };
+    force(QStringLiteral("role"), kDialerMediaRole);
+    force(QStringLiteral("transcriptionLanguage"), hasAgent ? QStringLiteral("en") : QStringLiteral("hi"));
+    query.removeAllQueryItems(QStringLiteral("wire"));
+    query.removeAllQueryItems(QStringLiteral("codec"));
+    query.addQueryItem(QStringLiteral("wire"), QStringLiteral("bin"));
+    query.addQueryItem(QStringLiteral("codec"), QStringLiteral("ulaw"));
+    parsed.setQuery(query);
+    return parsed.toString();
+}

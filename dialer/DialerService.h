@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+
+#include "RequestGate.h"
+
+class GraphQLClient;
+class QTimer;
+class StatusWebhook;
+class Store;
+
+/// The dialer's backend data and the backend operations around a call: calling numbers, AI
+/// agents, dispositions, the pre-call brief, follow-ups, contacts, inbound routing, and call
+/// creation, status, hang-up, merge and reports. The screens read its properties; call control
+/// and the application controller call its plain methods.
+///
+/// Requests on the account's data carry the effective token (the session tenant's token when
+/// one is set, else the agent's own) and name the effective owner (the tenant id, else the
+/// user id); call creation and merge always use the agent's own token. A reply to a superseded
+/// list request, or one that arrives after reset(), is dropped, so lists never mix accounts.
+/// GUI thread only: requests are issued there and every reply and timer arrives there.
+class DialerService : public QObject
+{
+    Q_OBJECT
+    /// The calling numbers ({"id", "name", "service", "is_spam"}), in the backend's order.
+    Q_PROPERTY(QVariantList tokens READ tokens NOTIFY tokensChanged)
+    /// The account's active AI agents with coaching grade and recency, most recently used first.
+    Q_PROPERTY(QVariantList agents READ agents NOTIFY agentsChanged)
+    /// Matches of the last contact search ({"name", "phone"}).
+    Q_PROPERTY(QVariantList contacts READ contacts NOTIFY contactsChanged)
+    /// A calling-number load has not settled yet (also before the first load).
+    Q_PROPERTY(bool loadingTokens READ loadingTokens NOTIFY tokensChanged)
+    /// An agent load has not settled yet (also before the first load).
+    Q_PROPERTY(bool loadingAgents READ loadingAgents NOTIFY agentsChanged)
+    /// The account's numbers with their inbound routing ({"id", "number", "enabled", "hasAgent", "mine"}).
+    Q_PROPERTY(QVariantList inboundNumbers READ inboundNumbers NOTIFY inboundNumbersChanged)
+    /// The inbound numbers are loading.
+    Q_PROPERTY(bool loadingInbound READ loadingInbound NOTIFY inboundNumbersChanged)
+    /// The disposition catalogue ({"key", "label", "color", "icon", "isDefault", "children"}).
+    Q_PROPERTY(QVariantList dispositions READ dispositions NOTIFY dispositionsChanged)
+    /// The open follow-ups, earliest due first, undated last.
+    Q_PROPERTY(QVariantList followUps READ followUps NOTIFY followUpsChanged)
+    /// How many follow-ups are due before tomorrow, local time; computed on every read.
+    Q_PROPERTY(int followUpsDue READ followUpsDue NOTIFY followUpsChanged)
+    /// "" before the first load, then "loading", "ok" or "error".
+    Q_PROPERTY(QString followUpsState READ followUpsState NOTIFY followUpsChanged)
+    /// Earlier calls with the number being dialled ({"phone", "exclude", "loading", "calls"}).
+    Q_PROPERTY(QVariantMap brief READ brief NOTIFY briefChanged)
+    /// The brief's last load failed: its empty call list does not mean "never called".
+    Q_PROPERTY(bool briefFailed READ briefFailed NOTIFY briefChanged)
+
+public:
+    using CreateCallDone
+        = std::function<void(const QString& callId, const QString& websocketUrl, const QString& error)>;
+    using TextDone = std::function<void(const QString& text, const QString& error)>;
+    using MergeDone = std::function<void(bool ok, const QString& error)>;
+    using SchemaDone = std::function<void(const QVariantList& fields, const QString& error)>;
+    using ProspectDone = std::function<void(const QVariantMap& prospect)>;
+    using NumberDone = std::function<void(const QString& number)>;
+    using SavedDone = std::function<void(bool ok)>;
+
+    /// Agents are asked for in pages of this size.
+    static constexpr int kAgentPageSize = 200;
+    static constexpr int kFollowUpRefreshMs = 300000;
+
+    DialerService(GraphQLClient* gql, Store* store, QObject* parent = nullptr);
+    ~DialerService() override;
+
+    QVariantList tokens() const { return m_tokens; }
+    QVariantList agents() const { return m_agents; }
+    QVariantList contacts() const { return m_contacts; }
+    bool loadingTokens() const { return m_loadingTokens; }
+    bool loadingAgents() const { return m_loadingAgents; }
+    QVariantList inboundNumbers() const { return m_inboundNumbers; }
+    bool loadingInbound() const { return m_loadingInbound; }
+    QVariantList dispositions() const { return m_dispositions; }
+    QVariantList followUps() const { return m_followUps; }
+    int followUpsDue() const;
+    QString followUpsState() const { return m_followUpsState; }
+    QVariantMap brief() const { return m_brief; }
+    bool briefFailed() const { return m_briefFailed; }
+
+    /// Inserts the rows that have a phone as prospects of the account; ends with importFinished().
+    Q_INVOKABLE void importProspects(const QVariantList& rows);
+    /// Reloads the inbound routing of the loaded calling numbers' phone numbers.
+    Q_INVOKABLE void loadInboundNumbers();
+    /// Switches inbound ringing of one number on or off; the list shows the new value at once.
+    Q_INVOKABLE void setInbound(const QString& phoneNumberId, bool enabled);
+    /// Takes the AI agent off one number's inbound calls, then reloads the list.
+    Q_INVOKABLE void unassignInbound(const QString& phoneNumberId);
+    /// Searches the account's contacts; a term shorter than 2 characters clears the matches.
+    Q_INVOKABLE void searchContacts(const QString& term);
+    /// Records a call placed with this agent now (recency order of the agent list).
+    Q_INVOKABLE void noteAgentUsed(const QString& agentId);
+    /// Loads the open follow-ups; the first run with a signed-in agent starts the 5-minute refresh.
+    Q_INVOKABLE void refreshFollowUps();
+    /// Marks a follow-up done: it leaves the list at once and comes back (at the top) on failure.
+    Q_INVOKABLE void markFollowUpDone(const QString& id);
+    /// Asks for the brief of a number (at least 10 digits), leaving out one call id.
+    Q_INVOKABLE void requestBrief(const QString& phone, const QString& excludeCallId = QString());
+
+    /// Loads calling numbers, agents, dispositions and follow-ups for the session's account;
+    /// `mapped` says the agent works as a member under an administrator's account.
+    void load(bool mapped);
+    /// Sign-out: forgets every list that holds the agent's data and drops replies in flight.
+    void reset();
+    /// Clears the agents and loads them again from the first page.
+    void fetchAgents();
+    /// The key of the catalogue's default disposition; empty when none is marked.
+    QString defaultDispositionKey() const;
+
+    /// Creates an outbound call; `done` gets the call id and the bridge URL, or an error text.
+    void createDirectCall(
+        const QString& number, const QString& tokenId, const QString& agentId, CreateCallDone done);
+    /// The bridge URL as this client joins it (path fixed, role and media items forced).
+    static QString normalizeWebsocketUrl(const QString& url, bool hasAgent);
+    void fetchCallSummary(const QString& callId, TextDone done);
+    /// `token` (an inbound call's owner token) is used when non-empty, else the effective token.
+    void fetchCallStatus(const QString& callId, TextDone done, const QString& token = QString());
+    /// Ends the carrier leg; owner-scoped when an owner id and a token other than the agent's own are given.
+    void hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken);
+    void mergeIntoCall(
+        const QString& callId, const QString& number, const QString& tokenId, MergeDone done = {});
+    /// Sends a call-status report to the call-control service, retrying a failed send three times.
+    void reportCallUpdate(const QJsonObject& record);
+    void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
+    void saveCollectedData(const QString& callId, const QVariantList& pairs);
+    void fetchProspect(const QString& callId, const QString& phone, ProspectDone done,
+        const QString& ownerId = QString(), const QString& ownerToken = QString());
+    void resolveCustomerNumber(const QString& callId, const QString& token, NumberDone done);
+    void updateProspectData(const QString& prospectId, const QVariantList& pairs, SavedDone done = {},
+        const QString& token = QString());
+
+signals:
+    void tokensChanged();
+    void agentsChanged();
+    void contactsChanged();
+    void inboundNumbersChanged();
+    void dispositionsChanged();
+    void followUpsChanged();
+    void briefChanged();
+    void importFinished(int inserted, const QString& error);
+    void loadError(const QString& message);
+
+private:
+    using Reply = std::function<void(const QJsonObject& data, const QString& error)>;
+
+    QString effectiveToken() const;
+    QString effectiveClientId() const;
+    QString tokenOr(const QString& preferred) const
+    {
+        return preferred.isEmpty() ? effectiveToken() : preferred;
+    }
+
+    /// Sends a document to the main endpoint; the reply reaches `handle` only while this service
+    /// lives and `ticket` is still current.
+    void send(const RequestGate::Ticket& ticket, const QString& document, const QJsonObject& variables,
+        const QString& token, Reply handle);
+    Reply gated(const RequestGate::Ticket& ticket, Reply handle);
+
+    void fetchTokensDirect(const RequestGate::Ticket& ticket);
+    void fetchTokensRbac(const RequestGate::Ticket& ticket);
+    void fetchTokensRbacRest(const QString& token, const RequestGate::Ticket& ticket);
+    void applyRbacTokens(const QJsonArray& array);
+    void fetchAgentsPage(int offset, const RequestGate::Ticket& ticket);
+    void fetchAgentCoaching(const RequestGate::Ticket& ticket);
+    void applyRecentAgents();
+    void fetchDispositions();
+
+    GraphQLClient* m_gql;
+    Store* m_store;
+    QVariantList m_tokens;
+    QVariantList m_agents;
+    QVariantList m_contacts;
+    QVariantList m_inboundNumbers;
+    QVariantList m_dispositions;
+    bool m_loadingTokens = true;
+    bool m_loadingAgents = true;
+    bool m_loadingInbound = false;
+    QVariantList m_followUps;
+    QVariantMap m_brief;
+    bool m_briefFailed = false;
+    QString m_followUpsState;
+    QTimer* m_followUpTimer = nullptr;
+    StatusWebhook* m_webhook;
+    RequestGate m_gate;
+};

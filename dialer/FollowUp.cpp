@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "FollowUp.h"
+
+#include <QJsonArray>
+
+QVariantList FollowUp::fromReply(const QJsonObject& data)
+{
+    QVariantList list;
+    for (const QJsonValue& row : data.value(QStringLiteral("orvix_call_commitment")).toArray())
+        list.append(row.toObject().toVariantMap());
+    return list;
+}
+
+QDateTime FollowUp::dueLimit()
+{
+    // startOfDay() also finds the day's first moment where a time-zone change skips midnight.
+    return QDate::currentDate().addDays(1).startOfDay();
+}
+
+int FollowUp::countDue(const QVariantList& followUps, const QDateTime& limit)
+{
+    int due = 0;
+    for (const QVariant& v : followUps) {
+        const QVariant dueAt = v.toMap().value(QStringLiteral("due_at"));
+        const QString text = dueAt.isNull() ? QString() : dueAt.toString();
+        if (text.isEmpty())
+            continue;
+        const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (when.isValid() && when.toLocalTime() < limit)
+            ++due;
+    }
+    return due;
+}

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QVariantList>
+
+/// An open follow-up, the backend's row as it came: {"id", "text", "due_at" (ISO 8601 or null),
+/// "phone", "call_id" (or null), "created_at"}.
+namespace FollowUp {
+QVariantList fromReply(const QJsonObject& data);
+/// Tomorrow at the first moment of the day, local time: what is due before it counts as due.
+QDateTime dueLimit();
+/// How many follow-ups fall due before `limit` (overdue ones included; undated or unreadable
+/// due times never count).
+int countDue(const QVariantList& followUps, const QDateTime& limit);
+} // namespace FollowUp

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QVariantList>
+
+/// What the dialer knows about a call's customer, and the shapes it reads and writes for it:
+/// - SchemaField {"key", "type", "description"}: a field an AI agent wants collected;
+/// - DataPair {"key", "value"}: one collected or stored value, as text;
+/// - ProspectInfo {"found", and when found "id", "name", "phone", "group", "data" (DataPairs)}.
+namespace ProspectInfo {
+
+/// The fields of an agent's "data_collection" (an object, or JSON text of one), in key order.
+QVariantList schemaFields(const QJsonValue& dataCollection);
+
+/// A prospect's "data" (an object, or JSON text of one) as DataPairs in key order: objects as
+/// compact JSON, arrays joined with ", ", numbers in their shortest form, null as empty text.
+QVariantList dataPairs(const QJsonValue& data);
+
+QVariantMap fromRow(const QJsonObject& row);
+QVariantMap notFound();
+
+/// DataPairs as the rows SaveCallData stores: trimmed non-empty keys, each with "type" "external".
+QJsonArray collectedData(const QVariantList& pairs);
+
+/// DataPairs as one prospect "data" object: trimmed non-empty keys, a later pair replacing an
+/// earlier one of the same key.
+QJsonObject prospectData(const QVariantList& pairs);
+
+} // namespace ProspectInfo

@@ -1,0 +1,540 @@
+"""The dialer's data on the main GraphQL endpoint: calling numbers, AI agents and their coaching
+fields, the disposition catalogue, past calls and the pre-call brief, call creation, status,
+summary and hang-up, agent schemas, prospects and collected data, follow-ups, contact search and
+import, and inbound routing of the account's numbers.
+
+Every operation checks the bearer token it must carry:
+
+- account data takes the effective token: the agent's own token, or an account token minted for
+  the administrator's account the agent works under. Such a token names its account in the claim
+  TENANT_CLAIM; the agent's own token acts for the agent's own account. An operation that names
+  an account (a client id) must name the token's account.
+- call creation takes the agent's own token only; hang-up takes the agent's own token with the
+  agent's own id, or an account (owner) token with that account's id.
+
+Fixtures (sandbox/fixtures/dialer_*.json) hold rows in the backend's shape; the handlers filter,
+order and page them the way the documents ask.
+"""
+import base64
+import json
+import re
+import time
+import uuid
+from datetime import date, datetime, timedelta
+
+import auth
+from graphql import GraphQLError, bearer, operation
+
+# Claim of an account token that names the account it acts for.
+TENANT_CLAIM = "tenant_id"
+
+NO_TOKEN = "Missing 'Authorization' or 'Cookie' header in JWT authenticated mode"
+BAD_TOKEN = "Could not verify JWT: JWSError JWSInvalidSignature"
+WRONG_ACCOUNT = "permission denied: the token does not act for account %s"
+OWN_TOKEN_ONLY = "permission denied: this operation needs the agent's own token"
+
+_UUID = re.compile(r"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$")
+
+
+# -- who is calling ----------------------------------------------------------------------------
+
+class Caller:
+    """The agent behind a bearer token and the account the token acts for."""
+
+    def __init__(self, agent, account):
+        self.agent = agent
+        self.account = account
+
+    @property
+    def own(self):
+        return self.account == self.agent["id"]
+
+
+def _claims(token):
+    try:
+        payload = token.split(".")[1]
+        return json.loads(base64.urlsafe_b64decode(payload + "=" * (-len(payload) % 4)))
+    except (ValueError, IndexError):
+        return {}
+
+
+def caller_from_token(state, token):
+    """The caller of a token, or None when it is missing, forged, expired or revoked."""
+    if not token:
+        return None
+    agent = auth.verify_jwt(state, token)
+    if agent is None:
+        return None
+    return Caller(agent, _claims(token).get(TENANT_CLAIM) or agent["id"])
+
+
+def effective(state, request):
+    """Account data: the agent's own token or an account token."""
+    token = bearer(request)
+    if not token:
+        raise GraphQLError(NO_TOKEN)
+    who = caller_from_token(state, token)
+    if who is None:
+        raise GraphQLError(BAD_TOKEN)
+    return who
+
+
+def own(state, request):
+    """Operations that only the agent's own token may carry."""
+    who = effective(state, request)
+    if not who.own:
+        raise GraphQLError(OWN_TOKEN_ONLY)
+    return who
+
+
+def for_account(who, client_id):
+    """An operation that names an account must name the token's account."""
+    uuid_arg(client_id)
+    if client_id != who.account:
+        raise GraphQLError(WRONG_ACCOUNT % client_id)
+    return client_id
+
+
+def uuid_arg(value):
+    if not isinstance(value, str) or not _UUID.match(value):
+        raise GraphQLError('invalid input syntax for type uuid: "%s"' % (value,))
+    return value
+
+
+# -- fixtures ----------------------------------------------------------------------------------
+
+def _numbers(state):
+    return state.data["dialer_numbers"]
+
+
+def _agents(state):
+    """The fixture agents plus the generated ones (built once per reset)."""
+    cache = state.sessions.get("dialer_agents")
+    if cache is None:
+        fixture = state.data["dialer_agents"]
+        cache = list(fixture["agents"])
+        for spec in fixture.get("generated", []):
+            start = datetime.fromisoformat(spec["created_at_from"])
+            kb = spec["knowledge_base_vector_count"]
+            for i in range(1, spec["count"] + 1):
+                created = start + timedelta(minutes=spec["created_at_step_minutes"] * i)
+                cache.append({
+                    "id": spec["id_prefix"] + "%012x" % i,
+                    "client_id": spec["client_id"],
+                    "name": spec["name"] % i,
+                    "purpose": spec["purpose"] % i,
+                    "active": i % spec["inactive_every"] != 0,
+                    "created_at": created.isoformat(timespec="milliseconds"),
+                    "human_campaign_prompt": spec["prompt"],
+                    "knowledge_base_vector_count": kb[i % len(kb)],
+                    "data_collection": None,
+                })
+        state.sessions["dialer_agents"] = cache
+    return cache
+
+
+def _calls(state):
+    return state.data["dialer_calls"]["calls"]
+
+
+def _prospects(state):
+    return state.data["dialer_prospects"]["prospects"]
+
+
+def _now_iso():
+    return datetime.now().astimezone().isoformat(timespec="milliseconds")
+
+
+def _digits(text):
+    return "".join(ch for ch in (text or "") if ch.isdigit())
+
+
+# -- calling numbers ---------------------------------------------------------------------------
+
+def _token_row(t):
+    return {"id": t["id"], "name": t["name"], "service": t["service"]}
+
+
+@operation("orvix", "GetTokens")
+def get_tokens(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client_id"))
+    rows = [t for t in _numbers(state)["client_tokens"] if t["client_id"] == client and t["is_active"]]
+    rows.sort(key=lambda t: (t["service"], t["name"]))
+    phones = [{"client_token_id": p["client_token_id"], "is_spam": p["is_spam"]}
+              for p in _numbers(state)["phone_numbers"] if p["assigned_to"] == client]
+    return {"orvix_client_tokens": [_token_row(t) for t in rows], "orvix_phone_numbers": phones}
+
+
+def rbac_tokens(state, who):
+    """The calling numbers the caller's role grants, with their spam flag."""
+    granted = []
+    for grant in state.data.get("campaign", {}).get("rbac_grants", []):
+        if grant["agent_id"] == who.agent["id"]:
+            granted.extend(grant["client_token_ids"])
+    spam = {}
+    for p in _numbers(state)["phone_numbers"]:
+        if p["client_token_id"]:
+            spam[p["client_token_id"]] = spam.get(p["client_token_id"], False) or p["is_spam"]
+    by_id = {t["id"]: t for t in _numbers(state)["client_tokens"]}
+    out = []
+    for token_id in granted:
+        t = by_id.get(token_id)
+        if t and t["is_active"]:
+            row = _token_row(t)
+            row.update({"is_spam": spam.get(token_id, False), "client_id": t["client_id"]})
+            out.append(row)
+    return out
+
+
+@operation("orvix", "RbacClientTokens")
+def rbac_client_tokens(state, variables, request):
+    return {"rbac_client_tokens": {"tokens": rbac_tokens(state, effective(state, request))}}
+
+
+# -- AI agents ---------------------------------------------------------------------------------
+
+def _active_agents(state, client):
+    return [a for a in _agents(state) if a["client_id"] == client and a["active"]]
+
+
+@operation("orvix", "GetAgents")
+def get_agents(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client_id"))
+    limit, offset = variables.get("limit"), variables.get("offset")
+    if not isinstance(limit, int) or not isinstance(offset, int) or limit < 0 or offset < 0:
+        raise GraphQLError("expected non-negative Int for limit and offset")
+    rows = sorted(_active_agents(state, client), key=lambda a: a["created_at"], reverse=True)
+    return {"orvix_agent": [{"id": a["id"], "name": a["name"], "purpose": a["purpose"]}
+                            for a in rows[offset:offset + limit]]}
+
+
+@operation("orvix", "AgentCoaching")
+def agent_coaching(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client_id"))
+    return {"orvix_agent": [{"id": a["id"], "human_campaign_prompt": a.get("human_campaign_prompt"),
+                             "knowledge_base_vector_count": a.get("knowledge_base_vector_count")}
+                            for a in _active_agents(state, client)]}
+
+
+@operation("orvix", "AgentSchema")
+def agent_schema(state, variables, request):
+    who = effective(state, request)
+    agent_id = uuid_arg(variables.get("agent_id"))
+    found = next((a for a in _agents(state) if a["id"] == agent_id and a["client_id"] == who.account), None)
+    return {"orvix_agent_by_pk": None if found is None else {"data_collection": found.get("data_collection")}}
+
+
+# -- dispositions ------------------------------------------------------------------------------
+
+@operation("orvix", "GetDispositions")
+def get_dispositions(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client_id"))
+    top = [d for d in state.data["dialer_dispositions"]["dispositions"]
+           if d["client_id"] == client and d["campaign_id"] is None and not d["deleted"]]
+    top.sort(key=lambda d: d["sort_order"])
+    out = []
+    for d in top:
+        children = sorted((c for c in d["children"] if not c["deleted"]), key=lambda c: c["sort_order"])
+        row = {k: d[k] for k in ("key", "label", "color", "icon", "is_default")}
+        row["children"] = [{k: c[k] for k in ("key", "label", "color", "icon")} for c in children]
+        out.append(row)
+    return {"orvix_dispositions": out}
+
+
+# -- past calls and the pre-call brief ---------------------------------------------------------
+
+@operation("orvix", "PreCallBrief")
+def pre_call_brief(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client"))
+    phones = variables.get("phones")
+    if not isinstance(phones, list):
+        raise GraphQLError("expected a list of String for phones")
+    rows = [c for c in _calls(state)
+            if c["client_id"] == client and (c["phone_to"] in phones or c["phone_from"] in phones)]
+    rows.sort(key=lambda c: c["created_at"], reverse=True)
+    wanted = ("disposition", "disposition_sub", "disposition_note")
+    return {"orvix_calls": [{
+        "id": c["id"], "created_at": c["created_at"], "call_status": status_of(state, c),
+        "summary": c.get("summary"),
+        "call_data": [{"key": d["key"], "value": d["value"]} for d in c["call_data"] if d["key"] in wanted],
+    } for c in rows[:4]]}
+
+
+def status_of(state, call):
+    """A created call moves from "initiated" to "ringing" to "in-progress" on the fixture's clock
+    until a hang-up or a status report fixes its status."""
+    started = call.get("started_monotonic")
+    if started is None or call.get("status_fixed"):
+        return call["call_status"]
+    progress = state.data["dialer_calls"]["progress"]
+    age = time.monotonic() - started
+    if progress.get("answered_after_s") is not None and age >= progress["answered_after_s"]:
+        return "in-progress"
+    if age >= progress["ringing_after_s"]:
+        return "ringing"
+    return "initiated"
+
+
+def _visible_call(state, who, call_id):
+    """A call the token may see: one of its account's, or one its agent placed."""
+    uuid_arg(call_id)
+    return next((c for c in _calls(state) if c["id"] == call_id
+                 and (c["client_id"] == who.account or c.get("placed_by") == who.agent["id"])), None)
+
+
+# -- call creation -----------------------------------------------------------------------------
+
+def create_call(state, request, who, args):
+    """Creates an outbound call for `who`. Returns the OrvixCreateDirectCall object."""
+    number = args.get("number") or ""
+    token_id = uuid_arg(args.get("client_token_id"))
+    agent_id = args.get("agent_id")
+    token = next((t for t in _numbers(state)["client_tokens"] if t["id"] == token_id and t["is_active"]), None)
+    allowed = token is not None and (token["client_id"] == who.account
+                                     or any(r["id"] == token_id for r in rbac_tokens(state, who)))
+    if not allowed:
+        return {"status": "failed", "call_id": None, "websocket": None,
+                "message": "This calling number is not available to you."}
+    if agent_id is not None:
+        uuid_arg(agent_id)
+        if not any(a["id"] == agent_id and a["active"] for a in _agents(state)):
+            return {"status": "failed", "call_id": None, "websocket": None,
+                    "message": "The selected AI agent is not active."}
+    if len(_digits(number)) < 6:
+        return {"status": "failed", "call_id": None, "websocket": None,
+                "message": "Invalid destination number: %s" % number}
+    call_id = str(uuid.uuid4())
+    _calls(state).append({
+        "id": call_id, "client_id": token["client_id"], "phone_to": number,
+        "phone_from": _digits(token["name"]), "type": "outbound", "call_status": "initiated",
+        "created_at": _now_iso(), "summary": None, "call_data": [], "agent_id": agent_id,
+        "placed_by": who.agent["id"], "started_monotonic": time.monotonic(),
+    })
+    ws = "ws://%s%s?callId=%s&sampleRate=8000" % (
+        request.host, state.data["dialer_calls"]["bridge_ws_path"], call_id)
+    return {"status": "initiated", "call_id": call_id, "message": "", "websocket": ws}
+
+
+@operation("orvix", "MakeDirectCall")
+def make_direct_call(state, variables, request):
+    return {"OrvixCreateDirectCall": create_call(state, request, own(state, request), variables)}
+
+
+# -- call status, summary, hang-up -------------------------------------------------------------
+
+@operation("orvix", "CallStatus")
+def call_status(state, variables, request):
+    call = _visible_call(state, effective(state, request), variables.get("call_id"))
+    return {"orvix_calls": [] if call is None else [{"call_status": status_of(state, call)}]}
+
+
+@operation("orvix", "CallSummary")
+def call_summary(state, variables, request):
+    call = _visible_call(state, effective(state, request), variables.get("id"))
+    return {"orvix_calls_by_pk": None if call is None else {"summary": call.get("summary")}}
+
+
+@operation("orvix", "HangUpCall")
+def hang_up_call(state, variables, request):
+    who = effective(state, request)
+    client = for_account(who, variables.get("client_id"))
+    call = _visible_call(state, who, variables.get("call_id"))
+    live = call is not None and status_of(state, call) in ("initiated", "ringing", "in-progress")
+    if live:
+        call["call_status"] = "completed"
+        call["status_fixed"] = True
+    return {"orvixCallHangUp": {"affected_rows": 1 if live else 0, "call_id": variables.get("call_id"),
+                                "client_id": client}}
+
+
+def call_by_id(state, call_id):
+    return next((c for c in _calls(state) if c["id"] == call_id), None)
+
+
+def fix_status(state, call_id, status):
+    """A status report from call control settles the call's status."""
+    call = call_by_id(state, call_id)
+    if call is not None and status:
+        call["call_status"] = status
+        call["status_fixed"] = True
+    return call is not None
+
+
+# -- prospects and collected data --------------------------------------------------------------
+
+@operation("orvix", "SaveCallData")
+def save_call_data(state, variables, request):
+    call = _visible_call(state, effective(state, request), variables.get("call_id"))
+    data = variables.get("data")
+    if not isinstance(data, list):
+        raise GraphQLError("expected a JSON array for p_data")
+    if call is None:
+        raise GraphQLError("call not found")
+    saved = []
+    for item in data:
+        row = {"id": str(uuid.uuid4()), "key": item.get("key"), "value": item.get("value")}
+        call["call_data"].append({"key": row["key"], "value": row["value"], "type": item.get("type")})
+        saved.append(row)
+    return {"orvix_save_call_data": saved}
+
+
+@operation("orvix", "GetProspect")
+def get_prospect(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client_id"))
+    phones = variables.get("phones") or []
+    rows = [p for p in _prospects(state) if p["client_id"] == client and p["phone"] in phones]
+    rows.sort(key=lambda p: p["created_at"], reverse=True)
+    return {"orvix_prospects": [{
+        "id": p["id"], "name": p["name"], "phone": p["phone"], "data": p.get("data"),
+        "prospect_group": {"name": p["group"]} if p.get("group") else None,
+    } for p in rows[:1]]}
+
+
+@operation("orvix", "CallCustomer")
+def call_customer(state, variables, request):
+    call = _visible_call(state, effective(state, request), variables.get("id"))
+    return {"orvix_calls_by_pk": None if call is None else
+            {"phone_from": call["phone_from"], "phone_to": call["phone_to"], "type": call["type"]}}
+
+
+@operation("orvix", "UpdateProspectData")
+def update_prospect_data(state, variables, request):
+    who = effective(state, request)
+    prospect_id = uuid_arg(variables.get("id"))
+    data = variables.get("data")
+    if not isinstance(data, dict):
+        raise GraphQLError("expected a JSON object for data")
+    found = next((p for p in _prospects(state) if p["id"] == prospect_id and p["client_id"] == who.account), None)
+    if found is None:
+        return {"update_orvix_prospects_by_pk": None}
+    found["data"] = data
+    return {"update_orvix_prospects_by_pk": {"id": prospect_id}}
+
+
+# -- follow-ups --------------------------------------------------------------------------------
+
+def _relative(spec):
+    """A fixture time given as days from today and a local time of day, as ISO 8601 with offset."""
+    if spec is None:
+        return None
+    hour, minute = (int(x) for x in spec["time"].split(":"))
+    day = date.today() + timedelta(days=spec["days"])
+    return datetime(day.year, day.month, day.day, hour, minute).astimezone().isoformat()
+
+
+def _instant(text):
+    return datetime.fromisoformat(text).timestamp()
+
+
+@operation("orvix", "FollowUps")
+def follow_ups(state, variables, request):
+    who = effective(state, request)
+    rows = [c for c in state.data["dialer_followups"]["commitments"]
+            if c["client_id"] == who.account and c["status"] == "open"]
+    shaped = [{"id": c["id"], "text": c["text"], "due_at": _relative(c["due"]), "phone": c["phone"],
+               "call_id": c["call_id"], "created_at": _relative(c["created"])} for c in rows]
+    # due_at ascending with undated ones last, then the newest first
+    shaped.sort(key=lambda r: _instant(r["created_at"]), reverse=True)
+    shaped.sort(key=lambda r: (r["due_at"] is None, _instant(r["due_at"]) if r["due_at"] else 0))
+    return {"orvix_call_commitment": shaped[:100]}
+
+
+@operation("orvix", "FollowUpDone")
+def follow_up_done(state, variables, request):
+    who = effective(state, request)
+    commitment_id = uuid_arg(variables.get("id"))
+    at = variables.get("at")
+    try:
+        datetime.fromisoformat((at or "").replace("Z", "+00:00"))
+    except ValueError:
+        raise GraphQLError('invalid input syntax for type timestamp with time zone: "%s"' % (at,))
+    found = next((c for c in state.data["dialer_followups"]["commitments"]
+                  if c["id"] == commitment_id and c["client_id"] == who.account), None)
+    if found is None:
+        return {"update_orvix_call_commitment_by_pk": None}
+    found["status"] = "done"
+    found["done_at"] = at
+    return {"update_orvix_call_commitment_by_pk": {"id": commitment_id}}
+
+
+# -- contacts ----------------------------------------------------------------------------------
+
+@operation("orvix", "SearchContacts")
+def search_contacts(state, variables, request):
+    client = for_account(effective(state, request), variables.get("client_id"))
+    term = (variables.get("search_term") or "").strip().lower()
+    digits = _digits(term)
+    results = []
+
+    def matches(name, phone):
+        return (term and term in (name or "").lower()) or (len(digits) >= 2 and digits in _digits(phone))
+
+    for p in _prospects(state):
+        if p["client_id"] == client and matches(p["name"], p["phone"]):
+            results.append({"id": p["id"], "name": p["name"], "phone": p["phone"], "source": "prospect"})
+    for c in state.data["dialer_prospects"]["crm_contacts"]:
+        phone = c.get("phone_number") or c.get("mobile")
+        if c["client_id"] == client and matches(c.get("full_name"), phone):
+            row = {k: v for k, v in c.items() if k != "client_id"}
+            row["source"] = "crm"
+            results.append(row)
+    return {"SearchContact": {"results": results[:20]}}
+
+
+@operation("orvix", "ImportProspects")
+def import_prospects(state, variables, request):
+    who = effective(state, request)
+    objects = variables.get("objects")
+    if not isinstance(objects, list):
+        raise GraphQLError("expected a list for objects")
+    for o in objects:
+        for_account(who, o.get("client_id"))
+        if not o.get("phone"):
+            raise GraphQLError('null value in column "phone" violates not-null constraint')
+    for o in objects:
+        _prospects(state).append({"id": str(uuid.uuid4()), "client_id": o["client_id"],
+                                  "name": o.get("name"), "phone": o["phone"], "group": None,
+                                  "created_at": _now_iso(), "data": None})
+    return {"insert_orvix_prospects": {"affected_rows": len(objects)}}
+
+
+# -- inbound routing ---------------------------------------------------------------------------
+
+@operation("orvix", "InboundNumbers")
+def inbound_numbers(state, variables, request):
+    effective(state, request)
+    ids = variables.get("ids")
+    if not isinstance(ids, list):
+        raise GraphQLError("expected a list of uuid for ids")
+    for i in ids:
+        uuid_arg(i)
+    rows = [p for p in _numbers(state)["phone_numbers"] if p["client_token_id"] in ids]
+    rows.sort(key=lambda p: p["did"])
+    return {"orvix_phone_numbers": [{k: p[k] for k in ("id", "did", "need_incoming", "client_token_id",
+                                                        "incoming_agent_id", "assigned_to")}
+                                    for p in rows]}
+
+
+def _update_number(state, variables, request, changes):
+    who = effective(state, request)
+    number_id = uuid_arg(variables.get("id"))
+    rows = [p for p in _numbers(state)["phone_numbers"] if p["id"] == number_id and p["assigned_to"] == who.account]
+    for p in rows:
+        p.update(changes)
+    return {"update_orvix_phone_numbers": {"affected_rows": len(rows)}}
+
+
+@operation("orvix", "EnableInbound")
+def enable_inbound(state, variables, request):
+    return _update_number(state, variables, request, {"need_incoming": True, "incoming_routing_mode": "dashboard",
+                                                      "incoming_agent_id": None})
+
+
+@operation("orvix", "DisableInbound")
+def disable_inbound(state, variables, request):
+    return _update_number(state, variables, request, {"need_incoming": False})
+
+
+@operation("orvix", "UnassignInbound")
+def unassign_inbound(state, variables, request):
+    return _update_number(state, variables, request, {"incoming_agent_id": None, "incoming_routing_mode": "dashboard"})

@@ -1,0 +1,761 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The dialer service's call operations against the sandbox: creation (GraphQL and the REST
+// override) with the media URL, status, summary, hang-up, merge, the status report with its
+// retries, and the customer's schema, prospect, number and data.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "DialerService.h"
+#include "DialerTestSupport.h"
+#include "PhoneLookup.h"
+#include "ProspectInfo.h"
+
+using namespace DialerTest;
+
+namespace {
+const QString kCompletedCall = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432"); // rk-5
+const QString kUnknownId = QStringLiteral("00000000-0000-4000-8000-000000000000");
+const QString kBridgeUrl = QStringLiteral("wss://bridge.example/ws?callId=c9");
+const QString kWebhookPath = QStringLiteral("/callctl/orvix/sip-direct-webhook");
+
+/// A network access manager that notes when each request to one path leaves.
+class SendClock : public QNetworkAccessManager
+{
+public:
+    explicit SendClock(const QString& path)
+        : m_path(path)
+    {
+        m_clock.start();
+    }
+    QList<qint64> times;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        if (request.url().path() == m_path)
+            times.append(m_clock.elapsed());
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+
+private:
+    QString m_path;
+    QElapsedTimer m_clock;
+};
+
+struct Created
+{
+    QString callId, url, error;
+    int calls = 0;
+};
+} // namespace
+
+class TestDialerCalls : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<DialerService> m_dialer;
+
+    Store* store() const { return m_session->store(); }
+    DialerService& dialer() { return *m_dialer; }
+
+    Created create(const QString& number, const QString& tokenId, const QString& agentId)
+    {
+        auto out = std::make_shared<Created>();
+        dialer().createDirectCall(
+            number, tokenId, agentId, [out](const QString& id, const QString& url, const QString& e) {
+                out->callId = id;
+                out->url = url;
+                out->error = e;
+                ++out->calls;
+            });
+        const bool before = out->calls == 0;
+        if (!QTest::qWaitFor([&] { return out->calls > 0; }, 10000))
+            return {};
+        QTest::qWait(50); // a second call would show here
+        Created c = *out;
+        if (!before)
+            c.calls = -1; // answered before returning
+        return c;
+    }
+
+    QString placeCall() { return create("+919876543210", kTokenBangalore, QString()).callId; }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_session = std::make_unique<Session>(this);
+    }
+
+    void init()
+    {
+        QVERIFY(m_session->restart());
+        m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
+    }
+
+    void cleanup() { m_dialer.reset(); }
+
+    // -- call creation ---------------------------------------------------------------------------
+
+    void createDirectCall_data()
+    {
+        QTest::addColumn<QString>("agentId");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("manual") << ""
+                                << "hi";
+        QTest::newRow("with an AI agent") << kAgentPriya << "en";
+    }
+
+    void createDirectCall()
+    {
+        QFETCH(QString, agentId);
+        QFETCH(QString, language);
+        // Calls are placed as the agent even while the session works under another account.
+        store()->tenantId = kNorthwind;
+        store()->tenantToken = QStringLiteral("tenant-token");
+
+        const Created c = create("+91 98765 43210", kTokenBangalore, agentId);
+        QCOMPARE(c.calls, 1);
+        QCOMPARE(c.error, QString());
+        QVERIFY(!c.callId.isEmpty());
+        QVERIFY(c.url.contains("callId=" + c.callId));
+
+        const Sent s = sent("MakeDirectCall").first();
+        QCOMPARE(s.bearer(), m_session->ownToken());
+        QJsonObject expected { { "number", "+91 98765 43210" }, { "client_token_id", kTokenBangalore } };
+        if (!agentId.isEmpty())
+            expected.insert("agent_id", agentId);
+        QCOMPARE(s.variables(), expected);
+        const QString query = s.body.value("query").toString();
+        QVERIFY(query.startsWith("query MakeDirectCall("));
+        QCOMPARE(query.contains("$agent_id: uuid!"), !agentId.isEmpty());
+
+        const QUrl media(DialerService::normalizeWebsocketUrl(c.url, !agentId.isEmpty()));
+        QCOMPARE(media.path(), "/ws");
+        QCOMPARE(media.query(),
+            "callId=" + c.callId + "&sampleRate=8000&role=human&transcriptionLanguage=" + language
+                + "&wire=bin&codec=ulaw");
+    }
+
+    void createCallReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("callId");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("error");
+        // The reply texts name the URL as "@url" (a "//" inside a raw string trips moc up).
+        QTest::newRow("URL without a call id")
+            << QByteArray(R"({"data":{"OrvixCreateDirectCall":{"websocket":"@url"}}})") << ""
+            << "@url"
+            << "";
+        QTest::newRow("a URL wins over a failed status") << QByteArray(
+            R"({"data":{"OrvixCreateDirectCall":{"status":"failed","call_id":"c9","websocket":"@url","message":"x"}}})")
+                                                         << "c9"
+                                                         << "@url"
+                                                         << "";
+        QTest::newRow("no URL, no message") << QByteArray(
+            R"({"data":{"OrvixCreateDirectCall":{"call_id":"c9","websocket":"","message":""}}})")
+                                            << ""
+                                            << ""
+                                            << "Failed to start call";
+        QTest::newRow("no URL, a message") << QByteArray(
+            R"({"data":{"OrvixCreateDirectCall":{"websocket":null,"message":"Number is on the DNC list"}}})")
+                                           << ""
+                                           << ""
+                                           << "Number is on the DNC list";
+        QTest::newRow("no object") << QByteArray(R"({"data":{}})") << ""
+                                   << ""
+                                   << "Failed to start call";
+        QTest::newRow("an error wins over data")
+            << QByteArray(R"({"data":{"OrvixCreateDirectCall":{"call_id":"c9","websocket":"@url"}},
+                             "errors":[{"message":"insufficient balance"}]})")
+            << ""
+            << ""
+            << "insufficient balance";
+    }
+
+    void createCallReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, callId);
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        script("MakeDirectCall", json(reply.replace("@url", kBridgeUrl.toUtf8())));
+        const Created c = create("+919876543210", kTokenBangalore, QString());
+        QCOMPARE(c.calls, 1);
+        QCOMPARE(c.callId, callId);
+        QCOMPARE(c.url, url.replace("@url", kBridgeUrl));
+        QCOMPARE(c.error, error);
+    }
+
+    void restOverride()
+    {
+        const QString url = sandbox().url("callControl") + "/orvix/create-direct-call";
+        qputenv("ORVIX_CREATE_CALL_URL", url.toUtf8());
+        store()->tenantToken = QStringLiteral("tenant-token");
+
+        Created c = create("+1 415 555 0199", "2106ebf7-4937-592a-afd1-497f90e32ca4", kAgentKabir);
+        QCOMPARE(c.calls, 1);
+        QCOMPARE(c.error, QString());
+        QVERIFY(!c.callId.isEmpty() && c.url.contains(c.callId));
+        QCOMPARE(count("MakeDirectCall"), 0);
+        const Sent s = sent("/callctl/orvix/create-direct-call").first();
+        QCOMPARE(s.authorization, QString());
+        QCOMPARE(s.body,
+            (QJsonObject { { "input",
+                QJsonObject { { "request",
+                    QJsonObject { { "number", "+1 415 555 0199" },
+                        { "client_token_id", "2106ebf7-4937-592a-afd1-497f90e32ca4" },
+                        { "agent_id", kAgentKabir } } } } } }));
+
+        // A bare array has no URL; an HTTP error carries the status and the body.
+        sandbox().fault(QJsonObject { { "match", "/callctl/orvix/create-direct-call" },
+            { "body", "[{\"websocket\":\"x\"}]" }, { "times", 1 } });
+        c = create("+14155550199", "2106ebf7-4937-592a-afd1-497f90e32ca4", QString());
+        QCOMPARE(c.error, "Failed to start call");
+        sandbox().fault(json(
+            R"({"match":"/callctl/orvix/create-direct-call","status":502,"body":"bad gateway","times":1})"));
+        c = create("+14155550199", "2106ebf7-4937-592a-afd1-497f90e32ca4", QString());
+        QVERIFY2(c.error.endsWith("[HTTP 502: bad gateway]"), qPrintable(c.error));
+        QVERIFY(c.url.isEmpty() && c.callId.isEmpty());
+        qunsetenv("ORVIX_CREATE_CALL_URL");
+    }
+
+    void normalizeWebsocketUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("hasAgent");
+        QTest::addColumn<QString>("normalized");
+        const QString forcedHi = "role=human&transcriptionLanguage=hi&wire=bin&codec=ulaw";
+        QTest::newRow("/ws/? fixed") << "wss://b.example/ws/?callId=1" << false
+                                     << "wss://b.example/ws?callId=1&" + forcedHi;
+        QTest::newRow("trailing /ws/ without query")
+            << "wss://b.example/media/ws/" << false << "wss://b.example/media/ws?" + forcedHi;
+        QTest::newRow("items replaced, others keep their place")
+            << "wss://b.example/ws?codec=pcm&callId=1&role=bot&role=x&wire=json" << true
+            << "wss://b.example/ws?callId=1&role=human&transcriptionLanguage=en&wire=bin&codec=ulaw";
+        QTest::newRow("matching is case-sensitive") << "wss://b.example/WS/?callId=1&Role=bot" << false
+                                                    << "wss://b.example/WS/?callId=1&Role=bot&" + forcedHi;
+        QTest::newRow("language replaced")
+            << "ws://127.0.0.1:9000/ws?transcriptionLanguage=ta&sampleRate=16000" << false
+            << "ws://127.0.0.1:9000/ws?sampleRate=16000&" + forcedHi;
+        QTest::newRow("/ws/? in the middle") << "wss://b.example/a/ws/?x=1&next=/ws/?y" << false
+                                             << "wss://b.example/a/ws?x=1&next=/ws?y&" + forcedHi;
+        QTest::newRow("port and fragment kept")
+            << "wss://b.example:8443/ws/?callId=9#f" << true
+            << "wss://b.example:8443/ws?callId=9&role=human&transcriptionLanguage=en&wire=bin&codec=ulaw#f";
+    }
+
+    void normalizeWebsocketUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, hasAgent);
+        QFETCH(QString, normalized);
+        QCOMPARE(DialerService::normalizeWebsocketUrl(url, hasAgent), normalized);
+    }
+
+    // -- status, summary, hang-up, merge ---------------------------------------------------------
+
+    void statusAndSummary_data()
+    {
+        QTest::addColumn<bool>("summary"); // false: status
+        QTest::addColumn<QString>("callId");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("status, no call id") << false << ""
+                                            << ""
+                                            << ""
+                                            << "no call id";
+        QTest::newRow("status found") << false << kCompletedCall << ""
+                                      << "completed"
+                                      << "";
+        QTest::newRow("status, no row") << false << kUnknownId << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("status fails") << false << kCompletedCall << "upstream timeout"
+                                      << ""
+                                      << "upstream timeout";
+        QTest::newRow("summary, no call id") << true << ""
+                                             << ""
+                                             << ""
+                                             << "no call id";
+        QTest::newRow("summary found")
+            << true << kCompletedCall << ""
+            << "Customer agreed to renew for 24 months; wants the sanction letter on email."
+            << "";
+        QTest::newRow("summary null") << true << "9970609e-9ca7-579e-af22-aea88b55eae3"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("summary, no call") << true << kUnknownId << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("summary fails") << true << kCompletedCall << "upstream timeout"
+                                       << ""
+                                       << "upstream timeout";
+    }
+
+    void statusAndSummary()
+    {
+        QFETCH(bool, summary);
+        QFETCH(QString, callId);
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        if (!fault.isEmpty())
+            fail(summary ? "CallSummary" : "CallStatus", fault);
+        int calls = 0;
+        QString gotText, gotError;
+        const auto done = [&](const QString& t, const QString& e) {
+            gotText = t;
+            gotError = e;
+            ++calls;
+        };
+        if (summary)
+            dialer().fetchCallSummary(callId, done);
+        else
+            dialer().fetchCallStatus(callId, done);
+        // An empty id is answered before the call returns, and nothing is sent.
+        QCOMPARE(calls, callId.isEmpty() ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+        QCOMPARE(gotText, text);
+        QCOMPARE(gotError, error);
+        QCOMPARE(count(summary ? "CallSummary" : "CallStatus"), callId.isEmpty() ? 0 : 1);
+    }
+
+    void createdCallRingsThenHangsUp()
+    {
+        const QString callId = placeCall();
+        QVERIFY(!callId.isEmpty());
+        QString status;
+        const auto poll = [&](const QString& wanted) {
+            return QTest::qWaitFor(
+                [&] {
+                    dialer().fetchCallStatus(callId, [&](const QString& s, const QString&) { status = s; });
+                    QTest::qWait(150);
+                    return status == wanted;
+                },
+                5000);
+        };
+        QVERIFY(poll("ringing"));
+
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression("^\\[Dialer\\] hangUpCall OK for " + callId
+                + " \\{\"orvixCallHangUp\":\\{\"affected_rows\":1,"));
+        dialer().hangUpCall(callId, QString(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
+        QTest::qWait(200);
+        // The carrier leg is already down: no row changes.
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("^\\[Dialer\\] hangUpCall affected 0 rows for " + callId
+                + " \\(own tenant\\) — the carrier leg was NOT ended: \\{\"orvixCallHangUp\":"));
+        dialer().hangUpCall(callId, kAgentId, m_session->ownToken());
+        QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 2, 5000);
+        QTest::qWait(200);
+        QVERIFY(poll("completed"));
+
+        dialer().hangUpCall(QString(), kAgentId, m_session->ownToken());
+        QTest::qWait(200);
+        QCOMPARE(count("HangUpCall"), 2);
+    }
+
+    void hangUpReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("no count is OK")
+            << QByteArray(R"({"data":{"orvixCallHangUp":{"call_id":"x"}}})") << int(QtInfoMsg)
+            << "[Dialer] hangUpCall OK for " + kCompletedCall + " {\"orvixCallHangUp\":{\"call_id\":\"x\"}}";
+        QTest::newRow("owner scoped, nothing ended")
+            << QByteArray(R"({"data":{"orvixCallHangUp":{"affected_rows":0}}})") << int(QtWarningMsg)
+            << "[Dialer] hangUpCall affected 0 rows for " + kCompletedCall
+                + " (owner-scoped) — the carrier leg was NOT ended: "
+                  "{\"orvixCallHangUp\":{\"affected_rows\":0}}";
+        QTest::newRow("error") << QByteArray(R"({"errors":[{"message":"call not found"}]})")
+                               << int(QtWarningMsg) << "[Dialer] hangUpCall FAILED: call not found";
+    }
+
+    void hangUpReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, type);
+        QFETCH(QString, log);
+        script("HangUpCall", json(reply));
+        QTest::ignoreMessage(QtMsgType(type), qPrintable(log));
+        dialer().hangUpCall(kCompletedCall, kNorthwind, QStringLiteral("owner-token"));
+        QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
+        QTest::qWait(200);
+    }
+
+    void mergeIntoCall_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error"); // how it ends
+        QTest::newRow("call not in progress") << "" << false << "Call is not in progress";
+        QTest::newRow("rejected") << R"({"body":{"error":"Participant limit reached"}})" << false
+                                  << "Participant limit reached";
+        QTest::newRow("empty object") << R"({"body":{}})" << true << "";
+        QTest::newRow("bare array") << R"({"body":"[]"})" << true << "";
+        QTest::newRow("HTTP error") << "{\"status\":500,\"body\":\"{\\\"detail\\\":\\\"boom\\\"}\"}" << false
+                                    << "[HTTP 500: {\"detail\":\"boom\"}]";
+    }
+
+    void mergeIntoCall()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        if (!fault.isEmpty()) {
+            QJsonObject spec = json(fault.toUtf8());
+            spec.insert("match", "/callctl/orvix/merge-into-call");
+            sandbox().fault(spec);
+        }
+        store()->tenantToken = QStringLiteral("tenant-token");
+        int calls = 0;
+        bool gotOk = !ok;
+        QString gotError;
+        dialer().mergeIntoCall(
+            kCompletedCall, "+919812345670", kTokenBangalore, [&](bool o, const QString& e) {
+                gotOk = o;
+                gotError = e;
+                ++calls;
+            });
+        QCOMPARE(calls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QCOMPARE(gotOk, ok);
+        QVERIFY2(error.isEmpty() ? gotError.isEmpty() : gotError.endsWith(error), qPrintable(gotError));
+        const Sent s = sent("/callctl/orvix/merge-into-call").first();
+        QCOMPARE(s.bearer(), m_session->ownToken());
+        QCOMPARE(s.body,
+            (QJsonObject { { "call_id", kCompletedCall }, { "number", "+919812345670" },
+                { "client_token_id", kTokenBangalore } }));
+        // Without a callback the outcome is only logged.
+        dialer().mergeIntoCall(kCompletedCall, "+919812345670", kTokenBangalore);
+        QTRY_COMPARE_WITH_TIMEOUT(count("/callctl/orvix/merge-into-call"), 2, 5000);
+        QTest::qWait(100);
+    }
+
+    // -- status report -------------------------------------------------------------------------
+
+    void statusReportRetries_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("first try") << 0 << 1;
+        QTest::newRow("third try") << 2 << 3;
+        QTest::newRow("gives up after four") << 10 << 4;
+    }
+
+    void statusReportRetries()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, sends);
+        if (failures > 0)
+            sandbox().fault(
+                QJsonObject { { "match", kWebhookPath }, { "status", 503 }, { "times", failures } });
+        store()->tenantToken = QStringLiteral("tenant-token");
+        SendClock clock(kWebhookPath);
+        GraphQLClient gql(&clock);
+        DialerService d(&gql, store());
+        const QJsonObject record { { "call_id", kCompletedCall }, { "CallStatus", "in-progress" },
+            { "Direction", "outbound" } };
+        d.reportCallUpdate(record);
+
+        QTRY_COMPARE_WITH_TIMEOUT(int(clock.times.size()), sends, 8000);
+        QTest::qWait(sends == 4 ? 2500 : 1700); // longer than the next pause would be
+        QCOMPARE(int(clock.times.size()), sends);
+        // Each pause is counted from the failure's arrival, which follows its send within a few ms.
+        for (int i = 1; i < sends; ++i) {
+            const qint64 pause = clock.times.at(i) - clock.times.at(i - 1);
+            QVERIFY2(pause >= i * 500 && pause < i * 500 + 250, qPrintable(QString::number(pause)));
+        }
+        for (const Sent& s : sent(kWebhookPath)) {
+            QCOMPARE(s.authorization, QString());
+            QCOMPARE(s.body, (QJsonObject { { "input", QJsonObject { { "request", record } } } }));
+        }
+    }
+
+    void statusReportRetriesDieWithTheService()
+    {
+        sandbox().fault(QJsonObject { { "match", kWebhookPath }, { "status", 503 }, { "times", 10 } });
+        auto d = std::make_unique<DialerService>(m_session->gql(), store());
+        d->reportCallUpdate(QJsonObject { { "call_id", kCompletedCall } });
+        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 1, 5000);
+        QTest::qWait(100); // the failure has arrived; a retry is pending
+        d.reset();
+        QTest::qWait(800);
+        QCOMPARE(count(kWebhookPath), 1);
+    }
+
+    // -- schema, prospect, customer number, data -------------------------------------------------
+
+    void agentSchema_data()
+    {
+        QTest::addColumn<QString>("agentId");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no agent") << "" << QStringList() << "";
+        QTest::newRow("object, in key order")
+            << kAgentPriya
+            << QStringList { "callback_time", "employment_type", "monthly_income", "preferred_tenure" } << "";
+        QTest::newRow("stored as JSON text")
+            << kAgentKabir << QStringList { "existing_cover", "family_members" } << "";
+        QTest::newRow("required values as an array")
+            << "58e3021a-9d06-5e21-8d00-2f19a1aa72c5" << QStringList() << "";
+        QTest::newRow("unknown agent") << kUnknownId << QStringList() << "";
+        QTest::newRow("not a uuid") << "priya" << QStringList()
+                                    << "invalid input syntax for type uuid: \"priya\"";
+    }
+
+    void agentSchema()
+    {
+        QFETCH(QString, agentId);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, error);
+        int calls = 0;
+        QVariantList got;
+        QString gotError;
+        dialer().fetchAgentSchema(agentId, [&](const QVariantList& f, const QString& e) {
+            got = f;
+            gotError = e;
+            ++calls;
+        });
+        QCOMPARE(calls, agentId.isEmpty() ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QCOMPARE(keys(got, "key"), fields);
+        QCOMPARE(gotError, error);
+        QCOMPARE(count("AgentSchema"), agentId.isEmpty() ? 0 : 1);
+        if (agentId == kAgentPriya) {
+            QCOMPARE(got.last().toMap(),
+                (QVariantMap { { "key", "preferred_tenure" }, { "type", "number" },
+                    { "description", "Renewal tenure in months" } }));
+        }
+    }
+
+    void saveCollectedData()
+    {
+        dialer().saveCollectedData(
+            kCompletedCall, { QVariantMap { { "key", "  " }, { "value", "x" } }, QVariantMap {} });
+        dialer().saveCollectedData(QString(), { QVariantMap { { "key", "a" }, { "value", "x" } } });
+        dialer().saveCollectedData(kCompletedCall, {});
+        QTest::qWait(200);
+        QCOMPARE(count("SaveCallData"), 0);
+
+        QTest::ignoreMessage(QtInfoMsg, "[Dialer] save_call_data backend OK");
+        dialer().saveCollectedData(kCompletedCall,
+            { QVariantMap { { "key", " tenure " }, { "value", " 24 months " } },
+                QVariantMap { { "key", "tenure" }, { "value", 36 } },
+                QVariantMap { { "key", "" }, { "value", "dropped" } }, QVariantMap { { "key", "note" } } });
+        QTRY_COMPARE_WITH_TIMEOUT(count("SaveCallData"), 1, 5000);
+        QTest::qWait(200);
+        const Sent s = sent("SaveCallData").first();
+        QCOMPARE(s.bearer(), m_session->ownToken());
+        QCOMPARE(s.variables().value("call_id").toString(), kCompletedCall);
+        QCOMPARE(s.variables().value("data").toArray(),
+            QJsonDocument::fromJson(R"([
+            {"key":"tenure","value":" 24 months ","type":"external"},
+            {"key":"tenure","value":"36","type":"external"},
+            {"key":"note","value":"","type":"external"}])")
+                .array());
+
+        fail("SaveCallData", "call not found");
+        QTest::ignoreMessage(
+            QtWarningMsg, "[Dialer] save_call_data backend FAILED (kept locally): call not found");
+        dialer().saveCollectedData(kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } });
+        QTRY_COMPARE_WITH_TIMEOUT(count("SaveCallData"), 2, 5000);
+        QTest::qWait(200);
+    }
+
+    void fetchProspect_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QVariantMap>("prospect");
+        QTest::addColumn<int>("requests");
+        const QVariantMap notFound { { "found", false } };
+        const auto pairs = [](const QStringList& kv) {
+            QVariantList out;
+            for (int i = 0; i + 1 < kv.size(); i += 2)
+                out.append(QVariantMap { { "key", kv.at(i) }, { "value", kv.at(i + 1) } });
+            return out;
+        };
+        QTest::newRow("no digits") << "+ ( ) -" << notFound << 0;
+        QTest::newRow("zeros only") << "000" << notFound << 0;
+        QTest::newRow("newest match, rendered")
+            << "098765 43210"
+            << QVariantMap { { "found", true }, { "id", "2b67b594-6c0e-5717-8408-7f9cbef757a8" },
+                   { "name", "Rahul Khanna" }, { "phone", "+919876543210" },
+                   { "group", "June loan renewals" },
+                   { "data",
+                       pairs({ "address", "{\"city\":\"Bengaluru\",\"pin\":\"560034\"}", "alt_phone", "",
+                           "consent", "true", "loan_account", "PL-004417", "outstanding", "182500",
+                           "tenure_options", "12, 24, 36" }) } }
+            << 1;
+        QTest::newRow("data stored as text")
+            << "+91 98123 45670"
+            << QVariantMap { { "found", true }, { "id", "8c41dc2d-9398-5a30-8bd4-a0842913cfee" },
+                   { "name", "Sunita Iyer" }, { "phone", "919812345670" }, { "group", "June loan renewals" },
+                   { "data", pairs({ "loan_account", "PL-009921", "preferred_language", "Tamil" }) } }
+            << 1;
+        QTest::newRow("no group, empty data")
+            << "+971 50 123 4567"
+            << QVariantMap { { "found", true }, { "id", "9f96ddf7-b7b2-57b8-a222-f52bb9cb8f56" },
+                   { "name", "Fatima Sheikh" }, { "phone", "+971501234567" }, { "group", "" },
+                   { "data", QVariantList() } }
+            << 1;
+        QTest::newRow("no match") << "+1 202 555 0100" << notFound << 1;
+    }
+
+    void fetchProspect()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QVariantMap, prospect);
+        QFETCH(int, requests);
+        int calls = 0;
+        QVariantMap got;
+        dialer().fetchProspect(kCompletedCall, phone, [&](const QVariantMap& p) {
+            got = p;
+            ++calls;
+        });
+        QCOMPARE(calls, requests == 0 ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QCOMPARE(got, prospect);
+        QCOMPARE(count("GetProspect"), requests);
+        if (requests)
+            QCOMPARE(sent("GetProspect").first().variables().value("phones").toArray().first().toString(),
+                phoneLookupVariants(phone).value(0));
+
+        // Without a callback nothing at all happens.
+        dialer().fetchProspect(kCompletedCall, phone, {});
+        QTest::qWait(100);
+        QCOMPARE(count("GetProspect"), requests);
+    }
+
+    void prospectDataRendering_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("pairs");
+        QTest::newRow("not an object") << QByteArray("[1,2]") << QStringList();
+        QTest::newRow("unreadable text") << QByteArray("\"{oops\"") << QStringList();
+        QTest::newRow("numbers") << QByteArray(R"({"a":2.5,"b":1e6,"c":-0.1,"d":12345678901234})")
+                                 << QStringList { "a=2.5", "b=1000000", "c=-0.1", "d=12345678901234" };
+        QTest::newRow("arrays") << QByteArray(R"({"a":["x",{"k":1},[1,"y"],null,true]})")
+                                << QStringList { "a=x, {\"k\":1}, [1,\"y\"], , true" };
+        QTest::newRow("key order by code unit")
+            << QByteArray(R"({"b":"1","B":"2","a":"3"})") << QStringList { "B=2", "a=3", "b=1" };
+    }
+
+    void prospectDataRendering()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, pairs);
+        const QJsonDocument doc = QJsonDocument::fromJson(data);
+        const QJsonValue value = doc.isObject() ? QJsonValue(doc.object())
+            : doc.isArray()                     ? QJsonValue(doc.array())
+                                                : QJsonValue(QString::fromUtf8(data.mid(1, data.size() - 2)));
+        QStringList got;
+        for (const QVariant& v : ProspectInfo::dataPairs(value))
+            got.append(v.toMap().value("key").toString() + "=" + v.toMap().value("value").toString());
+        QCOMPARE(got, pairs);
+    }
+
+    void resolveCustomerNumber_data()
+    {
+        QTest::addColumn<QString>("callId");
+        QTest::addColumn<QByteArray>("reply"); // scripted; empty: the fixture
+        QTest::addColumn<QString>("number");
+        QTest::newRow("no call id") << "" << QByteArray() << "";
+        QTest::newRow("outbound: the number called") << kCompletedCall << QByteArray() << "+919876543210";
+        QTest::newRow("inbound: the caller")
+            << "2c92140a-5d40-54a6-b554-b3be324de7fd" << QByteArray() << "+919876543210";
+        QTest::newRow("leading zeros dropped")
+            << kCompletedCall
+            << QByteArray(
+                   R"({"data":{"orvix_calls_by_pk":{"type":"inbound","phone_from":"0091987","phone_to":"1"}}})")
+            << "91987";
+        QTest::newRow("no type: the caller")
+            << kCompletedCall
+            << QByteArray(R"({"data":{"orvix_calls_by_pk":{"phone_from":"5","phone_to":"1"}}})") << "5";
+        QTest::newRow("outbound is exact")
+            << kCompletedCall
+            << QByteArray(
+                   R"({"data":{"orvix_calls_by_pk":{"type":"Outbound","phone_from":"5","phone_to":"1"}}})")
+            << "5";
+        QTest::newRow("no call") << kUnknownId << QByteArray() << "";
+        QTest::newRow("error") << kCompletedCall << QByteArray(R"({"errors":[{"message":"x"}]})") << "";
+    }
+
+    void resolveCustomerNumber()
+    {
+        QFETCH(QString, callId);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, number);
+        if (!reply.isEmpty())
+            script("CallCustomer", json(reply));
+        int calls = 0;
+        QString got = "unset";
+        dialer().resolveCustomerNumber(callId, QString(), [&](const QString& n) {
+            got = n;
+            ++calls;
+        });
+        QCOMPARE(calls, callId.isEmpty() ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QCOMPARE(got, number);
+    }
+
+    void updateProspectData()
+    {
+        const QString rahul = "2b67b594-6c0e-5717-8408-7f9cbef757a8";
+        int calls = 0;
+        bool ok = true;
+        const auto done = [&](bool o) {
+            ok = o;
+            ++calls;
+        };
+        dialer().updateProspectData(QString(), {}, done);
+        QCOMPARE(calls, 1);
+        QVERIFY(!ok);
+        QCOMPARE(count("UpdateProspectData"), 0);
+
+        // The whole data column is replaced; a later pair wins over an earlier one of the same key.
+        dialer().updateProspectData(rahul,
+            { QVariantMap { { "key", " city " }, { "value", "Pune" } },
+                QVariantMap { { "key", "city" }, { "value", " Mumbai " } },
+                QVariantMap { { "key", " " }, { "value", "x" } } },
+            done);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 5000);
+        QVERIFY(ok);
+        QCOMPARE(sent("UpdateProspectData").last().variables().value("data").toObject(),
+            (QJsonObject { { "city", " Mumbai " } }));
+        QVariantMap prospect;
+        dialer().fetchProspect(QString(), "9876543210", [&](const QVariantMap& p) { prospect = p; });
+        QTRY_VERIFY_WITH_TIMEOUT(!prospect.isEmpty(), 5000);
+        QCOMPARE(prospect.value("data").toList(),
+            (QVariantList { QVariantMap { { "key", "city" }, { "value", " Mumbai " } } }));
+
+        dialer().updateProspectData(rahul, {}, done);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 3, 5000);
+        QCOMPARE(sent("UpdateProspectData").last().variables().value("data").toObject(), QJsonObject());
+
+        // A reply without the row's id is a failure even without an error.
+        script("UpdateProspectData", json(R"({"data":{"update_orvix_prospects_by_pk":null}})"));
+        dialer().updateProspectData(rahul, {}, done);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 4, 5000);
+        QVERIFY(!ok);
+        dialer().updateProspectData(rahul, {}); // no callback: only logged
+        QTRY_COMPARE_WITH_TIMEOUT(count("UpdateProspectData"), 4, 5000);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestDialerCalls)
+#include "tst_DialerCalls.moc"
