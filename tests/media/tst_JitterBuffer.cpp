@@ -224,7 +224,9 @@ private slots:
         QTest::newRow("reset keeps primed and the cap count")
             << 3
             << steps(
-                   "push:0-29 pop:0 reset expect:pushed=0,cap=5,primed=1,stored=0,target=3 push:100 pop:100");
+                   "push:0-29 pop:0 push:0,20 expect:late=1,dup=1,played=1 reset "
+                   "expect:pushed=0,played=0,concealed=0,reordered=0,late=0,dup=0,cap=5,primed=1,stored=0,"
+                   "target=3,peak=3 push:100 pop:100");
         QTest::newRow("target below 1 becomes 1") << 0 << steps("expect:target=1 push:5 pop:5");
     }
 

@@ -4,7 +4,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,11 +34,21 @@ QString loopback(quint16 port)
 }
 
 // A port nothing listens on: bound once for a number, then released.
+// A port that refuses connections for the whole run: bound but never listening, so no other
+// test running at the same time can take it over.
 quint16 closedPort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        return ntohs(addr.sin_port);
+    }();
+    return port;
 }
 
 // A listener whose accept queue is full and never drained: the kernel drops further SYNs,
@@ -66,6 +78,17 @@ public:
         ::close(m_fd);
     }
     quint16 port() const { return m_port; }
+    /// Takes the queued connections off the full queue: the next SYN a client retransmits (after
+    /// about a second) is answered, so that connection is slow rather than lost.
+    void drain()
+    {
+        for (QTcpSocket& filler : m_fillers)
+            filler.abort();
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        int fd;
+        while ((fd = ::accept(m_fd, nullptr, nullptr)) >= 0)
+            ::close(fd);
+    }
 
 private:
     int m_fd = -1;
@@ -259,6 +282,21 @@ private slots:
         QCOMPARE(changed.count(), 3);
         QCOMPARE(m_accepted, 3);
         QCOMPARE(quality.level(), QStringLiteral("good"));
+    }
+
+    // A connect that only completes on the client's SYN retransmission takes about a second:
+    // a real slow link on loopback, which must read as poor rather than good or offline.
+    void slowConnectReadsPoor()
+    {
+        BlackHole hole;
+        setBridge(loopback(hole.port()));
+        NetworkQuality quality;
+        QSignalSpy changed(&quality, &NetworkQuality::changed);
+        QTimer::singleShot(300, [&hole] { hole.drain(); });
+        QVERIFY(changed.wait(6000));
+        QVERIFY2(quality.rttMs() >= 500, qPrintable(QString::number(quality.rttMs())));
+        QCOMPARE(quality.level(), QStringLiteral("poor"));
+        QCOMPARE(quality.bars(), 1);
     }
 
     // Refused, unresolvable and unanswered probes are all failures: one shows nothing, the
