@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include "AuthService.h"
+#include "AvailabilityService.h"
+#include "DialerService.h"
 #include "Guarded.h"
 #include "LogWriter.h"
 #include "Store.h"
@@ -20,15 +22,21 @@ const char* boolText(bool b)
 }
 } // namespace
 
-AppController::AppController(Store* store, AuthService* auth, QObject* parent)
+AppController::AppController(Store* store, AuthService* auth, AvailabilityService* availability,
+    DialerService* dialer, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_auth(auth)
+    , m_availability(availability)
+    , m_dialer(dialer)
     , m_refreshTimer(new QTimer(this))
 {
     connect(m_auth, &AuthService::loggedIn, this, &AppController::onLoggedIn);
+    connect(m_availability, &AvailabilityService::changed, this, &AppController::onAvailabilityChanged);
     connect(m_auth, &AuthService::sessionExpired, this,
         [this] { forceSignOut("[App] session expired — forcing re-login"); });
+    connect(m_availability, &AvailabilityService::authExpired, this,
+        [this] { forceSignOut("[App] availability auth failed (session expired) — logging out"); });
 
     m_refreshTimer->setInterval(kRefreshIntervalMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &AppController::onRefreshTick);
@@ -36,10 +44,11 @@ AppController::AppController(Store* store, AuthService* auth, QObject* parent)
     if (m_store->hasAuth()) {
         setLoggedIn(true);
         m_refreshTimer->start();
-        m_auth->refresh([](bool) {
-            // Whatever the result, the session goes on unless it expired meanwhile; availability
-            // and the inbound stream start here once their services exist.
-        });
+        // Whatever the result, the session goes on unless it expired meanwhile.
+        m_auth->refresh(guardedBy(this, [this](bool) {
+            if (m_loggedIn)
+                m_availability->fetch();
+        }));
     }
 }
 
@@ -65,8 +74,29 @@ void AppController::onLoggedIn()
     m_store->tenantId.clear();
     m_store->tenantToken.clear();
     m_inboundRegistered = false;
+    m_availability->fetch();
     if (!m_refreshTimer->isActive())
         m_refreshTimer->start();
+}
+
+void AppController::onAvailabilityChanged()
+{
+    if (m_availability->loading())
+        return;
+    const bool mapped = !m_availability->isAdmin();
+    if (mapped != m_mapped) {
+        m_mapped = mapped;
+        emit mappedChanged();
+    }
+    const QString owner = m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
+    const QString key = owner + QLatin1Char('|') + m_store->tenantToken;
+    if (m_availability->dialerAccess() && (m_availability->isAdmin() || m_availability->isAvailable())) {
+        if (m_dialerLoaded && key == m_lastDialerKey)
+            return;
+        m_dialerLoaded = true;
+        m_lastDialerKey = key;
+        m_dialer->load(m_mapped);
+    }
 }
 
 void AppController::onRefreshTick()
@@ -74,6 +104,8 @@ void AppController::onRefreshTick()
     qInfo("[App] refresh tick — loggedIn= %s", boolText(m_loggedIn));
     m_auth->refresh(guardedBy(this, [this](bool ok) {
         qInfo("[App] token refresh result: ok= %s loggedIn= %s", boolText(ok), boolText(m_loggedIn));
+        if (ok && m_loggedIn)
+            m_availability->fetch();
     }));
 }
 
@@ -96,6 +128,8 @@ void AppController::onSignedOut()
     m_loggedIn = false;
     m_dialerLoaded = false;
     emit loggedInChanged();
+    m_availability->reset();
+    m_dialer->reset();
     m_store->tenantToken.clear();
     m_store->tenantId.clear();
     m_inboundRegistered = false;
@@ -124,6 +158,7 @@ void AppController::hardReload()
         m_inboundRegistered = false;
         m_store->tenantId.clear();
         m_store->tenantToken.clear();
+        m_availability->fetch();
         emit reloaded();
     }));
 }

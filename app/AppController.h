@@ -4,6 +4,8 @@
 #include <QObject>
 
 class AuthService;
+class AvailabilityService;
+class DialerService;
 class QTimer;
 class Store;
 
@@ -32,7 +34,8 @@ class AppController : public QObject
 public:
     static constexpr int kRefreshIntervalMs = 300000;
 
-    AppController(Store* store, AuthService* auth, QObject* parent = nullptr);
+    AppController(Store* store, AuthService* auth, AvailabilityService* availability, DialerService* dialer,
+        QObject* parent = nullptr);
 
     bool loggedIn() const { return m_loggedIn; }
     QString phone() const;
@@ -71,6 +74,7 @@ signals:
 
 private:
     void onLoggedIn();
+    void onAvailabilityChanged();
     void onRefreshTick();
     void forceSignOut(const char* reason);
     void onSignedOut();
@@ -78,10 +82,13 @@ private:
 
     Store* m_store;
     AuthService* m_auth;
+    AvailabilityService* m_availability;
+    DialerService* m_dialer;
     QTimer* m_refreshTimer;
     bool m_loggedIn = false;
     bool m_mapped = false;
     bool m_dialerLoaded = false;
     bool m_inboundRegistered = false;
+    QString m_lastDialerKey;
     QString m_pendingDialNumber;
 };

@@ -33,6 +33,9 @@ inline const QString ProbeAddress = detail::fromEnv("ORVIX_PROBE_ADDRESS", "api.
 /// The media bridge's built-in base URL; ORVIX_VANTOR_BASE replaces it where it is read.
 inline const QString DefaultVantorBase = QStringLiteral("wss://bridge.orvix.example");
 
+/// The routing service's built-in base URL (scheme and host); ORVIX_KESTRIN replaces it.
+inline const QString DefaultKestrinBase = QStringLiteral("https://kestrin.orvix.example");
+
 } // namespace Endpoints
 
 /// The role under which this client joins a call's media at the bridge.

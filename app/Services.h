@@ -4,7 +4,9 @@
 class AppController;
 class AudioDevices;
 class AuthService;
+class AvailabilityService;
 class CapSolver;
+class DialerPermissions;
 class DialerService;
 class DtmfPlayer;
 class FileIo;
@@ -26,6 +28,8 @@ struct Services
     GraphQLClient* gql = nullptr;
     CapSolver* cap = nullptr;
     AuthService* auth = nullptr;
+    AvailabilityService* availability = nullptr;
+    DialerPermissions* permissions = nullptr;
     DialerService* dialer = nullptr;
     AudioDevices* audioDevices = nullptr;
     SystemInfo* systemInfo = nullptr;
@@ -34,6 +38,8 @@ struct Services
     MicCheck* micCheck = nullptr;
     AppController* app = nullptr;
     FileIo* fileIo = nullptr;
+
+    static constexpr int kPermissionsRefreshMs = 300000;
 
     /// Builds the object graph and wires the services together.
     static Services build(QObject* owner);

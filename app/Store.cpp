@@ -396,3 +396,14 @@ void Store::appendCallLog(const QJsonObject& entry)
     m_settings.setValue(key, QString::fromUtf8(QJsonDocument(log).toJson(QJsonDocument::Compact)));
     sync();
 }
+
+QString Store::kestrinApiKey() const
+{
+    return m_settings.value(QStringLiteral("kestrin_api_key"), QStringLiteral("k7m2pq9xw4z")).toString();
+}
+
+void Store::setKestrinApiKey(const QString& key)
+{
+    m_settings.setValue(QStringLiteral("kestrin_api_key"), key);
+    sync();
+}

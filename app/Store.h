@@ -91,6 +91,10 @@ public:
     /// Whether the session tokens outlive this run (a keychain answered).
     bool secretsPersistent() const { return m_secrets.available(); }
 
+    /// The routing service's API key (global "kestrin_api_key"); the built-in key when none is saved.
+    QString kestrinApiKey() const;
+    void setKestrinApiKey(const QString& key);
+
 private:
     QString userString(const QString& base) const;
     void setUserString(const QString& base, const QString& value, bool sync);

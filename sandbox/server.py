@@ -17,6 +17,9 @@ from aiohttp import web
 import auth
 import graphql
 import rest
+# services: availability and permissions
+import availability  # noqa: F401  (its GraphQL operations register on import)
+import kestrin
 # services: media bridge
 # services: dialer data
 import dialer  # noqa: F401  (its GraphQL operations register on import)
@@ -35,6 +38,7 @@ def urls_for(base):
         "campaign": base + "/campaign",
         "callControl": base + "/callctl",
         "admin": base + "/_sandbox/",
+        "kestrin": base + "/kestrin",
     }
 
 
@@ -46,6 +50,7 @@ def env_for(urls, host, port):
         "ORVIX_CAMPAIGN_BASE": urls["campaign"],
         "ORVIX_CALL_CONTROL_BASE": urls["callControl"],
         "ORVIX_PROBE_ADDRESS": "%s:%d" % (host, port),
+        "ORVIX_KESTRIN": urls["kestrin"],
     }
 
 
@@ -56,6 +61,8 @@ def build_app(state):
     graphql.add_routes(app)
     rest.add_routes(app)
     auth.add_routes(app)
+    # routes: availability and permissions
+    kestrin.add_routes(app)
     # routes: media bridge
     # routes: dialer data
     return app

@@ -6,7 +6,9 @@
 
 #include "AppController.h"
 #include "AuthService.h"
+#include "AvailabilityService.h"
 #include "CapSolver.h"
+#include "DialerService.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
 #include "SandboxTestMain.h"
@@ -29,6 +31,16 @@ QString tokenWithClaims(const QByteArray& claimsJson)
     return QString::fromLatin1(b64url(R"({"alg":"none"})") + '.' + b64url(claimsJson) + ".sig");
 }
 
+int firstIndex(Sandbox& sandbox, const QString& op)
+{
+    const QJsonArray requests = sandbox.requests();
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests.at(i).toObject().value(QStringLiteral("op")).toString() == op)
+            return i;
+    }
+    return -1;
+}
+
 int count(Sandbox& sandbox, const QString& op)
 {
     int n = 0;
@@ -45,6 +57,8 @@ class TestAppController : public QObject
     GraphQLClient* m_gql = nullptr;
     Store* m_store = nullptr;
     AuthService* m_auth = nullptr;
+    AvailabilityService* m_availability = nullptr;
+    DialerService* m_dialer = nullptr;
 
     Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
 
@@ -70,6 +84,8 @@ private slots:
         m_gql->setTransferTimeout(1000);
         m_store = new Store(this);
         m_auth = new AuthService(m_gql, new CapSolver(m_gql, this), m_store, this);
+        m_availability = new AvailabilityService(m_gql, m_store, this);
+        m_dialer = new DialerService(m_gql, m_store, this);
     }
 
     void init()
@@ -118,7 +134,7 @@ private slots:
 
     void requestDialPrefillsOnly()
     {
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         QSignalSpy requested(&app, &AppController::dialNumberRequested);
         QSignalSpy pending(&app, &AppController::pendingDialNumberChanged);
         app.requestDial(QStringLiteral("  "));
@@ -170,14 +186,14 @@ private slots:
         QFETCH(QString, claim);
         QFETCH(QString, value);
         m_store->saveAuth(token, QString(), QString(), QString()); // no user id: no session to restore
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         QCOMPARE(app.jwtClaim(claim), value);
         m_store->clearAuth();
     }
 
     void signInStartsTheSessionAndClaimsFollow()
     {
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         QVERIFY(!app.loggedIn());
         m_store->tenantId = QStringLiteral("stale-tenant");
         QSignalSpy changed(&app, &AppController::loggedInChanged);
@@ -202,18 +218,59 @@ private slots:
         Store* store = restarted.secretsPersistent() ? &restarted : m_store;
         QVERIFY(store->hasAuth());
         AuthService auth(m_gql, nullptr, store);
-        AppController app(store, &auth);
+        AvailabilityService availability(m_gql, store);
+        DialerService dialer(m_gql, store);
+        AppController app(store, &auth, &availability, &dialer);
         QVERIFY(app.loggedIn());
         QVERIFY(app.findChild<QTimer*>()->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(store->authToken() != token, 10000);
         QVERIFY(app.loggedIn());
+        // Availability is asked only once the refresh has answered.
+        QTRY_VERIFY_WITH_TIMEOUT(firstIndex(sandbox(), QStringLiteral("RbacMappedAccounts")) >= 0, 10000);
+        QVERIFY(firstIndex(sandbox(), QStringLiteral("RbacMappedAccounts"))
+            > firstIndex(sandbox(), QStringLiteral("RefreshTokenV5")));
+    }
+
+    // The dialer data loads once per account and token; a settled availability that changes
+    // neither loads nothing more.
+    void dialerLoadsOncePerAccount()
+    {
+        AppController app(m_store, m_auth, m_availability, m_dialer);
+        signInThroughBackend();
+        const auto tokenLoads = [this] {
+            return count(sandbox(), QStringLiteral("GetTokens")) + count(sandbox(), QStringLiteral("RbacClientTokens"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!m_availability->loading() && tokenLoads() == 1, 15000);
+        QVERIFY(!app.isMappedMember());
+        QSignalSpy changed(m_availability, &AvailabilityService::changed);
+        m_availability->fetch();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_availability->loading(), 15000);
+        QTest::qWait(300);
+        QCOMPARE(tokenLoads(), 1);
+
+        QSignalSpy out(&app, &AppController::signedOut);
+        app.signOut();
+        QVERIFY(out.wait(10000));
+        QVERIFY(m_availability->loading()); // reset
+    }
+
+    // The availability service finding the session rejected ends it like an expired token.
+    void rejectedAvailabilitySignsOut()
+    {
+        AppController app(m_store, m_auth, m_availability, m_dialer);
+        sandbox().fault(json(R"({"match":"RbacMappedAccounts","error":"Could not verify JWT: JWTExpired"})"));
+        QSignalSpy out(&app, &AppController::signedOut);
+        signInThroughBackend();
+        QVERIFY(out.wait(15000));
+        QVERIFY(!app.loggedIn());
+        QVERIFY(!m_store->hasAuth());
     }
 
     void refreshLoopRenewsTheToken()
     {
         signInThroughBackend();
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         speedUpRefresh(app);
         QTRY_VERIFY_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")) >= 3, 10000);
         QVERIFY(app.loggedIn());
@@ -222,7 +279,7 @@ private slots:
     void expiredSessionSignsOut()
     {
         signInThroughBackend();
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         QSignalSpy out(&app, &AppController::signedOut);
         QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
         m_store->updateTokens(m_store->authToken(), QStringLiteral("revoked"), QString());
@@ -237,7 +294,7 @@ private slots:
     void networkOutageKeepsTheSession()
     {
         signInThroughBackend();
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
         sandbox().fault(json(R"({"match":"RefreshTokenV5","drop":true,"times":2})"));
         QSignalSpy out(&app, &AppController::signedOut);
@@ -251,7 +308,7 @@ private slots:
     void signOutEndsLocallyEvenWithoutAnAnswer()
     {
         signInThroughBackend();
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         sandbox().fault(json(R"({"match":"Logout","stall":true})"));
         QSignalSpy out(&app, &AppController::signedOut);
         app.signOut();
@@ -263,7 +320,7 @@ private slots:
 
     void hardReload()
     {
-        AppController app(m_store, m_auth);
+        AppController app(m_store, m_auth, m_availability, m_dialer);
         QSignalSpy reloading(&app, &AppController::reloading);
         QSignalSpy reloaded(&app, &AppController::reloaded);
         app.hardReload(); // signed out: nothing at all

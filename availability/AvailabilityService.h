@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include "GraphQLClient.h"
+
+class KestrinClient;
+class QTimer;
+class Store;
+
+/// Whether and how the signed-in agent may work: the account they work under (their own or an
+/// administrator's they are mapped to, with a bearer token minted for it), the presence mode,
+/// whether the device is busy in a call, the account's feature switches, the desktop device row
+/// and the readiness reported to the routing service.
+///
+/// Replies of the account discovery, the token minting, the feature query and the member
+/// overrides are stamped: one that arrives for an earlier account, or from before a sign-out
+/// (reset) or another user's sign-in, is dropped. GUI thread only.
+class AvailabilityService : public QObject
+{
+    Q_OBJECT
+    /// The account discovery is running (also after a reset, until the next discovery settles).
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    /// A toggle write is in flight.
+    Q_PROPERTY(bool updating READ updating NOTIFY changed)
+    /// The agent counts as available for work.
+    Q_PROPERTY(bool isAvailable READ isAvailable NOTIFY changed)
+    /// The agent works under their own account, not under an administrator's.
+    Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY changed)
+    /// The agent may dial: dialer access, and own account or available.
+    Q_PROPERTY(bool canDial READ canDial NOTIFY changed)
+    /// The account may use the dialer at all.
+    Q_PROPERTY(bool dialerAccess READ dialerAccess NOTIFY changed)
+    /// dialerAccess comes from a completed check or a cached earlier one.
+    Q_PROPERTY(bool dialerAccessChecked READ dialerAccessChecked NOTIFY changed)
+    /// The presence selector is offered (always).
+    Q_PROPERTY(bool showToggle READ showToggle NOTIFY changed)
+    /// The administrator account the agent works under; empty for the own account.
+    Q_PROPERTY(QString accountAdminId READ accountAdminId NOTIFY changed)
+    /// The feature query has completed once.
+    Q_PROPERTY(bool copilotChecked READ copilotChecked NOTIFY changed)
+    /// The account holds live AI suggestions.
+    Q_PROPERTY(bool copilotEnabled READ copilotEnabled NOTIFY changed)
+    /// The account holds noise cancellation.
+    Q_PROPERTY(bool noiseCancellationEnabled READ noiseCancellationEnabled NOTIFY changed)
+    /// The account holds the live transcript.
+    Q_PROPERTY(bool liveTranscriptEnabled READ liveTranscriptEnabled NOTIFY changed)
+    /// The presence mode: "available", "away" or "dnd".
+    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    /// The administrator accounts the agent may switch to: maps {"id", "name"}, ordered by name.
+    Q_PROPERTY(QVariantList mappedAccounts READ mappedAccounts NOTIFY changed)
+
+public:
+    /// Automatic discovery retries after a failure: after 2, 4, 6 and 8 s.
+    static constexpr int kMaxFetchRetries = 4;
+    static constexpr int kRetryStepMs = 2000;
+
+    AvailabilityService(GraphQLClient* graphql, Store* store, QObject* parent = nullptr);
+    ~AvailabilityService() override;
+
+    bool loading() const { return m_loading; }
+    bool updating() const { return m_updating; }
+    bool isAvailable() const { return m_isAvailable; }
+    bool isAdmin() const { return m_isAdmin; }
+    bool canDial() const { return m_dialerAccess && (m_isAdmin || m_isAvailable); }
+    bool dialerAccess() const { return m_dialerAccess; }
+    bool dialerAccessChecked() const { return m_dialerAccessChecked; }
+    bool showToggle() const { return true; }
+    QString accountAdminId() const { return m_accountAdminId; }
+    bool copilotChecked() const { return m_copilotChecked; }
+    bool copilotEnabled() const { return m_copilotEnabled; }
+    bool noiseCancellationEnabled() const { return m_noiseCancellationEnabled; }
+    bool liveTranscriptEnabled() const { return m_liveTranscriptEnabled; }
+    QString mode() const { return m_mode; }
+    QVariantList mappedAccounts() const { return m_mappedAccounts; }
+    /// The mapping row the agent works through ("rbac" when the role service named none).
+    QString mappingId() const { return m_mappingId; }
+    /// Availability writes go to the platform's legacy mapping table.
+    bool legacy() const { return m_legacy; }
+
+    /// Finds out which account the agent works under and which they could switch to.
+    Q_INVOKABLE void fetch();
+    /// Flips the mapping row's availability directly.
+    Q_INVOKABLE void toggle();
+    /// Sets the presence mode; anything but "available", "away" or "dnd" counts as "away".
+    Q_INVOKABLE void setMode(const QString& mode);
+    /// Works under the administrator account `adminId`, or the own account for "".
+    Q_INVOKABLE void switchToAccount(const QString& adminId);
+
+    /// Sign-out: back to loading with no account and no features; mode and busy stay.
+    void reset();
+    /// The device entered or left a call; pushed to the routing service unless in "dnd".
+    void setBusy(bool busy);
+    /// Pushes the current readiness to the routing service again.
+    void resyncKestrin();
+
+    /// The routing service's heartbeat acknowledgement URL.
+    static QString heartbeatAckUrl();
+    /// The routing service's API key (environment, else the Store's setting).
+    static QString kestrinApiKey(const Store* store);
+    /// A backend error that means it does not know the document (fall to the next source).
+    static bool isSchemaError(const QString& message);
+    /// An error text that names an authentication problem.
+    static bool isAuthError(const QString& message);
+
+signals:
+    void changed();
+    /// A discovery query or a toggle write failed.
+    void error(const QString& message);
+    /// The backend rejected a discovery query for authentication: the session is gone.
+    void authExpired();
+
+private:
+    /// Which request generation a reply belongs to.
+    struct Stamp
+    {
+        quint64 session;
+        quint64 discovery;
+        quint64 account;
+        QString userId;
+    };
+    Stamp stamp() const;
+    bool sameSession(const Stamp& s) const;
+    bool sameDiscovery(const Stamp& s) const;
+    bool sameAccount(const Stamp& s) const;
+
+    void onMappedAccounts(const Stamp& s, const GraphQLClient::Result& r);
+    void fetchMappingViaTable(const Stamp& s);
+    void fetchLegacyMapping(const Stamp& s);
+    void chooseParent(const QStringList& candidates, const Stamp& s);
+    void applyMapping(
+        bool hasMapping, const QString& mappingId, bool available, const QString& adminId, bool legacy);
+    void onFetchError(const GraphQLClient::Result& r);
+
+    void mintEffectiveToken();
+    void fallBackToOwnTenant();
+    void scheduleReMint(const QString& token);
+    void onReMintDue();
+
+    void fetchCopilotEntitlement();
+    void fetchMemberOverride();
+    void settleTenant();
+    void registerDesktopDevice();
+
+    void writeDbAvailability(bool available);
+    void writeDbAvailabilityDirect(bool available);
+    void pushKestrinAvailability(bool ready);
+    bool readyNow() const;
+    QString effectiveToken() const;
+
+    GraphQLClient* m_graphql;
+    Store* m_store;
+    KestrinClient* m_kestrin;
+    bool m_loading = true;
+    bool m_updating = false;
+    bool m_isAvailable = false;
+    bool m_isAdmin = false;
+    QString m_mappingId;
+    QString m_accountAdminId;
+    bool m_copilotChecked = false;
+    bool m_noiseCancellationEnabled = false;
+    bool m_liveTranscriptEnabled = false;
+    bool m_dialerAccess = false;
+    bool m_dialerAccessChecked = false;
+    bool m_copilotEnabled = false;
+    bool m_legacy = false;
+    int m_fetchRetries = 0;
+    QString m_retriesUserId; // whose failures m_fetchRetries counts
+    QTimer* m_retryTimer = nullptr;
+    QTimer* m_reMintTimer = nullptr;
+    QVariantList m_mappedAccounts;
+    QString m_mode;
+    bool m_busy = false;
+    quint64 m_sessionEpoch = 0;
+    quint64 m_discoveryEpoch = 0;
+    quint64 m_accountEpoch = 0;
+};

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+class GraphQLClient;
+class Store;
+
+/// Tells the Kestrin routing service whether this desktop device is ready for an inbound call.
+///
+/// Pushes reach the service in the order of the changes: while one is in flight, later ones
+/// wait, and only the latest of them is sent once it completes. The API key is a setting (the
+/// environment variable ORVIX_KESTRIN_API_KEY when non-empty, else the Store's saved or built-in
+/// key) and is never logged. GUI thread only.
+class KestrinClient : public QObject
+{
+    Q_OBJECT
+public:
+    KestrinClient(GraphQLClient* graphql, Store* store, QObject* parent = nullptr);
+
+    /// ORVIX_KESTRIN when set (even to an empty text), else the built-in base; read before main.
+    static QString baseUrl();
+    static QString setAvailabilityUrl();
+    static QString heartbeatAckUrl();
+    /// The key sent as "X-API-KEY".
+    static QString apiKey(const Store* store);
+
+    /// Reports the device ready or not, with the presence mode; nothing while signed out.
+    void pushReadiness(bool ready, const QString& mode);
+
+private:
+    struct Push
+    {
+        bool ready;
+        QString mode;
+        QString userId;
+        QString deviceId;
+    };
+    void send(const Push& push);
+
+    GraphQLClient* m_graphql;
+    Store* m_store;
+    bool m_inFlight = false;
+    std::optional<Push> m_waiting;
+};

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppController.h"
+#include "AuthService.h"
+#include "AvailabilityService.h"
+#include "SandboxTestMain.h"
+#include "Services.h"
+#include "TestEnv.h"
+
+namespace {
+int count(Sandbox& sandbox, const QString& op)
+{
+    int n = 0;
+    for (const QJsonValue& r : sandbox.requests())
+        n += r.toObject().value(QStringLiteral("op")).toString() == op;
+    return n;
+}
+} // namespace
+
+// The whole object graph against the sandbox: what is published, and the connections between
+// services that main makes.
+class TestServices : public QObject
+{
+    Q_OBJECT
+    QObject m_owner;
+    Services m_services;
+
+    Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
+
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_services.availability->loading(), 15000);
+        QTest::qWait(300);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_services = Services::build(&m_owner);
+    }
+
+    void publishesTheServices()
+    {
+        QQmlEngine engine;
+        m_services.publish(engine.rootContext(), &m_owner);
+        for (const char* name : { "app", "auth", "availability", "dialerPerms", "dialer", "micCheck", "store",
+                 "netMeter", "audioDevices", "dtmf", "systemInfo", "fileIo", "network" }) {
+            QVERIFY2(engine.rootContext()->contextProperty(QLatin1String(name)).value<QObject*>(), name);
+        }
+    }
+
+    // Permissions follow the (user, administrator) pair: a second settled availability with the
+    // same pair loads nothing; after an application reload it loads once more.
+    void permissionsReloadOnlyWhenNeeded()
+    {
+        QSignalSpy in(m_services.auth, &AuthService::loggedIn);
+        m_services.auth->verifyOtp(QStringLiteral("+919800000001"), QStringLiteral("123456"));
+        QVERIFY(in.wait(10000));
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("DialerMyPermissions")), 1, 10000);
+
+        m_services.availability->fetch();
+        settle();
+        QCOMPARE(count(sandbox(), QStringLiteral("DialerMyPermissions")), 1);
+
+        QSignalSpy reloaded(m_services.app, &AppController::reloaded);
+        m_services.app->hardReload();
+        QVERIFY(reloaded.wait(10000));
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("DialerMyPermissions")), 2, 10000);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QGuiApplication, TestServices)
+#include "tst_Services.moc"

@@ -1,0 +1,516 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Presence against the sandbox: the modes, the busy flag, the availability writes and their
+// fallbacks, the toggle, and the readiness pushes to the routing service with their key.
+#include <QCoreApplication>
+#include <memory>
+
+#include "AvailabilityService.h"
+#include "AvailabilityTestSupport.h"
+#include "DebugMode.h"
+
+using namespace AvailabilityTest;
+
+class TestAvailabilityPresence : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Session> m_session;
+
+    Store* store() const { return m_session->store(); }
+    std::unique_ptr<AvailabilityService> makeService()
+    {
+        return std::make_unique<AvailabilityService>(m_session->gql(), store());
+    }
+    QString readiness(bool ready, const QString& mode) const
+    {
+        return QStringLiteral("client_id=%1&device_id=%2&ready=%3&mode=%4")
+            .arg(kAgentId, store()->deviceId(), ready ? QStringLiteral("true") : QStringLiteral("false"),
+                mode);
+    }
+    // Settles the account; `remembered` puts the agent under that administrator.
+    void settle(AvailabilityService& a, const QString& remembered = QString())
+    {
+        store()->setPreferredAdminId(remembered);
+        a.fetch();
+        QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, 10000));
+        QVERIFY(quiet());
+        sandbox().reset();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_session = std::make_unique<Session>(this);
+    }
+
+    void init() { QVERIFY(m_session->restart()); }
+
+    // -- modes ----------------------------------------------------------------------------------
+
+    void setModeNormalisesAndReports_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("available");
+
+        QTest::newRow("away to available") << "away"
+                                           << "available"
+                                           << "available" << true;
+        QTest::newRow("away to dnd") << "away"
+                                     << "dnd"
+                                     << "dnd" << false;
+        QTest::newRow("dnd to away") << "dnd"
+                                     << "away"
+                                     << "away" << true;
+        QTest::newRow("unknown word is away") << "dnd"
+                                              << "busy"
+                                              << "away" << true;
+        QTest::newRow("empty is away") << "dnd"
+                                       << ""
+                                       << "away" << true;
+        QTest::newRow("other letter case is away") << "dnd"
+                                                   << "Available"
+                                                   << "away" << true;
+    }
+
+    void setModeNormalisesAndReports()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, requested);
+        QFETCH(QString, mode);
+        QFETCH(bool, available);
+
+        store()->setPresenceMode(from);
+        auto a = makeService();
+        QCOMPARE(a->mode(), from);
+        QSignalSpy changed(a.get(), &AvailabilityService::changed);
+        a->setMode(requested);
+
+        QCOMPARE(a->mode(), mode);
+        QCOMPARE(store()->presenceMode(), mode);
+        QCOMPARE(a->isAvailable(), available);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(quiet());
+        const QList<Sent> writes = sent(QStringLiteral("RbacSetMyAvailability"));
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.first().variables(), (QJsonObject { { "is_available", available } }));
+        QCOMPARE(writes.first().bearer(), m_session->ownToken());
+        const QList<Sent> pushes = sent(kSetAvailability);
+        QCOMPARE(pushes.size(), 1);
+        QCOMPARE(pushes.first().query, readiness(mode != "dnd", mode));
+    }
+
+    void setModeToTheCurrentModeDoesNothing()
+    {
+        store()->setPresenceMode(QStringLiteral("dnd"));
+        auto a = makeService();
+        QSignalSpy changed(a.get(), &AvailabilityService::changed);
+        LogCapture log;
+        a->setMode(QStringLiteral("dnd"));
+        QVERIFY(quiet());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(sent().size(), 0);
+        QVERIFY(!log.contains("presence status"));
+    }
+
+    // -- readiness push -------------------------------------------------------------------------
+
+    void readinessQueryForEveryModeAndBusyState_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("busy");
+        for (const char* mode : { "available", "away", "dnd" }) {
+            QTest::addRow("%s, idle", mode) << mode << false;
+            QTest::addRow("%s, busy", mode) << mode << true;
+        }
+    }
+
+    void readinessQueryForEveryModeAndBusyState()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, busy);
+
+        store()->setPresenceMode(mode);
+        auto a = makeService();
+        a->setBusy(busy);
+        QVERIFY(quiet());
+        sandbox().reset();
+        a->resyncKestrin();
+        QVERIFY(quiet());
+
+        const QList<Sent> pushes = sent(kSetAvailability);
+        QCOMPARE(pushes.size(), 1);
+        const Sent& push = pushes.first();
+        QCOMPARE(push.query, readiness(mode != "dnd" && !busy, mode));
+        QCOMPARE(push.header("X-API-KEY"), AvailabilityService::kestrinApiKey(store()));
+        QCOMPARE(push.header("Authorization"), QString());
+        QCOMPARE(push.header("Content-Type"), QStringLiteral("application/json"));
+        QCOMPARE(push.rawBody, QByteArray("{}"));
+        const QJsonObject device
+            = kestrinState()["devices"].toObject()[kAgentId + "/" + store()->deviceId()].toObject();
+        QCOMPARE(device["ready"].toBool(), mode != "dnd" && !busy);
+    }
+
+    void busyInDndPushesNothingUntilTheModeChanges()
+    {
+        store()->setPresenceMode(QStringLiteral("dnd"));
+        auto a = makeService();
+        {
+            LogCapture log;
+            a->setBusy(true);
+            a->setBusy(false);
+            a->setBusy(true);
+            QVERIFY(quiet());
+            QCOMPARE(count(kSetAvailability), 0);
+            QVERIFY(!log.contains("device busy="));
+        }
+        // The stored flag counts once the mode allows readiness again.
+        a->setMode(QStringLiteral("available"));
+        QVERIFY(quiet());
+        QCOMPARE(sent(kSetAvailability).last().query, readiness(false, "available"));
+
+        // Outside "dnd" every call pushes, changed or not.
+        QTest::ignoreMessage(QtInfoMsg, "[Availability] device busy= true (kestrin ready= false )");
+        QTest::ignoreMessage(QtInfoMsg, "[Availability] device busy= true (kestrin ready= false )");
+        a->setBusy(true);
+        a->setBusy(true);
+        QVERIFY(quiet());
+        QCOMPARE(count(kSetAvailability), 3);
+    }
+
+    void busyLogsItsDebugLineOnlyInDebugMode()
+    {
+        auto a = makeService();
+        const QString line = QStringLiteral("[DEBUG] set ready=false while busy");
+        {
+            LogCapture log;
+            a->setBusy(true);
+            QVERIFY(!log.contains(line));
+        }
+        gDebugMode = true;
+        LogCapture log;
+        a->setBusy(true);
+        a->setBusy(false);
+        gDebugMode = false;
+        QCOMPARE(log.lines().filter(line).size(), 1);
+        QVERIFY(quiet());
+    }
+
+    void pushesReachTheServiceInOrderWithOnlyTheLatestWaiting()
+    {
+        auto a = makeService();
+        // The first push is slow; the changes after it must neither overtake it nor all be sent.
+        delay(kSetAvailability, 800);
+        a->setBusy(true);
+        a->setBusy(false);
+        a->setMode(QStringLiteral("available"));
+        QTest::qWait(900);
+        QVERIFY(quiet());
+
+        const QList<Sent> pushes = sent(kSetAvailability);
+        QCOMPARE(pushes.size(), 2);
+        QCOMPARE(pushes.at(0).query, readiness(false, "away"));
+        QCOMPARE(pushes.at(1).query, readiness(true, "available"));
+        const QJsonObject k = kestrinState();
+        const QJsonArray applied = k["applied"].toArray();
+        QCOMPARE(applied.size(), 2);
+        QCOMPARE(applied.at(0).toObject()["ready"].toBool(), false);
+        QCOMPARE(applied.at(1).toObject()["ready"].toBool(), true);
+        QCOMPARE(k["devices"].toObject()[kAgentId + "/" + store()->deviceId()].toObject()["mode"].toString(),
+            "available");
+    }
+
+    void aFailedPushIsLoggedAndTheNextOneStillGoesOut()
+    {
+        auto a = makeService();
+        fault({ { "status", 503 } }, kSetAvailability);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^\\[Availability\\] Kestrin set_availability\\(ready= false \\) FAILED for "
+                               "clientId= %1 deviceId= %2 : .+")
+                    .arg(kAgentId, store()->deviceId())));
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(
+                QStringLiteral("[Availability] Kestrin set_availability ready= true OK for clientId= %1 "
+                               "deviceId= %2")
+                    .arg(kAgentId, store()->deviceId())));
+        a->setBusy(true);
+        a->setBusy(false);
+        QVERIFY(quiet());
+        QCOMPARE(count(kSetAvailability), 2);
+    }
+
+    void theApiKeyIsASettingAndNeverLogged()
+    {
+        const QString fromEnvironment = qEnvironmentVariable("ORVIX_KESTRIN_API_KEY");
+        QCOMPARE(store()->kestrinApiKey(), kBuiltInApiKey);
+        QCOMPARE(AvailabilityService::kestrinApiKey(store()),
+            fromEnvironment.isEmpty() ? kBuiltInApiKey : fromEnvironment);
+
+        auto a = makeService();
+        gDebugMode = true;
+        LogCapture log;
+        a->setBusy(true); // accepted
+        QVERIFY(quiet());
+        // A key saved in the settings replaces the built-in one (the environment wins over both);
+        // the sandbox then refuses it and the failure is logged.
+        store()->setKestrinApiKey(QStringLiteral("zx81saved0key"));
+        a->setBusy(false);
+        QVERIFY(quiet());
+        gDebugMode = false;
+        const QList<Sent> pushes = sent(kSetAvailability);
+        QCOMPARE(pushes.size(), 2);
+        QCOMPARE(
+            pushes.at(0).header("X-API-KEY"), fromEnvironment.isEmpty() ? kBuiltInApiKey : fromEnvironment);
+        QCOMPARE(pushes.at(1).header("X-API-KEY"),
+            fromEnvironment.isEmpty() ? QStringLiteral("zx81saved0key") : fromEnvironment);
+        QCOMPARE(log.contains("FAILED for clientId="), fromEnvironment.isEmpty());
+        QVERIFY(log.contains("OK for clientId="));
+        for (const QString& key : { kBuiltInApiKey, QStringLiteral("zx81saved0key"), fromEnvironment }) {
+            if (!key.isEmpty())
+                QVERIFY2(!log.contains(key), qPrintable(log.lines().filter(key).join('\n')));
+        }
+        store()->setKestrinApiKey(kBuiltInApiKey);
+    }
+
+    void theHeartbeatAcknowledgementUrlAndKey()
+    {
+        QCOMPARE(AvailabilityService::heartbeatAckUrl(), sandbox().url("kestrin") + "/heartbeat_ack");
+        const auto ack = [&](const QString& key) {
+            QString result = "pending";
+            m_session->gql()->postWithApiKey(AvailabilityService::heartbeatAckUrl() + "?client_device=conn-7",
+                key, [&](const QJsonObject&, const QString& error) { result = error; });
+            return QTest::qWaitFor([&] { return result != "pending"; }, 5000) ? result
+                                                                              : QStringLiteral("no answer");
+        };
+        QCOMPARE(ack(AvailabilityService::kestrinApiKey(store())), QString());
+        QVERIFY(!ack(QStringLiteral("wrong-key")).isEmpty());
+        QCOMPARE(kestrinState()["acks"].toArray(), QJsonArray { "conn-7" });
+    }
+
+    void underAnAdministratorTheDeviceStillReportsTheAgent()
+    {
+        auto a = makeService();
+        settle(*a, kNorthwind);
+        QCOMPARE(a->accountAdminId(), kNorthwind);
+        a->resyncKestrin();
+        QVERIFY(quiet());
+        QCOMPARE(sent(kSetAvailability).last().query, readiness(true, "away"));
+    }
+
+    void signedOutNothingIsPushed()
+    {
+        auto a = makeService();
+        store()->clearAuth();
+        a->setMode(QStringLiteral("available"));
+        a->setBusy(true);
+        a->resyncKestrin();
+        QVERIFY(quiet());
+        QCOMPARE(store()->presenceMode(), QStringLiteral("available"));
+        QCOMPARE(count(kSetAvailability), 0);
+    }
+
+    // -- availability writes --------------------------------------------------------------------
+
+    void availabilityWritesAndTheirFallbacks_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("rbacWrite");
+        QTest::addColumn<QString>("expectedOps");
+        QTest::addColumn<QString>("expectedPath");
+
+        QTest::newRow("own account: the role service") << "own"
+                                                       << ""
+                                                       << "RbacSetMyAvailability"
+                                                       << "/orvix/v1/graphql";
+        QTest::newRow("mapped, role service unknown: the mapping row")
+            << "mapped"
+            << "schema"
+            << "RbacSetMyAvailability UpdateMyAvailability"
+            << "/orvix/v1/graphql";
+        QTest::newRow("own account, role service unknown: no row to write") << "own"
+                                                                            << "schema"
+                                                                            << "RbacSetMyAvailability"
+                                                                            << "/orvix/v1/graphql";
+        QTest::newRow("mapped, other failure: logged only") << "mapped"
+                                                            << "other"
+                                                            << "RbacSetMyAvailability"
+                                                            << "/orvix/v1/graphql";
+        QTest::newRow("legacy mapping: the legacy table") << "legacy"
+                                                          << ""
+                                                          << "UpdateMyAvailabilityLegacy"
+                                                          << "/zephel/v1/graphql";
+        QTest::newRow("legacy mapping without a row id: nothing") << "legacy without id"
+                                                                  << ""
+                                                                  << ""
+                                                                  << "";
+    }
+
+    void availabilityWritesAndTheirFallbacks()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, rbacWrite);
+        QFETCH(QString, expectedOps);
+        QFETCH(QString, expectedPath);
+
+        auto a = makeService();
+        if (setup == "own") {
+            settle(*a);
+        } else if (setup == "mapped") {
+            settle(*a, kNorthwind);
+        } else {
+            fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+            fail("GetMyMapping", schemaError("orvix_rbac_user_mapping"));
+            if (setup == "legacy without id")
+                script("GetMyMappingLegacy",
+                    reply("rbac_user_mapping",
+                        QJsonArray {
+                            QJsonObject { { "is_available", true }, { "account_admin_id", kAcme } } }));
+            settle(*a);
+            QVERIFY(a->legacy());
+        }
+        if (rbacWrite == "schema")
+            fail("RbacSetMyAvailability", schemaError("rbac_set_my_availability"));
+        else if (rbacWrite == "other")
+            fail("RbacSetMyAvailability", QStringLiteral("database is restarting"));
+        if (rbacWrite == "other" || (rbacWrite == "schema" && setup == "own"))
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^\\[Availability\\] writeDbAvailability FAILED: "));
+        if (rbacWrite == "schema" && setup == "mapped")
+            QTest::ignoreMessage(
+                QtWarningMsg, "[Availability] rbac_set_my_availability unavailable — using direct mutation");
+
+        a->setMode(QStringLiteral("dnd"));
+        QVERIFY(quiet());
+        const QStringList writes
+            = ops({ "RbacSetMyAvailability", "UpdateMyAvailability", "UpdateMyAvailabilityLegacy" });
+        QCOMPARE(writes.join(' '), expectedOps);
+        // The mode is stored and pushed whatever the write does.
+        QCOMPARE(store()->presenceMode(), QStringLiteral("dnd"));
+        QCOMPARE(sent(kSetAvailability).last().query, readiness(false, "dnd"));
+        if (writes.isEmpty())
+            return;
+        const Sent last = sent(writes.last()).last();
+        QCOMPARE(last.path, expectedPath);
+        QCOMPARE(last.bearer(), m_session->ownToken());
+        QCOMPARE(last.variables()["is_available"], QJsonValue(false));
+        if (last.op != "RbacSetMyAvailability")
+            QCOMPARE(last.variables()["member_user_id"].toString(), kAgentId);
+    }
+
+    // -- toggle ---------------------------------------------------------------------------------
+
+    void toggleNeedsAMappingRow()
+    {
+        auto a = makeService();
+        settle(*a);
+        QVERIFY(a->mappingId().isEmpty());
+        QSignalSpy changed(a.get(), &AvailabilityService::changed);
+        a->toggle();
+        QVERIFY(quiet());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(sent().size(), 0);
+    }
+
+    void toggleFlipsTheRowAndIgnoresASecondCallInFlight_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("mapping table") << false << "UpdateMyAvailability"
+                                       << "/orvix/v1/graphql";
+        QTest::newRow("legacy table") << true << "UpdateMyAvailabilityLegacy"
+                                      << "/zephel/v1/graphql";
+    }
+
+    void toggleFlipsTheRowAndIgnoresASecondCallInFlight()
+    {
+        QFETCH(bool, legacy);
+        QFETCH(QString, op);
+        QFETCH(QString, path);
+
+        auto a = makeService();
+        if (legacy) {
+            fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+            fail("GetMyMapping", schemaError("orvix_rbac_user_mapping"));
+            settle(*a);
+        } else {
+            // Through the mapping table, which holds a row the toggle can flip.
+            fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+            settle(*a);
+        }
+        QCOMPARE(a->legacy(), legacy);
+        const bool before = a->isAvailable();
+        const QString mode = a->mode();
+
+        a->toggle();
+        QVERIFY(a->updating());
+        a->toggle();
+        QVERIFY(QTest::qWaitFor([&] { return !a->updating(); }, 5000));
+        QCOMPARE(a->isAvailable(), !before);
+        QCOMPARE(a->mode(), mode);
+        QVERIFY(quiet());
+        const QList<Sent> writes = sent(op);
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.first().path, path);
+        QCOMPARE(writes.first().variables(),
+            (QJsonObject { { "member_user_id", kAgentId }, { "is_available", !before } }));
+        QCOMPARE(count(kSetAvailability), 0);
+    }
+
+    void aFailedToggleReportsAndKeepsTheValue()
+    {
+        auto a = makeService();
+        settle(*a, kNorthwind);
+        const bool before = a->isAvailable();
+        QSignalSpy errors(a.get(), &AvailabilityService::error);
+        fail("UpdateMyAvailability", QStringLiteral("row is locked"));
+        QTest::ignoreMessage(QtWarningMsg, "[Availability] toggle FAILED: row is locked");
+        a->toggle();
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.first().first().toString(), QStringLiteral("row is locked"));
+        QCOMPARE(a->isAvailable(), before);
+        QVERIFY(!a->updating());
+    }
+
+    void aToggleAnsweredAfterSignOutIsDropped()
+    {
+        auto a = makeService();
+        // The legacy row is unavailable, so the late answer would make the agent available.
+        fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+        fail("GetMyMapping", schemaError("orvix_rbac_user_mapping"));
+        settle(*a);
+        QVERIFY(a->legacy() && !a->isAvailable());
+        delay("UpdateMyAvailabilityLegacy", 600);
+        a->toggle();
+        a->reset();
+        QSignalSpy changed(a.get(), &AvailabilityService::changed);
+        QTest::qWait(900);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!a->isAvailable());
+        QVERIFY(!a->updating());
+    }
+
+    // -- reset ----------------------------------------------------------------------------------
+
+    void resetForgetsTheAccountButKeepsTheMode()
+    {
+        auto a = makeService();
+        settle(*a);
+        a->setMode(QStringLiteral("dnd"));
+        QVERIFY(a->dialerAccess());
+        QSignalSpy changed(a.get(), &AvailabilityService::changed);
+        a->reset();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(a->loading());
+        QVERIFY(!a->canDial());
+        QVERIFY(!a->dialerAccess() && !a->dialerAccessChecked() && !a->copilotChecked());
+        QVERIFY(!a->isAdmin() && !a->isAvailable());
+        QCOMPARE(a->mode(), QStringLiteral("dnd"));
+        QVERIFY(quiet());
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestAvailabilityPresence)
+#include "tst_AvailabilityPresence.moc"
