@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// Processing cost of AudioProcessor per 10 ms of audio, as call control drives it: every 20 ms one
-// block of far-end audio queued (pushRender) and one block of microphone audio processed
-// (processCapture, which runs the library's render and capture halves). The signal is speech-like
-// noise with its echo and room noise, so the echo canceller and the suppressors do real work.
+// Processing cost of the microphone path per 10 ms of audio, as call control drives it: every
+// 20 ms one block of far-end audio queued (pushRender), the raw microphone block metered, the
+// block processed (processCapture), the processed block metered and mu-law encoded. The signal is
+// speech-like noise with its echo and room noise, so the echo canceller and the suppressors do
+// real work.
+//
+// The library's render-side processing (ProcessReverseStream) cannot be timed on its own here:
+// AudioProcessor runs it inside processCapture, one reference frame paired with each captured
+// frame, and exposes no way to run one library call without the other. pushRender only queues.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
@@ -10,9 +15,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "AudioCodec.h"
 #include "AudioProcessor.h"
+#include "MicLevel.h"
 
 namespace {
 using Samples = std::vector<int16_t>;
@@ -50,12 +58,30 @@ void makeSignal(int rate, double seconds, Samples& far, Samples& mic)
     }
 }
 
+// Call control meters 16-bit audio through float samples at full scale 1.
+void meter(MicLevel& level, const QByteArray& pcm, std::vector<float>& scratch, int rate)
+{
+    const auto* s = reinterpret_cast<const int16_t*>(pcm.constData());
+    const int n = int(pcm.size() / 2);
+    scratch.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        scratch[size_t(i)] = float(s[i]) / 32768.0f;
+    level.add(scratch.data(), n, rate);
+}
+
 struct Cost
 {
-    double renderUs = 0, captureUs = 0, captureP99Us = 0;
+    double renderUs = 0, captureUs = 0, captureP99Us = 0, aroundUs = 0;
+    double total() const { return renderUs + captureUs + aroundUs; }
 };
 
-// Per 10 ms: mean cost of queueing the far end, mean and 99th percentile of processing the capture.
+double us(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Per 10 ms: mean cost of queueing the far end, mean and 99th percentile of processing the
+// capture, mean cost of the meters and the encoding around it.
 Cost measure(int rate, bool strong)
 {
     Samples far, mic;
@@ -63,9 +89,18 @@ Cost measure(int rate, bool strong)
     makeSignal(rate, warmUp + seconds, far, mic);
     AudioProcessor p;
     p.setStrongNoiseSuppression(strong);
-    p.start(rate);
+    if (!p.start(rate)) {
+        std::fprintf(stderr,
+            "bench_audio_cost: AudioProcessor did not start at %d Hz (ORVIX_AEC=\"%s\"); nothing "
+            "to measure\n",
+            rate, qgetenv("ORVIX_AEC").constData());
+        std::exit(1);
+    }
+    MicLevel raw, processed;
+    std::vector<float> scratch;
     const size_t frame = size_t(rate / 50);
-    double render = 0, capture = 0;
+    double render = 0, capture = 0, around = 0;
+    size_t sent = 0;
     std::vector<double> perFrame;
     for (size_t at = 0; at + frame <= mic.size(); at += frame) {
         const QByteArray farBlock(reinterpret_cast<const char*>(far.data() + at), qsizetype(frame * 2));
@@ -73,21 +108,35 @@ Cost measure(int rate, bool strong)
         const auto t0 = Clock::now();
         p.pushRender(farBlock);
         const auto t1 = Clock::now();
-        p.processCapture(pcm);
+        meter(raw, pcm, scratch, rate);
         const auto t2 = Clock::now();
+        p.processCapture(pcm);
+        const auto t3 = Clock::now();
+        meter(processed, pcm, scratch, rate);
+        const QByteArray wire = AudioCodec::pcm16ToMuLaw(pcm);
+        if ((at / frame + 1) % 250 == 0) { // the 5 s health window
+            raw.closeWindow();
+            processed.closeWindow();
+        }
+        const auto t4 = Clock::now();
+        sent += size_t(wire.size());
         if (at >= size_t(warmUp * rate)) {
-            render += std::chrono::duration<double, std::micro>(t1 - t0).count();
-            const double c = std::chrono::duration<double, std::micro>(t2 - t1).count();
+            render += us(t1 - t0);
+            around += us(t2 - t1) + us(t4 - t3);
+            const double c = us(t3 - t2);
             capture += c;
             perFrame.push_back(c);
         }
     }
+    if (sent == 0)
+        std::printf("nothing encoded\n"); // keeps the encoding from being optimised away
     const double tenMsBlocks = double(perFrame.size()) * 2.0;
     std::sort(perFrame.begin(), perFrame.end());
     Cost cost;
     cost.renderUs = render / tenMsBlocks;
     cost.captureUs = capture / tenMsBlocks;
     cost.captureP99Us = perFrame[perFrame.size() * 99 / 100] / 2.0;
+    cost.aroundUs = around / tenMsBlocks;
     return cost;
 }
 } // namespace
@@ -97,24 +146,32 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "*.info=false"); // the processor's own start lines
     std::printf(
-        "AudioProcessor cost per 10 ms of audio (30 s measured after 2 s warm-up, one thread).\n"
-        "render = queueing the far end; capture = processCapture, i.e. the library's render and\n"
-        "capture processing of the block. Goal: whole microphone path < 2 %% of one core at 48 kHz.\n\n");
-    std::printf("  %-44s %12s %14s %14s %12s\n", "", "render", "capture", "capture p99", "% of a core");
+        "Microphone path cost per 10 ms of audio (30 s measured after 2 s warm-up, one thread, best of 3).\n"
+        "queue = pushRender, which only queues the far end. capture = processCapture: the library's\n"
+        "render processing (ProcessReverseStream) and capture processing (ProcessStream) of the block;\n"
+        "AudioProcessor runs the render call there, paired with each captured frame, so the two cannot\n"
+        "be timed apart without changing it. meters + mu-law = the raw and the processed MicLevel (with\n"
+        "the 16-bit to float conversion and their 5 s windows) and AudioCodec::pcm16ToMuLaw of the frame;\n"
+        "here they run at the capture rate, an upper bound for the processed meter and the encoding,\n"
+        "which see the 8 kHz wire rate in a call (resampling to it is call control's, not counted).\n"
+        "Goal: whole microphone path < 2 %% of one core at 48 kHz capture.\n\n");
+    std::printf("  %-44s %10s %16s %14s %14s %12s\n", "", "queue", "capture+render", "capture p99",
+        "meters+mu-law", "whole path");
     for (int rate : { 48000, 8000 }) {
         for (bool strong : { false, true }) {
             // Best of three runs: the machine's other load only ever adds time.
             Cost best;
             for (int run = 0; run < 3; ++run) {
                 const Cost c = measure(rate, strong);
-                if (run == 0 || c.renderUs + c.captureUs < best.renderUs + best.captureUs)
+                if (run == 0 || c.total() < best.total())
                     best = c;
             }
-            const double share = (best.renderUs + best.captureUs) / 10000.0 * 100.0;
-            std::printf("  %5d Hz, %-35s %9.2f us %11.1f us %11.1f us %10.2f %%\n", rate,
+            std::printf("  %5d Hz, %-35s %7.2f us %13.1f us %11.1f us %11.2f us %9.2f %%\n", rate,
                 strong ? "strong NS (very high + transient)" : "as call control runs it (normal NS)",
-                best.renderUs, best.captureUs, best.captureP99Us, share);
+                best.renderUs, best.captureUs, best.captureP99Us, best.aroundUs,
+                best.total() / 10000.0 * 100.0);
         }
     }
+    std::printf("whole path = (queue + capture+render + meters+mu-law) per 10 ms, as a share of one core.\n");
     return 0;
 }

@@ -3,8 +3,8 @@
 // reordering, fed to JitterBuffer(160, 3) and popped by a 20 ms clock in simulated time. For
 // each scenario: late loss (frames that arrived but were never played), concealment, and the
 // mean time frames waited in the buffer; beside it an oracle that knows the whole trace and
-// plays every frame at one fixed delay after sending, the smallest delay that loses no more
-// frames to lateness than the buffer did. Fixed seeds: the figures repeat run to run.
+// plays every frame at one fixed delay after sending, the smallest delay in 1 ms steps that loses
+// no more frames to lateness than the buffer did. Fixed seeds: the figures repeat run to run.
 #include <QByteArray>
 #include <QtEndian>
 #include <algorithm>
@@ -170,13 +170,21 @@ Result runBuffer(const Trace& t)
 
 struct Oracle
 {
-    double delayMs = 0.0; // fixed playout delay after sending, on the playout clock's grid
+    double delayMs = 0.0; // fixed playout delay after sending, a whole number of ms
     double meanBufferMs = 0.0;
+    double gridDelayMs = 0.0; // the same, held to the phase of the buffer's playout clock
 };
 
-// Frames are sent on a 20 ms grid, so a fixed delay on the playout clock is kClockPhaseMs plus
-// whole frames.
-double onClock(double delayMs)
+// The oracle plays frame i at its slot, send time + delay, on a 20 ms clock of its own whose
+// phase the delay sets (frames are sent on a 20 ms grid). A frame is on time when it has
+// arrived by its slot, i.e. when its network delay is at most the fixed delay.
+double inMsSteps(double delayMs)
+{
+    return std::ceil(delayMs - 1e-9);
+}
+
+// For comparison: a fixed delay on the buffer's own clock, kClockPhaseMs plus whole frames.
+double onBufferClock(double delayMs)
 {
     return kClockPhaseMs + kFrameMs * std::ceil((delayMs - kClockPhaseMs) / kFrameMs);
 }
@@ -199,7 +207,8 @@ Oracle runOracle(const Trace& t, int allowedLate)
     if (delays.empty())
         return o;
     const size_t keep = size_t(std::max(1, int(delays.size()) - allowedLate));
-    o.delayMs = onClock(delays[keep - 1]);
+    o.delayMs = inMsSteps(delays[keep - 1]);
+    o.gridDelayMs = onBufferClock(delays[keep - 1]);
     double sum = 0.0;
     size_t played = 0;
     for (double d : delays) {
@@ -212,11 +221,11 @@ Oracle runOracle(const Trace& t, int allowedLate)
     return o;
 }
 
-// Late loss, % of frames sent, of the fixed delay on the clock grid nearest below `delayMs`.
+// Late loss, % of frames sent, of the oracle at the largest 1 ms step not above `delayMs`.
 double oracleLateAt(const Trace& t, double delayMs)
 {
     const std::vector<double> delays = sortedDelays(t);
-    const double fixed = onClock(delayMs - kFrameMs + 1e-9);
+    const double fixed = std::floor(delayMs);
     const auto late = delays.end() - std::upper_bound(delays.begin(), delays.end(), fixed);
     return 100.0 * double(late) / kFrames;
 }
@@ -239,13 +248,19 @@ int main()
     std::printf("lost: lost by the network; late: arrived but never played (%% of frames sent)\n");
     std::printf("conceal: %% of playout ticks filled by concealment; wait: mean time a played frame spent\n");
     std::printf("in the buffer; delay: mean play time - send time (includes the base delay)\n");
-    std::printf("oracle: knows the trace, plays every frame at one fixed delay on the same 20 ms clock;\n");
-    std::printf("  'same late' = smallest such delay losing no more frames to lateness than the buffer;\n");
-    std::printf("  'late at delay' = the oracle's late loss at the buffer's mean delay\n\n");
-    std::printf("%-34s %6s %6s %8s %6s %7s %7s %7s | %-15s | %s\n", "", "", "", "", "", "target", "buffer",
+    std::printf("oracle: knows the trace and plays frame i at send time + D, one fixed delay D chosen in\n");
+    std::printf(
+        "  1 ms steps; its 20 ms playout clock takes the phase D gives it; a frame is on time when\n");
+    std::printf("  it has arrived by then (network delay <= D). 'same late' = smallest D losing no more\n");
+    std::printf(
+        "  frames to lateness than the buffer; 'clock' = that delay held to the buffer's own clock\n");
+    std::printf("  phase (%.0f ms + whole frames); 'late at delay' = the oracle's late loss at the largest\n",
+        kClockPhaseMs);
+    std::printf("  1 ms step not above the buffer's mean delay\n\n");
+    std::printf("%-34s %6s %6s %8s %6s %7s %7s %7s | %-23s | %s\n", "", "", "", "", "", "target", "buffer",
         "buffer", "oracle, same late", "oracle");
-    std::printf("%-34s %6s %6s %8s %6s %7s %7s %7s | %7s %7s | %s\n", "scenario", "lost%", "late%",
-        "conceal%", "reord", "pk/end", "wait", "delay", "wait", "delay", "late% at delay");
+    std::printf("%-34s %6s %6s %8s %6s %7s %7s %7s | %7s %7s %7s | %s\n", "scenario", "lost%", "late%",
+        "conceal%", "reord", "pk/end", "wait", "delay", "wait", "delay", "clock", "late% at delay");
     uint64_t seed = 20240611;
     for (const Scenario& sc : scenarios) {
         const Trace trace = makeTrace(sc, seed++);
@@ -254,10 +269,10 @@ int main()
         const Oracle o = runOracle(trace, unplayed);
         char target[16];
         std::snprintf(target, sizeof target, "%d/%d", r.peakTarget, r.finalTarget);
-        std::printf("%-34s %6.2f %6.2f %8.2f %6d %7s %7.1f %7.1f | %7.1f %7.1f | %6.2f\n", sc.name,
+        std::printf("%-34s %6.2f %6.2f %8.2f %6d %7s %7.1f %7.1f | %7.1f %7.0f %7.0f | %6.2f\n", sc.name,
             100.0 * (kFrames - r.arrived) / kFrames, 100.0 * unplayed / kFrames,
             100.0 * r.concealed / std::max(1, r.played + r.concealed), r.reordered, target, r.meanBufferMs,
-            r.meanPlayoutMs, o.meanBufferMs, o.delayMs, oracleLateAt(trace, r.meanPlayoutMs));
+            r.meanPlayoutMs, o.meanBufferMs, o.delayMs, o.gridDelayMs, oracleLateAt(trace, r.meanPlayoutMs));
     }
     std::printf("(times in ms)\n");
     return 0;

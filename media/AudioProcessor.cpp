@@ -53,9 +53,13 @@ void AudioProcessor::stop()
 bool AudioProcessor::start(int sampleRate)
 {
     stop();
-    // Each half frame must be a whole 10 ms block for the library.
-    if (sampleRate < 100 || sampleRate % 100 != 0)
+    if (sampleRate < 1)
         return false;
+    // Each half frame must be a whole 10 ms block for the library.
+    if (sampleRate % 100 != 0) {
+        qInfo("[AEC] %d Hz refused (not a whole number of 10 ms blocks) — processing stays off", sampleRate);
+        return false;
+    }
 
     const QByteArray mode = qgetenv("ORVIX_AEC").toLower();
     if (mode == "0" || mode == "off") {

@@ -32,9 +32,9 @@ public:
     AudioProcessor(const AudioProcessor&) = delete;
     AudioProcessor& operator=(const AudioProcessor&) = delete;
 
-    /// (Re)creates the backend for this rate; true when echo cancellation runs. Rates below
-    /// 100 Hz or not a multiple of 100 Hz (no whole 10 ms block) are refused without a log line.
-    /// "ORVIX_AEC" is read on every call.
+    /// (Re)creates the backend for this rate; true when echo cancellation runs. A rate below 1 is
+    /// refused silently; one that is not a multiple of 100 Hz (no whole 10 ms block) is refused
+    /// with an info line. "ORVIX_AEC" is read on every call.
     bool start(int sampleRate);
     /// Drops the backend and any queued audio; settings and counters are kept.
     void stop();
@@ -70,6 +70,8 @@ public:
     quint32 referenceFramesIn() const { return m_referenceFramesIn; }
     /// Far-end samples waiting to be paired with captured frames.
     int renderQueued() const { return int(m_renderQueue.size()); }
+    /// A copy of those samples, oldest first.
+    std::vector<int16_t> renderQueueSamples() const { return m_renderQueue; }
     /// The running instance's configuration as the library prints it; empty when inactive.
     QByteArray libraryConfig() const;
 

@@ -66,10 +66,14 @@ void MicCheck::setState(const QString& state)
 
 void MicCheck::check()
 {
+    const quint64 command = ++m_command;
     setState(QStringLiteral("checking"));
     switch (MicrophonePermission::status()) {
     case MicrophonePermission::Status::Undetermined:
-        MicrophonePermission::request(this, [this](MicrophonePermission::Status answer) {
+        MicrophonePermission::request(this, [this, command](MicrophonePermission::Status answer) {
+            // The agent has moved on (stopped, checked again or started the meter) meanwhile.
+            if (command != m_command)
+                return;
             if (answer == MicrophonePermission::Status::Granted)
                 openCapture(true);
             else
@@ -87,6 +91,7 @@ void MicCheck::check()
 
 void MicCheck::startMeter()
 {
+    ++m_command;
     if (MicrophonePermission::status() == MicrophonePermission::Status::Granted)
         openCapture(false);
     else
@@ -95,6 +100,7 @@ void MicCheck::startMeter()
 
 void MicCheck::stopMeter()
 {
+    ++m_command;
     closeCapture();
     if (m_state == QLatin1String("checking"))
         setState(QStringLiteral("unknown"));

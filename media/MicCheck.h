@@ -63,4 +63,6 @@ private:
     QIODevice* m_stream = nullptr;
     QTimer* m_selfTest;
     QAudioFormat m_format;
+    // Bumped by every command: a permission answer meant for an older one is dropped.
+    quint64 m_command = 0;
 };

@@ -183,23 +183,32 @@ private slots:
         QCOMPARE(p.sampleRate(), rate);
     }
 
-    void unusableRatesAreRefusedSilently_data()
+    void unusableRatesAreRefused_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::newRow("0") << 0;
-        QTest::newRow("negative") << -8000;
-        QTest::newRow("below a 10 ms block") << 50;
-        QTest::newRow("not whole 10 ms blocks") << 22050;
+        QTest::addColumn<QStringList>("log");
+        const auto refused = [](int rate) {
+            return QStringList { QStringLiteral(
+                "I [AEC] %1 Hz refused (not a whole number of 10 ms blocks) — "
+                "processing stays off")
+                                     .arg(rate) };
+        };
+        QTest::newRow("0") << 0 << QStringList();
+        QTest::newRow("negative") << -8000 << QStringList();
+        QTest::newRow("below a 10 ms block") << 50 << refused(50);
+        QTest::newRow("not whole 10 ms blocks") << 22050 << refused(22050);
     }
 
-    void unusableRatesAreRefusedSilently()
+    // A running processor is stopped by the refused start and lets audio through untouched.
+    void unusableRatesAreRefused()
     {
         QFETCH(int, rate);
+        QFETCH(QStringList, log);
         AudioProcessor p;
         QVERIFY(p.start(8000));
         LogCapture capture;
         QVERIFY(!p.start(rate));
-        QVERIFY(capture.lines().isEmpty());
+        QCOMPARE(capture.lines(), log);
         QVERIFY(!p.isActive());
         QCOMPARE(p.backendName(), QStringLiteral("none"));
         const QByteArray audio(640, '\x11');
@@ -308,26 +317,43 @@ private slots:
         QFETCH(int, rate);
         AudioProcessor p;
         QVERIFY(p.start(rate));
-        const int frame = rate / 50;
-        const Samples far = syllables(rate, 2.0, 5);
-        for (size_t at = 0; at < far.size(); at += size_t(rate / 10)) // 2 s in 100 ms writes
-            p.pushRender(bytes(far, at, size_t(rate / 10)));
+        const size_t frame = size_t(rate / 50);
+        const size_t write = size_t(rate / 10);
+        // 2 s in 100 ms writes, each marked: its number in the thousands, a ramp below that.
+        Samples far;
+        for (size_t w = 0; w < 20; ++w) {
+            Samples block(write);
+            for (size_t i = 0; i < write; ++i)
+                block[i] = int16_t(1000 * (w + 1) + int(i * 1000 / write));
+            p.pushRender(bytes(block));
+            far.insert(far.end(), block.begin(), block.end());
+        }
         QCOMPARE(p.referenceFramesIn(), 100u);
-        QCOMPARE(p.renderQueued(), rate / 2 + frame);
+        // The newest 0.5 s and one frame, oldest first: the last frame of write 15, then 16 to 20.
+        const size_t kept = size_t(rate / 2) + frame;
+        const Samples newest(far.end() - std::ptrdiff_t(kept), far.end());
+        QCOMPARE(p.renderQueueSamples(), newest);
+        QCOMPARE(p.renderQueueSamples().front(), int16_t(15000 + int((write - frame) * 1000 / write)));
 
-        // A stalled capture side: 0.5 s plus one frame of reference is left for 26 frames.
-        QByteArray pcm = bytes(syllables(rate, 0.6, 9));
+        // Each captured frame takes the oldest frame of what was kept.
+        const Samples mic = syllables(rate, 0.6, 9);
+        QByteArray pcm = bytes(mic, 0, frame);
+        p.processCapture(pcm);
+        QCOMPARE(p.renderQueueSamples(), Samples(newest.begin() + std::ptrdiff_t(frame), newest.end()));
+
+        // A stalled capture side: what was kept lasts 26 frames, then the reference runs dry.
+        pcm = bytes(mic, frame, 29 * frame);
         p.processCapture(pcm);
         QCOMPARE(p.capturedFrames(), 30);
         QCOMPARE(p.renderUnderruns(), 4);
         QCOMPARE(p.renderQueued(), 0);
 
         // Counted in whole frames per write; an odd last byte is ignored.
-        QByteArray odd = bytes(far, 0, size_t(frame * 3 / 2));
+        QByteArray odd = bytes(far, 0, frame * 3 / 2);
         odd.append('\x7f');
         p.pushRender(odd);
         QCOMPARE(p.referenceFramesIn(), 101u);
-        QCOMPARE(p.renderQueued(), frame * 3 / 2);
+        QCOMPARE(p.renderQueueSamples(), Samples(far.begin(), far.begin() + std::ptrdiff_t(frame * 3 / 2)));
     }
 
     // The settings outlive stop and start; the counters outlive stop and restart at each start.

@@ -158,6 +158,52 @@ private slots:
         QVERIFY(mic.findChildren<QAudioSource*>().isEmpty());
     }
 
+    void staleAnswersAreDropped_data()
+    {
+        QTest::addColumn<int>("firstAnswer");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("granted after stopMeter") << int(Status::Granted) << "stopMeter";
+        QTest::newRow("denied after stopMeter") << int(Status::Denied) << "stopMeter";
+        QTest::newRow("denied after a second check") << int(Status::Denied) << "check";
+        QTest::newRow("denied after startMeter") << int(Status::Denied) << "startMeter";
+    }
+
+    // A permission answer that arrives after the agent has moved on neither opens the input nor
+    // changes the state; what the later command did stands. With or without an input device.
+    void staleAnswersAreDropped()
+    {
+        QFETCH(int, firstAnswer);
+        QFETCH(QString, then);
+        MicrophonePermission::overrideForTesting(Status::Undetermined, Status(firstAnswer));
+        MicCheck mic;
+        QTimer* selfTest = mic.findChild<QTimer*>();
+        QStringList seen;
+        watch(mic, seen);
+        mic.check(); // asked: the answer is on its way
+        if (then == "stopMeter") {
+            mic.stopMeter();
+        } else if (then == "check") {
+            MicrophonePermission::overrideForTesting(Status::Undetermined, Status::Granted);
+            mic.check(); // asked again, and this answer is granted
+        } else {
+            MicrophonePermission::overrideForTesting(Status::Granted, Status::Granted);
+            mic.startMeter(); // granted meanwhile: opens the meter at once
+        }
+        QCoreApplication::sendPostedEvents(&mic, QEvent::MetaCall); // every answer arrives
+
+        if (then == "stopMeter") {
+            QCOMPARE(seen, (QStringList { "checking", "unknown" }));
+            QVERIFY(!mic.metering());
+            QVERIFY(mic.findChildren<QAudioSource*>().isEmpty());
+        } else {
+            QVERIFY2(!seen.contains("denied"), qPrintable(seen.join(' ')));
+            QCOMPARE(mic.state(), hasInput() ? QStringLiteral("checking") : QStringLiteral("nomic"));
+            QCOMPARE(mic.metering(), hasInput());
+        }
+        QCOMPARE(selfTest->isActive(), hasInput() && then == "check");
+        mic.stopMeter();
+    }
+
     void closingWhatIsClosedSaysNothing()
     {
         MicCheck mic;
