@@ -6,8 +6,10 @@
 #include <QMediaDevices>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Store.h"
+#include "ToneOutput.h"
 
 namespace {
 struct KeyTone
@@ -79,15 +81,7 @@ void DtmfPlayer::play(const QString& digit)
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return;
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        format = device.preferredFormat();
-        format.setSampleFormat(QAudioFormat::Int16);
-        format.setChannelCount(1);
-    }
+    const QAudioFormat format = ToneOutput::format(device, 8000);
     if (format.sampleRate() != m_cacheRate) {
         m_cache.clear();
         m_cacheRate = format.sampleRate();
@@ -100,31 +94,16 @@ void DtmfPlayer::play(const QString& digit)
     m_buffer = new QBuffer(this);
     m_buffer->setData(pcm);
     m_buffer->open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(device, format, this);
     // Twice the tone. Qt's PulseAudio sink writes whole 20 ms periods, and PulseAudio starts a
     // stream only once its prebuffer is full: a buffer shorter than the tone plus a period never
     // fills it and the key stays silent (40 ms does). A buffer that holds the whole tone lets Qt
     // cut the prebuffer to the tone, which then starts as soon as it is written.
-    m_sink->setBufferSize(2 * pcm.size());
-    m_sink->setVolume(1.0);
-    m_sink->start(m_buffer);
+    m_sink = ToneOutput::start(device, format, m_buffer, 2 * pcm.size(), this);
 }
 
 void DtmfPlayer::teardown()
 {
-    if (m_buffer)
-        m_buffer->close();
-    if (m_sink) {
-        m_sink->suspend();
-        m_sink->reset();
-        m_sink->stop();
-        m_sink->deleteLater();
-        m_sink = nullptr;
-    }
-    if (m_buffer) {
-        m_buffer->deleteLater();
-        m_buffer = nullptr;
-    }
+    ToneOutput::cut(std::exchange(m_sink, nullptr), std::exchange(m_buffer, nullptr));
 }
 
 QByteArray DtmfPlayer::toneFor(const QString& key)

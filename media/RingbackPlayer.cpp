@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "LoopingPcm.h"
+#include "ToneOutput.h"
 #include "WavReader.h"
 
 RingbackPlayer::RingbackPlayer(QObject* parent)
@@ -45,44 +47,21 @@ void RingbackPlayer::start(const QAudioDevice& device)
 {
     if (m_sink || device.isNull() || !loadAsset())
         return;
-    QAudioFormat format;
-    format.setSampleRate(m_assetRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        format = device.preferredFormat();
-        format.setSampleFormat(QAudioFormat::Int16);
-        format.setChannelCount(1);
-    }
+    const QAudioFormat format = ToneOutput::format(device, m_assetRate);
     const int rate = format.sampleRate();
 
     m_source = new LoopingPcm(pcmAt(rate), this);
     m_source->open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(device, format, this);
     // 80 ms of audio.
-    m_sink->setBufferSize(rate * 160 / 1000);
-    m_sink->setVolume(1.0);
-    m_sink->start(m_source);
+    m_sink = ToneOutput::start(device, format, m_source, rate * 160 / 1000, this);
     qInfo().noquote() << "[Ringback] playing on" << QStringLiteral("\"%1\"").arg(device.description()) << "@"
                       << rate << "Hz";
 }
 
 void RingbackPlayer::stop()
 {
-    if (m_source)
-        m_source->close();
-    if (m_sink) {
-        m_sink->suspend();
-        m_sink->reset();
-        m_sink->stop();
-        m_sink->deleteLater();
-        m_sink = nullptr;
+    if (ToneOutput::cut(std::exchange(m_sink, nullptr), std::exchange(m_source, nullptr)))
         qInfo() << "[Ringback] stopped";
-    }
-    if (m_source) {
-        m_source->deleteLater();
-        m_source = nullptr;
-    }
 }
 
 QByteArray RingbackPlayer::pcmAt(int rate)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include <QJsonDocument>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -11,16 +11,16 @@
 #include "DialerService.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
+#include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
 
-namespace {
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+using SandboxHelpers::count;
+using SandboxHelpers::json;
+using SandboxHelpers::sandbox;
 
+namespace {
 QByteArray b64url(const QByteArray& raw)
 {
     return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -40,14 +40,6 @@ int firstIndex(Sandbox& sandbox, const QString& op, int from = 0)
     }
     return -1;
 }
-
-int count(Sandbox& sandbox, const QString& op)
-{
-    int n = 0;
-    for (const QJsonValue& r : sandbox.requests())
-        n += r.toObject().value(QStringLiteral("op")).toString() == op;
-    return n;
-}
 } // namespace
 
 class TestAppController : public QObject
@@ -59,15 +51,6 @@ class TestAppController : public QObject
     AuthService* m_auth = nullptr;
     AvailabilityService* m_availability = nullptr;
     DialerService* m_dialer = nullptr;
-
-    Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
-
-    void signInThroughBackend()
-    {
-        QSignalSpy in(m_auth, &AuthService::loggedIn);
-        m_auth->verifyOtp(QStringLiteral("+919800000001"), QStringLiteral("123456"));
-        QVERIFY(in.wait(10000));
-    }
 
     static void speedUpRefresh(AppController& app)
     {
@@ -200,7 +183,7 @@ private slots:
         QVERIFY(!app.loggedIn());
         m_store->tenantId = QStringLiteral("stale-tenant");
         QSignalSpy changed(&app, &AppController::loggedInChanged);
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         QVERIFY(app.loggedIn());
         QCOMPARE(changed.count(), 1);
         QVERIFY(m_store->tenantId.isEmpty());
@@ -213,7 +196,7 @@ private slots:
 
     void restoredSessionRefreshesAtOnce()
     {
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         const QString token = m_store->authToken();
         // As after a restart: a fresh store reads the session back from the keychain when one
         // answers (without one the session cannot outlive the process, so reuse this one).
@@ -226,7 +209,7 @@ private slots:
         AppController app(store, &auth, &availability, &dialer);
         QVERIFY(app.loggedIn());
         QVERIFY(app.findChild<QTimer*>()->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(store->authToken() != token, 10000);
         QVERIFY(app.loggedIn());
         // Availability is asked once the refresh has answered.
@@ -240,10 +223,9 @@ private slots:
     void dialerLoadsOncePerAccount()
     {
         AppController app(m_store, m_auth, m_availability, m_dialer);
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         const auto tokenLoads = [this] {
-            return count(sandbox(), QStringLiteral("GetTokens"))
-                + count(sandbox(), QStringLiteral("RbacClientTokens"));
+            return count(QStringLiteral("GetTokens")) + count(QStringLiteral("RbacClientTokens"));
         };
         QTRY_VERIFY_WITH_TIMEOUT(!m_availability->loading() && tokenLoads() == 1, 15000);
         QVERIFY(!app.isMappedMember());
@@ -265,7 +247,7 @@ private slots:
         AppController app(m_store, m_auth, m_availability, m_dialer);
         sandbox().fault(json(R"({"match":"RbacMappedAccounts","error":"Could not verify JWT: JWTExpired"})"));
         QSignalSpy out(&app, &AppController::signedOut);
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         QVERIFY(out.wait(15000));
         QVERIFY(!app.loggedIn());
         QVERIFY(!m_store->hasAuth());
@@ -273,37 +255,37 @@ private slots:
 
     void refreshLoopRenewsTheToken()
     {
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         speedUpRefresh(app);
-        QTRY_VERIFY_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")) >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")) >= 3, 10000);
         QVERIFY(app.loggedIn());
     }
 
     void expiredSessionSignsOut()
     {
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         QSignalSpy out(&app, &AppController::signedOut);
-        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")), 1, 10000);
         m_store->updateTokens(m_store->authToken(), QStringLiteral("revoked"), QString());
         speedUpRefresh(app);
         QVERIFY(out.wait(10000));
         QVERIFY(!app.loggedIn());
         QVERIFY(!m_store->hasAuth());
         QVERIFY(!app.findChild<QTimer*>()->isActive());
-        QCOMPARE(count(sandbox(), QStringLiteral("Logout")), 1);
+        QCOMPARE(count(QStringLiteral("Logout")), 1);
     }
 
     void networkOutageKeepsTheSession()
     {
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
-        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")), 1, 10000);
         sandbox().fault(json(R"({"match":"RefreshTokenV5","drop":true,"times":2})"));
         QSignalSpy out(&app, &AppController::signedOut);
         speedUpRefresh(app);
-        QTRY_VERIFY_WITH_TIMEOUT(count(sandbox(), QStringLiteral("RefreshTokenV5")) >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")) >= 4, 10000);
         QCOMPARE(out.count(), 0);
         QVERIFY(app.loggedIn());
         QVERIFY(m_store->hasAuth());
@@ -311,7 +293,7 @@ private slots:
 
     void signOutEndsLocallyEvenWithoutAnAnswer()
     {
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         sandbox().fault(json(R"({"match":"Logout","stall":true})"));
         QSignalSpy out(&app, &AppController::signedOut);
@@ -329,7 +311,7 @@ private slots:
         QSignalSpy reloaded(&app, &AppController::reloaded);
         app.hardReload(); // signed out: nothing at all
         QCOMPARE(reloading.count(), 0);
-        signInThroughBackend();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         m_store->tenantToken = QStringLiteral("minted");
         app.hardReload();
         QCOMPARE(reloading.count(), 1);

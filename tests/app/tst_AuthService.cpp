@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -8,38 +8,15 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
+#include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
 
-namespace {
-const QString kPhone = QStringLiteral("+919800000001");
-const QString kCode = QStringLiteral("123456");
-const QString kGqlPath = QStringLiteral("/orvix/v1/graphql");
-
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QJsonObject bodyOf(const QJsonValue& recorded)
-{
-    return QJsonDocument::fromJson(recorded.toObject().value(QStringLiteral("body")).toString().toUtf8())
-        .object();
-}
-
-// Recorded GraphQL operations, by name, on whichever path the main endpoint uses.
-QStringList operations(Sandbox& sandbox)
-{
-    QStringList ops;
-    for (const QJsonValue& r : sandbox.requests()) {
-        const QString op = r.toObject().value(QStringLiteral("op")).toString();
-        if (!op.isEmpty())
-            ops << op;
-    }
-    return ops;
-}
-} // namespace
+using SandboxHelpers::json;
+using SandboxHelpers::kAgentCode;
+using SandboxHelpers::kAgentPhone;
+using SandboxHelpers::sandbox;
 
 class TestAuthService : public QObject
 {
@@ -50,15 +27,7 @@ class TestAuthService : public QObject
     Store* m_store = nullptr;
     AuthService* m_auth = nullptr;
 
-    Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
     bool production() const { return !AuthService::isDevelopmentEndpoint(Endpoints::Orvix); }
-
-    void signIn()
-    {
-        QSignalSpy in(m_auth, &AuthService::loggedIn);
-        m_auth->verifyOtp(kPhone, kCode);
-        QVERIFY(in.wait(10000));
-    }
 
 private slots:
     void initTestCase()
@@ -98,18 +67,18 @@ private slots:
     {
         QSignalSpy sent(m_auth, &AuthService::otpSent);
         QSignalSpy busy(m_auth, &AuthService::busyChanged);
-        m_auth->sendOtp(kPhone);
+        m_auth->sendOtp(kAgentPhone);
         QVERIFY(m_auth->busy());
         QVERIFY(sent.wait(20000));
         QVERIFY(!m_auth->busy());
         QCOMPARE(busy.count(), 2);
         if (production()) {
-            QCOMPARE(operations(sandbox()), QStringList { "RegisterV5" });
+            QCOMPARE(SandboxHelpers::ops(), QStringList { "RegisterV5" });
             QCOMPARE(sandbox().requests(QStringLiteral("/cap/e3b95f1d68/redeem")).size(), 1);
-            const QJsonObject vars = bodyOf(sandbox().requests().last()).value("variables").toObject();
+            const QJsonObject vars = SandboxHelpers::sent().last().variables();
             QVERIFY(vars.value("recaptcha_token").toString().startsWith(QLatin1String("cap_")));
         } else {
-            QCOMPARE(operations(sandbox()), QStringList { "RegisterV2" });
+            QCOMPARE(SandboxHelpers::ops(), QStringList { "RegisterV2" });
             QVERIFY(sandbox().requests(QStringLiteral("/cap/e3b95f1d68/challenge")).isEmpty());
         }
     }
@@ -120,10 +89,10 @@ private slots:
         QSignalSpy error(m_auth, &AuthService::otpError);
         if (production()) {
             sandbox().fault(json(R"({"match":"/cap/e3b95f1d68/challenge","status":503})"));
-            m_auth->sendOtp(kPhone);
+            m_auth->sendOtp(kAgentPhone);
             QVERIFY(error.wait(10000));
             QVERIFY(error.first().first().toString().startsWith(QLatin1String("CAP challenge failed: ")));
-            QVERIFY(operations(sandbox()).isEmpty()); // the backend never sees it
+            QVERIFY(SandboxHelpers::ops().isEmpty()); // the backend never sees it
         } else {
             // The development backend's complaint is only logged; the code screen still follows.
             QTest::ignoreMessage(QtWarningMsg,
@@ -140,11 +109,11 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QJsonObject>("script");
         QTest::addColumn<QString>("error"); // empty: signs in
-        QTest::newRow("right code") << kCode << QJsonObject() << "";
+        QTest::newRow("right code") << kAgentCode << QJsonObject() << "";
         QTest::newRow("wrong code") << "000000" << QJsonObject()
                                     << "Invalid OTP. Please check the code and try again.";
         QTest::newRow("id as a number")
-            << kCode << json(R"({"body":{"data":{"verifyOTP_v5":{"auth_token":"a.b.c","id":7}}}})")
+            << kAgentCode << json(R"({"body":{"data":{"verifyOTP_v5":{"auth_token":"a.b.c","id":7}}}})")
             << "Invalid verification response";
     }
 
@@ -159,13 +128,13 @@ private slots:
         }
         QSignalSpy in(m_auth, &AuthService::loggedIn);
         QSignalSpy failed(m_auth, &AuthService::loginError);
-        m_auth->verifyOtp(kPhone, code);
+        m_auth->verifyOtp(kAgentPhone, code);
         QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() == 1, 10000);
         if (error.isEmpty()) {
             QVERIFY(m_store->hasAuth());
-            QCOMPARE(m_store->phone(), kPhone);
+            QCOMPARE(m_store->phone(), kAgentPhone);
             QVERIFY(!m_store->refreshToken().isEmpty());
-            const QJsonObject vars = bodyOf(sandbox().requests().last()).value("variables").toObject();
+            const QJsonObject vars = SandboxHelpers::sent().last().variables();
             QCOMPARE(vars.value("version"), QJsonValue(20106));
             QCOMPARE(vars.value("ip_address").toString(), QStringLiteral("0.0.0.0"));
             QCOMPARE(vars.value("lang").toString(), QStringLiteral("en"));
@@ -182,7 +151,7 @@ private slots:
 
     void refreshRenewsTokens()
     {
-        signIn();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         const QString before = m_store->authToken();
         const QString refreshBefore = m_store->refreshToken();
         bool result = false;
@@ -195,7 +164,7 @@ private slots:
         QVERIFY(result);
         QVERIFY(m_store->authToken() != before);
         QVERIFY(m_store->refreshToken() != refreshBefore);
-        const QJsonObject vars = bodyOf(sandbox().requests().last()).value("variables").toObject();
+        const QJsonObject vars = SandboxHelpers::sent().last().variables();
         QCOMPARE(vars.value("refresh_token").toString(), refreshBefore);
         QCOMPARE(vars.value("user_id").toString(), m_store->userId());
     }
@@ -225,7 +194,7 @@ private slots:
     {
         QFETCH(QJsonObject, script);
         QFETCH(bool, expired);
-        signIn();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         const QString token = m_store->authToken();
         if (script.isEmpty()) {
             m_store->updateTokens(token, QStringLiteral("not-a-live-refresh-token"), QString());
@@ -250,7 +219,7 @@ private slots:
     // it, or the second would present a spent token and end the session.
     void overlappingRefreshesShareOneRequest()
     {
-        signIn();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         QSignalSpy expiry(m_auth, &AuthService::sessionExpired);
         int calls = 0;
         int oks = 0;
@@ -262,13 +231,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(calls, 3, 10000);
         QCOMPARE(oks, 3);
         QCOMPARE(expiry.count(), 0);
-        QCOMPARE(operations(sandbox()).count(QStringLiteral("RefreshTokenV5")), 1);
+        QCOMPARE(SandboxHelpers::ops().count(QStringLiteral("RefreshTokenV5")), 1);
     }
 
     // A renewal that answers after sign-out must not bring the credentials back.
     void lateRefreshAfterSignOutIsDropped()
     {
-        signIn();
+        QVERIFY(SandboxHelpers::signIn(*m_auth));
         sandbox().fault(json(R"({"match":"RefreshTokenV5","delay_ms":400})"));
         bool result = true;
         int calls = 0;
@@ -307,7 +276,7 @@ private slots:
         QFETCH(bool, signedIn);
         QFETCH(QJsonObject, script);
         if (signedIn)
-            signIn();
+            QVERIFY(SandboxHelpers::signIn(*m_auth));
         const QString refresh = m_store->refreshToken();
         sandbox().reset();
         if (!script.isEmpty()) {
@@ -317,15 +286,10 @@ private slots:
         int calls = 0;
         m_auth->logout([&] { ++calls; });
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
-        const QStringList ops = operations(sandbox());
+        const QStringList ops = SandboxHelpers::ops();
         QCOMPARE(ops, signedIn ? QStringList { "Logout" } : QStringList());
         if (signedIn)
-            QCOMPARE(bodyOf(sandbox().requests().last())
-                         .value("variables")
-                         .toObject()
-                         .value("refreshToken")
-                         .toString(),
-                refresh);
+            QCOMPARE(SandboxHelpers::sent().last().variables().value("refreshToken").toString(), refresh);
     }
 };
 

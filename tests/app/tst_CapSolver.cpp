@@ -7,7 +7,10 @@
 #include "CapSolver.h"
 #include "GraphQLClient.h"
 #include "Sandbox.h"
+#include "SandboxHelpers.h"
 #include "TestEnv.h"
+
+using SandboxHelpers::json;
 
 namespace {
 struct Outcome
@@ -16,11 +19,6 @@ struct Outcome
     QString error;
     int calls = 0;
 };
-
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 } // namespace
 
 class TestCapSolver : public QObject

@@ -7,7 +7,10 @@
 
 #include "GraphQLClient.h"
 #include "Sandbox.h"
+#include "SandboxHelpers.h"
 #include "TestEnv.h"
+
+using SandboxHelpers::json;
 
 namespace {
 const QString kQuery = QStringLiteral("query TestOp($id: uuid!) { things(id: $id) { id } }");
@@ -33,11 +36,6 @@ Result run(const std::function<void(GraphQLClient::Callback)>& start)
     loop.exec();
     QTest::qWait(50); // a second callback would show up here
     return r;
-}
-
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(text).object();
 }
 } // namespace
 

@@ -8,19 +8,12 @@
 #include "AppController.h"
 #include "AuthService.h"
 #include "AvailabilityService.h"
+#include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Services.h"
 #include "TestEnv.h"
 
-namespace {
-int count(Sandbox& sandbox, const QString& op)
-{
-    int n = 0;
-    for (const QJsonValue& r : sandbox.requests())
-        n += r.toObject().value(QStringLiteral("op")).toString() == op;
-    return n;
-}
-} // namespace
+using SandboxHelpers::count;
 
 // The whole object graph against the sandbox: what is published, and the connections between
 // services that main makes.
@@ -29,8 +22,6 @@ class TestServices : public QObject
     Q_OBJECT
     QObject m_owner;
     Services m_services;
-
-    Sandbox& sandbox() { return SandboxTestMain::sandbox(); }
 
     void settle()
     {
@@ -59,21 +50,19 @@ private slots:
     // same pair loads nothing; after an application reload it loads once more.
     void permissionsReloadOnlyWhenNeeded()
     {
-        QSignalSpy in(m_services.auth, &AuthService::loggedIn);
-        m_services.auth->verifyOtp(QStringLiteral("+919800000001"), QStringLiteral("123456"));
-        QVERIFY(in.wait(10000));
+        QVERIFY(SandboxHelpers::signIn(*m_services.auth));
         settle();
-        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("DialerMyPermissions")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("DialerMyPermissions")), 1, 10000);
 
         m_services.availability->fetch();
         settle();
-        QCOMPARE(count(sandbox(), QStringLiteral("DialerMyPermissions")), 1);
+        QCOMPARE(count(QStringLiteral("DialerMyPermissions")), 1);
 
         QSignalSpy reloaded(m_services.app, &AppController::reloaded);
         m_services.app->hardReload();
         QVERIFY(reloaded.wait(10000));
         settle();
-        QTRY_COMPARE_WITH_TIMEOUT(count(sandbox(), QStringLiteral("DialerMyPermissions")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("DialerMyPermissions")), 2, 10000);
     }
 };
 

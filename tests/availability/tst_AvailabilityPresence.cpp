@@ -106,7 +106,7 @@ private slots:
         store()->setPresenceMode(QStringLiteral("dnd"));
         auto a = makeService();
         QSignalSpy changed(a.get(), &AvailabilityService::changed);
-        LogCapture log;
+        LogCapture log(LogCapture::Output::PassedOn);
         a->setMode(QStringLiteral("dnd"));
         QVERIFY(quiet());
         QCOMPARE(changed.count(), 0);
@@ -157,7 +157,7 @@ private slots:
         store()->setPresenceMode(QStringLiteral("dnd"));
         auto a = makeService();
         {
-            LogCapture log;
+            LogCapture log(LogCapture::Output::PassedOn);
             a->setBusy(true);
             a->setBusy(false);
             a->setBusy(true);
@@ -184,12 +184,12 @@ private slots:
         auto a = makeService();
         const QString line = QStringLiteral("[DEBUG] set ready=false while busy");
         {
-            LogCapture log;
+            LogCapture log(LogCapture::Output::PassedOn);
             a->setBusy(true);
             QVERIFY(!log.contains(line));
         }
         gDebugMode = true;
-        LogCapture log;
+        LogCapture log(LogCapture::Output::PassedOn);
         a->setBusy(true);
         a->setBusy(false);
         gDebugMode = false;
@@ -250,7 +250,7 @@ private slots:
 
         auto a = makeService();
         gDebugMode = true;
-        LogCapture log;
+        LogCapture log(LogCapture::Output::PassedOn);
         a->setBusy(true); // accepted
         QVERIFY(quiet());
         // A key saved in the settings replaces the built-in one (the environment wins over both);

@@ -55,14 +55,9 @@ struct Created
 };
 } // namespace
 
-class TestDialerCalls : public QObject
+class TestDialerCalls : public DialerCase
 {
     Q_OBJECT
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<DialerService> m_dialer;
-
-    Store* store() const { return m_session->store(); }
-    DialerService& dialer() { return *m_dialer; }
 
     Created create(const QString& number, const QString& tokenId, const QString& agentId)
     {
@@ -87,20 +82,6 @@ class TestDialerCalls : public QObject
     QString placeCall() { return create("+919876543210", kTokenBangalore, QString()).callId; }
 
 private slots:
-    void initTestCase()
-    {
-        TestEnv::isolate();
-        m_session = std::make_unique<Session>(this);
-    }
-
-    void init()
-    {
-        QVERIFY(m_session->restart());
-        m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
-    }
-
-    void cleanup() { m_dialer.reset(); }
-
     // -- call creation ---------------------------------------------------------------------------
 
     void createDirectCall_data()
@@ -206,7 +187,7 @@ private slots:
         QVERIFY(!c.callId.isEmpty() && c.url.contains(c.callId));
         QCOMPARE(count("MakeDirectCall"), 0);
         const Sent s = sent("/callctl/orvix/create-direct-call").first();
-        QCOMPARE(s.authorization, QString());
+        QCOMPARE(s.header("Authorization"), QString());
         QCOMPARE(s.body,
             (QJsonObject { { "input",
                 QJsonObject { { "request",
@@ -481,7 +462,7 @@ private slots:
             QVERIFY2(pause >= i * 500 && pause < i * 500 + 250, qPrintable(QString::number(pause)));
         }
         for (const Sent& s : sent(kWebhookPath)) {
-            QCOMPARE(s.authorization, QString());
+            QCOMPARE(s.header("Authorization"), QString());
             QCOMPARE(s.body, (QJsonObject { { "input", QJsonObject { { "request", record } } } }));
         }
     }

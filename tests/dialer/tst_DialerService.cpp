@@ -66,7 +66,7 @@ Q_DECLARE_METATYPE(Start)
 class TestDialerService : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<AgentSession> m_session;
 
     Store* store() const { return m_session->store(); }
     std::unique_ptr<DialerService> makeService()
@@ -82,7 +82,7 @@ private slots:
     void initTestCase()
     {
         TestEnv::isolate();
-        m_session = std::make_unique<Session>(this);
+        m_session = std::make_unique<AgentSession>(this);
     }
 
     void init() { QVERIFY(m_session->restart()); }
@@ -246,7 +246,7 @@ private slots:
         const QString expectedBearer
             = QList<QString> { m_session->ownToken(), kTenantToken, kOwnerToken, QString() }.at(bearer);
         QCOMPARE(s.bearer(), expectedBearer);
-        QCOMPARE(s.authorization.isEmpty(), bearer == NoToken);
+        QCOMPARE(s.header("Authorization").isEmpty(), bearer == NoToken);
 
         const QJsonObject vars = s.variables();
         if (ownerVariable.isEmpty()) {
@@ -379,7 +379,10 @@ private slots:
             offsets.append(s.variables().value("offset").toInt());
         }
         QCOMPARE(offsets, (QList<int> { 0, 200 }));
-        QCOMPARE(count("AgentCoaching"), 1);
+        // A request the previous case's service sent just before it went can land after the
+        // reset; only what follows this service's first page counts.
+        const QStringList order = ops({ "GetAgents", "AgentCoaching" });
+        QCOMPARE(order.mid(order.indexOf("GetAgents")), (QStringList { "GetAgents", "GetAgents", "AgentCoaching" }));
         QCOMPARE(d->agents().size(), 222);
         QVERIFY(!d->loadingAgents());
 

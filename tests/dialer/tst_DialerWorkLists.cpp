@@ -44,14 +44,9 @@ QJsonObject followUp(const QString& id, const QJsonValue& dueAt)
 }
 } // namespace
 
-class TestDialerWorkLists : public QObject
+class TestDialerWorkLists : public DialerCase
 {
     Q_OBJECT
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<DialerService> m_dialer;
-
-    Store* store() const { return m_session->store(); }
-    DialerService& dialer() { return *m_dialer; }
 
     bool briefSettled()
     {
@@ -66,20 +61,6 @@ class TestDialerWorkLists : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        TestEnv::isolate();
-        m_session = std::make_unique<Session>(this);
-    }
-
-    void init()
-    {
-        QVERIFY(m_session->restart());
-        m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
-    }
-
-    void cleanup() { m_dialer.reset(); }
-
     // -- pre-call brief -------------------------------------------------------------------------
 
     void briefOfANumber_data()

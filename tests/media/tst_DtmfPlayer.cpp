@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QAudioSink>
-#include <QAudioSource>
 #include <QBuffer>
 #include <QMediaDevices>
 #include <QPointer>
@@ -9,69 +8,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "AudioProbe.h"
 #include "DtmfPlayer.h"
-#include "LoopingPcm.h"
 #include "Store.h"
 #include "TestEnv.h"
 
 namespace {
-// Hears the default output through the test server's default input, which records it. A silent
-// stream keeps the server's output running: left idle it renders in blocks of up to 2 s, and
-// what it plays reaches the input late.
-class Listener
-{
-public:
-    Listener()
-    {
-        QAudioFormat f;
-        f.setSampleRate(16000);
-        f.setChannelCount(1);
-        f.setSampleFormat(QAudioFormat::Int16);
-        m_silence = new LoopingPcm(QByteArray(3200, '\0'), &m_owner);
-        m_silence->open(QIODevice::ReadOnly);
-        m_keepAwake = new QAudioSink(QMediaDevices::defaultAudioOutput(), f, &m_owner);
-        m_keepAwake->start(m_silence);
-        m_source = new QAudioSource(QMediaDevices::defaultAudioInput(), f, &m_owner);
-        m_input = m_source->start();
-        QObject::connect(m_input, &QIODevice::readyRead, &m_owner, [this] {
-            m_pending += m_input->readAll();
-            const qsizetype whole = m_pending.size() / 2 * 2;
-            for (qsizetype i = 0; i < whole; i += 2) {
-                qint16 x;
-                std::memcpy(&x, m_pending.constData() + i, 2);
-                m_peak = std::max(m_peak, std::abs(int(x)) / 32768.0);
-            }
-            m_heardBytes += whole;
-            m_pending.remove(0, whole);
-        });
-    }
-    ~Listener()
-    {
-        m_source->stop();
-        m_keepAwake->stop();
-    }
-    /// Waits until the output plays for real, then forgets what was heard so far.
-    bool ready()
-    {
-        if (!QTest::qWaitFor([this] { return m_heardBytes > 16000; }, 10000))
-            return false;
-        forget();
-        return true;
-    }
-    void forget() { m_peak = 0; }
-    double peak() const { return m_peak; }
-    qint64 heardBytes() const { return m_heardBytes; }
-
-private:
-    QObject m_owner;
-    LoopingPcm* m_silence;
-    QAudioSink* m_keepAwake;
-    QAudioSource* m_source;
-    QIODevice* m_input;
-    QByteArray m_pending;
-    double m_peak = 0;
-    qint64 m_heardBytes = 0;
-};
 QVector<qint16> samples(const QByteArray& pcm)
 {
     QVector<qint16> s(pcm.size() / 2);
@@ -275,7 +217,7 @@ private slots:
     {
         if (QMediaDevices::defaultAudioOutput().isNull() || QMediaDevices::defaultAudioInput().isNull())
             QSKIP("no audio server");
-        Listener listener;
+        AudioProbe::Listener listener;
         QVERIFY(listener.ready());
         DtmfPlayer player(m_store);
         QTest::qWait(300);

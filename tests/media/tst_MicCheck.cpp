@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-#include <QAudioSink>
 #include <QAudioSource>
 #include <QMediaDevices>
 #include <QPointer>
@@ -11,7 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "LoopingPcm.h"
+#include "AudioProbe.h"
+#include "LogCapture.h"
 #include "MicCheck.h"
 #include "MicrophonePermission.h"
 
@@ -35,51 +35,26 @@ QAudioFormat format(QAudioFormat::SampleFormat sampleFormat, int channels = 1)
     return f;
 }
 
-// Collects the log lines written while it lives.
-class LogCapture
+// 100 ms of a 440 Hz tone, mono 16-bit at 48 kHz: 44 whole cycles, to loop.
+QByteArray sine440(double amplitude)
 {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& m) { s_lines << m; });
+    QByteArray pcm(4800 * 2, Qt::Uninitialized);
+    for (int i = 0; i < 4800; ++i) {
+        const auto s = qint16(amplitude * 32767 * std::sin(2 * M_PI * 440 * i / 48000.0));
+        std::memcpy(pcm.data() + 2 * i, &s, 2);
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList take() { return std::exchange(s_lines, {}); }
+    return pcm;
+}
 
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-
-// A 440 Hz tone on the default output, which the test microphones hear. Left idle, the test
-// server's output renders in blocks of up to 2 s and its microphones deliver late; a stream that
-// plays (even silence) keeps them prompt. Wait for playing() before listening.
-class Tone
+// A 440 Hz tone on the default output, which the test microphones hear; silence at amplitude 0
+// keeps the server prompt all the same. Wait for playing() before listening.
+class Tone : public AudioProbe::LoopedOutput
 {
 public:
     explicit Tone(double amplitude = 0.5)
+        : LoopedOutput(sine440(amplitude), 48000)
     {
-        QAudioFormat f = format(QAudioFormat::Int16);
-        f.setSampleRate(48000);
-        QByteArray pcm(4800 * 2, Qt::Uninitialized); // 100 ms: 44 whole cycles
-        for (int i = 0; i < 4800; ++i) {
-            const auto s = qint16(amplitude * 32767 * std::sin(2 * M_PI * 440 * i / 48000.0));
-            std::memcpy(pcm.data() + 2 * i, &s, 2);
-        }
-        m_source = new LoopingPcm(pcm, &m_owner);
-        m_source->open(QIODevice::ReadOnly);
-        m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), f, &m_owner);
-        m_sink->start(m_source);
     }
-    ~Tone() { m_sink->stop(); }
-    bool playing() const { return m_sink->processedUSecs() > 300000; }
-
-private:
-    QObject m_owner;
-    LoopingPcm* m_source;
-    QAudioSink* m_sink;
 };
 
 } // namespace

@@ -1,74 +1,17 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QAudioSink>
-#include <QAudioSource>
 #include <QFile>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QTest>
-#include <cstring>
 
+#include "AudioProbe.h"
+#include "LogCapture.h"
 #include "LoopingPcm.h"
 #include "RingbackPlayer.h"
 #include "WavReader.h"
 
 namespace {
-// Hears the default output through the test server's default input, which records it. A silent
-// stream keeps the server's output running: left idle it renders in blocks of up to 2 s, and
-// what it plays reaches the input late.
-class Listener
-{
-public:
-    Listener()
-    {
-        QAudioFormat f;
-        f.setSampleRate(16000);
-        f.setChannelCount(1);
-        f.setSampleFormat(QAudioFormat::Int16);
-        m_silence = new LoopingPcm(QByteArray(3200, '\0'), &m_owner);
-        m_silence->open(QIODevice::ReadOnly);
-        m_keepAwake = new QAudioSink(QMediaDevices::defaultAudioOutput(), f, &m_owner);
-        m_keepAwake->start(m_silence);
-        m_source = new QAudioSource(QMediaDevices::defaultAudioInput(), f, &m_owner);
-        m_input = m_source->start();
-        QObject::connect(m_input, &QIODevice::readyRead, &m_owner, [this] {
-            m_pending += m_input->readAll();
-            const qsizetype whole = m_pending.size() / 2 * 2;
-            for (qsizetype i = 0; i < whole; i += 2) {
-                qint16 x;
-                std::memcpy(&x, m_pending.constData() + i, 2);
-                m_peak = std::max(m_peak, std::abs(int(x)) / 32768.0);
-            }
-            m_heardBytes += whole;
-            m_pending.remove(0, whole);
-        });
-    }
-    ~Listener()
-    {
-        m_source->stop();
-        m_keepAwake->stop();
-    }
-    /// Waits until the output plays for real, then forgets what was heard so far.
-    bool ready()
-    {
-        if (!QTest::qWaitFor([this] { return m_heardBytes > 16000; }, 10000))
-            return false;
-        forget();
-        return true;
-    }
-    void forget() { m_peak = 0; }
-    double peak() const { return m_peak; }
-    qint64 heardBytes() const { return m_heardBytes; }
-
-private:
-    QObject m_owner;
-    LoopingPcm* m_silence;
-    QAudioSink* m_keepAwake;
-    QAudioSource* m_source;
-    QIODevice* m_input;
-    QByteArray m_pending;
-    double m_peak = 0;
-    qint64 m_heardBytes = 0;
-};
 QByteArray pcm(const QList<int>& values)
 {
     QByteArray b;
@@ -78,24 +21,6 @@ QByteArray pcm(const QList<int>& values)
     }
     return b;
 }
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& m) { s_lines << m; });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList take() { return std::exchange(s_lines, {}); }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 } // namespace
 
 class TestRingbackPlayer : public QObject
@@ -167,7 +92,7 @@ private slots:
         asset.setSampleFormat(QAudioFormat::Int16);
         const int rate = out.isFormatSupported(asset) ? 16000 : out.preferredFormat().sampleRate();
 
-        Listener listener;
+        AudioProbe::Listener listener;
         QVERIFY(listener.ready());
         LogCapture log;
         RingbackPlayer player;

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "AgentSession.h"
+
+#include <QTest>
+
+#include "AuthService.h"
+#include "CapSolver.h"
+#include "GraphQLClient.h"
+#include "Sandbox.h"
+#include "SandboxHelpers.h"
+#include "Store.h"
+
+AgentSession::AgentSession(QObject* parent)
+{
+    m_gql = new GraphQLClient(&m_nam, parent);
+    m_gql->setTransferTimeout(5000);
+    m_store = new Store(parent);
+    m_auth = new AuthService(m_gql, new CapSolver(m_gql, parent), m_store, parent);
+}
+
+bool AgentSession::restart()
+{
+    // Requests the previous case sent just before it ended may still be on their way; let them
+    // land first, so that they are wiped with the rest instead of counted by the next case.
+    Sandbox& sandbox = SandboxHelpers::sandbox();
+    int seen = -1;
+    for (int i = 0; i < 20; ++i) {
+        const int now = int(sandbox.requests().size());
+        if (now == seen)
+            break;
+        seen = now;
+        QTest::qWait(50);
+    }
+    sandbox.reset();
+    m_store->tenantId.clear();
+    m_store->tenantToken.clear();
+    return SandboxHelpers::signIn(*m_auth) && m_store->userId() == SandboxHelpers::kAgentId;
+}
+
+QString AgentSession::ownToken() const
+{
+    return m_store->authToken();
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QString>
+
+#include "MeteredNetworkAccessManager.h"
+
+class AuthService;
+class GraphQLClient;
+class QObject;
+class Store;
+
+/// The sandbox's test agent signed in through the backend, with real tokens in a Store. The
+/// GraphQL client (5 s transfer timeout), the Store and the AuthService are children of parent.
+class AgentSession
+{
+public:
+    explicit AgentSession(QObject* parent);
+    AgentSession(const AgentSession&) = delete;
+    AgentSession& operator=(const AgentSession&) = delete;
+
+    /// Resets the sandbox, clears the session tenant and signs in again; true when the test
+    /// agent is signed in.
+    bool restart();
+
+    GraphQLClient* gql() const { return m_gql; }
+    Store* store() const { return m_store; }
+    /// The agent's own auth token.
+    QString ownToken() const;
+
+private:
+    MeteredNetworkAccessManager m_nam;
+    GraphQLClient* m_gql;
+    Store* m_store;
+    AuthService* m_auth;
+};
