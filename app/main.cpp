@@ -18,6 +18,7 @@
 #include "SingleInstance.h"
 #include "TelArgument.h"
 #include "TrayIcon.h"
+#include "rtc/Global.h"
 
 namespace {
 void logDebugBanner()
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
 
     // Every service lives as long as the application object.
     Services services = Services::build(&app);
+    // The first call's DTLS certificate is made now, off the GUI thread, not when it rings.
+    rtc::Preload();
 
     // Destroyed before the application object and the services it reads.
     auto engine = std::make_unique<QQmlApplicationEngine>();
@@ -97,5 +100,6 @@ int main(int argc, char* argv[])
 
     const int code = QApplication::exec();
     engine.reset();
+    rtc::Cleanup(); // WebRTC sessions close in the background; let them finish first
     return code;
 }

@@ -21,6 +21,7 @@ import rest
 import availability  # noqa: F401  (its GraphQL operations register on import)
 import kestrin
 # services: media bridge
+import bridge
 # services: dialer data
 import dialer  # noqa: F401  (its GraphQL operations register on import)
 from state import State
@@ -39,6 +40,7 @@ def urls_for(base):
         "callControl": base + "/callctl",
         "admin": base + "/_sandbox/",
         "kestrin": base + "/kestrin",
+        "vantor": "ws" + base[len("http"):],
     }
 
 
@@ -51,6 +53,9 @@ def env_for(urls, host, port):
         "ORVIX_CALL_CONTROL_BASE": urls["callControl"],
         "ORVIX_PROBE_ADDRESS": "%s:%d" % (host, port),
         "ORVIX_KESTRIN": urls["kestrin"],
+        "ORVIX_VANTOR_BASE": urls["vantor"],
+        "ORVIX_LINE_BASE": urls["base"],
+        "ORVIX_FALLBACK_STUN": bridge.stun_address(),
     }
 
 
@@ -64,6 +69,7 @@ def build_app(state):
     # routes: availability and permissions
     kestrin.add_routes(app)
     # routes: media bridge
+    bridge.add_routes(app)
     # routes: dialer data
     return app
 

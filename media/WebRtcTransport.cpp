@@ -1,0 +1,638 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "WebRtcTransport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <mutex>
+
+#include "AudioCodec.h"
+#include "IceServerCache.h"
+#include "WebRtcTransportPrivate.h"
+
+using namespace WebRtcTransportInternal;
+
+namespace {
+constexpr int kFrameBytes = 320;
+constexpr int kPlayoutIntervalMs = 20;
+constexpr int kIceWatchdogMs = 20000;
+constexpr int kSrflxGraceMs = 300;
+constexpr int kGatheringLimitMs = 2000;
+constexpr int kMaxPendingControl = 32;
+constexpr int kLoggedRtpPackets = 12;
+constexpr int kLoggedNonAudioPackets = 3;
+
+// The offer carries our ICE credentials and DTLS fingerprint: it is re-posted only where the
+// first request went, or to that host upgraded from http to https.
+bool redirectKeepsOrigin(const QUrl& from, const QUrl& to)
+{
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString a = from.scheme().toLower();
+    const QString b = to.scheme().toLower();
+    return a == b || (a == QLatin1String("http") && b == QLatin1String("https"));
+}
+
+const char* iceStateName(int state)
+{
+    static const char* const names[]
+        = { "new", "checking", "connected", "completed", "failed", "disconnected", "closed" };
+    return state >= 0 && state < 7 ? names[state] : "";
+}
+} // namespace
+
+template<typename Functor>
+void WebRtcTransport::postToTransport(const QPointer<WebRtcTransport>& weak, Functor&& functor)
+{
+    // The layer's close() waits for a callback in flight, so the transport outlives this call.
+    if (!weak)
+        return;
+    QMetaObject::invokeMethod(
+        weak.data(),
+        [weak, functor = std::forward<Functor>(functor)]() {
+            if (weak)
+                functor(weak.data());
+        },
+        Qt::QueuedConnection);
+}
+
+void WebRtcTransport::initLibraryLogging()
+{
+    if (qgetenv("ORVIX_WEBRTC_DEBUG") != "1")
+        return;
+    rtc::InitLogger(rtc::LogLevel::Debug, [](rtc::LogLevel level, std::string message) {
+        const QString line
+            = QStringLiteral("[ldc] ") + QString::fromUtf8(message.data(), int(message.size()));
+        const bool severe = level == rtc::LogLevel::Fatal || level == rtc::LogLevel::Error;
+        // Straight to the message handler, from the layer's thread, with no source location.
+        qt_message_output(severe ? QtWarningMsg : QtInfoMsg, QMessageLogContext(), line);
+    });
+    qInfo().noquote() << "[webrtc] libdatachannel debug logging ON";
+}
+
+void WebRtcTransport::prefetchIceServers(QNetworkAccessManager* nam, const QString& bridgeBase)
+{
+    IceServerCache::instance().prefetch(nam, bridgeBase);
+}
+
+WebRtcTransport::WebRtcTransport(QNetworkAccessManager* nam, QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<WebRtcTransportPrivate>(nam))
+{
+    static std::once_flag loggingOnce;
+    std::call_once(loggingOnce, initLibraryLogging);
+
+    d->playoutTimer = new QTimer(this);
+    d->playoutTimer->setInterval(kPlayoutIntervalMs);
+    d->playoutTimer->setTimerType(Qt::PreciseTimer);
+    connect(d->playoutTimer, &QTimer::timeout, this, [this] { onPlayoutTick(); });
+
+    d->iceWatchdog = new QTimer(this);
+    d->iceWatchdog->setSingleShot(true);
+    d->iceWatchdog->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to a second early
+    d->iceWatchdog->setInterval(kIceWatchdogMs);
+    connect(d->iceWatchdog, &QTimer::timeout, this, [this] { onIceWatchdog(); });
+}
+
+WebRtcTransport::~WebRtcTransport()
+{
+    close();
+}
+
+// --- set-up ------------------------------------------------------------------------------------
+
+void WebRtcTransport::connectToCall(const QString& offerUrl, const QString& callId, const QVariantMap& extras)
+{
+    close();
+    d->setupClock.start();
+    d->live = false;
+    d->iceWatchdog->start();
+
+    IceServerCache& cache = IceServerCache::instance();
+    if (cache.isFresh()) {
+        qInfo().noquote() << QStringLiteral("[webrtc] timing: ice servers from cache (age %1 s) at + %2 ms")
+                                 .arg(cache.ageMs() / 1000)
+                                 .arg(d->setupClock.elapsed());
+        d->config.iceServers = cache.config().iceServers;
+        negotiate(offerUrl, callId, extras);
+        return;
+    }
+    QNetworkReply* reply = d->nam->get(IceServerCache::connectTimeRequest(offerUrl));
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, offerUrl, callId, extras] { onIceFetched(reply, offerUrl, callId, extras); });
+}
+
+void WebRtcTransport::onIceFetched(
+    QNetworkReply* reply, const QString& offerUrl, const QString& callId, const QVariantMap& extras)
+{
+    reply->deleteLater();
+    qInfo().noquote() << "[webrtc] timing: ice servers fetched at +" << d->setupClock.elapsed() << "ms";
+    d->config.iceServers = IceServerCache::instance().resolveFetched(reply);
+    negotiate(offerUrl, callId, extras);
+}
+
+void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, const QVariantMap& extras)
+{
+    d->offerSent = false;
+    d->candidateTypes.clear();
+    d->selectedPairLogged = false;
+    m_relayed = false;
+    m_clientId.clear();
+    d->offerUrl = offerUrl;
+    d->callId = callId;
+    d->extras = extras;
+
+    const QPointer<WebRtcTransport> weak(this);
+    try {
+        d->pc = std::make_shared<rtc::PeerConnection>(d->config);
+        rtc::PeerConnection* const pc = d->pc.get();
+
+        // Whatever a closed session still had in flight is dropped on arrival.
+        const auto post = [weak, pc](auto functor) {
+            postToTransport(weak, [pc, functor](WebRtcTransport* t) {
+                if (t->d->pc.get() == pc)
+                    functor(t);
+            });
+        };
+
+        pc->onLocalCandidate([post, pc](rtc::Candidate candidate) {
+            const QString type = candidateTypeOf(QString::fromStdString(std::string(candidate)));
+            post([type, pc](WebRtcTransport* t) { t->onLocalCandidate(type, pc); });
+        });
+        pc->onIceStateChange([post](rtc::PeerConnection::IceState state) {
+            post([state](WebRtcTransport* t) { t->onIceState(int(state)); });
+        });
+        pc->onStateChange([post](rtc::PeerConnection::State state) {
+            post([state](WebRtcTransport* t) { t->onPeerState(int(state)); });
+        });
+
+        rtc::Description::Audio audio("audio", rtc::Description::Direction::SendRecv);
+        audio.addAudioCodec(0, "PCMU");
+        d->track = pc->addTrack(audio);
+        auto packetization = std::make_shared<rtc::RtpPacketizationConfig>(1, "dialer", 0, 8000);
+        d->track->setMediaHandler(std::make_shared<rtc::RtpPacketizer>(packetization));
+        d->track->onOpen(
+            [post] { post([](WebRtcTransport* t) { t->goLive(QStringLiteral("media ready")); }); });
+
+        d->control = pc->createDataChannel("control", rtc::DataChannelInit());
+        d->control->onOpen([post] { post([](WebRtcTransport* t) { t->onControlOpen(); }); });
+        d->control->onMessage([post](rtc::message_variant message) {
+            const auto* text = std::get_if<std::string>(&message);
+            if (!text)
+                return;
+            const QString json = QString::fromUtf8(text->data(), int(text->size()));
+            post([json](WebRtcTransport* t) { emit t->controlMessageReceived(json); });
+        });
+        d->track->onMessage([post](rtc::message_variant message) {
+            const auto* packet = std::get_if<rtc::binary>(&message);
+            if (!packet)
+                return;
+            RtpPacketInfo info
+                = parseRtpPacket(reinterpret_cast<const char*>(packet->data()), int(packet->size()));
+            if (info.kind == RtpPacketInfo::NonAudio) {
+                const int type = info.payloadType;
+                post([type](WebRtcTransport* t) { t->onNonAudioPacket(type); });
+            } else if (info.kind == RtpPacketInfo::Audio) {
+                post([info = std::move(info)](WebRtcTransport* t) {
+                    t->onAudioPacket(info.seq, info.pcm, info.preview, info.constant, info.firstByte,
+                        info.payloadLength, info.headerLength);
+                });
+            }
+        });
+
+        // Trigger A: gathering complete.
+        pc->onGatheringStateChange(
+            [post, offerUrl, callId, extras](rtc::PeerConnection::GatheringState state) {
+                if (state != rtc::PeerConnection::GatheringState::Complete)
+                    return;
+                post([offerUrl, callId, extras](WebRtcTransport* t) {
+                    qInfo().noquote()
+                        << "[webrtc] timing: gathering complete at +" << t->d->setupClock.elapsed() << "ms";
+                    t->sendOffer(offerUrl, callId, extras);
+                });
+            });
+
+        // Trigger C: offer whatever has been gathered after 2 s.
+        QTimer::singleShot(kGatheringLimitMs, this, [this, pc, offerUrl, callId, extras] {
+            if (!d->pc || d->pc.get() != pc || d->offerSent)
+                return;
+            qWarning().noquote() << "[webrtc] gathering not complete after" << kGatheringLimitMs
+                                 << "ms — offering with the candidates found so far (relay missing)";
+            sendOffer(offerUrl, callId, extras);
+        });
+
+        pc->setLocalDescription();
+    } catch (const std::exception& e) {
+        // Only a broken installation gets here (webrtcbin missing, the ICE address unusable).
+        qWarning().noquote() << "[webrtc] could not set up the peer connection:"
+                             << QString::fromUtf8(e.what());
+        emit errorOccurred(QStringLiteral("WebRTC connection failed"));
+        return;
+    }
+    qInfo().noquote() << "[webrtc] offering to" << offerUrl << "for call" << callId;
+}
+
+void WebRtcTransport::onLocalCandidate(const QString& type, rtc::PeerConnection* pc)
+{
+    if (d->candidateTypes.contains(type))
+        return;
+    d->candidateTypes << type;
+    qInfo().noquote() << "[webrtc] local candidate type:" << type;
+    if (type != QLatin1String("srflx") || d->offerSent)
+        return;
+    // Trigger B: give a relay candidate 300 ms to appear after the first server-reflexive one.
+    QTimer::singleShot(kSrflxGraceMs, this, [this, pc] {
+        if (!d->pc || d->pc.get() != pc || d->offerSent)
+            return;
+        qInfo().noquote() << "[webrtc] no relay" << kSrflxGraceMs << "ms after srflx — offering without it";
+        sendOffer(d->offerUrl, d->callId, d->extras);
+    });
+}
+
+void WebRtcTransport::sendOffer(const QString& offerUrl, const QString& callId, const QVariantMap& extras)
+{
+    if (d->offerSent || !d->pc)
+        return;
+    d->offerSent = true;
+    const std::optional<rtc::Description> local = d->pc->localDescription();
+    if (!local) {
+        emit errorOccurred(QStringLiteral("no local description"));
+        return;
+    }
+    QJsonObject body {
+        { QStringLiteral("call_id"), callId },
+        { QStringLiteral("type"), QStringLiteral("offer") },
+        { QStringLiteral("sdp"), QString::fromStdString(std::string(*local)) },
+    };
+    for (auto it = extras.cbegin(); it != extras.cend(); ++it) {
+        const QString value = it.value().toString();
+        if (!value.isEmpty())
+            body.insert(it.key(), value);
+    }
+    postOffer(QUrl(offerUrl), QJsonDocument(body).toJson(QJsonDocument::Compact), false);
+}
+
+void WebRtcTransport::postOffer(const QUrl& url, const QByteArray& body, bool redirected)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = d->nam->post(request, body);
+    m_answerPending = true;
+    qInfo().noquote() << "[webrtc] timing: posting offer at +" << d->setupClock.elapsed() << "ms";
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, url, body, redirected] { onOfferReply(reply, url, body, redirected); });
+}
+
+void WebRtcTransport::onOfferReply(
+    QNetworkReply* reply, const QUrl& url, const QByteArray& body, bool redirected)
+{
+    reply->deleteLater();
+    m_answerPending = false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    if ((status == 307 || status == 308) && !redirected && d->pc) {
+        const QUrl target = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        if (target.isValid() && !target.isRelative()) {
+            const QString shown = target.adjusted(QUrl::RemoveQuery).toString();
+            if (!redirectKeepsOrigin(url, target)) {
+                qWarning().noquote()
+                    << "[webrtc] not re-posting the offer to" << shown
+                    << "— it carries this call's ICE credentials and DTLS fingerprint and the "
+                       "redirect leaves"
+                    << url.host();
+                emit errorOccurred(
+                    QStringLiteral("signalling failed: offer redirected to another host (HTTP %1)")
+                        .arg(status));
+                return;
+            }
+            qInfo().noquote() << "[webrtc] vantor placed this on" << shown << "— re-posting the offer there";
+            postOffer(target, body, true);
+            return;
+        }
+    }
+
+    qInfo().noquote() << "[webrtc] timing: answer received at +" << d->setupClock.elapsed() << "ms";
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    const QString clientId = answer.value(QLatin1String("client_id")).toString();
+    if (!clientId.isEmpty()) {
+        qInfo().noquote() << "[webrtc] server client_id for this offer:" << clientId;
+        m_clientId = clientId;
+    }
+    const QString lineId = answer.value(QLatin1String("line_id")).toString();
+    if (!lineId.isEmpty())
+        qInfo().noquote() << "[webrtc] server line_id:" << lineId;
+
+    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+        const QString error = answer.value(QLatin1String("error")).toString();
+        if (error == QLatin1String("already_answered")) {
+            qInfo().noquote()
+                << "[webrtc] offer rejected: already_answered — another agent's offer was admitted first";
+            emit offerRejected(QStringLiteral("already_answered"));
+            return;
+        }
+        QString message = QStringLiteral("signalling failed: ") + reply->errorString();
+        if (status != 0)
+            message += QStringLiteral(" (HTTP %1)").arg(status);
+        if (!error.isEmpty())
+            message += QStringLiteral(" — ") + error;
+        emit errorOccurred(message);
+        return;
+    }
+
+    QString sdp = answer.value(QLatin1String("sdp")).toString();
+    if (sdp.isEmpty()) {
+        emit errorOccurred(QStringLiteral("server returned no SDP answer"));
+        return;
+    }
+    const QStringList lines = sdp.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("a=candidate")) || t.startsWith(QLatin1String("c="))
+            || t.startsWith(QLatin1String("a=setup")) || t.startsWith(QLatin1String("a=fingerprint")))
+            qInfo().noquote() << "[webrtc] answer:" << t;
+    }
+    if (qgetenv("ORVIX_TEST_WEBRTC_FAIL") == "1") {
+        QStringList kept;
+        for (const QString& line : lines) {
+            if (!line.trimmed().startsWith(QLatin1String("a=candidate")))
+                kept << line;
+        }
+        qWarning().noquote() << "[webrtc] ORVIX_TEST_WEBRTC_FAIL=1 — dropped every answer candidate";
+        sdp = kept.join(QLatin1Char('\n'));
+    } else {
+        const AnswerPruning pruned = pruneAnswerCandidates(sdp);
+        if (!pruned.logLine.isEmpty())
+            qInfo().noquote() << pruned.logLine;
+        sdp = pruned.sdp;
+    }
+
+    // A session closed while the POST was in flight has nothing to apply the answer to.
+    const std::shared_ptr<rtc::PeerConnection> pc = d->pc;
+    if (!pc)
+        return;
+    try {
+        pc->setRemoteDescription(rtc::Description(sdp.toStdString(), rtc::Description::Type::Answer));
+    } catch (const std::exception& e) {
+        emit errorOccurred(QStringLiteral("bad answer: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// --- live session ------------------------------------------------------------------------------
+
+void WebRtcTransport::onIceState(int state)
+{
+    qInfo().noquote() << QStringLiteral("[webrtc] timing: ice %1 at +%2 ms")
+                             .arg(QLatin1String(iceStateName(state)))
+                             .arg(d->setupClock.elapsed());
+    const auto ice = rtc::PeerConnection::IceState(state);
+    if (ice == rtc::PeerConnection::IceState::Connected || ice == rtc::PeerConnection::IceState::Completed)
+        logSelectedPair();
+}
+
+void WebRtcTransport::onPeerState(int state)
+{
+    switch (rtc::PeerConnection::State(state)) {
+    case rtc::PeerConnection::State::Connected:
+        goLive(QStringLiteral("peer connected"));
+        break;
+    case rtc::PeerConnection::State::Disconnected:
+    case rtc::PeerConnection::State::Closed:
+        emit disconnected();
+        break;
+    case rtc::PeerConnection::State::Failed:
+        emit errorOccurred(QStringLiteral("WebRTC connection failed"));
+        break;
+    case rtc::PeerConnection::State::New:
+    case rtc::PeerConnection::State::Connecting:
+        break;
+    }
+}
+
+void WebRtcTransport::goLive(const QString& via)
+{
+    if (d->live)
+        return;
+    d->live = true;
+    d->playoutClock.start();
+    qInfo().noquote()
+        << QStringLiteral("[webrtc] timing: CONNECTED (%1) at + %2 ms").arg(via).arg(d->setupClock.elapsed());
+    d->iceWatchdog->stop();
+    qInfo().noquote() << "[webrtc] candidate types offered:"
+                      << (d->candidateTypes.isEmpty() ? QStringLiteral("none")
+                                                      : d->candidateTypes.join(QLatin1String(", ")));
+    logSelectedPair();
+    qInfo().noquote() << "[webrtc] connected — track open:" << (d->track && d->track->isOpen())
+                      << "| control open:" << (d->control && d->control->isOpen());
+    d->jitter.reset();
+    d->playoutTimer->start();
+    emit connected();
+}
+
+void WebRtcTransport::logSelectedPair()
+{
+    if (d->selectedPairLogged || !d->pc)
+        return;
+    rtc::Candidate local;
+    rtc::Candidate remote;
+    if (!d->pc->getSelectedCandidatePair(&local, &remote))
+        return;
+    d->selectedPairLogged = true;
+    const QString localText = QString::fromStdString(std::string(local));
+    const QString remoteText = QString::fromStdString(std::string(remote));
+    const QString localType = candidateTypeOf(localText);
+    const QString remoteType = candidateTypeOf(remoteText);
+    m_relayed = localType.startsWith(QLatin1String("relay")) || remoteType.startsWith(QLatin1String("relay"));
+    qInfo().noquote() << QStringLiteral("[webrtc] selected pair: %1 <-> %2%3")
+                             .arg(localType, remoteType,
+                                 m_relayed ? QStringLiteral("  <-- RELAYED") : QString());
+    qInfo().noquote() << "[webrtc]   local: " << localText;
+    qInfo().noquote() << "[webrtc]   remote:" << remoteText;
+}
+
+void WebRtcTransport::onIceWatchdog()
+{
+    if (d->live)
+        return;
+    emit errorOccurred(
+        QStringLiteral("no ICE candidate pair connected within %1s — UDP blocked and TURN unreachable?")
+            .arg(kIceWatchdogMs / 1000));
+}
+
+void WebRtcTransport::sendAudio(const QByteArray& pcm16)
+{
+    if (pcm16.isEmpty())
+        return;
+    if (!d->track || !d->track->isOpen()) {
+        ++d->framesDroppedTrackClosed;
+        if (!d->trackClosedWarned) {
+            d->trackClosedWarned = true;
+            qWarning().noquote() << "[webrtc] track not open — audio is being dropped;"
+                                 << "the peer connection is up but media was never negotiated";
+        }
+        return;
+    }
+    if (pcm16.size() != kFrameBytes)
+        return;
+    const QByteArray ulaw = AudioCodec::pcm16ToMuLaw(pcm16);
+    const auto* bytes = reinterpret_cast<const std::byte*>(ulaw.constData());
+    try {
+        d->track->send(rtc::binary(bytes, bytes + ulaw.size()));
+        ++d->framesSent;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[webrtc] audio send failed:" << QString::fromUtf8(e.what());
+    }
+}
+
+void WebRtcTransport::onNonAudioPacket(int payloadType)
+{
+    ++d->nonAudioIgnored;
+    if (d->nonAudioIgnored <= kLoggedNonAudioPackets)
+        qInfo().noquote() << "[webrtc] ignoring non-audio packet, payload type" << payloadType;
+}
+
+void WebRtcTransport::onAudioPacket(quint16 seq, const QByteArray& pcm, const QString& preview, bool constant,
+    quint8 firstByte, int payloadLength, int headerLength)
+{
+    ++d->packetsReceived;
+    if (d->rtpPacketsLogged < kLoggedRtpPackets) {
+        ++d->rtpPacketsLogged;
+        const QString suffix = constant
+            ? QStringLiteral("  <-- CONSTANT 0x%1").arg(firstByte, 2, 16, QLatin1Char('0')).toUpper()
+            : QString();
+        qInfo().noquote() << QStringLiteral("[webrtc] rtp %1: seq=%2 hdr=%3 len=%4 first8=%5%6")
+                                 .arg(d->rtpPacketsLogged, 2)
+                                 .arg(seq)
+                                 .arg(headerLength)
+                                 .arg(payloadLength)
+                                 .arg(preview, suffix);
+    }
+    const NetsimSettings& netsim = netsimSettings();
+    if (d->playoutClock.isValid() && netsimWindowOpen(netsim, d->playoutClock.elapsed())) {
+        if (netsim.lossPct > 0 && int(QRandomGenerator::global()->bounded(100)) < netsim.lossPct) {
+            ++d->netsimDropped;
+            return;
+        }
+        if (netsim.jitterMs > 0) {
+            ++d->netsimDelayed;
+            const int delay = int(QRandomGenerator::global()->bounded(netsim.jitterMs + 1));
+            QTimer::singleShot(delay, this, [this, seq, pcm] { d->jitter.push(seq, pcm); });
+            return;
+        }
+    }
+    d->jitter.push(seq, pcm);
+}
+
+void WebRtcTransport::onPlayoutTick()
+{
+    const NetsimSettings& netsim = netsimSettings();
+    const bool running = d->playoutClock.isValid();
+    const qint64 now = running ? d->playoutClock.elapsed() : 0;
+    if (running && netsimWindowOpen(netsim, now)) {
+        if (!d->netsimWindowOpened) {
+            d->netsimWindowOpened = true;
+            qWarning().noquote() << "[netsim] window OPEN — degrading inbound audio now";
+        }
+        if (netsim.popSkipPct > 0 && int(QRandomGenerator::global()->bounded(100)) < netsim.popSkipPct) {
+            ++d->netsimSkipped;
+            return;
+        }
+    } else if (d->netsimWindowOpened && !d->netsimWindowClosed && running && netsim.enabled) {
+        d->netsimWindowClosed = true;
+        qWarning().noquote() << QStringLiteral(
+            "[netsim] window CLOSED — dropped %1 by loss, delayed %2, skipped %3 "
+            "playout ticks; watch recovery from here")
+                                    .arg(d->netsimDropped)
+                                    .arg(d->netsimDelayed)
+                                    .arg(d->netsimSkipped);
+    }
+    const QList<QByteArray> frames = playoutTick(d->jitter, d->playoutClockMs, now, running);
+    for (const QByteArray& frame : frames)
+        emit audioReceived(frame);
+}
+
+void WebRtcTransport::sendControl(const QString& json)
+{
+    if (!d->control)
+        return;
+    if (!d->control->isOpen()) {
+        if (d->pendingControl.size() < kMaxPendingControl)
+            d->pendingControl << json;
+        return;
+    }
+    try {
+        d->control->send(json.toUtf8().toStdString());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[webrtc] control send failed:" << QString::fromUtf8(e.what());
+    }
+}
+
+void WebRtcTransport::onControlOpen()
+{
+    qInfo().noquote() << "[webrtc] control channel open —" << d->pendingControl.size()
+                      << "queued message(s) flushing";
+    // The queue is taken before it is walked: a text that finds the channel closed again goes
+    // back into the (now empty) queue and waits for the next open.
+    const QStringList queued = std::exchange(d->pendingControl, QStringList());
+    for (const QString& json : queued)
+        sendControl(json);
+}
+
+QString WebRtcTransport::statsSummary() const
+{
+    const JitterBuffer& j = d->jitter;
+    return QStringLiteral("sent %1 | recv %2 | played %3 | concealed %4 | reordered %5 | late %6 | dup %7 | "
+                          "cap-discarded %8 | jitter depth %9/%10 frames")
+        .arg(d->framesSent)
+        .arg(d->packetsReceived)
+        .arg(j.playedCount())
+        .arg(j.concealedCount())
+        .arg(j.reorderedCount())
+        .arg(j.lateCount())
+        .arg(j.duplicateCount())
+        .arg(j.capDiscardCount())
+        .arg(j.targetFrames())
+        .arg(j.peakTargetFrames());
+}
+
+WebRtcTransport::RxStats WebRtcTransport::rxStats() const
+{
+    return { d->jitter.playedCount(), d->jitter.concealedCount(), d->jitter.lateCount(),
+        d->jitter.targetFrames() };
+}
+
+void WebRtcTransport::resetPlayout()
+{
+    d->jitter.reset();
+    d->playoutClockMs = 0;
+}
+
+bool WebRtcTransport::isConnected() const
+{
+    return d->pc && d->pc->state() == rtc::PeerConnection::State::Connected;
+}
+
+void WebRtcTransport::close()
+{
+    if (d->framesSent || d->framesDroppedTrackClosed || d->packetsReceived) {
+        const JitterBuffer& j = d->jitter;
+        qInfo().noquote() << "[webrtc] session ended — sent" << d->framesSent << "| received"
+                          << d->packetsReceived << "| played" << j.playedCount() << "| concealed"
+                          << j.concealedCount() << "| reordered" << j.reorderedCount() << "| late"
+                          << j.lateCount() << "| dup" << j.duplicateCount() << "| cap-discarded"
+                          << j.capDiscardCount() << "| dropped (track closed)" << d->framesDroppedTrackClosed
+                          << "| non-audio ignored" << d->nonAudioIgnored;
+    }
+    d->playoutTimer->stop();
+    d->iceWatchdog->stop();
+    d->control.reset();
+    d->track.reset();
+    if (d->pc) {
+        d->pc->close();
+        d->pc.reset();
+    }
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+struct WebRtcTransportPrivate;
+namespace rtc {
+class PeerConnection;
+}
+
+/// One WebRTC session with the media bridge: one PCMU audio track (20 ms frames) and one reliable
+/// "control" data channel for the call's JSON messages. Signalling is one HTTP(S) POST of a
+/// non-trickle offer (its SDP carries the candidates gathered so far) whose reply is the answer.
+///
+/// Threads: every public operation, signal, timer and reply handler runs on the thread that owns
+/// the transport (the GUI thread). The WebRTC layer calls back on its own threads; there the
+/// callbacks only convert their arguments (candidate text and type, RTP header check and mu-law
+/// decoding, control text) and hand a functor to postToTransport, which queues it to the
+/// transport's thread behind a weak pointer checked when posted and again when run. close()
+/// detaches every callback of the session before it returns.
+///
+/// Tests and the sandbox demo pin ICE to loopback with "ORVIX_WEBRTC_LOCAL_ADDRESS=127.0.0.1"
+/// (see rtc/Configuration.h).
+class WebRtcTransport : public QObject
+{
+    Q_OBJECT
+public:
+    /// Receive counters for audio-health accounting; running totals since the jitter buffer was
+    /// last reset (going live, resetPlayout).
+    struct RxStats
+    {
+        int played = 0;
+        int concealed = 0;
+        int late = 0;
+        int targetFrames = 0;
+    };
+
+    /// WebRTC support is built in.
+    static bool isAvailable() { return true; }
+    /// Refreshes the process-wide ICE server cache in the background from the bridge's base URL.
+    static void prefetchIceServers(QNetworkAccessManager* nam, const QString& bridgeBase);
+
+    /// `nam` carries the ICE fetch and the offer; not owned, must not be null.
+    explicit WebRtcTransport(QNetworkAccessManager* nam, QObject* parent = nullptr);
+    ~WebRtcTransport() override;
+
+    /// Starts (or restarts) the session; the outcome arrives as connected, errorOccurred or
+    /// offerRejected.
+    void connectToCall(const QString& offerUrl, const QString& callId, const QVariantMap& extras);
+    /// The peer connection exists and is connected.
+    bool isConnected() const;
+    /// The selected candidate pair goes through a TURN relay on either side.
+    bool relayed() const { return m_relayed; }
+    /// The bridge's "client_id" for the current offer.
+    QString clientId() const { return m_clientId; }
+    /// An offer POST is in flight.
+    bool answerPending() const { return m_answerPending; }
+    /// Ends the session and logs its counters; never blocks on the network.
+    void close();
+
+    /// "sent … | recv … | played … | … | jitter depth t/peak frames".
+    QString statsSummary() const;
+    RxStats rxStats() const;
+    /// Empties the jitter buffer and restarts the playout clock at the next tick.
+    void resetPlayout();
+
+signals:
+    void connected();
+    void disconnected();
+    void errorOccurred(const QString& message);
+    void offerRejected(const QString& reason);
+    /// One 20 ms frame of 16-bit PCM at 8 kHz per playout tick.
+    void audioReceived(const QByteArray& pcm16);
+    void controlMessageReceived(const QString& json);
+
+public slots:
+    /// One 20 ms frame: exactly 320 bytes of 16-bit little-endian PCM at 8 kHz.
+    void sendAudio(const QByteArray& pcm16);
+    /// One control text; queued (up to 32) while the channel is not open yet.
+    void sendControl(const QString& json);
+
+private:
+    void negotiate(const QString& offerUrl, const QString& callId, const QVariantMap& extras);
+    void sendOffer(const QString& offerUrl, const QString& callId, const QVariantMap& extras);
+    void postOffer(const QUrl& url, const QByteArray& body, bool redirected);
+    void onOfferReply(QNetworkReply* reply, const QUrl& url, const QByteArray& body, bool redirected);
+    void onIceFetched(
+        QNetworkReply* reply, const QString& offerUrl, const QString& callId, const QVariantMap& extras);
+    void onLocalCandidate(const QString& type, rtc::PeerConnection* pc);
+    void onIceState(int state);
+    void onPeerState(int state);
+    void onControlOpen();
+    void onAudioPacket(quint16 seq, const QByteArray& pcm, const QString& preview, bool constant,
+        quint8 firstByte, int payloadLength, int headerLength);
+    void onNonAudioPacket(int payloadType);
+    void onPlayoutTick();
+    void onIceWatchdog();
+    void goLive(const QString& via);
+    void logSelectedPair();
+    void pushReceived(quint16 seq, const QByteArray& pcm);
+
+    template<typename Functor>
+    static void postToTransport(const QPointer<WebRtcTransport>& weak, Functor&& functor);
+    static void initLibraryLogging();
+
+    bool m_relayed = false;
+    QString m_clientId;
+    bool m_answerPending = false;
+    std::unique_ptr<WebRtcTransportPrivate> d;
+};

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "JitterBuffer.h"
+#include "rtc/rtc.h"
+
+class QNetworkAccessManager;
+class QTimer;
+
+/// The transport's rules that need no connection, kept apart so they can be tested as tables.
+namespace WebRtcTransportInternal {
+
+/// Inbound network simulation from "ORVIX_NETSIM" ("from=10,to=20,loss_pct=30,…").
+struct NetsimSettings
+{
+    bool enabled = false;
+    int fromSec = 0;
+    int toSec = 0; ///< below 1: open-ended
+    int jitterMs = 0;
+    int lossPct = 0;
+    int popSkipPct = 0;
+
+    static NetsimSettings parse(const QString& value);
+};
+
+/// The process's settings: read and, when enabled, announced once, at the first use.
+const NetsimSettings& netsimSettings();
+/// The simulation acts at this playout-clock reading (ms since going live).
+bool netsimWindowOpen(const NetsimSettings& settings, qint64 clockMs);
+
+/// What the receive path makes of one RTP packet, on the library's thread.
+struct RtpPacketInfo
+{
+    enum Kind { Ignored, NonAudio, Audio };
+    Kind kind = Ignored;
+    int payloadType = -1;
+    quint16 seq = 0;
+    int headerLength = 0;
+    int payloadLength = 0;
+    QString preview; ///< up to 8 payload bytes as "AA BB …"
+    bool constant = false; ///< every payload byte equals the first
+    quint8 firstByte = 0;
+    QByteArray pcm; ///< the decoded payload
+};
+RtpPacketInfo parseRtpPacket(const char* data, int size);
+
+/// The answer with the bridge's candidates that cannot work from here removed, and the info line
+/// saying so (empty when there is nothing to say).
+struct AnswerPruning
+{
+    QString sdp;
+    QString logLine;
+};
+AnswerPruning pruneAnswerCandidates(const QString& sdp);
+
+/// Loopback, link-local, unique-local IPv6 or an RFC 1918 range; host names are not private.
+bool isPrivateAddress(const QString& address);
+/// "relay/tcp", "relay/udp", "relay", "srflx", "prflx" or "host".
+QString candidateTypeOf(const QString& candidate);
+
+/// One 20 ms playout tick: pops the frames the clock asks for (up to 3 to catch up, 1 after a
+/// resync) and moves `playoutClockMs` on, or re-anchors it to `nowMs` when the buffer falls short.
+QList<QByteArray> playoutTick(JitterBuffer& jitter, qint64& playoutClockMs, qint64 nowMs, bool clockRunning);
+
+} // namespace WebRtcTransportInternal
+
+/// Everything of a WebRtcTransport but the three values its users read. Owned by the transport.
+struct WebRtcTransportPrivate
+{
+    explicit WebRtcTransportPrivate(QNetworkAccessManager* manager)
+        : nam(manager)
+    {
+    }
+
+    QNetworkAccessManager* nam;
+    int framesSent = 0;
+    int framesDroppedTrackClosed = 0;
+    int packetsReceived = 0;
+    int rtpPacketsLogged = 0;
+    int nonAudioIgnored = 0;
+    bool trackClosedWarned = false;
+    QStringList pendingControl;
+    QStringList candidateTypes;
+    JitterBuffer jitter { 160, 3 };
+    QTimer* playoutTimer = nullptr;
+    QElapsedTimer playoutClock;
+    qint64 playoutClockMs = 0;
+    int netsimDropped = 0;
+    int netsimDelayed = 0;
+    int netsimSkipped = 0;
+    bool netsimWindowOpened = false;
+    bool netsimWindowClosed = false;
+    QTimer* iceWatchdog = nullptr;
+    QElapsedTimer setupClock;
+    bool live = false;
+    bool offerSent = false;
+    bool selectedPairLogged = false;
+    QString offerUrl;
+    QString callId;
+    QVariantMap extras;
+    rtc::Configuration config;
+    std::shared_ptr<rtc::PeerConnection> pc;
+    std::shared_ptr<rtc::Track> track;
+    std::shared_ptr<rtc::DataChannel> control;
+};

@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""Self-checks of the media bridge with an aiortc caller. Run inside a private network namespace:
+
+    tests/support/run-in-netns /usr/bin/python3 sandbox/test_bridge.py
+"""
+import asyncio
+import json
+import os
+import subprocess
+import sys
+import unittest
+import warnings
+
+import aiohttp
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+import audioop  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import bridge  # noqa: E402  (pins aioice to loopback)
+from aiortc import RTCPeerConnection, RTCRtpSender, RTCSessionDescription  # noqa: E402
+from aiortc.mediastreams import MediaStreamError  # noqa: E402
+
+
+class Caller:
+    """A client like the dialer's: one PCMU section, one "control" channel, non-trickle."""
+
+    def __init__(self, audio="tone"):
+        self.pc = RTCPeerConnection(bridge.peer_configuration())
+        self.track = bridge.PacedTrack(
+            (lambda pts: bridge.tone_frame(400, pts)) if audio == "tone" else (lambda pts: bridge.SILENCE))
+        transceiver = self.pc.addTransceiver(self.track, direction="sendrecv")
+        transceiver.setCodecPreferences(
+            [c for c in RTCRtpSender.getCapabilities("audio").codecs if c.mimeType == "audio/PCMU"])
+        self.channel = self.pc.createDataChannel("control")
+        self.opened = asyncio.Event()
+        self.messages = asyncio.Queue()
+        self.frames = []
+        self.channel.on("open", self.opened.set)
+        self.channel.on("message", self.messages.put_nowait)
+        self.pc.on("track", self._on_track)
+
+    def _on_track(self, track):
+        async def read():
+            try:
+                while True:
+                    frame = await track.recv()
+                    self.frames.append(bytes(frame.planes[0])[:frame.samples * 2])
+            except MediaStreamError:
+                pass
+        asyncio.ensure_future(read())
+
+    async def offer(self, http, url, fields):
+        await self.pc.setLocalDescription(await self.pc.createOffer())
+        body = dict(fields, type="offer", sdp=self.pc.localDescription.sdp)
+        async with http.post(url, json=body) as reply:
+            return reply.status, await reply.json(content_type=None)
+
+    async def connect(self, http, url, fields):
+        status, answer = await self.offer(http, url, fields)
+        assert status == 200, (status, answer)
+        await self.pc.setRemoteDescription(RTCSessionDescription(answer["sdp"], "answer"))
+        await asyncio.wait_for(self.opened.wait(), 10)
+        return answer
+
+
+class BridgeTest(unittest.IsolatedAsyncioTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--port", "0"],
+                                      stdout=subprocess.PIPE, text=True)
+        cls.urls = json.loads(cls.server.stdout.readline())["urls"]
+        cls.base = cls.urls["base"]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait(10)
+
+    async def asyncSetUp(self):
+        self.http = aiohttp.ClientSession()
+        await self.admin("reset")
+        self.callers = []
+
+    async def asyncTearDown(self):
+        for caller in self.callers:
+            await caller.pc.close()
+        await self.http.close()
+
+    async def admin(self, path, body=None):
+        url = self.urls["admin"] + path
+        if body is None and path != "reset":
+            async with self.http.get(url) as reply:
+                return await reply.json()
+        async with self.http.post(url, json=body or {}) as reply:
+            return await reply.json()
+
+    def caller(self, **kw):
+        caller = Caller(**kw)
+        self.callers.append(caller)
+        return caller
+
+    async def test_ice_hands_out_loopback_stun(self):
+        async with self.http.get(self.base + "/webrtc/ice") as reply:
+            body = await reply.json()
+        port = (await self.admin("bridge/stun"))["port"]
+        self.assertEqual(body["ice_servers"][0]["urls"], ["stun:127.0.0.1:%d" % port])
+        self.assertGreater(body["ttl_seconds"], 60)
+
+    async def test_stun_binding(self):
+        port = (await self.admin("bridge/stun"))["port"]
+        loop = asyncio.get_running_loop()
+        replies = asyncio.Queue()
+
+        class Client(asyncio.DatagramProtocol):
+            def datagram_received(self, data, addr):
+                replies.put_nowait(data)
+
+        transport, _ = await loop.create_datagram_endpoint(Client, remote_addr=("127.0.0.1", port))
+        mine = transport.get_extra_info("sockname")
+        from aioice import stun as aiostun
+
+        transport.sendto(bytes.fromhex("0001 0000 2112a442") + b"0123456789ab")
+        message = aiostun.parse_message(await asyncio.wait_for(replies.get(), 5))
+        self.assertEqual(message.attributes["XOR-MAPPED-ADDRESS"], ("127.0.0.1", mine[1]))
+        self.assertIn("FINGERPRINT", message.attributes)
+
+        # A classic request (no magic cookie), as libnice sends first.
+        classic_id = b"0123456789abcdef"
+        transport.sendto(bytes.fromhex("0001 0000") + classic_id)
+        reply = await asyncio.wait_for(replies.get(), 5)
+        transport.close()
+        self.assertEqual(reply[:2], bytes.fromhex("0101"))
+        self.assertEqual(reply[4:20], classic_id)
+        self.assertEqual(reply[20:24], bytes.fromhex("0001 0008"))
+        self.assertEqual(int.from_bytes(reply[26:28], "big"), mine[1])
+        self.assertEqual(reply[28:32], bytes([127, 0, 0, 1]))
+
+    async def test_line_pong_echo_and_records(self):
+        caller = self.caller()
+        answer = await caller.connect(self.http, self.base + "/webrtc/line", {"call_id": "", "user_id": "u1"})
+        self.assertTrue(answer["line_id"])
+        self.assertNotIn("a=candidate:", "".join(
+            line for line in answer["sdp"].splitlines() if "127.0.0.1" not in line))
+        caller.channel.send('{"event":"ping"}')
+        self.assertEqual(json.loads(await asyncio.wait_for(caller.messages.get(), 5)), {"event": "pong"})
+        caller.channel.send('{"event":"attach","callId":"c1"}')
+        await asyncio.sleep(1.5)
+        session = (await self.admin("bridge/sessions"))["sessions"][0]
+        self.assertEqual(session["fields"]["user_id"], "u1")
+        self.assertEqual(session["control_in"], ['{"event":"attach","callId":"c1"}'])
+        self.assertGreater(session["rtp_in"], 20)
+        loud = [f for f in caller.frames if audioop.rms(f, 2) > 3000]
+        self.assertGreater(len(loud), 10, "the caller's tone comes back")
+
+    async def test_tone_and_push(self):
+        await self.admin("fault", {"match": "webrtc:session", "audio": "tone", "tone_hz": 1000, "times": 1})
+        caller = self.caller(audio="silence")
+        await caller.connect(self.http, self.base + "/webrtc/offer", {"call_id": "c9", "role": "human"})
+        await asyncio.sleep(1.0)
+        frame = caller.frames[-1]
+        samples = [int.from_bytes(frame[i:i + 2], "little", signed=True) for i in range(0, 320, 2)]
+        # 1 kHz at 8 kHz: a period of 8 samples.
+        self.assertTrue(all(abs(samples[i] - samples[i + 8]) < 1500 for i in range(150)))
+        self.assertGreater(audioop.rms(frame, 2), 8000)
+        sent = await self.admin("bridge/send", {"text": '{"event":"attached"}'})
+        self.assertEqual(sent["sent"], 1)
+        self.assertEqual(await asyncio.wait_for(caller.messages.get(), 5), '{"event":"attached"}')
+
+    async def test_reject_and_redirect(self):
+        await self.admin("fault", {"match": "webrtc:offer", "reject": "already_answered", "times": 1})
+        status, body = await self.caller().offer(self.http, self.base + "/webrtc/offer", {"call_id": "c1"})
+        self.assertEqual((status, body["error"]), (409, "already_answered"))
+        self.assertTrue(body["client_id"])
+
+        await self.admin("fault", {"match": "webrtc:offer", "redirect": True, "times": 1})
+        caller = self.caller()
+        await caller.pc.setLocalDescription(await caller.pc.createOffer())
+        body = {"call_id": "c2", "type": "offer", "sdp": caller.pc.localDescription.sdp}
+        async with self.http.post(self.base + "/webrtc/offer", json=body, allow_redirects=False) as reply:
+            self.assertEqual(reply.status, 307)
+            location = reply.headers["Location"]
+        async with self.http.post(self.base + location, json=body, allow_redirects=False) as reply:
+            self.assertEqual(reply.status, 200)
+            self.assertTrue((await reply.json())["sdp"])
+
+    async def test_drop_reorder_vanish(self):
+        await self.admin("fault", {"match": "webrtc:session", "audio": "silence", "drop_every": 5,
+                                   "reorder_every": 7})
+        caller = self.caller()
+        await caller.connect(self.http, self.base + "/webrtc/offer", {"call_id": "c3"})
+        await asyncio.sleep(1.0)
+        session = (await self.admin("bridge/sessions"))["sessions"][0]
+        self.assertGreater(session["rtp_dropped"], 5)
+        self.assertGreater(session["rtp_reordered"], 3)
+        await self.admin("bridge/update", {"vanish": True})
+        caller.channel.send('{"event":"ping"}')
+        with self.assertRaises(asyncio.TimeoutError):
+            await asyncio.wait_for(caller.messages.get(), 1.5)
+        before = (await self.admin("bridge/sessions"))["sessions"][0]["rtp_in"]
+        await asyncio.sleep(0.5)
+        self.assertEqual((await self.admin("bridge/sessions"))["sessions"][0]["rtp_in"], before)
+
+
+if __name__ == "__main__":
+    unittest.main()
