@@ -7,10 +7,21 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 #include <exception>
 #include <limits>
+
+namespace {
+// ICE URLs may carry credentials ("turn:user:pass@host"); logs keep only what follows them.
+QString withoutCredentials(QString text)
+{
+    static const QRegularExpression userInfo(
+        QStringLiteral("(turns?|stuns?):[^\\s,@]*@"), QRegularExpression::CaseInsensitiveOption);
+    return text.replace(userInfo, QStringLiteral("\\1:"));
+}
+} // namespace
 
 namespace {
 constexpr int kTransferTimeoutMs = 3000;
@@ -107,14 +118,14 @@ IceServerCache::ServerList IceServerCache::parseIceServers(const QByteArray& bod
                 list.servers.push_back(std::move(server));
                 list.urls << url;
             } catch (const std::exception& e) {
-                qWarning().noquote() << "[webrtc] ignoring bad ICE server" << url << ":"
+                qWarning().noquote() << "[webrtc] ignoring bad ICE server" << withoutCredentials(url) << ":"
                                      << QString::fromUtf8(e.what());
             }
         }
     }
     if (!skipped.isEmpty())
-        qInfo().noquote() << "[webrtc] skipped" << skipped.size()
-                          << "relay URL(s) this build cannot use:" << skipped.join(QLatin1String(", "));
+        qInfo().noquote() << "[webrtc] skipped" << skipped.size() << "relay URL(s) this build cannot use:"
+                          << withoutCredentials(skipped.join(QLatin1String(", ")));
     list.usable = !list.servers.empty();
     return list;
 }
@@ -228,7 +239,7 @@ std::vector<rtc::IceServer> IceServerCache::resolveFetched(QNetworkReply* reply)
         try {
             servers.emplace_back(url.toStdString());
         } catch (const std::exception& e) {
-            qWarning().noquote() << "[webrtc] ignoring bad ICE server" << url << ":"
+            qWarning().noquote() << "[webrtc] ignoring bad ICE server" << withoutCredentials(url) << ":"
                                  << QString::fromUtf8(e.what());
         }
     }

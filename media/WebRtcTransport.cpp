@@ -34,7 +34,11 @@ bool redirectKeepsOrigin(const QUrl& from, const QUrl& to)
         return false;
     const QString a = from.scheme().toLower();
     const QString b = to.scheme().toLower();
-    return a == b || (a == QLatin1String("http") && b == QLatin1String("https"));
+    if (a == b)
+        return from.port(-1) == to.port(-1); // another port is another service
+    // The upgrade keeps the host and goes to the default https port or stays on the same port.
+    return a == QLatin1String("http") && b == QLatin1String("https")
+        && (to.port(443) == 443 || to.port(-1) == from.port(-1));
 }
 
 const char* iceStateName(int state)
@@ -122,8 +126,14 @@ void WebRtcTransport::connectToCall(const QString& offerUrl, const QString& call
         return;
     }
     QNetworkReply* reply = d->nam->get(IceServerCache::connectTimeRequest(offerUrl));
-    connect(reply, &QNetworkReply::finished, this,
-        [this, reply, offerUrl, callId, extras] { onIceFetched(reply, offerUrl, callId, extras); });
+    const quint64 session = d->session;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session, offerUrl, callId, extras] {
+        if (session != d->session) {
+            reply->deleteLater();
+            return;
+        }
+        onIceFetched(reply, offerUrl, callId, extras);
+    });
 }
 
 void WebRtcTransport::onIceFetched(
@@ -150,18 +160,20 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
     try {
         d->pc = std::make_shared<rtc::PeerConnection>(d->config);
         rtc::PeerConnection* const pc = d->pc.get();
+        const quint64 session = d->session;
 
-        // Whatever a closed session still had in flight is dropped on arrival.
-        const auto post = [weak, pc](auto functor) {
-            postToTransport(weak, [pc, functor](WebRtcTransport* t) {
-                if (t->d->pc.get() == pc)
+        // Whatever a closed session still had in flight is dropped on arrival. The session
+        // number, not the pointer, tells them apart: a new connection may reuse the address.
+        const auto post = [weak, session](auto functor) {
+            postToTransport(weak, [session, functor](WebRtcTransport* t) {
+                if (t->d->session == session && t->d->pc)
                     functor(t);
             });
         };
 
-        pc->onLocalCandidate([post, pc](rtc::Candidate candidate) {
+        pc->onLocalCandidate([post](rtc::Candidate candidate) {
             const QString type = candidateTypeOf(QString::fromStdString(std::string(candidate)));
-            post([type, pc](WebRtcTransport* t) { t->onLocalCandidate(type, pc); });
+            post([type](WebRtcTransport* t) { t->onLocalCandidate(type); });
         });
         pc->onIceStateChange([post](rtc::PeerConnection::IceState state) {
             post([state](WebRtcTransport* t) { t->onIceState(int(state)); });
@@ -217,8 +229,8 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
             });
 
         // Trigger C: offer whatever has been gathered after 2 s.
-        QTimer::singleShot(kGatheringLimitMs, this, [this, pc, offerUrl, callId, extras] {
-            if (!d->pc || d->pc.get() != pc || d->offerSent)
+        QTimer::singleShot(kGatheringLimitMs, this, [this, session, offerUrl, callId, extras] {
+            if (!d->pc || d->session != session || d->offerSent)
                 return;
             qWarning().noquote() << "[webrtc] gathering not complete after" << kGatheringLimitMs
                                  << "ms — offering with the candidates found so far (relay missing)";
@@ -233,10 +245,12 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
         emit errorOccurred(QStringLiteral("WebRTC connection failed"));
         return;
     }
-    qInfo().noquote() << "[webrtc] offering to" << offerUrl << "for call" << callId;
+    qInfo().noquote() << "[webrtc] offering to"
+                      << QUrl(offerUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString()
+                      << "for call" << callId;
 }
 
-void WebRtcTransport::onLocalCandidate(const QString& type, rtc::PeerConnection* pc)
+void WebRtcTransport::onLocalCandidate(const QString& type)
 {
     if (d->candidateTypes.contains(type))
         return;
@@ -245,8 +259,8 @@ void WebRtcTransport::onLocalCandidate(const QString& type, rtc::PeerConnection*
     if (type != QLatin1String("srflx") || d->offerSent)
         return;
     // Trigger B: give a relay candidate 300 ms to appear after the first server-reflexive one.
-    QTimer::singleShot(kSrflxGraceMs, this, [this, pc] {
-        if (!d->pc || d->pc.get() != pc || d->offerSent)
+    QTimer::singleShot(kSrflxGraceMs, this, [this, session = d->session] {
+        if (!d->pc || d->session != session || d->offerSent)
             return;
         qInfo().noquote() << "[webrtc] no relay" << kSrflxGraceMs << "ms after srflx — offering without it";
         sendOffer(d->offerUrl, d->callId, d->extras);
@@ -284,8 +298,15 @@ void WebRtcTransport::postOffer(const QUrl& url, const QByteArray& body, bool re
     QNetworkReply* reply = d->nam->post(request, body);
     m_answerPending = true;
     qInfo().noquote() << "[webrtc] timing: posting offer at +" << d->setupClock.elapsed() << "ms";
-    connect(reply, &QNetworkReply::finished, this,
-        [this, reply, url, body, redirected] { onOfferReply(reply, url, body, redirected); });
+    connect(
+        reply, &QNetworkReply::finished, this, [this, reply, session = d->session, url, body, redirected] {
+            if (session != d->session) { // the call was closed meanwhile: its answer is no one's
+                reply->deleteLater();
+                m_answerPending = false;
+                return;
+            }
+            onOfferReply(reply, url, body, redirected);
+        });
 }
 
 void WebRtcTransport::onOfferReply(
@@ -627,6 +648,7 @@ void WebRtcTransport::close()
                           << j.capDiscardCount() << "| dropped (track closed)" << d->framesDroppedTrackClosed
                           << "| non-audio ignored" << d->nonAudioIgnored;
     }
+    ++d->session;
     d->playoutTimer->stop();
     d->iceWatchdog->stop();
     d->control.reset();

@@ -94,7 +94,7 @@ private:
     void onOfferReply(QNetworkReply* reply, const QUrl& url, const QByteArray& body, bool redirected);
     void onIceFetched(
         QNetworkReply* reply, const QString& offerUrl, const QString& callId, const QVariantMap& extras);
-    void onLocalCandidate(const QString& type, rtc::PeerConnection* pc);
+    void onLocalCandidate(const QString& type);
     void onIceState(int state);
     void onPeerState(int state);
     void onControlOpen();

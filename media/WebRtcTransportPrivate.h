@@ -81,6 +81,9 @@ struct WebRtcTransportPrivate
     }
 
     QNetworkAccessManager* nam;
+    /// Bumped by every close: anything a closed session still has in flight (ICE fetch, offer
+    /// POST, library callbacks, timers) carries an older number and is dropped on arrival.
+    quint64 session = 0;
     int framesSent = 0;
     int framesDroppedTrackClosed = 0;
     int packetsReceived = 0;

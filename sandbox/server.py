@@ -56,6 +56,8 @@ def env_for(urls, host, port):
         "ORVIX_VANTOR_BASE": urls["vantor"],
         "ORVIX_LINE_BASE": urls["base"],
         "ORVIX_FALLBACK_STUN": bridge.stun_address(),
+        # Pins the client's ICE to loopback: nothing is gathered on, or sent from, another address.
+        "ORVIX_WEBRTC_LOCAL_ADDRESS": "127.0.0.1",
     }
 
 

@@ -18,7 +18,8 @@ std::string percentDecode(const std::string& s)
 {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) && std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -32,7 +33,10 @@ std::string percentDecode(const std::string& s)
 IceServer::IceServer(const std::string& url)
 {
     const auto bad = [&url](const char* why) {
-        return std::invalid_argument(std::string("Invalid ICE server URL (") + why + "): " + url);
+        // The URL may carry credentials ("turn:user:pass@host"): name only what follows them.
+        const size_t at = url.rfind('@');
+        const std::string shown = at == std::string::npos ? url : url.substr(at + 1);
+        return std::invalid_argument(std::string("Invalid ICE server URL (") + why + "): " + shown);
     };
     const size_t colon = url.find(':');
     if (colon == std::string::npos)
@@ -94,7 +98,9 @@ IceServer::IceServer(const std::string& url)
 
     port = secure ? 5349 : 3478;
     if (!portText.empty()) {
-        if (portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        if (portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            }))
             throw bad("bad port");
         const int value = std::stoi(portText);
         if (value < 1 || value > 65535)

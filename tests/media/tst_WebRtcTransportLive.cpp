@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +9,7 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -192,13 +192,15 @@ private slots:
 
     void offerCarriesTheSessionAndTheExtras()
     {
-        std::unique_ptr<WebRtcTransport> t(liveTransport({ { QStringLiteral("role"), QStringLiteral("agent") },
+        std::unique_ptr<WebRtcTransport> t(liveTransport({ { QStringLiteral("role"),
+                                                               QStringLiteral("agent") },
             { QStringLiteral("transcription_language"), QString() }, { QStringLiteral("agent_id"), 42 } }));
         QVERIFY(t);
         const QJsonArray posts = SandboxTestMain::sandbox().requests(QStringLiteral("/webrtc/offer"));
         QCOMPARE(posts.size(), 1);
         const QJsonObject body
-            = QJsonDocument::fromJson(posts[0].toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+            = QJsonDocument::fromJson(posts[0].toObject().value(QStringLiteral("body")).toString().toUtf8())
+                  .object();
         QCOMPARE(body.value(QStringLiteral("call_id")).toString(), QStringLiteral("call-1"));
         QCOMPARE(body.value(QStringLiteral("type")).toString(), QStringLiteral("offer"));
         QCOMPARE(body.value(QStringLiteral("role")).toString(), QStringLiteral("agent"));
@@ -212,7 +214,8 @@ private slots:
                  "a=rtpmap:0 PCMU/8000\r\n", "a=ssrc:1 cname:dialer\r\n", "a=sendrecv\r\n" })
             QVERIFY2(sdp.contains(QLatin1String(expected)), expected);
         QVERIFY(sdp.contains(QRegularExpression(QStringLiteral("m=audio \\d+ UDP/TLS/RTP/SAVPF 0\r\n"))));
-        QVERIFY(sdp.contains(QRegularExpression(QStringLiteral("a=candidate:\\S+ 1 UDP \\d+ 127\\.0\\.0\\.1 \\d+ typ host"))));
+        QVERIFY(sdp.contains(
+            QRegularExpression(QStringLiteral("a=candidate:\\S+ 1 UDP \\d+ 127\\.0\\.0\\.1 \\d+ typ host"))));
         QVERIFY(!sdp.contains(QLatin1String(" TCP ")));
     }
 
@@ -237,7 +240,9 @@ private slots:
         for (const QJsonValue& v : lastSession().value(QStringLiteral("control_in")).toArray())
             arrived << v.toString();
         QCOMPARE(arrived, queued.mid(0, 32));
-        QCOMPARE(logLinesWith(QStringLiteral("[webrtc] control channel open — 32 queued message(s) flushing")).size(), 1);
+        QCOMPARE(logLinesWith(QStringLiteral("[webrtc] control channel open — 32 queued message(s) flushing"))
+                     .size(),
+            1);
 
         const QString reply = QStringLiteral(R"({"event":"attached","callId":"c-9","note":"ünïcødé"})");
         QCOMPARE(admin("POST", QStringLiteral("bridge/send"), { { QStringLiteral("text"), reply } })
@@ -263,8 +268,8 @@ private slots:
         SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("webrtc:offer") },
             { QStringLiteral("reject"), QStringLiteral("already_answered") } });
         // Slow enough to see the POST pending.
-        SandboxTestMain::sandbox().fault(
-            { { QStringLiteral("match"), QStringLiteral("/webrtc/offer") }, { QStringLiteral("delay_ms"), 300 } });
+        SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("/webrtc/offer") },
+            { QStringLiteral("delay_ms"), 300 } });
         WebRtcTransport t(m_nam);
         QSignalSpy rejected(&t, &WebRtcTransport::offerRejected);
         QSignalSpy errors(&t, &WebRtcTransport::errorOccurred);
@@ -292,13 +297,16 @@ private slots:
             << QStringLiteral("signalling failed: ") << QStringLiteral(" (HTTP 503) — bridge busy");
         QTest::newRow("no sdp") << reply(200, { { QStringLiteral("client_id"), QStringLiteral("cl-x") } })
                                 << QStringLiteral("server returned no SDP answer") << QString();
-        QTest::newRow("garbled sdp") << reply(200, { { QStringLiteral("sdp"), QStringLiteral("hello\r\nworld") } })
+        QTest::newRow("garbled sdp") << reply(
+            200, { { QStringLiteral("sdp"), QStringLiteral("hello\r\nworld") } })
                                      << QStringLiteral("bad answer: ") << QString();
-        QTest::newRow("no sections")
-            << reply(200, { { QStringLiteral("sdp"), QStringLiteral("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n") } })
-            << QStringLiteral("bad answer: ") << QString();
+        QTest::newRow("no sections") << reply(200,
+            { { QStringLiteral("sdp"),
+                QStringLiteral("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n") } })
+                                     << QStringLiteral("bad answer: ") << QString();
         QTest::newRow("connection dropped")
-            << QJsonObject { { QStringLiteral("match"), QStringLiteral("/webrtc/offer") }, { QStringLiteral("drop"), true } }
+            << QJsonObject { { QStringLiteral("match"), QStringLiteral("/webrtc/offer") },
+                   { QStringLiteral("drop"), true } }
             << QStringLiteral("signalling failed: ") << QString();
     }
 
@@ -331,14 +339,18 @@ private slots:
             << QJsonValue(true) << 2 << bridgeUrl(QStringLiteral("/webrtc/relocated/offer"))
             << QStringLiteral("server returned no SDP answer");
         QTest::newRow("another host refused")
-            << QJsonValue(QStringLiteral("http://localhost:%1/webrtc/relocated/offer?x=1").arg(port)) << 1 << QString()
+            << QJsonValue(QStringLiteral("http://localhost:%1/webrtc/relocated/offer?x=1").arg(port)) << 1
+            << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
+        QTest::newRow("another port refused")
+            << QJsonValue(QStringLiteral("http://127.0.0.1:%1/webrtc/relocated/offer").arg(port.toInt() + 1))
+            << 1 << QString()
             << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
         QTest::newRow("another scheme refused")
-            << QJsonValue(QStringLiteral("ftp://127.0.0.1:%1/webrtc/relocated/offer").arg(port)) << 1 << QString()
-            << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
+            << QJsonValue(QStringLiteral("ftp://127.0.0.1:%1/webrtc/relocated/offer").arg(port)) << 1
+            << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
         QTest::newRow("upgrade to https followed")
-            << QJsonValue(QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer?token=t").arg(port)) << 1
-            << QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer").arg(port)
+            << QJsonValue(QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer?token=t").arg(port))
+            << 1 << QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer").arg(port)
             << QStringLiteral("signalling failed: ");
     }
 
@@ -356,13 +368,15 @@ private slots:
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-1"), {});
         QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() || !errors.isEmpty(), kConnectMs);
         QCOMPARE(logLinesWith(QStringLiteral("re-posting the offer there")),
-            followedTo.isEmpty() ? QStringList()
-                                 : QStringList { QStringLiteral("[webrtc] vantor placed this on %1 — re-posting the "
-                                                                "offer there")
-                                                     .arg(followedTo) });
+            followedTo.isEmpty()
+                ? QStringList()
+                : QStringList { QStringLiteral("[webrtc] vantor placed this on %1 — re-posting the "
+                                               "offer there")
+                                    .arg(followedTo) });
         if (error.isEmpty()) {
             QCOMPARE(connected.size(), 1);
-            QCOMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/webrtc/relocated/offer")).size(), 1);
+            QCOMPARE(
+                SandboxTestMain::sandbox().requests(QStringLiteral("/webrtc/relocated/offer")).size(), 1);
         } else {
             QVERIFY2(errors[0][0].toString().startsWith(error), qPrintable(errors[0][0].toString()));
             QVERIFY(connected.isEmpty());
@@ -422,17 +436,19 @@ private slots:
         int frames = 0;
         connect(t.get(), &WebRtcTransport::audioReceived, this, [&] { ++frames; });
         QTRY_COMPARE_WITH_TIMEOUT(logLinesWith(QStringLiteral("[netsim] window CLOSED")).size(), 1, 6000);
-        QCOMPARE(logLinesWith(QStringLiteral("[netsim] ACTIVE — window 1-3s | jitter 0 ms | loss 30% | pop-skip 0% — "
-                                             "INBOUND AUDIO IS DELIBERATELY DEGRADED"))
+        QCOMPARE(logLinesWith(
+                     QStringLiteral("[netsim] ACTIVE — window 1-3s | jitter 0 ms | loss 30% | pop-skip 0% — "
+                                    "INBOUND AUDIO IS DELIBERATELY DEGRADED"))
                      .size(),
             1);
-        QCOMPARE(logLinesWith(QStringLiteral("[netsim] window OPEN — degrading inbound audio now")).size(), 1);
+        QCOMPARE(
+            logLinesWith(QStringLiteral("[netsim] window OPEN — degrading inbound audio now")).size(), 1);
         // About 30 of the ~100 packets of those two seconds are lost; playout carries on.
         const QString closed = logLinesWith(QStringLiteral("[netsim] window CLOSED")).first();
-        const QRegularExpressionMatch m
-            = QRegularExpression(QStringLiteral("^\\[netsim\\] window CLOSED — dropped (\\d+) by loss, delayed 0, "
-                                                "skipped 0 playout ticks; watch recovery from here$"))
-                  .match(closed);
+        const QRegularExpressionMatch m = QRegularExpression(
+            QStringLiteral("^\\[netsim\\] window CLOSED — dropped (\\d+) by loss, delayed 0, "
+                           "skipped 0 playout ticks; watch recovery from here$"))
+                                              .match(closed);
         QVERIFY2(m.hasMatch(), qPrintable(closed));
         const int dropped = m.captured(1).toInt();
         QVERIFY2(dropped >= 12 && dropped <= 50, qPrintable(closed));
@@ -464,8 +480,9 @@ private slots:
             QTest::qWait(1500);
             rtc::Cleanup();
             malloc_trim(0);
-            return Usage { countEntries(QStringLiteral("/proc/self/task")), countEntries(QStringLiteral("/proc/self/fd")),
-                qint64(mallinfo2().uordblks / 1024), residentKb() };
+            return Usage { countEntries(QStringLiteral("/proc/self/task")),
+                countEntries(QStringLiteral("/proc/self/fd")), qint64(mallinfo2().uordblks / 1024),
+                residentKb() };
         };
         // GStreamer and the allocator fill their caches over the first calls.
         for (int i = 0; i < 10; ++i)
@@ -477,8 +494,9 @@ private slots:
             QVERIFY2(cycle(i), qPrintable(QStringLiteral("cycle %1 did not connect").arg(i)));
         const qint64 ms = clock.elapsed();
         const Usage after = measure();
-        qInfo().noquote() << QStringLiteral("50 calls in %1 ms: threads %2 -> %3, descriptors %4 -> %5, heap in use "
-                                            "%6 -> %7 kB, resident %8 -> %9 kB")
+        qInfo().noquote() << QStringLiteral(
+            "50 calls in %1 ms: threads %2 -> %3, descriptors %4 -> %5, heap in use "
+            "%6 -> %7 kB, resident %8 -> %9 kB")
                                  .arg(ms)
                                  .arg(before.threads)
                                  .arg(after.threads)
@@ -494,7 +512,8 @@ private slots:
         // GLib's slice allocator keeps what the busiest moment needed; with plain malloc the heap
         // shows what is really held. A leaked pipeline keeps ~0.8 MB: fifty would be 40 MB.
         if (qgetenv("G_SLICE") == "always-malloc")
-            QVERIFY2(after.heapKb - before.heapKb < 1024, qPrintable(QString::number(after.heapKb - before.heapKb)));
+            QVERIFY2(after.heapKb - before.heapKb < 1024,
+                qPrintable(QString::number(after.heapKb - before.heapKb)));
         else
             qInfo("heap not compared: run with G_SLICE=always-malloc");
     }
