@@ -283,6 +283,37 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A transport reused for the next call while the previous call's answer is still on its way:
+    // that answer (here a rejection) belongs to a closed session and must reach no one.
+    void closedSessionsAnswerIsDropped()
+    {
+        // Only the first offer is answered, late, with a rejection.
+        SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("/webrtc/offer") },
+            { QStringLiteral("delay_ms"), 600 }, { QStringLiteral("times"), 1 },
+            { QStringLiteral("status"), 409 },
+            { QStringLiteral("body"),
+                QJsonObject { { QStringLiteral("error"), QStringLiteral("already_answered") },
+                    { QStringLiteral("client_id"), QStringLiteral("cl-old") } } } });
+        WebRtcTransport t(m_nam);
+        QSignalSpy rejected(&t, &WebRtcTransport::offerRejected);
+        QSignalSpy errors(&t, &WebRtcTransport::errorOccurred);
+        QSignalSpy connected(&t, &WebRtcTransport::connected);
+        t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-old"), {});
+        QTRY_VERIFY(t.answerPending());
+        t.close();
+        t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-new"), {});
+        QVERIFY(connected.wait(kConnectMs));
+        QTest::qWait(800); // well past the old answer's arrival
+        QVERIFY(rejected.isEmpty());
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(connected.count(), 1);
+        const QJsonArray posts = SandboxTestMain::sandbox().requests(QStringLiteral("/webrtc/offer"));
+        QCOMPARE(posts.size(), 2);
+        QVERIFY(
+            posts[1].toObject().value(QStringLiteral("body")).toString().contains(QLatin1String("call-new")));
+        t.close();
+    }
+
     void offerReplyFailures_data()
     {
         QTest::addColumn<QJsonObject>("fault");
