@@ -73,6 +73,14 @@ class TestDtmfPlayer : public QObject
     Store* m_store = nullptr;
 
 private slots:
+    // Audio objects let go with deleteLater are destroyed before the audio backend shuts down
+    // with the application, and its stream callbacks are given a moment to finish.
+    void cleanupTestCase()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(200);
+    }
+
     void initTestCase()
     {
         TestEnv::isolate();

@@ -72,6 +72,14 @@ class TestMicCheck : public QObject
     static bool hasInput() { return !QMediaDevices::defaultAudioInput().isNull(); }
 
 private slots:
+    // Audio objects let go with deleteLater are destroyed before the audio backend shuts down
+    // with the application, and its stream callbacks are given a moment to finish.
+    void cleanupTestCase()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(200);
+    }
+
     void cleanup() { MicrophonePermission::resetForTesting(); }
 
     void blockPeak_data()

@@ -27,6 +27,14 @@ class TestRingbackPlayer : public QObject
 {
     Q_OBJECT
 private slots:
+    // Audio objects let go with deleteLater are destroyed before the audio backend shuts down
+    // with the application, and its stream callbacks are given a moment to finish.
+    void cleanupTestCase()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(200);
+    }
+
     void resample_data()
     {
         QTest::addColumn<QList<int>>("in");
