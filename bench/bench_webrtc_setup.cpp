@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // WebRTC call set-up against the sandbox's aiortc bridge on loopback, inside a private network
 // namespace: time from connectToCall to live and to the control channel being open, cold (a
-// fresh process) and warm, next to an aiortc-to-aiortc call timed the same way in the same run.
+// fresh process) and warm, next to aiortc-to-aiortc calls in the same run: an aiortc caller set
+// up against the same bridge the same way (webrtc_setup_baseline.py) and an in-process aiortc pair
+// (aiortc_baseline.py).
 // Then, with audio flowing: the round trip of a frame through the bridge's echo at the layer and
 // at the transport (the difference is what the receive side adds: jitter buffer, playout,
 // hand-over to the GUI thread), the cost of sendAudio, and the CPU the call takes.
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,7 +145,8 @@ double cpuSeconds()
 {
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Sends numbered frames every 20 ms for a few seconds through the transport and times each one
@@ -217,8 +220,8 @@ LayerFigures layerEcho(QNetworkAccessManager* nam, const QString& offerUrl)
     rtc::Description::Audio audio("audio", rtc::Description::Direction::SendRecv);
     audio.addAudioCodec(0, "PCMU");
     auto track = pc->addTrack(audio);
-    track->setMediaHandler(
-        std::make_shared<rtc::RtpPacketizer>(std::make_shared<rtc::RtpPacketizationConfig>(1, "dialer", 0, 8000)));
+    track->setMediaHandler(std::make_shared<rtc::RtpPacketizer>(
+        std::make_shared<rtc::RtpPacketizationConfig>(1, "dialer", 0, 8000)));
     auto channel = pc->createDataChannel("control");
     track->onMessage([&](rtc::message_variant message) {
         const auto* packet = std::get_if<rtc::binary>(&message);
@@ -227,7 +230,8 @@ LayerFigures layerEcho(QNetworkAccessManager* nam, const QString& offerUrl)
         const qint64 now = g_clock.nsecsElapsed() / 1000;
         // The transport's hand-over: a queued call to the GUI thread.
         QMetaObject::invokeMethod(
-            &gui, [&figures, now] { figures.handOverUs.push_back(double(g_clock.nsecsElapsed() / 1000 - now)); },
+            &gui,
+            [&figures, now] { figures.handOverUs.push_back(double(g_clock.nsecsElapsed() / 1000 - now)); },
             Qt::QueuedConnection);
         const int n = markOf(QByteArray(reinterpret_cast<const char*>(packet->data()) + 12, 3));
         std::lock_guard lock(mutex);
@@ -252,7 +256,8 @@ LayerFigures layerEcho(QNetworkAccessManager* nam, const QString& offerUrl)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkReply* reply = nam->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     waitUntil([&] { return reply->isFinished(); }, 5000);
-    const QString sdp = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("sdp")).toString();
+    const QString sdp
+        = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("sdp")).toString();
     reply->deleteLater();
     try {
         pc->setRemoteDescription(rtc::Description(sdp.toStdString(), rtc::Description::Type::Answer));
@@ -352,7 +357,8 @@ int main(int argc, char** argv)
     QProcess sandbox;
     sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sandbox.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral(ORVIX_SOURCE_DIR "/sandbox/server.py"), QStringLiteral("--port"), QStringLiteral("0") });
+        { QStringLiteral(ORVIX_SOURCE_DIR "/sandbox/server.py"), QStringLiteral("--port"),
+            QStringLiteral("0") });
     if (!sandbox.waitForStarted(5000) || !sandbox.waitForReadyRead(15000)) {
         printf("sandbox did not start: nothing measured\n");
         return 0;
@@ -361,7 +367,8 @@ int main(int argc, char** argv)
     const QJsonObject env = first.value(QStringLiteral("env")).toObject();
     for (auto it = env.begin(); it != env.end(); ++it)
         qputenv(it.key().toUtf8().constData(), it.value().toString().toUtf8());
-    const QString base = first.value(QStringLiteral("urls")).toObject().value(QStringLiteral("base")).toString();
+    const QString base
+        = first.value(QStringLiteral("urls")).toObject().value(QStringLiteral("base")).toString();
     const QString offerUrl = base + QStringLiteral("/webrtc/offer");
 
     printf("WebRTC set-up against the sandbox bridge (aiortc), loopback only, %d CPUs\n",
@@ -378,34 +385,55 @@ int main(int argc, char** argv)
         open.push_back(s.openMs);
     }
 
-    QProcess baseline;
-    baseline.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral(ORVIX_SOURCE_DIR "/bench/aiortc_baseline.py"), QStringLiteral("--calls"),
-            QString::number(kWarmCalls + 1) });
-    baseline.waitForFinished(120000);
-    const QJsonObject b = QJsonDocument::fromJson(baseline.readAllStandardOutput()).object();
-    const QJsonObject bCold = b.value(QStringLiteral("cold")).toObject();
-    const QJsonObject bWarm = b.value(QStringLiteral("warm")).toObject();
-    const double bWarmLive
-        = bWarm.value(QStringLiteral("connected")).toObject().value(QStringLiteral("median_ms")).toDouble(NAN);
-    const double bWarmOpen
-        = bWarm.value(QStringLiteral("channel_open")).toObject().value(QStringLiteral("median_ms")).toDouble(NAN);
+    // Two aiortc baselines in the same run: a caller against the same bridge, set up the same way
+    // (the like-for-like one), and an in-process pair with no STUN and no HTTP hop.
+    const auto runBaseline = [](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("/usr/bin/python3"), args);
+        p.waitForFinished(120000);
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    };
+    const QJsonObject caller
+        = runBaseline({ QStringLiteral(ORVIX_SOURCE_DIR "/bench/webrtc_setup_baseline.py"), base,
+            QStringLiteral("--calls"), QString::number(kWarmCalls + 1) });
+    const QJsonObject pair = runBaseline({ QStringLiteral(ORVIX_SOURCE_DIR "/bench/aiortc_baseline.py"),
+        QStringLiteral("--calls"), QString::number(kWarmCalls + 1) });
+    struct Baseline
+    {
+        SetUp cold;
+        SetUp warm;
+    };
+    const auto figures = [](const QJsonObject& b) {
+        const QJsonObject cold = b.value(QStringLiteral("cold")).toObject();
+        const QJsonObject warm = b.value(QStringLiteral("warm")).toObject();
+        const auto warmMedian = [&](const char* key) {
+            return warm.value(QLatin1String(key)).toObject().value(QStringLiteral("median_ms")).toDouble(NAN);
+        };
+        return Baseline { { cold.value(QStringLiteral("connected_ms")).toDouble(NAN),
+                              cold.value(QStringLiteral("channel_open_ms")).toDouble(NAN) },
+            { warmMedian("connected"), warmMedian("channel_open") } };
+    };
+    const Baseline like = figures(caller);
+    const Baseline inProcess = figures(pair);
 
-    printf("\nset-up                                   to live      to channel open\n");
-    printf("  ours, cold (nothing preloaded)         %-12s %s\n", qPrintable(ms(bare.liveMs)), qPrintable(ms(bare.openMs)));
-    printf("  ours, cold (preload + ICE prefetch)    %-12s %s\n", qPrintable(ms(prepared.liveMs)),
-        qPrintable(ms(prepared.openMs)));
-    printf("  ours, warm median of %d                %-12s %s\n", kWarmCalls, qPrintable(ms(median(live))),
-        qPrintable(ms(median(open))));
-    printf("  ours, warm 90th percentile             %-12s %s\n", qPrintable(ms(percentile(live, 0.9))),
-        qPrintable(ms(percentile(open, 0.9))));
-    printf("  aiortc to aiortc, cold                 %-12s %s\n",
-        qPrintable(ms(bCold.value(QStringLiteral("connected_ms")).toDouble(NAN))),
-        qPrintable(ms(bCold.value(QStringLiteral("channel_open_ms")).toDouble(NAN))));
-    printf("  aiortc to aiortc, warm median          %-12s %s\n", qPrintable(ms(bWarmLive)), qPrintable(ms(bWarmOpen)));
-    printf("  warm ratio ours / aiortc (goal <= 1.2)  %.2f         %.2f\n", median(live) / bWarmLive,
-        median(open) / bWarmOpen);
-    printf("  (ours includes the HTTP offer POST and the bridge answering; aiortc's pair talks in-process)\n");
+    printf("\nset-up                                        to live      to channel open\n");
+    const auto row = [](const char* what, double a, double b) {
+        printf("  %-44s%-12s %s\n", what, qPrintable(ms(a)), qPrintable(ms(b)));
+    };
+    row("ours, cold (nothing preloaded)", bare.liveMs, bare.openMs);
+    row("ours, cold (preload + ICE prefetch)", prepared.liveMs, prepared.openMs);
+    row(qPrintable(QStringLiteral("ours, warm median of %1").arg(kWarmCalls)), median(live), median(open));
+    row("ours, warm 90th percentile", percentile(live, 0.9), percentile(open, 0.9));
+    row("aiortc caller to the bridge, cold", like.cold.liveMs, like.cold.openMs);
+    row("aiortc caller to the bridge, warm median", like.warm.liveMs, like.warm.openMs);
+    row("aiortc pair in one process, cold", inProcess.cold.liveMs, inProcess.cold.openMs);
+    row("aiortc pair in one process, warm median", inProcess.warm.liveMs, inProcess.warm.openMs);
+    printf("  warm ratio ours / aiortc caller (goal <= 1.2)  %.2f         %.2f\n",
+        median(live) / like.warm.liveMs, median(open) / like.warm.openMs);
+    printf("  warm ratio ours / aiortc pair                  %.2f         %.2f\n",
+        median(live) / inProcess.warm.liveMs, median(open) / inProcess.warm.openMs);
+    printf("  (the pair skips what every real call does: STUN gathering and the HTTP offer to the bridge)\n");
 
     const LayerFigures layer = layerEcho(&nam, offerUrl);
     const EchoFigures transport = transportEcho(&nam, offerUrl);

@@ -13,6 +13,7 @@
 #include "AudioCodec.h"
 #include "IceServerCache.h"
 #include "WebRtcTransportPrivate.h"
+#include "rtc/Handover.h"
 
 using namespace WebRtcTransportInternal;
 
@@ -55,9 +56,11 @@ void WebRtcTransport::postToTransport(const QPointer<WebRtcTransport>& weak, Fun
     // The layer's close() waits for a callback in flight, so the transport outlives this call.
     if (!weak)
         return;
+    [[maybe_unused]] const rtc::impl::HandoverSend send;
     QMetaObject::invokeMethod(
         weak.data(),
         [weak, functor = std::forward<Functor>(functor)]() {
+            rtc::impl::handoverReceived();
             if (weak)
                 functor(weak.data());
         },

@@ -29,8 +29,7 @@ private:
 };
 
 /// One user callback behind a shared gate.
-template<typename... Args>
-class GatedCallback
+template<typename... Args> class GatedCallback
 {
 public:
     explicit GatedCallback(std::shared_ptr<CallbackGate> gate)

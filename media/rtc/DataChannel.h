@@ -28,7 +28,10 @@ public:
 
     void onOpen(std::function<void()> callback) { m_openCallback.set(std::move(callback)); }
     void onClosed(std::function<void()> callback) { m_closedCallback.set(std::move(callback)); }
-    void onMessage(std::function<void(message_variant)> callback) { m_messageCallback.set(std::move(callback)); }
+    void onMessage(std::function<void(message_variant)> callback)
+    {
+        m_messageCallback.set(std::move(callback));
+    }
 
     /// One text or binary message. Throws std::runtime_error when the channel is not open or the
     /// stack refuses the message.

@@ -52,7 +52,10 @@ Description::Description(const std::string& sdp, Type type)
 }
 
 Description::Description(const std::string& sdp, const std::string& type)
-    : Description(sdp, type == "offer" ? Type::Offer : type == "answer" ? Type::Answer : Type::Unspec)
+    : Description(sdp,
+        type == "offer"        ? Type::Offer
+            : type == "answer" ? Type::Answer
+                               : Type::Unspec)
 {
 }
 

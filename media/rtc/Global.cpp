@@ -7,6 +7,10 @@
 
 namespace rtc {
 
+namespace {
+constexpr int kCleanupMs = 5000;
+}
+
 void InitLogger(LogLevel level, LogCallback callback)
 {
     impl::Runtime::instance().setLogger(level, std::move(callback));
@@ -37,7 +41,9 @@ void Preload()
 
 void Cleanup()
 {
-    impl::Runtime::instance().drain();
+    // Bounded: a pipeline that will not stop must not keep the application from quitting.
+    if (!impl::Runtime::instance().drainFor(kCleanupMs))
+        impl::Runtime::instance().log(LogLevel::Warning, "rtc: background close still running at clean-up");
 }
 
 } // namespace rtc

@@ -32,8 +32,8 @@ void InitLogger(LogLevel level, LogCallback callback = nullptr);
 /// first call does not wait ~200 ms for a key. Returns at once; call once at start-up.
 void Preload();
 
-/// Waits for every background close (and the preload) to finish. Call before the process exits
-/// and whenever a test wants the layer idle.
+/// Waits for every background close (and the preload) to finish, at most 5 s. Call before the
+/// process exits and whenever a test wants the layer idle.
 void Cleanup();
 
 } // namespace rtc

@@ -2,11 +2,10 @@
 #include "rtc/PeerConnectionImpl.h"
 
 #include <chrono>
+#include <gst/app/gstappsrc.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <gst/app/gstappsrc.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 #include <nice/agent.h>
@@ -43,6 +42,27 @@ std::string hostPort(const IceServer& server)
 void deleteWeak(gpointer data)
 {
     delete static_cast<std::weak_ptr<PeerConnectionImpl>*>(data);
+}
+
+// webrtcbin starts its SCTP elements (kept out of the bin's state changes until DTLS is up) on its
+// own thread; when that races with stopping the pipeline they stay running, and the final unref
+// then waits forever for their streaming threads. Everything is brought down one by one.
+void stopStragglers(GstBin* bin)
+{
+    GstIterator* it = gst_bin_iterate_recurse(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstState state = GST_STATE_NULL;
+        gst_element_get_state(element, &state, nullptr, 0);
+        if (state != GST_STATE_NULL) {
+            log(LogLevel::Debug, std::string("stopping ") + GST_OBJECT_NAME(element) + ", left running");
+            gst_element_set_state(element, GST_STATE_NULL);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
 }
 
 std::string errorText(const GstStructure* reply)
@@ -167,8 +187,8 @@ std::shared_ptr<Track> PeerConnectionImpl::addTrack(const Description::Audio& de
         "max-buffers", guint64(10), "max-bytes", guint64(0), "max-time", guint64(0), nullptr);
     gst_app_src_set_leaky_type(GST_APP_SRC(m_appsrc), GST_APP_LEAKY_TYPE_DOWNSTREAM);
     GstCaps* caps = gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name",
-        G_TYPE_STRING, codec.format.c_str(), "payload", G_TYPE_INT, codec.payloadType, "clock-rate", G_TYPE_INT,
-        8000, nullptr);
+        G_TYPE_STRING, codec.format.c_str(), "payload", G_TYPE_INT, codec.payloadType, "clock-rate",
+        G_TYPE_INT, 8000, nullptr);
     g_object_set(m_appsrc, "caps", caps, nullptr);
     gst_object_ref(m_appsrc);
     gst_bin_add(GST_BIN(m_pipeline), m_appsrc);
@@ -221,8 +241,8 @@ void PeerConnectionImpl::configureSender(const RtpPacketizationConfig& config)
     g_object_get(m_appsrc, "caps", &caps, nullptr);
     if (caps) {
         caps = gst_caps_make_writable(caps);
-        gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, config.ssrc, "payload", G_TYPE_INT, int(config.payloadType),
-            "clock-rate", G_TYPE_INT, int(config.clockRate), nullptr);
+        gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, config.ssrc, "payload", G_TYPE_INT,
+            int(config.payloadType), "clock-rate", G_TYPE_INT, int(config.clockRate), nullptr);
         g_object_set(m_appsrc, "caps", caps, nullptr);
         GstPad* src = gst_element_get_static_pad(m_appsrc, "src");
         if (GstPad* sink = src ? gst_pad_get_peer(src) : nullptr) {
@@ -239,8 +259,8 @@ void PeerConnectionImpl::configureSender(const RtpPacketizationConfig& config)
         gst_caps_unref(caps);
     }
     if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin")) {
-        GstStructure* sdes
-            = gst_structure_new("application/x-rtp-source-sdes", "cname", G_TYPE_STRING, config.cname.c_str(), nullptr);
+        GstStructure* sdes = gst_structure_new(
+            "application/x-rtp-source-sdes", "cname", G_TYPE_STRING, config.cname.c_str(), nullptr);
         g_object_set(rtpbin, "sdes", sdes, nullptr);
         gst_structure_free(sdes);
         gst_object_unref(rtpbin);
@@ -265,7 +285,8 @@ std::shared_ptr<DataChannel> PeerConnectionImpl::createDataChannel(
         gst_structure_set(
             options, "max-packet-lifetime", G_TYPE_INT, int(*init.reliability.maxPacketLifeTimeMs), nullptr);
     if (init.reliability.maxRetransmits)
-        gst_structure_set(options, "max-retransmits", G_TYPE_INT, int(*init.reliability.maxRetransmits), nullptr);
+        gst_structure_set(
+            options, "max-retransmits", G_TYPE_INT, int(*init.reliability.maxRetransmits), nullptr);
     if (init.negotiated)
         gst_structure_set(options, "negotiated", G_TYPE_BOOLEAN, TRUE, nullptr);
     if (init.id)
@@ -325,7 +346,9 @@ void PeerConnectionImpl::renameMids(GstSDPMessage* sdp) const
     for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
         auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, i));
         const std::string kind = gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "";
-        const std::string wanted = kind == "audio" ? m_trackMid : kind == "application" ? "data" : std::string();
+        const std::string wanted = kind == "audio" ? m_trackMid
+            : kind == "application"                ? "data"
+                                                   : std::string();
         for (guint j = 0; j < gst_sdp_media_attributes_len(media); ++j) {
             const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, j);
             if (wanted.empty() || g_strcmp0(attribute->key, "mid") != 0 || !attribute->value)
@@ -417,8 +440,9 @@ void PeerConnectionImpl::installReceiveProbes()
     }
     if (m_session) {
         if (GstPad* pad = gst_element_get_static_pad(m_session, "recv_rtp_src")) {
-            gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp,
-                this, nullptr);
+            gst_pad_add_probe(pad,
+                GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp, this,
+                nullptr);
             gst_object_unref(pad);
         } else {
             g_signal_connect(m_session, "pad-added", G_CALLBACK(onSessionPadAdded), this);
@@ -437,8 +461,9 @@ void PeerConnectionImpl::installReceiveProbes()
         GstElementFactory* factory = gst_element_get_factory(element);
         if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "nicesrc") == 0) {
             if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
-                gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                    onInbound, this, nullptr);
+                gst_pad_add_probe(pad,
+                    GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onInbound,
+                    this, nullptr);
                 gst_object_unref(pad);
                 found = true;
             }
@@ -460,8 +485,8 @@ void PeerConnectionImpl::installReceiveProbes()
 void PeerConnectionImpl::onSessionPadAdded(GstElement*, GstPad* pad, gpointer self)
 {
     if (g_strcmp0(GST_PAD_NAME(pad), "recv_rtp_src") == 0)
-        gst_pad_add_probe(
-            pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp, self, nullptr);
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            onRtp, self, nullptr);
 }
 
 GstPadProbeReturn PeerConnectionImpl::onRtp(GstPad*, GstPadProbeInfo* info, gpointer self)
@@ -591,16 +616,18 @@ void PeerConnectionImpl::onGatheringState(GObject* webrtc, GParamSpec*, gpointer
     GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
     g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
     const GatheringState mapped = state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE ? GatheringState::Complete
-        : state == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING                         ? GatheringState::InProgress
-                                                                                     : GatheringState::New;
+        : state == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? GatheringState::InProgress
+                                                            : GatheringState::New;
     if (pc->m_gatheringState.exchange(mapped) != mapped)
         pc->gatheringStateCallback(mapped);
 }
 
-void PeerConnectionImpl::onSelectedPair(GObject* agent, guint, guint, gpointer local, gpointer remote, gpointer self)
+void PeerConnectionImpl::onSelectedPair(
+    GObject* agent, guint, guint, gpointer local, gpointer remote, gpointer self)
 {
     auto* pc = static_cast<PeerConnectionImpl*>(self);
-    gchar* localText = nice_agent_generate_local_candidate_sdp(NICE_AGENT(agent), static_cast<NiceCandidate*>(local));
+    gchar* localText
+        = nice_agent_generate_local_candidate_sdp(NICE_AGENT(agent), static_cast<NiceCandidate*>(local));
     gchar* remoteText
         = nice_agent_generate_local_candidate_sdp(NICE_AGENT(agent), static_cast<NiceCandidate*>(remote));
     {
@@ -675,9 +702,17 @@ void PeerConnectionImpl::close()
         track->close();
         track->resetCallbacks();
     }
+    std::vector<std::shared_ptr<DataChannel>> flushing;
     for (const auto& channel : channels) {
         channel->resetCallbacks();
+        // Only an open channel can have messages in flight and a peer to tell.
+        if (channel->isOpen())
+            flushing.push_back(channel);
         channel->close();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_flushing = std::move(flushing);
     }
     m_reported = State::Closed;
     // Stopping the pipeline tells the peer nothing, so the channels get their closing handshake
@@ -688,13 +723,15 @@ void PeerConnectionImpl::close()
 void PeerConnectionImpl::teardown()
 {
     std::vector<std::shared_ptr<DataChannel>> channels;
+    std::vector<std::shared_ptr<DataChannel>> flushing;
     {
         std::lock_guard lock(m_mutex);
         channels = m_channels;
+        flushing = std::move(m_flushing);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushWaitMs);
     const auto allClosed = [&] {
-        for (const auto& channel : channels) {
+        for (const auto& channel : flushing) {
             if (!channel->isClosed())
                 return false;
         }
@@ -703,8 +740,10 @@ void PeerConnectionImpl::teardown()
     while (!allClosed() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    if (m_pipeline)
+    if (m_pipeline) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        stopStragglers(GST_BIN(m_pipeline));
+    }
     for (const auto& channel : channels)
         channel->detach();
     if (m_agent) {

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-#include <gst/gst.h>
-#include <gst/sdp/sdp.h>
 
 #include "rtc/CallbackGate.h"
 #include "rtc/PeerConnection.h"
@@ -56,8 +55,8 @@ private:
     static void onConnectionState(GObject* webrtc, GParamSpec*, gpointer self);
     static void onIceConnectionState(GObject* webrtc, GParamSpec*, gpointer self);
     static void onGatheringState(GObject* webrtc, GParamSpec*, gpointer self);
-    static void onSelectedPair(GObject* agent, guint stream, guint component, gpointer local, gpointer remote,
-        gpointer self);
+    static void onSelectedPair(
+        GObject* agent, guint stream, guint component, gpointer local, gpointer remote, gpointer self);
     static void onOfferCreated(GstPromise* promise, gpointer weakSelf);
     static void onSessionPadAdded(GstElement* session, GstPad* pad, gpointer self);
     static GstPadProbeReturn onRtp(GstPad* pad, GstPadProbeInfo* info, gpointer self);
@@ -84,6 +83,7 @@ private:
     std::shared_ptr<Track> m_track;
     std::string m_trackMid = "audio";
     std::vector<std::shared_ptr<DataChannel>> m_channels;
+    std::vector<std::shared_ptr<DataChannel>> m_flushing; // open at close: given time to finish
     std::string m_selectedLocal;
     std::string m_selectedRemote;
     bool m_probesInstalled = false;

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "rtc/Runtime.h"
 
+#include <chrono>
 #include <condition_variable>
-
 #include <gst/gst.h>
+#include <memory>
+
+#include "rtc/Handover.h"
 
 namespace rtc::impl {
 
 namespace {
+constexpr int kExitDrainMs = 3000;
+
 GstDebugLevel gstLevelFor(LogLevel level)
 {
     switch (level) {
@@ -58,6 +63,7 @@ void gstLogFunction(GstDebugCategory* category, GstDebugLevel level, const gchar
 
 gboolean runJob(gpointer data)
 {
+    handoverReceived();
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_REMOVE;
 }
@@ -87,7 +93,12 @@ Runtime::Runtime()
 
 Runtime::~Runtime()
 {
-    drain();
+    // At exit: closing calls get a moment to finish; a pipeline that will not stop must not
+    // keep the process from ending, so then the worker is left behind.
+    if (!drainFor(kExitDrainMs)) {
+        m_worker.detach();
+        return;
+    }
     g_main_loop_quit(m_loop);
     m_worker.join();
     g_main_loop_unref(m_loop);
@@ -137,24 +148,38 @@ void Runtime::log(LogLevel level, const std::string& message)
 
 void Runtime::post(std::function<void()> job)
 {
-    g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT, runJob, new std::function<void()>(std::move(job)),
-        deleteJob);
+    [[maybe_unused]] const HandoverSend send;
+    g_main_context_invoke_full(
+        m_context, G_PRIORITY_DEFAULT, runJob, new std::function<void()>(std::move(job)), deleteJob);
 }
 
 void Runtime::drain()
 {
+    drainFor(-1);
+}
+
+bool Runtime::drainFor(int timeoutMs)
+{
     if (std::this_thread::get_id() == m_worker.get_id())
-        return;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ran = false;
-    post([&] {
-        std::lock_guard lock(mutex);
-        ran = true;
-        done.notify_all();
+        return true;
+    struct Barrier
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ran = false;
+    };
+    auto barrier = std::make_shared<Barrier>();
+    post([barrier] {
+        std::lock_guard lock(barrier->mutex);
+        barrier->ran = true;
+        barrier->done.notify_all();
     });
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return ran; });
+    std::unique_lock lock(barrier->mutex);
+    if (timeoutMs < 0) {
+        barrier->done.wait(lock, [&] { return barrier->ran; });
+        return true;
+    }
+    return barrier->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return barrier->ran; });
 }
 
 } // namespace rtc::impl

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <glib.h>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <glib.h>
 
 #include "rtc/Global.h"
 
@@ -31,6 +30,8 @@ public:
     void post(std::function<void()> job);
     /// Returns once every job queued before the call has run.
     void drain();
+    /// As drain(), giving up after timeoutMs; true when everything ran.
+    bool drainFor(int timeoutMs);
     /// The worker's main context, for timeout sources.
     GMainContext* context() const { return m_context; }
 

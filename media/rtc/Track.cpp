@@ -7,7 +7,8 @@
 
 namespace rtc {
 
-Track::Track(std::string mid, std::weak_ptr<impl::PeerConnectionImpl> pc, std::shared_ptr<impl::CallbackGate> gate)
+Track::Track(
+    std::string mid, std::weak_ptr<impl::PeerConnectionImpl> pc, std::shared_ptr<impl::CallbackGate> gate)
     : m_mid(std::move(mid))
     , m_pc(std::move(pc))
     , m_openCallback(gate)

@@ -25,7 +25,8 @@ class Track
 {
 public:
     /// Made by PeerConnection::addTrack.
-    Track(std::string mid, std::weak_ptr<impl::PeerConnectionImpl> pc, std::shared_ptr<impl::CallbackGate> gate);
+    Track(std::string mid, std::weak_ptr<impl::PeerConnectionImpl> pc,
+        std::shared_ptr<impl::CallbackGate> gate);
 
     std::string mid() const { return m_mid; }
     bool isOpen() const { return m_open; }
@@ -33,7 +34,10 @@ public:
 
     void onOpen(std::function<void()> callback) { m_openCallback.set(std::move(callback)); }
     void onClosed(std::function<void()> callback) { m_closedCallback.set(std::move(callback)); }
-    void onMessage(std::function<void(message_variant)> callback) { m_messageCallback.set(std::move(callback)); }
+    void onMessage(std::function<void(message_variant)> callback)
+    {
+        m_messageCallback.set(std::move(callback));
+    }
 
     void setMediaHandler(std::shared_ptr<RtpPacketizer> handler);
     std::shared_ptr<RtpPacketizer> getMediaHandler() const;

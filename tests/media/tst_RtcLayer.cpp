@@ -22,18 +22,22 @@ private slots:
         QTest::addColumn<rtc::IceServer::RelayType>("relay");
         using T = rtc::IceServer::Type;
         using R = rtc::IceServer::RelayType;
-        QTest::newRow("stun with port") << "stun:127.0.0.1:3479" << "127.0.0.1" << 3479 << T::Stun << R::TurnUdp;
-        QTest::newRow("stun default port") << "stun:stun.example" << "stun.example" << 3478 << T::Stun << R::TurnUdp;
-        QTest::newRow("upper-case scheme") << "STUN:stun.example:19302" << "stun.example" << 19302 << T::Stun
-                                           << R::TurnUdp;
-        QTest::newRow("ipv6 in brackets") << "stun:[2001:db8::1]:3478" << "2001:db8::1" << 3478 << T::Stun << R::TurnUdp;
-        QTest::newRow("ipv6 without port") << "turn:[::1]" << "::1" << 3478 << T::Turn << R::TurnUdp;
-        QTest::newRow("turn udp") << "turn:relay.example:3478?transport=udp" << "relay.example" << 3478 << T::Turn
-                                  << R::TurnUdp;
-        QTest::newRow("turn tcp, any case") << "turn:relay.example?TRANSPORT=TCP" << "relay.example" << 3478
-                                            << T::Turn << R::TurnTcp;
-        QTest::newRow("turns default port") << "turns:relay.example" << "relay.example" << 5349 << T::Turn
-                                            << R::TurnTls;
+        QTest::newRow("stun with port") << "stun:127.0.0.1:3479"
+                                        << "127.0.0.1" << 3479 << T::Stun << R::TurnUdp;
+        QTest::newRow("stun default port") << "stun:stun.example"
+                                           << "stun.example" << 3478 << T::Stun << R::TurnUdp;
+        QTest::newRow("upper-case scheme") << "STUN:stun.example:19302"
+                                           << "stun.example" << 19302 << T::Stun << R::TurnUdp;
+        QTest::newRow("ipv6 in brackets") << "stun:[2001:db8::1]:3478"
+                                          << "2001:db8::1" << 3478 << T::Stun << R::TurnUdp;
+        QTest::newRow("ipv6 without port") << "turn:[::1]"
+                                           << "::1" << 3478 << T::Turn << R::TurnUdp;
+        QTest::newRow("turn udp") << "turn:relay.example:3478?transport=udp"
+                                  << "relay.example" << 3478 << T::Turn << R::TurnUdp;
+        QTest::newRow("turn tcp, any case") << "turn:relay.example?TRANSPORT=TCP"
+                                            << "relay.example" << 3478 << T::Turn << R::TurnTcp;
+        QTest::newRow("turns default port") << "turns:relay.example"
+                                            << "relay.example" << 5349 << T::Turn << R::TurnTls;
     }
 
     void iceServerUrls()
@@ -105,8 +109,10 @@ private slots:
         QCOMPARE(rtc::Description(sdp, "answer").type(), rtc::Description::Type::Answer);
         QCOMPARE(std::string(rtc::Description(sdp, rtc::Description::Type::Offer)), sdp);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, rtc::Description("", "answer"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, rtc::Description("o=- 1 1 IN IP4 x\r\nv=0\r\n", "answer"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, rtc::Description("v=0\r\nthis is not sdp\r\n", "answer"));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, rtc::Description("o=- 1 1 IN IP4 x\r\nv=0\r\n", "answer"));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, rtc::Description("v=0\r\nthis is not sdp\r\n", "answer"));
         rtc::Description::Audio audio("audio", rtc::Description::Direction::SendRecv);
         audio.addAudioCodec(0, "PCMU");
         QCOMPARE(audio.codecs().size(), size_t(1));

@@ -60,14 +60,20 @@ private slots:
     {
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<QString>("type");
-        QTest::newRow("host") << "a=candidate:1 1 UDP 2015363327 127.0.0.1 40339 typ host" << "host";
+        QTest::newRow("host") << "a=candidate:1 1 UDP 2015363327 127.0.0.1 40339 typ host"
+                              << "host";
         QTest::newRow("srflx") << "candidate:2 1 UDP 1 203.0.113.9 5000 typ srflx raddr 10.0.0.2 rport 5000"
                                << "srflx";
-        QTest::newRow("prflx") << "candidate:3 1 udp 1 203.0.113.9 5000 typ prflx" << "prflx";
-        QTest::newRow("relay udp") << "candidate:4 1 UDP 1 198.51.100.1 3478 typ relay raddr 1.2.3.4" << "relay/udp";
-        QTest::newRow("relay tcp, any case") << "candidate:4 1 Tcp 1 198.51.100.1 3478 typ relay" << "relay/tcp";
-        QTest::newRow("relay, transport unknown") << "candidate:4 1 tls 1 198.51.100.1 443 typ relay" << "relay";
-        QTest::newRow("type names are case-sensitive") << "candidate:5 1 UDP 1 1.2.3.4 5 typ SRFLX" << "host";
+        QTest::newRow("prflx") << "candidate:3 1 udp 1 203.0.113.9 5000 typ prflx"
+                               << "prflx";
+        QTest::newRow("relay udp") << "candidate:4 1 UDP 1 198.51.100.1 3478 typ relay raddr 1.2.3.4"
+                                   << "relay/udp";
+        QTest::newRow("relay tcp, any case") << "candidate:4 1 Tcp 1 198.51.100.1 3478 typ relay"
+                                             << "relay/tcp";
+        QTest::newRow("relay, transport unknown") << "candidate:4 1 tls 1 198.51.100.1 443 typ relay"
+                                                  << "relay";
+        QTest::newRow("type names are case-sensitive") << "candidate:5 1 UDP 1 1.2.3.4 5 typ SRFLX"
+                                                       << "host";
     }
 
     void candidateTypes()
@@ -83,33 +89,48 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QString>("logLine");
         const QString host = QStringLiteral("a=candidate:1 1 udp 2130706431 %1 %2 typ host");
-        const QString srflx = QStringLiteral("a=candidate:2 1 udp 1694498815 %1 %2 typ srflx raddr 10.0.0.5 rport %3");
-        const QString relay = QStringLiteral("a=candidate:3 1 udp 16777215 198.51.100.7 3478 typ relay raddr 203.0.113.5 rport 6000");
+        const QString srflx
+            = QStringLiteral("a=candidate:2 1 udp 1694498815 %1 %2 typ srflx raddr 10.0.0.5 rport %3");
+        const QString relay = QStringLiteral(
+            "a=candidate:3 1 udp 16777215 198.51.100.7 3478 typ relay raddr 203.0.113.5 rport 6000");
         const QStringList head { "v=0\r", "m=audio 9 UDP/TLS/RTP/SAVPF 0\r", "c=IN IP4 0.0.0.0\r" };
 
         QTest::newRow("public only: untouched")
             << head + QStringList { host.arg("203.0.113.5").arg(7000) + "\r" } << QStringList() << QString();
         QTest::newRow("all private: kept, with a note")
-            << head + QStringList { host.arg("10.1.2.3").arg(7000) + "\r", host.arg("10.9.9.9").arg(7001) + "\r" }
-            << QStringList() << "[webrtc] every answer candidate looks unusable — keeping them all; this is a LAN peer or a server with no public path";
+            << head
+                + QStringList { host.arg("10.1.2.3").arg(7000) + "\r", host.arg("10.9.9.9").arg(7001) + "\r" }
+            << QStringList()
+            << "[webrtc] every answer candidate looks unusable — keeping them all; this is a LAN peer or a "
+               "server with no public path";
         QTest::newRow("private dropped next to a public one")
-            << head + QStringList { host.arg("192.168.1.4").arg(7000) + "\r", host.arg("192.168.1.4").arg(7002) + "\r", host.arg("203.0.113.5").arg(7000) + "\r" }
+            << head
+                + QStringList { host.arg("192.168.1.4").arg(7000) + "\r",
+                      host.arg("192.168.1.4").arg(7002) + "\r", host.arg("203.0.113.5").arg(7000) + "\r" }
             << head + QStringList { host.arg("203.0.113.5").arg(7000) + "\r" }
             << "[webrtc] pruned 1 dead answer candidate(s): 192.168.1.4 (private host) | kept 1";
         QTest::newRow("symmetric NAT with a relay: srflx gone")
-            << head + QStringList { srflx.arg("203.0.113.5").arg(1).arg(9), srflx.arg("203.0.113.5").arg(2).arg(9), relay }
+            << head
+                + QStringList { srflx.arg("203.0.113.5").arg(1).arg(9),
+                      srflx.arg("203.0.113.5").arg(2).arg(9), relay }
             << head + QStringList { relay }
             << "[webrtc] pruned 1 dead answer candidate(s): 203.0.113.5 (symmetric-NAT srflx) | kept 1";
-        QTest::newRow("two srflx ports without a relay: untouched")
-            << head + QStringList { srflx.arg("203.0.113.5").arg(1).arg(9), srflx.arg("203.0.113.5").arg(2).arg(9) }
-            << QStringList() << QString();
+        QTest::newRow("two srflx ports without a relay: untouched") << head
+                + QStringList { srflx.arg("203.0.113.5").arg(1).arg(9),
+                      srflx.arg("203.0.113.5").arg(2).arg(9) } << QStringList()
+                                                                    << QString();
         QTest::newRow("srflx whose rport is its port survives")
-            << head + QStringList { srflx.arg("203.0.113.5").arg(1).arg(1), srflx.arg("203.0.113.5").arg(2).arg(9), srflx.arg("203.0.113.5").arg(3).arg(9), relay }
+            << head
+                + QStringList { srflx.arg("203.0.113.5").arg(1).arg(1),
+                      srflx.arg("203.0.113.5").arg(2).arg(9), srflx.arg("203.0.113.5").arg(3).arg(9), relay }
             << head + QStringList { srflx.arg("203.0.113.5").arg(1).arg(1), relay }
             << "[webrtc] pruned 1 dead answer candidate(s): 203.0.113.5 (symmetric-NAT srflx) | kept 2";
         QTest::newRow("short candidate lines pass, uncounted")
-            << head + QStringList { "  a=candidate:9 1 udp 1 10.0.0.1 typ", host.arg("10.0.0.2").arg(5), host.arg("203.0.113.5").arg(7000) }
-            << head + QStringList { "  a=candidate:9 1 udp 1 10.0.0.1 typ", host.arg("203.0.113.5").arg(7000) }
+            << head
+                + QStringList { "  a=candidate:9 1 udp 1 10.0.0.1 typ", host.arg("10.0.0.2").arg(5),
+                      host.arg("203.0.113.5").arg(7000) }
+            << head
+                + QStringList { "  a=candidate:9 1 udp 1 10.0.0.1 typ", host.arg("203.0.113.5").arg(7000) }
             << "[webrtc] pruned 1 dead answer candidate(s): 10.0.0.2 (private host) | kept 1";
     }
 
@@ -135,22 +156,24 @@ private slots:
         QTest::newRow("13 bytes: one sample") << rtp(0x80, 0, "\x01") << int(RtpPacketInfo::Audio) << 12 << 1;
         QTest::newRow("version 1") << rtp(0x40, 0, payload) << int(RtpPacketInfo::NonAudio) << 0 << 0;
         QTest::newRow("payload type 8") << rtp(0x80, 8, payload) << int(RtpPacketInfo::NonAudio) << 0 << 0;
-        QTest::newRow("marker bit ignored") << rtp(0x80, 0x80, payload) << int(RtpPacketInfo::Audio) << 12 << 160;
-        QTest::newRow("two CSRCs and a one-word extension")
-            << rtp(0x92, 0, QByteArray(8, '\0') + QByteArray("\xBE\xDE\x00\x01", 4) + QByteArray(4, '\0') + payload)
-            << int(RtpPacketInfo::Audio) << 28 << 160;
+        QTest::newRow("marker bit ignored")
+            << rtp(0x80, 0x80, payload) << int(RtpPacketInfo::Audio) << 12 << 160;
+        QTest::newRow("two CSRCs and a one-word extension") << rtp(
+            0x92, 0, QByteArray(8, '\0') + QByteArray("\xBE\xDE\x00\x01", 4) + QByteArray(4, '\0') + payload)
+                                                            << int(RtpPacketInfo::Audio) << 28 << 160;
         QTest::newRow("extension bit, no room for its header")
             << rtp(0x90, 0, "\xBE\xDE") << int(RtpPacketInfo::Ignored) << 0 << 0;
         QTest::newRow("extension longer than the packet")
-            << rtp(0x90, 0, QByteArray("\xBE\xDE\x00\x10", 4) + payload.left(20)) << int(RtpPacketInfo::Ignored) << 0 << 0;
-        QTest::newRow("padding of 4") << rtp(0xA0, 0, payload + QByteArray("\0\0\0\x04", 4))
-                                      << int(RtpPacketInfo::Audio) << 12 << 160;
-        QTest::newRow("padding count 0 keeps the payload") << rtp(0xA0, 0, payload + QByteArray(1, '\0'))
-                                                           << int(RtpPacketInfo::Audio) << 12 << 161;
-        QTest::newRow("padding beyond the payload is disregarded") << rtp(0xA0, 0, QByteArray("\x01\x02\xFF", 3))
-                                                                   << int(RtpPacketInfo::Audio) << 12 << 3;
-        QTest::newRow("padding leaves nothing") << rtp(0xA0, 0, QByteArray("\x07\x02", 2))
-                                                << int(RtpPacketInfo::Ignored) << 0 << 0;
+            << rtp(0x90, 0, QByteArray("\xBE\xDE\x00\x10", 4) + payload.left(20))
+            << int(RtpPacketInfo::Ignored) << 0 << 0;
+        QTest::newRow("padding of 4")
+            << rtp(0xA0, 0, payload + QByteArray("\0\0\0\x04", 4)) << int(RtpPacketInfo::Audio) << 12 << 160;
+        QTest::newRow("padding count 0 keeps the payload")
+            << rtp(0xA0, 0, payload + QByteArray(1, '\0')) << int(RtpPacketInfo::Audio) << 12 << 161;
+        QTest::newRow("padding beyond the payload is disregarded")
+            << rtp(0xA0, 0, QByteArray("\x01\x02\xFF", 3)) << int(RtpPacketInfo::Audio) << 12 << 3;
+        QTest::newRow("padding leaves nothing")
+            << rtp(0xA0, 0, QByteArray("\x07\x02", 2)) << int(RtpPacketInfo::Ignored) << 0 << 0;
     }
 
     void rtpParsing()
@@ -192,17 +215,19 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QList<int>>("fields"); // from, to, jitter, loss, pop-skip
         QTest::newRow("unset") << QString() << false << QList<int> { 0, 0, 0, 0, 0 };
-        QTest::newRow("window with loss") << "from=10,to=20,loss_pct=30" << true << QList<int> { 10, 20, 0, 30, 0 };
-        QTest::newRow("spaces and empty items") << " jitter_ms = 40 ,,pop_skip_pct=5," << true
-                                                << QList<int> { 0, 0, 40, 0, 5 };
-        QTest::newRow("all zero stays off") << "from=1,jitter_ms=0,loss_pct=0,pop_skip_pct=0" << false
-                                            << QList<int> { 1, 0, 0, 0, 0 };
-        QTest::newRow("junk items ignored") << "loss_pct,=5,LOSS_PCT=9,speed=3,loss_pct=7" << true
-                                            << QList<int> { 0, 0, 0, 7, 0 };
+        QTest::newRow("window with loss")
+            << "from=10,to=20,loss_pct=30" << true << QList<int> { 10, 20, 0, 30, 0 };
+        QTest::newRow("spaces and empty items")
+            << " jitter_ms = 40 ,,pop_skip_pct=5," << true << QList<int> { 0, 0, 40, 0, 5 };
+        QTest::newRow("all zero stays off")
+            << "from=1,jitter_ms=0,loss_pct=0,pop_skip_pct=0" << false << QList<int> { 1, 0, 0, 0, 0 };
+        QTest::newRow("junk items ignored")
+            << "loss_pct,=5,LOSS_PCT=9,speed=3,loss_pct=7" << true << QList<int> { 0, 0, 0, 7, 0 };
         QTest::newRow("last repeat wins") << "loss_pct=7,loss_pct=2" << true << QList<int> { 0, 0, 0, 2, 0 };
-        QTest::newRow("not a number is 0") << "loss_pct=ten,jitter_ms=99999999999,to=4.5" << false
-                                           << QList<int> { 0, 0, 0, 0, 0 };
-        QTest::newRow("value after the first =") << "from=3=4,loss_pct=1" << true << QList<int> { 0, 0, 0, 1, 0 };
+        QTest::newRow("not a number is 0")
+            << "loss_pct=ten,jitter_ms=99999999999,to=4.5" << false << QList<int> { 0, 0, 0, 0, 0 };
+        QTest::newRow("value after the first =")
+            << "from=3=4,loss_pct=1" << true << QList<int> { 0, 0, 0, 1, 0 };
     }
 
     void netsimSettings()
@@ -247,15 +272,20 @@ private slots:
         QTest::addColumn<qint64>("clockAfter");
         QTest::newRow("first tick anchors") << 5 << qint64(0) << qint64(37) << 1 << 0 << qint64(37);
         QTest::newRow("on time") << 5 << qint64(1000) << qint64(1020) << 1 << 0 << qint64(1020);
-        QTest::newRow("a bit early still plays one") << 5 << qint64(1000) << qint64(1005) << 1 << 0 << qint64(1020);
-        QTest::newRow("100 ms behind: 3 frames, +60") << 5 << qint64(1000) << qint64(1100) << 3 << 0 << qint64(1060);
-        QTest::newRow("1019 ms behind: still catching up") << 5 << qint64(1000) << qint64(2019) << 3 << 0 << qint64(1060);
-        QTest::newRow("1020 ms behind: resync") << 5 << qint64(1000) << qint64(2020) << 1 << 0 << qint64(2020);
-        QTest::newRow("1500 ms behind: resync") << 5 << qint64(1000) << qint64(2500) << 1 << 0 << qint64(2500);
-        QTest::newRow("60 ms behind, one frame: two concealed") << 3 << qint64(1000) << qint64(1060) << 1 << 2
-                                                                << qint64(1060);
-        QTest::newRow("prefill not done: nothing, re-anchor") << 2 << qint64(1000) << qint64(1040) << 0 << 0
-                                                              << qint64(1040);
+        QTest::newRow("a bit early still plays one")
+            << 5 << qint64(1000) << qint64(1005) << 1 << 0 << qint64(1020);
+        QTest::newRow("100 ms behind: 3 frames, +60")
+            << 5 << qint64(1000) << qint64(1100) << 3 << 0 << qint64(1060);
+        QTest::newRow("1019 ms behind: still catching up")
+            << 5 << qint64(1000) << qint64(2019) << 3 << 0 << qint64(1060);
+        QTest::newRow("1020 ms behind: resync")
+            << 5 << qint64(1000) << qint64(2020) << 1 << 0 << qint64(2020);
+        QTest::newRow("1500 ms behind: resync")
+            << 5 << qint64(1000) << qint64(2500) << 1 << 0 << qint64(2500);
+        QTest::newRow("60 ms behind, one frame: two concealed")
+            << 3 << qint64(1000) << qint64(1060) << 1 << 2 << qint64(1060);
+        QTest::newRow("prefill not done: nothing, re-anchor")
+            << 2 << qint64(1000) << qint64(1040) << 0 << 0 << qint64(1040);
     }
 
     void playoutClock()
@@ -296,7 +326,8 @@ private slots:
             QStringLiteral("sent 0 | recv 0 | played 0 | concealed 0 | reordered 0 | late 0 | dup 0 | "
                            "cap-discarded 0 | jitter depth 3/3 frames"));
         QTest::ignoreMessage(QtInfoMsg,
-            "[webrtc] session ended — sent 0 | received 0 | played 0 | concealed 0 | reordered 0 | late 0 | dup 0 | "
+            "[webrtc] session ended — sent 0 | received 0 | played 0 | concealed 0 | reordered 0 | late 0 | "
+            "dup 0 | "
             "cap-discarded 0 | dropped (track closed) 2 | non-audio ignored 0");
         t.close();
         QVERIFY(!t.isConnected());
