@@ -57,22 +57,12 @@ protected:
     qint64 nowMs() const override { return now; }
 };
 
-QJsonObject bridgeAdmin(const QByteArray& verb, const QString& path, const QJsonObject& body = {})
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(SandboxTestMain::sandbox().url(QStringLiteral("admin")) + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = nam.sendCustomRequest(request, verb, QJsonDocument(body).toJson());
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(10000);
-    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
-    delete reply;
-    return result;
-}
-
 QJsonArray bridgeSessions()
 {
-    return bridgeAdmin("GET", QStringLiteral("bridge/sessions")).value(QStringLiteral("sessions")).toArray();
+    return SandboxTestMain::sandbox()
+        .admin("GET", QStringLiteral("bridge/sessions"))
+        .value(QStringLiteral("sessions"))
+        .toArray();
 }
 } // namespace
 
@@ -403,13 +393,13 @@ private slots:
         QVERIFY(session.value("pongs").toInt() >= 1);
 
         const QString attached = QStringLiteral(R"({"event":"attached","callId":"c-1"})");
-        bridgeAdmin("POST", QStringLiteral("bridge/send"), { { "text", attached } });
+        SandboxTestMain::sandbox().admin("POST", QStringLiteral("bridge/send"), { { "text", attached } });
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
         QCOMPARE(messages[0][0].toString(), attached);
 
         // The bridge vanishes without a word: the line notices the silence, reports the loss and
         // is back on a new connection after the first back-off step.
-        bridgeAdmin("POST", QStringLiteral("bridge/update"), { { "vanish", true } });
+        SandboxTestMain::sandbox().admin("POST", QStringLiteral("bridge/update"), { { "vanish", true } });
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 45000);
         QCOMPARE(ready.size(), 2);
         QCOMPARE(ready[1][0].toBool(), false);

@@ -49,23 +49,12 @@ QString bridgeUrl(const QString& path)
     return SandboxTestMain::sandbox().url(QStringLiteral("base")) + path;
 }
 
-QJsonObject admin(const QByteArray& verb, const QString& path, const QJsonObject& body = {})
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(SandboxTestMain::sandbox().url(QStringLiteral("admin")) + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = nam.sendCustomRequest(request, verb, QJsonDocument(body).toJson());
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(10000);
-    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
-    delete reply;
-    return result;
-}
-
 QJsonObject lastSession()
 {
-    const QJsonArray sessions
-        = admin("GET", QStringLiteral("bridge/sessions")).value(QStringLiteral("sessions")).toArray();
+    const QJsonArray sessions = SandboxTestMain::sandbox()
+                                    .admin("GET", QStringLiteral("bridge/sessions"))
+                                    .value(QStringLiteral("sessions"))
+                                    .toArray();
     return sessions.isEmpty() ? QJsonObject() : sessions.last().toObject();
 }
 
@@ -245,7 +234,8 @@ private slots:
             1);
 
         const QString reply = QStringLiteral(R"({"event":"attached","callId":"c-9","note":"ünïcødé"})");
-        QCOMPARE(admin("POST", QStringLiteral("bridge/send"), { { QStringLiteral("text"), reply } })
+        QCOMPARE(SandboxTestMain::sandbox()
+                     .admin("POST", QStringLiteral("bridge/send"), { { QStringLiteral("text"), reply } })
                      .value(QStringLiteral("sent"))
                      .toInt(),
             1);
@@ -422,7 +412,8 @@ private slots:
         QSignalSpy disconnected(t.get(), &WebRtcTransport::disconnected);
         QSignalSpy errors(t.get(), &WebRtcTransport::errorOccurred);
         QElapsedTimer silence;
-        admin("POST", QStringLiteral("bridge/update"), { { QStringLiteral("vanish"), true } });
+        SandboxTestMain::sandbox().admin(
+            "POST", QStringLiteral("bridge/update"), { { QStringLiteral("vanish"), true } });
         silence.start();
         QVERIFY(disconnected.wait(15000));
         QVERIFY2(silence.elapsed() >= 9000, qPrintable(QString::number(silence.elapsed())));

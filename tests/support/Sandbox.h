@@ -33,12 +33,12 @@ public:
     void reset();
     /// Scripts a fault: {"match": operation or path, status, body, error, delay_ms, drop, stall, times}.
     void fault(const QJsonObject& spec);
+    /// Any other admin call under /_sandbox/ (e.g. the media bridge's "bridge/sessions").
+    QJsonObject admin(const QByteArray& verb, const QString& path, const QJsonObject& body = {});
     /// Requests recorded so far, optionally only those to one path.
     QJsonArray requests(const QString& path = QString());
 
 private:
-    QJsonObject admin(const QByteArray& verb, const QString& path, const QJsonObject& body = {});
-
     QProcess m_process;
     QJsonObject m_urls;
     QJsonObject m_env;
