@@ -14,6 +14,25 @@ Every operation checks the bearer token it must carry:
 
 Fixtures (sandbox/fixtures/dialer_*.json) hold rows in the backend's shape; the handlers filter,
 order and page them the way the documents ask.
+
+A created call's status follows the fixture's clock (dialer_calls.progress: "ringing" after
+ringing_after_s, "in-progress" after answered_after_s) until a hang-up or a status report fixes
+it. Tests script calls with
+
+  POST /_sandbox/calls/script {"call_id": id | "*", "statuses": [{"status", "after_ms"}, ...],
+       "visible": "all" | "owner" | "empty" | "error", "summary": text, "summary_after_ms": N,
+       "ws_follows_status": bool, "sample_rate": N | null}
+
+"*" (also when call_id is left out) applies to every call created after it, until reset; an id
+applies to that call at once. Posts for the same id merge key by key; a null key goes back to its
+default. statuses replace the clock with a timeline from the call's creation: the last step
+reached holds, and before the first the call is "initiated". visible shapes CallStatus and
+CallSummary: "all" (default) whoever may see the call, "owner" only a token acting for the
+account that owns the call (others read no row), "empty" no row for anyone, "error" a GraphQL
+error. summary (after summary_after_ms from creation; null before) is what CallSummary returns.
+ws_follows_status false keeps the call's media socket open when its status turns terminal.
+sample_rate (calls created after) sets the sampleRate of the media URL handed out; null leaves
+the item out. A hang-up still fixes the status "completed" over any timeline.
 """
 import base64
 import json
@@ -21,6 +40,8 @@ import re
 import time
 import uuid
 from datetime import date, datetime, timedelta
+
+from aiohttp import web
 
 import auth
 from graphql import GraphQLError, bearer, operation
@@ -32,6 +53,13 @@ NO_TOKEN = "Missing 'Authorization' or 'Cookie' header in JWT authenticated mode
 BAD_TOKEN = "Could not verify JWT: JWSError JWSInvalidSignature"
 WRONG_ACCOUNT = "permission denied: the token does not act for account %s"
 OWN_TOKEN_ONLY = "permission denied: this operation needs the agent's own token"
+
+LIVE_STATUSES = ("initiated", "ringing", "in-progress")
+TERMINAL_STATUSES = frozenset((
+    "completed", "fail", "failed", "no-answer", "no_answer", "noanswer", "busy", "canceled",
+    "cancelled", "rejected", "missed", "hangup", "hung_up", "disconnected"))
+VISIBILITY = ("all", "owner", "empty", "error")
+SCRIPTED_READ_ERROR = "database query failed: the call row could not be read (scripted)"
 
 _UUID = re.compile(r"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$")
 
@@ -262,9 +290,19 @@ def pre_call_brief(state, variables, request):
 
 def status_of(state, call):
     """A created call moves from "initiated" to "ringing" to "in-progress" on the fixture's clock
-    until a hang-up or a status report fixes its status."""
+    (or along its scripted timeline) until a hang-up or a status report fixes its status."""
+    if call.get("status_fixed"):
+        return call["call_status"]
+    script = script_of(state, call)
+    if script.get("statuses"):
+        age_ms = _age_ms(call, script)
+        status = call["call_status"]
+        for step in script["statuses"]:
+            if age_ms >= step["after_ms"]:
+                status = step["status"]
+        return status
     started = call.get("started_monotonic")
-    if started is None or call.get("status_fixed"):
+    if started is None:
         return call["call_status"]
     progress = state.data["dialer_calls"]["progress"]
     age = time.monotonic() - started
@@ -273,6 +311,15 @@ def status_of(state, call):
     if age >= progress["ringing_after_s"]:
         return "ringing"
     return "initiated"
+
+
+def is_live(status):
+    return (status or "").lower() in LIVE_STATUSES
+
+
+def is_terminal(status):
+    """The client's own rule: exact words, any letter case, no trimming."""
+    return (status or "").lower() in TERMINAL_STATUSES
 
 
 def _visible_call(state, who, call_id):
@@ -304,14 +351,17 @@ def create_call(state, request, who, args):
         return {"status": "failed", "call_id": None, "websocket": None,
                 "message": "Invalid destination number: %s" % number}
     call_id = str(uuid.uuid4())
+    every = _call_scripts(state).get("*", {})
+    rate = every.get("sample_rate", 8000)
     _calls(state).append({
         "id": call_id, "client_id": token["client_id"], "phone_to": number,
         "phone_from": _digits(token["name"]), "type": "outbound", "call_status": "initiated",
         "created_at": _now_iso(), "summary": None, "call_data": [], "agent_id": agent_id,
         "placed_by": who.agent["id"], "started_monotonic": time.monotonic(),
+        "script": dict(every), "sample_rate": rate,
     })
-    ws = "ws://%s%s?callId=%s&sampleRate=8000" % (
-        request.host, state.data["dialer_calls"]["bridge_ws_path"], call_id)
+    query = "callId=%s" % call_id + ("" if rate is None else "&sampleRate=%d" % rate)
+    ws = "ws://%s%s?%s" % (request.host, state.data["dialer_calls"]["bridge_ws_path"], query)
     return {"status": "initiated", "call_id": call_id, "message": "", "websocket": ws}
 
 
@@ -322,27 +372,46 @@ def make_direct_call(state, variables, request):
 
 # -- call status, summary, hang-up -------------------------------------------------------------
 
+def _readable_call(state, request, call_id):
+    """The row a status or summary read returns, as the call's script shapes who may see it."""
+    who = effective(state, request)
+    call = _visible_call(state, who, call_id)
+    if call is None:
+        return None
+    visible = script_of(state, call).get("visible", "all")
+    if visible == "error":
+        raise GraphQLError(SCRIPTED_READ_ERROR)
+    if visible == "empty" or (visible == "owner" and who.account != call["client_id"]):
+        return None
+    return call
+
+
 @operation("orvix", "CallStatus")
 def call_status(state, variables, request):
-    call = _visible_call(state, effective(state, request), variables.get("call_id"))
+    call = _readable_call(state, request, variables.get("call_id"))
     return {"orvix_calls": [] if call is None else [{"call_status": status_of(state, call)}]}
 
 
 @operation("orvix", "CallSummary")
 def call_summary(state, variables, request):
-    call = _visible_call(state, effective(state, request), variables.get("id"))
-    return {"orvix_calls_by_pk": None if call is None else {"summary": call.get("summary")}}
+    call = _readable_call(state, request, variables.get("id"))
+    return {"orvix_calls_by_pk": None if call is None else {"summary": summary_of(state, call)}}
+
+
+def end_call(state, call):
+    """Hangs a live call up; true when it was live."""
+    live = call is not None and is_live(status_of(state, call))
+    if live:
+        call["call_status"] = "completed"
+        call["status_fixed"] = True
+    return live
 
 
 @operation("orvix", "HangUpCall")
 def hang_up_call(state, variables, request):
     who = effective(state, request)
     client = for_account(who, variables.get("client_id"))
-    call = _visible_call(state, who, variables.get("call_id"))
-    live = call is not None and status_of(state, call) in ("initiated", "ringing", "in-progress")
-    if live:
-        call["call_status"] = "completed"
-        call["status_fixed"] = True
+    live = end_call(state, _visible_call(state, who, variables.get("call_id")))
     return {"orvixCallHangUp": {"affected_rows": 1 if live else 0, "call_id": variables.get("call_id"),
                                 "client_id": client}}
 
@@ -358,6 +427,88 @@ def fix_status(state, call_id, status):
         call["call_status"] = status
         call["status_fixed"] = True
     return call is not None
+
+
+# -- scripted calls (tests) -------------------------------------------------------------------
+
+def _call_scripts(state):
+    # call id or "*" -> script; created lazily so that a reset starts with none.
+    return state.sessions.setdefault("call_scripts", {})
+
+
+def script_of(state, call):
+    """The call's script: the "*" one it was created under, with its own on top."""
+    merged = dict(call.get("script") or {})
+    merged.update(_call_scripts(state).get(call["id"], {}))
+    return merged
+
+
+def _age_ms(call, script):
+    """Milliseconds on the call's scripted timeline: from creation, or for a fixture call from
+    the first script that named it."""
+    start = call.get("started_monotonic", script.get("posted_monotonic"))
+    return (time.monotonic() - start) * 1000.0 if start is not None else float("inf")
+
+
+def summary_of(state, call):
+    script = script_of(state, call)
+    if script.get("summary_after_ms") is not None and _age_ms(call, script) < script["summary_after_ms"]:
+        return None
+    return script.get("summary", call.get("summary"))
+
+
+def ws_follows_status(state, call):
+    """Whether the call's media socket ends when the call's status turns terminal."""
+    return script_of(state, call).get("ws_follows_status", True) is not False
+
+
+def _check_script(body):
+    """The script a POST names, checked; raises ValueError with the reason."""
+    script = {k: v for k, v in body.items() if k != "call_id"}
+    unknown = set(script) - {"statuses", "visible", "summary", "summary_after_ms", "ws_follows_status",
+                             "sample_rate"}
+    if unknown:
+        raise ValueError("unknown keys: %s" % ", ".join(sorted(unknown)))
+    statuses = script.get("statuses")
+    if statuses is not None:
+        if not isinstance(statuses, list) or not all(
+                isinstance(s, dict) and isinstance(s.get("status"), str)
+                and isinstance(s.get("after_ms", 0), (int, float)) for s in statuses):
+            raise ValueError("statuses: a list of {\"status\": text, \"after_ms\": number}")
+        script["statuses"] = sorted(({"status": s["status"], "after_ms": s.get("after_ms", 0)}
+                                     for s in statuses), key=lambda s: s["after_ms"])
+    if script.get("visible") is not None and script["visible"] not in VISIBILITY:
+        raise ValueError("visible: one of %s" % ", ".join(VISIBILITY))
+    rate = script.get("sample_rate")
+    if "sample_rate" in script and rate is not None and (not isinstance(rate, int) or rate <= 0):
+        raise ValueError("sample_rate: a positive integer or null")
+    return script
+
+
+async def admin_call_script(request):
+    """POST /_sandbox/calls/script: see the module's docstring."""
+    state = request.app["state"]
+    try:
+        body = await request.json()
+        if not isinstance(body, dict):
+            raise ValueError("expected a JSON object")
+        script = _check_script(body)
+    except ValueError as e:
+        return web.json_response({"error": str(e)}, status=400)
+    call_id = body.get("call_id") or "*"
+    current = _call_scripts(state).setdefault(call_id, {"posted_monotonic": time.monotonic()})
+    for key, value in script.items():
+        # null puts a key back to its default; a null sample rate is a value (no sampleRate item).
+        if value is None and key != "sample_rate":
+            current.pop(key, None)
+        else:
+            current[key] = value
+    return web.json_response({"ok": True, "call_id": call_id,
+                              "known_call": call_id == "*" or call_by_id(state, call_id) is not None})
+
+
+def add_routes(app):
+    app.router.add_post("/_sandbox/calls/script", admin_call_script)
 
 
 # -- prospects and collected data --------------------------------------------------------------

@@ -22,8 +22,9 @@ import availability  # noqa: F401  (its GraphQL operations register on import)
 import kestrin
 # services: media bridge
 import bridge
+import media_ws
 # services: dialer data
-import dialer  # noqa: F401  (its GraphQL operations register on import)
+import dialer  # its GraphQL operations register on import
 from state import State
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -72,7 +73,9 @@ def build_app(state):
     kestrin.add_routes(app)
     # routes: media bridge
     bridge.add_routes(app)
+    media_ws.add_routes(app)
     # routes: dialer data
+    dialer.add_routes(app)
     return app
 
 

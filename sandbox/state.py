@@ -26,6 +26,8 @@ logging.getLogger("aiohttp.server").addFilter(_QuietScriptedDrops())
 class State:
     def __init__(self, fixtures_dir):
         self.fixtures_dir = fixtures_dir
+        # Coroutines run by POST reset, for services that hold live connections.
+        self.reset_hooks = []
         self.reset()
 
     def reset(self):
@@ -115,6 +117,8 @@ class State:
 
     async def post_reset(self, request):
         self.reset()
+        for hook in self.reset_hooks:
+            await hook()
         return web.json_response({"ok": True})
 
     async def post_fault(self, request):
