@@ -10,6 +10,7 @@
 
 #include "AuthService.h"
 #include "AvailabilityService.h"
+#include "CallController.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogWriter.h"
@@ -23,16 +24,19 @@ const char* boolText(bool b)
 } // namespace
 
 AppController::AppController(Store* store, AuthService* auth, AvailabilityService* availability,
-    DialerService* dialer, QObject* parent)
+    DialerService* dialer, CallController* call, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_auth(auth)
     , m_availability(availability)
     , m_dialer(dialer)
+    , m_call(call)
     , m_refreshTimer(new QTimer(this))
 {
     connect(m_auth, &AuthService::loggedIn, this, &AppController::onLoggedIn);
     connect(m_availability, &AvailabilityService::changed, this, &AppController::onAvailabilityChanged);
+    if (m_call)
+        connect(m_call, &CallController::stateChanged, this, &AppController::updateDeviceBusy);
     connect(m_auth, &AuthService::sessionExpired, this,
         [this] { forceSignOut("[App] session expired — forcing re-login"); });
     connect(m_availability, &AvailabilityService::authExpired, this,
@@ -41,15 +45,24 @@ AppController::AppController(Store* store, AuthService* auth, AvailabilityServic
     m_refreshTimer->setInterval(kRefreshIntervalMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &AppController::onRefreshTick);
 
-    if (m_store->hasAuth()) {
-        setLoggedIn(true);
-        m_refreshTimer->start();
-        // Whatever the result, the session goes on unless it expired meanwhile.
-        m_auth->refresh(guardedBy(this, [this](bool) {
-            if (m_loggedIn)
-                m_availability->fetch();
-        }));
-    }
+    if (m_store->hasAuth())
+        restoreSession();
+    // A keychain that answers after start-up (unlocked late) still restores the session.
+    connect(m_store, &Store::sessionRestored, this, [this] {
+        if (!m_loggedIn && m_store->hasAuth())
+            restoreSession();
+    });
+}
+
+void AppController::restoreSession()
+{
+    setLoggedIn(true);
+    m_refreshTimer->start();
+    // Whatever the result, the session goes on unless it expired meanwhile.
+    m_auth->refresh(guardedBy(this, [this](bool) {
+        if (m_loggedIn)
+            m_availability->fetch();
+    }));
 }
 
 QString AppController::phone() const
@@ -114,12 +127,18 @@ void AppController::forceSignOut(const char* reason)
     if (!m_loggedIn)
         return;
     qInfo("%s", reason);
-    m_auth->logout(guardedBy(this, [this] { onSignedOut(); }));
+    signOut();
 }
 
+// Local state goes at once and the logout request is not waited on, so a slow or late logout
+// reply can never end a newer session. A call in hand is settled first, while the agent's
+// credentials still authorise its hang-up and its record.
 void AppController::signOut()
 {
-    m_auth->logout(guardedBy(this, [this] { onSignedOut(); }));
+    if (m_call)
+        m_call->settleForSignOut();
+    m_auth->logout({});
+    onSignedOut();
 }
 
 void AppController::onSignedOut()
@@ -130,11 +149,24 @@ void AppController::onSignedOut()
     emit loggedInChanged();
     m_availability->reset();
     m_dialer->reset();
+    if (m_call)
+        m_call->reset();
     m_store->tenantToken.clear();
     m_store->tenantId.clear();
     m_inboundRegistered = false;
     m_refreshTimer->stop();
     emit signedOut();
+}
+
+void AppController::updateDeviceBusy()
+{
+    const QString state = m_call->state();
+    const bool busy = state == QLatin1String("ringing") || state == QLatin1String("connecting")
+        || state == QLatin1String("in-progress") || state == QLatin1String("completed");
+    if (busy == m_deviceBusy)
+        return;
+    m_deviceBusy = busy;
+    m_availability->setBusy(busy);
 }
 
 void AppController::clearPendingDial()

@@ -5,6 +5,7 @@
 
 class AuthService;
 class AvailabilityService;
+class CallController;
 class DialerService;
 class QTimer;
 class Store;
@@ -35,7 +36,7 @@ public:
     static constexpr int kRefreshIntervalMs = 300000;
 
     AppController(Store* store, AuthService* auth, AvailabilityService* availability, DialerService* dialer,
-        QObject* parent = nullptr);
+        CallController* call = nullptr, QObject* parent = nullptr);
 
     bool loggedIn() const { return m_loggedIn; }
     QString phone() const;
@@ -74,21 +75,26 @@ signals:
 
 private:
     void onLoggedIn();
+    void restoreSession();
     void onAvailabilityChanged();
     void onRefreshTick();
     void forceSignOut(const char* reason);
     void onSignedOut();
+    void updateDeviceBusy();
     void setLoggedIn(bool on);
 
     Store* m_store;
     AuthService* m_auth;
     AvailabilityService* m_availability;
     DialerService* m_dialer;
+    CallController* m_call;
     QTimer* m_refreshTimer;
     bool m_loggedIn = false;
     bool m_mapped = false;
     bool m_dialerLoaded = false;
     bool m_inboundRegistered = false;
+    /// The busy flag last sent to availability.
+    bool m_deviceBusy = false;
     QString m_lastDialerKey;
     QString m_pendingDialNumber;
 };

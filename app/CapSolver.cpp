@@ -114,6 +114,9 @@ void CapSolver::onChallenge(const QJsonObject& data, const QString& error)
     if (c > kMaxPuzzles || d > kMaxDifficulty)
         return finish(
             QString(), QStringLiteral("CAP challenge too hard (%1 puzzles of difficulty %2)").arg(c).arg(d));
+    // Every digest hashes the whole salt: a huge one stalls the search between its stop checks.
+    if (s > kMaxSaltLength)
+        return finish(QString(), QStringLiteral("CAP challenge too hard (salt of %1 characters)").arg(s));
     m_challengeToken = token;
     startWorker(token, c, s, d);
 }
@@ -126,18 +129,22 @@ void CapSolver::startWorker(const QString& token, int count, int saltLength, int
         QElapsedTimer clock;
         clock.start();
         const auto giveUp = [&] { return stop->load() || clock.elapsed() > timeLimitMs; };
+        const auto gaveUp = [&] {
+            if (!stop->load()) // a shutdown has nobody waiting for the answer
+                emit searchFailed(
+                    token, QStringLiteral("CAP solve took longer than %1 s").arg(timeLimitMs / 1000.0));
+        };
         QJsonArray solutions;
         for (int i = 1; i <= count; ++i) {
+            // Quick puzzles never reach the search's own check; look before each one too.
+            if (giveUp())
+                return gaveUp();
             const QString index = QString::number(i);
             const QByteArray salt = seededHex(token + index, saltLength).toLatin1();
             const QByteArray target = seededHex(token + index + QLatin1Char('d'), difficulty).toLatin1();
             const qint64 nonce = searchNonce(salt, target, giveUp);
-            if (nonce < 0) {
-                if (!stop->load()) // a shutdown has nobody waiting for the answer
-                    emit searchFailed(
-                        token, QStringLiteral("CAP solve took longer than %1 s").arg(timeLimitMs / 1000.0));
-                return;
-            }
+            if (nonce < 0)
+                return gaveUp();
             solutions.append(nonce);
         }
         emit solved(token, QString::fromUtf8(QJsonDocument(solutions).toJson(QJsonDocument::Compact)));

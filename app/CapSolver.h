@@ -25,6 +25,7 @@ public:
 
     static constexpr int kMaxPuzzles = 64;
     static constexpr int kMaxDifficulty = 8;
+    static constexpr int kMaxSaltLength = 256;
     static constexpr int kDefaultTimeLimitMs = 60000;
 
     CapSolver(GraphQLClient* gql, QObject* parent = nullptr);

@@ -10,6 +10,11 @@ namespace {
 const QString kFallbackError = QStringLiteral("Request failed. Please try again.");
 constexpr int kErrorBodyExcerpt = 400;
 
+int httpStatus(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
 bool failed(QNetworkReply* reply)
 {
     return reply->error() != QNetworkReply::NoError;
@@ -27,21 +32,33 @@ QString errorWithBody(QNetworkReply* reply, const QByteArray& body)
 {
     QString text = transportError(reply);
     if (!body.isEmpty()) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         text += QStringLiteral(" [HTTP %1: %2]")
-                    .arg(status)
+                    .arg(httpStatus(reply))
                     .arg(QString::fromUtf8(body.left(kErrorBodyExcerpt)));
     }
     return text;
 }
 
-void deliverJsonDocument(const QByteArray& body, const GraphQLClient::Callback& done)
+// A captive portal or a proxy answers 200 with a page of its own: that is no data at all.
+QString notJsonError(QNetworkReply* reply)
 {
+    return QStringLiteral("The server's reply was not understood (HTTP %1, not JSON).")
+        .arg(httpStatus(reply));
+}
+
+void deliverJsonDocument(QNetworkReply* reply, const QByteArray& body, const GraphQLClient::Callback& done)
+{
+    if (body.isEmpty() && httpStatus(reply) == 204) {
+        done(QJsonObject(), QString());
+        return;
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (doc.isArray())
         done(QJsonObject { { QStringLiteral("_array"), doc.array() } }, QString());
-    else
+    else if (doc.isObject())
         done(doc.object(), QString());
+    else
+        done(QJsonObject(), notJsonError(reply));
 }
 } // namespace
 
@@ -88,8 +105,9 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
     onFinished(m_nam->post(makeRequest(endpoint, token), payload),
         [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
             Result r;
-            r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QJsonObject root = QJsonDocument::fromJson(raw).object();
+            r.httpStatus = httpStatus(reply);
+            const QJsonDocument doc = QJsonDocument::fromJson(raw);
+            const QJsonObject root = doc.object();
             const QJsonObject data = root.value(QStringLiteral("data")).toObject();
             const QJsonArray errors = root.value(QStringLiteral("errors")).toArray();
             if (!errors.isEmpty() || (failed(reply) && data.isEmpty())) {
@@ -102,6 +120,8 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
                 if (message.isEmpty())
                     message = kFallbackError;
                 r.error = message;
+            } else if (!doc.isObject()) {
+                r.error = notJsonError(reply);
             } else {
                 r.data = data;
             }
@@ -117,7 +137,7 @@ void GraphQLClient::postJson(const QString& url, const QJsonObject& body, const 
             if (failed(reply))
                 done(QJsonObject(), errorWithBody(reply, raw));
             else
-                deliverJsonDocument(raw, done);
+                deliverJsonDocument(reply, raw, done);
         });
 }
 
@@ -128,7 +148,7 @@ void GraphQLClient::getJson(const QString& url, const QString& token, Callback d
             if (failed(reply))
                 done(QJsonObject(), transportError(reply));
             else
-                deliverJsonDocument(raw, done);
+                deliverJsonDocument(reply, raw, done);
         });
 }
 
@@ -142,6 +162,13 @@ void GraphQLClient::postWithApiKey(const QString& url, const QString& apiKey, Ca
             if (failed(reply))
                 done(QJsonObject(), transportError(reply));
             else
-                done(QJsonDocument::fromJson(raw).object(), QString());
+                deliverJsonDocument(reply, raw, done);
         });
+}
+
+QString GraphQLClient::fieldError(const QJsonObject& data, const QString& field, const QString& error)
+{
+    if (!error.isEmpty() || data.contains(field))
+        return error;
+    return QStringLiteral("The server's reply has no \"%1\".").arg(field);
 }

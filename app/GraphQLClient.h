@@ -13,7 +13,8 @@ class QNetworkRequest;
 ///
 /// Every operation calls its callback exactly once, on the GUI thread, with either the reply's
 /// data object and an empty error, or an empty object and a non-empty error text. A reply that
-/// never finishes is ended after a transfer timeout and reported like any other network error.
+/// never finishes is ended after a transfer timeout and reported like any other network error; a
+/// successful one whose body is not JSON (a captive portal, a proxy's page) is an error too.
 class GraphQLClient : public QObject
 {
     Q_OBJECT
@@ -44,10 +45,15 @@ public:
         const QString& token, ResultCallback done);
     /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
     void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done);
-    /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key).
+    /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key); the reply as
+    /// postJson() gives it.
     void postWithApiKey(const QString& url, const QString& apiKey, Callback done);
     /// GETs a JSON document.
     void getJson(const QString& url, const QString& token, Callback done);
+
+    /// The error a reply stands for: `error` when there is one, else a text naming `field` when
+    /// `data` lacks it (an answer without the field says nothing, not "none" or "false").
+    static QString fieldError(const QJsonObject& data, const QString& field, const QString& error = {});
 
     /// How long a request may go without progress before it is abandoned.
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }

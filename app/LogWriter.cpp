@@ -2,9 +2,14 @@
 #include "LogWriter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 namespace {
+// The log names the agent's calls and accounts: nobody else on the machine may read it.
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerDir = kOwnerFile | QFileDevice::ExeOwner;
+
 const char* levelWord(QtMsgType type)
 {
     switch (type) {
@@ -28,7 +33,10 @@ QString logDirPath()
         QString d = qEnvironmentVariable("ORVIX_LOG_DIR");
         if (d.isEmpty())
             d = QDir::homePath() + QStringLiteral("/Library/Logs/OrvixDialer");
-        QDir().mkpath(d);
+        const QFileInfo info(d);
+        QDir().mkpath(info.absolutePath());
+        if (!QDir().mkdir(d, kOwnerDir))
+            QFile::setPermissions(d, kOwnerDir); // made by an older version, or by hand
         return d;
     }();
     return dir;
@@ -82,8 +90,9 @@ void LogWriter::write(QtMsgType type, const QMessageLogContext& context, const Q
     }
     if (!m_file.isOpen()) {
         m_file.setFileName(m_path);
-        if (!m_file.open(QIODevice::Append | QIODevice::Text))
+        if (!m_file.open(QIODevice::Append | QIODevice::Text, kOwnerFile))
             return;
+        m_file.setPermissions(kOwnerFile); // an existing file keeps its mode on open
     }
     m_file.write(formatLine(type, context, message, QDateTime::currentDateTime()));
     m_file.flush();
@@ -96,4 +105,6 @@ void LogWriter::rotate()
     QFile::rename(m_path + QStringLiteral(".2"), m_path + QStringLiteral(".3"));
     QFile::rename(m_path + QStringLiteral(".1"), m_path + QStringLiteral(".2"));
     QFile::rename(m_path, m_path + QStringLiteral(".1"));
+    for (const char* suffix : { ".1", ".2", ".3" })
+        QFile::setPermissions(m_path + QLatin1String(suffix), kOwnerFile);
 }

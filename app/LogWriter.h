@@ -6,7 +6,8 @@
 #include <QMutex>
 #include <QString>
 
-/// The log directory: ORVIX_LOG_DIR, else ~/Library/Logs/OrvixDialer; created on first call.
+/// The log directory: ORVIX_LOG_DIR, else ~/Library/Logs/OrvixDialer; created (owner only) on
+/// first call.
 QString logDirPath();
 
 /// Full path of the current log file inside logDirPath().
@@ -15,7 +16,8 @@ QString logFilePath();
 /// Qt message handler writing every message of the process to the log file.
 void fileMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-/// Appends log lines to one file, rotating it to .1/.2/.3 once it grows past a size.
+/// Appends log lines to one file, rotating it to .1/.2/.3 once it grows past a size. Every one
+/// of them is readable and writable by its owner only.
 ///
 /// Thread contract: write() may be called from any thread; one mutex serialises the whole of a
 /// call (size check, rotation, open, write, flush), so lines never interleave.

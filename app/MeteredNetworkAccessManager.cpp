@@ -6,12 +6,27 @@
 
 #include "NetworkMeter.h"
 
+MeteredNetworkAccessManager::MeteredNetworkAccessManager(QObject* parent)
+    : QNetworkAccessManager(parent)
+{
+    setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
 QNetworkReply* MeteredNetworkAccessManager::createRequest(
     Operation op, const QNetworkRequest& request, QIODevice* outgoingData)
 {
-    QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    QNetworkRequest req = request;
+    const QVariant policy = req.attribute(QNetworkRequest::RedirectPolicyAttribute);
+    if (policy.isValid() && policy.toInt() == QNetworkRequest::NoLessSafeRedirectPolicy)
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(op, req, outgoingData);
     if (!reply)
         return nullptr;
+    ++m_pending;
+    connect(reply, &QNetworkReply::finished, this, [this] {
+        if (--m_pending == 0)
+            emit allFinished();
+    });
     // Progress is cumulative per reply: only the growth beyond the highest value seen counts.
     auto lastUp = std::make_shared<qint64>(0);
     auto lastDown = std::make_shared<qint64>(0);

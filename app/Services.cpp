@@ -2,6 +2,7 @@
 #include "Services.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QQmlContext>
 #include <QTimer>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "AudioDevices.h"
 #include "AuthService.h"
 #include "AvailabilityService.h"
+#include "CallController.h"
 #include "CapSolver.h"
 #include "DialerPermissions.h"
 #include "DialerService.h"
@@ -70,12 +72,20 @@ Services Services::build(QObject* owner)
     permissionsRefresh->start();
 
     s.dialer = new DialerService(s.gql, s.store, owner);
+    s.call = new CallController(s.dialer, s.store, owner);
     s.audioDevices = new AudioDevices(s.store, owner);
+    s.call->setAudioDevices(s.audioDevices);
     s.systemInfo = new SystemInfo(s.audioDevices, owner);
     s.network = new NetworkQuality(owner);
     s.dtmf = new DtmfPlayer(s.store, owner);
+    QObject::connect(s.call, &CallController::stateChanged, s.network,
+        [s] { s.network->setInCall(s.call->state() == QLatin1String("in-progress")); });
+    QObject::connect(s.call, &CallController::stateChanged, s.dtmf,
+        [s] { s.dtmf->setSuppressed(s.call->state() != QLatin1String("idle")); });
     s.micCheck = new MicCheck(owner);
-    s.app = new AppController(s.store, s.auth, s.availability, s.dialer, owner);
+    QObject::connect(
+        s.call, &CallController::outboundCallCreated, s.permissions, &DialerPermissions::recordCall);
+    s.app = new AppController(s.store, s.auth, s.availability, s.dialer, s.call, owner);
 
     QObject::connect(s.app, &AppController::reloading, s.permissions, [reload] { reload->pending = true; });
     const auto resetPermissions = [s, reload] {
@@ -85,11 +95,65 @@ Services Services::build(QObject* owner)
     QObject::connect(s.auth, &AuthService::loggedIn, s.permissions, resetPermissions);
     QObject::connect(s.app, &AppController::signedOut, s.permissions, resetPermissions);
 
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, owner, [s] {
-        qInfo("[App] shutting down — marking this device unavailable");
-        s.availability->setBusy(true);
+    // The persistent line and the call's entitlements follow the settled availability.
+    QObject::connect(s.availability, &AvailabilityService::changed, s.call, [s] {
+        const QString userId = s.store->userId();
+        if (userId.isEmpty())
+            s.call->setLineWanted(false, QString());
+        else if (!s.availability->loading())
+            s.call->setLineWanted(s.store->presenceMode() == QLatin1String("available"), userId);
+        s.call->setNoiseCancellationAllowed(s.availability->noiseCancellationEnabled());
+        s.call->setTranscriptionAllowed(
+            s.availability->liveTranscriptEnabled() || s.availability->copilotEnabled());
     });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, owner, [s]() mutable { s.shutDown(); });
     return s;
+}
+
+void Services::shutDown(int waitMs)
+{
+    qInfo("[App] shutting down — marking this device unavailable");
+    call->settleForSignOut();
+    availability->setBusy(true);
+    // aboutToQuit comes after the main loop has ended: without a loop of our own the busy
+    // report, the call's hang-up, its last report and its data would never leave the process.
+    // A create-call reply still on its way gets its call hung up in this time too.
+    // A finished reply can queue the next request (the busy report behind one in flight), so
+    // the loop ends only when nothing is pending after the replies' own handlers have run.
+    const auto done = [this] { return nam->pendingReplies() == 0 && !availability->readinessPushPending(); };
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+}
+
+void Services::destroy()
+{
+    // Reverse order of creation; each pointer is cleared so a second call does nothing.
+    delete std::exchange(fileIo, nullptr);
+    delete std::exchange(app, nullptr);
+    delete std::exchange(micCheck, nullptr);
+    delete std::exchange(dtmf, nullptr);
+    delete std::exchange(network, nullptr);
+    delete std::exchange(systemInfo, nullptr);
+    delete std::exchange(audioDevices, nullptr);
+    delete std::exchange(call, nullptr);
+    delete std::exchange(dialer, nullptr);
+    delete std::exchange(permissions, nullptr);
+    delete std::exchange(availability, nullptr);
+    delete std::exchange(auth, nullptr);
+    delete std::exchange(cap, nullptr);
+    delete std::exchange(gql, nullptr);
+    delete std::exchange(store, nullptr);
+    delete std::exchange(nam, nullptr);
 }
 
 void Services::publish(QQmlContext* context, QObject* owner)
@@ -99,6 +163,7 @@ void Services::publish(QQmlContext* context, QObject* owner)
     context->setContextProperty(QStringLiteral("availability"), availability);
     context->setContextProperty(QStringLiteral("dialerPerms"), permissions);
     context->setContextProperty(QStringLiteral("dialer"), dialer);
+    context->setContextProperty(QStringLiteral("call"), call);
     context->setContextProperty(QStringLiteral("micCheck"), micCheck);
     context->setContextProperty(QStringLiteral("store"), store);
     context->setContextProperty(QStringLiteral("netMeter"), NetworkMeter::instance());

@@ -5,6 +5,7 @@ class AppController;
 class AudioDevices;
 class AuthService;
 class AvailabilityService;
+class CallController;
 class CapSolver;
 class DialerPermissions;
 class DialerService;
@@ -31,6 +32,7 @@ struct Services
     AvailabilityService* availability = nullptr;
     DialerPermissions* permissions = nullptr;
     DialerService* dialer = nullptr;
+    CallController* call = nullptr;
     AudioDevices* audioDevices = nullptr;
     SystemInfo* systemInfo = nullptr;
     NetworkQuality* network = nullptr;
@@ -43,6 +45,11 @@ struct Services
 
     /// Builds the object graph and wires the services together.
     static Services build(QObject* owner);
+    /// Deletes the services in reverse order of creation, so no destructor meets a freed service.
+    void destroy();
+    /// The shutdown: a call in hand is hung up and filed, and the device is reported busy to the
+    /// routing service; waits (at most `waitMs`) for that report to leave while the loop still runs.
+    void shutDown(int waitMs = 1500);
     /// Sets the context names the user interface reads.
     void publish(QQmlContext* context, QObject* owner);
 };

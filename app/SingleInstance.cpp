@@ -2,22 +2,57 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// A directory of this user alone: nobody else can plant or replace a socket in it.
+bool isPrivateDirectory(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool isOwnSocket(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode)
+        && st.st_uid == ::getuid() && isPrivateDirectory(QFileInfo(path).absolutePath());
+}
+} // namespace
 
 QString SingleInstance::socketPath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    // Never a shared directory such as /tmp: another user could listen there and take the numbers.
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !QDir::isAbsolutePath(dir) || !isPrivateDirectory(dir)) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.isEmpty())
+            return QString();
+        dir = cache + QStringLiteral("/orvix-dialer");
+        QDir().mkpath(cache);
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        if (!QDir().mkdir(dir, ownerOnly))
+            QFile::setPermissions(dir, ownerOnly);
+        if (!isPrivateDirectory(dir))
+            return QString();
+    }
     return dir + QLatin1Char('/') + kSocketName;
 }
 
 bool SingleInstance::handOff(const QString& number)
 {
+    const QString path = socketPath();
+    // The number goes only to a socket of this user in a directory of theirs alone.
+    if (path.isEmpty() || !isOwnSocket(path))
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(socketPath(), QIODevice::ReadWrite);
+    socket.connectToServer(path, QIODevice::ReadWrite);
     if (!socket.waitForConnected(kWaitMs))
         return false;
     socket.write(number.isEmpty() ? QByteArrayLiteral("FOCUS") : number.toUtf8());
@@ -36,9 +71,14 @@ SingleInstance::SingleInstance(QObject* parent)
 
 bool SingleInstance::listen()
 {
-    QLocalServer::removeServer(socketPath());
+    const QString path = socketPath();
+    if (path.isEmpty()) {
+        qWarning("[App] no private directory for the single-instance socket — later starts run on their own");
+        return false;
+    }
+    QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server->listen(socketPath());
+    return m_server->listen(path);
 }
 
 void SingleInstance::onNewConnection()

@@ -14,12 +14,15 @@ public:
     static inline const QString kSocketName = QStringLiteral("OrvixDialerQt_singleton");
     static constexpr int kWaitMs = 300;
 
-    /// Where the socket lives: the user's private runtime directory, so that no other user can
-    /// take the name or read the numbers handed over.
+    /// Where the socket lives: the user's runtime directory when it is theirs alone, else a
+    /// directory of their own (0700) under their cache; never a shared one. Empty when neither
+    /// can be had: nothing is handed over then and every start runs on its own.
     static QString socketPath();
 
     /// Client side: hands `number` (or "FOCUS" when empty) to a running instance. True when one
-    /// accepted the connection; the write itself is not checked. Blocks for at most 2 × 300 ms.
+    /// accepted the connection; the write itself is not checked. Nothing is sent unless the socket
+    /// belongs to this user and lies in a directory nobody else may write to. Blocks for at most
+    /// 2 × 300 ms.
     static bool handOff(const QString& number);
 
     explicit SingleInstance(QObject* parent = nullptr);

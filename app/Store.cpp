@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUuid>
 
 #include "AppIdentity.h"
@@ -31,20 +32,25 @@ void restrictToOwner(const QString& path)
 } // namespace
 
 Store::Store(QObject* parent)
+    : Store(nullptr, parent)
+{
+}
+
+Store::Store(SecretStore* secrets, QObject* parent)
     : QObject(parent)
     , m_settings(AppIdentity::organizationName, AppIdentity::settingsApplicationName)
-    , m_secrets(AppIdentity::settingsApplicationName + QLatin1Char(':') + m_settings.fileName())
+    , m_secrets(secrets ? secrets
+                        : new SecretStore(
+                            AppIdentity::settingsApplicationName + QLatin1Char(':') + m_settings.fileName()))
+    , m_secretsRetry(new QTimer(this))
 {
+    m_secrets->setParent(this);
     restrictToOwner(m_settings.fileName());
 
-    const auto secrets = m_secrets.read({ kAuthToken, kRefreshToken });
-    m_authToken = secrets.value(kAuthToken);
-    m_refreshToken = secrets.value(kRefreshToken);
-    // A user id whose token is gone (keychain emptied or unavailable) is no session at all.
-    if (m_authToken.isEmpty() && !userId().isEmpty()) {
-        m_settings.remove(QStringLiteral("auth"));
-        sync();
-    }
+    m_secretsRetry->setObjectName(QStringLiteral("secretsRetry"));
+    m_secretsRetry->setSingleShot(true);
+    connect(m_secretsRetry, &QTimer::timeout, this, [this] { readSecrets(0); });
+    readSecrets(m_secrets->readWait());
 
     // Old unscoped values; the per-user values stored beneath the same names stay.
     if (m_settings.contains(QStringLiteral("call_log"))) {
@@ -53,6 +59,49 @@ Store::Store(QObject* parent)
     }
     removeOnlyValue(QStringLiteral("last_token_id"));
     removeOnlyValue(QStringLiteral("last_called_number"));
+}
+
+void Store::readSecrets(int waitMs)
+{
+    if (m_secretsReading)
+        return;
+    m_secretsReading = true;
+    const quint64 generation = m_secretsGeneration;
+    m_secrets->read({ kAuthToken, kRefreshToken }, waitMs,
+        [this, generation](const SecretStore::Values& values) { onSecretsRead(generation, values); });
+}
+
+void Store::onSecretsRead(quint64 generation, const SecretStore::Values& values)
+{
+    m_secretsReading = false;
+    // Tokens saved or cleared since are newer than anything this read found.
+    if (generation != m_secretsGeneration)
+        return;
+    if (!values.definite) {
+        // Locked, slow or failing says nothing about the session: keep it and ask again.
+        if (!m_secretsRetry->isActive()) {
+            m_secretsRetry->start(m_secretsRetryMs);
+            m_secretsRetryMs = qMin(m_secretsRetryMs * 2, kSecretsRetryCapMs);
+        }
+        return;
+    }
+    m_secretsPending = false;
+    m_authToken = values.found.value(kAuthToken);
+    m_refreshToken = values.found.value(kRefreshToken);
+    // The keychain itself says the token is gone: a user id without it is no session at all.
+    if (m_authToken.isEmpty() && !userId().isEmpty()) {
+        m_settings.remove(QStringLiteral("auth"));
+        sync();
+    } else if (hasAuth()) {
+        emit sessionRestored();
+    }
+}
+
+void Store::stopReadingSecrets()
+{
+    ++m_secretsGeneration;
+    m_secretsPending = false;
+    m_secretsRetry->stop();
 }
 
 void Store::removeOnlyValue(const QString& key)
@@ -199,10 +248,11 @@ QString Store::phone() const
 
 void Store::storeTokens(const QString& token, const QString& refreshToken)
 {
+    stopReadingSecrets();
     m_authToken = token;
     m_refreshToken = refreshToken;
-    m_secrets.write(kAuthToken, token);
-    m_secrets.write(kRefreshToken, refreshToken);
+    m_secrets->write(kAuthToken, token);
+    m_secrets->write(kRefreshToken, refreshToken);
 }
 
 void Store::saveAuth(
@@ -227,10 +277,11 @@ void Store::updateTokens(const QString& token, const QString& refreshToken, cons
 
 void Store::clearAuth()
 {
+    stopReadingSecrets();
     m_authToken.clear();
     m_refreshToken.clear();
-    m_secrets.remove(kAuthToken);
-    m_secrets.remove(kRefreshToken);
+    m_secrets->remove(kAuthToken);
+    m_secrets->remove(kRefreshToken);
     m_settings.remove(QStringLiteral("auth"));
     sync();
 }

@@ -8,17 +8,30 @@
 
 #include "SecretStore.h"
 
+class QTimer;
+
 /// The one persistent settings store and the signed-in agent's identity.
 ///
 /// Global keys are used as they are; per-user keys get "/" and the stored user id appended and
 /// read as empty (and are not written) while nobody is signed in. The two session tokens live in
 /// the system keychain, never in the settings file; without a keychain they last for this run.
+///
+/// Only the keychain's own "no such entry" for the token ends a stored session. A keychain that
+/// is locked, slow or failing at start-up leaves the identity as it is: its late answer, or a
+/// read retried every so often until one answers, brings the tokens back (sessionRestored()).
+/// A sign-in or sign-out meanwhile is newer than anything such a read could bring.
 /// GUI thread only.
 class Store : public QObject
 {
     Q_OBJECT
 public:
+    /// First retry of an unanswered keychain read; each further one waits twice as long, up to the cap.
+    static constexpr int kSecretsRetryMs = 30000;
+    static constexpr int kSecretsRetryCapMs = 600000;
+
     explicit Store(QObject* parent = nullptr);
+    /// With `secrets` as the keychain (taken over), e.g. one that stays locked.
+    explicit Store(SecretStore* secrets, QObject* parent = nullptr);
 
     /// Account the agent currently works under (in memory only; written by availability).
     QString tenantId;
@@ -88,14 +101,23 @@ public:
     /// The per-user form of a key, empty when no user id is stored.
     QString scopedKey(const QString& base) const;
 
-    /// Whether the session tokens outlive this run (a keychain answered).
-    bool secretsPersistent() const { return m_secrets.available(); }
+    /// Whether the session tokens outlive this run (the keychain's last answer was a good one).
+    bool secretsPersistent() const { return m_secrets->available(); }
+    /// The stored tokens are still to be read: the keychain has not answered yet.
+    bool secretsPending() const { return m_secretsPending; }
 
     /// The routing service's API key (global "kestrin_api_key"); the built-in key when none is saved.
     QString kestrinApiKey() const;
     void setKestrinApiKey(const QString& key);
 
+signals:
+    /// The keychain answered late with the stored tokens: hasAuth() holds now.
+    void sessionRestored();
+
 private:
+    void readSecrets(int waitMs);
+    void onSecretsRead(quint64 generation, const SecretStore::Values& values);
+    void stopReadingSecrets();
     QString userString(const QString& base) const;
     void setUserString(const QString& base, const QString& value, bool sync);
     QString dialerAccessKey() const;
@@ -104,7 +126,12 @@ private:
     void removeOnlyValue(const QString& key);
 
     QSettings m_settings;
-    SecretStore m_secrets;
+    SecretStore* m_secrets;
+    QTimer* m_secretsRetry;
     QString m_authToken;
     QString m_refreshToken;
+    bool m_secretsPending = true;
+    bool m_secretsReading = false;
+    int m_secretsRetryMs = kSecretsRetryMs;
+    quint64 m_secretsGeneration = 0; // moves on when tokens are saved or cleared
 };

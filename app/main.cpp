@@ -75,6 +75,8 @@ int main(int argc, char* argv[])
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/OrvixDialer/qml/Main.qml")));
     if (engine->rootObjects().isEmpty()) {
         qCritical("rootObjects empty — QML failed to load");
+        engine.reset();
+        services.destroy();
         return -1;
     }
     qInfo("QML loaded OK, entering event loop");
@@ -100,6 +102,7 @@ int main(int argc, char* argv[])
 
     const int code = QApplication::exec();
     engine.reset();
+    services.destroy();
     rtc::Cleanup(); // WebRTC sessions close in the background; let them finish first
     return code;
 }

@@ -79,6 +79,7 @@ AvailabilityService::AvailabilityService(GraphQLClient* graphql, Store* store, Q
     , m_kestrin(new KestrinClient(graphql, store, this))
     , m_mode(store->presenceMode())
 {
+    connect(m_kestrin, &KestrinClient::settled, this, &AvailabilityService::readinessSettled);
 }
 
 AvailabilityService::~AvailabilityService() = default;
@@ -172,6 +173,11 @@ bool AvailabilityService::readyNow() const
     return m_mode != kDnd && !m_busy;
 }
 
+bool AvailabilityService::readinessPushPending() const
+{
+    return m_kestrin->pending();
+}
+
 void AvailabilityService::pushKestrinAvailability(bool ready)
 {
     m_kestrin->pushReadiness(ready, m_mode);
@@ -225,11 +231,12 @@ void AvailabilityService::toggle()
     const Stamp s = stamp();
     m_graphql->request(legacy ? Endpoints::Zephel : Endpoints::Orvix,
         legacy ? kUpdateMyAvailabilityLegacy : kUpdateMyAvailability, vars, m_store->authToken(),
-        guardedBy(this, [this, s, root](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [this, s, root](const QJsonObject& data, const QString& replyError) {
             // A sign-out meanwhile has already cleared the flag; this answer is no one's now.
             if (!sameSession(s))
                 return;
             m_updating = false;
+            const QString error = GraphQLClient::fieldError(data, root, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] toggle FAILED:" << error;
                 emit this->error(error);
@@ -238,9 +245,9 @@ void AvailabilityService::toggle()
             }
             const QJsonArray returning
                 = data.value(root).toObject().value(QStringLiteral("returning")).toArray();
-            if (!returning.isEmpty())
-                m_isAvailable
-                    = returning.first().toObject().value(QStringLiteral("is_available")).toBool(false);
+            const QJsonValue available = returning.at(0).toObject().value(QStringLiteral("is_available"));
+            if (available.isBool())
+                m_isAvailable = available.toBool();
             emit changed();
         }));
 }
@@ -300,10 +307,13 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
         }
         return;
     }
+    const QJsonObject answer = r.data.value(QStringLiteral("rbac_mapped_accounts")).toObject();
+    // Without the list the reply says nothing: a member must not be taken for an administrator.
+    const QString missing = GraphQLClient::fieldError(answer, QStringLiteral("mapped_accounts"));
+    if (!missing.isEmpty())
+        return onFetchError({ {}, missing, r.httpStatus, false });
     m_fetchRetries = 0;
-    const QJsonValue listed = r.data.value(QStringLiteral("rbac_mapped_accounts"))
-                                  .toObject()
-                                  .value(QStringLiteral("mapped_accounts"));
+    const QJsonValue listed = answer.value(QStringLiteral("mapped_accounts"));
     const QList<MappedAccount> entries = MappedAccount::fromRoleService(listed, s.userId);
     if (entries.isEmpty()) {
         m_mappedAccounts.clear();
@@ -349,6 +359,10 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
                 }
                 return;
             }
+            const QString missing
+                = GraphQLClient::fieldError(r.data, QStringLiteral("orvix_rbac_user_mapping"));
+            if (!missing.isEmpty())
+                return onFetchError({ {}, missing, r.httpStatus, false });
             const QJsonArray rows = r.data.value(QStringLiteral("orvix_rbac_user_mapping")).toArray();
             if (rows.isEmpty()) {
                 fetchLegacyMapping(s);
@@ -380,6 +394,9 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
                 }
                 return;
             }
+            const QString missing = GraphQLClient::fieldError(r.data, QStringLiteral("rbac_user_mapping"));
+            if (!missing.isEmpty())
+                return onFetchError({ {}, missing, r.httpStatus, false });
             m_fetchRetries = 0;
             const QJsonArray rows = r.data.value(QStringLiteral("rbac_user_mapping")).toArray();
             if (rows.isEmpty()) {
@@ -400,9 +417,12 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
     const QString picked = candidates.contains(remembered) ? remembered : candidates.value(0);
     qInfo().noquote() << "[Availability] working under admin" << picked;
     m_graphql->request(Endpoints::Orvix, kRbacMyAvailability, QJsonObject(), m_store->authToken(),
-        guardedBy(this, [this, s, picked](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [this, s, picked](const QJsonObject& data, const QString& replyError) {
             if (!sameDiscovery(s))
                 return;
+            const QJsonObject row = data.value(QStringLiteral("rbac_my_availability")).toObject();
+            const QString error = GraphQLClient::fieldError(row, QStringLiteral("is_available"),
+                GraphQLClient::fieldError(data, QStringLiteral("rbac_my_availability"), replyError));
             // Not a discovery failure: no retry and no sign-out, the choice stands.
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] rbac_my_availability failed, assuming available:"
@@ -410,7 +430,6 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
                 applyMapping(true, QStringLiteral("rbac"), true, picked, false);
                 return;
             }
-            const QJsonObject row = data.value(QStringLiteral("rbac_my_availability")).toObject();
             QString mappingId = row.value(QStringLiteral("mapping_id")).toString();
             if (mappingId.isEmpty())
                 mappingId = QStringLiteral("rbac");
@@ -590,9 +609,11 @@ void AvailabilityService::fetchCopilotEntitlement()
     const qsizetype asked = ids.size();
     m_graphql->request(Endpoints::Orvix, kClientFeatures, { { QStringLiteral("ids"), ids } },
         effectiveToken(),
-        guardedBy(this, [this, s, tenant, user, asked](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [this, s, tenant, user, asked](const QJsonObject& data, const QString& replyError) {
             if (!sameAccount(s))
                 return;
+            // A reply without the rows must not be cached as "no dialer".
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_client"), replyError);
             AccountFeatures found;
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] client features unavailable:" << error;

@@ -94,6 +94,8 @@ public:
     void reset();
     /// The device entered or left a call; pushed to the routing service unless in "dnd".
     void setBusy(bool busy);
+    /// A readiness report to the routing service has not completed yet.
+    bool readinessPushPending() const;
     /// Pushes the current readiness to the routing service again.
     void resyncKestrin();
 
@@ -112,6 +114,8 @@ signals:
     void error(const QString& message);
     /// The backend rejected a discovery query for authentication: the session is gone.
     void authExpired();
+    /// Every readiness report handed to the routing service has completed.
+    void readinessSettled();
 
 private:
     /// Which request generation a reply belongs to.

@@ -140,9 +140,12 @@ void DialerPermissions::fetch()
     const quint64 generation = ++m_generation;
     m_settleTimer->start();
     m_graphql->request(Endpoints::Orvix, kDialerMyPermissions, QJsonObject(), effectiveToken(),
-        guardedBy(this, [this, generation](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [this, generation](const QJsonObject& data, const QString& replyError) {
             if (generation != m_generation)
                 return;
+            // Without the role the reply would read as "no role": every number unmasked.
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("dialer_my_accounts"),
+                GraphQLClient::fieldError(data, QStringLiteral("dialer_me_permissions"), replyError));
             m_settleTimer->stop();
             m_settled = true;
             // Fail closed: without an answer the last known role stands, and with none known
@@ -204,17 +207,21 @@ void DialerPermissions::recordAttempt(const QString& callId, int attempt, const 
 {
     QTimer::singleShot(kRecordDelaysMs[attempt], this, [this, callId, attempt, token] {
         m_graphql->request(Endpoints::Orvix, kDialerRecordCall, { { QStringLiteral("call_id"), callId } },
-            token, guardedBy(this, [this, callId, attempt, token](const QJsonObject&, const QString& error) {
-                if (error.isEmpty()) {
-                    emit callRecorded(callId);
-                    return;
-                }
-                if (attempt < 2) {
-                    recordAttempt(callId, attempt + 1, token);
-                    return;
-                }
-                qWarning().noquote() << "[DialerPerms] could not record call" << callId << ":" << error;
-            }));
+            token,
+            guardedBy(
+                this, [this, callId, attempt, token](const QJsonObject& data, const QString& replyError) {
+                    const QString error
+                        = GraphQLClient::fieldError(data, QStringLiteral("dialer_record_call"), replyError);
+                    if (error.isEmpty()) {
+                        emit callRecorded(callId);
+                        return;
+                    }
+                    if (attempt < 2) {
+                        recordAttempt(callId, attempt + 1, token);
+                        return;
+                    }
+                    qWarning().noquote() << "[DialerPerms] could not record call" << callId << ":" << error;
+                }));
     });
 }
 
@@ -224,7 +231,9 @@ void DialerPermissions::fetchMyCallIds(int limit, int offset, const QString& sin
     if (!since.isEmpty())
         vars.insert(QStringLiteral("since"), since);
     m_graphql->request(Endpoints::Orvix, kDialerMyCallIds, vars, effectiveToken(),
-        [done = std::move(done)](const QJsonObject& data, const QString& error) {
+        [done = std::move(done)](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("dialer_my_calls"), replyError);
             if (!error.isEmpty()) {
                 done({}, 0, error);
                 return;

@@ -28,6 +28,12 @@ public:
 
     /// Reports the device ready or not, with the presence mode; nothing while signed out.
     void pushReadiness(bool ready, const QString& mode);
+    /// A report is in flight or waiting.
+    bool pending() const { return m_inFlight || m_waiting.has_value(); }
+
+signals:
+    /// The last waiting report has completed (sent or failed).
+    void settled();
 
 private:
     struct Push

@@ -20,6 +20,7 @@
 #include "FollowUp.h"
 #include "GraphQLClient.h"
 #include "InboundNumber.h"
+#include "LogRedact.h"
 #include "PhoneLookup.h"
 #include "PreCallBriefData.h"
 #include "ProspectInfo.h"
@@ -143,8 +144,10 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
 {
     const QString clientId = effectiveClientId();
     send(ticket, DialerDocuments::GetTokens, { { QStringLiteral("client_id"), clientId } }, effectiveToken(),
-        [this, clientId](const QJsonObject& data, const QString& error) {
+        [this, clientId](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_phone_numbers"),
+                GraphQLClient::fieldError(data, QStringLiteral("orvix_client_tokens"), replyError));
             if (!error.isEmpty()) {
                 emit loadError(error);
                 emit tokensChanged();
@@ -161,7 +164,10 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
 {
     const QString token = effectiveToken();
     send(ticket, DialerDocuments::RbacClientTokens, {}, token,
-        [this, token, ticket](const QJsonObject& data, const QString& error) {
+        [this, token, ticket](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data.value(QStringLiteral("rbac_client_tokens")).toObject(),
+                    QStringLiteral("tokens"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac_client_tokens action failed —"
                                      << "falling back to the REST endpoint. err=" << error;
@@ -180,8 +186,9 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
 void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate::Ticket& ticket)
 {
     m_gql->postJson(Endpoints::Campaign + QStringLiteral("/rbac_client_tokens"), QJsonObject(), token,
-        gated(ticket, [this](const QJsonObject& data, const QString& error) {
+        gated(ticket, [this](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("tokens"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << error;
                 emit loadError(error);
@@ -195,11 +202,10 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
 void DialerService::applyRbacTokens(const QJsonArray& array)
 {
     m_tokens = CallingToken::fromRoleBased(array);
-    if (!array.isEmpty()) {
+    // The field names only: a token's values include its phone number.
+    if (!array.isEmpty())
         qInfo().noquote() << "[Dialer] rbac token fields:"
-                          << QString::fromUtf8(
-                                 QJsonDocument(array.first().toObject()).toJson(QJsonDocument::Compact));
-    }
+                          << array.first().toObject().keys().join(QLatin1Char(','));
     qInfo().noquote() << "[Dialer] rbac tokens loaded:" << m_tokens.size();
 }
 
@@ -217,7 +223,8 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
     const QJsonObject variables { { QStringLiteral("client_id"), effectiveClientId() },
         { QStringLiteral("limit"), kAgentPageSize }, { QStringLiteral("offset"), offset } };
     send(ticket, DialerDocuments::GetAgents, variables, effectiveToken(),
-        [this, offset, ticket](const QJsonObject& data, const QString& error) {
+        [this, offset, ticket](const QJsonObject& data, const QString& replyError) {
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent"), replyError);
             if (!error.isEmpty()) {
                 m_loadingAgents = false;
                 emit loadError(error);
@@ -242,7 +249,8 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
 void DialerService::fetchAgentCoaching(const RequestGate::Ticket& ticket)
 {
     send(ticket, DialerDocuments::AgentCoaching, { { QStringLiteral("client_id"), effectiveClientId() } },
-        effectiveToken(), [this](const QJsonObject& data, const QString& error) {
+        effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] agent coaching fields unavailable:" << error;
                 return;
@@ -289,7 +297,9 @@ void DialerService::fetchDispositions()
     if (clientId.isEmpty())
         return;
     send(ticket, DialerDocuments::GetDispositions, { { QStringLiteral("client_id"), clientId } },
-        effectiveToken(), [this](const QJsonObject& data, const QString& error) {
+        effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_dispositions"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] disposition catalog fetch failed, keeping"
                                      << m_dispositions.size() << "cached/default entries:" << error;
@@ -343,7 +353,8 @@ void DialerService::requestBrief(const QString& phone, const QString& excludeCal
     const QJsonObject variables { { QStringLiteral("client"), effectiveClientId() },
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
     send(m_gate.supersede(RequestGate::Brief), DialerDocuments::PreCallBrief, variables, effectiveToken(),
-        [this, key, excludeCallId](const QJsonObject& data, const QString& error) {
+        [this, key, excludeCallId](const QJsonObject& data, const QString& replyError) {
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             QVariantList calls;
             if (!error.isEmpty())
                 qWarning().noquote() << "[brief] load failed:" << error;
@@ -352,7 +363,7 @@ void DialerService::requestBrief(const QString& phone, const QString& excludeCal
                     data.value(QStringLiteral("orvix_calls")).toArray(), excludeCallId);
             m_brief = PreCallBriefData::make(key, excludeCallId, false, calls);
             m_briefFailed = !error.isEmpty();
-            qInfo().noquote() << "[brief]" << key << "previous calls:" << calls.size();
+            qInfo().noquote() << "[brief]" << logPhone(key) << "previous calls:" << calls.size();
             emit briefChanged();
         });
 }
@@ -400,7 +411,8 @@ void DialerService::fetchCallStatus(const QString& callId, TextDone done, const 
         return;
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallStatus, { { QStringLiteral("call_id"), callId } },
-        tokenOr(token), [done](const QJsonObject& data, const QString& error) {
+        tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             if (!error.isEmpty()) {
                 done(QString(), error);
                 return;
@@ -419,7 +431,9 @@ void DialerService::fetchCallSummary(const QString& callId, TextDone done)
         return;
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallSummary, { { QStringLiteral("id"), callId } },
-        effectiveToken(), [done](const QJsonObject& data, const QString& error) {
+        effectiveToken(), [done](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls_by_pk"), replyError);
             if (!error.isEmpty()) {
                 done(QString(), error);
                 return;
@@ -462,23 +476,28 @@ void DialerService::mergeIntoCall(
 {
     const QJsonObject body { { QStringLiteral("call_id"), callId }, { QStringLiteral("number"), number },
         { QStringLiteral("client_token_id"), tokenId } };
-    qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << number << "to call" << callId;
+    qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << callId;
     m_gql->postJson(Endpoints::CallControl + QStringLiteral("/orvix/merge-into-call"), body,
         m_store->authToken(), [callId, number, done](const QJsonObject& reply, const QString& error) {
+            // The service's texts may quote the number back.
+            const auto masked = [&number](QString text) {
+                return number.isEmpty() ? text : text.replace(number, logPhone(number));
+            };
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] mergeIntoCall FAILED:" << error;
+                qWarning().noquote() << "[Dialer] mergeIntoCall FAILED:" << masked(error);
                 if (done)
                     done(false, error);
                 return;
             }
             const QString rejected = reply.value(QStringLiteral("error")).toString();
             if (!rejected.isEmpty()) {
-                qWarning().noquote() << "[Dialer] mergeIntoCall rejected:" << rejected;
+                qWarning().noquote() << "[Dialer] mergeIntoCall rejected:" << masked(rejected);
                 if (done)
                     done(false, rejected);
                 return;
             }
-            qInfo().noquote() << "[Dialer] mergeIntoCall OK —" << number << "dialling into" << callId;
+            qInfo().noquote() << "[Dialer] mergeIntoCall OK —" << logPhone(number) << "dialling into"
+                              << callId;
             if (done)
                 done(true, QString());
         });
@@ -499,7 +518,9 @@ void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, co
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::AgentSchema,
         { { QStringLiteral("agent_id"), agentId } }, tokenOr(token),
-        [done](const QJsonObject& data, const QString& error) {
+        [done](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent_by_pk"), replyError);
             if (!error.isEmpty()) {
                 done(QVariantList(), error);
                 return;
@@ -536,15 +557,15 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
     if (!done)
         return;
     const QStringList variants = phoneLookupVariants(phone);
-    qInfo().noquote() << "[Dialer] fetchProspect input phone=" << phone << "->"
-                      << variants.join(QLatin1Char(','));
+    qInfo().noquote() << "[Dialer] fetchProspect input phone=" << logPhone(phone) << "->" << variants.size()
+                      << "variant(s)";
     if (variants.isEmpty()) {
         qWarning().noquote() << "[Dialer] fetchProspect: no phone digits — cannot look up prospect";
         done(ProspectInfo::notFound());
         return;
     }
     const QString clientId = ownerId.isEmpty() ? effectiveClientId() : ownerId;
-    qInfo().noquote() << "[Dialer] fetchProspect call=" << callId << "phone=" << variants.first()
+    qInfo().noquote() << "[Dialer] fetchProspect call=" << callId << "phone=" << logPhone(variants.first())
                       << "owner=" << clientId << "scoped=" << boolText(!ownerToken.isEmpty());
     const QJsonObject variables { { QStringLiteral("client_id"), clientId },
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
@@ -558,13 +579,12 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
             }
             const QJsonArray rows = data.value(QStringLiteral("orvix_prospects")).toArray();
             if (rows.isEmpty()) {
-                qInfo().noquote() << "[Dialer] no prospect for" << first;
+                qInfo().noquote() << "[Dialer] no prospect for" << logPhone(first);
                 done(ProspectInfo::notFound());
                 return;
             }
             const QJsonObject row = rows.first().toObject();
-            qInfo().noquote() << "[Dialer] prospect matched:"
-                              << quoted(row.value(QStringLiteral("name")).toString());
+            qInfo().noquote() << "[Dialer] prospect matched:" << logPhone(first);
             done(ProspectInfo::fromRow(row));
         });
 }
@@ -643,7 +663,9 @@ void DialerService::refreshFollowUps()
         emit followUpsChanged();
     }
     send(m_gate.supersede(RequestGate::FollowUps), DialerDocuments::FollowUps, {}, effectiveToken(),
-        [this](const QJsonObject& data, const QString& error) {
+        [this](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_call_commitment"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[followups] load failed:" << quoted(error);
                 m_followUpsState = QStringLiteral("error");
@@ -741,7 +763,9 @@ void DialerService::importProspects(const QVariantList& rows)
     // The outcome belongs to the session that started the import.
     send(m_gate.join(RequestGate::Session), DialerDocuments::ImportProspects,
         { { QStringLiteral("objects"), objects } }, effectiveToken(),
-        [this](const QJsonObject& data, const QString& error) {
+        [this](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("insert_orvix_prospects"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] contact import FAILED:" << error;
                 emit importFinished(0, error);

@@ -237,7 +237,7 @@ private slots:
 
         QSignalSpy out(&app, &AppController::signedOut);
         app.signOut();
-        QVERIFY(out.wait(10000));
+        QCOMPARE(out.size(), 1); // at once: the logout request is not waited on
         QVERIFY(m_availability->loading()); // reset
     }
 
@@ -298,7 +298,8 @@ private slots:
         sandbox().fault(json(R"({"match":"Logout","stall":true})"));
         QSignalSpy out(&app, &AppController::signedOut);
         app.signOut();
-        QVERIFY(out.wait(10000));
+        QCOMPARE(out.size(), 1);
+        QTRY_COMPARE(count(QStringLiteral("Logout")), 1); // still asked for
         QVERIFY(!app.loggedIn());
         QVERIFY(!m_store->hasAuth());
         QVERIFY(m_store->authToken().isEmpty());

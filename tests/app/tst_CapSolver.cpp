@@ -106,7 +106,7 @@ private slots:
         QTest::newRow("challenge HTTP error")
             << challenge << json(R"({"status":500,"body":"down"})") << "CAP challenge failed: ";
         QTest::newRow("not JSON") << challenge << json(R"({"body":"<html>","content_type":"text/html"})")
-                                  << "CAP challenge malformed (unexpected shape)";
+                                  << "CAP challenge failed: The server's reply was not understood";
         QTest::newRow("challenge is an array")
             << challenge << json(R"({"body":{"token":"t","challenge":[1,2,3]}})")
             << "CAP challenge malformed (unexpected shape)";
@@ -132,6 +132,9 @@ private slots:
         QTest::newRow("too many puzzles")
             << challenge << json(R"({"body":{"token":"t","challenge":{"c":100000,"s":4,"d":1}}})")
             << "CAP challenge too hard";
+        QTest::newRow("salt too long")
+            << challenge << json(R"({"body":{"token":"t","challenge":{"c":1,"s":2000000,"d":1}}})")
+            << "CAP challenge too hard (salt of 2000000 characters)";
         QTest::newRow("redeem refused")
             << redeem << json(R"({"status":400,"body":{"message":"invalid solution"}})")
             << "CAP redeem failed: ";

@@ -2,10 +2,13 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include "GraphQLClient.h"
+#include "MeteredNetworkAccessManager.h"
 #include "Sandbox.h"
 #include "SandboxHelpers.h"
 #include "TestEnv.h"
@@ -14,12 +17,37 @@ using SandboxHelpers::json;
 
 namespace {
 const QString kQuery = QStringLiteral("query TestOp($id: uuid!) { things(id: $id) { id } }");
+const QString kNotJson = QStringLiteral("The server's reply was not understood (HTTP 200, not JSON).");
+const QString kSecret = QStringLiteral("secret-7f3a");
 
 struct Result
 {
     QJsonObject data;
     QString error;
     int calls = 0;
+};
+
+/// Another origin on loopback: takes HTTP requests, keeps what arrived, answers "{}".
+class OtherOrigin : public QTcpServer
+{
+public:
+    OtherOrigin()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    received += socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/caught").arg(serverPort()); }
+    QByteArray received;
 };
 
 Result run(const std::function<void(GraphQLClient::Callback)>& start)
@@ -43,8 +71,22 @@ class TestGraphQLClient : public QObject
 {
     Q_OBJECT
     Sandbox m_sandbox;
-    QNetworkAccessManager m_nam;
+    MeteredNetworkAccessManager m_nam;
     GraphQLClient* m_client = nullptr;
+
+    // Each operation with the secret it carries: a bearer token, or the routing API key.
+    static void start(
+        GraphQLClient& client, const QString& op, const QString& url, GraphQLClient::Callback cb)
+    {
+        if (op == QLatin1String("request"))
+            client.request(url, kQuery, {}, kSecret, cb);
+        else if (op == QLatin1String("postJson"))
+            client.postJson(url, json(R"({"a":1})"), kSecret, cb);
+        else if (op == QLatin1String("getJson"))
+            client.getJson(url, kSecret, cb);
+        else
+            client.postWithApiKey(url, kSecret, cb);
+    }
 
 private slots:
     void initTestCase()
@@ -75,9 +117,9 @@ private slots:
             << json(R"({"status":500,"body":{"data":{"x":2}}})") << json(R"({"x":2})") << "";
         QTest::newRow("HTTP error without data")
             << json(R"({"status":502,"body":"bad gateway"})") << QJsonObject() << "*";
-        QTest::newRow("non-JSON body succeeds empty")
+        QTest::newRow("non-JSON body is an error")
             << json(R"({"body":"<html>maintenance</html>","content_type":"text/html"})") << QJsonObject()
-            << "";
+            << kNotJson;
         QTest::newRow("dropped connection") << json(R"({"drop":true})") << QJsonObject() << "*";
         QTest::newRow("stalled server times out")
             << json(R"({"stall":true})") << QJsonObject() << "The server did not answer in time.";
@@ -194,6 +236,84 @@ private slots:
         QVERIFY(!headers.contains(QStringLiteral("Authorization")));
         QCOMPARE(headers.value(QStringLiteral("X-API-KEY")).toString(), key);
         QCOMPARE(headers.contains(QStringLiteral("X-API-KEY")), !key.isEmpty());
+    }
+
+    void nonJsonSuccessIsAnError_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("error");
+        const QJsonObject portal
+            = json(R"({"body":"<html>Sign in to the Wi-Fi</html>","content_type":"text/html"})");
+        for (const char* op : { "request", "postJson", "postWithApiKey", "getJson" })
+            QTest::newRow(op) << QString::fromLatin1(op) << portal << kNotJson;
+        QTest::newRow("empty body") << "postJson" << json(R"({"body":""})") << kNotJson;
+        QTest::newRow("204 without a body is success")
+            << "postWithApiKey" << json(R"({"status":204})") << QString();
+    }
+
+    void nonJsonSuccessIsAnError()
+    {
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, error);
+        script.insert(QStringLiteral("match"), QStringLiteral("/rest/thing"));
+        m_sandbox.fault(script);
+        const Result r = run([&](GraphQLClient::Callback cb) {
+            start(*m_client, op, m_sandbox.url(QStringLiteral("base")) + QStringLiteral("/rest/thing"), cb);
+        });
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.data, QJsonObject());
+    }
+
+    // A 307 to another origin must not take the bearer or the API key along. The plain Qt
+    // manager row shows the other origin would see them if the redirect were followed.
+    void redirectsKeepSecretsOnTheirOrigin_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("metered");
+        QTest::newRow("GraphQL bearer") << "request" << true;
+        QTest::newRow("REST bearer") << "postJson" << true;
+        QTest::newRow("routing API key") << "postWithApiKey" << true;
+        QTest::newRow("Qt's default policy follows it") << "postJson" << false;
+    }
+
+    void redirectsKeepSecretsOnTheirOrigin()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, metered);
+        OtherOrigin other;
+        QVERIFY(other.isListening());
+        QNetworkAccessManager plain;
+        GraphQLClient client(metered ? static_cast<QNetworkAccessManager*>(&m_nam) : &plain);
+        // Twice: a POST answered before its body was read may be sent once more.
+        m_sandbox.fault(
+            QJsonObject { { "match", "webrtc:offer" }, { "redirect", other.url() }, { "times", 2 } });
+        const Result r = run([&](GraphQLClient::Callback cb) {
+            start(client, op, m_sandbox.url(QStringLiteral("base")) + QStringLiteral("/webrtc/offer"), cb);
+        });
+        QCOMPARE(r.calls, 1);
+        QVERIFY(!m_sandbox.requests(QStringLiteral("/webrtc/offer")).isEmpty());
+        if (!metered) {
+            QVERIFY2(other.received.contains(kSecret.toUtf8()), other.received.constData());
+            return;
+        }
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY2(other.received.isEmpty(), other.received.constData());
+    }
+
+    void redirectsWithinTheOriginAreFollowed()
+    {
+        m_sandbox.fault(QJsonObject { { "match", "webrtc:offer" }, { "redirect", true }, { "times", 2 } });
+        run([&](GraphQLClient::Callback cb) {
+            start(*m_client, QStringLiteral("postJson"),
+                m_sandbox.url(QStringLiteral("base")) + QStringLiteral("/webrtc/offer"), cb);
+        });
+        const QJsonArray moved = m_sandbox.requests(QStringLiteral("/webrtc/relocated/offer"));
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(moved.first().toObject().value("headers").toObject().value("Authorization").toString(),
+            QStringLiteral("Bearer ") + kSecret);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "LogRedact.h"
 #include "LogWriter.h"
 #include "TestEnv.h"
 
@@ -17,6 +18,13 @@ void writeLines(LogWriter& w, int count, const QString& message = kMessage)
     const QMessageLogContext noLocation;
     for (int i = 0; i < count; ++i)
         w.write(QtInfoMsg, noLocation, message);
+}
+
+bool ownerOnly(const QString& path)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & others);
 }
 
 QByteArray readAll(const QString& path)
@@ -79,6 +87,8 @@ private slots:
         qInstallMessageHandler(fileMessageHandler);
         qInfo("[Test] through the handler");
         qInstallMessageHandler(nullptr);
+        QVERIFY(ownerOnly(dir));
+        QVERIFY(ownerOnly(dir + QStringLiteral("/orvixdialer-debug.log")));
         const QByteArray text = readAll(dir + QStringLiteral("/orvixdialer-debug.log"));
         QVERIFY(QRegularExpression(
             QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \[INFO\] \[Test\] through the handler)"))
@@ -141,6 +151,9 @@ private slots:
         QCOMPARE(readAll(path + QStringLiteral(".2")), QByteArray("one"));
         QCOMPARE(readAll(path + QStringLiteral(".3")), QByteArray("two"));
         QCOMPARE(QFileInfo(path).size(), kLineBytes);
+        // The files written before (with the default mode) are closed to others as well.
+        for (const char* suffix : { "", ".1", ".2", ".3" })
+            QVERIFY2(ownerOnly(path + QLatin1String(suffix)), suffix);
     }
 
     void unopenableFileDropsMessages()
@@ -149,6 +162,33 @@ private slots:
         LogWriter w(dir.filePath(QStringLiteral("missing-dir/orvixdialer-debug.log")));
         writeLines(w, 3); // must neither crash nor create anything
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing-dir"))));
+    }
+
+    void logPhone_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("international") << "+919812345670"
+                                       << "…5670";
+        QTest::newRow("formatted") << "+1 (555) 010-0199"
+                                   << "…0199";
+        QTest::newRow("four digits") << "1234"
+                                     << "…1234";
+        QTest::newRow("short code") << "121"
+                                    << "…121";
+        QTest::newRow("text around it dropped") << "tel:+15550100;ext=7"
+                                                << "…1007";
+        QTest::newRow("no digits") << "anonymous"
+                                   << "…";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void logPhone()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, shown);
+        QCOMPARE(::logPhone(number), shown);
     }
 
     void concurrentWritersNeverInterleave()

@@ -40,7 +40,7 @@ private slots:
     {
         QQmlEngine engine;
         m_services.publish(engine.rootContext(), &m_owner);
-        for (const char* name : { "app", "auth", "availability", "dialerPerms", "dialer", "micCheck", "store",
+        for (const char* name : { "app", "auth", "availability", "dialerPerms", "dialer", "call", "micCheck", "store",
                  "netMeter", "audioDevices", "dtmf", "systemInfo", "fileIo", "network" }) {
             QVERIFY2(engine.rootContext()->contextProperty(QLatin1String(name)).value<QObject*>(), name);
         }

@@ -1,17 +1,31 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include "SingleInstance.h"
 #include "TelArgument.h"
 #include "TestEnv.h"
 
+namespace {
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+}
+
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
+    QString m_root;
+
 private slots:
-    void initTestCase() { TestEnv::isolate(); }
+    void initTestCase()
+    {
+        m_root = TestEnv::isolate();
+        qputenv("XDG_CACHE_HOME", (m_root + QStringLiteral("/cache")).toUtf8());
+    }
 
     void telArgument_data()
     {
@@ -63,6 +77,86 @@ private slots:
         for (const auto& args : dial)
             got << args.first().toString();
         QCOMPARE(got, dialled);
+    }
+
+    // Without a runtime directory of the user's own, the socket goes to one under their cache,
+    // never to a shared one such as /tmp.
+    void socketStaysOutOfSharedDirectories_data()
+    {
+        QTest::addColumn<QString>("runtime"); // "private", "unset" or "writable by others"
+        QTest::addColumn<bool>("underRuntime");
+        QTest::newRow("private runtime directory") << "private" << true;
+        QTest::newRow("no runtime directory") << "unset" << false;
+        QTest::newRow("runtime directory writable by others") << "writable by others" << false;
+    }
+
+    void socketStaysOutOfSharedDirectories()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, underRuntime);
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        QTemporaryDir shared(m_root + QStringLiteral("/shared-XXXXXX"));
+        if (runtime == QLatin1String("unset")) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else if (runtime == QLatin1String("writable by others")) {
+            QVERIFY(QFile::setPermissions(shared.path(),
+                kOwnerOnly | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                    | QFile::ExeOther));
+            qputenv("XDG_RUNTIME_DIR", shared.path().toUtf8());
+        }
+        const QString path = SingleInstance::socketPath();
+        qputenv("XDG_RUNTIME_DIR", saved);
+
+        const QString cacheDir = m_root + QStringLiteral("/cache/orvix-dialer");
+        QCOMPARE(path,
+            (underRuntime ? QString::fromUtf8(saved) : cacheDir) + QLatin1Char('/')
+                + SingleInstance::kSocketName);
+        QVERIFY2(!path.startsWith(QDir::tempPath()), qPrintable(path));
+        QCOMPARE(QFile::permissions(QFileInfo(path).absolutePath())
+                & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            kOwnerOnly);
+    }
+
+    // The number goes only to the user's own socket: not to one of another user, nor through a
+    // link to someone else's server. The first row shows a hand-over would arrive.
+    void handOffOnlyToTheUsersOwnSocket_data()
+    {
+        QTest::addColumn<QString>("planted"); // "", "another user's" or "link"
+        QTest::newRow("own socket: handed over") << "";
+        QTest::newRow("socket of another user") << "another user's";
+        QTest::newRow("link to another server") << "link";
+    }
+
+    void handOffOnlyToTheUsersOwnSocket()
+    {
+        QFETCH(QString, planted);
+        SingleInstance own;
+        QVERIFY(own.listen());
+        QSignalSpy ownRaise(&own, &SingleInstance::raiseRequested);
+        QTemporaryDir elsewhere(m_root + QStringLiteral("/elsewhere-XXXXXX"));
+        QLocalServer other;
+        int otherConnections = 0;
+        connect(&other, &QLocalServer::newConnection, this, [&] { ++otherConnections; });
+        const QString path = SingleInstance::socketPath();
+        if (planted == QLatin1String("another user's")) {
+            if (::getuid() != 0)
+                QSKIP("giving the socket to another user needs root");
+            QVERIFY(::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        } else if (planted == QLatin1String("link")) {
+            QVERIFY(other.listen(elsewhere.filePath(QStringLiteral("server"))));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(other.fullServerName(), path));
+        }
+
+        const bool handed = SingleInstance::handOff(QStringLiteral("+15550100"));
+        QCOMPARE(handed, planted.isEmpty());
+        if (handed) {
+            QVERIFY(ownRaise.wait(3000));
+            return;
+        }
+        QTest::qWait(300);
+        QCOMPARE(ownRaise.count(), 0);
+        QCOMPARE(otherConnections, 0);
     }
 
     void staleServerIsReplaced()

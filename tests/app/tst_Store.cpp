@@ -4,12 +4,71 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <utility>
 
 #include "AppIdentity.h"
 #include "Store.h"
 #include "TestEnv.h"
 
 namespace {
+/// A keychain in memory that can be locked (every job fails) or silent (reads wait for
+/// answerWaitingReads(), as while the user types the keychain's password). Its entries outlive
+/// each instance, like the system keychain across restarts.
+class FakeKeychain : public SecretStore
+{
+public:
+    enum Mode { Answering, Locked, Silent };
+    static inline QHash<QString, QString> entries;
+    static inline Mode mode = Answering;
+
+    FakeKeychain()
+        : SecretStore(QStringLiteral("fake"))
+    {
+        setReadWait(100);
+    }
+
+    static void answerWaitingReads()
+    {
+        for (const auto& answer : std::exchange(s_waiting, {}))
+            answer();
+    }
+
+protected:
+    void startRead(const QString& key, JobDone finished) override
+    {
+        // What the keychain holds when asked, whenever the answer comes.
+        const auto answer = [found = entries.contains(key), value = entries.value(key), finished] {
+            if (mode == Locked)
+                finished(Outcome::Failed, QStringLiteral("the collection is locked"));
+            else if (found)
+                finished(Outcome::Done, value);
+            else
+                finished(Outcome::Missing, QString());
+        };
+        if (mode == Silent)
+            s_waiting.append(answer);
+        else
+            answer();
+    }
+    void startWrite(const QString& key, const QString& value, JobDone finished) override
+    {
+        if (mode != Answering)
+            return finished(Outcome::Failed, QStringLiteral("the collection is locked"));
+        entries.insert(key, value);
+        finished(Outcome::Done, QString());
+    }
+    void startRemove(const QString& key, JobDone finished) override
+    {
+        if (mode != Answering)
+            return finished(Outcome::Failed, QStringLiteral("the collection is locked"));
+        finished(entries.remove(key) ? Outcome::Done : Outcome::Missing, QString());
+    }
+
+private:
+    static inline QList<std::function<void()>> s_waiting;
+};
+
 QSettings raw()
 {
     return QSettings(AppIdentity::organizationName, AppIdentity::settingsApplicationName);
@@ -281,17 +340,83 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("last_called_number/u2")).toString(), QStringLiteral("+15550100"));
     }
 
-    // A user id left without its token (keychain emptied or gone) must not keep half a session:
-    // per-user values would otherwise be read and written for someone who is signed out.
-    void userIdWithoutTokenIsDropped()
+    // A user id whose token the keychain reports missing must not keep half a session: per-user
+    // values would otherwise be read and written for someone who is signed out. A keychain that
+    // cannot be reached reports nothing of the kind: the id stays for a later read.
+    void userIdWithoutToken()
     {
+        const bool keychainExpected = qEnvironmentVariable("ORVIX_TEST_KEYCHAIN") == QLatin1String("1");
         raw().setValue(QStringLiteral("auth/id"), QStringLiteral("u7"));
         raw().setValue(QStringLiteral("last_token_id/u7"), QStringLiteral("tok7"));
         Store s;
-        QVERIFY(s.userId().isEmpty());
+        QCOMPARE(s.userId(), keychainExpected ? QString() : QStringLiteral("u7"));
         QVERIFY(!s.hasAuth());
-        QVERIFY(s.lastTokenId().isEmpty());
+        QCOMPARE(s.secretsPending(), !keychainExpected);
+        QCOMPARE(s.lastTokenId(), keychainExpected ? QString() : QStringLiteral("tok7"));
         QCOMPARE(raw().value(QStringLiteral("last_token_id/u7")).toString(), QStringLiteral("tok7"));
+    }
+
+    // A keychain locked or slow at start-up keeps the session; the tokens come once it answers.
+    void keychainWithoutAnAnswerKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("locked: read again on the timer") << int(FakeKeychain::Locked);
+        QTest::newRow("slow: its late answer is taken") << int(FakeKeychain::Silent);
+    }
+
+    void keychainWithoutAnAnswerKeepsTheSession()
+    {
+        QFETCH(int, mode);
+        FakeKeychain::mode = FakeKeychain::Answering;
+        {
+            Store before(new FakeKeychain);
+            signIn(before, QStringLiteral("u1"));
+            before.setLastTokenId(QStringLiteral("tok1"));
+        }
+        FakeKeychain::mode = FakeKeychain::Mode(mode);
+        Store s(new FakeKeychain);
+        QSignalSpy restored(&s, &Store::sessionRestored);
+        QVERIFY(!s.hasAuth());
+        QVERIFY(s.secretsPending());
+        QVERIFY(!s.secretsPersistent());
+        QCOMPARE(s.userId(), QStringLiteral("u1"));
+        QCOMPARE(s.lastTokenId(), QStringLiteral("tok1"));
+
+        FakeKeychain::mode = FakeKeychain::Answering;
+        if (mode == FakeKeychain::Locked) {
+            auto* retry = s.findChild<QTimer*>(QStringLiteral("secretsRetry"));
+            QVERIFY(retry && retry->isActive());
+            QCOMPARE(retry->interval(), Store::kSecretsRetryMs);
+            retry->start(0);
+        } else {
+            FakeKeychain::answerWaitingReads();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 5000);
+        QVERIFY(s.hasAuth());
+        QCOMPARE(s.authToken(), QStringLiteral("tok-u1"));
+        QCOMPARE(s.refreshToken(), QStringLiteral("ref-u1"));
+        QVERIFY(s.secretsPersistent());
+    }
+
+    // A sign-in after such a start is saved in the keychain, and the late answer cannot undo it.
+    void signInAfterAnUnansweredStartIsSaved()
+    {
+        FakeKeychain::entries.clear();
+        FakeKeychain::entries.insert(QStringLiteral("auth/auth_token"), QStringLiteral("old-token"));
+        FakeKeychain::mode = FakeKeychain::Silent;
+        {
+            Store s(new FakeKeychain);
+            QVERIFY(!s.hasAuth());
+            FakeKeychain::mode = FakeKeychain::Answering;
+            signIn(s, QStringLiteral("u2"));
+            FakeKeychain::answerWaitingReads();
+            QCOMPARE(s.authToken(), QStringLiteral("tok-u2"));
+            QVERIFY(!s.secretsPending());
+        }
+        Store restarted(new FakeKeychain);
+        QVERIFY(restarted.hasAuth());
+        QCOMPARE(restarted.userId(), QStringLiteral("u2"));
+        QCOMPARE(restarted.authToken(), QStringLiteral("tok-u2"));
     }
 
     // Tokens go to the keychain when one answers, else stay in memory for this run; never to disk.

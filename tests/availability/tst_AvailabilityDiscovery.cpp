@@ -158,6 +158,29 @@ private slots:
         QTest::newRow("a proxy asking for credentials: retried, not signed out")
             << QJsonArray { f(roles, QJsonObject { { "status", 407 } }) } << "" << r << false << ""
             << "" << false << false << 1 << false << 2000;
+        // A reply without the list read says nothing: a member is not taken for an administrator.
+        const QJsonObject noField { { "body", QJsonObject { { "data", QJsonObject() } } } };
+        QTest::newRow("role service reply without the list: retried, no account")
+            << QJsonArray { f(roles, noField) } << "" << r << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("role service answered by a portal's page: retried, no account")
+            << QJsonArray { f(roles,
+                   QJsonObject { { "body", "<html>Sign in</html>" }, { "content_type", "text/html" } }) }
+            << "" << r << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("mapping table reply without its rows: retried, not the legacy table")
+            << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))), f(table, noField) }
+            << "" << rt << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("legacy table reply without its rows: retried, no account")
+            << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
+                   f(table, errorFault(schemaError("orvix_rbac_user_mapping"))), f(legacy, noField) }
+            << "" << rtl << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("remembered account's availability without its row: assumed available")
+            << QJsonArray { f("RbacMyAvailability", noField) } << kNorthwind
+            << QStringList { roles, "RbacMyAvailability" } << false << kNorthwind << "rbac" << true << false
+            << 0 << false << 0;
         QTest::newRow("availability of the remembered account fails: assumed available")
             << QJsonArray { f("RbacMyAvailability", errorFault("timeout")) } << kNorthwind
             << QStringList { roles, "RbacMyAvailability" } << false << kNorthwind << "rbac" << true << false

@@ -266,6 +266,13 @@ private slots:
             << QJsonObject { { "error", "timeout" } } << 0 << false << true << false << false << false;
         QTest::newRow("query fails, nothing cached")
             << QJsonObject { { "error", "timeout" } } << -1 << false << false << false << false << false;
+        // Neither says "no dialer": the cached answer stands.
+        QTest::newRow("reply without the rows, cached access")
+            << QJsonObject { { "body", QJsonObject { { "data", QJsonObject() } } } } << 1 << true << true
+            << false << false << false;
+        QTest::newRow("a portal's page, cached access")
+            << QJsonObject { { "body", "<html>Sign in</html>" }, { "content_type", "text/html" } } << 1
+            << true << true << false << false << false;
     }
 
     void accountFeatures()

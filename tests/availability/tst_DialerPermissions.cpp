@@ -151,6 +151,11 @@ private slots:
             << true << true;
         QTest::newRow("unreachable before any answer: masked and limited")
             << QJsonObject { { "status", 502 } } << false << "" << true << true << true << true;
+        QTest::newRow("a reply without the permissions: masked and limited")
+            << body(QJsonObject { { "data", QJsonObject() } }) << false << "" << true << true << true << true;
+        QTest::newRow("a captive portal's page: masked and limited")
+            << QJsonObject { { "body", "<html>Sign in</html>" }, { "content_type", "text/html" } } << false
+            << "" << true << true << true << true;
     }
 
     void settledStates()
@@ -172,7 +177,7 @@ private slots:
         QVERIFY(p->ownCallsOnly());
         QCOMPARE(p->maskPhone("+44 20 7946 0958"), QStringLiteral("+44 XXX-XXX-XXXX"));
 
-        if (fault.contains("error") || fault.contains("status"))
+        if (!hasRole && masked) // only a failure leaves no role masked
             QTest::ignoreMessage(QtWarningMsg,
                 QRegularExpression("^\\[DialerPerms\\] fetch failed, keeping the last known permissions: "));
         QVERIFY(load(*p));
@@ -305,6 +310,25 @@ private slots:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().variables(), (QJsonObject { { "call_id", kCallId } }));
         QCOMPARE(calls.first().bearer(), m_session->ownToken());
+    }
+
+    // A reply without the field asked for is no answer: registered again, and the page an error.
+    void repliesWithoutTheirFieldAreFailures()
+    {
+        auto p = makePermissions();
+        QSignalSpy recorded(p.get(), &DialerPermissions::callRecorded);
+        script("DialerRecordCall", QJsonObject { { "data", QJsonObject() } });
+        p->recordCall(kCallId);
+        QVERIFY(QTest::qWaitFor([&] { return count("DialerRecordCall") == 1; }, 5000));
+        QCOMPARE(recorded.count(), 0);
+        QVERIFY(recorded.wait(10000));
+        QCOMPARE(count("DialerRecordCall"), 2);
+
+        script("DialerMyCallIds", QJsonObject { { "data", QJsonObject() } });
+        QString error = "pending";
+        p->fetchMyCallIds(15, 0, QString(), [&](const QStringList&, int, const QString& e) { error = e; });
+        QVERIFY(QTest::qWaitFor([&] { return error != "pending"; }, 5000));
+        QCOMPARE(error, QStringLiteral("The server's reply has no \"dialer_my_calls\"."));
     }
 
     void aFailingRegistrationIsTriedAt0And2And8Seconds()

@@ -13,6 +13,7 @@
 
 #include "DialerService.h"
 #include "DialerTestSupport.h"
+#include "LogCapture.h"
 #include "PhoneLookup.h"
 #include "ProspectInfo.h"
 
@@ -620,6 +621,27 @@ private slots:
         dialer().fetchProspect(kCompletedCall, phone, {});
         QTest::qWait(100);
         QCOMPARE(count("GetProspect"), requests);
+    }
+
+    // The customer's number reaches the log only as its last four digits, their name not at all.
+    void customerNumbersAndNamesStayOutOfTheLog()
+    {
+        LogCapture log;
+        bool merged = false;
+        QVariantMap prospect;
+        dialer().mergeIntoCall(
+            kCompletedCall, "+919812345670", kTokenBangalore, [&](bool, const QString&) { merged = true; });
+        dialer().fetchProspect(
+            kCompletedCall, "+91 98123 45670", [&](const QVariantMap& p) { prospect = p; });
+        QTRY_VERIFY_WITH_TIMEOUT(merged && !prospect.isEmpty(), 5000);
+        QCOMPARE(prospect.value("name").toString(), QStringLiteral("Sunita Iyer"));
+        const QStringList lines = log.lines();
+        QVERIFY(log.contains("[Dialer] mergeIntoCall: adding …5670 to call"));
+        QVERIFY(log.contains("[Dialer] prospect matched: …5670"));
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains("12345670") && !line.contains("98123") && !line.contains("Sunita"),
+                qPrintable(line));
+        }
     }
 
     void prospectDataRendering_data()

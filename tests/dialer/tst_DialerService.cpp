@@ -143,7 +143,8 @@ private slots:
             });
         row("inbound numbers", "InboundNumbers", true, TenantToken, "", NoOwner,
             [](DialerService& d, Store&) {
-                script("GetTokens", json(R"({"data":{"orvix_client_tokens":[{"id":"t1","name":"+91 1"}]}})"));
+                script("GetTokens", json(R"({"data":{"orvix_client_tokens":[{"id":"t1","name":"+91 1"}],
+                    "orvix_phone_numbers":[]}})"));
                 d.load(false);
                 QVERIFY(QTest::qWaitFor([&] { return !d.tokens().isEmpty(); }, 5000));
                 d.loadInboundNumbers();
@@ -281,10 +282,10 @@ private slots:
         QTest::newRow("role-based fails, REST answers")
             << true << QStringList { "rbac" } << QStringList { "RbacClientTokens", rest } << kRoleTokens
             << "";
+        // A failed load, or an answer without the list, keeps the calling numbers shown before it.
         QTest::newRow("REST answers a bare array")
             << true << QStringList { "rbac", "rest-array" } << QStringList { "RbacClientTokens", rest }
-            << QStringList() << "";
-        // A failed load keeps the calling numbers shown before it.
+            << kAshaTokens << "The server's reply has no \"tokens\".";
         QTest::newRow("both fail") << true << QStringList { "rbac", "rest" }
                                    << QStringList { "RbacClientTokens", rest } << kAshaTokens
                                    << "[HTTP 503: {\"error\": \"campaign service down\"}]";
@@ -382,7 +383,8 @@ private slots:
         // A request the previous case's service sent just before it went can land after the
         // reset; only what follows this service's first page counts.
         const QStringList order = ops({ "GetAgents", "AgentCoaching" });
-        QCOMPARE(order.mid(order.indexOf("GetAgents")), (QStringList { "GetAgents", "GetAgents", "AgentCoaching" }));
+        QCOMPARE(order.mid(order.indexOf("GetAgents")),
+            (QStringList { "GetAgents", "GetAgents", "AgentCoaching" }));
         QCOMPARE(d->agents().size(), 222);
         QVERIFY(!d->loadingAgents());
 
@@ -643,6 +645,45 @@ private slots:
         auto next = makeService();
         next->load(false);
         QCOMPARE(keys(next->dispositions(), "key"), kAshaDispositions);
+    }
+
+    // A reply without the list asked for (or a portal's page) says nothing: what was loaded stays.
+    void repliesWithoutTheirListKeepWhatWasLoaded_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("fault");
+        const QJsonObject noField = json(R"({"body":{"data":{}}})");
+        QTest::newRow("calling numbers") << "GetTokens" << noField;
+        QTest::newRow("calling numbers, a portal's page")
+            << "GetTokens" << json(R"({"body":"<html>Sign in</html>","content_type":"text/html"})");
+        QTest::newRow("dispositions") << "GetDispositions" << noField;
+        QTest::newRow("follow-ups") << "FollowUps" << noField;
+    }
+
+    void repliesWithoutTheirListKeepWhatWasLoaded()
+    {
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, fault);
+        auto d = makeService();
+        d->load(false);
+        QVERIFY(settle(*d));
+        QTRY_COMPARE_WITH_TIMEOUT(d->followUpsState(), QStringLiteral("ok"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(d->dispositions(), "key"), kAshaDispositions, 5000);
+        const QVariantList tokens = d->tokens(), followUps = d->followUps();
+        QVERIFY(!tokens.isEmpty() && !followUps.isEmpty());
+
+        SandboxHelpers::fault(fault, op);
+        QSignalSpy loadErrors(d.get(), &DialerService::loadError);
+        d->load(false);
+        QVERIFY(settle(*d));
+        for (const char* asked : { "GetTokens", "GetDispositions", "FollowUps" })
+            QTRY_COMPARE_WITH_TIMEOUT(count(asked), 2, 5000);
+        QTest::qWait(300); // the second load's replies are in
+        QCOMPARE(d->tokens(), tokens);
+        QCOMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
+        QCOMPARE(d->followUps(), followUps);
+        QCOMPARE(d->followUpsState(), op == "FollowUps" ? "error" : "ok");
+        QCOMPARE(loadErrors.count(), op == "GetTokens" ? 1 : 0);
     }
 
     // -- sign-out and overlapping loads ------------------------------------------------------------

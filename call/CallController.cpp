@@ -1,0 +1,532 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Construction, state, reset, placing an outbound call, answer detection and the watchdogs.
+#include "CallController.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMediaDevices>
+#include <QTimer>
+#include <QWebSocket>
+
+#include "AssistState.h"
+#include "AudioDevices.h"
+#include "CallDebugLog.h"
+#include "CallOutcome.h"
+#include "CallRecord.h"
+#include "DialerService.h"
+#include "Guarded.h"
+#include "LogRedact.h"
+#include "MediaSessionUrl.h"
+#include "NudgeEngine.h"
+#include "RingbackPlayer.h"
+#include "StatusPoller.h"
+#include "Store.h"
+
+namespace {
+
+QTimer* makeTimer(QObject* owner, int ms, bool single)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(ms);
+    timer->setSingleShot(single);
+    timer->setTimerType(Qt::PreciseTimer);
+    return timer;
+}
+
+} // namespace
+
+CallController::CallController(DialerService* dialer, Store* store, QObject* parent)
+    : QObject(parent)
+    , m_dialer(dialer)
+    , m_store(store)
+    , m_ringbackPlayer(new RingbackPlayer(this))
+    , m_assist(new AssistState(this))
+    , m_nudge(new NudgeEngine(this))
+    , m_poller(new StatusPoller(dialer, store, this))
+{
+    m_summaryTimer = makeTimer(this, 2000, false);
+    connect(m_summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
+
+    connect(m_assist, &AssistState::syncRequested, this,
+        [this] { sendControlMessage(QStringLiteral(R"({"event":"assist.sync"})")); });
+    connect(
+        m_assist, &AssistState::actionRequested, this, [this](const QString& event, const QVariantMap& data) {
+            QJsonObject body = QJsonObject::fromVariantMap(data);
+            body.insert(QStringLiteral("at"), m_answered ? m_answerClock.elapsed() / 1000.0 : 0.0);
+            sendControlMessage(QString::fromUtf8(QJsonDocument(
+                QJsonObject { { QStringLiteral("event"), event }, { QStringLiteral("data"), body } })
+                                                     .toJson(QJsonDocument::Compact)));
+        });
+
+    if (m_store) {
+        m_noiseCancellation = m_store->noiseCancellation();
+        m_autoMicLevel = m_store->autoMicLevel();
+    }
+    m_processor.setAutoGain(m_autoMicLevel);
+
+    m_statsTimer = makeTimer(this, 1000, false);
+    connect(m_statsTimer, &QTimer::timeout, this, [this] {
+        m_durationSec = m_answerClock.isValid() ? int(m_answerClock.elapsed() / 1000) : 0;
+        emit tick();
+    });
+    m_speakerTimer = makeTimer(this, 400, true);
+    connect(m_speakerTimer, &QTimer::timeout, this, [this] {
+        if (m_speaker != QLatin1String("none")) {
+            m_speaker = QStringLiteral("none");
+            emit speakerChanged();
+        }
+    });
+    m_pollTimer = makeTimer(this, 1000, false);
+    connect(m_pollTimer, &QTimer::timeout, this, &CallController::pollCallStatus);
+    connect(m_poller, &StatusPoller::statusRead, this, &CallController::onStatusRead);
+    m_bandwidthTimer = makeTimer(this, 1000, false);
+    connect(m_bandwidthTimer, &QTimer::timeout, this, [this] {
+        m_upKbps = m_bytesSent * 8 / 1000.0;
+        m_downKbps = m_bytesReceived * 8 / 1000.0;
+        m_legacyKbps = m_legacyBytes * 8 / 1000.0;
+        m_bytesSent = m_bytesReceived = m_legacyBytes = 0;
+        emit bandwidthChanged();
+    });
+    m_bandwidthTimer->start();
+    m_silenceTimer = makeTimer(this, kSilenceMs, true);
+    connect(m_silenceTimer, &QTimer::timeout, this, &CallController::onSilence);
+    m_notRingingTimer = makeTimer(this, kNotRingingMs, true);
+    connect(m_notRingingTimer, &QTimer::timeout, this, &CallController::onNotRinging);
+    m_noAnswerTimer = makeTimer(this, kNoAnswerMs, true);
+    connect(m_noAnswerTimer, &QTimer::timeout, this, &CallController::onNoAnswer);
+    m_audioAnswerTimer = makeTimer(this, kAudioAnswerMs, true);
+    connect(m_audioAnswerTimer, &QTimer::timeout, this, &CallController::onAudioAnswerTimeout);
+    m_wrapupTimer = makeTimer(this, 1000, false);
+    connect(m_wrapupTimer, &QTimer::timeout, this, &CallController::onWrapupTick);
+}
+
+CallController::~CallController()
+{
+    persistCall();
+    cleanup();
+}
+
+QString CallController::endReason() const
+{
+    if (m_state != QLatin1String("completed") && !m_finished)
+        return {};
+    return CallOutcome::endReasonFor(m_finalStatus.isEmpty() ? m_backendStatus : m_finalStatus);
+}
+
+int CallController::savedPercent() const
+{
+    if (m_legacyKbps <= 0)
+        return 0;
+    return qBound(0, int((1.0 - (m_upKbps + m_downKbps) / m_legacyKbps) * 100.0), 100);
+}
+
+QString CallController::wireFormat() const
+{
+    if (!m_binaryWire)
+        return QStringLiteral("JSON · PCM16");
+    return m_muLawWire ? QStringLiteral("binary · μ-law") : QStringLiteral("binary · PCM16");
+}
+
+int CallController::wrapupSeconds() const
+{
+    return m_store ? m_store->wrapupSeconds() : 20;
+}
+
+void CallController::setWrapupSeconds(int seconds)
+{
+    if (m_store)
+        m_store->setWrapupSeconds(seconds);
+    emit wrapupChanged();
+}
+
+void CallController::setNoiseCancellationAllowed(bool allowed)
+{
+    if (allowed == m_noiseCancellationAllowed)
+        return;
+    m_noiseCancellationAllowed = allowed;
+    emit noiseCancellationChanged();
+}
+
+void CallController::setNoiseCancellation(bool on)
+{
+    if (m_store)
+        m_store->setNoiseCancellation(on);
+    if (on == m_noiseCancellation)
+        return;
+    m_noiseCancellation = on;
+    emit noiseCancellationChanged();
+}
+
+void CallController::setAutoMicLevel(bool on)
+{
+    if (m_store)
+        m_store->setAutoMicLevel(on);
+    if (on == m_autoMicLevel)
+        return;
+    m_autoMicLevel = on;
+    m_processor.setAutoGain(on);
+    emit autoMicLevelChanged();
+}
+
+void CallController::dismissMicTooQuiet()
+{
+    if (m_micTooQuietDismissed)
+        return;
+    const bool was = micTooQuiet();
+    m_micTooQuietDismissed = true;
+    if (was)
+        emit micTooQuietChanged();
+}
+
+void CallController::setLineWanted(bool wanted, const QString& userId)
+{
+    // The persistent line carries inbound calls only; it is opened by the inbound work.
+    m_lineWanted = wanted;
+    m_lineUserId = userId;
+}
+
+void CallController::setNotRingingMs(int ms)
+{
+    m_notRingingTimer->setInterval(ms);
+}
+
+void CallController::setNoAnswerMs(int ms)
+{
+    m_noAnswerTimer->setInterval(ms);
+}
+
+void CallController::setAudioAnswerMs(int ms)
+{
+    m_audioAnswerTimer->setInterval(ms);
+}
+
+void CallController::setSilenceMs(int ms)
+{
+    m_silenceTimer->setInterval(ms);
+}
+
+void CallController::setState(const QString& state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    if (state == QLatin1String("ringing") && m_direction == QLatin1String("outbound"))
+        m_ringbackPlayer->start(
+            m_audioDevices ? m_audioDevices->outputDevice() : QMediaDevices::defaultAudioOutput());
+    else
+        m_ringbackPlayer->stop();
+    if (state == QLatin1String("idle") && !m_mediaPath.isEmpty()) {
+        m_mediaPath.clear();
+        emit mediaPathChanged();
+    }
+    emit stateChanged();
+}
+
+// What every new call and reset() clear (the direction, webhook flags and final status are the
+// new call's to clear).
+void CallController::clearCallFields()
+{
+    m_ownerClientId.clear();
+    m_ownerToken.clear();
+    m_backendStatus.clear();
+    m_inboundMediaSeen = false;
+    m_statusRowRead = false;
+    emit backendStatusChanged();
+
+    m_transcriptLines.clear();
+    emit transcriptChanged();
+    if (!m_suggestionId.isEmpty() || !m_suggestion.isEmpty() || m_suggestionPending) {
+        m_suggestionId.clear();
+        m_suggestion.clear();
+        m_suggestionPending = false;
+        emit suggestionChanged();
+    }
+    m_dataFields.clear();
+    m_dataSaved = false;
+    emit dataFieldsChanged();
+    m_disposition.clear();
+    m_dispositionSub.clear();
+    m_dispositionNote.clear();
+    emit dispositionChanged();
+    m_wrapupHeld = false;
+    m_playbackDropped = m_sinkRestarts = m_muteToggleCount = 0;
+    m_lastStatsSecond = -1;
+    if (m_hasProspect || !m_prospectId.isEmpty() || !m_prospectName.isEmpty()) {
+        m_prospectName.clear();
+        m_prospectPhone.clear();
+        m_prospectGroup.clear();
+        m_prospectId.clear();
+        m_prospectData.clear();
+        m_hasProspect = false;
+        m_prospectSaveStatus.clear();
+        emit prospectChanged();
+    }
+}
+
+void CallController::reset()
+{
+    ++m_callSerial;
+    ++m_dialGeneration;
+    if (m_state != QLatin1String("idle")) {
+        m_hangupRequested = true;
+        cleanup();
+    }
+    for (QTimer* timer : { m_statsTimer, m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
+             m_audioAnswerTimer, m_wrapupTimer })
+        timer->stop();
+    m_poller->stop();
+    stopSummaryPoll();
+
+    m_callId.clear();
+    m_number.clear();
+    m_agentName.clear();
+    m_agentId.clear();
+    m_errorMessage.clear();
+    clearCallFields();
+    m_assist->reset();
+
+    m_wrapupRemaining = 0;
+    emit wrapupChanged();
+    m_answered = m_finished = m_finalized = m_callPersisted = false;
+    m_answeredAtMs = m_endedAtMs = 0;
+    if (m_micQuiet) {
+        m_micQuiet = false;
+        emit micTooQuietChanged();
+    }
+    m_durationSec = 0;
+    emit tick();
+    setState(QStringLiteral("idle"));
+    emit infoChanged();
+    emit errorMessageChanged();
+}
+
+void CallController::settleForSignOut()
+{
+    if (m_state == QLatin1String("connecting") || m_state == QLatin1String("ringing")
+        || m_state == QLatin1String("in-progress"))
+        hangup();
+    if (m_state == QLatin1String("completed"))
+        finalizeCall();
+}
+
+void CallController::dial(
+    const QString& number, const QString& tokenId, const QString& agentId, const QString& agentName)
+{
+    if (m_state != QLatin1String("idle"))
+        return;
+    const quint64 generation = ++m_dialGeneration;
+    ++m_callSerial;
+    m_number = number;
+    m_agentId = agentId;
+    m_agentName = agentName;
+    clearCallFields();
+    m_direction = QStringLiteral("outbound");
+    m_callPersisted = false;
+    m_errorMessage.clear();
+    m_answered = m_hangupRequested = m_inProgressReported = m_endReported = false;
+    m_backendEnded = m_backendHungUp = false;
+    m_answeredAtMs = m_endedAtMs = 0;
+    m_durationSec = 0;
+    m_finalStatus.clear();
+    m_finished = m_finalized = false;
+    m_mediaConnectedAtMs = 0;
+    m_assist->reset();
+    m_autoFilledValues.clear();
+    m_nudge->stop();
+    stopSummaryPoll();
+    if (!m_callSummary.isEmpty()) {
+        m_callSummary.clear();
+        emit summaryChanged();
+    }
+    m_dialer->requestBrief(number, QString());
+    emit infoChanged();
+    emit errorMessageChanged();
+    emit tick();
+    setState(QStringLiteral("connecting"));
+    m_notRingingTimer->start();
+    m_audioAnswerTimer->start();
+    CallDebugLog::write(QStringLiteral("dial: OUTBOUND to %1 tokenId=%2 agentId=%3 — creating call")
+                            .arg(logPhone(number), tokenId, agentId));
+    // A late reply is hung up with the credentials it was placed with, whoever is signed in by then.
+    const QString placedBy = m_store ? m_store->userId() : QString();
+    const QString placedWith = m_store ? m_store->authToken() : QString();
+    m_dialer->createDirectCall(number, tokenId, agentId,
+        guardedBy(this,
+            [this, generation, number, agentId, placedBy, placedWith](
+                const QString& callId, const QString& url, const QString& error) {
+                if (generation != m_dialGeneration || m_finished || m_state != QLatin1String("connecting")) {
+                    dropLateCreateReply(callId, error, placedBy, placedWith);
+                    return;
+                }
+                onCreateCallReply(number, agentId, callId, url, error);
+            }));
+}
+
+// The agent hung up (or signed out, or dialled again) while the backend was still placing the call.
+void CallController::dropLateCreateReply(
+    const QString& callId, const QString& error, const QString& placedBy, const QString& placedWith)
+{
+    if (callId.isEmpty()) {
+        qInfo().noquote() << "[Call] create-call reply arrived after the call ended — nothing was placed:"
+                          << error;
+        return;
+    }
+    qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up" << callId;
+    m_dialer->hangUpCall(callId, placedBy, placedWith);
+}
+
+void CallController::onCreateCallReply(const QString& number, const QString& agentId, const QString& callId,
+    const QString& websocketUrl, const QString& error)
+{
+    if (!error.isEmpty()) {
+        CallDebugLog::write(QStringLiteral("dial: createDirectCall FAILED for %1: %2  <-- call never placed")
+                                .arg(logPhone(number), error));
+        m_notRingingTimer->stop();
+        m_errorMessage = error;
+        emit errorMessageChanged();
+        setState(QStringLiteral("error"));
+        const quint64 serial = m_callSerial;
+        QTimer::singleShot(kErrorHoldMs, this, [this, serial] {
+            if (serial == m_callSerial && m_state == QLatin1String("error"))
+                setState(QStringLiteral("idle"));
+        });
+        return;
+    }
+    CallDebugLog::write(QStringLiteral("dial: createDirectCall OK callId=%1 websocket='%2'")
+                            .arg(callId,
+                                websocketUrl.isEmpty() ? QStringLiteral("<EMPTY!>")
+                                                       : MediaSessionUrl::forLog(QUrl(websocketUrl))));
+    m_callId = callId;
+    qInfo().noquote() << "[Dialer] outbound call created callId=" << callId;
+    emit outboundCallCreated(callId);
+
+    QUrl url(DialerService::normalizeWebsocketUrl(websocketUrl, !agentId.isEmpty()));
+    const QString host = qEnvironmentVariable("ORVIX_CALL_VANTOR_HOST");
+    if (!host.isEmpty()) {
+        url = MediaSessionUrl::withHost(url, host);
+        qInfo().noquote() << "[Call] ORVIX_CALL_VANTOR_HOST — dialer leg moved to"
+                          << MediaSessionUrl::forLog(url);
+    }
+    m_wireRate = MediaSessionUrl::wireRateOf(url);
+    m_frameSamples = m_wireRate == 8000 ? 160 : 320;
+    qInfo().noquote() << "[Call] outbound WS URL:" << MediaSessionUrl::forLog(url);
+    openSessionOverWebSocket(url);
+}
+
+void CallController::markAnswered()
+{
+    if (m_answered)
+        return;
+    m_health.reset();
+    m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
+    m_rawLevel.reset();
+    m_sendLevel.reset();
+    m_micTooQuietDismissed = m_micTooQuietLogged = false;
+    if (m_micQuiet) {
+        m_micQuiet = false;
+        emit micTooQuietChanged();
+    }
+    qInfo("[Call] call ANSWERED — starting timer + media watchdog");
+    m_answered = true;
+    m_answerClock.start();
+    m_answeredAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_durationSec = 0;
+    emit tick();
+    m_statsTimer->start();
+    m_noAnswerTimer->stop();
+    m_notRingingTimer->stop();
+    m_audioAnswerTimer->stop();
+    if (m_inboundMediaSeen)
+        m_silenceTimer->start();
+    setState(QStringLiteral("in-progress"));
+    if (!m_inProgressReported) {
+        m_inProgressReported = true;
+        CallRecord record;
+        record.callId = m_callId;
+        record.agentId = m_agentId;
+        reportCallUpdate(record.answeredReport(QDateTime::currentMSecsSinceEpoch()));
+    }
+    m_transcriptLines.clear();
+    emit transcriptChanged();
+    if (!m_suggestion.isEmpty() || m_suggestionPending || !m_suggestionId.isEmpty()) {
+        m_suggestion.clear();
+        m_suggestionId.clear();
+        m_suggestionPending = false;
+        emit suggestionChanged();
+    }
+    emit m_assist->actionRequested(QStringLiteral("assist.answered"),
+        { { QStringLiteral("user_id"), m_store ? m_store->userId() : QString() },
+            { QStringLiteral("phone"), m_number } });
+    m_nudge->start();
+    m_nudge->setMuted(m_muted);
+    m_nudge->setHeld(m_othersHeld);
+}
+
+void CallController::onNotRinging()
+{
+    if (m_finished || m_answered)
+        return;
+    qInfo("[Call] not ringing within 2 min of dialing — cancelling the call");
+    endLocally(QStringLiteral("failed"), QStringLiteral("error"));
+}
+
+void CallController::onNoAnswer()
+{
+    if (m_finished || m_answered)
+        return;
+    qInfo("[Call] no answer within 60s — ending call");
+    endLocally(QStringLiteral("no-answer"), QStringLiteral("remote"));
+}
+
+void CallController::onAudioAnswerTimeout()
+{
+    if (m_finished || m_statusRowRead || !m_inboundMediaSeen)
+        return;
+    qWarning("[Call] poll never read the call row — answering from audio (12s of inbound media, no readable "
+             "status)");
+    markAnswered();
+}
+
+void CallController::onSilence()
+{
+    if (m_finished)
+        return;
+    qInfo("[Call] media silent for 6s — other side hung up; ending call");
+    endLocally(QString(), QStringLiteral("remote"));
+}
+
+void CallController::pollCallStatus()
+{
+    if (m_callId.isEmpty() || m_hangupRequested)
+        return;
+    m_poller->poll(m_callId, m_ownerToken);
+}
+
+void CallController::onStatusRead(const QString& callId, const QString& status)
+{
+    if (callId != m_callId || m_hangupRequested)
+        return;
+    if (m_state == QLatin1String("completed") || m_state == QLatin1String("idle"))
+        return;
+    qInfo().noquote() << "[Call] poll status =" << status;
+    m_statusRowRead = true;
+    if (status != m_backendStatus) {
+        m_backendStatus = status;
+        emit backendStatusChanged();
+    }
+    if (!m_answered && m_notRingingTimer->isActive()
+        && status.compare(QLatin1String("ringing"), Qt::CaseInsensitive) == 0) {
+        m_notRingingTimer->stop();
+        m_noAnswerTimer->start();
+        qInfo("[Call] ringing — waiting up to 60s for an answer");
+    }
+    if (!m_answered && status.compare(QLatin1String("in-progress"), Qt::CaseInsensitive) == 0)
+        markAnswered();
+    if (CallOutcome::isTerminalStatus(status)) {
+        qInfo().noquote() << "[Call] backend status terminal:" << status << "— ending call";
+        m_finalStatus = status.toLower();
+        m_backendEnded = true;
+        finishCall(QStringLiteral("remote"));
+    }
+}

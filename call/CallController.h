@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "AudioHealth.h"
+#include "AudioProcessor.h"
+#include "MicLevel.h"
+
+Q_MOC_INCLUDE("AssistState.h")
+Q_MOC_INCLUDE("NudgeEngine.h")
+
+class AssistState;
+class AudioDevices;
+class DialerService;
+class NudgeEngine;
+class QAudioSink;
+class QAudioSource;
+class QIODevice;
+class QSslSocket;
+class QTimer;
+class QWebSocket;
+class RingbackPlayer;
+class StatusPoller;
+class Store;
+class WebRtcTransport;
+
+/// The one telephone call the desktop can have at a time, from dial or answer to the end of its
+/// wrap-up: creation on the backend, the media connection to the bridge, answer detection,
+/// status polling, watchdogs, hang-up, wrap-up and the call record. Published as "call".
+///
+/// States: "idle" → "connecting" → ("ringing", outbound) → "in-progress" → "completed" (wrap-up)
+/// → "idle"; "connecting" → "error" → "idle" after 2 s when the backend refuses the call.
+///
+/// Late replies: every dial carries a generation, so a create-call reply for an earlier dial (or
+/// one after hang-up or reset) never opens media; it only gets that call hung up. Status, summary
+/// and other per-call replies are checked against the call id they were made for. Delayed
+/// transitions check that the same call is still in the state they were scheduled for.
+///
+/// Everything runs on the GUI thread: properties, invokables, timers, network replies and the
+/// media socket. The controller has no lock.
+class CallController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString backendStatus READ backendStatus NOTIFY backendStatusChanged)
+    Q_PROPERTY(QString endReason READ endReason NOTIFY endReasonChanged)
+    Q_PROPERTY(int durationSec READ durationSec NOTIFY tick)
+    Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
+    Q_PROPERTY(bool noiseCancellationAllowed READ noiseCancellationAllowed NOTIFY noiseCancellationChanged)
+    Q_PROPERTY(bool noiseCancellation READ noiseCancellation WRITE setNoiseCancellation NOTIFY
+            noiseCancellationChanged)
+    Q_PROPERTY(bool noiseCancellationActive READ noiseCancellationActive NOTIFY noiseCancellationChanged)
+    Q_PROPERTY(bool autoMicLevel READ autoMicLevel WRITE setAutoMicLevel NOTIFY autoMicLevelChanged)
+    Q_PROPERTY(bool micTooQuiet READ micTooQuiet NOTIFY micTooQuietChanged)
+    Q_PROPERTY(QString mediaPath READ mediaPath NOTIFY mediaPathChanged)
+    Q_PROPERTY(bool othersHeld READ othersHeld NOTIFY conferenceChanged)
+    Q_PROPERTY(bool merging READ merging NOTIFY conferenceChanged)
+    Q_PROPERTY(bool holdPending READ holdPending NOTIFY conferenceChanged)
+    Q_PROPERTY(QString speaker READ speaker NOTIFY speakerChanged)
+    Q_PROPERTY(QString number READ number NOTIFY infoChanged)
+    Q_PROPERTY(QString agentName READ agentName NOTIFY infoChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(double upKbps READ upKbps NOTIFY bandwidthChanged)
+    Q_PROPERTY(double downKbps READ downKbps NOTIFY bandwidthChanged)
+    Q_PROPERTY(double totalKbps READ totalKbps NOTIFY bandwidthChanged)
+    Q_PROPERTY(double legacyKbps READ legacyKbps NOTIFY bandwidthChanged)
+    Q_PROPERTY(int savedPercent READ savedPercent NOTIFY bandwidthChanged)
+    Q_PROPERTY(QString wireFormat READ wireFormat NOTIFY bandwidthChanged)
+    Q_PROPERTY(QVariantList transcript READ transcript NOTIFY transcriptChanged)
+    Q_PROPERTY(QString suggestion READ suggestion NOTIFY suggestionChanged)
+    Q_PROPERTY(bool suggestionPending READ suggestionPending NOTIFY suggestionChanged)
+    Q_PROPERTY(QString transcriptionLanguage READ transcriptionLanguage NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(bool switchingLanguage READ switchingLanguage NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(AssistState* assist READ assistState CONSTANT)
+    Q_PROPERTY(NudgeEngine* nudge READ nudgeEngine CONSTANT)
+    Q_PROPERTY(QString callSummary READ callSummary NOTIFY summaryChanged)
+    Q_PROPERTY(bool summaryLoading READ summaryLoading NOTIFY summaryChanged)
+    Q_PROPERTY(QVariantList dataFields READ dataFields NOTIFY dataFieldsChanged)
+    Q_PROPERTY(bool dataSaved READ dataSaved NOTIFY dataFieldsChanged)
+    Q_PROPERTY(QString disposition READ disposition NOTIFY dispositionChanged)
+    Q_PROPERTY(QString dispositionSub READ dispositionSub NOTIFY dispositionChanged)
+    Q_PROPERTY(QString dispositionNote READ dispositionNote NOTIFY dispositionChanged)
+    Q_PROPERTY(int wrapupSeconds READ wrapupSeconds WRITE setWrapupSeconds NOTIFY wrapupChanged)
+    Q_PROPERTY(int wrapupRemaining READ wrapupRemaining NOTIFY wrapupChanged)
+    Q_PROPERTY(QString prospectName READ prospectName NOTIFY prospectChanged)
+    Q_PROPERTY(QString prospectPhone READ prospectPhone NOTIFY prospectChanged)
+    Q_PROPERTY(QString prospectGroup READ prospectGroup NOTIFY prospectChanged)
+    Q_PROPERTY(QString prospectId READ prospectId NOTIFY prospectChanged)
+    Q_PROPERTY(QVariantList prospectData READ prospectData NOTIFY prospectChanged)
+    Q_PROPERTY(bool hasProspect READ hasProspect NOTIFY prospectChanged)
+    Q_PROPERTY(QString prospectSaveStatus READ prospectSaveStatus NOTIFY prospectChanged)
+    Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
+
+public:
+    /// Watchdog and delay lengths; tests shorten the long ones through the setters below.
+    static constexpr int kNotRingingMs = 120000;
+    static constexpr int kNoAnswerMs = 60000;
+    static constexpr int kAudioAnswerMs = 12000;
+    static constexpr int kSilenceMs = 6000;
+    static constexpr int kErrorHoldMs = 2000;
+    static constexpr int kFinalizeDelayMs = 1200;
+
+    CallController(DialerService* dialer, Store* store, QObject* parent = nullptr);
+    ~CallController() override;
+
+    QString state() const { return m_state; }
+    QString backendStatus() const { return m_backendStatus; }
+    QString endReason() const;
+    int durationSec() const { return m_durationSec; }
+    bool muted() const { return m_muted; }
+    bool noiseCancellationAllowed() const { return m_noiseCancellationAllowed; }
+    bool noiseCancellation() const { return m_noiseCancellation; }
+    bool noiseCancellationActive() const { return m_noiseCancellationAllowed && m_noiseCancellation; }
+    bool autoMicLevel() const { return m_autoMicLevel; }
+    bool micTooQuiet() const { return m_micQuiet && !m_micTooQuietDismissed; }
+    QString mediaPath() const { return m_mediaPath; }
+    bool othersHeld() const { return m_othersHeld; }
+    bool merging() const { return m_merging; }
+    bool holdPending() const { return m_holdPending; }
+    QString speaker() const { return m_speaker; }
+    QString number() const { return m_number; }
+    QString agentName() const { return m_agentName; }
+    QString errorMessage() const { return m_errorMessage; }
+    double upKbps() const { return m_upKbps; }
+    double downKbps() const { return m_downKbps; }
+    double totalKbps() const { return m_upKbps + m_downKbps; }
+    double legacyKbps() const { return m_legacyKbps; }
+    int savedPercent() const;
+    QString wireFormat() const;
+    QVariantList transcript() const { return m_transcriptLines; }
+    QString suggestion() const { return m_suggestion; }
+    bool suggestionPending() const { return m_suggestionPending; }
+    QString transcriptionLanguage() const { return m_transcriptionLanguage; }
+    bool switchingLanguage() const { return m_switchingLanguage; }
+    AssistState* assistState() const { return m_assist; }
+    NudgeEngine* nudgeEngine() const { return m_nudge; }
+    QString callSummary() const { return m_callSummary; }
+    bool summaryLoading() const { return m_summaryLoading; }
+    QVariantList dataFields() const { return m_dataFields; }
+    bool dataSaved() const { return m_dataSaved; }
+    QString disposition() const { return m_disposition; }
+    QString dispositionSub() const { return m_dispositionSub; }
+    QString dispositionNote() const { return m_dispositionNote; }
+    int wrapupSeconds() const;
+    void setWrapupSeconds(int seconds);
+    int wrapupRemaining() const { return m_wrapupRemaining; }
+    QString prospectName() const { return m_prospectName; }
+    QString prospectPhone() const { return m_prospectPhone; }
+    QString prospectGroup() const { return m_prospectGroup; }
+    QString prospectId() const { return m_prospectId; }
+    QVariantList prospectData() const { return m_prospectData; }
+    bool hasProspect() const { return m_hasProspect; }
+    QString prospectSaveStatus() const { return m_prospectSaveStatus; }
+    bool wrapupHeld() const { return m_wrapupHeld; }
+
+    /// The current call's backend id; empty between calls.
+    QString callId() const { return m_callId; }
+    QString direction() const { return m_direction; }
+    /// The wire's sample rate and frame size of the current call.
+    int wireRate() const { return m_wireRate; }
+    int frameSamples() const { return m_frameSamples; }
+
+    void setAudioDevices(AudioDevices* devices) { m_audioDevices = devices; }
+    void setNoiseCancellationAllowed(bool allowed);
+    void setTranscriptionAllowed(bool allowed) { m_transcriptionAllowed = allowed; }
+    /// Whether the persistent media line is wanted, and for which user.
+    void setLineWanted(bool wanted, const QString& userId);
+
+    /// Sign-out: tears a call down without asking the backend for anything and clears every
+    /// per-call field.
+    void reset();
+    /// Sign-out or quit with a call in hand: a live call is hung up, a call in wrap-up filed
+    /// (default disposition, call record), so nothing is lost before the credentials go.
+    void settleForSignOut();
+
+    /// Test seams for the long watchdogs; production keeps the constants above.
+    void setNotRingingMs(int ms);
+    void setNoAnswerMs(int ms);
+    void setAudioAnswerMs(int ms);
+    void setSilenceMs(int ms);
+
+    Q_INVOKABLE void setAutoMicLevel(bool on);
+    Q_INVOKABLE void dismissMicTooQuiet();
+    Q_INVOKABLE void setNoiseCancellation(bool on);
+    Q_INVOKABLE void dial(
+        const QString& number, const QString& tokenId, const QString& agentId, const QString& agentName);
+    Q_INVOKABLE void hangup();
+    Q_INVOKABLE void finishWrapup();
+    Q_INVOKABLE void holdWrapup();
+
+signals:
+    void answeredElsewhere();
+    void outboundCallCreated(const QString& callId);
+    void bandwidthChanged();
+    void stateChanged();
+    void backendStatusChanged();
+    void endReasonChanged();
+    void conferenceChanged();
+    void mergeFailed(const QString& message);
+    void holdFailed(const QString& message);
+    void tick();
+    void mutedChanged();
+    void noiseCancellationChanged();
+    void autoMicLevelChanged();
+    void micTooQuietChanged();
+    void mediaPathChanged();
+    void speakerChanged();
+    void infoChanged();
+    void errorMessageChanged();
+    void transcriptChanged();
+    void suggestionChanged();
+    void summaryChanged();
+    void transcriptionLanguageChanged();
+    void dataFieldsChanged();
+    void fieldAutoFilled(const QString& key);
+    void dispositionChanged();
+    void wrapupChanged();
+    void prospectChanged();
+
+private slots:
+    void onWsConnected();
+    void onWsTextMessage(const QString& message);
+    void onWsBinaryMessage(const QByteArray& frame);
+    void onWsDisconnected();
+
+private:
+    // lifecycle
+    void setState(const QString& state);
+    void clearCallFields();
+    void onCreateCallReply(const QString& number, const QString& agentId, const QString& callId,
+        const QString& websocketUrl, const QString& error);
+    void dropLateCreateReply(
+        const QString& callId, const QString& error, const QString& placedBy, const QString& placedWith);
+    void markAnswered();
+    void onNotRinging();
+    void onNoAnswer();
+    void onAudioAnswerTimeout();
+    void onSilence();
+    void onStatusRead(const QString& callId, const QString& status);
+    void pollCallStatus();
+    void endLocally(const QString& finalStatus, const QString& source);
+    void finishCall(const QString& source);
+    void cleanup();
+    void finalizeCall();
+    void persistCall();
+    void persistDisposition();
+    void onWrapupTick();
+    void onSummaryTick();
+    void stopSummaryPoll();
+    void reportCallUpdate(const QJsonObject& record);
+    QVariantList collectedPairs() const;
+    // media
+    void openSessionOverWebSocket(const QUrl& url);
+    void onWsError(int code);
+    void sendControlMessage(const QString& json);
+    bool controlChannelUp() const;
+    void resetSessionState();
+
+    DialerService* m_dialer;
+    Store* m_store;
+    AudioDevices* m_audioDevices = nullptr;
+    QString m_micDeviceId;
+    QString m_speakerDeviceId;
+    QString m_direction = QStringLiteral("outbound");
+    bool m_callPersisted = false;
+    QWebSocket* m_mediaSocket = nullptr;
+    QSslSocket* m_warmSocket = nullptr;
+    QAudioSource* m_source = nullptr;
+    QIODevice* m_micIo = nullptr;
+    QAudioSink* m_sink = nullptr;
+    QIODevice* m_sinkIo = nullptr;
+    RingbackPlayer* m_ringbackPlayer;
+    QTimer* m_statsTimer;
+    QTimer* m_speakerTimer;
+    QTimer* m_pollTimer;
+    QTimer* m_silenceTimer;
+    QTimer* m_noAnswerTimer;
+    QTimer* m_notRingingTimer;
+    QTimer* m_audioAnswerTimer;
+    QTimer* m_wrapupTimer;
+    int m_wrapupRemaining = 0;
+    bool m_finalized = false;
+    qint64 m_endedAtMs = 0;
+    QString m_finishReason;
+    QString m_finalStatus;
+    QString m_state = QStringLiteral("idle");
+    QString m_backendStatus;
+    int m_durationSec = 0;
+    bool m_muted = false;
+    bool m_othersHeld = false;
+    bool m_holdPending = false;
+    bool m_holdTarget = false;
+    bool m_merging = false;
+    QString m_disposition;
+    QString m_dispositionSub;
+    QString m_dispositionNote;
+    bool m_wrapupHeld = false;
+    QString m_speaker = QStringLiteral("none");
+    QString m_number;
+    QString m_agentName;
+    QString m_agentId;
+    QString m_callId;
+    QString m_errorMessage;
+    bool m_agentSyncPending = false;
+    QString m_callLanguage;
+    QString m_ownerClientId;
+    QString m_ownerToken;
+    int m_wireRate = 8000;
+    bool m_binaryWire = false;
+    bool m_muLawWire = false;
+    bool m_jsonFallbackWarned = false;
+    quint64 m_bytesSent = 0;
+    quint64 m_bytesReceived = 0;
+    quint64 m_legacyBytes = 0;
+    QTimer* m_bandwidthTimer;
+    double m_upKbps = 0;
+    double m_downKbps = 0;
+    double m_legacyKbps = 0;
+    int m_frameSamples = 160;
+    qint64 m_mediaConnectedAtMs = 0;
+    bool m_answered = false;
+    int m_ownSpeakerIndex = -1;
+    QString m_suggestionId;
+    QString m_suggestion;
+    bool m_suggestionPending = false;
+    bool m_ringbackActive = false;
+    bool m_hangupRequested = false;
+    bool m_inboundMediaSeen = false;
+    bool m_statusRowRead = false;
+    bool m_finished = false;
+    bool m_inProgressReported = false;
+    bool m_endReported = false;
+    QByteArray m_micPending;
+    AudioProcessor m_processor;
+    bool m_noiseCancellationAllowed = false;
+    bool m_transcriptionAllowed = false;
+    bool m_noiseCancellation = true;
+    bool m_autoMicLevel = true;
+    MicLevel m_rawLevel;
+    MicLevel m_sendLevel;
+    bool m_micQuiet = false;
+    bool m_micTooQuietDismissed = false;
+    bool m_micTooQuietLogged = false;
+    AudioHealth m_health;
+    qint64 m_lastInboundAudioMs = 0;
+    QPointer<WebRtcTransport> m_transport;
+    AssistState* m_assist;
+    NudgeEngine* m_nudge;
+    QString m_callSummary;
+    bool m_summaryLoading = false;
+    int m_summaryTries = 0;
+    QTimer* m_summaryTimer;
+    QVariantMap m_autoFilledValues;
+    bool m_webrtcConnected = false;
+    bool m_onLine = false;
+    bool m_lineRefused = false;
+    QString m_mediaPath;
+    QUrl m_mediaUrl;
+    bool m_fellBack = false;
+    QElapsedTimer m_answerClock;
+    qint64 m_answeredAtMs = 0;
+    int m_playbackDropped = 0;
+    int m_sinkRestarts = 0;
+    int m_muteToggleCount = 0;
+    int m_aecResets = 0;
+    int m_lastStatsSecond = -1;
+    QVariantList m_transcriptLines;
+    QString m_transcriptionLanguage;
+    bool m_switchingLanguage = false;
+    QVariantList m_dataFields;
+    bool m_dataSaved = false;
+    QString m_prospectName;
+    QString m_prospectPhone;
+    QString m_prospectGroup;
+    QString m_prospectId;
+    QVariantList m_prospectData;
+    bool m_hasProspect = false;
+    QString m_prospectSaveStatus;
+
+    StatusPoller* m_poller;
+    /// Bumped by every dial, hang-up and reset: a create-call reply of another generation is late.
+    quint64 m_dialGeneration = 0;
+    /// Bumped whenever a call starts or is torn down; delayed transitions compare it.
+    quint64 m_callSerial = 0;
+    /// The backend or the bridge reported the end: no hang-up needs to go back.
+    bool m_backendEnded = false;
+    /// The backend hang-up of this call has been sent.
+    bool m_backendHungUp = false;
+    bool m_lineWanted = false;
+    QString m_lineUserId;
+};

@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// How a call ends: hang-up, finish, media teardown, wrap-up, summary poll and the call record.
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QDateTime>
+#include <QSslSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include "AssistState.h"
+#include "CallController.h"
+#include "CallOutcome.h"
+#include "CallRecord.h"
+#include "DialerService.h"
+#include "Guarded.h"
+#include "NudgeEngine.h"
+#include "StatusPoller.h"
+#include "Store.h"
+#include "WebRtcTransport.h"
+
+void CallController::hangup()
+{
+    if (m_hangupRequested)
+        return;
+    m_hangupRequested = true;
+    // A create-call reply still on its way belongs to a call the agent no longer wants.
+    if (m_callId.isEmpty())
+        ++m_dialGeneration;
+    // A call the backend or the bridge already ended, or one hung up here before, needs no
+    // second hang-up.
+    if (m_dialer && !m_callId.isEmpty() && !m_backendHungUp && !m_backendEnded) {
+        m_backendHungUp = true;
+        m_dialer->hangUpCall(m_callId, m_ownerClientId, m_ownerToken);
+    }
+    if (controlChannelUp()) {
+        sendControlMessage(QStringLiteral(R"({"event":"hangup","reason":"user"})"));
+        if (m_mediaSocket)
+            m_mediaSocket->flush();
+    }
+    finishCall(QStringLiteral("user"));
+}
+
+void CallController::endLocally(const QString& finalStatus, const QString& source)
+{
+    if (!finalStatus.isEmpty())
+        m_finalStatus = finalStatus;
+    finishCall(source);
+}
+
+void CallController::finishCall(const QString& source)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_nudge->stop();
+    for (QTimer* timer :
+        { m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer, m_audioAnswerTimer })
+        timer->stop();
+    m_poller->stop();
+    m_endedAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_finishReason = source;
+    if (m_finalStatus.isEmpty()) {
+        // Media that never came up is a failed call, not one the customer did not answer.
+        const bool mediaNeverUp = m_mediaConnectedAtMs == 0 && !m_answered;
+        if (mediaNeverUp && (source == QLatin1String("server") || source == QLatin1String("remote")))
+            m_finalStatus = QStringLiteral("failed");
+        else
+            m_finalStatus = CallOutcome::finalStatusFor(source, m_answered);
+    }
+    if (m_finalStatus != m_backendStatus) {
+        m_backendStatus = m_finalStatus;
+        emit backendStatusChanged();
+    }
+    emit endReasonChanged();
+
+    // An end seen only here (media lost, a watchdog) must end the carrier leg too; an end the
+    // backend or the bridge reported needs nothing more.
+    if (!m_backendHungUp && !m_backendEnded && m_dialer && !m_callId.isEmpty()) {
+        m_backendHungUp = true;
+        qInfo().noquote() << "[Call] ended here (" + source + ") — hanging the call up on the backend";
+        m_dialer->hangUpCall(m_callId, m_ownerClientId, m_ownerToken);
+    }
+
+    if (!m_endReported && !m_callId.isEmpty() && m_answeredAtMs > 0) {
+        m_endReported = true;
+        CallRecord record;
+        record.callId = m_callId;
+        record.agentId = m_agentId;
+        record.answeredAtMs = m_answeredAtMs;
+        record.endedAtMs = m_endedAtMs;
+        reportCallUpdate(record.closingReport(source));
+    }
+    if (m_state == QLatin1String("ringing") || m_state == QLatin1String("connecting")
+        || m_state == QLatin1String("in-progress"))
+        setState(QStringLiteral("completed"));
+    m_statsTimer->stop();
+    if (m_speaker != QLatin1String("none")) {
+        m_speaker = QStringLiteral("none");
+        emit speakerChanged();
+    }
+    cleanup();
+
+    const int length = wrapupSeconds();
+    if (!m_callId.isEmpty() && length > 0) {
+        m_wrapupRemaining = length;
+        emit wrapupChanged();
+        m_wrapupTimer->start();
+        if (m_answered && m_assist->enabled()) {
+            m_callSummary.clear();
+            m_summaryTries = 0;
+            m_summaryLoading = true;
+            emit summaryChanged();
+            m_summaryTimer->start();
+        }
+    } else {
+        const quint64 serial = m_callSerial;
+        QTimer::singleShot(kFinalizeDelayMs, this, [this, serial] {
+            if (serial == m_callSerial && m_state == QLatin1String("completed"))
+                finalizeCall();
+        });
+    }
+}
+
+void CallController::cleanup()
+{
+    if (m_webrtcConnected && m_transport)
+        qInfo().noquote() << "[webrtc] call ended —" << m_transport->statsSummary();
+    if (!m_callId.isEmpty()) {
+        const QString summary = m_health.summary(m_callId);
+        if (!summary.isEmpty())
+            qInfo().noquote() << summary;
+    }
+    m_health.reset();
+    if (m_processor.isActive()) {
+        qInfo().noquote() << "[AEC] call ended — backend" << m_processor.backendName() << "| captured"
+                          << m_processor.capturedFrames() << "| reference in"
+                          << m_processor.referenceFramesIn() << "| underruns" << m_processor.renderUnderruns()
+                          << "| playback dropped" << m_playbackDropped << "| sink restarts" << m_sinkRestarts
+                          << "| mute toggles" << m_muteToggleCount << "| aec resets" << m_aecResets;
+        m_processor.stop();
+    }
+    if (m_source) {
+        m_source->stop();
+        m_source->deleteLater();
+        m_source = nullptr;
+        m_micIo = nullptr;
+    }
+    if (m_sink) {
+        m_sink->stop();
+        m_sink->deleteLater();
+        m_sink = nullptr;
+        m_sinkIo = nullptr;
+    }
+    if (QWebSocket* socket = m_mediaSocket) {
+        m_mediaSocket = nullptr;
+        socket->disconnect(this);
+        if (socket->state() == QAbstractSocket::ConnectedState
+            || socket->state() == QAbstractSocket::ConnectingState)
+            socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("client hangup"));
+        QTimer::singleShot(2500, socket, &QObject::deleteLater);
+    }
+    m_lineRefused = false;
+    if (WebRtcTransport* transport = m_transport) {
+        m_transport = nullptr;
+        m_webrtcConnected = false;
+        if (!m_mediaPath.isEmpty()) {
+            m_mediaPath.clear();
+            emit mediaPathChanged();
+        }
+        transport->disconnect(this);
+        transport->close();
+        transport->deleteLater();
+    }
+    m_fellBack = false;
+    m_micPending.clear();
+    m_muted = false;
+    emit mutedChanged();
+}
+
+void CallController::onWrapupTick()
+{
+    if (m_wrapupRemaining <= 1) {
+        if (m_summaryLoading) {
+            m_wrapupRemaining = 1;
+            emit wrapupChanged();
+            return;
+        }
+        m_wrapupRemaining -= 1;
+        finalizeCall();
+        return;
+    }
+    m_wrapupRemaining -= 1;
+    emit wrapupChanged();
+}
+
+void CallController::holdWrapup()
+{
+    if (m_wrapupHeld)
+        return;
+    m_wrapupHeld = true;
+    m_wrapupTimer->stop();
+    emit wrapupChanged();
+}
+
+void CallController::finishWrapup()
+{
+    if (m_state == QLatin1String("completed"))
+        finalizeCall();
+}
+
+void CallController::onSummaryTick()
+{
+    const QString callId = m_callId;
+    m_dialer->fetchCallSummary(
+        callId, guardedBy(this, [this, callId](const QString& summary, const QString& error) {
+            if (callId != m_callId || !m_summaryLoading)
+                return;
+            if (!error.isEmpty())
+                qWarning().noquote() << "[assist] summary fetch failed:" << error;
+            const QString text = summary.trimmed();
+            if (!text.isEmpty()) {
+                m_callSummary = text;
+                qInfo().noquote() << "[assist] summary received," << text.size() << "chars";
+                stopSummaryPoll();
+                return;
+            }
+            if (++m_summaryTries >= 12) {
+                qInfo().noquote() << "[assist] no summary after" << m_summaryTries << "tries";
+                stopSummaryPoll();
+            }
+        }));
+}
+
+void CallController::stopSummaryPoll()
+{
+    m_summaryTimer->stop();
+    if (!m_summaryLoading)
+        return;
+    m_summaryLoading = false;
+    emit summaryChanged();
+}
+
+void CallController::finalizeCall()
+{
+    QTimer::singleShot(8000, m_dialer, &DialerService::refreshFollowUps);
+    if (m_finalized)
+        return;
+    m_finalized = true;
+    m_wrapupTimer->stop();
+    m_wrapupRemaining = 0;
+    if (m_disposition.isEmpty() && !m_callId.isEmpty() && m_dialer) {
+        const QString key = m_dialer->defaultDispositionKey();
+        if (!key.isEmpty()) {
+            qInfo().noquote() << "[Call] no disposition tagged — applying default" << key;
+            m_disposition = key;
+            emit dispositionChanged();
+            persistDisposition();
+        }
+    }
+    persistCall();
+    // The summary belongs to the call being filed; a reply after this is not this call's.
+    stopSummaryPoll();
+    m_callId.clear();
+    m_answeredAtMs = m_endedAtMs = 0;
+    m_durationSec = 0;
+    m_inProgressReported = m_endReported = false;
+    ++m_callSerial;
+    setState(QStringLiteral("idle"));
+    emit tick();
+    emit wrapupChanged();
+}
+
+void CallController::persistCall()
+{
+    if (m_callPersisted || !m_store || m_callId.isEmpty())
+        return;
+    m_callPersisted = true;
+    CallRecord record;
+    record.callId = m_callId;
+    record.number = m_number;
+    record.direction = m_direction;
+    record.agentId = m_agentId;
+    record.agentName = m_agentName;
+    record.finalStatus = m_finalStatus;
+    record.finishReason = m_finishReason;
+    record.answeredAtMs = m_answeredAtMs;
+    record.endedAtMs = m_endedAtMs;
+    record.transcript = m_transcriptLines;
+    record.data = collectedPairs();
+    if (!m_dataSaved && !record.data.isEmpty() && m_dialer)
+        m_dialer->saveCollectedData(m_callId, record.data);
+    record.hasProspect = m_hasProspect;
+    record.prospectName = m_prospectName;
+    record.prospectPhone = m_prospectPhone;
+    record.prospectGroup = m_prospectGroup;
+    record.prospectData = m_prospectData;
+    m_store->appendCallLog(record.logEntry(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void CallController::persistDisposition()
+{
+    if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer)
+        return;
+    QVariantList pairs { QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition") },
+        { QStringLiteral("value"), m_disposition } } };
+    if (!m_dispositionSub.isEmpty())
+        pairs << QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition_sub") },
+            { QStringLiteral("value"), m_dispositionSub } };
+    if (!m_dispositionNote.isEmpty())
+        pairs << QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition_note") },
+            { QStringLiteral("value"), m_dispositionNote } };
+    m_dialer->saveCollectedData(m_callId, pairs);
+}
+
+QVariantList CallController::collectedPairs() const
+{
+    QVariantList pairs;
+    for (const QVariant& field : m_dataFields) {
+        const QVariantMap map = field.toMap();
+        const QString value = map.value(QStringLiteral("value")).toString();
+        if (!value.trimmed().isEmpty())
+            pairs << QVariantMap { { QStringLiteral("key"), map.value(QStringLiteral("key")) },
+                { QStringLiteral("value"), value } };
+    }
+    return pairs;
+}
+
+void CallController::reportCallUpdate(const QJsonObject& record)
+{
+    if (m_dialer)
+        m_dialer->reportCallUpdate(record);
+}

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The call's media connection to the bridge: the media WebSocket, its events and the send rule.
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include "AssistState.h"
+#include "AudioCodec.h"
+#include "CallController.h"
+#include "CallDebugLog.h"
+#include "CallOutcome.h"
+#include "LogRedact.h"
+#include "MediaSessionUrl.h"
+#include "NetworkMeter.h"
+#include "WebRtcTransport.h"
+
+namespace {
+
+// Frames and text messages count 6 bytes of framing on the wire.
+constexpr int kWsFraming = 6;
+
+// A bridge message as the log may show it: what the customer says stays out, and numbers keep
+// only their last four digits.
+QString rawForLog(const QString& event, const QString& message, int limit)
+{
+    if (event == QLatin1String("transcript") || event == QLatin1String("suggestion"))
+        return QStringLiteral("<%1 chars>").arg(message.size());
+    static const QRegularExpression digits(QStringLiteral("\\+?\\d[\\d ().-]{3,}\\d"));
+    QString text = message.left(limit);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = digits.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString run = m.captured();
+        run.remove(QRegularExpression(QStringLiteral("\\D")));
+        out += text.mid(last, m.capturedStart() - last);
+        out += run.size() >= 7 ? logPhone(m.captured()) : m.captured();
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+} // namespace
+
+void CallController::resetSessionState()
+{
+    m_transcriptLines.clear();
+    emit transcriptChanged();
+    if (!m_suggestionId.isEmpty() || !m_suggestion.isEmpty() || m_suggestionPending) {
+        m_suggestionId.clear();
+        m_suggestion.clear();
+        m_suggestionPending = false;
+        emit suggestionChanged();
+    }
+    m_assist->reset();
+    m_ringbackActive = false;
+    m_ownSpeakerIndex = -1;
+    m_transcriptionLanguage.clear();
+    m_switchingLanguage = false;
+    emit transcriptionLanguageChanged();
+    m_othersHeld = m_holdPending = m_holdTarget = false;
+    emit conferenceChanged();
+}
+
+void CallController::openSessionOverWebSocket(const QUrl& requested)
+{
+    const QUrl url = MediaSessionUrl::withBinaryWire(requested);
+    const QString refusal = MediaSessionUrl::refusal(url);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "[Call] media URL refused:" << MediaSessionUrl::forLog(url);
+        m_errorMessage = refusal;
+        emit errorMessageChanged();
+        endLocally(QStringLiteral("failed"), QStringLiteral("error"));
+        return;
+    }
+    qInfo().noquote() << "[Call] opening media socket (binary mu-law requested):"
+                      << MediaSessionUrl::forLog(url);
+    if (QSslSocket* warm = m_warmSocket) {
+        m_warmSocket = nullptr;
+        warm->disconnect(this);
+        warm->abort();
+        warm->deleteLater();
+    }
+    resetSessionState();
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    m_mediaSocket = socket;
+    connect(socket, &QWebSocket::connected, this, &CallController::onWsConnected);
+    connect(socket, &QWebSocket::textMessageReceived, this, &CallController::onWsTextMessage);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &CallController::onWsBinaryMessage);
+    connect(socket, &QWebSocket::disconnected, this, &CallController::onWsDisconnected);
+    // Qt 6.4 names the error signal error().
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+        [this](QAbstractSocket::SocketError code) { onWsError(code); });
+    m_binaryWire = m_muLawWire = m_jsonFallbackWarned = false;
+    m_mediaUrl = url;
+    CallDebugLog::write(QStringLiteral("openSession: connecting to %1").arg(MediaSessionUrl::forLog(url)));
+    socket->open(url);
+}
+
+void CallController::onWsConnected()
+{
+    QString path;
+    if (m_webrtcConnected) {
+        const bool relay = m_transport && m_transport->relayed();
+        path = m_onLine
+            ? (relay ? QStringLiteral("WebRTC · line · relay") : QStringLiteral("WebRTC · line · direct"))
+            : (relay ? QStringLiteral("WebRTC · relay") : QStringLiteral("WebRTC · direct"));
+    } else {
+        path = m_fellBack ? QStringLiteral("WebSocket · fallback") : QStringLiteral("WebSocket");
+    }
+    if (path != m_mediaPath) {
+        m_mediaPath = path;
+        emit mediaPathChanged();
+    }
+    emit m_assist->syncRequested();
+
+    m_mediaConnectedAtMs = QDateTime::currentMSecsSinceEpoch();
+    CallDebugLog::write(
+        QStringLiteral("WS CONNECTED (%1) — mic+sink starting, awaiting first playAudio; callId=%2")
+            .arg(m_direction, m_callId));
+    if (m_direction == QLatin1String("outbound") && !m_answered)
+        setState(QStringLiteral("ringing"));
+    if (!m_callId.isEmpty())
+        m_pollTimer->start();
+}
+
+void CallController::onWsDisconnected()
+{
+    const int code = m_mediaSocket ? int(m_mediaSocket->closeCode()) : -1;
+    const QString reason = m_mediaSocket ? m_mediaSocket->closeReason() : QString();
+    qInfo().noquote() << "[Call] WS disconnected — manuallyEnded=" << m_hangupRequested
+                      << "closeCode=" << code << "reason=" << reason << "answered=" << m_answered;
+    CallDebugLog::write(
+        QStringLiteral("WS DISCONNECTED — manuallyEnded=%1 closeCode=%2 reason='%3' answered=%4")
+            .arg(QString::number(int(m_hangupRequested)), QString::number(code), reason,
+                QString::number(int(m_answered))));
+    if (!m_hangupRequested)
+        finishCall(QStringLiteral("server"));
+}
+
+void CallController::onWsError(int code)
+{
+    m_errorMessage = m_mediaSocket ? m_mediaSocket->errorString() : QStringLiteral("WebSocket error");
+    emit errorMessageChanged();
+    CallDebugLog::write(QStringLiteral("WS ERROR (%1): %2  <-- call cannot connect")
+                            .arg(QString::number(code), m_errorMessage));
+    // A socket that fails before connecting (refused, handshake rejected) reports no disconnect
+    // and may stay "connecting": without this the call would wait for the two-minute watchdog
+    // with nothing to carry it.
+    const QPointer<QWebSocket> socket = m_mediaSocket;
+    QTimer::singleShot(0, this, [this, socket] {
+        if (!socket || socket != m_mediaSocket || m_mediaConnectedAtMs != 0 || m_hangupRequested)
+            return;
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            return;
+        qWarning("[Call] media socket could not connect — ending the call");
+        finishCall(QStringLiteral("server"));
+    });
+}
+
+bool CallController::controlChannelUp() const
+{
+    return (m_webrtcConnected && m_transport)
+        || (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState);
+}
+
+void CallController::sendControlMessage(const QString& json)
+{
+    if (m_webrtcConnected && m_transport) {
+        m_transport->sendControl(json);
+        return;
+    }
+    if (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState) {
+        m_mediaSocket->sendTextMessage(json);
+        m_bytesSent += json.size() + kWsFraming;
+        NetworkMeter::instance()->addSent(json.size() + kWsFraming);
+    }
+}
+
+void CallController::onWsBinaryMessage(const QByteArray& frame)
+{
+    m_bytesReceived += frame.size() + kWsFraming;
+    NetworkMeter::instance()->addRecv(frame.size() + kWsFraming);
+    AudioCodec::Type type;
+    AudioCodec::Codec codec;
+    QByteArray payload;
+    if (!AudioCodec::parseFrame(frame, &type, &codec, &payload) || payload.isEmpty())
+        return;
+    // Far-side audio: the silence watchdog and the answer from audio count it.
+    m_inboundMediaSeen = true;
+    m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
+    if (m_answered && !m_finished)
+        m_silenceTimer->start();
+    else if (m_direction == QLatin1String("inbound") && !m_finished)
+        markAnswered();
+}
+
+void CallController::onWsTextMessage(const QString& message)
+{
+    m_bytesReceived += message.size() + kWsFraming;
+    NetworkMeter::instance()->addRecv(message.size() + kWsFraming);
+    const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+    const QString event = object.value(QStringLiteral("event")).toString();
+
+    if (event == QLatin1String("wireAck")) {
+        const QString codec = object.value(QStringLiteral("codec")).toString();
+        if (codec == QLatin1String("ulaw") || codec == QLatin1String("l16")) {
+            m_binaryWire = true;
+            m_muLawWire = codec == QLatin1String("ulaw");
+            qInfo().noquote() << "[Call] binary wire negotiated, codec=" << codec;
+        } else {
+            qWarning().noquote() << "[Call] vantor offered unknown wire codec" << codec
+                                 << "— staying on JSON";
+        }
+        return;
+    }
+    if (event.startsWith(QLatin1String("assist."))) {
+        if (!m_assist->handle(event, object))
+            qInfo().noquote() << "[assist] unhandled event:" << event << rawForLog(event, message, 200);
+        return;
+    }
+    if (event != QLatin1String("playAudio"))
+        qInfo().noquote() << "[Call][ws] event=" << event << "raw=" << rawForLog(event, message, 300);
+    if (m_answered)
+        m_silenceTimer->start();
+    if (m_direction == QLatin1String("inbound") && !m_answered)
+        qInfo().noquote() << "[Call] inbound WS event (pre-answer):" << event;
+
+    bool fallThrough = false;
+    if (event == QLatin1String("error")) {
+        const QString reason = object.value(QStringLiteral("reason")).toString();
+        if (reason == QLatin1String("unsupported_language")) {
+            qInfo().noquote() << "[Call] language switch rejected:"
+                              << object.value(QStringLiteral("message")).toString();
+            return;
+        }
+        if (reason == QLatin1String("already_answered") && m_fellBack)
+            qWarning(
+                "[Call] fallback socket refused: this Vantor cannot swap out the failed WebRTC offer (no "
+                "?replaces support)");
+        fallThrough = true;
+    } else if (event == QLatin1String("ringback")) {
+        const bool active = object.value(QStringLiteral("active")).toBool(false);
+        if (m_ringbackActive && !active) {
+            m_ringbackActive = false;
+            qInfo("[Call] ringback stopped — far end joined");
+            markAnswered();
+        } else {
+            m_ringbackActive = active;
+        }
+    } else if (event == QLatin1String("peerLeft")) {
+        qInfo().noquote() << "[Call] phone leg left (" << object.value(QStringLiteral("client_id")).toString()
+                          << ")";
+    } else if (event == QLatin1String("playAudio")) {
+        const QString payload
+            = object.value(QStringLiteral("media")).toObject().value(QStringLiteral("payload")).toString();
+        if (!payload.isEmpty()) {
+            m_inboundMediaSeen = true;
+            m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
+            if (m_direction == QLatin1String("inbound") && !m_answered && !m_finished)
+                markAnswered();
+        }
+    } else if (event == QLatin1String("peerJoined")) {
+        qInfo().noquote() << "[Call] phone leg joined ("
+                          << object.value(QStringLiteral("client_id")).toString() << ") — poll status so far:"
+                          << (m_backendStatus.isEmpty() ? QStringLiteral("<none>") : m_backendStatus);
+        if (m_direction != QLatin1String("inbound") && !m_answered && !m_finished)
+            markAnswered();
+    } else if (event == QLatin1String("transcript")) {
+        if (!m_answered) {
+            const int speaker = object.value(QStringLiteral("speaker")).toInt(-99);
+            if (speaker != -99 && speaker != m_ownSpeakerIndex)
+                markAnswered();
+        }
+    } else if (event == QLatin1String("transcriptionStarted")) {
+        const int index = object.value(QStringLiteral("speaker_id")).toInt(-1);
+        if (index >= 0 && index != m_ownSpeakerIndex) {
+            m_ownSpeakerIndex = index;
+            qInfo().noquote() << "[Call] our speaker index is" << index;
+        }
+    } else if (event == QLatin1String("checkpoint")) {
+        if (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState)
+            sendControlMessage(QStringLiteral(R"({"event":"playedStream","name":"audio"})"));
+    } else if (event == QLatin1String("suggestion") || event == QLatin1String("holdChanged")
+        || event == QLatin1String("transcriptionLanguageChanged") || event == QLatin1String("clearAudio")) {
+        // Handled by the in-call features (suggestions, hold, language, playback).
+    } else {
+        fallThrough = true;
+    }
+    if (!fallThrough)
+        return;
+
+    if (CallOutcome::isTerminalEvent(event)) {
+        qInfo().noquote() << "[Call] terminal WS event:" << event
+                          << "— ending call. msg:" << rawForLog(event, message, 200);
+        m_backendEnded = true;
+        finishCall(QStringLiteral("remote"));
+    } else if (CallOutcome::isStatusEvent(event)) {
+        QString status = object.value(QStringLiteral("status")).toString();
+        status += object.value(QStringLiteral("call_status")).toString();
+        status += object.value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toString();
+        qInfo().noquote() << "[Call] status WS event:" << rawForLog(event, message, 200);
+        if (CallOutcome::isTerminalStatus(status)) {
+            m_finalStatus = status.toLower();
+            m_backendEnded = true;
+            finishCall(QStringLiteral("remote"));
+        }
+    } else if (!event.isEmpty()) {
+        qInfo().noquote() << "[Call] unhandled WS event:" << event
+                          << "msg:" << rawForLog(event, message, 220);
+    }
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QString>
+
+/// The words a call ends with: which backend statuses and bridge events are terminal, the final
+/// status a hang-up source gives, and the label the agent reads.
+namespace CallOutcome {
+
+/// True when the status, lower-cased (nothing trimmed), is one of the backend's terminal words.
+bool isTerminalStatus(const QString& status);
+/// True for a bridge event name that ends the call (compared exactly).
+bool isTerminalEvent(const QString& event);
+/// True for the bridge's status report events ("status", "callStatus", "call_status").
+bool isStatusEvent(const QString& event);
+/// The final status of a call finished by `source` when no caller fixed one.
+QString finalStatusFor(const QString& source, bool answered);
+/// The readable label of a final (or backend) status; empty for an empty status.
+QString endReasonFor(const QString& status);
+
+} // namespace CallOutcome

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The call controller inside the whole object graph: the busy flag sent to routing, sign-out
+// during a call and during its wrap-up, and quitting during a wrap-up.
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "AppController.h"
+#include "AppIdentity.h"
+#include "AuthService.h"
+#include "AvailabilityService.h"
+#include "CallController.h"
+#include "DialerPermissions.h"
+#include "SandboxHelpers.h"
+#include "SandboxTestMain.h"
+#include "Services.h"
+#include "Store.h"
+#include "TestEnv.h"
+
+using namespace SandboxHelpers;
+
+namespace {
+const QString kToken = QStringLiteral("d5de0af7-4e8a-5c84-b28b-b529384dfb61");
+const QString kCustomer = QStringLiteral("+919812345678");
+const QString kReadiness = QStringLiteral("/kestrin/set_availability");
+
+/// The "ready" values of the readiness reports sent since the last reset.
+QStringList readiness()
+{
+    QStringList out;
+    for (const Sent& s : sent(kReadiness))
+        out << QUrlQuery(s.query).queryItemValue(QStringLiteral("ready"));
+    return out;
+}
+} // namespace
+
+class TestServicesCalls : public QObject
+{
+    Q_OBJECT
+    QObject m_owner;
+    Services m_s;
+
+    bool waitForState(const QString& state, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return m_s.call->state() == state; }, ms);
+    }
+
+    /// Signs in afresh, with a settled availability and nothing recorded yet.
+    void freshSession()
+    {
+        if (m_s.app->loggedIn())
+            m_s.app->signOut();
+        sandbox().reset();
+        QVERIFY(signIn(*m_s.auth));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_s.availability->loading(), 15000);
+        QTest::qWait(500);
+        m_s.store->setWrapupSeconds(30);
+        sandbox().admin("POST", QStringLiteral("calls/script"),
+            { { "call_id", "*" },
+                { "statuses", QJsonArray { QJsonObject { { "status", "ringing" }, { "after_ms", 0 } } } } });
+        sandbox().admin("POST", QStringLiteral("bridge/ws/script"),
+            { { "call_id", "*" }, { "opening", QJsonArray() }, { "audio", "none" } });
+    }
+
+    bool answeredCall()
+    {
+        m_s.call->dial(kCustomer, kToken, QString(), QString());
+        if (!waitForState(QStringLiteral("ringing")))
+            return false;
+        sandbox().admin("POST", QStringLiteral("bridge/ws/send"),
+            { { "call_id", m_s.call->callId() }, { "event", QJsonObject { { "event", "peerJoined" } } } });
+        return waitForState(QStringLiteral("in-progress"));
+    }
+
+    int recordsOf(const QString& userId)
+    {
+        QSettings settings(AppIdentity::organizationName, AppIdentity::settingsApplicationName);
+        const QByteArray json = settings.value(QStringLiteral("call_log/") + userId).toByteArray();
+        return QJsonDocument::fromJson(json).array().size();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_s = Services::build(&m_owner);
+    }
+
+    // The device is busy for routing from dialling to the end of the wrap-up: two reports.
+    void busyFromDialToIdle()
+    {
+        freshSession();
+        const int before = readiness().size();
+        QVERIFY(answeredCall());
+        m_s.call->hangup();
+        QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        m_s.call->finishWrapup();
+        QTRY_COMPARE(readiness().mid(before), (QStringList { "false", "true" }));
+        QTest::qWait(300);
+        QCOMPARE(readiness().mid(before), (QStringList { "false", "true" }));
+    }
+
+    void signOutSettlesTheCall_data()
+    {
+        QTest::addColumn<bool>("inWrapup");
+        QTest::newRow("during the call") << false;
+        QTest::newRow("during the wrap-up") << true;
+    }
+    void signOutSettlesTheCall()
+    {
+        QFETCH(bool, inWrapup);
+        freshSession();
+        const QString userId = m_s.store->userId();
+        const QString ownToken = m_s.store->authToken();
+        QVERIFY(answeredCall());
+        const QString callId = m_s.call->callId();
+        if (inWrapup) {
+            m_s.call->hangup();
+            QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        }
+        const int records = recordsOf(userId);
+        QSignalSpy out(m_s.app, &AppController::signedOut);
+        m_s.app->signOut();
+        // Local state goes at once; the logout request is not waited on.
+        QCOMPARE(out.size(), 1);
+        QVERIFY(!m_s.store->hasAuth());
+        QCOMPARE(m_s.call->state(), QStringLiteral("idle"));
+        QCOMPARE(recordsOf(userId), records + 1);
+        // The hang-up and the default disposition went out with the agent's own token.
+        QTRY_VERIFY(count(QStringLiteral("HangUpCall")) >= 1);
+        QTRY_VERIFY(count(QStringLiteral("SaveCallData")) >= 1);
+        for (const Sent& s : sent(QStringLiteral("HangUpCall")))
+            QCOMPARE(s.bearer(), ownToken);
+        const Sent save = sent(QStringLiteral("SaveCallData")).last();
+        QCOMPARE(save.variables().value("call_id").toString(), callId);
+        QCOMPARE(save.variables().value("data").toArray().first().toObject().value("key").toString(),
+            QStringLiteral("disposition"));
+        QVERIFY(!save.bearer().isEmpty());
+    }
+
+    // A sign-out that the backend answers late cannot end the session signed in after it.
+    void lateLogoutReplyKeepsTheNewSession()
+    {
+        freshSession();
+        delay(QStringLiteral("Logout"), 1500);
+        m_s.app->signOut();
+        QVERIFY(signIn(*m_s.auth));
+        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("Logout")) >= 1, 3000);
+        QTest::qWait(2000);
+        QVERIFY(m_s.app->loggedIn());
+        QVERIFY(m_s.store->hasAuth());
+    }
+
+    // Quitting during a wrap-up files the call, and the busy report leaves before the process
+    // ends: aboutToQuit comes after the main loop has stopped.
+    void quitDuringWrapupFilesAndReports()
+    {
+        freshSession();
+        const QString userId = m_s.store->userId();
+        QVERIFY(answeredCall());
+        m_s.call->hangup();
+        QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        const int records = recordsOf(userId);
+        // The readiness report is slow: the shutdown must wait for it, within its limit.
+        QTest::qWait(500);
+        const int before = readiness().size();
+        delay(kReadiness, 600, 2);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QCOMPARE(recordsOf(userId), records + 1);
+        QCOMPARE(m_s.call->state(), QStringLiteral("idle"));
+        QCOMPARE(readiness().mid(before), (QStringList { "true", "false" }));
+        QVERIFY(!m_s.availability->readinessPushPending());
+    }
+
+    void cleanupTestCase()
+    {
+        m_s.destroy(); // reverse order; a destructor touching a freed service shows under ASan
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QGuiApplication, TestServicesCalls)
+#include "tst_ServicesCalls.moc"

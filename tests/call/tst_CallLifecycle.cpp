@@ -1,0 +1,476 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The call controller against the sandbox: what each operation does in each state, the answer
+// signs, how each end is filed and reported, late replies and stale timers, and the call record.
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+#include "CallTestSupport.h"
+
+using namespace CallTest;
+
+class TestCallLifecycle : public CallCase
+{
+    Q_OBJECT
+
+    /// Brings a fresh call into `state` ("idle" needs nothing).
+    bool reach(const QString& state)
+    {
+        if (state == QLatin1String("idle"))
+            return true;
+        if (state == QLatin1String("connecting")) {
+            delay(QStringLiteral("MakeDirectCall"), 3000);
+            dial();
+            return call().state() == state;
+        }
+        if (state == QLatin1String("error")) {
+            fail(QStringLiteral("MakeDirectCall"),
+                QStringLiteral("This calling number is not available to you."));
+            dial();
+            return waitForState(state);
+        }
+        if (state == QLatin1String("ringing"))
+            return ringing();
+        if (!inProgress())
+            return false;
+        if (state == QLatin1String("in-progress"))
+            return true;
+        const QString id = call().callId();
+        call().hangup();
+        // The answer's and the closing report have both arrived.
+        return call().state() == QLatin1String("completed")
+            && QTest::qWaitFor([&] { return reportsFor(id).size() == 2; }, 5000);
+    }
+
+private slots:
+    void operationsInEveryState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("creates");
+        QTest::addColumn<int>("hangUps");
+        const QString live[] = { "ringing", "in-progress" };
+        QTest::newRow("idle: dial") << "idle"
+                                    << "dial"
+                                    << "connecting" << 1 << 0;
+        for (const char* s : { "connecting", "ringing", "in-progress", "completed", "error" })
+            QTest::addRow("%s: dial ignored", s) << s << "dial" << s << 1 << 0;
+        QTest::newRow("idle: hangup") << "idle"
+                                      << "hangup"
+                                      << "idle" << 0 << 0;
+        QTest::newRow("connecting: hangup") << "connecting"
+                                            << "hangup"
+                                            << "completed" << 1 << 0;
+        for (const QString& s : live)
+            QTest::addRow("%s: hangup", qPrintable(s)) << s << "hangup"
+                                                       << "completed" << 1 << 1;
+        QTest::newRow("completed: hangup") << "completed"
+                                           << "hangup"
+                                           << "completed" << 1 << 0;
+        QTest::newRow("error: hangup") << "error"
+                                       << "hangup"
+                                       << "error" << 1 << 0;
+        QTest::newRow("completed: finishWrapup") << "completed"
+                                                 << "finishWrapup"
+                                                 << "idle" << 1 << 0;
+        for (const QString& s : live)
+            QTest::addRow("%s: finishWrapup ignored", qPrintable(s)) << s << "finishWrapup" << s << 1 << 0;
+        QTest::newRow("completed: holdWrapup") << "completed"
+                                               << "holdWrapup"
+                                               << "completed" << 1 << 0;
+        for (const char* s : { "connecting", "ringing", "in-progress", "completed", "error" })
+            QTest::addRow("%s: reset", s) << s << "reset"
+                                          << "idle" << 1 << 0;
+    }
+    void operationsInEveryState()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, operation);
+        QFETCH(QString, after);
+        QFETCH(int, creates);
+        QFETCH(int, hangUps);
+        QVERIFY(reach(state));
+        const QString callId = call().callId();
+        const int wrapupBefore = call().wrapupRemaining();
+        const int reportsBefore = reportsFor(callId).size();
+        if (operation == QLatin1String("dial"))
+            dial();
+        else if (operation == QLatin1String("hangup"))
+            call().hangup();
+        else if (operation == QLatin1String("finishWrapup"))
+            call().finishWrapup();
+        else if (operation == QLatin1String("holdWrapup"))
+            call().holdWrapup();
+        else
+            call().reset();
+        QCOMPARE(call().state(), after);
+        QTest::qWait(300);
+        QCOMPARE(count(QStringLiteral("MakeDirectCall")), creates);
+        // The hang-up that brought the call into wrap-up counts too.
+        if (!callId.isEmpty())
+            QCOMPARE(hangUpsFor(callId), hangUps + (state == QLatin1String("completed") ? 1 : 0));
+        if (operation == QLatin1String("holdWrapup")) {
+            QVERIFY(call().wrapupHeld());
+            QTest::qWait(1200);
+            QCOMPARE(call().wrapupRemaining(), wrapupBefore); // the countdown stopped
+        }
+        if (operation == QLatin1String("reset")) {
+            QVERIFY(call().callId().isEmpty());
+            QVERIFY(call().backendStatus().isEmpty());
+            QCOMPARE(store()->callLog().size(), 0); // sign-out files nothing
+            QCOMPARE(reportsFor(callId).size(), reportsBefore); // and reports nothing
+        }
+    }
+
+    // A hang-up while the backend still creates the call has no call id: it goes back to idle
+    // 1.2 s later, and "error" goes back after 2 s.
+    void delayedReturnsToIdle()
+    {
+        QVERIFY(reach(QStringLiteral("connecting")));
+        call().hangup();
+        QCOMPARE(call().endReason(), QStringLiteral("Completed"));
+        QVERIFY(waitForState(QStringLiteral("idle"), 3000));
+        QVERIFY(reach(QStringLiteral("error")));
+        QCOMPARE(call().errorMessage(), QStringLiteral("This calling number is not available to you."));
+        QVERIFY(waitForState(QStringLiteral("idle"), 4000));
+    }
+
+    void answerSigns_data()
+    {
+        QTest::addColumn<QString>("sign");
+        QTest::newRow("peerJoined") << "peerJoined";
+        QTest::newRow("ringback ends") << "ringback";
+        QTest::newRow("another speaker") << "transcript";
+        QTest::newRow("status poll") << "poll";
+        QTest::newRow("audio, no readable status") << "audio";
+    }
+    void answerSigns()
+    {
+        QFETCH(QString, sign);
+        if (sign == QLatin1String("poll")) {
+            scriptCalls({ { "statuses",
+                QJsonArray { QJsonObject { { "status", "ringing" }, { "after_ms", 0 } },
+                    QJsonObject { { "status", "In-Progress" }, { "after_ms", 1500 } } } } });
+        } else if (sign == QLatin1String("audio")) {
+            call().setAudioAnswerMs(1500);
+            scriptCalls({ { "visible", "empty" } });
+        } else {
+            scriptCalls({ { "statuses", ringingForever() } });
+        }
+        scriptBridge(
+            { { "opening", QJsonArray() }, { "audio", sign == QLatin1String("audio") ? "tone" : "none" } });
+        QSignalSpy states(&call(), &CallController::stateChanged);
+        dial();
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        const QString id = call().callId();
+        if (sign == QLatin1String("peerJoined")) {
+            bridgeSend(id, { { "event", "peerJoined" }, { "client_id", "pstn" } });
+        } else if (sign == QLatin1String("ringback")) {
+            // An end of ringback that never began is no answer.
+            bridgeSend(id, { { "event", "ringback" }, { "active", false } });
+            QTest::qWait(300);
+            QCOMPARE(call().state(), QStringLiteral("ringing"));
+            bridgeSend(id, { { "event", "ringback" }, { "active", true } });
+            bridgeSend(id, { { "event", "ringback" }, { "active", false } });
+        } else if (sign == QLatin1String("transcript")) {
+            // No speaker is no answer.
+            bridgeSend(id, { { "event", "transcript" }, { "transcript", "hello" } });
+            QTest::qWait(300);
+            QCOMPARE(call().state(), QStringLiteral("ringing"));
+            bridgeSend(id, { { "event", "transcript" }, { "speaker", 1 }, { "transcript", "hello" } });
+        }
+        QVERIFY(waitForState(QStringLiteral("in-progress"), 5000));
+        // A second sign changes nothing: one answer report.
+        bridgeSend(id, { { "event", "peerJoined" }, { "client_id", "pstn" } });
+        QTest::qWait(300);
+        QTRY_COMPARE(reportsFor(id).size(), 1);
+        QCOMPARE(reportsFor(id).at(0).value("CallStatus").toString(), QStringLiteral("in-progress"));
+        QVERIFY(reportsFor(id).at(0).value("agent_id").isNull());
+    }
+
+    // The answer from audio waits for a poll that never reads a status; one that read anything,
+    // even "ringing", keeps it from answering.
+    void audioDoesNotAnswerAReadableCall()
+    {
+        call().setAudioAnswerMs(1500);
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "opening", QJsonArray() }, { "audio", "tone" } });
+        dial();
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        QTest::qWait(2500);
+        QCOMPARE(call().state(), QStringLiteral("ringing"));
+        QCOMPARE(call().backendStatus(), QStringLiteral("ringing"));
+    }
+
+    void endCauses_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("finalStatus");
+        QTest::addColumn<QString>("endReason");
+        QTest::addColumn<int>("hangUps");
+        QTest::addColumn<QString>("closingSource");
+        QTest::newRow("agent, answered") << "hangup" << true << "completed"
+                                         << "Completed" << 1 << "user";
+        QTest::newRow("agent, ringing") << "hangup" << false << "completed"
+                                        << "Completed" << 1 << "";
+        QTest::newRow("bridge ends it") << "callEnded" << true << "customer-disconnected"
+                                        << "Customer disconnected" << 0 << "remote";
+        QTest::newRow("bridge status busy") << "statusBusy" << false << "busy"
+                                            << "Busy" << 0 << "";
+        QTest::newRow("backend status busy") << "backendBusy" << false << "busy"
+                                             << "Busy" << 0 << "";
+        QTest::newRow("media dropped, answered") << "drop" << true << "customer-disconnected"
+                                                 << "Customer disconnected" << 1 << "server";
+        QTest::newRow("media dropped, ringing") << "drop" << false << "no-answer"
+                                                << "No answer" << 1 << "";
+        QTest::newRow("media refused") << "refuse" << false << "failed"
+                                       << "Call failed" << 1 << "";
+        QTest::newRow("media silent") << "silence" << true << "customer-disconnected"
+                                      << "Customer disconnected" << 1 << "remote";
+        QTest::newRow("never rings") << "notRinging" << false << "failed"
+                                     << "Call failed" << 1 << "";
+        QTest::newRow("rings, no answer") << "noAnswer" << false << "no-answer"
+                                          << "No answer" << 1 << "";
+    }
+    void endCauses()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, answer);
+        QFETCH(QString, finalStatus);
+        QFETCH(QString, endReason);
+        QFETCH(int, hangUps);
+        QFETCH(QString, closingSource);
+        QString id;
+        if (cause == QLatin1String("refuse")) {
+            scriptBridge({ { "handshake", "refuse" } });
+            dial();
+            QVERIFY(waitForState(QStringLiteral("completed")));
+            QVERIFY(!call().errorMessage().isEmpty());
+            id = call().callId();
+        } else if (cause == QLatin1String("notRinging") || cause == QLatin1String("noAnswer")) {
+            // The 60 s watchdog takes over from the 120 s one at the first "ringing" status.
+            call().setNotRingingMs(cause == QLatin1String("noAnswer") ? 4000 : 1000);
+            call().setNoAnswerMs(1000);
+            scriptCalls({ { "statuses",
+                cause == QLatin1String("noAnswer")
+                    ? ringingForever()
+                    : QJsonArray { QJsonObject { { "status", "initiated" }, { "after_ms", 0 } } } } });
+            scriptBridge({ { "opening", QJsonArray() }, { "audio", "none" } });
+            dial();
+            QVERIFY(waitForState(QStringLiteral("ringing")));
+            id = call().callId();
+        } else {
+            if (cause == QLatin1String("backendBusy")) {
+                scriptCalls({ { "statuses",
+                                  QJsonArray { QJsonObject { { "status", "ringing" }, { "after_ms", 0 } },
+                                      QJsonObject { { "status", "BUSY" }, { "after_ms", 1200 } } } },
+                    { "ws_follows_status", false } });
+                scriptBridge({ { "opening", QJsonArray() }, { "audio", "none" } });
+                dial();
+                QVERIFY(waitForState(QStringLiteral("ringing")));
+            } else {
+                QVERIFY(answer ? inProgress() : ringing());
+            }
+            id = call().callId();
+            if (cause == QLatin1String("silence")) {
+                call().setSilenceMs(800);
+                // Far-side audio once, then nothing: the watchdog hears the silence.
+                bridgeSend(
+                    id, { { "event", "playAudio" }, { "media", QJsonObject { { "payload", "AAAAAA==" } } } });
+            } else if (cause == QLatin1String("hangup")) {
+                call().hangup();
+            } else if (cause == QLatin1String("callEnded")) {
+                bridgeSend(id, { { "event", "callEnded" } });
+            } else if (cause == QLatin1String("statusBusy")) {
+                bridgeSend(
+                    id, { { "event", "callStatus" }, { "data", QJsonObject { { "status", "Busy" } } } });
+            } else if (cause == QLatin1String("drop")) {
+                bridgeDrop(id);
+            }
+        }
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        QCOMPARE(call().backendStatus(), finalStatus);
+        QCOMPARE(call().endReason(), endReason);
+        QTest::qWait(400);
+        QCOMPARE(hangUpsFor(id), hangUps);
+        const QList<QJsonObject> reports = reportsFor(id);
+        QCOMPARE(reports.size(), closingSource.isEmpty() ? (answer ? 1 : 0) : 2);
+        if (!closingSource.isEmpty()) {
+            QCOMPARE(reports.last().value("CallStatus").toString(), QStringLiteral("completed"));
+            QCOMPARE(reports.last().value("HangupSource").toString(), closingSource);
+        }
+        // The wrap-up files the call once, with the final status.
+        call().finishWrapup();
+        QCOMPARE(call().state(), QStringLiteral("idle"));
+        QCOMPARE(call().endReason(), endReason); // still readable until the next call
+        const QVariantList log = store()->callLog();
+        QCOMPARE(log.size(), 1);
+        const QVariantMap entry = log.first().toMap();
+        QCOMPARE(entry.value("id").toString(), id);
+        QCOMPARE(entry.value("status").toString(), finalStatus);
+        QCOMPARE(entry.value("number").toString(), kCustomer);
+        QCOMPARE(entry.value("type").toString(), QStringLiteral("outbound"));
+        QCOMPARE(entry.value("agentName").toString(), QStringLiteral("Priya"));
+        if (!answer)
+            QCOMPARE(entry.value("duration").toInt(), 0);
+    }
+
+    // Polls walk the tokens that may see the row, one walk at a time.
+    void pollWalksTheTokens()
+    {
+        scriptCalls({ { "visible", "empty" } });
+        store()->tenantToken = QStringLiteral("tenant-token-that-sees-nothing");
+        QVERIFY(ringing());
+        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("CallStatus")) >= 4, 5000);
+        const QList<Sent> polls = sent(QStringLiteral("CallStatus"));
+        QCOMPARE(polls.at(0).bearer(), store()->tenantToken);
+        QCOMPARE(polls.at(1).bearer(), m_session->ownToken());
+        QCOMPARE(polls.at(2).bearer(), store()->tenantToken);
+        call().hangup();
+        store()->tenantToken.clear();
+    }
+
+    void pollKeepsOneRequestInFlight()
+    {
+        QVERIFY(ringing());
+        // Ticks come every second ...
+        QTest::qWait(3200);
+        const int unhindered = count(QStringLiteral("CallStatus"));
+        QVERIFY(unhindered >= 3);
+        // ... but while a reply is slow, no second request joins it.
+        fault({ { "delay_ms", 2600 } }, QStringLiteral("CallStatus"), 100);
+        QTest::qWait(1100);
+        const int before = count(QStringLiteral("CallStatus"));
+        QTest::qWait(2000);
+        QVERIFY2(count(QStringLiteral("CallStatus")) - before <= 1, "a tick joined a request in flight");
+        call().hangup();
+    }
+
+    void lateCreateReply_data()
+    {
+        QTest::addColumn<QString>("interruption");
+        QTest::newRow("after hang-up") << "hangup";
+        QTest::newRow("after reset") << "reset";
+        QTest::newRow("during a newer dial") << "redial";
+    }
+    void lateCreateReply()
+    {
+        QFETCH(QString, interruption);
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "opening", QJsonArray() }, { "audio", "none" } });
+        delay(QStringLiteral("MakeDirectCall"), 2500);
+        dial();
+        if (interruption == QLatin1String("reset")) {
+            call().reset();
+        } else {
+            call().hangup();
+            QVERIFY(waitForState(QStringLiteral("idle"), 3000));
+            if (interruption == QLatin1String("redial")) {
+                dial(); // this one is answered at once
+                QVERIFY(waitForState(QStringLiteral("ringing")));
+            }
+        }
+        const QString current = call().callId();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count(QStringLiteral("MakeDirectCall")), interruption == "redial" ? 2 : 1, 5000);
+        // Wait for the late reply to land and be dealt with.
+        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("HangUpCall")) >= 1, 5000);
+        QTest::qWait(300);
+        const QList<Sent> hangUps = sent(QStringLiteral("HangUpCall"));
+        QCOMPARE(hangUps.size(), 1);
+        const QString lateId = hangUps.first().variables().value("call_id").toString();
+        QVERIFY(!lateId.isEmpty());
+        QVERIFY(lateId != current);
+        QCOMPARE(call().callId(), current);
+        for (const QJsonValue& s : bridgeSessions())
+            QVERIFY2(s.toObject().value("call_id").toString() != lateId, "media opened for a late reply");
+        QCOMPARE(
+            call().state(), interruption == "redial" ? QStringLiteral("ringing") : QStringLiteral("idle"));
+        if (interruption == QLatin1String("redial"))
+            call().hangup();
+    }
+
+    // A delayed return to idle scheduled for one call never acts on the next one.
+    void staleTimersDoNothing_data()
+    {
+        QTest::addColumn<QString>("timer");
+        QTest::newRow("error hold (2 s)") << "error";
+        QTest::newRow("finalize (1.2 s)") << "finalize";
+    }
+    void staleTimersDoNothing()
+    {
+        QFETCH(QString, timer);
+        if (timer == QLatin1String("error")) {
+            QVERIFY(reach(QStringLiteral("error")));
+        } else {
+            QVERIFY(reach(QStringLiteral("connecting")));
+            call().hangup(); // no call id: back to idle in 1.2 s
+        }
+        call().reset();
+        QVERIFY(ringing());
+        QTest::qWait(2500);
+        QCOMPARE(call().state(), QStringLiteral("ringing"));
+        call().hangup();
+    }
+
+    void summaryPollEndsWithTheCall()
+    {
+        // Without assist the wrap-up asks for no summary; the poll runs only for assisted calls.
+        QVERIFY(inProgress());
+        call().hangup();
+        QTest::qWait(2500);
+        QCOMPARE(count(QStringLiteral("CallSummary")), 0);
+        QVERIFY(!call().summaryLoading());
+        call().finishWrapup();
+    }
+
+    void wrapupCountsDownAndFiles()
+    {
+        store()->setWrapupSeconds(2);
+        QVERIFY(inProgress());
+        QSignalSpy wrapup(&call(), &CallController::wrapupChanged);
+        call().hangup();
+        QCOMPARE(call().wrapupRemaining(), 2);
+        QVERIFY(waitForState(QStringLiteral("idle"), 4000));
+        QCOMPARE(store()->callLog().size(), 1);
+        QVERIFY(call().callId().isEmpty());
+    }
+
+    // Many calls leave nothing behind: objects, threads and descriptors stay flat.
+    void cyclesLeaveNothingBehind()
+    {
+        const auto descriptors
+            = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size(); };
+        const auto threads
+            = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot).size(); };
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "opening", QJsonArray() }, { "audio", "tone" } });
+        const auto cycle = [this] {
+            dial();
+            if (!waitForState(QStringLiteral("ringing")))
+                return false;
+            call().hangup();
+            call().finishWrapup();
+            return call().state() == QLatin1String("idle");
+        };
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(cycle());
+        QTest::qWait(3000); // closed sockets are deleted 2.5 s after the call
+        const int children = call().children().size();
+        const int fds = descriptors();
+        const int tasks = threads();
+        for (int i = 0; i < 50; ++i)
+            QVERIFY2(cycle(), qPrintable(QString::number(i)));
+        QTest::qWait(3000);
+        QCOMPARE(call().children().size(), children);
+        QVERIFY2(
+            descriptors() <= fds + 2, qPrintable(QStringLiteral("%1 -> %2").arg(fds).arg(descriptors())));
+        QVERIFY2(threads() <= tasks + 1, qPrintable(QStringLiteral("%1 -> %2").arg(tasks).arg(threads())));
+        QCOMPARE(store()->callLog().size(), qMin(55, 100));
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallLifecycle)
+#include "tst_CallLifecycle.moc"
