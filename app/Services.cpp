@@ -83,6 +83,11 @@ Services Services::build(QObject* owner)
     QObject::connect(s.call, &CallController::stateChanged, s.dtmf,
         [s] { s.dtmf->setSuppressed(s.call->state() != QLatin1String("idle")); });
     s.micCheck = new MicCheck(owner);
+    // A developer's live audio test: join a bridge session shortly after start.
+    const QString audioTest = qEnvironmentVariable("ORVIX_AUDIO_TEST");
+    if (!audioTest.isEmpty())
+        QTimer::singleShot(
+            1200, s.call, [call = s.call, audioTest] { call->startAudioLoopbackTest(audioTest); });
     QObject::connect(
         s.call, &CallController::outboundCallCreated, s.permissions, &DialerPermissions::recordCall);
     s.app = new AppController(s.store, s.auth, s.availability, s.dialer, s.call, owner);

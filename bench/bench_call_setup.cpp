@@ -122,6 +122,7 @@ int runBench()
 int main(int argc, char** argv)
 {
     return SandboxTestMain::run(argc, argv, [](int c, char** v) {
+        qputenv("ORVIX_WEBRTC", "0"); // this one measures the WebSocket path
         QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\ndefault.debug=false"));
         QCoreApplication app(c, v);
         return runBench();

@@ -77,6 +77,11 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
             emit speakerChanged();
         }
     });
+    // The bridge's ICE servers are fetched at start and kept fresh for the whole process.
+    QTimer::singleShot(0, this, &CallController::prefetchIceServers);
+    auto* iceRefresh = makeTimer(this, 60000, false);
+    connect(iceRefresh, &QTimer::timeout, this, &CallController::prefetchIceServers);
+    iceRefresh->start();
     m_pollTimer = makeTimer(this, 1000, false);
     connect(m_pollTimer, &QTimer::timeout, this, &CallController::pollCallStatus);
     connect(m_poller, &StatusPoller::statusRead, this, &CallController::onStatusRead);
@@ -179,13 +184,6 @@ void CallController::dismissMicTooQuiet()
         emit micTooQuietChanged();
 }
 
-void CallController::setLineWanted(bool wanted, const QString& userId)
-{
-    // The persistent line carries inbound calls only; it is opened by the inbound work.
-    m_lineWanted = wanted;
-    m_lineUserId = userId;
-}
-
 void CallController::setNotRingingMs(int ms)
 {
     m_notRingingTimer->setInterval(ms);
@@ -275,6 +273,8 @@ void CallController::reset()
     for (QTimer* timer : { m_statsTimer, m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
              m_audioAnswerTimer, m_wrapupTimer })
         timer->stop();
+    if (m_webrtcWatchdog)
+        m_webrtcWatchdog->stop();
     m_poller->stop();
     stopSummaryPoll();
 
@@ -310,28 +310,24 @@ void CallController::settleForSignOut()
         finalizeCall();
 }
 
-void CallController::dial(
-    const QString& number, const QString& tokenId, const QString& agentId, const QString& agentName)
+void CallController::beginCall(const QString& direction, bool keepAssist)
 {
-    if (m_state != QLatin1String("idle"))
-        return;
-    const quint64 generation = ++m_dialGeneration;
+    ++m_dialGeneration;
     ++m_callSerial;
-    m_number = number;
-    m_agentId = agentId;
-    m_agentName = agentName;
     clearCallFields();
-    m_direction = QStringLiteral("outbound");
+    m_direction = direction;
     m_callPersisted = false;
     m_errorMessage.clear();
     m_answered = m_hangupRequested = m_inProgressReported = m_endReported = false;
-    m_backendEnded = m_backendHungUp = false;
+    m_backendEnded = m_backendHungUp = m_answeredElsewhere = false;
     m_answeredAtMs = m_endedAtMs = 0;
     m_durationSec = 0;
     m_finalStatus.clear();
     m_finished = m_finalized = false;
     m_mediaConnectedAtMs = 0;
-    m_assist->reset();
+    m_callId.clear();
+    if (!keepAssist)
+        m_assist->reset();
     m_autoFilledValues.clear();
     m_nudge->stop();
     stopSummaryPoll();
@@ -339,6 +335,18 @@ void CallController::dial(
         m_callSummary.clear();
         emit summaryChanged();
     }
+}
+
+void CallController::dial(
+    const QString& number, const QString& tokenId, const QString& agentId, const QString& agentName)
+{
+    if (m_state != QLatin1String("idle"))
+        return;
+    beginCall(QStringLiteral("outbound"), false);
+    const quint64 generation = m_dialGeneration;
+    m_number = number;
+    m_agentId = agentId;
+    m_agentName = agentName;
     m_dialer->requestBrief(number, QString());
     emit infoChanged();
     emit errorMessageChanged();
@@ -411,7 +419,7 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
     m_wireRate = MediaSessionUrl::wireRateOf(url);
     m_frameSamples = m_wireRate == 8000 ? 160 : 320;
     qInfo().noquote() << "[Call] outbound WS URL:" << MediaSessionUrl::forLog(url);
-    openSessionOverWebSocket(url);
+    openSession(url);
 }
 
 void CallController::markAnswered()

@@ -26,6 +26,8 @@ class QSslSocket;
 class QTimer;
 class QWebSocket;
 class RingbackPlayer;
+class MediaLine;
+class MeteredNetworkAccessManager;
 class StatusPoller;
 class Store;
 class WebRtcTransport;
@@ -179,17 +181,33 @@ public:
     /// (default disposition, call record), so nothing is lost before the credentials go.
     void settleForSignOut();
 
+    /// Inbound details that arrive after the answer (agent, caller, owner token).
+    void adoptInboundDetails(const QString& callId, const QString& agentId, const QString& agentName,
+        const QString& callerNumber, const QString& ownerToken);
+    /// Keeps the path to the bridge warm while inbound calls wait (lookup, one idle connection,
+    /// ICE servers); coolNetwork lets it go.
+    void warmNetwork();
+    void coolNetwork();
+    void cancelPrewarm(const QString& callId);
+    /// The persistent line, once wanted (null before).
+    MediaLine* line() const { return m_line; }
+
     /// Test seams for the long watchdogs; production keeps the constants above.
+    void setWebRtcWatchdogMs(int first, int extension);
     void setNotRingingMs(int ms);
     void setNoAnswerMs(int ms);
     void setAudioAnswerMs(int ms);
     void setSilenceMs(int ms);
 
+    Q_INVOKABLE void startAudioLoopbackTest(const QString& callId);
     Q_INVOKABLE void setAutoMicLevel(bool on);
     Q_INVOKABLE void dismissMicTooQuiet();
     Q_INVOKABLE void setNoiseCancellation(bool on);
     Q_INVOKABLE void dial(
         const QString& number, const QString& tokenId, const QString& agentId, const QString& agentName);
+    Q_INVOKABLE bool answerInbound(const QString& callId, const QString& lang, const QString& callerNumber,
+        const QString& agentName, const QString& agentId, const QString& ownerClientId = QString(),
+        const QString& ownerToken = QString());
     Q_INVOKABLE void hangup();
     Q_INVOKABLE void finishWrapup();
     Q_INVOKABLE void holdWrapup();
@@ -232,6 +250,8 @@ private slots:
 private:
     // lifecycle
     void setState(const QString& state);
+    /// Clears what is left of the previous call for a new one.
+    void beginCall(const QString& direction, bool keepAssist);
     void clearCallFields();
     void onCreateCallReply(const QString& number, const QString& agentId, const QString& callId,
         const QString& websocketUrl, const QString& error);
@@ -255,6 +275,24 @@ private:
     void stopSummaryPoll();
     void reportCallUpdate(const QJsonObject& record);
     QVariantList collectedPairs() const;
+    // media paths
+    MeteredNetworkAccessManager* signalling();
+    void prefetchIceServers();
+    void openSession(const QUrl& url);
+    bool tryWebRtc(const QUrl& url);
+    void onWebRtcWatchdog();
+    void onWebRtcConnected();
+    void onWebRtcError(const QString& message);
+    void fallBackToWebSocket(const QString& reason);
+    void attachViaLine(const QVariantMap& extras);
+    void onLineControl(const QString& json);
+    void onLineLost();
+    void leaveLine(bool sendDetach);
+    void lineFallback(const QString& reason);
+    void onInboundAudio(const QByteArray& pcm16);
+    // inbound
+    void standDownAnsweredElsewhere(const QString& reason);
+    void flushAgentSync();
     // media
     void openSessionOverWebSocket(const QUrl& url);
     void onWsError(int code);
@@ -349,7 +387,12 @@ private:
     bool m_micTooQuietLogged = false;
     AudioHealth m_health;
     qint64 m_lastInboundAudioMs = 0;
+    MeteredNetworkAccessManager* m_signallingNetwork = nullptr;
+    MediaLine* m_line = nullptr;
+    /// The per-call transport (owned), or the line's while a call is on it (borrowed: the line
+    /// deletes it before it reports itself lost, hence the guarded pointer).
     QPointer<WebRtcTransport> m_transport;
+    bool m_ownsTransport = false;
     AssistState* m_assist;
     NudgeEngine* m_nudge;
     QString m_callSummary;
@@ -363,6 +406,14 @@ private:
     QString m_mediaPath;
     QUrl m_mediaUrl;
     bool m_fellBack = false;
+    QTimer* m_webrtcWatchdog = nullptr;
+    bool m_watchdogExtended = false;
+    int m_webrtcWatchdogMs = 8000;
+    int m_webrtcExtensionMs = 4000;
+    QTimer* m_attachTimer = nullptr;
+    QElapsedTimer m_attachClock;
+    /// Another agent took this call: nothing about it goes to the backend.
+    bool m_answeredElsewhere = false;
     QElapsedTimer m_answerClock;
     qint64 m_answeredAtMs = 0;
     int m_playbackDropped = 0;
@@ -392,6 +443,4 @@ private:
     bool m_backendEnded = false;
     /// The backend hang-up of this call has been sent.
     bool m_backendHungUp = false;
-    bool m_lineWanted = false;
-    QString m_lineUserId;
 };

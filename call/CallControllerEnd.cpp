@@ -56,6 +56,8 @@ void CallController::finishCall(const QString& source)
     for (QTimer* timer :
         { m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer, m_audioAnswerTimer })
         timer->stop();
+    if (m_webrtcWatchdog)
+        m_webrtcWatchdog->stop();
     m_poller->stop();
     m_endedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_finishReason = source;
@@ -100,7 +102,8 @@ void CallController::finishCall(const QString& source)
     }
     cleanup();
 
-    const int length = wrapupSeconds();
+    // A call another agent took has no wrap-up here.
+    const int length = m_answeredElsewhere ? 0 : wrapupSeconds();
     if (!m_callId.isEmpty() && length > 0) {
         m_wrapupRemaining = length;
         emit wrapupChanged();
@@ -159,8 +162,15 @@ void CallController::cleanup()
             socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("client hangup"));
         QTimer::singleShot(2500, socket, &QObject::deleteLater);
     }
+    if (m_onLine) {
+        leaveLine(true);
+        if (!m_mediaPath.isEmpty()) {
+            m_mediaPath.clear();
+            emit mediaPathChanged();
+        }
+    }
     m_lineRefused = false;
-    if (WebRtcTransport* transport = m_transport) {
+    if (WebRtcTransport* transport = m_transport; transport && m_ownsTransport) {
         m_transport = nullptr;
         m_webrtcConnected = false;
         if (!m_mediaPath.isEmpty()) {
@@ -248,7 +258,7 @@ void CallController::finalizeCall()
     m_finalized = true;
     m_wrapupTimer->stop();
     m_wrapupRemaining = 0;
-    if (m_disposition.isEmpty() && !m_callId.isEmpty() && m_dialer) {
+    if (m_disposition.isEmpty() && !m_callId.isEmpty() && m_dialer && !m_answeredElsewhere) {
         const QString key = m_dialer->defaultDispositionKey();
         if (!key.isEmpty()) {
             qInfo().noquote() << "[Call] no disposition tagged — applying default" << key;
@@ -287,7 +297,7 @@ void CallController::persistCall()
     record.endedAtMs = m_endedAtMs;
     record.transcript = m_transcriptLines;
     record.data = collectedPairs();
-    if (!m_dataSaved && !record.data.isEmpty() && m_dialer)
+    if (!m_dataSaved && !record.data.isEmpty() && m_dialer && !m_answeredElsewhere)
         m_dialer->saveCollectedData(m_callId, record.data);
     record.hasProspect = m_hasProspect;
     record.prospectName = m_prospectName;

@@ -118,6 +118,15 @@ void CallController::onWsConnected()
         emit mediaPathChanged();
     }
     emit m_assist->syncRequested();
+    flushAgentSync();
+
+    // WebRTC carries 8 kHz PCMU in 20 ms frames whatever rate the session URL names; the URL's
+    // rate is the WebSocket's. Settled here, before the microphone starts.
+    if (m_webrtcConnected)
+        m_wireRate = 8000;
+    else if (m_direction == QLatin1String("outbound"))
+        m_wireRate = MediaSessionUrl::wireRateOf(m_mediaUrl);
+    m_frameSamples = m_wireRate == 8000 ? 160 : 320;
 
     m_mediaConnectedAtMs = QDateTime::currentMSecsSinceEpoch();
     CallDebugLog::write(
@@ -191,6 +200,16 @@ void CallController::onWsBinaryMessage(const QByteArray& frame)
     QByteArray payload;
     if (!AudioCodec::parseFrame(frame, &type, &codec, &payload) || payload.isEmpty())
         return;
+    onInboundAudio(AudioCodec::payloadToPcm16(codec, payload));
+}
+
+void CallController::onInboundAudio(const QByteArray& pcm16)
+{
+    if (pcm16.isEmpty())
+        return;
+    // The line carries silence all the time: before "attached" it is not this call's audio.
+    if (m_onLine && !m_webrtcConnected)
+        return;
     // Far-side audio: the silence watchdog and the answer from audio count it.
     m_inboundMediaSeen = true;
     m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
@@ -259,12 +278,8 @@ void CallController::onWsTextMessage(const QString& message)
     } else if (event == QLatin1String("playAudio")) {
         const QString payload
             = object.value(QStringLiteral("media")).toObject().value(QStringLiteral("payload")).toString();
-        if (!payload.isEmpty()) {
-            m_inboundMediaSeen = true;
-            m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
-            if (m_direction == QLatin1String("inbound") && !m_answered && !m_finished)
-                markAnswered();
-        }
+        if (!payload.isEmpty())
+            onInboundAudio(QByteArray::fromBase64(payload.toLatin1()));
     } else if (event == QLatin1String("peerJoined")) {
         qInfo().noquote() << "[Call] phone leg joined ("
                           << object.value(QStringLiteral("client_id")).toString() << ") — poll status so far:"

@@ -108,7 +108,9 @@ int wireRateOf(const QUrl& url)
 {
     bool ok = false;
     const int rate = item(url, QStringLiteral("sampleRate")).toInt(&ok, 10);
-    return ok && rate > 0 ? rate : 24000;
+    // The rates the media wire is built for; anything else would break the frame sizes.
+    static const QList<int> rates { 8000, 16000, 24000, 32000, 48000 };
+    return ok && rates.contains(rate) ? rate : 24000;
 }
 
 QString offerUrl(const QUrl& url)

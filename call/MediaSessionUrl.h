@@ -27,7 +27,8 @@ QUrl withBinaryWire(const QUrl& url);
 QUrl withReplaces(const QUrl& url, const QString& clientId);
 /// The URL with its host replaced (ORVIX_CALL_VANTOR_HOST).
 QUrl withHost(const QUrl& url, const QString& host);
-/// The "sampleRate" item when it is a positive decimal integer, else 24000.
+/// The WebSocket wire rate: the "sampleRate" item when it is one of 8000, 16000, 24000, 32000 or
+/// 48000, else 24000. WebRTC always carries 8 kHz.
 int wireRateOf(const QUrl& url);
 /// The WebRTC offer URL: "https" for "wss", else "http"; path "/webrtc/offer", no query.
 QString offerUrl(const QUrl& url);

@@ -300,6 +300,7 @@ void WebRtcTransport::postOffer(const QUrl& url, const QByteArray& body, bool re
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = d->nam->post(request, body);
     m_answerPending = true;
+    m_offerPosted = true;
     qInfo().noquote() << "[webrtc] timing: posting offer at +" << d->setupClock.elapsed() << "ms";
     connect(
         reply, &QNetworkReply::finished, this, [this, reply, session = d->session, url, body, redirected] {

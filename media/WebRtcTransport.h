@@ -63,6 +63,8 @@ public:
     QString clientId() const { return m_clientId; }
     /// An offer POST is in flight.
     bool answerPending() const { return m_answerPending; }
+    /// An offer has been posted for this session (never cleared for the session).
+    bool offerPosted() const { return m_offerPosted; }
     /// Ends the session and logs its counters; never blocks on the network.
     void close();
 
@@ -114,5 +116,6 @@ private:
     bool m_relayed = false;
     QString m_clientId;
     bool m_answerPending = false;
+    bool m_offerPosted = false;
     std::unique_ptr<WebRtcTransportPrivate> d;
 };

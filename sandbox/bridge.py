@@ -1,8 +1,9 @@
 """The media bridge, WebRTC side (aiortc): ICE servers, per-call offers and the agent's line.
 
-Every peer connection answers one PCMU audio section and the "control" data channel. It echoes
-the caller's audio back (or plays a tone, silence or nothing), answers {"event":"ping"} with
-{"event":"pong"}, and can be scripted through the usual /_sandbox/fault mechanism:
+Every peer connection answers one PCMU audio section (always 8 kHz, whatever sample rate the
+call's media URL names) and the "control" data channel. It echoes the caller's audio back (or
+plays a tone, silence or nothing), answers {"event":"ping"} with {"event":"pong"}, and can be
+scripted through the usual /_sandbox/fault mechanism:
 
   {"match": "webrtc:offer" | "webrtc:line", "reject": "already_answered"}   error reply (409)
   {"match": "webrtc:offer" | "webrtc:line", "redirect": true | "<location>"} 307 to a twin path
@@ -14,10 +15,52 @@ the caller's audio back (or plays a tone, silence or nothing), answers {"event":
 Session options (SESSION_DEFAULTS): audio "echo" | "tone" | "silence" | "none", tone_hz,
 drop_every / drop_pct / reorder_every (outgoing RTP), pong (answer pings), vanish_after_ms (go
 silent that long after connecting), strip_offer_candidates (ignore the caller's candidates, so
-ICE can only fail when the caller also drops the answer's).
+ICE can only fail when the caller also drops the answer's). A per-call session takes "audio" and
+"tone_hz" from its call's media WebSocket script when that names them; a "webrtc:session" fault
+goes on top.
 
-Admin, under /_sandbox/bridge/: GET sessions; GET stun; POST update {"client_id"?, options...,
-"vanish": true, "close": true}; POST send {"client_id"?, "text"}.
+Call events. The control channel of a per-call session (kind "call", the offer's "call_id")
+speaks the call's events the way the media WebSocket does (media_ws.py), driven by the same
+scripts: the call's /_sandbox/bridge/ws/script entry ("opening"; the WebSocket-only keys are
+ignored) and its /_sandbox/calls/script entry (statuses, "ws_follows_status"). As soon as the
+channel opens: a call the dialer created (outbound) gets {"event":"ringback","active":true}, then
+ringback false and {"event":"peerJoined","client_id"} once its status is "in-progress"; an
+inbound call or an unknown id gets no opening; a scripted "opening" replaces either (delay_ms from
+the channel's opening). A terminal status sends {"event":"callEnded","status"} (unless
+ws_follows_status is false) and closes the session CALL_END_CLOSE_MS later; the client's
+{"event":"hangup"} completes the call in the dialer's table and closes the session as well.
+
+The line (kind "line", "/webrtc/line") carries no call until the desktop attaches one:
+{"event":"attach","call_id",...} is answered per the line script with
+{"event":"attached","call_id","client_id"} (the line's client id), with
+{"event":"attachRejected","call_id","reason"} or with nothing. Once attached, the line carries
+that call's events exactly like a per-call channel, except that the end of the call is
+{"event":"callEnded","call_id","status"} and the line stays up, free for the next attach.
+{"event":"detach"}, the client's hangup, a new attach or the call's end finish the attachment;
+a detach also cancels an "attached" still waiting for its delay.
+
+Admin, under /_sandbox/bridge/:
+  GET  sessions[?call_id=] -> {"sessions": [...]}, oldest first; with call_id only per-call
+       sessions of that call and lines that were asked to attach it. Each: kind ("call" |
+       "line"), call_id (the per-call session's call; a line's attached call, "" when none),
+       client_id, state, rtp_in, rtp_out, text_in (every text received, parsed when it is JSON;
+       pings are only counted), text_out (every text sent but pongs, parsed when JSON),
+       ended_by ("status" | "hangup" | null, per-call sessions), attached_call_id, attaches
+       (the attach messages received), detaches (lines); and the older line_id, fields,
+       options, vanished, channel_open, rtp_dropped, rtp_reordered, pings, pongs, control_in
+       (raw texts but pings), offer_sdp, answer_sdp.
+  GET  stun
+  POST update {"client_id"?, options..., "vanish": true, "close": true}
+  POST send {"client_id"?, "call_id"?, "text": raw text | "event": {...}} -> {"ok", "sent"}:
+       to the open sessions (all of them without client_id and call_id); call_id picks the
+       call's per-call sessions and the lines that carry it now.
+  POST line/script {"attach": "attach" | "reject" | "silent", "reason" (of a rejection,
+       "already_answered" by default), "delay_ms" (before "attached" or "attachRejected")}:
+       how lines answer the next attaches, until reset. Posts merge key by key; null puts a key
+       back to its default; an unknown key is a 400.
+  POST line/call_ended {"call_id"?} -> {"ok", "sent"}: {"event":"callEnded","call_id"} on every
+       line that carries that call (any call without an id), which ends the attachment. The
+       dialer's call row is left as it is.
 
 ICE is pinned to 127.0.0.1 and the peers get no ICE servers but the sandbox's own loopback STUN
 server: nothing here ever reaches another host.
@@ -40,6 +83,8 @@ from aiortc import MediaStreamTrack, RTCConfiguration, RTCPeerConnection, RTCSes
 from aiortc.mediastreams import MediaStreamError
 from aiortc.rtp import is_rtcp
 
+import dialer
+import media_ws
 import stun
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
@@ -71,6 +116,15 @@ SESSION_DEFAULTS = {
 }
 
 COMPACT = (",", ":")
+# How long a per-call session stays up after its call ended, so the last events get out.
+CALL_END_CLOSE_MS = 500
+# Caps on the per-session message logs.
+LOG_CAP = 1000
+STATUS_PERIOD_S = 0.05
+
+LINE_SCRIPT_KEYS = ("attach", "reason", "delay_ms")
+ATTACH_MODES = ("attach", "reject", "silent")
+DEFAULT_REJECT_REASON = "already_answered"
 
 
 def _new_id(prefix):
@@ -117,15 +171,111 @@ class PacedTrack(MediaStreamTrack):
         return frame
 
 
+def _parsed(text):
+    """A received or sent text as the admin API lists it: parsed when it is JSON."""
+    try:
+        value = json.loads(text)
+    except ValueError:
+        return text
+    return text if value is None else value
+
+
+def _log(entries, item):
+    if len(entries) < LOG_CAP:
+        entries.append(item)
+
+
+class CallFeed:
+    """One call's events on a control channel: the opening, the status it follows and the
+    client's hangup. A per-call session has one for its whole life, a line one per attachment."""
+
+    def __init__(self, session, call_id, on_line):
+        self.session = session
+        self.call_id = call_id
+        self.on_line = on_line
+        self.call = dialer.call_by_id(session.sandbox, call_id) if call_id else None
+        self.script = session.ws_script(call_id)
+        self.outbound = self.call is not None and self.call.get("type") == "outbound"
+        self.over = False
+        self._tasks = set()
+
+    def start(self):
+        opening = self.script.get("opening")
+        if opening is None and self.outbound:
+            self.session.send_event({"event": "ringback", "active": True})
+        elif opening:
+            self._spawn(self._opening(opening))
+        if self.call is not None:
+            self._spawn(self._follow_status(joins=opening is None and self.outbound))
+
+    def stop(self):
+        self.over = True
+        current = asyncio.current_task()
+        for task in list(self._tasks):
+            if task is not current:
+                task.cancel()
+
+    def on_event(self, event):
+        if event.get("event") == "hangup":
+            if self.call is not None:
+                dialer.end_call(self.session.sandbox, self.call)
+            self.session.call_over(self, "hangup")
+
+    async def _opening(self, events):
+        start = time.monotonic()
+        timed = sorted((dict(e) for e in events if isinstance(e, dict)), key=lambda e: e.get("delay_ms") or 0)
+        for event in timed:
+            wait = start + (event.pop("delay_ms", 0) or 0) / 1000.0 - time.monotonic()
+            if wait > 0:
+                await asyncio.sleep(wait)
+            self.session.send_event(event)
+
+    async def _follow_status(self, joins):
+        state, call = self.session.sandbox, self.call
+        joined = False
+        while not self.over:
+            status = dialer.status_of(state, call)
+            if joins and not joined and status.lower() == "in-progress":
+                joined = True
+                self.session.send_event({"event": "ringback", "active": False})
+                self.session.send_event({"event": "peerJoined", "client_id": "leg-" + self.call_id[:8]})
+            if dialer.is_terminal(status) and dialer.ws_follows_status(state, call):
+                ended = {"event": "callEnded", "status": status}
+                if self.on_line:
+                    # The line outlives the call: say which call ended.
+                    ended = {"event": "callEnded", "call_id": self.call_id, "status": status}
+                self.session.send_event(ended)
+                self.session.call_over(self, "status")
+                return
+            await asyncio.sleep(STATUS_PERIOD_S)
+
+    def _spawn(self, coro):
+        task = asyncio.ensure_future(coro)
+        self._tasks.add(task)
+        task.add_done_callback(self._tasks.discard)
+
+
 class Session:
     """One peer connection: an /webrtc/offer call or an /webrtc/line line."""
 
-    def __init__(self, kind, fields, options):
+    def __init__(self, kind, fields, options, sandbox=None, hub=None, bridge=None):
         self.kind = kind
         self.client_id = _new_id("cl-")
         self.line_id = _new_id("ln-") if kind == "line" else ""
         self.fields = fields
         self.options = options
+        self.sandbox = sandbox  # the sandbox State (self.state is the connection's)
+        self.hub = hub
+        self.bridge = bridge
+        self.call_id = str(fields.get("call_id") or "") if kind == "call" else ""
+        self.feed = None
+        self.ended_by = None
+        self.attached_call_id = ""
+        self.attaches = []
+        self.detaches = 0
+        self._attach_task = None
+        self.text_in = []
+        self.text_out = []
         self.pc = RTCPeerConnection(peer_configuration())
         self.channel = None
         self.state = "new"
@@ -242,23 +392,99 @@ class Session:
 
     def _on_channel(self, channel):
         self.channel = channel
+        channel.on("message", self._on_message)
+        if self.kind == "call" and self.feed is None:
+            # The channel is open when aiortc announces it: the opening can go out now.
+            self.feed = CallFeed(self, self.call_id, on_line=False)
+            self.feed.start()
 
-        @channel.on("message")
-        def on_message(message):
-            if self.vanished or not isinstance(message, str):
-                return
-            try:
-                parsed = json.loads(message)
-            except ValueError:
-                parsed = None
-            if isinstance(parsed, dict) and parsed.get("event") == "ping":
-                self.pings += 1
-                if self.options["pong"]:
-                    self.pongs += 1
-                    channel.send(json.dumps({"event": "pong"}, separators=COMPACT))
-                return
-            if len(self.control_in) < 500:
-                self.control_in.append(message)
+    def _on_message(self, message):
+        if self.vanished or not isinstance(message, str):
+            return
+        parsed = _parsed(message)
+        if isinstance(parsed, dict) and parsed.get("event") == "ping":
+            self.pings += 1
+            if self.options["pong"]:
+                self.pongs += 1
+                self.channel.send(json.dumps({"event": "pong"}, separators=COMPACT))
+            return
+        if len(self.control_in) < 500:
+            self.control_in.append(message)
+        _log(self.text_in, parsed)
+        if not isinstance(parsed, dict):
+            return
+        name = parsed.get("event")
+        if self.kind == "line" and name == "attach":
+            self._attach(parsed)
+        elif self.kind == "line" and name == "detach":
+            self.detaches += 1
+            self._end_attachment()
+        elif self.feed is not None:
+            self.feed.on_event(parsed)
+
+    # -- calls on the channel ----------------------------------------------------------------
+
+    def ws_script(self, call_id):
+        """The call's media WebSocket script, which the data channel follows as well."""
+        return self.hub.script_for(call_id) if self.hub is not None and call_id else {}
+
+    def carries(self, call_id):
+        return bool(call_id) and call_id == (self.attached_call_id if self.kind == "line" else self.call_id)
+
+    def _attach(self, message):
+        _log(self.attaches, message)
+        # A new attach replaces whatever the line carried or was about to carry.
+        self._end_attachment()
+        script = dict(self.bridge.line_script) if self.bridge is not None else {}
+        mode = script.get("attach") or "attach"
+        if mode == "silent":
+            return
+        call_id = message.get("call_id")
+        self._attach_task = self._spawn(self._answer_attach(
+            mode, call_id if isinstance(call_id, str) else "", script))
+
+    async def _answer_attach(self, mode, call_id, script):
+        if script.get("delay_ms"):
+            await asyncio.sleep(script["delay_ms"] / 1000.0)
+        self._attach_task = None
+        if mode == "reject" or not call_id:
+            reason = script.get("reason", DEFAULT_REJECT_REASON) if call_id else "no call_id"
+            self.send_event({"event": "attachRejected", "call_id": call_id, "reason": reason})
+            return
+        self.send_event({"event": "attached", "call_id": call_id, "client_id": self.client_id})
+        self.attached_call_id = call_id
+        self.feed = CallFeed(self, call_id, on_line=True)
+        self.feed.start()
+
+    def _end_attachment(self):
+        if self._attach_task is not None:
+            self._attach_task.cancel()
+            self._attach_task = None
+        if self.feed is not None:
+            self.feed.stop()
+            self.feed = None
+        self.attached_call_id = ""
+
+    def call_over(self, feed, how):
+        """The call the feed carries has ended (status or hangup)."""
+        if feed is not self.feed:
+            return
+        if self.kind == "line":
+            self._end_attachment()
+            return
+        feed.stop()
+        if self.ended_by is None:
+            self.ended_by = how
+            self._spawn(self._close_after(CALL_END_CLOSE_MS / 1000.0))
+
+    def end_line_call(self):
+        """Admin: tells the desktop the attached call ended; the line stays up."""
+        call_id = self.attached_call_id
+        if not call_id:
+            return False
+        sent = self.send_event({"event": "callEnded", "call_id": call_id})
+        self._end_attachment()
+        return sent
 
     async def _on_state(self):
         self.state = self.pc.connectionState
@@ -275,7 +501,11 @@ class Session:
         if self.channel is None or self.channel.readyState != "open" or self.vanished:
             return False
         self.channel.send(text)
+        _log(self.text_out, _parsed(text))
         return True
+
+    def send_event(self, event):
+        return self.send(json.dumps(event, separators=COMPACT))
 
     def vanish(self):
         """Goes silent without a word: no DTLS alert, no SCTP abort, no packet either way."""
@@ -312,6 +542,10 @@ class Session:
             return
         self.closed = True
         self.state = "closed"
+        if self.kind == "line":
+            self._end_attachment()
+        elif self.feed is not None:
+            self.feed.stop()
         current = asyncio.current_task()
         for task in list(self._tasks):
             if task is not current:
@@ -322,10 +556,13 @@ class Session:
         task = asyncio.ensure_future(coro)
         self._tasks.add(task)
         task.add_done_callback(self._tasks.discard)
+        return task
 
     def describe(self):
+        line = self.kind == "line"
         return {
             "kind": self.kind,
+            "call_id": self.attached_call_id if line else self.call_id,
             "client_id": self.client_id,
             "line_id": self.line_id,
             "fields": self.fields,
@@ -340,6 +577,12 @@ class Session:
             "pings": self.pings,
             "pongs": self.pongs,
             "control_in": self.control_in,
+            "text_in": self.text_in,
+            "text_out": self.text_out,
+            "ended_by": None if line else self.ended_by,
+            "attached_call_id": self.attached_call_id if line else None,
+            "attaches": self.attaches if line else None,
+            "detaches": self.detaches if line else None,
             "offer_sdp": self.offer_sdp,
             "answer_sdp": self.answer_sdp,
         }
@@ -350,6 +593,8 @@ class Bridge:
 
     def __init__(self):
         self.sessions = []
+        # How lines answer attaches (POST line/script).
+        self.line_script = {}
 
 
 class Holder:
@@ -402,15 +647,15 @@ async def webrtc_ice(request):
 
 
 async def webrtc_offer(request):
-    kind = "line" if request.path.endswith("/line") else "offer"
+    path_kind = "line" if request.path.endswith("/line") else "offer"
     state = request.app["state"]
     bridge = _bridge(request)
 
-    fault = state.take_fault("webrtc:" + kind) or {}
+    fault = state.take_fault("webrtc:" + path_kind) or {}
     if fault.get("redirect"):
         target = fault["redirect"]
         if not isinstance(target, str):
-            target = "/webrtc/relocated/" + kind
+            target = "/webrtc/relocated/" + path_kind
         raise web.HTTPTemporaryRedirect(target)
 
     try:
@@ -424,10 +669,16 @@ async def webrtc_offer(request):
     if fault.get("reject"):
         return _reply(client_id=_new_id("cl-"), error=fault["reject"], status=fault.get("status", 409))
 
+    kind = "line" if path_kind == "line" else "call"
+    hub = request.app[media_ws.KEY]
     options = dict(SESSION_DEFAULTS)
+    if kind == "call" and fields.get("call_id"):
+        # The same audio on either media path of a call, when its WebSocket script names one.
+        ws_script = hub.script_for(str(fields["call_id"]))
+        options.update({k: ws_script[k] for k in ("audio", "tone_hz") if ws_script.get(k) is not None})
     scripted = state.take_fault("webrtc:session") or {}
     options.update({k: v for k, v in scripted.items() if k in SESSION_DEFAULTS})
-    session = Session(kind, fields, options)
+    session = Session(kind, fields, options, sandbox=state, hub=hub, bridge=bridge)
     bridge.sessions.append(session)
     try:
         sdp = await session.answer(body["sdp"])
@@ -440,14 +691,30 @@ async def webrtc_offer(request):
 # -- admin --------------------------------------------------------------------------------------
 
 
+async def _body(request):
+    try:
+        body = await request.json()
+    except ValueError:
+        body = None
+    if not isinstance(body, dict):
+        raise web.HTTPBadRequest(text=json.dumps({"error": "expected a JSON object"}),
+                                 content_type="application/json")
+    return body
+
+
 def _selected(request, body):
     client_id = body.get("client_id")
+    call_id = body.get("call_id")
     return [s for s in _bridge(request).sessions
-            if not s.closed and (client_id is None or s.client_id == client_id)]
+            if not s.closed and (client_id is None or s.client_id == client_id)
+            and (call_id in (None, "*") or s.carries(call_id))]
 
 
 async def admin_sessions(request):
-    return web.json_response({"sessions": [s.describe() for s in _bridge(request).sessions]})
+    call_id = request.query.get("call_id")
+    sessions = [s for s in _bridge(request).sessions if call_id is None or s.call_id == call_id
+                or any(a.get("call_id") == call_id for a in s.attaches)]
+    return web.json_response({"sessions": [s.describe() for s in sessions]})
 
 
 async def admin_stun(request):
@@ -456,7 +723,7 @@ async def admin_stun(request):
 
 
 async def admin_update(request):
-    body = await request.json()
+    body = await _body(request)
     sessions = _selected(request, body)
     for session in sessions:
         session.options.update({k: v for k, v in body.items() if k in SESSION_DEFAULTS})
@@ -468,8 +735,49 @@ async def admin_update(request):
 
 
 async def admin_send(request):
-    body = await request.json()
-    sent = sum(1 for s in _selected(request, body) if s.send(body.get("text", "")))
+    body = await _body(request)
+    event = body.get("event")
+    text = json.dumps(event, separators=COMPACT) if isinstance(event, dict) else body.get("text", "")
+    if not isinstance(text, str):
+        return web.json_response({"error": "send needs text or event"}, status=400)
+    sent = sum(1 for s in _selected(request, body) if s.send(text))
+    return web.json_response({"ok": True, "sent": sent})
+
+
+def _check_line_script(script):
+    unknown = set(script) - set(LINE_SCRIPT_KEYS)
+    if unknown:
+        return "unknown keys: %s" % ", ".join(sorted(unknown))
+    if script.get("attach") is not None and script["attach"] not in ATTACH_MODES:
+        return "attach: one of %s" % ", ".join(ATTACH_MODES)
+    if script.get("reason") is not None and not isinstance(script["reason"], str):
+        return "reason: a text"
+    delay = script.get("delay_ms")
+    if delay is not None and (not isinstance(delay, (int, float)) or delay < 0):
+        return "delay_ms: a number, 0 or more"
+    return None
+
+
+async def admin_line_script(request):
+    body = await _body(request)
+    problem = _check_line_script(body)
+    if problem:
+        return web.json_response({"error": problem}, status=400)
+    current = _bridge(request).line_script
+    for key, value in body.items():
+        if value is None:
+            current.pop(key, None)
+        else:
+            current[key] = value
+    return web.json_response({"ok": True, "script": current})
+
+
+async def admin_line_call_ended(request):
+    body = await _body(request)
+    call_id = body.get("call_id")
+    lines = [s for s in _bridge(request).sessions if s.kind == "line" and not s.closed
+             and s.attached_call_id and (not call_id or s.attached_call_id == call_id)]
+    sent = sum(1 for s in lines if s.end_line_call())
     return web.json_response({"ok": True, "sent": sent})
 
 
@@ -503,3 +811,5 @@ def add_routes(app):
     app.router.add_get(ADMIN + "stun", admin_stun)
     app.router.add_post(ADMIN + "update", admin_update)
     app.router.add_post(ADMIN + "send", admin_send)
+    app.router.add_post(ADMIN + "line/script", admin_line_script)
+    app.router.add_post(ADMIN + "line/call_ended", admin_line_call_ended)

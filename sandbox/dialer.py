@@ -30,9 +30,25 @@ reached holds, and before the first the call is "initiated". visible shapes Call
 CallSummary: "all" (default) whoever may see the call, "owner" only a token acting for the
 account that owns the call (others read no row), "empty" no row for anyone, "error" a GraphQL
 error. summary (after summary_after_ms from creation; null before) is what CallSummary returns.
-ws_follows_status false keeps the call's media socket open when its status turns terminal.
+ws_follows_status false keeps the call's media socket (and its WebRTC control channel) open when
+its status turns terminal.
 sample_rate (calls created after) sets the sampleRate of the media URL handed out; null leaves
 the item out. A hang-up still fixes the status "completed" over any timeline.
+
+Inbound calls, as the routing service would put them in an account's queue:
+
+  POST /_sandbox/calls/inbound {"owner": account id (default: the administrator account the
+       test agent is mapped into), "caller": number (default ""), "agent_id"?: AI agent id,
+       "lang"?: "hi" | "en" ... (default "hi")}
+       -> {"call_id", "owner_client_id", "owner_token", "websocket"}
+
+creates a row of type "inbound" owned by that account (phone_from the caller, phone_to the
+account's first number). owner_token is an account token of the test agent acting for the owner,
+minted like the administrator switch mints one; the row is the owner's, so the agent's own token
+reads no row of it. The far side is already connected: the row is "in-progress" from the start
+(no clock; scripted statuses apply as to a created call, and hold "in-progress" before their
+first step). websocket is the answer template's media URL: /ws?callId=…&sampleRate=8000&role=human
+&transcriptionLanguage=lang.
 """
 import base64
 import json
@@ -40,6 +56,7 @@ import re
 import time
 import uuid
 from datetime import date, datetime, timedelta
+from urllib.parse import quote
 
 from aiohttp import web
 
@@ -302,7 +319,7 @@ def status_of(state, call):
                 status = step["status"]
         return status
     started = call.get("started_monotonic")
-    if started is None:
+    if started is None or call.get("type") != "outbound":
         return call["call_status"]
     progress = state.data["dialer_calls"]["progress"]
     age = time.monotonic() - started
@@ -507,8 +524,53 @@ async def admin_call_script(request):
                               "known_call": call_id == "*" or call_by_id(state, call_id) is not None})
 
 
+def _default_owner(state):
+    """The administrator account the test agent (the first one) is mapped into."""
+    agent_id = state.data["auth"]["agents"][0]["id"]
+    return next((r["account_admin_id"] for r in state.data["availability"]["mapping_table"]
+                 if r["member_user_id"] == agent_id), agent_id)
+
+
+async def admin_inbound_call(request):
+    """POST /_sandbox/calls/inbound: see the module's docstring."""
+    import availability  # imports this module: only at call time
+
+    state = request.app["state"]
+    try:
+        body = await request.json()
+    except ValueError:
+        body = None
+    if not isinstance(body, dict):
+        return web.json_response({"error": "expected a JSON object"}, status=400)
+    unknown = set(body) - {"owner", "caller", "agent_id", "lang"}
+    owner = body.get("owner") or _default_owner(state)
+    problem = ("unknown keys: %s" % ", ".join(sorted(unknown)) if unknown
+               else None if isinstance(owner, str) and _UUID.match(owner) else "owner: an account id")
+    for key in ("caller", "agent_id", "lang"):
+        if problem is None and body.get(key) is not None and not isinstance(body[key], str):
+            problem = "%s: a text" % key
+    if problem:
+        return web.json_response({"error": problem}, status=400)
+    lang = body.get("lang") or "hi"
+    call_id = str(uuid.uuid4())
+    did = next((p["did"] for p in _numbers(state)["phone_numbers"] if p["assigned_to"] == owner), "")
+    _calls(state).append({
+        "id": call_id, "client_id": owner, "phone_to": did, "phone_from": body.get("caller") or "",
+        "type": "inbound", "call_status": "in-progress", "created_at": _now_iso(), "summary": None,
+        "call_data": [], "agent_id": body.get("agent_id") or None, "lang": lang,
+        "started_monotonic": time.monotonic(), "script": dict(_call_scripts(state).get("*", {})),
+    })
+    agent = state.data["auth"]["agents"][0]
+    ws = "ws://%s/ws?callId=%s&sampleRate=8000&role=human&transcriptionLanguage=%s" % (
+        request.host, call_id, quote(lang, safe=""))
+    return web.json_response({"call_id": call_id, "owner_client_id": owner,
+                              "owner_token": availability.mint_account_token(state, agent, owner),
+                              "websocket": ws})
+
+
 def add_routes(app):
     app.router.add_post("/_sandbox/calls/script", admin_call_script)
+    app.router.add_post("/_sandbox/calls/inbound", admin_inbound_call)
 
 
 # -- prospects and collected data --------------------------------------------------------------

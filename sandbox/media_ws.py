@@ -15,10 +15,12 @@ socket with 1000.
 
 A call the dialer created (outbound) gets {"event":"ringback","active":true} on connect; once its
 status (dialer.status_of, checked every 50 ms) is "in-progress", ringback false and
-{"event":"peerJoined"}; a 440 Hz tone downlink; and when its status turns terminal (hang-up,
-status report, scripted status) {"event":"callEnded","status"} and a close with 1000. Any other
-id (e.g. a loop-back test session) is an echo session: what comes up goes back down, silence
-while there is nothing to echo. Path faults ("/ws" or "/ws/" via /_sandbox/fault) work as for
+{"event":"peerJoined"}. An inbound call (POST /_sandbox/calls/inbound) gets no opening: its far
+side is already connected. Both get a 440 Hz tone downlink at once, and when their status turns
+terminal (hang-up, status report, scripted status) {"event":"callEnded","status"} and a close with
+1000. Any other id (e.g. a loop-back test session) is an echo session: what comes up goes back
+down, silence while there is nothing to echo. The call's WebRTC control channel (bridge.py) takes
+the "opening", "audio" and "tone_hz" of the same script. Path faults ("/ws" or "/ws/" via /_sandbox/fault) work as for
 every other endpoint.
 
 Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
@@ -124,7 +126,7 @@ class Session:
             self.rate = DEFAULT_RATE
         self.samples = self.rate * FRAME_MS // 1000
         self.outbound = call is not None and call.get("type") == "outbound"
-        self.audio = script.get("audio") or ("tone" if self.outbound else "echo")
+        self.audio = script.get("audio") or ("tone" if call is not None else "echo")
         self.ws = None
         self.open = False
         self.ending = asyncio.Event()  # set by end(): close (or abort) now

@@ -65,6 +65,16 @@ class Caller:
         await asyncio.wait_for(self.opened.wait(), 10)
         return answer
 
+    async def next_event(self, timeout=5):
+        return json.loads(await asyncio.wait_for(self.messages.get(), timeout))
+
+    def send(self, event):
+        self.channel.send(json.dumps(event, separators=(",", ":")))
+
+
+AGENT_PHONE = "+919800000001"
+OWN_NUMBER = "d5de0af7-4e8a-5c84-b28b-b529384dfb61"
+
 
 class BridgeTest(unittest.IsolatedAsyncioTestCase):
     @classmethod
@@ -101,6 +111,31 @@ class BridgeTest(unittest.IsolatedAsyncioTestCase):
         caller = Caller(**kw)
         self.callers.append(caller)
         return caller
+
+    async def session(self, client_id):
+        return next(s for s in (await self.admin("bridge/sessions"))["sessions"] if s["client_id"] == client_id)
+
+    async def gql(self, name, variables, token=None):
+        headers = {"Authorization": "Bearer " + token} if token else {}
+        body = {"query": "mutation %s { x }" % name, "variables": variables}
+        async with self.http.post(self.urls["gql"], json=body, headers=headers) as reply:
+            return (await reply.json())["data"]
+
+    async def place_call(self):
+        """An outbound call of the test agent: (call id, the agent's token)."""
+        await self.gql("RegisterV2", {"phone": AGENT_PHONE})
+        token = (await self.gql("VerifyOTPV5", {"phone": AGENT_PHONE, "otp": "123456", "version": 1,
+                                                "device_id": "dev-1"}))["verifyOTP_v5"]["auth_token"]
+        created = (await self.gql("MakeDirectCall", {"number": "+919812345678", "client_token_id": OWN_NUMBER},
+                                  token))["OrvixCreateDirectCall"]
+        return created["call_id"], token
+
+    async def call_status(self, call_id, token):
+        rows = (await self.gql("CallStatus", {"call_id": call_id}, token))["orvix_calls"]
+        return rows[0]["call_status"] if rows else None
+
+    async def inbound_call(self):
+        return await self.admin("calls/inbound", {"caller": "+919811100000"})
 
     async def test_ice_hands_out_loopback_stun(self):
         async with self.http.get(self.base + "/webrtc/ice") as reply:
@@ -202,6 +237,133 @@ class BridgeTest(unittest.IsolatedAsyncioTestCase):
         before = (await self.admin("bridge/sessions"))["sessions"][0]["rtp_in"]
         await asyncio.sleep(0.5)
         self.assertEqual((await self.admin("bridge/sessions"))["sessions"][0]["rtp_in"], before)
+
+    # -- call events on the control channel ------------------------------------------------------
+
+    async def test_call_channel_rings_takes_events_and_hangs_up(self):
+        # A 16 kHz media URL does not matter to WebRTC: the wire stays PCMU at 8 kHz.
+        await self.admin("calls/script", {"sample_rate": 16000, "statuses": [{"status": "in-progress",
+                                                                              "after_ms": 800}]})
+        call_id, token = await self.place_call()
+        caller = self.caller()
+        answer = await caller.connect(self.http, self.base + "/webrtc/offer", {"call_id": call_id, "role": "human"})
+        other = self.caller()
+        await other.connect(self.http, self.base + "/webrtc/offer", {"call_id": "loop-1"})
+        self.assertEqual(await caller.next_event(), {"event": "ringback", "active": True})
+        self.assertEqual(await caller.next_event(), {"event": "ringback", "active": False})
+        self.assertEqual(await caller.next_event(), {"event": "peerJoined", "client_id": "leg-" + call_id[:8]})
+
+        sent = await self.admin("bridge/send", {"call_id": call_id, "event": {"event": "checkpoint"}})
+        self.assertEqual(sent, {"ok": True, "sent": 1})
+        self.assertEqual(await caller.next_event(), {"event": "checkpoint"})
+        self.assertTrue(other.messages.empty(), "the event went to its call only")
+        caller.send({"event": "playedStream", "name": "audio"})
+        caller.send({"event": "hangup", "reason": "user"})
+        for _ in range(100):
+            if (await self.session(answer["client_id"]))["state"] == "closed":
+                break
+            await asyncio.sleep(0.05)
+        session = await self.session(answer["client_id"])
+        self.assertEqual((session["kind"], session["call_id"], session["state"], session["ended_by"]),
+                         ("call", call_id, "closed", "hangup"))
+        self.assertEqual(session["text_in"], [{"event": "playedStream", "name": "audio"},
+                                              {"event": "hangup", "reason": "user"}])
+        self.assertGreater(session["rtp_in"], 20)
+        self.assertGreater(session["rtp_out"], 20)
+        self.assertEqual(await self.call_status(call_id, token), "completed")
+
+    async def test_call_channel_takes_the_ws_opening_and_follows_the_status(self):
+        call_id, _ = await self.place_call()
+        await self.admin("bridge/ws/script", {"call_id": call_id, "opening": [
+            {"event": "peerJoined", "client_id": "p1", "delay_ms": 200}]})
+        caller = self.caller()
+        answer = await caller.connect(self.http, self.base + "/webrtc/offer", {"call_id": call_id})
+        self.assertEqual(await caller.next_event(), {"event": "peerJoined", "client_id": "p1"})
+        await self.admin("calls/script", {"call_id": call_id, "statuses": [{"status": "Busy", "after_ms": 0}]})
+        self.assertEqual(await caller.next_event(), {"event": "callEnded", "status": "Busy"})
+        for _ in range(100):
+            session = await self.session(answer["client_id"])
+            if session["state"] == "closed":
+                break
+            await asyncio.sleep(0.05)
+        self.assertEqual((session["state"], session["ended_by"]), ("closed", "status"))
+        self.assertEqual([e["event"] for e in session["text_out"]], ["peerJoined", "callEnded"])
+
+    # -- the line's attach protocol ----------------------------------------------------------------
+
+    async def test_line_carries_an_attached_call(self):
+        line = self.caller()
+        answer = await line.connect(self.http, self.base + "/webrtc/line", {"call_id": "", "user_id": "u1"})
+        first, second = await self.inbound_call(), await self.inbound_call()
+
+        line.send({"event": "attach", "call_id": first["call_id"], "role": "human", "transcription_language": "hi"})
+        self.assertEqual(await line.next_event(), {"event": "attached", "call_id": first["call_id"],
+                                                   "client_id": answer["client_id"]})
+        sent = await self.admin("bridge/send", {"call_id": first["call_id"], "event": {"event": "checkpoint"}})
+        self.assertEqual(sent["sent"], 1)
+        # An inbound call has no opening: the injected event is the next message.
+        self.assertEqual(await line.next_event(), {"event": "checkpoint"})
+        line.send({"event": "playedStream", "name": "audio"})
+        ended = await self.admin("bridge/line/call_ended", {"call_id": first["call_id"]})
+        self.assertEqual(ended["sent"], 1)
+        self.assertEqual(await line.next_event(), {"event": "callEnded", "call_id": first["call_id"]})
+        self.assertEqual((await self.admin("bridge/send", {"call_id": first["call_id"], "text": "x"}))["sent"], 0)
+
+        # The next call on the same line: its status ends it, then a hangup completes a third.
+        line.send({"event": "attach", "call_id": second["call_id"]})
+        self.assertEqual((await line.next_event())["event"], "attached")
+        await self.admin("calls/script", {"call_id": second["call_id"], "statuses": [{"status": "no-answer",
+                                                                                       "after_ms": 0}]})
+        self.assertEqual(await line.next_event(), {"event": "callEnded", "call_id": second["call_id"],
+                                                   "status": "no-answer"})
+        third = await self.inbound_call()
+        line.send({"event": "attach", "call_id": third["call_id"]})
+        self.assertEqual((await line.next_event())["event"], "attached")
+        self.assertEqual(await self.call_status(third["call_id"], third["owner_token"]), "in-progress")
+        line.send({"event": "hangup", "reason": "user"})
+        line.send({"event": "detach"})
+        line.send({"event": "ping"})
+        self.assertEqual(await line.next_event(), {"event": "pong"})
+        self.assertEqual(await self.call_status(third["call_id"], third["owner_token"]), "completed")
+
+        session = await self.session(answer["client_id"])
+        self.assertEqual((session["kind"], session["state"], session["attached_call_id"], session["detaches"]),
+                         ("line", "connected", "", 1))
+        self.assertEqual(session["attaches"], [
+            {"event": "attach", "call_id": first["call_id"], "role": "human", "transcription_language": "hi"},
+            {"event": "attach", "call_id": second["call_id"]}, {"event": "attach", "call_id": third["call_id"]}])
+        self.assertIn({"event": "playedStream", "name": "audio"}, session["text_in"])
+        listed = (await self.admin("bridge/sessions?call_id=" + second["call_id"]))["sessions"]
+        self.assertEqual([s["client_id"] for s in listed], [answer["client_id"]])
+
+    async def test_line_script_rejects_silences_and_delays(self):
+        line = self.caller()
+        answer = await line.connect(self.http, self.base + "/webrtc/line", {"call_id": "", "user_id": "u1"})
+        call = await self.inbound_call()
+        attach = {"event": "attach", "call_id": call["call_id"]}
+
+        await self.admin("bridge/line/script", {"attach": "reject"})
+        line.send(attach)
+        self.assertEqual(await line.next_event(), {"event": "attachRejected", "call_id": call["call_id"],
+                                                   "reason": "already_answered"})
+        await self.admin("bridge/line/script", {"attach": "silent"})
+        line.send(attach)
+        line.send({"event": "ping"})
+        self.assertEqual(await line.next_event(), {"event": "pong"}, "no answer to the attach")
+        self.assertEqual((await self.session(answer["client_id"]))["attached_call_id"], "")
+        line.send({"event": "detach"})
+
+        await self.admin("bridge/line/script", {"attach": None, "delay_ms": 400})
+        loop = asyncio.get_running_loop()
+        started = loop.time()
+        line.send(attach)
+        self.assertEqual((await line.next_event())["event"], "attached")
+        self.assertGreaterEqual(loop.time() - started, 0.4)
+        session = await self.session(answer["client_id"])
+        self.assertEqual((session["attached_call_id"], session["detaches"], len(session["attaches"])),
+                         (call["call_id"], 1, 3))
+        bad = await self.admin("bridge/line/script", {"attach": "maybe"})
+        self.assertIn("attach", bad["error"])
 
 
 if __name__ == "__main__":

@@ -328,6 +328,42 @@ class MediaSocketTest(unittest.IsolatedAsyncioTestCase):
         call_id, url = await self.place_call(own)
         self.assertEqual(parse_qs(urlsplit(url).query), {"callId": [call_id]})
 
+    async def test_inbound_row_is_the_owners_and_streams_at_once(self):
+        own, northwind = await self.sign_in()
+        created = await self.admin("calls/inbound", {"caller": "+919811100000", "lang": "en"})
+        call_id = created["call_id"]
+        self.assertEqual(created["owner_client_id"], NORTHWIND, "the account the agent is mapped into")
+        url = urlsplit(created["websocket"])
+        self.assertEqual((url.path, parse_qs(url.query)), ("/ws", {
+            "callId": [call_id], "sampleRate": ["8000"], "role": ["human"], "transcriptionLanguage": ["en"]}))
+        self.assertEqual([await self.call_status(call_id, t) for t in (created["owner_token"], northwind, own)],
+                         ["in-progress", "in-progress", None])
+        customer = await self.gql("CallCustomer", {"id": call_id}, created["owner_token"])
+        self.assertEqual(customer["data"]["orvix_calls_by_pk"]["phone_from"], "+919811100000")
+        self.assertEqual(customer["data"]["orvix_calls_by_pk"]["type"], "inbound")
+
+        # No ringback: the far side is already there, its audio comes at once.
+        ws = await self.connect(created["websocket"], "&wire=bin&codec=ulaw")
+        events, frames = [], []
+        while len(frames) < 10:
+            msg = await asyncio.wait_for(ws.receive(), 5)
+            if msg.type == TEXT:
+                events.append(json.loads(msg.data))
+            else:
+                frames.append(msg.data)
+        self.assertEqual(events, [{"event": "wireAck", "codec": "ulaw"}])
+        self.assertGreater(audioop.rms(audioop.ulaw2lin(frames[-1][4:], 2), 2), 5000)
+
+        await self.admin("calls/script", {"call_id": call_id, "statuses": [{"status": "completed", "after_ms": 0}]})
+        self.assertEqual(json.loads((await self.end_of(ws)).data), {"event": "callEnded", "status": "completed"})
+        self.assertEqual((await self.end_of(ws)).type, aiohttp.WSMsgType.CLOSE)
+        self.assertEqual(await self.call_status(call_id, northwind), "completed")
+        self.assertIsNone(await self.call_status(call_id, own))
+
+        other = await self.admin("calls/inbound", {"owner": "c41d8e2a-7b3f-4a9c-8e1d-6f2b0a9c3d57"})
+        self.assertIsNone(await self.call_status(other["call_id"], northwind), "another account's row")
+        self.assertEqual(await self.call_status(other["call_id"], other["owner_token"]), "in-progress")
+
 
 def own_account(token):
     payload = token.split(".")[1]

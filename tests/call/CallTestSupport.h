@@ -128,6 +128,14 @@ protected:
         return waitForState(QStringLiteral("in-progress"));
     }
 
+    /// Ends the case's controller before its dialer service (a suite with its own cleanup()
+    /// calls this).
+    void tearDownCall()
+    {
+        m_call.reset();
+        m_dialer.reset();
+    }
+
     std::unique_ptr<AgentSession> m_session;
     std::unique_ptr<DialerService> m_dialer;
     std::unique_ptr<CallController> m_call;
@@ -151,11 +159,7 @@ private slots:
         QCOMPARE(store()->callLog().size(), 0);
     }
 
-    void cleanup()
-    {
-        m_call.reset();
-        m_dialer.reset();
-    }
+    void cleanup() { tearDownCall(); }
 };
 
 } // namespace CallTest

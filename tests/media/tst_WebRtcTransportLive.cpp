@@ -478,6 +478,30 @@ private slots:
         QVERIFY(frames >= 140);
     }
 
+
+    void zzExperiment()
+    {
+        std::unique_ptr<WebRtcTransport> t(liveTransport());
+        QVERIFY(t);
+        QTest::qWait(300);
+        qWarning() << "before" << lastSession().value("state").toString() << lastSession().value("channel_open").toBool();
+        t->close();
+        QElapsedTimer c; c.start();
+        while (c.elapsed() < 3000) {
+            const QJsonObject s = lastSession();
+            qWarning() << c.elapsed() << s.value("state").toString() << s.value("channel_open").toBool();
+            QTest::qWait(100);
+        }
+        if (qgetenv("ORVIX_WEBRTC_DEBUG") == "1") {
+            QMutexLocker lock(&g_logMutex);
+            QFile f("/tmp/h4/ldc.log"); f.open(QIODevice::WriteOnly);
+            f.write(g_log.join("\n").toUtf8());
+            const QJsonObject s = lastSession();
+            QFile o("/tmp/h4/sdp.txt"); o.open(QIODevice::WriteOnly);
+            o.write(s.value("offer_sdp").toString().toUtf8() + "\n-----\n" + s.value("answer_sdp").toString().toUtf8());
+        }
+    }
+
     void connectCloseCyclesLeaveNothingBehind()
     {
         const auto cycle = [this](int n) {

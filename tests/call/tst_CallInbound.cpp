@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Inbound calls on the media WebSocket: answering (also during a wrap-up), the owner's token in
+// the status poll, details that arrive after the answer, the loop-back test, and keeping the
+// path to the bridge warm.
+#include <QCoreApplication>
+#include <QSslSocket>
+#include <QUrlQuery>
+
+#include "CallTestSupport.h"
+
+using namespace CallTest;
+
+namespace {
+struct Inbound
+{
+    QString callId, ownerId, ownerToken;
+};
+} // namespace
+
+class TestCallInbound : public CallCase
+{
+    Q_OBJECT
+
+    /// An inbound call row owned by the administrator's account the agent is mapped into.
+    Inbound inboundCall(const QString& lang = QStringLiteral("hi"))
+    {
+        const QJsonObject r = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+            { { "owner", kNorthwind }, { "caller", "+919876501234" }, { "lang", lang } });
+        return { r.value("call_id").toString(), r.value("owner_client_id").toString(),
+            r.value("owner_token").toString() };
+    }
+
+    bool answer(const Inbound& in, const QString& lang = QStringLiteral("hi"))
+    {
+        return call().answerInbound(in.callId, lang, QStringLiteral("+919876501234"), QString(), QString(),
+            in.ownerId, in.ownerToken);
+    }
+
+private slots:
+    void answerInEveryState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("idle") << "idle" << true;
+        QTest::newRow("wrap-up") << "completed" << true;
+        QTest::newRow("connecting") << "connecting" << false;
+        QTest::newRow("ringing") << "ringing" << false;
+        QTest::newRow("in-progress") << "in-progress" << false;
+    }
+    void answerInEveryState()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, taken);
+        if (state == QLatin1String("connecting")) {
+            delay(QStringLiteral("MakeDirectCall"), 3000);
+            dial();
+        } else if (state == QLatin1String("ringing")) {
+            QVERIFY(ringing());
+        } else if (state != QLatin1String("idle")) {
+            QVERIFY(inProgress());
+            if (state == QLatin1String("completed"))
+                call().hangup();
+        }
+        QCOMPARE(call().state(), state);
+        const QString before = call().callId();
+        scriptBridge({ { "audio", "tone" } }); // the caller is already talking
+        const Inbound in = inboundCall();
+        QCOMPARE(answer(in), taken);
+        if (!taken) {
+            QCOMPARE(call().state(), state);
+            QCOMPARE(call().callId(), before);
+            return;
+        }
+        QCOMPARE(call().state(), QStringLiteral("connecting"));
+        QCOMPARE(call().direction(), QStringLiteral("inbound"));
+        QCOMPARE(call().agentName(), QStringLiteral("Incoming call"));
+        // The wrap-up's call was filed before the new one was taken.
+        QCOMPARE(store()->callLog().size(), state == QLatin1String("completed") ? 1 : 0);
+        // The far side is already there: its first audio answers the call.
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        call().hangup();
+    }
+
+    void pollUsesTheOwnersToken()
+    {
+        const Inbound in = inboundCall(QString());
+        QVERIFY(answer(in, QString()));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("CallStatus")) >= 1, 5000);
+        QCOMPARE(sent(QStringLiteral("CallStatus")).first().bearer(), in.ownerToken);
+        QTRY_COMPARE_WITH_TIMEOUT(call().backendStatus(), QStringLiteral("in-progress"), 5000);
+        // An empty language joins in Hindi.
+        const QJsonObject session = bridgeSessions().last().toObject();
+        QCOMPARE(session.value("query").toObject().value("transcriptionLanguage").toString(),
+            QStringLiteral("hi"));
+        // The agent's hang-up goes out in the owner's name.
+        call().hangup();
+        QTRY_COMPARE(hangUpsFor(in.callId), 1);
+        QCOMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), in.ownerToken);
+    }
+
+    void adoptInboundDetails_data()
+    {
+        QTest::addColumn<bool>("sameCall");
+        QTest::addColumn<QString>("agentId");
+        QTest::addColumn<QString>("agentName");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("agent and name") << true << "a-1"
+                                        << "Priya"
+                                        << "Priya";
+        QTest::newRow("name without agent") << true << ""
+                                            << "Priya"
+                                            << "Incoming call";
+        QTest::newRow("another call") << false << "a-1"
+                                      << "Priya"
+                                      << "Incoming call";
+    }
+    void adoptInboundDetails()
+    {
+        QFETCH(bool, sameCall);
+        QFETCH(QString, agentId);
+        QFETCH(QString, agentName);
+        QFETCH(QString, expectedName);
+        const Inbound in = inboundCall();
+        QVERIFY(call().answerInbound(in.callId, QStringLiteral("hi"), QStringLiteral("Incoming call"),
+            QString(), QString(), in.ownerId, in.ownerToken));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        call().adoptInboundDetails(sameCall ? in.callId : QStringLiteral("other"), agentId, agentName,
+            QStringLiteral("+919876501234"), QString());
+        QCOMPARE(call().agentName(), expectedName);
+        QCOMPARE(
+            call().number(), sameCall ? QStringLiteral("+919876501234") : QStringLiteral("Incoming call"));
+        if (sameCall && !agentId.isEmpty()) {
+            // The bridge is told the agent at once.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (const QJsonValue& t :
+                        bridgeSessions().last().toObject().value("text_in").toArray()) {
+                        if (t.toObject().value("event").toString() == QLatin1String("setAgent"))
+                            return t.toObject().value("data").toObject().value("agent_id").toString()
+                                == agentId;
+                    }
+                    return false;
+                }(),
+                5000);
+        }
+        call().hangup();
+    }
+
+    // The loop-back test after a real call starts fresh: it can be hung up, and it files nothing.
+    void loopbackTestAfterACall()
+    {
+        QVERIFY(inProgress());
+        call().startAudioLoopbackTest(QStringLiteral("loop-1")); // busy: ignored
+        QCOMPARE(call().callId() != QLatin1String("loop-1"), true);
+        call().hangup();
+        call().finishWrapup();
+        QCOMPARE(store()->callLog().size(), 1);
+        const int reports = sent(kWebhookPath).size();
+
+        scriptBridge({ { "audio", "echo" } });
+        call().startAudioLoopbackTest(QStringLiteral("loop-1"));
+        QCOMPARE(call().state(), QStringLiteral("connecting"));
+        QCOMPARE(call().number(), QStringLiteral("audio-test"));
+        QVERIFY(waitForState(QStringLiteral("in-progress"))); // the echo session's audio answers it
+        call().hangup();
+        QCOMPARE(call().state(), QStringLiteral("completed"));
+        call().finishWrapup();
+        QCOMPARE(call().state(), QStringLiteral("idle"));
+        QTest::qWait(300);
+        QCOMPARE(store()->callLog().size(), 1);
+        QCOMPARE(sent(kWebhookPath).size(), reports);
+    }
+
+    // The warm path uses the bridge's own port, plain for a ws bridge; one socket at a time.
+    void warmNetworkKeepsOneConnection()
+    {
+        const QUrl bridge(qEnvironmentVariable("ORVIX_VANTOR_BASE"));
+        QVERIFY(call().findChildren<QSslSocket*>().isEmpty());
+        call().warmNetwork();
+        call().warmNetwork();
+        QCOMPARE(call().findChildren<QSslSocket*>().size(), 1);
+        QSslSocket* warm = call().findChildren<QSslSocket*>().first();
+        QTRY_COMPARE(warm->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(warm->peerPort(), quint16(bridge.port()));
+        QVERIFY(!warm->isEncrypted());
+        call().coolNetwork();
+        call().coolNetwork();
+        QTRY_VERIFY(call().findChildren<QSslSocket*>().isEmpty());
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallInbound)
+#include "tst_CallInbound.moc"

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Which path carries a call's media, against the sandbox bridge in a private network namespace:
+// per-call WebRTC, the agent's line and its attach outcomes, the fallback to the media WebSocket,
+// and a call taken by another agent.
+#include <QCoreApplication>
+#include <QUrlQuery>
+
+#include "CallTestSupport.h"
+#include "MediaLine.h"
+
+using namespace CallTest;
+
+namespace {
+struct Inbound
+{
+    QString callId, ownerId, ownerToken;
+};
+
+QJsonArray webrtcSessions(const QString& callId = QString())
+{
+    return sandbox()
+        .admin(
+            "GET", QStringLiteral("bridge/sessions") + (callId.isEmpty() ? QString() : "?call_id=" + callId))
+        .value(QStringLiteral("sessions"))
+        .toArray();
+}
+
+bool received(const QJsonObject& session, const QString& event)
+{
+    for (const QJsonValue& t : session.value(QStringLiteral("text_in")).toArray()) {
+        if (t.toObject().value(QStringLiteral("event")).toString() == event)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestCallMediaPaths : public CallCase
+{
+    Q_OBJECT
+
+    Inbound inboundCall()
+    {
+        const QJsonObject r = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+            { { "owner", kNorthwind }, { "caller", "+919876501234" } });
+        return { r.value("call_id").toString(), r.value("owner_client_id").toString(),
+            r.value("owner_token").toString() };
+    }
+
+    bool answer(const Inbound& in)
+    {
+        return call().answerInbound(in.callId, QStringLiteral("hi"), QStringLiteral("+919876501234"),
+            QString(), QString(), in.ownerId, in.ownerToken);
+    }
+
+    bool lineUp()
+    {
+        call().setLineWanted(true, store()->userId());
+        return QTest::qWaitFor([&] { return call().line() && call().line()->isReady(); }, 10000);
+    }
+
+    /// ICE cannot succeed: each side ignores the other's candidates; the bridge still answers.
+    void failWebRtcSessions()
+    {
+        qputenv("ORVIX_TEST_WEBRTC_FAIL", "1");
+        fault({ { "strip_offer_candidates", true } }, QStringLiteral("webrtc:session"), 10);
+    }
+
+    bool mediaUp(int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return !call().mediaPath().isEmpty(); }, ms);
+    }
+
+private slots:
+    void cleanup()
+    {
+        tearDownCall();
+        qunsetenv("ORVIX_WEBRTC");
+        qunsetenv("ORVIX_TEST_WEBRTC_FAIL");
+    }
+
+    void pathChoice_data()
+    {
+        QTest::addColumn<QString>("webrtc");
+        QTest::addColumn<bool>("inbound");
+        QTest::addColumn<bool>("line");
+        QTest::addColumn<bool>("failWebRtc");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("outbound") << "" << false << false << false << "WebRTC · direct";
+        QTest::newRow("outbound, WebRTC off") << "0" << false << false << false << "WebSocket";
+        QTest::newRow("outbound, only 0 turns it off")
+            << "false" << false << false << false << "WebRTC · direct";
+        QTest::newRow("outbound never uses the line") << "" << false << true << false << "WebRTC · direct";
+        QTest::newRow("inbound on the line") << "" << true << true << false << "WebRTC · line · direct";
+        QTest::newRow("inbound without a line") << "" << true << false << false << "WebRTC · direct";
+        QTest::newRow("outbound, WebRTC fails") << "" << false << false << true << "WebSocket · fallback";
+        QTest::newRow("inbound, WebRTC fails") << "" << true << false << true << "WebSocket · fallback";
+    }
+    void pathChoice()
+    {
+        QFETCH(QString, webrtc);
+        QFETCH(bool, inbound);
+        QFETCH(bool, line);
+        QFETCH(bool, failWebRtc);
+        QFETCH(QString, path);
+        if (line)
+            QVERIFY(lineUp());
+        if (!webrtc.isEmpty())
+            qputenv("ORVIX_WEBRTC", webrtc.toUtf8());
+        if (failWebRtc)
+            failWebRtcSessions();
+        call().setWebRtcWatchdogMs(1500, 1500);
+        scriptCalls({ { "statuses", ringingForever() } });
+        if (inbound) {
+            QVERIFY(answer(inboundCall()));
+        } else {
+            dial();
+        }
+        QVERIFY(mediaUp(15000));
+        QCOMPARE(call().mediaPath(), path);
+        QCOMPARE(call().wireRate(), 8000);
+        QCOMPARE(call().frameSamples(), 160);
+        // The agent's hang-up goes over whichever control channel is up.
+        QTest::qWait(300);
+        const QString id = call().callId();
+        call().hangup();
+        if (path.startsWith(QLatin1String("WebSocket"))) {
+            QTRY_VERIFY(received(bridgeSessions().last().toObject(), QStringLiteral("hangup")));
+        } else if (!inbound) {
+            QTRY_VERIFY([&] {
+                for (const QJsonValue& s : webrtcSessions(id))
+                    if (received(s.toObject(), QStringLiteral("hangup")))
+                        return true;
+                return false;
+            }());
+        }
+        call().finishWrapup();
+        QVERIFY(call().mediaPath().isEmpty());
+    }
+
+    void fallbackReplaces_data()
+    {
+        QTest::addColumn<bool>("bridgeAnswers");
+        QTest::newRow("the bridge answered") << true;
+        QTest::newRow("the bridge never answered") << false;
+    }
+    void fallbackReplaces()
+    {
+        QFETCH(bool, bridgeAnswers);
+        if (bridgeAnswers)
+            failWebRtcSessions();
+        else
+            fault({ { "stall", true } }, QStringLiteral("/webrtc/offer"));
+        call().setWebRtcWatchdogMs(1000, 1000);
+        scriptCalls({ { "statuses", ringingForever() } });
+        dial();
+        QVERIFY(mediaUp(15000));
+        QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
+        const QJsonObject query = bridgeSessions().last().toObject().value("query").toObject();
+        QCOMPARE(query.contains("replaces"), bridgeAnswers);
+        if (bridgeAnswers) {
+            const QJsonArray offered = webrtcSessions(call().callId());
+            QVERIFY(!offered.isEmpty());
+            QCOMPARE(
+                query.value("replaces").toString(), offered.first().toObject().value("client_id").toString());
+        }
+        call().hangup();
+    }
+
+    void attachOutcomes_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("detaches");
+        QTest::newRow("attached") << "attach"
+                                  << "WebRTC · line · direct" << 0;
+        QTest::newRow("rejected") << "reject"
+                                  << "WebRTC · direct" << 1;
+        QTest::newRow("no reply") << "silent"
+                                  << "WebRTC · direct" << 1;
+    }
+    void attachOutcomes()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, path);
+        QFETCH(int, detaches);
+        sandbox().admin(
+            "POST", QStringLiteral("bridge/line/script"), { { "attach", reply }, { "reason", "busy" } });
+        QVERIFY(lineUp());
+        QVERIFY(answer(inboundCall()));
+        QVERIFY(mediaUp(15000));
+        QCOMPARE(call().mediaPath(), path);
+        QJsonObject line;
+        for (const QJsonValue& s : webrtcSessions()) {
+            if (s.toObject().value("kind").toString() == QLatin1String("line"))
+                line = s.toObject();
+        }
+        QCOMPARE(line.value("attaches").toArray().size(), 1);
+        QCOMPARE(line.value("detaches").toInt(), detaches);
+        call().hangup();
+        // The line outlives the call, free for the next one.
+        QTRY_VERIFY(call().line()->isReady() && !call().line()->isBusy());
+    }
+
+    void callEndedOnTheLine()
+    {
+        QVERIFY(lineUp());
+        const Inbound in = inboundCall();
+        QVERIFY(answer(in));
+        QVERIFY(mediaUp());
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        sandbox().admin("POST", QStringLiteral("bridge/line/call_ended"), { { "call_id", in.callId } });
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        QCOMPARE(call().backendStatus(), QStringLiteral("customer-disconnected"));
+        QVERIFY(call().line()->isReady());
+        QVERIFY(!call().line()->isBusy());
+    }
+
+    // A call another agent took ends here and nothing about it goes to the backend.
+    void answeredElsewhereWritesNothing_data()
+    {
+        QTest::addColumn<bool>("onLine");
+        QTest::newRow("offer refused") << false;
+        QTest::newRow("attach refused") << true;
+    }
+    void answeredElsewhereWritesNothing()
+    {
+        QFETCH(bool, onLine);
+        if (onLine) {
+            sandbox().admin("POST", QStringLiteral("bridge/line/script"),
+                { { "attach", "reject" }, { "reason", "already_answered" } });
+            QVERIFY(lineUp());
+        } else {
+            fault({ { "reject", "already_answered" } }, QStringLiteral("webrtc:offer"));
+        }
+        const Inbound in = inboundCall();
+        QSignalSpy elsewhere(&call(), &CallController::answeredElsewhere);
+        QVERIFY(answer(in));
+        QVERIFY(elsewhere.wait(10000));
+        QCOMPARE(call().state(), QStringLiteral("completed"));
+        QCOMPARE(call().endReason(), QStringLiteral("Answered elsewhere"));
+        QCOMPARE(call().wrapupRemaining(), 0);
+        QVERIFY(waitForState(QStringLiteral("idle"), 3000)); // no wrap-up countdown
+        QTest::qWait(500);
+        QCOMPARE(hangUpsFor(in.callId), 0);
+        QCOMPARE(reportsFor(in.callId).size(), 0);
+        QCOMPARE(count(QStringLiteral("SaveCallData")), 0);
+        const QVariantList log = store()->callLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().toMap().value("status").toString(), QStringLiteral("answered-elsewhere"));
+    }
+
+    // WebRTC carries 8 kHz frames even when the session URL names another rate.
+    void webrtcWireIgnoresTheUrlRate()
+    {
+        scriptCalls({ { "statuses", ringingForever() }, { "sample_rate", 24000 } });
+        dial();
+        QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+        QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
+        QCOMPARE(call().wireRate(), 8000);
+        QCOMPARE(call().frameSamples(), 160);
+        const QString id = call().callId();
+        QTRY_VERIFY(webrtcSessions(id).first().toObject().value("rtp_out").toInt() > 0);
+        call().hangup();
+        // The same URL on the WebSocket keeps its own rate.
+        qputenv("ORVIX_WEBRTC", "0");
+        call().finishWrapup();
+        dial();
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        QCOMPARE(call().wireRate(), 24000);
+        QCOMPARE(call().frameSamples(), 320);
+        call().hangup();
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallMediaPaths)
+#include "tst_CallMediaPaths.moc"
