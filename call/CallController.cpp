@@ -221,6 +221,16 @@ void CallController::setState(const QString& state)
     emit stateChanged();
 }
 
+void CallController::clearSuggestion()
+{
+    if (m_suggestionId.isEmpty() && m_suggestion.isEmpty() && !m_suggestionPending)
+        return;
+    m_suggestionId.clear();
+    m_suggestion.clear();
+    m_suggestionPending = false;
+    emit suggestionChanged();
+}
+
 // What every new call and reset() clear (the direction, webhook flags and final status are the
 // new call's to clear).
 void CallController::clearCallFields()
@@ -234,12 +244,7 @@ void CallController::clearCallFields()
 
     m_transcriptLines.clear();
     emit transcriptChanged();
-    if (!m_suggestionId.isEmpty() || !m_suggestion.isEmpty() || m_suggestionPending) {
-        m_suggestionId.clear();
-        m_suggestion.clear();
-        m_suggestionPending = false;
-        emit suggestionChanged();
-    }
+    clearSuggestion();
     m_dataFields.clear();
     m_dataSaved = false;
     emit dataFieldsChanged();
@@ -457,12 +462,7 @@ void CallController::markAnswered()
     }
     m_transcriptLines.clear();
     emit transcriptChanged();
-    if (!m_suggestion.isEmpty() || m_suggestionPending || !m_suggestionId.isEmpty()) {
-        m_suggestion.clear();
-        m_suggestionId.clear();
-        m_suggestionPending = false;
-        emit suggestionChanged();
-    }
+    clearSuggestion();
     emit m_assist->actionRequested(QStringLiteral("assist.answered"),
         { { QStringLiteral("user_id"), m_store ? m_store->userId() : QString() },
             { QStringLiteral("phone"), m_number } });

@@ -253,6 +253,7 @@ private:
     /// Clears what is left of the previous call for a new one.
     void beginCall(const QString& direction, bool keepAssist);
     void clearCallFields();
+    void clearSuggestion();
     void onCreateCallReply(const QString& number, const QString& agentId, const QString& callId,
         const QString& websocketUrl, const QString& error);
     void dropLateCreateReply(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Answering inbound calls, details that arrive after the answer, losing the pickup race, keeping
 // the path to the bridge warm while calls wait, and the audio loop-back test.
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,7 +126,9 @@ void CallController::warmNetwork()
         return;
     const bool tls = bridge.scheme() != QLatin1String("ws");
     const quint16 port = quint16(bridge.port(tls ? 443 : 80));
-    QHostInfo::lookupHost(host, this, [](const QHostInfo&) {});
+    // Fills the resolver's cache; an address needs no lookup.
+    if (QHostAddress(host).isNull())
+        QHostInfo::lookupHost(host, this, [](const QHostInfo&) {});
     m_warmSocket = new QSslSocket(this);
     // Nothing is reported or sent: the socket only keeps the route, the lookup and TLS warm.
     connect(m_warmSocket, &QSslSocket::encrypted, this, [] {});

@@ -50,12 +50,7 @@ void CallController::resetSessionState()
 {
     m_transcriptLines.clear();
     emit transcriptChanged();
-    if (!m_suggestionId.isEmpty() || !m_suggestion.isEmpty() || m_suggestionPending) {
-        m_suggestionId.clear();
-        m_suggestion.clear();
-        m_suggestionPending = false;
-        emit suggestionChanged();
-    }
+    clearSuggestion();
     m_assist->reset();
     m_ringbackActive = false;
     m_ownSpeakerIndex = -1;

@@ -20,35 +20,53 @@ ICE can only fail when the caller also drops the answer's). A per-call session t
 goes on top.
 
 Call events. The control channel of a per-call session (kind "call", the offer's "call_id")
-speaks the call's events the way the media WebSocket does (media_ws.py), driven by the same
-scripts: the call's /_sandbox/bridge/ws/script entry ("opening"; the WebSocket-only keys are
-ignored) and its /_sandbox/calls/script entry (statuses, "ws_follows_status"). As soon as the
-channel opens: a call the dialer created (outbound) gets {"event":"ringback","active":true}, then
-ringback false and {"event":"peerJoined","client_id"} once its status is "in-progress"; an
-inbound call or an unknown id gets no opening; a scripted "opening" replaces either (delay_ms from
-the channel's opening). A terminal status sends {"event":"callEnded","status"} (unless
-ws_follows_status is false) and closes the session CALL_END_CLOSE_MS later; the client's
-{"event":"hangup"} completes the call in the dialer's table and closes the session as well.
+speaks the call's events the way the media WebSocket does (media_ws.py, with call_feed.py shared
+by all three carriers), driven by the same scripts: the call's /_sandbox/bridge/ws/script entry
+("opening", "replies", "languages", "speaker_id", "checkpoint_every_ms", "timeline",
+"timeline_from"; the WebSocket-only keys are ignored) and its /_sandbox/calls/script entry
+(statuses, "ws_follows_status"). The replies to hold / unhold, setTranscriptionLanguage and
+startTranscription, the checkpoints and the timeline (playAudio tones at 8 kHz, the PCMU rate)
+are the WebSocket's. As soon as the channel opens: a call the dialer created (outbound) gets
+{"event":"ringback","active":true}, then ringback false and {"event":"peerJoined","client_id"}
+once its status is "in-progress"; an inbound call or an unknown id gets no opening; a scripted
+"opening" replaces either (delay_ms from the channel's opening). A terminal status sends
+{"event":"callEnded","status"} (unless ws_follows_status is false) and closes the session
+CALL_END_CLOSE_MS later; the client's {"event":"hangup"} completes the call in the dialer's table
+and closes the session as well.
 
 The line (kind "line", "/webrtc/line") carries no call until the desktop attaches one:
 {"event":"attach","call_id",...} is answered per the line script with
 {"event":"attached","call_id","client_id"} (the line's client id), with
 {"event":"attachRejected","call_id","reason"} or with nothing. Once attached, the line carries
-that call's events exactly like a per-call channel, except that the end of the call is
-{"event":"callEnded","call_id","status"} and the line stays up, free for the next attach.
-{"event":"detach"}, the client's hangup, a new attach or the call's end finish the attachment;
-a detach also cancels an "attached" still waiting for its delay.
+that call's events (replies, checkpoints, timeline from the attach) exactly like a per-call
+channel, except that the end of the call is {"event":"callEnded","call_id","status"} and the line
+stays up, free for the next attach. {"event":"detach"}, the client's hangup, a new attach or the
+call's end finish the attachment (and its pending replies); a detach also cancels an "attached"
+still waiting for its delay.
 
 Admin, under /_sandbox/bridge/:
   GET  sessions[?call_id=] -> {"sessions": [...]}, oldest first; with call_id only per-call
        sessions of that call and lines that were asked to attach it. Each: kind ("call" |
        "line"), call_id (the per-call session's call; a line's attached call, "" when none),
        client_id, state, rtp_in, rtp_out, text_in (every text received, parsed when it is JSON;
-       pings are only counted), text_out (every text sent but pongs, parsed when JSON),
-       ended_by ("status" | "hangup" | null, per-call sessions), attached_call_id, attaches
-       (the attach messages received), detaches (lines); and the older line_id, fields,
+       pings are only counted), text_out (every text sent but pongs and playAudio, parsed when
+       JSON), play_audio_out, checkpoints and played_without_checkpoint (as on the WebSocket; a
+       line's span its attachments), uplinks (audio summaries as below, without the PCM: a
+       per-call session's one, a line's one per attachment), ended_by ("status" | "hangup" |
+       null, per-call sessions), attached_call_id, attaches (the attach messages received),
+       detaches (lines); and the older line_id, fields,
        options, vanished, channel_open, rtp_dropped, rtp_reordered, pings, pongs, control_in
        (raw texts but pings), offer_sdp, answer_sdp.
+  GET  audio?call_id=…[&kind=ws|call|line] -> the client's uplink audio of that call on the
+       newest session of that kind (of any kind when left out; 400 without call_id or with
+       another kind, 404 when none carried the call): {"call_id", "kind", "sample_rate" (the
+       WebSocket's wire rate; 8000 on WebRTC), "frames", "frame_bytes" (distinct audio bytes a
+       frame, headers left out), "codec" (of the last frame: "ulaw" | "l16" | "json" on the
+       WebSocket, "pcmu" on WebRTC), "codecs" (frames per codec), "json_rates" (sampleRate
+       values of JSON "media" events), "samples" (all decoded), "bad_frames", "first_at_ms",
+       "last_at_ms", "pcm_b64" (decoded 16-bit PCM at sample_rate, the first 30 s)}. On the
+       WebSocket binary frames and JSON "media" events, on WebRTC every PCMU RTP packet as it
+       arrives (a line's only while the call is attached).
   GET  stun
   POST update {"client_id"?, options..., "vanish": true, "close": true}
   POST send {"client_id"?, "call_id"?, "text": raw text | "event": {...}} -> {"ok", "sent"}:
@@ -83,9 +101,9 @@ from aiortc import MediaStreamTrack, RTCConfiguration, RTCPeerConnection, RTCSes
 from aiortc.mediastreams import MediaStreamError
 from aiortc.rtp import is_rtcp
 
-import dialer
 import media_ws
 import stun
+from call_feed import Feed, Uplink
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
 
@@ -120,7 +138,6 @@ COMPACT = (",", ":")
 CALL_END_CLOSE_MS = 500
 # Caps on the per-session message logs.
 LOG_CAP = 1000
-STATUS_PERIOD_S = 0.05
 
 LINE_SCRIPT_KEYS = ("attach", "reason", "delay_ms")
 ATTACH_MODES = ("attach", "reject", "silent")
@@ -185,76 +202,6 @@ def _log(entries, item):
         entries.append(item)
 
 
-class CallFeed:
-    """One call's events on a control channel: the opening, the status it follows and the
-    client's hangup. A per-call session has one for its whole life, a line one per attachment."""
-
-    def __init__(self, session, call_id, on_line):
-        self.session = session
-        self.call_id = call_id
-        self.on_line = on_line
-        self.call = dialer.call_by_id(session.sandbox, call_id) if call_id else None
-        self.script = session.ws_script(call_id)
-        self.outbound = self.call is not None and self.call.get("type") == "outbound"
-        self.over = False
-        self._tasks = set()
-
-    def start(self):
-        opening = self.script.get("opening")
-        if opening is None and self.outbound:
-            self.session.send_event({"event": "ringback", "active": True})
-        elif opening:
-            self._spawn(self._opening(opening))
-        if self.call is not None:
-            self._spawn(self._follow_status(joins=opening is None and self.outbound))
-
-    def stop(self):
-        self.over = True
-        current = asyncio.current_task()
-        for task in list(self._tasks):
-            if task is not current:
-                task.cancel()
-
-    def on_event(self, event):
-        if event.get("event") == "hangup":
-            if self.call is not None:
-                dialer.end_call(self.session.sandbox, self.call)
-            self.session.call_over(self, "hangup")
-
-    async def _opening(self, events):
-        start = time.monotonic()
-        timed = sorted((dict(e) for e in events if isinstance(e, dict)), key=lambda e: e.get("delay_ms") or 0)
-        for event in timed:
-            wait = start + (event.pop("delay_ms", 0) or 0) / 1000.0 - time.monotonic()
-            if wait > 0:
-                await asyncio.sleep(wait)
-            self.session.send_event(event)
-
-    async def _follow_status(self, joins):
-        state, call = self.session.sandbox, self.call
-        joined = False
-        while not self.over:
-            status = dialer.status_of(state, call)
-            if joins and not joined and status.lower() == "in-progress":
-                joined = True
-                self.session.send_event({"event": "ringback", "active": False})
-                self.session.send_event({"event": "peerJoined", "client_id": "leg-" + self.call_id[:8]})
-            if dialer.is_terminal(status) and dialer.ws_follows_status(state, call):
-                ended = {"event": "callEnded", "status": status}
-                if self.on_line:
-                    # The line outlives the call: say which call ended.
-                    ended = {"event": "callEnded", "call_id": self.call_id, "status": status}
-                self.session.send_event(ended)
-                self.session.call_over(self, "status")
-                return
-            await asyncio.sleep(STATUS_PERIOD_S)
-
-    def _spawn(self, coro):
-        task = asyncio.ensure_future(coro)
-        self._tasks.add(task)
-        task.add_done_callback(self._tasks.discard)
-
-
 class Session:
     """One peer connection: an /webrtc/offer call or an /webrtc/line line."""
 
@@ -276,6 +223,12 @@ class Session:
         self._attach_task = None
         self.text_in = []
         self.text_out = []
+        self.play_audio_out = 0
+        # Checkpoint round trips, written by the feeds (a line's span its attachments).
+        self.record = {}
+        # Uplink audio: a per-call session's whole life, a line's one per attachment.
+        self.uplink = Uplink(self.call_id, "call", RATE) if kind == "call" else None
+        self.uplinks = [self.uplink] if kind == "call" else []
         self.pc = RTCPeerConnection(peer_configuration())
         self.channel = None
         self.state = "new"
@@ -328,6 +281,8 @@ class Session:
                 return
             if packet.payload_type == 0:
                 self.rtp_in += 1
+                if self.uplink is not None:
+                    self.uplink.add("pcmu", packet.payload)
                 if self.options["audio"] == "echo" and len(self.echo) < 50:
                     self.echo.append(audioop.ulaw2lin(packet.payload, 2))
             await handle_in(packet, arrival_time_ms)
@@ -395,8 +350,8 @@ class Session:
         channel.on("message", self._on_message)
         if self.kind == "call" and self.feed is None:
             # The channel is open when aiortc announces it: the opening can go out now.
-            self.feed = CallFeed(self, self.call_id, on_line=False)
-            self.feed.start()
+            self.feed = self._new_feed(self.call_id, on_line=False)
+            self._spawn(self.feed.start())
 
     def _on_message(self, message):
         if self.vanished or not isinstance(message, str):
@@ -428,6 +383,16 @@ class Session:
         """The call's media WebSocket script, which the data channel follows as well."""
         return self.hub.script_for(call_id) if self.hub is not None and call_id else {}
 
+    def _new_feed(self, call_id, on_line):
+        async def send_event(event):
+            return self.send_event(event)
+
+        async def send_text(text):
+            return self.send(text)
+
+        return Feed(self.sandbox, call_id, self.ws_script(call_id), send_event, send_text, self.call_over,
+                    RATE, self.record, on_line=on_line)
+
     def carries(self, call_id):
         return bool(call_id) and call_id == (self.attached_call_id if self.kind == "line" else self.call_id)
 
@@ -453,8 +418,10 @@ class Session:
             return
         self.send_event({"event": "attached", "call_id": call_id, "client_id": self.client_id})
         self.attached_call_id = call_id
-        self.feed = CallFeed(self, call_id, on_line=True)
-        self.feed.start()
+        self.uplink = Uplink(call_id, "line", RATE)
+        self.uplinks.append(self.uplink)
+        self.feed = self._new_feed(call_id, on_line=True)
+        await self.feed.start()
 
     def _end_attachment(self):
         if self._attach_task is not None:
@@ -464,6 +431,7 @@ class Session:
             self.feed.stop()
             self.feed = None
         self.attached_call_id = ""
+        self.uplink = None
 
     def call_over(self, feed, how):
         """The call the feed carries has ended (status or hangup)."""
@@ -501,7 +469,14 @@ class Session:
         if self.channel is None or self.channel.readyState != "open" or self.vanished:
             return False
         self.channel.send(text)
-        _log(self.text_out, _parsed(text))
+        parsed = _parsed(text)
+        if isinstance(parsed, dict) and parsed.get("event") == "playAudio":
+            # Audio can come 50 times a second: counted, not logged.
+            self.play_audio_out += 1
+            return True
+        _log(self.text_out, parsed)
+        if isinstance(parsed, dict) and self.feed is not None:
+            self.feed.note_sent(parsed)
         return True
 
     def send_event(self, event):
@@ -579,6 +554,10 @@ class Session:
             "control_in": self.control_in,
             "text_in": self.text_in,
             "text_out": self.text_out,
+            "play_audio_out": self.play_audio_out,
+            "checkpoints": self.record.get("checkpoints", []),
+            "played_without_checkpoint": self.record.get("played_without_checkpoint", 0),
+            "uplinks": [u.describe() for u in self.uplinks],
             "ended_by": None if line else self.ended_by,
             "attached_call_id": self.attached_call_id if line else None,
             "attaches": self.attaches if line else None,
@@ -717,6 +696,28 @@ async def admin_sessions(request):
     return web.json_response({"sessions": [s.describe() for s in sessions]})
 
 
+AUDIO_KINDS = ("ws", "call", "line")
+
+
+async def admin_audio(request):
+    call_id = request.query.get("call_id")
+    kind = request.query.get("kind")
+    if not call_id:
+        return web.json_response({"error": "audio needs a call_id"}, status=400)
+    if kind is not None and kind not in AUDIO_KINDS:
+        return web.json_response({"error": "kind: one of %s" % ", ".join(AUDIO_KINDS)}, status=400)
+    found = []
+    if kind in (None, "ws"):
+        found += [s.uplink for s in request.app[media_ws.KEY].sessions if s.call_id == call_id]
+    if kind in (None, "call", "line"):
+        found += [u for s in _bridge(request).sessions for u in s.uplinks
+                  if u.call_id == call_id and kind in (None, u.kind)]
+    if not found:
+        return web.json_response({"error": "no session carried that call"}, status=404)
+    newest = max(found, key=lambda u: u.created)
+    return web.json_response(newest.describe(with_pcm=True))
+
+
 async def admin_stun(request):
     server = _holder(request).stun
     return web.json_response({"port": server.port, "requests": server.requests})
@@ -809,6 +810,7 @@ def add_routes(app):
         app.router.add_post(path, webrtc_offer)
     app.router.add_get(ADMIN + "sessions", admin_sessions)
     app.router.add_get(ADMIN + "stun", admin_stun)
+    app.router.add_get(ADMIN + "audio", admin_audio)
     app.router.add_post(ADMIN + "update", admin_update)
     app.router.add_post(ADMIN + "send", admin_send)
     app.router.add_post(ADMIN + "line/script", admin_line_script)

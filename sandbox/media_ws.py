@@ -9,9 +9,15 @@ Wire. Binary frames both ways: 0x56, type (1 client to bridge, 2 bridge to clien
 sends {"event":"wireAck","codec":"ulaw"|"l16"} (right on connect when the client asked for
 wire=bin; "l16" when it asked for codec=l16) its audio goes out as
 {"event":"playAudio","media":{"payload": base64 PCM16}}; after that as binary frames in the
-acknowledged codec. Uplink JSON "media" events and binary frames are both taken and counted.
+acknowledged codec. Uplink JSON "media" events and binary frames (mu-law or PCM) are both taken,
+before and after the wireAck, counted and recorded (GET /_sandbox/bridge/audio, bridge.py).
 {"event":"hangup"} from the client hangs the call up in the dialer's call table and closes the
 socket with 1000.
+
+Control messages are answered as call_feed.py says, the same on the call's WebRTC control channel
+and on the line: hold / unhold with holdChanged, setTranscriptionLanguage with
+transcriptionLanguageChanged or an "unsupported_language" error, startTranscription with
+transcriptionStarted; each at once unless "replies" says otherwise.
 
 A call the dialer created (outbound) gets {"event":"ringback","active":true} on connect; once its
 status (dialer.status_of, checked every 50 ms) is "in-progress", ringback false and
@@ -19,9 +25,10 @@ status (dialer.status_of, checked every 50 ms) is "in-progress", ringback false 
 side is already connected. Both get a 440 Hz tone downlink at once, and when their status turns
 terminal (hang-up, status report, scripted status) {"event":"callEnded","status"} and a close with
 1000. Any other id (e.g. a loop-back test session) is an echo session: what comes up goes back
-down, silence while there is nothing to echo. The call's WebRTC control channel (bridge.py) takes
-the "opening", "audio" and "tone_hz" of the same script. Path faults ("/ws" or "/ws/" via /_sandbox/fault) work as for
-every other endpoint.
+down, silence while there is nothing to echo. The call's WebRTC control channel and the line
+(bridge.py) take the same script but for the WebSocket-only keys ("audio" and "tone_hz" go to the
+per-call WebRTC audio). Path faults ("/ws" or "/ws/" via /_sandbox/fault) work as for every other
+endpoint.
 
 Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
 
@@ -29,13 +36,33 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
        "handshake": "accept" | "refuse" | "stall", "refuse_status", "wire_ack": "ulaw" | "l16" |
        "none" | any other text (sent as it is, audio stays JSON), "wire_ack_after_ms",
        "opening": [{"event", ..., "delay_ms"}, ...], "drop_after_ms", "close_after_ms",
-       "close_code"}
+       "close_code", "replies", "languages", "speaker_id", "checkpoint_every_ms", "timeline",
+       "timeline_from"}
        Read when a session opens. "*" (also when call_id is left out) applies to every session
        opened after it, until reset; an id's script goes on top of it. Posts for the same id
-       merge key by key; null puts a key back to its default; an unknown key is a 400. "opening"
-       replaces the default ringback / peerJoined (delay_ms is from connect and not sent).
-       "stall" takes the TCP connection and never answers the upgrade. "drop_after_ms" aborts
-       the connection without a close frame.
+       merge key by key (a list or object value is replaced whole); null puts a key back to its
+       default; an unknown or malformed key is a 400. "opening" replaces the default ringback /
+       peerJoined (delay_ms is from connect and not sent). "stall" takes the TCP connection and
+       never answers the upgrade. "drop_after_ms" aborts the connection without a close frame.
+       Then, on every carrier of the call:
+       "replies": {client event name: "none" (no reply) | {"delay_ms"?: N, "event"?: {...}}}:
+         the default reply N ms late (0), or "event" sent instead; keys "hold", "unhold",
+         "setTranscriptionLanguage", "startTranscription" have defaults, any other name only
+         answers with its "event".
+       "languages": the transcription languages confirmed (["en", "hi"]); others get the error.
+       "speaker_id": of transcriptionStarted (0, the agent's own index).
+       "checkpoint_every_ms": sends {"event":"checkpoint"} that often from connect (the attach
+         on the line; 0: off, the default); each checkpoint sent, scripted or via send, is
+         recorded with the playedStream that answers it.
+       "timeline": [{"at_ms": N, "repeat_ms"?: M, "count"?: K, and one of "event": {...} (sent as
+         it is: transcript, suggestion, clearAudio, a playAudio with any payload, ...), "tone":
+         {"hz" (440), "ms" (20), "level" (0.5 of full scale)} (a playAudio of base64 16-bit PCM
+         at the session's wire rate, phase continuous over repeats), "text": raw text}]. N ms
+         after the answer: the bridge's peerJoined (or ringback false) or the status turning
+         "in-progress" for a call the dialer created, the connect (attach on the line) for any
+         other; "timeline_from": "connect" starts it at the connect for every call. With
+         repeat_ms, K sends M ms apart (no count: until the call's carrier ends); without, K
+         sends at once (1). Entries due at the same time go in script order.
   POST send {"call_id"?, "event": {...} | "text": raw text | "binary_hex": raw frame}
        -> {"ok": true, "sent": n}, to the open sessions of the call (all of them without an id
        or with "*").
@@ -49,7 +76,11 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
        text_in (every text received, parsed when it is JSON, except uplink "media" events, which
        are only counted), first_json_media_in, json_media_in, binary_in, binary_bad_in,
        first_binary_in (hex of the first 4 bytes), binary_out, play_audio_out, text_out (every
-       event sent but playAudio).
+       event sent but playAudio), binary_before_ack, json_media_after_ack (audio in the wrong
+       form for the wire acknowledged so far; one JSON frame may cross the wireAck),
+       checkpoints ([{call_id, sent_at_ms, answered_at_ms, round_trip_ms, name}], answered
+       oldest first; the last three null while unanswered), played_without_checkpoint, uplink
+       (the audio summary of GET /_sandbox/bridge/audio, without the PCM).
 
 POST /_sandbox/reset closes every open session with 1001, ends stalled upgrades and forgets
 scripts and sessions.
@@ -58,14 +89,14 @@ import asyncio
 import audioop
 import base64
 import json
-import math
-import struct
 import time
 import warnings
 
 from aiohttp import WSMsgType, web
 
+import call_feed
 import dialer
+from call_feed import Feed, Uplink, tone_pcm
 from state import ScriptedDrop
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
@@ -79,14 +110,13 @@ UPLINK, DOWNLINK = 1, 2
 PCM16, MULAW = 0, 1
 FRAME_MS = 20
 DEFAULT_RATE = 8000
-STATUS_PERIOD_S = 0.05
 ECHO_QUEUE = 50
 RESET_CLOSE_CODE = 1001
 # How long a server-side close waits for the client's close frame.
 CLOSE_TIMEOUT_S = 2.0
 
 SCRIPT_KEYS = ("audio", "tone_hz", "handshake", "refuse_status", "wire_ack", "wire_ack_after_ms",
-               "opening", "drop_after_ms", "close_after_ms", "close_code")
+               "opening", "drop_after_ms", "close_after_ms", "close_code") + call_feed.FEED_KEYS
 AUDIO_MODES = ("tone", "echo", "silence", "none")
 HANDSHAKES = ("accept", "refuse", "stall")
 
@@ -101,12 +131,6 @@ def _now_ms():
 
 def frame(kind, codec, payload):
     return bytes((MAGIC, kind, codec, 0)) + payload
-
-
-def tone_pcm(hz, rate, first, count):
-    """count samples of a half-scale sine from sample index first, continuous across frames."""
-    return struct.pack("<%dh" % count, *(int(16384 * math.sin(2 * math.pi * hz * (first + i) / rate))
-                                         for i in range(count)))
 
 
 class Session:
@@ -135,6 +159,8 @@ class Session:
         self.wire_codec = None  # set once a "ulaw" or "l16" wireAck went out
         self.echo = []
         self.tasks = set()
+        self.feed = None
+        self.uplink = Uplink(self.call_id, "ws", self.rate)
         query = {}
         for key, value in request.query.items():
             if key in query:
@@ -148,7 +174,7 @@ class Session:
             "opened_at_ms": None, "closed_at_ms": None, "close_code": None, "closed_by": None,
             "dropped": False, "http_status": None, "wire_ack": None, "text_in": [], "first_json_media_in": None, "json_media_in": 0,
             "binary_in": 0, "binary_bad_in": 0, "first_binary_in": "", "binary_out": 0,
-            "play_audio_out": 0, "text_out": [],
+            "play_audio_out": 0, "text_out": [], "binary_before_ack": 0, "json_media_after_ack": 0,
         }
 
     # -- life --------------------------------------------------------------------------------
@@ -184,6 +210,9 @@ class Session:
         self.record["http_status"] = 101
         self.open = self.record["open"] = True
         self.record["opened_at_ms"] = _now_ms()
+        # Made before the reader runs, so that no early message misses it.
+        self.feed = Feed(self.state, self.call_id, self.script, self.send_event, self.send_text,
+                         self._call_over, self.rate, self.record)
         self._spawn(self._start())
         reader = asyncio.ensure_future(self._read())
         ender = asyncio.ensure_future(self.ending.wait())
@@ -229,6 +258,8 @@ class Session:
                 self.record["closed_by"] = "client"
                 self.record["close_code"] = self.ws.close_code
         self.open = self.record["open"] = False
+        if self.feed is not None:
+            self.feed.stop()
         for task in list(self.tasks):
             task.cancel()
         self.ending.set()
@@ -252,17 +283,11 @@ class Session:
                 self._spawn(self._after(delay, lambda: self._send_ack(ack)))
             else:
                 await self._send_ack(ack)
-        opening = script.get("opening")
-        if opening is None and self.outbound:
-            await self.send_event({"event": "ringback", "active": True})
-        elif opening:
-            self._spawn(self._opening(opening))
+        await self.feed.start()
         if script.get("drop_after_ms") is not None:
             self._spawn(self._after(script["drop_after_ms"], self._abort))
         if script.get("close_after_ms") is not None:
             self._spawn(self._after(script["close_after_ms"], self._close_by_script))
-        if self.call is not None:
-            self._spawn(self._follow_status(joins=opening is None and self.outbound))
         if self.audio != "none":
             self._spawn(self._downlink())
 
@@ -287,30 +312,9 @@ class Session:
         if codec in ("ulaw", "l16"):
             self.wire_codec = codec
 
-    async def _opening(self, events):
-        start = time.monotonic()
-        timed = sorted((dict(e) for e in events if isinstance(e, dict)), key=lambda e: e.get("delay_ms") or 0)
-        for event in timed:
-            wait = start + (event.pop("delay_ms", 0) or 0) / 1000.0 - time.monotonic()
-            if wait > 0:
-                await asyncio.sleep(wait)
-            await self.send_event(event)
-
-    async def _follow_status(self, joins):
-        """Answers with ringback off and peerJoined once the call is in progress; ends the socket
-        when the call's status turns terminal."""
-        joined = False
-        while not self.ending.is_set():
-            status = dialer.status_of(self.state, self.call)
-            if joins and not joined and status.lower() == "in-progress":
-                joined = True
-                await self.send_event({"event": "ringback", "active": False})
-                await self.send_event({"event": "peerJoined", "client_id": "leg-" + self.call_id[:8]})
-            if dialer.is_terminal(status) and dialer.ws_follows_status(self.state, self.call):
-                await self.send_event({"event": "callEnded", "status": status})
-                self.end(1000)
-                return
-            await asyncio.sleep(STATUS_PERIOD_S)
+    def _call_over(self, feed, how):
+        # The call's end (its status or the client's hangup) ends its socket.
+        self.end(1000)
 
     # -- audio -------------------------------------------------------------------------------
 
@@ -367,19 +371,28 @@ class Session:
             return
         name = event.get("event")
         if name == "media":
-            self.record["json_media_in"] += 1
-            if self.record["first_json_media_in"] is None:
-                self.record["first_json_media_in"] = event
-            try:
-                self._keep_echo(base64.b64decode(((event.get("media") or {}).get("payload")) or ""))
-            except (ValueError, AttributeError):
-                pass
+            self._on_json_media(event)
             return
         self.record["text_in"].append(event)
-        if name == "hangup":
-            if self.call is not None:
-                dialer.end_call(self.state, self.call)
-            self.end(1000)
+        if self.feed is not None:
+            self.feed.on_event(event)
+
+    def _on_json_media(self, event):
+        record = self.record
+        record["json_media_in"] += 1
+        if record["first_json_media_in"] is None:
+            record["first_json_media_in"] = event
+        if self.wire_codec is not None:
+            record["json_media_after_ack"] += 1
+        media = event.get("media")
+        try:
+            pcm = base64.b64decode(media.get("payload") or "", validate=True)
+        except (ValueError, AttributeError, TypeError):
+            self.uplink.bad()
+            return
+        rate = media.get("sampleRate")
+        self.uplink.add("json", pcm, rate if isinstance(rate, (int, float, str)) else None)
+        self._keep_echo(pcm)
 
     def _on_binary(self, data):
         record = self.record
@@ -388,8 +401,12 @@ class Session:
             record["first_binary_in"] = data[:4].hex()
         if len(data) < 4 or data[0] != MAGIC or data[1] not in (UPLINK, DOWNLINK) or data[2] not in (PCM16, MULAW):
             record["binary_bad_in"] += 1
+            self.uplink.bad()
             return
+        if self.wire_codec is None:
+            record["binary_before_ack"] += 1
         payload = data[4:]
+        self.uplink.add("ulaw" if data[2] == MULAW else "l16", payload)
         self._keep_echo(audioop.ulaw2lin(payload, 2) if data[2] == MULAW else payload)
 
     # -- sending -----------------------------------------------------------------------------
@@ -400,6 +417,8 @@ class Session:
             self.record["play_audio_out"] += 1
         elif sent:
             self.record["text_out"].append(event)
+        if sent and self.feed is not None:
+            self.feed.note_sent(event)
         return sent
 
     async def send_text(self, text):
@@ -497,7 +516,7 @@ def _check_script(script):
 async def admin_script(request):
     body = await _body(request)
     script = {k: v for k, v in body.items() if k != "call_id"}
-    problem = _check_script(script)
+    problem = _check_script(script) or call_feed.check_script(script)
     if problem:
         return web.json_response({"error": problem}, status=400)
     call_id = body.get("call_id") or "*"
@@ -555,8 +574,8 @@ async def admin_close(request):
 
 async def admin_sessions(request):
     call_id = request.query.get("call_id")
-    return web.json_response({"sessions": [s.record for s in _hub(request).sessions
-                                           if call_id is None or s.call_id == call_id]})
+    sessions = [s for s in _hub(request).sessions if call_id is None or s.call_id == call_id]
+    return web.json_response({"sessions": [dict(s.record, uplink=s.uplink.describe()) for s in sessions]})
 
 
 async def _stop(app):

@@ -4,8 +4,10 @@
     tests/support/run-in-netns /usr/bin/python3 sandbox/test_bridge.py
 """
 import asyncio
+import base64
 import json
 import os
+import struct
 import subprocess
 import sys
 import unittest
@@ -67,6 +69,14 @@ class Caller:
 
     async def next_event(self, timeout=5):
         return json.loads(await asyncio.wait_for(self.messages.get(), timeout))
+
+    async def reply_to(self, event):
+        """The next event but checkpoints, after sending `event`."""
+        self.send(event)
+        while True:
+            reply = await self.next_event()
+            if reply["event"] != "checkpoint":
+                return reply
 
     def send(self, event):
         self.channel.send(json.dumps(event, separators=(",", ":")))
@@ -136,6 +146,18 @@ class BridgeTest(unittest.IsolatedAsyncioTestCase):
 
     async def inbound_call(self):
         return await self.admin("calls/inbound", {"caller": "+919811100000"})
+
+    async def audio(self, call_id, kind):
+        async with self.http.get(self.urls["admin"] + "bridge/audio?call_id=%s&kind=%s" % (call_id, kind)) as reply:
+            return reply.status, await reply.json()
+
+    def assert_uplink_tone(self, audio, hz):
+        self.assertEqual((audio["sample_rate"], audio["codec"], audio["frame_bytes"]), (8000, "pcmu", [160]))
+        pcm = base64.b64decode(audio["pcm_b64"])
+        self.assertEqual(len(pcm), audio["samples"] * 2)
+        self.assertAlmostEqual(frequency(pcm, 8000), hz, delta=hz * 0.05)
+        per_second = (audio["samples"] - 160) / ((audio["last_at_ms"] - audio["first_at_ms"]) / 1000.0)
+        self.assertAlmostEqual(per_second, 8000, delta=800)
 
     async def test_ice_hands_out_loopback_stun(self):
         async with self.http.get(self.base + "/webrtc/ice") as reply:
@@ -289,7 +311,81 @@ class BridgeTest(unittest.IsolatedAsyncioTestCase):
         self.assertEqual((session["state"], session["ended_by"]), ("closed", "status"))
         self.assertEqual([e["event"] for e in session["text_out"]], ["peerJoined", "callEnded"])
 
+    async def test_call_channel_replies_plays_the_timeline_and_records_the_uplink(self):
+        call_id = (await self.inbound_call())["call_id"]
+        transcript = {"event": "transcript", "speaker": 0, "transcript": "Hi, who is this?", "is_final": False}
+        suggestion = {"event": "suggestion", "suggestion_id": "s1", "delta": "Greet them", "is_final": True}
+        await self.admin("bridge/ws/script", {"call_id": call_id, "checkpoint_every_ms": 1000, "timeline": [
+            {"at_ms": 100, "event": transcript}, {"at_ms": 100, "event": suggestion},
+            {"at_ms": 150, "repeat_ms": 20, "count": 3, "tone": {"hz": 1000}}]})
+        caller = self.caller()
+        answer = await caller.connect(self.http, self.base + "/webrtc/offer", {"call_id": call_id})
+        # An inbound call has no answer to wait for: the timeline runs from the channel's opening.
+        self.assertEqual([await caller.next_event() for _ in range(2)], [transcript, suggestion])
+        tones = [await caller.next_event() for _ in range(3)]
+        pcm = b"".join(base64.b64decode(t["media"]["payload"]) for t in tones)
+        self.assertEqual(len(pcm), 3 * 160 * 2, "20 ms at 8 kHz, the PCMU rate")
+        self.assertAlmostEqual(frequency(pcm, 8000), 1000, delta=40)
+
+        self.assertEqual(await caller.reply_to({"event": "hold"}), {"event": "holdChanged", "held": True})
+        self.assertEqual(await caller.reply_to({"event": "setTranscriptionLanguage", "data": {"language": "ta"}}),
+                         {"event": "error", "reason": "unsupported_language",
+                          "message": 'transcription language "ta" is not supported'})
+        self.assertEqual(await caller.reply_to({"event": "startTranscription"}),
+                         {"event": "transcriptionStarted", "speaker_id": 0})
+        while (await caller.next_event())["event"] != "checkpoint":
+            pass
+        caller.send({"event": "playedStream", "name": "audio"})
+        await asyncio.sleep(0.3)
+
+        session = await self.session(answer["client_id"])
+        answered = session["checkpoints"][0]
+        self.assertEqual((answered["call_id"], answered["name"]), (call_id, "audio"))
+        self.assertLess(answered["round_trip_ms"], 500)
+        self.assertEqual(session["play_audio_out"], 3)
+        self.assertEqual([e["event"] for e in session["text_out"][:2]], ["transcript", "suggestion"])
+        status, audio = await self.audio(call_id, "call")
+        self.assertEqual(status, 200)
+        self.assertGreater(audio["frames"], 50)
+        self.assert_uplink_tone(audio, 400)
+        self.assertEqual(session["uplinks"][0]["frames"], session["rtp_in"])
+
     # -- the line's attach protocol ----------------------------------------------------------------
+
+    async def test_line_replies_and_records_audio_only_while_attached(self):
+        line = self.caller()
+        answer = await line.connect(self.http, self.base + "/webrtc/line", {"call_id": "", "user_id": "u1"})
+        call_id = (await self.inbound_call())["call_id"]
+        transcript = {"event": "transcript", "speaker": 1, "transcript": "Hello", "is_final": True}
+        await self.admin("bridge/ws/script", {"call_id": call_id, "replies": {"hold": {"delay_ms": 300}},
+                                              "timeline": [{"at_ms": 0, "event": transcript}]})
+        await asyncio.sleep(0.5)
+        before = await self.session(answer["client_id"])
+        self.assertGreater(before["rtp_in"], 10)
+        self.assertEqual(before["uplinks"], [], "no call, nothing recorded")
+
+        line.send({"event": "attach", "call_id": call_id})
+        self.assertEqual((await line.next_event())["event"], "attached")
+        self.assertEqual(await line.next_event(), transcript)
+        started = asyncio.get_running_loop().time()
+        self.assertEqual(await line.reply_to({"event": "hold"}), {"event": "holdChanged", "held": True})
+        self.assertGreaterEqual(asyncio.get_running_loop().time() - started, 0.3)
+        await asyncio.sleep(0.5)
+        status, audio = await self.audio(call_id, "line")
+        self.assertEqual(status, 200)
+        self.assert_uplink_tone(audio, 400)
+        self.assertEqual((await self.audio(call_id, "call"))[0], 404, "it never had a call session")
+
+        # After the detach the line still takes audio, but none of it is the call's.
+        line.send({"event": "detach"})
+        line.send({"event": "ping"})
+        self.assertEqual(await line.next_event(), {"event": "pong"})
+        frames = (await self.audio(call_id, "line"))[1]["frames"]
+        rtp_in = (await self.session(answer["client_id"]))["rtp_in"]
+        await asyncio.sleep(0.5)
+        self.assertEqual((await self.audio(call_id, "line"))[1]["frames"], frames)
+        self.assertGreater((await self.session(answer["client_id"]))["rtp_in"], rtp_in + 10)
+
 
     async def test_line_carries_an_attached_call(self):
         line = self.caller()
@@ -364,6 +460,13 @@ class BridgeTest(unittest.IsolatedAsyncioTestCase):
                          (call["call_id"], 1, 3))
         bad = await self.admin("bridge/line/script", {"attach": "maybe"})
         self.assertIn("attach", bad["error"])
+
+
+def frequency(pcm, rate):
+    """A tone's frequency from its zero crossings."""
+    samples = struct.unpack("<%dh" % (len(pcm) // 2), pcm)
+    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+    return crossings / 2.0 / (len(samples) / rate)
 
 
 if __name__ == "__main__":

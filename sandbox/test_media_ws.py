@@ -7,9 +7,12 @@ sandbox on loopback:
 import asyncio
 import base64
 import json
+import math
 import os
+import struct
 import subprocess
 import sys
+import time
 import unittest
 import warnings
 from urllib.parse import parse_qs, urlsplit
@@ -117,6 +120,21 @@ class MediaSocketTest(unittest.IsolatedAsyncioTestCase):
                     return events, frames
             else:
                 self.fail("socket ended (%s) before %s; got %s" % (msg.type, wanted, events))
+
+    async def texts(self, ws, count, timeout=5):
+        """The next `count` text messages, raw, each with the monotonic time it came in."""
+        got = []
+        while len(got) < count:
+            msg = await asyncio.wait_for(ws.receive(), timeout)
+            if msg.type == TEXT:
+                got.append((msg.data, time.monotonic()))
+            elif msg.type != BINARY:
+                self.fail("socket ended (%s); got %s" % (msg.type, got))
+        return got
+
+    async def reply_to(self, ws, event):
+        await ws.send_str(json.dumps(event, separators=(",", ":")))
+        return json.loads((await self.texts(ws, 1))[0][0])
 
     async def end_of(self, ws, timeout=10):
         """The first message that is not audio, or the end of the socket."""
@@ -271,6 +289,175 @@ class MediaSocketTest(unittest.IsolatedAsyncioTestCase):
         self.assertEqual(ws.close_code, 1001)
         self.assertEqual(await self.sessions(), [])
 
+    # -- control replies, checkpoints, timeline, uplink audio ----------------------------------
+
+    async def test_control_messages_get_the_bridges_replies(self):
+        await self.admin("bridge/ws/script", {"audio": "none"})
+        ws = await self.connect(self.ws_base + "/ws?callId=ctl-1&sampleRate=8000")
+        await self.until(ws, "wireAck")
+        self.assertEqual(await self.reply_to(ws, {"event": "hold"}), {"event": "holdChanged", "held": True})
+        self.assertEqual(await self.reply_to(ws, {"event": "unhold"}), {"event": "holdChanged", "held": False})
+        self.assertEqual(await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "hi"}}),
+                         {"event": "transcriptionLanguageChanged", "language": "hi"})
+        rejected = await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "Hindi"}})
+        self.assertEqual((rejected["event"], rejected["reason"]), ("error", "unsupported_language"))
+        self.assertIn("Hindi", rejected["message"])
+        self.assertEqual(await self.reply_to(ws, {"event": "startTranscription"}),
+                         {"event": "transcriptionStarted", "speaker_id": 0})
+        await ws.close()
+        session = await self.ended_session("ctl-1")
+        self.assertEqual([e["event"] for e in session["text_in"]], [
+            "hold", "unhold", "setTranscriptionLanguage", "setTranscriptionLanguage", "startTranscription"])
+        self.assertEqual([e["event"] for e in session["text_out"]], [
+            "wireAck", "holdChanged", "holdChanged", "transcriptionLanguageChanged", "error", "transcriptionStarted"])
+
+    async def test_scripted_replies_are_delayed_replaced_or_withheld(self):
+        bad = await self.admin("bridge/ws/script", {"replies": {"hold": {"after": 1}}})
+        self.assertIn("replies.hold", bad["error"])
+        await self.admin("bridge/ws/script", {
+            "call_id": "ctl-2", "audio": "none", "languages": ["fr"], "speaker_id": 2, "replies": {
+                "hold": {"delay_ms": 400}, "unhold": "none",
+                "startTranscription": {"event": {"event": "error", "reason": "stt_down"}}}})
+        ws = await self.connect(self.ws_base + "/ws?callId=ctl-2&sampleRate=8000")
+        await self.until(ws, "wireAck")
+        # The unhold that gets a reply by default gets none: the next message answers what follows.
+        await ws.send_str('{"event":"unhold"}')
+        self.assertEqual(await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "en"}}),
+                         {"event": "error", "reason": "unsupported_language",
+                          "message": 'transcription language "en" is not supported'})
+        self.assertEqual(await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "fr"}}),
+                         {"event": "transcriptionLanguageChanged", "language": "fr"})
+        self.assertEqual(await self.reply_to(ws, {"event": "startTranscription"}),
+                         {"event": "error", "reason": "stt_down"})
+        started = time.monotonic()
+        await ws.send_str('{"event":"hold"}')
+        await ws.send_str('{"event":"unhold"}')
+        (held, at), = await self.texts(ws, 1)
+        self.assertEqual(json.loads(held), {"event": "holdChanged", "held": True})
+        self.assertGreaterEqual(at - started, 0.4)
+
+        # null puts the default replies back; the scripted speaker index stays.
+        await self.admin("bridge/ws/script", {"call_id": "ctl-2", "replies": None})
+        again = await self.connect(self.ws_base + "/ws?callId=ctl-2&sampleRate=8000")
+        await self.until(again, "wireAck")
+        self.assertEqual(await self.reply_to(again, {"event": "startTranscription"}),
+                         {"event": "transcriptionStarted", "speaker_id": 2})
+        await ws.close()
+        await again.close()
+
+    async def test_checkpoints_are_sent_and_their_round_trips_recorded(self):
+        await self.admin("bridge/ws/script", {"call_id": "cp-1", "audio": "none", "checkpoint_every_ms": 200})
+        ws = await self.connect(self.ws_base + "/ws?callId=cp-1&sampleRate=8000")
+        await self.until(ws, "wireAck")
+        await ws.send_str('{"event":"playedStream","name":"audio"}')  # nothing to answer yet
+        for _ in range(2):
+            await self.until(ws, "checkpoint")
+            await asyncio.sleep(0.05)
+            await ws.send_str('{"event":"playedStream","name":"audio"}')
+        await self.until(ws, "checkpoint")
+        await ws.close()
+        session = await self.ended_session("cp-1")
+        checkpoints = session["checkpoints"]
+        self.assertEqual(session["played_without_checkpoint"], 1)
+        self.assertGreaterEqual(len(checkpoints), 3)
+        for answered in checkpoints[:2]:
+            self.assertTrue(50 <= answered["round_trip_ms"] < 1000, answered)
+            self.assertAlmostEqual(answered["answered_at_ms"] - answered["sent_at_ms"], answered["round_trip_ms"],
+                                   delta=5)
+            self.assertEqual(answered["name"], "audio")
+        self.assertEqual((checkpoints[2]["answered_at_ms"], checkpoints[2]["round_trip_ms"]), (None, None))
+        gap = checkpoints[1]["sent_at_ms"] - checkpoints[0]["sent_at_ms"]
+        self.assertTrue(150 <= gap <= 300, gap)
+
+    async def test_timeline_plays_from_the_answer(self):
+        own, _ = await self.sign_in()
+        await self.admin("calls/script", {"sample_rate": 16000,
+                                          "statuses": [{"status": "in-progress", "after_ms": 700}]})
+        call_id, url = await self.place_call(own)
+        transcript = {"event": "transcript", "speaker": 1, "transcript": "Hello?", "is_final": True}
+        malformed = {"event": "playAudio", "media": {"payload": "%%not base64%%"}}
+        await self.admin("bridge/ws/script", {"call_id": call_id, "audio": "none", "timeline": [
+            {"at_ms": 300, "event": {"event": "clearAudio"}},
+            {"at_ms": 0, "event": transcript},
+            {"at_ms": 100, "repeat_ms": 50, "count": 2, "event": {
+                "event": "suggestion", "suggestion_id": "s1", "delta": "Ask ", "is_final": False}},
+            {"at_ms": 200, "repeat_ms": 20, "count": 5, "tone": {"hz": 1000}},
+            {"at_ms": 300, "event": malformed},
+            {"at_ms": 300, "text": "not json {"}]})
+        ws = await self.connect(url)
+        # Nothing of the timeline before the answer, though the socket was up 700 ms earlier.
+        events, _ = await self.until(ws, "peerJoined")
+        joined = time.monotonic()
+        self.assertEqual([e["event"] for e in events], ["wireAck", "ringback", "ringback", "peerJoined"])
+
+        got = await self.texts(ws, 11)
+        texts = [t for t, _ in got]
+        self.assertEqual(json.loads(texts[0]), transcript)
+        self.assertEqual([json.loads(t)["event"] for t in texts[1:10]],
+                         ["suggestion"] * 2 + ["playAudio"] * 5 + ["clearAudio", "playAudio"])
+        self.assertEqual(json.loads(texts[9]), malformed)
+        self.assertEqual(texts[10], "not json {")
+        self.assertGreaterEqual(got[7][1] - joined, 0.25, "the clearAudio is due 300 ms after the answer")
+        pcm = b"".join(base64.b64decode(json.loads(t)["media"]["payload"]) for t in texts[3:8])
+        self.assertEqual(len(pcm), 5 * 320 * 2, "20 ms at the session's 16 kHz")
+        self.assertAlmostEqual(frequency(pcm, 16000), 1000, delta=20)
+        self.assertAlmostEqual(audioop.rms(pcm, 2), 16384 / 2 ** 0.5, delta=300)
+        await ws.close()
+
+    async def test_uplink_audio_is_recorded_in_every_wire_form(self):
+        await self.admin("bridge/ws/script", {"call_id": "up-1", "audio": "none", "wire_ack_after_ms": 300})
+        ws = await self.connect(self.ws_base + "/ws?callId=up-1&sampleRate=8000")
+        acked, held = asyncio.Event(), asyncio.Event()
+
+        async def read():
+            async for msg in ws:
+                if msg.type == TEXT:
+                    {"wireAck": acked, "holdChanged": held}[json.loads(msg.data)["event"]].set()
+
+        reader = asyncio.ensure_future(read())
+        # Like the client: JSON "media" until the wireAck, then binary mu-law, and a few 16-bit frames.
+        start = time.monotonic()
+        for i in range(60):
+            pcm = struct.pack("<160h", *(int(12000 * math.sin(2 * math.pi * 1000 * (i * 160 + n) / 8000))
+                                         for n in range(160)))
+            if not acked.is_set():
+                await ws.send_str(json.dumps({"event": "media", "media": {
+                    "contentType": "audio/x-l16", "sampleRate": 8000, "payload": base64.b64encode(pcm).decode()}}))
+            elif i < 55:
+                await ws.send_bytes(bytes([0x56, 1, 1, 0]) + audioop.lin2ulaw(pcm, 2))
+            else:
+                await ws.send_bytes(bytes([0x56, 1, 0, 0]) + pcm)
+            await asyncio.sleep(max(0.0, start + (i + 1) * 0.02 - time.monotonic()))
+        await ws.send_bytes(b"junk")
+        # A reply on the same socket: everything sent before it has been taken.
+        await ws.send_str('{"event":"hold"}')
+        await asyncio.wait_for(held.wait(), 5)
+
+        async with self.http.get(self.urls["admin"] + "bridge/audio?call_id=up-1&kind=ws") as reply:
+            audio = await reply.json()
+        codecs = audio["codecs"]
+        self.assertEqual(sum(codecs.values()), 60)
+        self.assertTrue(codecs["json"] >= 5 and codecs["ulaw"] >= 5 and codecs["l16"] == 5, codecs)
+        self.assertEqual((audio["sample_rate"], audio["frames"], audio["frame_bytes"], audio["codec"],
+                          audio["json_rates"], audio["samples"], audio["bad_frames"]),
+                         (8000, 60, [160, 320], "l16", [8000], 60 * 160, 1))
+        pcm = base64.b64decode(audio["pcm_b64"])
+        self.assertEqual(len(pcm), 60 * 320)
+        self.assertAlmostEqual(frequency(pcm, 8000), 1000, delta=20)
+        per_second = (audio["samples"] - 160) / ((audio["last_at_ms"] - audio["first_at_ms"]) / 1000.0)
+        self.assertAlmostEqual(per_second, 8000, delta=800)
+
+        reader.cancel()
+        await ws.close()
+        session = await self.ended_session("up-1")
+        self.assertEqual(session["binary_before_ack"], 0)
+        self.assertLessEqual(session["json_media_after_ack"], 1, "at most one crosses the wireAck")
+        self.assertEqual(session["uplink"]["frames"], 60)
+        self.assertNotIn("pcm_b64", session["uplink"])
+        for query, status in (("call_id=nobody&kind=ws", 404), ("call_id=up-1&kind=rtp", 400), ("kind=ws", 400)):
+            async with self.http.get(self.urls["admin"] + "bridge/audio?" + query) as reply:
+                self.assertEqual(reply.status, status, query)
+
     # -- scripted calls ------------------------------------------------------------------------
 
     async def test_scripted_statuses_visibility_and_summary(self):
@@ -363,6 +550,13 @@ class MediaSocketTest(unittest.IsolatedAsyncioTestCase):
         other = await self.admin("calls/inbound", {"owner": "c41d8e2a-7b3f-4a9c-8e1d-6f2b0a9c3d57"})
         self.assertIsNone(await self.call_status(other["call_id"], northwind), "another account's row")
         self.assertEqual(await self.call_status(other["call_id"], other["owner_token"]), "in-progress")
+
+
+def frequency(pcm, rate):
+    """A tone's frequency from its zero crossings."""
+    samples = struct.unpack("<%dh" % (len(pcm) // 2), pcm)
+    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+    return crossings / 2.0 / (len(samples) / rate)
 
 
 def own_account(token):

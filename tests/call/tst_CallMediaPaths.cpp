@@ -7,6 +7,7 @@
 
 #include "CallTestSupport.h"
 #include "MediaLine.h"
+#include "WebRtcTransport.h"
 
 using namespace CallTest;
 
@@ -200,6 +201,22 @@ private slots:
         call().hangup();
         // The line outlives the call, free for the next one.
         QTRY_VERIFY(call().line()->isReady() && !call().line()->isBusy());
+    }
+
+    // The line carries audio all the time; until the bridge says "attached" none of it is the
+    // call's, so it does not answer the call.
+    void lineAudioAnswersOnlyOnceAttached()
+    {
+        sandbox().admin("POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 1500 } });
+        QVERIFY(lineUp());
+        QVERIFY(answer(inboundCall()));
+        QTest::qWait(1000);
+        QVERIFY(call().line()->transport());
+        QTRY_VERIFY(call().line()->transport()->rxStats().played > 0); // audio flows on the line
+        QCOMPARE(call().state(), QStringLiteral("connecting"));
+        QVERIFY(waitForState(QStringLiteral("in-progress"), 5000));
+        QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · line · direct"));
+        call().hangup();
     }
 
     void callEndedOnTheLine()
