@@ -13,6 +13,8 @@
 #include <exception>
 #include <limits>
 
+#include "LogRedaction.h"
+
 namespace {
 // ICE URLs may carry credentials ("turn:user:pass@host"); logs keep only what follows them.
 QString withoutCredentials(QString text)
@@ -197,7 +199,8 @@ void IceServerCache::onPrefetched(QNetworkReply* reply)
     reply->deleteLater();
     m_inFlight.clear();
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[webrtc] ICE server prefetch failed:" << reply->errorString();
+        qWarning().noquote() << "[webrtc] ICE server prefetch failed:"
+                             << LogRedaction::withoutUrlQueries(reply->errorString());
         return;
     }
     const ServerList list = parseIceServers(reply->readAll());
@@ -222,7 +225,8 @@ std::vector<rtc::IceServer> IceServerCache::resolveFetched(QNetworkReply* reply)
 {
     std::vector<rtc::IceServer> servers;
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[webrtc] could not fetch ICE servers:" << reply->errorString();
+        qWarning().noquote() << "[webrtc] could not fetch ICE servers:"
+                             << LogRedaction::withoutUrlQueries(reply->errorString());
     } else {
         const ServerList list = parseIceServers(reply->readAll());
         if (list.usable) {

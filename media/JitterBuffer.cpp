@@ -3,12 +3,16 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kAdaptEveryPops = 250;
 constexpr int kMaxTargetFrames = 10;
 constexpr int kCapFactor = 8;
 constexpr int kMaxConcealRun = 4; // a fifth missing frame in a row is silence; a sixth un-primes
+// Reordering never reaches this far back (2 s of frames): a frame further behind the newest is a
+// sequence jump, and a frame of the stream just left this soon after a change is a straggler.
+constexpr int kMaxMisorder = 100;
 } // namespace
 
 JitterBuffer::JitterBuffer(int frameSamples, int targetFrames)
@@ -19,11 +23,31 @@ JitterBuffer::JitterBuffer(int frameSamples, int targetFrames)
 {
 }
 
-void JitterBuffer::push(quint16 seq, const QByteArray& pcm)
+void JitterBuffer::push(quint16 seq, const QByteArray& pcm, quint32 ssrc)
 {
     if (pcm.isEmpty())
         return;
     ++m_pushedCount;
+
+    if (!m_haveLastSeq) {
+        m_ssrc = ssrc;
+    } else if (ssrc != m_ssrc) {
+        if (m_havePreviousSsrc && ssrc == m_previousSsrc && m_sinceSsrcChange < kMaxMisorder) {
+            ++m_lateCount;
+            ++m_lateSinceAdapt;
+            return;
+        }
+        m_previousSsrc = std::exchange(m_ssrc, ssrc);
+        m_havePreviousSsrc = true;
+        m_sinceSsrcChange = 0;
+        reanchor(seq);
+    } else if (qint16(quint16(seq - m_lastSeq)) < -kMaxMisorder) {
+        // Read as a 16-bit step this looks like a very late frame; every frame after it would
+        // look the same and be dropped.
+        reanchor(seq);
+    }
+    if (m_sinceSsrcChange < kMaxMisorder)
+        ++m_sinceSsrcChange;
 
     quint64 cycles = m_seqCycles;
     if (!m_haveLastSeq) {
@@ -69,6 +93,17 @@ void JitterBuffer::push(quint16 seq, const QByteArray& pcm)
         m_haveHighestSeq = true;
     }
     m_frames.emplace(key, pcm);
+}
+
+void JitterBuffer::reanchor(quint16 seq)
+{
+    // The new stream's keys start in the cycle after everything stored or already played: the
+    // stored frames play out first, and the hole between the streams is skipped like any other.
+    quint64 base = m_haveHighestSeq ? m_highestSeq : 0;
+    if (m_started)
+        base = std::max(base, m_nextSeq);
+    m_seqCycles = (base >> 16) + 1;
+    m_lastSeq = seq;
 }
 
 bool JitterBuffer::pop(QByteArray& out)
@@ -165,6 +200,10 @@ void JitterBuffer::reset()
     m_seqCycles = 0;
     m_highestSeq = 0;
     m_haveHighestSeq = false;
+    m_ssrc = 0;
+    m_previousSsrc = 0;
+    m_havePreviousSsrc = false;
+    m_sinceSsrcChange = 0;
     m_insertConcealment = false;
     m_concealRun = 0;
     m_popsSinceAdapt = 0;

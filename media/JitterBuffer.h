@@ -8,6 +8,10 @@
 /// playout clock: waits for a prefill, adapts its depth to the lateness it sees, trims itself
 /// when it grows too deep, and fades out a repeat of the last frame when the due frame is
 /// missing. Frames are shared byte arrays, never copied on the way through.
+///
+/// A new stream (another SSRC, or a sequence number so far behind the newest that it can only be
+/// a jump of more than half the sequence space) is re-anchored: its frames are keyed after
+/// everything stored, so what is buffered plays out and the new stream follows without a gap.
 /// No signals, timers or locks: one thread (the GUI thread) makes every call.
 class JitterBuffer
 {
@@ -16,8 +20,9 @@ public:
     /// lowest depth adaptation goes to (at least 1).
     JitterBuffer(int frameSamples, int targetFrames);
 
-    /// Offers one received frame; an empty frame is ignored.
-    void push(quint16 seq, const QByteArray& pcm);
+    /// Offers one received frame of the stream `ssrc` (0 where the transport has none); an
+    /// empty frame is ignored.
+    void push(quint16 seq, const QByteArray& pcm, quint32 ssrc = 0);
     /// True when out now holds the next frame to play (real or concealment); false when there is
     /// nothing to play yet, leaving out untouched.
     bool pop(QByteArray& out);
@@ -55,6 +60,8 @@ public:
     int capDiscardCount() const { return m_capDiscardCount; }
 
 private:
+    void reanchor(quint16 seq);
+
     int m_frameSamples;
     int m_targetFrames;
     int m_minTargetFrames;
@@ -71,6 +78,10 @@ private:
     bool m_haveLastSeq = false;
     quint64 m_highestSeq = 0;
     bool m_haveHighestSeq = false;
+    quint32 m_ssrc = 0; // the stream being played; valid with m_haveLastSeq
+    quint32 m_previousSsrc = 0; // the stream left at the last SSRC change
+    bool m_havePreviousSsrc = false;
+    int m_sinceSsrcChange = 0; // frames of the current stream since then, up to the misorder limit
     QByteArray m_lastFrame;
     int m_concealRun = 0;
     int m_pushedCount = 0;

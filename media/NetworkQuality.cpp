@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "NetworkQuality.h"
 
-#include <QElapsedTimer>
 #include <QHostInfo>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Endpoints.h"
 
@@ -22,6 +28,67 @@ QUrl bridgeBase()
     return QUrl(qEnvironmentVariableIsSet("ORVIX_VANTOR_BASE") ? qEnvironmentVariable("ORVIX_VANTOR_BASE")
                                                                : Endpoints::DefaultVantorBase);
 }
+
+struct Target
+{
+    sockaddr_storage address {};
+    socklen_t length = 0;
+};
+
+Target targetOf(const QHostAddress& address, quint16 port)
+{
+    Target t;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&t.address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, bytes.c, sizeof bytes.c);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        t.length = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&t.address);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        t.length = sizeof(sockaddr_in);
+    }
+    return t;
+}
+
+// On the worker: the connect time in whole ms, or -1 for a refusal, a failure, the time limit or
+// a wake-up. The connection is dropped as soon as it opens; nothing is sent.
+int timeConnect(const Target& target, int wakeFd)
+{
+    const int fd = ::socket(target.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(kProbeTimeoutMs);
+    int result = -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target.address), target.length) == 0) {
+        result = 0;
+    } else if (errno == EINPROGRESS) {
+        pollfd fds[2] = { { fd, POLLOUT, 0 }, { wakeFd, POLLIN, 0 } };
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const int ready = ::poll(fds, 2, int(std::max<qint64>(left.count(), 0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready > 0 && !(fds[1].revents & POLLIN) && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                const Clock::time_point done = Clock::now();
+                int error = 0;
+                socklen_t size = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                    result = int(std::chrono::duration_cast<std::chrono::milliseconds>(done - start).count());
+            }
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
 } // namespace
 
 NetworkQuality::NetworkQuality(QObject* parent)
@@ -31,7 +98,19 @@ NetworkQuality::NetworkQuality(QObject* parent)
     m_timer->setInterval(kIdleIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &NetworkQuality::probe);
     m_timer->start();
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     probe();
+}
+
+NetworkQuality::~NetworkQuality()
+{
+    if (m_worker.joinable()) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+        m_worker.join();
+    }
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 int NetworkQuality::bars() const
@@ -84,7 +163,7 @@ void NetworkQuality::setInCall(bool inCall)
 
 void NetworkQuality::probe()
 {
-    if (m_socket || m_lookupInFlight)
+    if (m_probing || m_lookupInFlight)
         return;
     if (m_address.isNull())
         resolveThenProbe();
@@ -114,33 +193,23 @@ void NetworkQuality::lookedUp(const QHostInfo& info)
 
 void NetworkQuality::connectAndTime()
 {
+    if (m_worker.joinable())
+        m_worker.join(); // the previous probe's worker, finished when it queued its figure
     const quint64 generation = ++m_probeGeneration;
-    m_socket = new QTcpSocket(this);
-    m_timeout = new QTimer(this);
-    m_timeout->setSingleShot(true);
-    auto clock = std::make_shared<QElapsedTimer>();
-
-    connect(m_socket, &QTcpSocket::connected, this,
-        [this, generation, clock] { finishProbe(generation, int(clock->elapsed())); });
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this, generation] { finishProbe(generation, -1); });
-    connect(m_timeout, &QTimer::timeout, this, [this, generation] { finishProbe(generation, -1); });
-
-    clock->start();
-    m_timeout->start(kProbeTimeoutMs);
-    m_socket->connectToHost(m_address, m_port);
+    m_probing = true;
+    m_worker = std::thread([this, generation, target = targetOf(m_address, m_port), wakeFd = m_wakeFd] {
+        const int ms = timeConnect(target, wakeFd);
+        // Posting to a live object: the destructor joins this thread before the object goes.
+        QMetaObject::invokeMethod(
+            this, [this, generation, ms] { finishProbe(generation, ms); }, Qt::QueuedConnection);
+    });
 }
 
 void NetworkQuality::finishProbe(quint64 generation, int ms)
 {
-    if (generation != m_probeGeneration || !m_socket)
-        return; // an event for a probe that has already ended
-    m_timeout->stop();
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_timeout->deleteLater();
-    m_socket = nullptr;
-    m_timeout = nullptr;
+    if (generation != m_probeGeneration || !m_probing)
+        return; // an answer for a probe that has already ended
+    m_probing = false;
     addSample(ms);
 }
 

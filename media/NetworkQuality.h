@@ -4,16 +4,23 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <thread>
 
 class QHostInfo;
-class QTcpSocket;
 class QTimer;
 
 /// Whether the path to the media bridge is good enough for voice: times TCP connections to the
 /// bridge's host (nothing is sent), keeps the last six, and classifies the link as "good",
 /// "fair", "poor" or "offline" ("unknown" until the first result). Probes every 15 s, every 5 s
-/// during a call, and on demand. GUI thread only: the lookup's answer, the socket's signals and
-/// both timers arrive there; at most one lookup and one probe are in flight.
+/// during a call, and on demand; at most one lookup and one probe are in flight.
+///
+/// Threads: the public interface, the properties and both signals belong to the GUI thread, and
+/// so do the host lookup's answer and the timers. Only the connect itself runs elsewhere: each
+/// probe opens a plain non-blocking socket on a worker thread of its own and times it there, from
+/// connect() to the socket becoming writable (4 s at most), so time the GUI thread spends busy
+/// (a window loading) is never counted. The worker touches nothing of the object: it queues the
+/// figure to the GUI thread, where a probe generation drops a late one. The destructor wakes a
+/// worker still waiting and joins it, which takes no longer than its wake-up.
 class NetworkQuality : public QObject
 {
     Q_OBJECT
@@ -31,6 +38,7 @@ class NetworkQuality : public QObject
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
 public:
     explicit NetworkQuality(QObject* parent = nullptr);
+    ~NetworkQuality() override;
 
     QString level() const { return m_level; }
     int rttMs() const { return m_rttMs; }
@@ -62,8 +70,9 @@ private:
     void recompute();
 
     QTimer* m_timer;
-    QTcpSocket* m_socket = nullptr; // the probe in flight
-    QTimer* m_timeout = nullptr;
+    std::thread m_worker; // the last probe's; joinable until joined at the next probe
+    int m_wakeFd = -1; // written once, by the destructor, to end a probe still waiting
+    bool m_probing = false; // a probe is in flight
     quint64 m_probeGeneration = 0;
     QHostAddress m_address; // null until a lookup succeeds, and again after a failed probe
     quint16 m_port = 443;

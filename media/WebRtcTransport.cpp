@@ -5,27 +5,25 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <mutex>
 
-#include "AudioCodec.h"
 #include "IceServerCache.h"
+#include "LogRedaction.h"
 #include "WebRtcTransportPrivate.h"
 #include "rtc/Handover.h"
 
+// The transport's frame and the session's set-up: ICE servers, negotiation, the offer and the
+// answer. The live session (media, control channel, statistics, close) is in
+// WebRtcTransportMedia.cpp.
 using namespace WebRtcTransportInternal;
 
 namespace {
-constexpr int kFrameBytes = 320;
 constexpr int kPlayoutIntervalMs = 20;
-constexpr int kIceWatchdogMs = 20000;
 constexpr int kSrflxGraceMs = 300;
 constexpr int kGatheringLimitMs = 2000;
-constexpr int kMaxPendingControl = 32;
-constexpr int kLoggedRtpPackets = 12;
-constexpr int kLoggedNonAudioPackets = 3;
 
 // The offer carries our ICE credentials and DTLS fingerprint: it is re-posted only where the
 // first request went, or to that host upgraded from http to https.
@@ -41,24 +39,18 @@ bool redirectKeepsOrigin(const QUrl& from, const QUrl& to)
     return a == QLatin1String("http") && b == QLatin1String("https")
         && (to.port(443) == 443 || to.port(-1) == from.port(-1));
 }
-
-const char* iceStateName(int state)
-{
-    static const char* const names[]
-        = { "new", "checking", "connected", "completed", "failed", "disconnected", "closed" };
-    return state >= 0 && state < 7 ? names[state] : "";
-}
 } // namespace
 
 template<typename Functor>
-void WebRtcTransport::postToTransport(const QPointer<WebRtcTransport>& weak, Functor&& functor)
+void WebRtcTransport::postToTransport(
+    const std::shared_ptr<QObject>& relay, const QPointer<WebRtcTransport>& weak, Functor&& functor)
 {
-    // The layer's close() waits for a callback in flight, so the transport outlives this call.
-    if (!weak)
-        return;
+    // On a library thread, perhaps after close() stopped waiting for this callback: the transport
+    // may be gone, so the call is queued through the relay the callback holds, and the weak
+    // pointer is read only where the call runs, on the transport's thread.
     [[maybe_unused]] const rtc::impl::HandoverSend send;
     QMetaObject::invokeMethod(
-        weak.data(),
+        relay.get(),
         [weak, functor = std::forward<Functor>(functor)]() {
             rtc::impl::handoverReceived();
             if (weak)
@@ -72,8 +64,10 @@ void WebRtcTransport::initLibraryLogging()
     if (qgetenv("ORVIX_WEBRTC_DEBUG") != "1")
         return;
     rtc::InitLogger(rtc::LogLevel::Debug, [](rtc::LogLevel level, std::string message) {
-        const QString line
-            = QStringLiteral("[ldc] ") + QString::fromUtf8(message.data(), int(message.size()));
+        // The stack logs both ends' ICE passwords and its servers' credentials.
+        const QString line = QStringLiteral("[ldc] ")
+            + LogRedaction::withoutIcePasswords(
+                LogRedaction::withoutUrlQueries(QString::fromUtf8(message.data(), int(message.size()))));
         const bool severe = level == rtc::LogLevel::Fatal || level == rtc::LogLevel::Error;
         // Straight to the message handler, from the layer's thread, with no source location.
         qt_message_output(severe ? QtWarningMsg : QtInfoMsg, QMessageLogContext(), line);
@@ -90,6 +84,13 @@ WebRtcTransport::WebRtcTransport(QNetworkAccessManager* nam, QObject* parent)
     : QObject(parent)
     , d(std::make_unique<WebRtcTransportPrivate>(nam))
 {
+    // Deleted on this thread once the transport and every callback holding it let go.
+    d->relay = std::shared_ptr<QObject>(new QObject, [](QObject* relay) {
+        if (relay->thread() == QThread::currentThread())
+            delete relay;
+        else
+            relay->deleteLater();
+    });
     static std::once_flag loggingOnce;
     std::call_once(loggingOnce, initLibraryLogging);
 
@@ -110,8 +111,6 @@ WebRtcTransport::~WebRtcTransport()
     close();
 }
 
-// --- set-up ------------------------------------------------------------------------------------
-
 void WebRtcTransport::connectToCall(const QString& offerUrl, const QString& callId, const QVariantMap& extras)
 {
     close();
@@ -129,6 +128,7 @@ void WebRtcTransport::connectToCall(const QString& offerUrl, const QString& call
         return;
     }
     QNetworkReply* reply = d->nam->get(IceServerCache::connectTimeRequest(offerUrl));
+    d->iceReply = reply;
     const quint64 session = d->session;
     connect(reply, &QNetworkReply::finished, this, [this, reply, session, offerUrl, callId, extras] {
         if (session != d->session) {
@@ -167,8 +167,8 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
 
         // Whatever a closed session still had in flight is dropped on arrival. The session
         // number, not the pointer, tells them apart: a new connection may reuse the address.
-        const auto post = [weak, session](auto functor) {
-            postToTransport(weak, [session, functor](WebRtcTransport* t) {
+        const auto post = [relay = d->relay, weak, session](auto functor) {
+            postToTransport(relay, weak, [session, functor](WebRtcTransport* t) {
                 if (t->d->session == session && t->d->pc)
                     functor(t);
             });
@@ -183,6 +183,10 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
         });
         pc->onStateChange([post](rtc::PeerConnection::State state) {
             post([state](WebRtcTransport* t) { t->onPeerState(int(state)); });
+        });
+        pc->onRemoteDescriptionError([post](std::string error) {
+            const QString message = QStringLiteral("bad answer: ") + QString::fromStdString(error);
+            post([message](WebRtcTransport* t) { emit t->errorOccurred(message); });
         });
 
         rtc::Description::Audio audio("audio", rtc::Description::Direction::SendRecv);
@@ -213,8 +217,8 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
                 post([type](WebRtcTransport* t) { t->onNonAudioPacket(type); });
             } else if (info.kind == RtpPacketInfo::Audio) {
                 post([info = std::move(info)](WebRtcTransport* t) {
-                    t->onAudioPacket(info.seq, info.pcm, info.preview, info.constant, info.firstByte,
-                        info.payloadLength, info.headerLength);
+                    t->onAudioPacket(info.seq, info.ssrc, info.pcm, info.preview, info.constant,
+                        info.firstByte, info.payloadLength, info.headerLength);
                 });
             }
         });
@@ -299,6 +303,7 @@ void WebRtcTransport::postOffer(const QUrl& url, const QByteArray& body, bool re
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = d->nam->post(request, body);
+    d->offerReply = reply;
     m_answerPending = true;
     m_offerPosted = true;
     qInfo().noquote() << "[webrtc] timing: posting offer at +" << d->setupClock.elapsed() << "ms";
@@ -360,7 +365,9 @@ void WebRtcTransport::onOfferReply(
             emit offerRejected(QStringLiteral("already_answered"));
             return;
         }
-        QString message = QStringLiteral("signalling failed: ") + reply->errorString();
+        // The network layer's text names the URL, whose query may hold a token.
+        QString message
+            = QStringLiteral("signalling failed: ") + LogRedaction::withoutUrlQueries(reply->errorString());
         if (status != 0)
             message += QStringLiteral(" (HTTP %1)").arg(status);
         if (!error.isEmpty())
@@ -404,261 +411,5 @@ void WebRtcTransport::onOfferReply(
         pc->setRemoteDescription(rtc::Description(sdp.toStdString(), rtc::Description::Type::Answer));
     } catch (const std::exception& e) {
         emit errorOccurred(QStringLiteral("bad answer: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-// --- live session ------------------------------------------------------------------------------
-
-void WebRtcTransport::onIceState(int state)
-{
-    qInfo().noquote() << QStringLiteral("[webrtc] timing: ice %1 at +%2 ms")
-                             .arg(QLatin1String(iceStateName(state)))
-                             .arg(d->setupClock.elapsed());
-    const auto ice = rtc::PeerConnection::IceState(state);
-    if (ice == rtc::PeerConnection::IceState::Connected || ice == rtc::PeerConnection::IceState::Completed)
-        logSelectedPair();
-}
-
-void WebRtcTransport::onPeerState(int state)
-{
-    switch (rtc::PeerConnection::State(state)) {
-    case rtc::PeerConnection::State::Connected:
-        goLive(QStringLiteral("peer connected"));
-        break;
-    case rtc::PeerConnection::State::Disconnected:
-    case rtc::PeerConnection::State::Closed:
-        emit disconnected();
-        break;
-    case rtc::PeerConnection::State::Failed:
-        emit errorOccurred(QStringLiteral("WebRTC connection failed"));
-        break;
-    case rtc::PeerConnection::State::New:
-    case rtc::PeerConnection::State::Connecting:
-        break;
-    }
-}
-
-void WebRtcTransport::goLive(const QString& via)
-{
-    if (d->live)
-        return;
-    d->live = true;
-    d->playoutClock.start();
-    qInfo().noquote()
-        << QStringLiteral("[webrtc] timing: CONNECTED (%1) at + %2 ms").arg(via).arg(d->setupClock.elapsed());
-    d->iceWatchdog->stop();
-    qInfo().noquote() << "[webrtc] candidate types offered:"
-                      << (d->candidateTypes.isEmpty() ? QStringLiteral("none")
-                                                      : d->candidateTypes.join(QLatin1String(", ")));
-    logSelectedPair();
-    qInfo().noquote() << "[webrtc] connected — track open:" << (d->track && d->track->isOpen())
-                      << "| control open:" << (d->control && d->control->isOpen());
-    d->jitter.reset();
-    d->playoutTimer->start();
-    emit connected();
-}
-
-void WebRtcTransport::logSelectedPair()
-{
-    if (d->selectedPairLogged || !d->pc)
-        return;
-    rtc::Candidate local;
-    rtc::Candidate remote;
-    if (!d->pc->getSelectedCandidatePair(&local, &remote))
-        return;
-    d->selectedPairLogged = true;
-    const QString localText = QString::fromStdString(std::string(local));
-    const QString remoteText = QString::fromStdString(std::string(remote));
-    const QString localType = candidateTypeOf(localText);
-    const QString remoteType = candidateTypeOf(remoteText);
-    m_relayed = localType.startsWith(QLatin1String("relay")) || remoteType.startsWith(QLatin1String("relay"));
-    qInfo().noquote() << QStringLiteral("[webrtc] selected pair: %1 <-> %2%3")
-                             .arg(localType, remoteType,
-                                 m_relayed ? QStringLiteral("  <-- RELAYED") : QString());
-    qInfo().noquote() << "[webrtc]   local: " << localText;
-    qInfo().noquote() << "[webrtc]   remote:" << remoteText;
-}
-
-void WebRtcTransport::onIceWatchdog()
-{
-    if (d->live)
-        return;
-    emit errorOccurred(
-        QStringLiteral("no ICE candidate pair connected within %1s — UDP blocked and TURN unreachable?")
-            .arg(kIceWatchdogMs / 1000));
-}
-
-void WebRtcTransport::sendAudio(const QByteArray& pcm16)
-{
-    if (pcm16.isEmpty())
-        return;
-    if (!d->track || !d->track->isOpen()) {
-        ++d->framesDroppedTrackClosed;
-        if (!d->trackClosedWarned) {
-            d->trackClosedWarned = true;
-            qWarning().noquote() << "[webrtc] track not open — audio is being dropped;"
-                                 << "the peer connection is up but media was never negotiated";
-        }
-        return;
-    }
-    if (pcm16.size() != kFrameBytes)
-        return;
-    const QByteArray ulaw = AudioCodec::pcm16ToMuLaw(pcm16);
-    const auto* bytes = reinterpret_cast<const std::byte*>(ulaw.constData());
-    try {
-        d->track->send(rtc::binary(bytes, bytes + ulaw.size()));
-        ++d->framesSent;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[webrtc] audio send failed:" << QString::fromUtf8(e.what());
-    }
-}
-
-void WebRtcTransport::onNonAudioPacket(int payloadType)
-{
-    ++d->nonAudioIgnored;
-    if (d->nonAudioIgnored <= kLoggedNonAudioPackets)
-        qInfo().noquote() << "[webrtc] ignoring non-audio packet, payload type" << payloadType;
-}
-
-void WebRtcTransport::onAudioPacket(quint16 seq, const QByteArray& pcm, const QString& preview, bool constant,
-    quint8 firstByte, int payloadLength, int headerLength)
-{
-    ++d->packetsReceived;
-    if (d->rtpPacketsLogged < kLoggedRtpPackets) {
-        ++d->rtpPacketsLogged;
-        const QString suffix = constant
-            ? QStringLiteral("  <-- CONSTANT 0x%1").arg(firstByte, 2, 16, QLatin1Char('0')).toUpper()
-            : QString();
-        qInfo().noquote() << QStringLiteral("[webrtc] rtp %1: seq=%2 hdr=%3 len=%4 first8=%5%6")
-                                 .arg(d->rtpPacketsLogged, 2)
-                                 .arg(seq)
-                                 .arg(headerLength)
-                                 .arg(payloadLength)
-                                 .arg(preview, suffix);
-    }
-    const NetsimSettings& netsim = netsimSettings();
-    if (d->playoutClock.isValid() && netsimWindowOpen(netsim, d->playoutClock.elapsed())) {
-        if (netsim.lossPct > 0 && int(QRandomGenerator::global()->bounded(100)) < netsim.lossPct) {
-            ++d->netsimDropped;
-            return;
-        }
-        if (netsim.jitterMs > 0) {
-            ++d->netsimDelayed;
-            const int delay = int(QRandomGenerator::global()->bounded(netsim.jitterMs + 1));
-            QTimer::singleShot(delay, this, [this, seq, pcm] { d->jitter.push(seq, pcm); });
-            return;
-        }
-    }
-    d->jitter.push(seq, pcm);
-}
-
-void WebRtcTransport::onPlayoutTick()
-{
-    const NetsimSettings& netsim = netsimSettings();
-    const bool running = d->playoutClock.isValid();
-    const qint64 now = running ? d->playoutClock.elapsed() : 0;
-    if (running && netsimWindowOpen(netsim, now)) {
-        if (!d->netsimWindowOpened) {
-            d->netsimWindowOpened = true;
-            qWarning().noquote() << "[netsim] window OPEN — degrading inbound audio now";
-        }
-        if (netsim.popSkipPct > 0 && int(QRandomGenerator::global()->bounded(100)) < netsim.popSkipPct) {
-            ++d->netsimSkipped;
-            return;
-        }
-    } else if (d->netsimWindowOpened && !d->netsimWindowClosed && running && netsim.enabled) {
-        d->netsimWindowClosed = true;
-        qWarning().noquote() << QStringLiteral(
-            "[netsim] window CLOSED — dropped %1 by loss, delayed %2, skipped %3 "
-            "playout ticks; watch recovery from here")
-                                    .arg(d->netsimDropped)
-                                    .arg(d->netsimDelayed)
-                                    .arg(d->netsimSkipped);
-    }
-    const QList<QByteArray> frames = playoutTick(d->jitter, d->playoutClockMs, now, running);
-    for (const QByteArray& frame : frames)
-        emit audioReceived(frame);
-}
-
-void WebRtcTransport::sendControl(const QString& json)
-{
-    if (!d->control)
-        return;
-    if (!d->control->isOpen()) {
-        if (d->pendingControl.size() < kMaxPendingControl)
-            d->pendingControl << json;
-        return;
-    }
-    try {
-        d->control->send(json.toUtf8().toStdString());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[webrtc] control send failed:" << QString::fromUtf8(e.what());
-    }
-}
-
-void WebRtcTransport::onControlOpen()
-{
-    qInfo().noquote() << "[webrtc] control channel open —" << d->pendingControl.size()
-                      << "queued message(s) flushing";
-    // The queue is taken before it is walked: a text that finds the channel closed again goes
-    // back into the (now empty) queue and waits for the next open.
-    const QStringList queued = std::exchange(d->pendingControl, QStringList());
-    for (const QString& json : queued)
-        sendControl(json);
-}
-
-QString WebRtcTransport::statsSummary() const
-{
-    const JitterBuffer& j = d->jitter;
-    return QStringLiteral("sent %1 | recv %2 | played %3 | concealed %4 | reordered %5 | late %6 | dup %7 | "
-                          "cap-discarded %8 | jitter depth %9/%10 frames")
-        .arg(d->framesSent)
-        .arg(d->packetsReceived)
-        .arg(j.playedCount())
-        .arg(j.concealedCount())
-        .arg(j.reorderedCount())
-        .arg(j.lateCount())
-        .arg(j.duplicateCount())
-        .arg(j.capDiscardCount())
-        .arg(j.targetFrames())
-        .arg(j.peakTargetFrames());
-}
-
-WebRtcTransport::RxStats WebRtcTransport::rxStats() const
-{
-    return { d->jitter.playedCount(), d->jitter.concealedCount(), d->jitter.lateCount(),
-        d->jitter.targetFrames() };
-}
-
-void WebRtcTransport::resetPlayout()
-{
-    d->jitter.reset();
-    d->playoutClockMs = 0;
-}
-
-bool WebRtcTransport::isConnected() const
-{
-    return d->pc && d->pc->state() == rtc::PeerConnection::State::Connected;
-}
-
-void WebRtcTransport::close()
-{
-    if (d->framesSent || d->framesDroppedTrackClosed || d->packetsReceived) {
-        const JitterBuffer& j = d->jitter;
-        qInfo().noquote() << "[webrtc] session ended — sent" << d->framesSent << "| received"
-                          << d->packetsReceived << "| played" << j.playedCount() << "| concealed"
-                          << j.concealedCount() << "| reordered" << j.reorderedCount() << "| late"
-                          << j.lateCount() << "| dup" << j.duplicateCount() << "| cap-discarded"
-                          << j.capDiscardCount() << "| dropped (track closed)" << d->framesDroppedTrackClosed
-                          << "| non-audio ignored" << d->nonAudioIgnored;
-    }
-    ++d->session;
-    d->playoutTimer->stop();
-    d->iceWatchdog->stop();
-    d->control.reset();
-    d->track.reset();
-    if (d->pc) {
-        d->pc->close();
-        d->pc.reset();
     }
 }

@@ -21,11 +21,16 @@ class PeerConnection;
 /// non-trickle offer (its SDP carries the candidates gathered so far) whose reply is the answer.
 ///
 /// Threads: every public operation, signal, timer and reply handler runs on the thread that owns
-/// the transport (the GUI thread). The WebRTC layer calls back on its own threads; there the
-/// callbacks only convert their arguments (candidate text and type, RTP header check and mu-law
-/// decoding, control text) and hand a functor to postToTransport, which queues it to the
-/// transport's thread behind a weak pointer checked when posted and again when run. close()
-/// detaches every callback of the session before it returns.
+/// the transport (the GUI thread), and none of them waits for the WebRTC layer. The layer calls
+/// back on its own threads; there the callbacks only convert their arguments (candidate text and
+/// type, RTP header check and mu-law decoding, control text) and hand a functor to
+/// postToTransport, which queues it to the transport's thread through a relay object the callback
+/// holds; the transport's weak pointer is read only there. close() detaches every callback of the
+/// session (waiting at most briefly for one in flight), aborts the session's ICE fetch and offer
+/// POST, and leaves the pipeline to shut down in the background, DTLS close_notify included.
+///
+/// Its source is split: the frame and the set-up in WebRtcTransport.cpp, the live session in
+/// WebRtcTransportMedia.cpp.
 ///
 /// Tests and the sandbox demo pin ICE to loopback with "ORVIX_WEBRTC_LOCAL_ADDRESS=127.0.0.1"
 /// (see rtc/Configuration.h).
@@ -33,14 +38,15 @@ class WebRtcTransport : public QObject
 {
     Q_OBJECT
 public:
-    /// Receive counters for audio-health accounting; running totals since the jitter buffer was
-    /// last reset (going live, resetPlayout).
+    /// Receive counters for audio-health accounting: running totals since the jitter buffer was
+    /// last reset (going live, resetPlayout), and its depth now.
     struct RxStats
     {
         int played = 0;
         int concealed = 0;
         int late = 0;
-        int targetFrames = 0;
+        /// Frames waiting in the jitter buffer at this moment.
+        int depthFrames = 0;
     };
 
     /// WebRTC support is built in.
@@ -65,7 +71,8 @@ public:
     bool answerPending() const { return m_answerPending; }
     /// An offer has been posted for this session (never cleared for the session).
     bool offerPosted() const { return m_offerPosted; }
-    /// Ends the session and logs its counters; never blocks on the network.
+    /// Ends the session and logs its counters: aborts its ICE fetch or offer POST in flight (so
+    /// answerPending is false afterwards) and tells the bridge; never blocks on the network.
     void close();
 
     /// "sent … | recv … | played … | … | jitter depth t/peak frames".
@@ -100,17 +107,17 @@ private:
     void onIceState(int state);
     void onPeerState(int state);
     void onControlOpen();
-    void onAudioPacket(quint16 seq, const QByteArray& pcm, const QString& preview, bool constant,
-        quint8 firstByte, int payloadLength, int headerLength);
+    void onAudioPacket(quint16 seq, quint32 ssrc, const QByteArray& pcm, const QString& preview,
+        bool constant, quint8 firstByte, int payloadLength, int headerLength);
     void onNonAudioPacket(int payloadType);
     void onPlayoutTick();
     void onIceWatchdog();
     void goLive(const QString& via);
     void logSelectedPair();
-    void pushReceived(quint16 seq, const QByteArray& pcm);
 
     template<typename Functor>
-    static void postToTransport(const QPointer<WebRtcTransport>& weak, Functor&& functor);
+    static void postToTransport(
+        const std::shared_ptr<QObject>& relay, const QPointer<WebRtcTransport>& weak, Functor&& functor);
     static void initLibraryLogging();
 
     bool m_relayed = false;

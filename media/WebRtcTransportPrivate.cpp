@@ -15,6 +15,10 @@ namespace {
 constexpr int kFrameMs = 20;
 constexpr int kMaxCatchUpFrames = 3;
 constexpr qint64 kResyncBehindMs = 1020;
+// Sane ranges: a huge jitter would overflow the delay draw, a window longer than a day is a typo.
+constexpr int kMaxNetsimSec = 86400;
+constexpr int kMaxNetsimJitterMs = 2000;
+constexpr int kMaxPct = 100;
 } // namespace
 
 NetsimSettings NetsimSettings::parse(const QString& value)
@@ -31,15 +35,15 @@ NetsimSettings NetsimSettings::parse(const QString& value)
         if (!ok)
             number = 0;
         if (key == QLatin1String("from"))
-            s.fromSec = number;
+            s.fromSec = qBound(0, number, kMaxNetsimSec);
         else if (key == QLatin1String("to"))
-            s.toSec = number;
+            s.toSec = qBound(0, number, kMaxNetsimSec);
         else if (key == QLatin1String("jitter_ms"))
-            s.jitterMs = number;
+            s.jitterMs = qBound(0, number, kMaxNetsimJitterMs);
         else if (key == QLatin1String("loss_pct"))
-            s.lossPct = number;
+            s.lossPct = qBound(0, number, kMaxPct);
         else if (key == QLatin1String("pop_skip_pct"))
-            s.popSkipPct = number;
+            s.popSkipPct = qBound(0, number, kMaxPct);
     }
     s.enabled = s.jitterMs > 0 || s.lossPct > 0 || s.popSkipPct > 0;
     return s;
@@ -105,6 +109,7 @@ RtpPacketInfo parseRtpPacket(const char* data, int size)
     info.kind = RtpPacketInfo::Audio;
     info.payloadType = payloadType;
     info.seq = quint16((p[2] << 8) | p[3]);
+    info.ssrc = (quint32(p[8]) << 24) | (quint32(p[9]) << 16) | (quint32(p[10]) << 8) | quint32(p[11]);
     info.headerLength = header;
     info.payloadLength = payload;
     const QByteArray ulaw(data + header, payload);

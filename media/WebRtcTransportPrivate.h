@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -18,12 +20,16 @@ class QTimer;
 /// The transport's rules that need no connection, kept apart so they can be tested as tables.
 namespace WebRtcTransportInternal {
 
-/// Inbound network simulation from "ORVIX_NETSIM" ("from=10,to=20,loss_pct=30,…").
+/// No live connection this long after connectToCall reports an error.
+constexpr int kIceWatchdogMs = 20000;
+
+/// Inbound network simulation from "ORVIX_NETSIM" ("from=10,to=20,loss_pct=30,…"). Values are
+/// clamped: the window to 0..86400 s, the jitter to 0..2000 ms, the percentages to 0..100.
 struct NetsimSettings
 {
     bool enabled = false;
     int fromSec = 0;
-    int toSec = 0; ///< below 1: open-ended
+    int toSec = 0; ///< 0: open-ended
     int jitterMs = 0;
     int lossPct = 0;
     int popSkipPct = 0;
@@ -43,6 +49,7 @@ struct RtpPacketInfo
     Kind kind = Ignored;
     int payloadType = -1;
     quint16 seq = 0;
+    quint32 ssrc = 0;
     int headerLength = 0;
     int payloadLength = 0;
     QString preview; ///< up to 8 payload bytes as "AA BB …"
@@ -81,6 +88,11 @@ struct WebRtcTransportPrivate
     }
 
     QNetworkAccessManager* nam;
+    /// Lives on the transport's thread; the layer's callbacks queue their work through it.
+    std::shared_ptr<QObject> relay;
+    /// The session's ICE fetch and offer POST while they run; close() aborts them.
+    QPointer<QNetworkReply> iceReply;
+    QPointer<QNetworkReply> offerReply;
     /// Bumped by every close: anything a closed session still has in flight (ICE fetch, offer
     /// POST, library callbacks, timers) carries an older number and is dropped on arrival.
     quint64 session = 0;

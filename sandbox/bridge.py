@@ -269,8 +269,17 @@ class Session:
         for transceiver in pc.getTransceivers():
             if transceiver.kind == "audio":
                 self._hook_rtp(transceiver)
+                self._close_with_peer(transceiver.sender.transport)
         self.answer_sdp = pc.localDescription.sdp
         return self.answer_sdp
+
+    def _close_with_peer(self, dtls):
+        # aiortc keeps a connection "connected" after the peer's close_notify until ICE consent
+        # runs out (~30 s); a real bridge lets the session go at once.
+        @dtls.on("statechange")
+        async def on_dtls_state():
+            if dtls.state in ("closed", "failed"):
+                await self.close()
 
     def _hook_rtp(self, transceiver):
         receiver = transceiver.receiver

@@ -23,12 +23,12 @@ void CallbackGate::leave()
     m_idle.notify_all();
 }
 
-void CallbackGate::closeAndWait()
+bool CallbackGate::closeAndWait(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
     m_closed = true;
     const auto self = std::this_thread::get_id();
-    m_idle.wait(lock, [&] {
+    return m_idle.wait_for(lock, limit, [&] {
         return std::all_of(m_active.begin(), m_active.end(), [&](std::thread::id id) { return id == self; });
     });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -12,13 +13,14 @@ namespace rtc::impl {
 
 /// Lets close() detach callbacks that GStreamer threads may be running: once closed, no callback
 /// starts, and close() waits for those already running (except on its own thread, where waiting
-/// would deadlock).
+/// would deadlock), but never longer than it is told: a stuck callback must not hang its caller.
 class CallbackGate
 {
 public:
     bool enter();
     void leave();
-    void closeAndWait();
+    /// False when a callback was still running at the limit.
+    bool closeAndWait(std::chrono::milliseconds limit);
     bool isClosed() const;
 
 private:

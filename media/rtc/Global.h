@@ -11,10 +11,12 @@
 /// libdatachannel's rtc:: API that the transport uses. Only this layer includes GStreamer headers.
 ///
 /// Thread contract of the whole layer: user callbacks arrive on GStreamer threads (peer connection,
-/// data channel and gathering on webrtcbin's own thread, RTP on a streaming thread, the silence
-/// watchdog on the layer's timer thread). close() on a peer connection detaches every callback of
-/// it, its track and its channels, and waits for one in flight, so no callback runs after close()
-/// returns. Callbacks must not block and must not call close().
+/// data channel, gathering and a refused answer on webrtcbin's own thread, RTP on a streaming
+/// thread, the silence watchdog on the layer's timer thread). No call made from the user's thread
+/// waits for webrtcbin. close() on a peer connection detaches every callback of it, its track and
+/// its channels, so none starts afterwards, and waits for one in flight, but at most 500 ms: a
+/// callback still running then finishes after close() has returned, so callbacks must not depend
+/// on their user outliving close(). Callbacks must not block and must not call close().
 namespace rtc {
 
 using binary = std::vector<std::byte>;

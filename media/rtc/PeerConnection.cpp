@@ -93,4 +93,9 @@ void PeerConnection::onGatheringStateChange(std::function<void(GatheringState)> 
     m_impl->gatheringStateCallback.set(std::move(callback));
 }
 
+void PeerConnection::onRemoteDescriptionError(std::function<void(std::string)> callback)
+{
+    m_impl->remoteDescriptionErrorCallback.set(std::move(callback));
+}
+
 } // namespace rtc

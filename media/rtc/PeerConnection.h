@@ -24,9 +24,11 @@ class PeerConnectionImpl;
 /// to create and apply the offer (gathering starts; localDescription() holds the candidates so
 /// far), then setRemoteDescription() with the answer.
 ///
-/// Callbacks arrive on GStreamer threads (see Global.h). close() detaches them and returns at
-/// once; the pipeline is shut down on the layer's worker thread, after the data channels had up
-/// to 300 ms to flush their last messages and their closing handshake.
+/// Callbacks arrive on GStreamer threads (see Global.h). Nothing here waits for webrtcbin: the
+/// answer is applied asynchronously and close() returns at once (after at most a short wait for
+/// a callback in flight); the pipeline is shut down on the layer's worker thread, after the data
+/// channels had up to 300 ms to flush their last messages and their closing handshake, and with
+/// DTLS's close_notify sent, so the peer learns at once that the session is over.
 class PeerConnection
 {
 public:
@@ -55,8 +57,8 @@ public:
     void setLocalDescription(Description::Type type = Description::Type::Unspec);
     /// The local description with the candidates gathered so far; empty until the offer is set.
     std::optional<Description> localDescription() const;
-    /// Applies the answer and waits for webrtcbin to accept it. Throws std::invalid_argument
-    /// with webrtcbin's reason when it does not.
+    /// Hands the answer to webrtcbin and returns at once. Throws std::invalid_argument when it is
+    /// not an answer in SDP; webrtcbin's own refusal arrives through onRemoteDescriptionError.
     void setRemoteDescription(const Description& description);
     std::optional<Description> remoteDescription() const;
 
@@ -67,6 +69,8 @@ public:
     void onStateChange(std::function<void(State)> callback);
     void onIceStateChange(std::function<void(IceState)> callback);
     void onGatheringStateChange(std::function<void(GatheringState)> callback);
+    /// webrtcbin refused the answer; the argument is its reason.
+    void onRemoteDescriptionError(std::function<void(std::string)> callback);
 
 private:
     std::shared_ptr<impl::PeerConnectionImpl> m_impl;

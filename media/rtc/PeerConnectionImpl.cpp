@@ -1,28 +1,21 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "rtc/PeerConnectionImpl.h"
 
-#include <chrono>
 #include <gst/app/gstappsrc.h>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 #include <nice/agent.h>
 
 #include "rtc/Runtime.h"
 
+// The pipeline's set-up, its track and channels, and the offer and answer. Events and received
+// media are in PeerConnectionImplEvents.cpp, the close in PeerConnectionImplClose.cpp.
 namespace rtc::impl {
 
 namespace {
-constexpr int kFlushWaitMs = 300;
-constexpr guint kSilenceTickMs = 250;
 constexpr guint kStunPacingMs = 5;
-
-void log(LogLevel level, const std::string& message)
-{
-    Runtime::instance().log(level, "rtc: " + message);
-}
 
 // "user:pass@" needs the reserved characters of time-limited TURN credentials escaped.
 std::string percentEncode(const std::string& s)
@@ -39,32 +32,6 @@ std::string hostPort(const IceServer& server)
     return (v6 ? "[" + server.hostname + "]" : server.hostname) + ":" + std::to_string(server.port);
 }
 
-void deleteWeak(gpointer data)
-{
-    delete static_cast<std::weak_ptr<PeerConnectionImpl>*>(data);
-}
-
-// webrtcbin starts its SCTP elements (kept out of the bin's state changes until DTLS is up) on its
-// own thread; when that races with stopping the pipeline they stay running, and the final unref
-// then waits forever for their streaming threads. Everything is brought down one by one.
-void stopStragglers(GstBin* bin)
-{
-    GstIterator* it = gst_bin_iterate_recurse(bin);
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstState state = GST_STATE_NULL;
-        gst_element_get_state(element, &state, nullptr, 0);
-        if (state != GST_STATE_NULL) {
-            log(LogLevel::Debug, std::string("stopping ") + GST_OBJECT_NAME(element) + ", left running");
-            gst_element_set_state(element, GST_STATE_NULL);
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-}
-
 std::string errorText(const GstStructure* reply)
 {
     GError* error = nullptr;
@@ -77,12 +44,23 @@ std::string errorText(const GstStructure* reply)
 }
 } // namespace
 
+void layerLog(LogLevel level, const std::string& message)
+{
+    Runtime::instance().log(level, "rtc: " + message);
+}
+
+void deleteWeakImpl(gpointer data)
+{
+    delete static_cast<std::weak_ptr<PeerConnectionImpl>*>(data);
+}
+
 PeerConnectionImpl::PeerConnectionImpl(Configuration config)
     : gate(std::make_shared<CallbackGate>())
     , localCandidateCallback(gate)
     , stateCallback(gate)
     , iceStateCallback(gate)
     , gatheringStateCallback(gate)
+    , remoteDescriptionErrorCallback(gate)
     , m_config(std::move(config))
 {
 }
@@ -108,7 +86,7 @@ void PeerConnectionImpl::start()
     for (const IceServer& server : m_config.iceServers) {
         if (server.type == IceServer::Type::Stun) {
             if (haveStun) {
-                log(LogLevel::Debug, "one STUN server only; ignoring " + server.hostname);
+                layerLog(LogLevel::Debug, "one STUN server only; ignoring " + server.hostname);
                 continue;
             }
             haveStun = true;
@@ -125,7 +103,7 @@ void PeerConnectionImpl::start()
             gboolean added = FALSE;
             g_signal_emit_by_name(m_webrtc, "add-turn-server", url.c_str(), &added);
             if (!added)
-                log(LogLevel::Warning, "webrtcbin refused TURN server " + hostPort(server));
+                layerLog(LogLevel::Warning, "webrtcbin refused TURN server " + hostPort(server));
         }
     }
 
@@ -309,7 +287,7 @@ std::shared_ptr<DataChannel> PeerConnectionImpl::createDataChannel(
 void PeerConnectionImpl::createOffer()
 {
     GstPromise* promise = gst_promise_new_with_change_func(
-        onOfferCreated, new std::weak_ptr<PeerConnectionImpl>(weak_from_this()), deleteWeak);
+        onOfferCreated, new std::weak_ptr<PeerConnectionImpl>(weak_from_this()), deleteWeakImpl);
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
 }
 
@@ -324,7 +302,8 @@ void PeerConnectionImpl::onOfferCreated(GstPromise* promise, gpointer weakSelf)
     const std::string error = errorText(reply);
     gst_promise_unref(promise);
     if (!offer) {
-        log(LogLevel::Error, "create-offer failed: " + (error.empty() ? std::string("no offer") : error));
+        layerLog(
+            LogLevel::Error, "create-offer failed: " + (error.empty() ? std::string("no offer") : error));
         if (offer)
             gst_webrtc_session_description_free(offer);
         return;
@@ -411,370 +390,31 @@ void PeerConnectionImpl::setRemoteDescription(const Description& description)
         throw std::invalid_argument("Invalid SDP answer");
     }
     GstWebRTCSessionDescription* answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
-    GstPromise* promise = gst_promise_new();
+    // webrtcbin answers on its own thread, after whatever it is busy with: the caller (the GUI
+    // thread) does not wait for that.
+    GstPromise* promise = gst_promise_new_with_change_func(
+        onRemoteDescriptionSet, new std::weak_ptr<PeerConnectionImpl>(weak_from_this()), deleteWeakImpl);
     g_signal_emit_by_name(m_webrtc, "set-remote-description", answer, promise);
-    gst_webrtc_session_description_free(answer);
-    // Called on the user's thread, never on webrtcbin's, so waiting here cannot deadlock it.
-    const GstPromiseResult result = gst_promise_wait(promise);
-    const std::string error = result == GST_PROMISE_RESULT_REPLIED ? errorText(gst_promise_get_reply(promise))
-                                                                   : std::string("webrtcbin did not answer");
     gst_promise_unref(promise);
-    if (!error.empty())
-        throw std::invalid_argument(error);
-    installReceiveProbes();
+    gst_webrtc_session_description_free(answer);
 }
 
-void PeerConnectionImpl::installReceiveProbes()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_probesInstalled)
-            return;
-        m_probesInstalled = true;
-    }
-    // Received RTP is taken from the RTP session, before webrtcbin's jitter buffer and FEC
-    // decoder, which would renumber packets and hide every loss from our own jitter buffer.
-    if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin")) {
-        g_signal_emit_by_name(rtpbin, "get-session", 0u, &m_session);
-        gst_object_unref(rtpbin);
-    }
-    if (m_session) {
-        if (GstPad* pad = gst_element_get_static_pad(m_session, "recv_rtp_src")) {
-            gst_pad_add_probe(pad,
-                GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp, this,
-                nullptr);
-            gst_object_unref(pad);
-        } else {
-            g_signal_connect(m_session, "pad-added", G_CALLBACK(onSessionPadAdded), this);
-        }
-    } else {
-        log(LogLevel::Warning, "no RTP session; received audio will not be seen");
-    }
-
-    // Every packet from the peer (RTP, RTCP, DTLS/SCTP) passes its ICE source: the silence
-    // watchdog listens there.
-    bool found = false;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_webrtc));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "nicesrc") == 0) {
-            if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
-                gst_pad_add_probe(pad,
-                    GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onInbound,
-                    this, nullptr);
-                gst_object_unref(pad);
-                found = true;
-            }
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    if (!found) {
-        log(LogLevel::Warning, "no ICE source found; a vanished peer will not be noticed");
-        return;
-    }
-    m_silenceSource = g_timeout_source_new(kSilenceTickMs);
-    g_source_set_callback(
-        m_silenceSource, onSilenceTick, new std::weak_ptr<PeerConnectionImpl>(weak_from_this()), deleteWeak);
-    g_source_attach(m_silenceSource, Runtime::instance().context());
-}
-
-void PeerConnectionImpl::onSessionPadAdded(GstElement*, GstPad* pad, gpointer self)
-{
-    if (g_strcmp0(GST_PAD_NAME(pad), "recv_rtp_src") == 0)
-        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-            onRtp, self, nullptr);
-}
-
-GstPadProbeReturn PeerConnectionImpl::onRtp(GstPad*, GstPadProbeInfo* info, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
-        pc->deliverRtp(GST_PAD_PROBE_INFO_BUFFER(info));
-    } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
-        GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
-        for (guint i = 0; i < gst_buffer_list_length(list); ++i)
-            pc->deliverRtp(gst_buffer_list_get(list, i));
-    }
-    // Ours alone: nothing downstream of the session is used.
-    return GST_PAD_PROBE_DROP;
-}
-
-void PeerConnectionImpl::deliverRtp(GstBuffer* buffer)
-{
-    std::shared_ptr<Track> track;
-    {
-        std::lock_guard lock(m_mutex);
-        track = m_track;
-    }
-    if (!track)
-        return;
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-        return;
-    const auto* data = reinterpret_cast<const std::byte*>(map.data);
-    binary packet(data, data + map.size);
-    gst_buffer_unmap(buffer, &map);
-    track->receive(std::move(packet));
-}
-
-GstPadProbeReturn PeerConnectionImpl::onInbound(GstPad*, GstPadProbeInfo*, gpointer self)
-{
-    static_cast<PeerConnectionImpl*>(self)->m_lastInboundUs = g_get_monotonic_time();
-    return GST_PAD_PROBE_OK;
-}
-
-gboolean PeerConnectionImpl::onSilenceTick(gpointer weakSelf)
+void PeerConnectionImpl::onRemoteDescriptionSet(GstPromise* promise, gpointer weakSelf)
 {
     const auto self = static_cast<std::weak_ptr<PeerConnectionImpl>*>(weakSelf)->lock();
-    if (!self || self->m_closing)
-        return G_SOURCE_REMOVE;
-    self->checkSilence();
-    return G_SOURCE_CONTINUE;
-}
-
-void PeerConnectionImpl::checkSilence()
-{
-    if (!m_iceConnected || m_silence == Silence::Failed)
+    const GstPromiseResult result = gst_promise_wait(promise); // already settled: returns at once
+    const std::string error = result == GST_PROMISE_RESULT_REPLIED ? errorText(gst_promise_get_reply(promise))
+                                                                   : std::string("webrtcbin did not answer");
+    // Inside the gate, so close() cannot tear down what the probes are being attached to.
+    if (!self || !self->gate->enter())
         return;
-    const gint64 silentMs = (g_get_monotonic_time() - m_lastInboundUs) / 1000;
-    Silence now = Silence::None;
-    if (silentMs >= m_config.silenceFailedMs)
-        now = Silence::Failed;
-    else if (silentMs >= m_config.silenceDisconnectedMs)
-        now = Silence::Disconnected;
-    if (now == m_silence)
-        return;
-    if (now != Silence::None)
-        log(LogLevel::Warning, "nothing received from the peer for " + std::to_string(silentMs) + " ms");
-    m_silence = now;
-    updateState();
-}
-
-void PeerConnectionImpl::updateState()
-{
-    std::lock_guard lock(m_stateMutex);
-    State effective = m_gstState;
-    if (m_pipelineFailed || m_silence == Silence::Failed)
-        effective = State::Failed;
-    else if (m_silence == Silence::Disconnected && effective == State::Connected)
-        effective = State::Disconnected;
-    if (effective == m_reported)
-        return;
-    m_reported = effective;
-    stateCallback(effective);
-    if (effective == State::Connected) {
-        std::shared_ptr<Track> track;
-        {
-            std::lock_guard tracks(m_mutex);
-            track = m_track;
-        }
-        if (track)
-            track->open();
+    if (error.empty()) {
+        self->installReceiveProbes();
+    } else {
+        layerLog(LogLevel::Warning, "set-remote-description failed: " + error);
+        self->remoteDescriptionErrorCallback(error);
     }
-}
-
-void PeerConnectionImpl::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    if (!candidate || !*candidate)
-        return;
-    pc->localCandidateCallback(Candidate(candidate, mline == 0 ? pc->m_trackMid : std::string()));
-}
-
-void PeerConnectionImpl::onConnectionState(GObject* webrtc, GParamSpec*, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
-    g_object_get(webrtc, "connection-state", &state, nullptr);
-    // Both enumerations list New, Connecting, Connected, Disconnected, Failed, Closed in order.
-    pc->m_gstState = State(int(state));
-    pc->updateState();
-}
-
-void PeerConnectionImpl::onIceConnectionState(GObject* webrtc, GParamSpec*, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    GstWebRTCICEConnectionState state = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
-    g_object_get(webrtc, "ice-connection-state", &state, nullptr);
-    // Both list New, Checking, Connected, Completed, Failed, Disconnected, Closed in order.
-    const IceState mapped = IceState(int(state));
-    if ((mapped == IceState::Connected || mapped == IceState::Completed) && !pc->m_iceConnected) {
-        pc->m_lastInboundUs = g_get_monotonic_time();
-        pc->m_iceConnected = true;
-    }
-    if (pc->m_iceState.exchange(mapped) != mapped)
-        pc->iceStateCallback(mapped);
-}
-
-void PeerConnectionImpl::onGatheringState(GObject* webrtc, GParamSpec*, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-    g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-    const GatheringState mapped = state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE ? GatheringState::Complete
-        : state == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? GatheringState::InProgress
-                                                            : GatheringState::New;
-    if (pc->m_gatheringState.exchange(mapped) != mapped)
-        pc->gatheringStateCallback(mapped);
-}
-
-void PeerConnectionImpl::onSelectedPair(
-    GObject* agent, guint, guint, gpointer local, gpointer remote, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    gchar* localText
-        = nice_agent_generate_local_candidate_sdp(NICE_AGENT(agent), static_cast<NiceCandidate*>(local));
-    gchar* remoteText
-        = nice_agent_generate_local_candidate_sdp(NICE_AGENT(agent), static_cast<NiceCandidate*>(remote));
-    {
-        std::lock_guard lock(pc->m_mutex);
-        pc->m_selectedLocal = localText ? localText : "";
-        pc->m_selectedRemote = remoteText ? remoteText : "";
-    }
-    g_free(localText);
-    g_free(remoteText);
-}
-
-bool PeerConnectionImpl::selectedPair(Candidate* local, Candidate* remote)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_selectedLocal.empty() || m_selectedRemote.empty())
-        return false;
-    if (local)
-        *local = Candidate(m_selectedLocal, m_trackMid);
-    if (remote)
-        *remote = Candidate(m_selectedRemote, m_trackMid);
-    return true;
-}
-
-GstBusSyncReply PeerConnectionImpl::onBusMessage(GstBus*, GstMessage* message, gpointer self)
-{
-    auto* pc = static_cast<PeerConnectionImpl*>(self);
-    const GstMessageType type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
-        GError* error = nullptr;
-        gchar* debug = nullptr;
-        if (type == GST_MESSAGE_ERROR)
-            gst_message_parse_error(message, &error, &debug);
-        else
-            gst_message_parse_warning(message, &error, &debug);
-        log(type == GST_MESSAGE_ERROR ? LogLevel::Error : LogLevel::Warning,
-            std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " + (error ? error->message : "")
-                + (debug ? std::string(" (") + debug + ")" : std::string()));
-        g_clear_error(&error);
-        g_free(debug);
-        if (type == GST_MESSAGE_ERROR && !pc->m_closing) {
-            pc->m_pipelineFailed = true;
-            pc->updateState();
-        }
-    }
-    // Dropped messages are ours to free; a leak here keeps every call's pipeline alive.
-    gst_message_unref(message);
-    return GST_BUS_DROP;
-}
-
-void PeerConnectionImpl::close()
-{
-    if (m_closing.exchange(true))
-        return;
-    gate->closeAndWait();
-    localCandidateCallback.reset();
-    stateCallback.reset();
-    iceStateCallback.reset();
-    gatheringStateCallback.reset();
-    if (m_silenceSource) {
-        g_source_destroy(m_silenceSource);
-        g_source_unref(m_silenceSource);
-        m_silenceSource = nullptr;
-    }
-    std::shared_ptr<Track> track;
-    std::vector<std::shared_ptr<DataChannel>> channels;
-    {
-        std::lock_guard lock(m_mutex);
-        track = m_track;
-        channels = m_channels;
-    }
-    if (track) {
-        track->close();
-        track->resetCallbacks();
-    }
-    std::vector<std::shared_ptr<DataChannel>> flushing;
-    for (const auto& channel : channels) {
-        channel->resetCallbacks();
-        // Only an open channel can have messages in flight and a peer to tell.
-        if (channel->isOpen())
-            flushing.push_back(channel);
-        channel->close();
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_flushing = std::move(flushing);
-    }
-    m_reported = State::Closed;
-    // Stopping the pipeline tells the peer nothing, so the channels get their closing handshake
-    // out first; that and the state change run on the worker so the caller never blocks.
-    Runtime::instance().post([self = shared_from_this()] { self->teardown(); });
-}
-
-void PeerConnectionImpl::teardown()
-{
-    std::vector<std::shared_ptr<DataChannel>> channels;
-    std::vector<std::shared_ptr<DataChannel>> flushing;
-    {
-        std::lock_guard lock(m_mutex);
-        channels = m_channels;
-        flushing = std::move(m_flushing);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushWaitMs);
-    const auto allClosed = [&] {
-        for (const auto& channel : flushing) {
-            if (!channel->isClosed())
-                return false;
-        }
-        return true;
-    };
-    while (!allClosed() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-
-    if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        stopStragglers(GST_BIN(m_pipeline));
-    }
-    for (const auto& channel : channels)
-        channel->detach();
-    if (m_agent) {
-        g_signal_handlers_disconnect_by_data(m_agent, this);
-        g_object_unref(m_agent);
-        m_agent = nullptr;
-    }
-    if (m_session) {
-        g_signal_handlers_disconnect_by_data(m_session, this);
-        gst_object_unref(m_session);
-        m_session = nullptr;
-    }
-    if (m_webrtc)
-        g_signal_handlers_disconnect_by_data(m_webrtc, this);
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-        m_appsrc = nullptr;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_channels.clear();
-        m_track.reset();
-    }
-    if (m_pipeline) {
-        GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
-        gst_object_unref(m_pipeline);
-    }
-    m_pipeline = nullptr;
-    m_webrtc = nullptr;
+    self->gate->leave();
 }
 
 } // namespace rtc::impl

@@ -14,8 +14,15 @@
 
 namespace rtc::impl {
 
+/// A line of the layer's own ("rtc: " first) through the log hook.
+void layerLog(LogLevel level, const std::string& message);
+/// Frees a weak pointer to a PeerConnectionImpl handed to GStreamer as user data.
+void deleteWeakImpl(gpointer data);
+
 /// The GStreamer side of a PeerConnection: a pipeline holding webrtcbin and the audio appsrc.
 /// Shared with its track and channels and, while it shuts down, with the worker's teardown job.
+/// Its source is split by concern: set-up and descriptions (PeerConnectionImpl.cpp), events and
+/// received media (PeerConnectionImplEvents.cpp), close (PeerConnectionImplClose.cpp).
 class PeerConnectionImpl : public std::enable_shared_from_this<PeerConnectionImpl>
 {
 public:
@@ -49,6 +56,7 @@ public:
     GatedCallback<State> stateCallback;
     GatedCallback<IceState> iceStateCallback;
     GatedCallback<GatheringState> gatheringStateCallback;
+    GatedCallback<std::string> remoteDescriptionErrorCallback;
 
 private:
     static void onIceCandidate(GstElement* webrtc, guint mline, gchar* candidate, gpointer self);
@@ -58,14 +66,17 @@ private:
     static void onSelectedPair(
         GObject* agent, guint stream, guint component, gpointer local, gpointer remote, gpointer self);
     static void onOfferCreated(GstPromise* promise, gpointer weakSelf);
+    static void onRemoteDescriptionSet(GstPromise* promise, gpointer weakSelf);
     static void onSessionPadAdded(GstElement* session, GstPad* pad, gpointer self);
     static GstPadProbeReturn onRtp(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstPadProbeReturn onInbound(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstPadProbeReturn onDtlsOut(GstPad* pad, GstPadProbeInfo* info, gpointer alerts);
     static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     static gboolean onSilenceTick(gpointer weakSelf);
 
     void renameMids(GstSDPMessage* sdp) const;
     void installReceiveProbes();
+    void sendCloseNotify();
     void deliverRtp(GstBuffer* buffer);
     void checkSilence();
     void updateState();

@@ -153,11 +153,6 @@ void Runtime::post(std::function<void()> job)
         m_context, G_PRIORITY_DEFAULT, runJob, new std::function<void()>(std::move(job)), deleteJob);
 }
 
-void Runtime::drain()
-{
-    drainFor(-1);
-}
-
 bool Runtime::drainFor(int timeoutMs)
 {
     if (std::this_thread::get_id() == m_worker.get_id())
@@ -175,10 +170,6 @@ bool Runtime::drainFor(int timeoutMs)
         barrier->done.notify_all();
     });
     std::unique_lock lock(barrier->mutex);
-    if (timeoutMs < 0) {
-        barrier->done.wait(lock, [&] { return barrier->ran; });
-        return true;
-    }
     return barrier->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return barrier->ran; });
 }
 

@@ -28,9 +28,8 @@ public:
 
     /// Queues a job on the worker; jobs run one at a time, in order.
     void post(std::function<void()> job);
-    /// Returns once every job queued before the call has run.
-    void drain();
-    /// As drain(), giving up after timeoutMs; true when everything ran.
+    /// Returns once every job queued before the call has run, or after timeoutMs; true when
+    /// everything ran.
     bool drainFor(int timeoutMs);
     /// The worker's main context, for timeout sources.
     GMainContext* context() const { return m_context; }

@@ -111,7 +111,9 @@ private slots:
         if (failWebRtc)
             failWebRtcSessions();
         call().setWebRtcWatchdogMs(1500, 1500);
-        scriptCalls({ { "statuses", ringingForever() } });
+        // The bridge keeps the session open after the backend hang-up, so what reaches it is the
+        // client's own hang-up message.
+        scriptCalls({ { "statuses", ringingForever() }, { "ws_follows_status", false } });
         if (inbound) {
             QVERIFY(answer(inboundCall()));
         } else {
@@ -121,13 +123,21 @@ private slots:
         QCOMPARE(call().mediaPath(), path);
         QCOMPARE(call().wireRate(), 8000);
         QCOMPARE(call().frameSamples(), 160);
-        // The agent's hang-up goes over whichever control channel is up.
-        QTest::qWait(300);
+        // The agent's hang-up goes over whichever control channel is up (on a loaded machine the
+        // data channel opens a little after the media).
         const QString id = call().callId();
+        if (!path.startsWith(QLatin1String("WebSocket"))) {
+            QTRY_VERIFY([&] {
+                for (const QJsonValue& s : webrtcSessions(id))
+                    if (s.toObject().value("channel_open").toBool())
+                        return true;
+                return false;
+            }());
+        }
         call().hangup();
         if (path.startsWith(QLatin1String("WebSocket"))) {
             QTRY_VERIFY(received(bridgeSessions().last().toObject(), QStringLiteral("hangup")));
-        } else if (!inbound) {
+        } else {
             QTRY_VERIFY([&] {
                 for (const QJsonValue& s : webrtcSessions(id))
                     if (received(s.toObject(), QStringLiteral("hangup")))
@@ -207,7 +217,8 @@ private slots:
     // call's, so it does not answer the call.
     void lineAudioAnswersOnlyOnceAttached()
     {
-        sandbox().admin("POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 1500 } });
+        sandbox().admin(
+            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 1500 } });
         QVERIFY(lineUp());
         QVERIFY(answer(inboundCall()));
         QTest::qWait(1000);

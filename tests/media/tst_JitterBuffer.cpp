@@ -42,10 +42,12 @@ QList<int> seqList(const QString& arg)
 
 // Runs a script against a buffer. Steps:
 //   push:a,b,c-d   push frames (numbers are RTP sequence numbers)
+//   ssrc:S         later pushes belong to the stream S (0 at the start)
 //   empty          push an empty frame
 //   pop:x,y        pop; x is "-" (nothing to play), "N" (frame N, shared with what was pushed),
 //                  "cN@g" (a repeat of frame N at gain g, ramped to 0.85 g) or "s" (silence)
 //   steady:K       K times: push the number after the most advanced one pushed, then pop something
+//   late:K         push K copies of the frame 20 before the most advanced one (played already)
 //   expect:k=v,... counters: pushed, played, concealed, reordered, late, dup, cap, target,
 //                  peak, stored, primed
 //   reset
@@ -66,6 +68,8 @@ public:
             if (op == QLatin1String("push")) {
                 for (int s : seqList(arg))
                     push(s);
+            } else if (op == QLatin1String("ssrc")) {
+                m_ssrc = arg.toUInt();
             } else if (op == QLatin1String("empty")) {
                 m_jb.push(7, QByteArray());
             } else if (op == QLatin1String("pop")) {
@@ -79,6 +83,9 @@ public:
                     if (!m_jb.pop(out))
                         return fail(QStringLiteral("steady pop returned false"));
                 }
+            } else if (op == QLatin1String("late")) {
+                for (int k = arg.toInt(); k > 0; --k)
+                    push((m_highestPushed - 20) & 0xFFFF);
             } else if (op == QLatin1String("expect")) {
                 for (const QString& kv : arg.split(QLatin1Char(',')))
                     if (!expect(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1).toInt()))
@@ -101,7 +108,7 @@ private:
         m_pushed.emplace(seq, f); // the buffer keeps the first copy too
         if (m_highestPushed < 0 || qint16(quint16(seq - m_highestPushed)) > 0)
             m_highestPushed = seq;
-        m_jb.push(quint16(seq), f);
+        m_jb.push(quint16(seq), f, m_ssrc);
     }
 
     bool pop(const QString& want)
@@ -165,6 +172,7 @@ private:
     JitterBuffer m_jb;
     std::map<int, QByteArray> m_pushed;
     int m_highestPushed = -1;
+    quint32 m_ssrc = 0;
     QString m_step;
 };
 
@@ -209,7 +217,7 @@ private slots:
                      "expect:target=3,peak=4 steady:250 expect:target=3");
         QStringList toTen = steps("push:0-2 pop:0 push:0,0 steady:249 expect:target=4");
         for (int target = 5; target <= 11; ++target)
-            toTen << steps("push:0,0 steady:251") << QStringLiteral("expect:target=%1").arg(qMin(target, 10));
+            toTen << steps("late:2 steady:251") << QStringLiteral("expect:target=%1").arg(qMin(target, 10));
         QTest::newRow("target stops at 10") << 3 << (toTen << QStringLiteral("expect:peak=10"));
         QTest::newRow("sequence wrap") << 3 << steps("push:65534,65535,0 pop:65534 push:1 pop:65535,0,1");
         QTest::newRow("straggler after the wrap, in time")
@@ -218,15 +226,25 @@ private slots:
             << 3 << steps("push:65534,65535,0 pop:65534,65535,0 push:65535 expect:late=1 push:1,2 pop:1,2");
         QTest::newRow("straggler from before the first frame is late")
             << 3 << steps("push:0,1,2,65535 expect:late=1,stored=3 pop:0,1,2 push:3 pop:3 expect:late=1");
+        // A frame 100 behind the newest can still be late; one further back starts a new stream,
+        // which follows what is stored without a gap.
+        QTest::newRow("sequence jump")
+            << 3
+            << steps("push:30000-30002 pop:30000,30001 push:29902 expect:late=1 push:100-102 "
+                     "pop:30002,100,101,102 expect:late=1,concealed=0");
+        // A straggler of the stream just left is late rather than a change back.
+        QTest::newRow("SSRC change")
+            << 3
+            << steps("push:100-102 pop:100,101 ssrc:9 push:50,51 ssrc:0 push:103 ssrc:9 push:52 "
+                     "expect:late=1,dup=0 pop:102,50,51,52 expect:concealed=0");
         QTest::newRow("depth cap trims the oldest")
             << 3 << steps("push:0-29 expect:stored=30 pop:0 expect:stored=24,cap=5 pop:6");
         QTest::newRow("empty frame ignored") << 3 << steps("empty expect:pushed=0 pop:-");
         QTest::newRow("reset keeps primed and the cap count")
             << 3
-            << steps(
-                   "push:0-29 pop:0 push:0,20 expect:late=1,dup=1,played=1 reset "
-                   "expect:pushed=0,played=0,concealed=0,reordered=0,late=0,dup=0,cap=5,primed=1,stored=0,"
-                   "target=3,peak=3 push:100 pop:100");
+            << steps("push:0-29 pop:0 push:0,20 expect:late=1,dup=1,played=1 reset "
+                     "expect:pushed=0,played=0,concealed=0,reordered=0,late=0,dup=0,cap=5,primed=1,stored=0,"
+                     "target=3,peak=3 push:100 pop:100");
         QTest::newRow("target below 1 becomes 1") << 0 << steps("expect:target=1 push:5 pop:5");
     }
 

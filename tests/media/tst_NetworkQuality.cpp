@@ -284,6 +284,25 @@ private slots:
         QCOMPARE(quality.level(), QStringLiteral("good"));
     }
 
+    // The connect is timed off the GUI thread: a GUI thread busy right after the probe starts (a
+    // window loading) does not make a perfect link read slow.
+    void busyGuiThreadIsNotCounted()
+    {
+        setBridge(loopback(m_server.serverPort()));
+        NetworkQuality quality;
+        QSignalSpy changed(&quality, &NetworkQuality::changed);
+        QVERIFY(changed.wait()); // the address is known from now on
+        quality.probeNow(); // connects at once
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 500) { }
+        QVERIFY(changed.wait());
+        QCOMPARE(m_accepted, 2);
+        // Two loopback connects: well under a millisecond each, nowhere near the 500 ms spent busy.
+        QVERIFY2(quality.rttMs() < 100, qPrintable(QString::number(quality.rttMs())));
+        QCOMPARE(quality.level(), QStringLiteral("good"));
+    }
+
     // A connect that only completes on the client's SYN retransmission takes about a second:
     // a real slow link on loopback, which must read as poor rather than good or offline.
     void slowConnectReadsPoor()

@@ -12,10 +12,11 @@ using namespace WebRtcTransportInternal;
 // the network simulation settings and the playout clock. Live behaviour is in
 // tst_WebRtcTransportLive.
 namespace {
+// Sequence number 0x1234, SSRC 0xCAFE0001.
 QByteArray rtp(quint8 b0, quint8 b1, const QByteArray& rest)
 {
     QByteArray p;
-    p.append(char(b0)).append(char(b1)).append("\x12\x34", 2).append(8, '\0');
+    p.append(char(b0)).append(char(b1)).append("\x12\x34", 2).append(4, '\0').append("\xCA\xFE\x00\x01", 4);
     return p + rest;
 }
 
@@ -189,6 +190,7 @@ private slots:
         if (info.kind != RtpPacketInfo::Audio)
             return;
         QCOMPARE(info.seq, quint16(0x1234));
+        QCOMPARE(info.ssrc, quint32(0xCAFE0001));
         QCOMPARE(info.headerLength, headerLength);
         QCOMPARE(info.payloadLength, payloadLength);
         QCOMPARE(info.pcm.size(), 2 * payloadLength);
@@ -228,6 +230,15 @@ private slots:
             << "loss_pct=ten,jitter_ms=99999999999,to=4.5" << false << QList<int> { 0, 0, 0, 0, 0 };
         QTest::newRow("value after the first =")
             << "from=3=4,loss_pct=1" << true << QList<int> { 0, 0, 0, 1, 0 };
+        QTest::newRow("largest 32-bit values clamped")
+            << "from=2147483647,to=2147483647,jitter_ms=2147483647,loss_pct=2147483647,pop_skip_pct="
+               "2147483647"
+            << true << QList<int> { 86400, 86400, 2000, 100, 100 };
+        QTest::newRow("negative values are 0")
+            << "from=-5,to=-1,jitter_ms=-2147483648,loss_pct=-30,pop_skip_pct=-1" << false
+            << QList<int> { 0, 0, 0, 0, 0 };
+        QTest::newRow("in range kept")
+            << "from=86400,jitter_ms=2000,loss_pct=100" << true << QList<int> { 86400, 0, 2000, 100, 0 };
     }
 
     void netsimSettings()
@@ -333,7 +344,7 @@ private slots:
         QVERIFY(!t.isConnected());
         t.sendControl(QStringLiteral("{}")); // no channel: lost without a word
         const WebRtcTransport::RxStats rx = t.rxStats();
-        QCOMPARE(rx.targetFrames, 3);
+        QCOMPARE(rx.depthFrames, 0); // frames stored, not the target of 3
         QCOMPARE(rx.played + rx.concealed + rx.late, 0);
     }
 };

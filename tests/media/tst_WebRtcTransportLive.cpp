@@ -16,6 +16,7 @@
 #include <QtMath>
 #include <malloc.h>
 
+#include "LiveBridge.h"
 #include "SandboxTestMain.h"
 #include "WebRtcTransport.h"
 #include "rtc/Global.h"
@@ -44,18 +45,11 @@ QStringList logLinesWith(const QString& text)
     return g_log.filter(text);
 }
 
+using LiveBridge::lastSession;
+
 QString bridgeUrl(const QString& path)
 {
-    return SandboxTestMain::sandbox().url(QStringLiteral("base")) + path;
-}
-
-QJsonObject lastSession()
-{
-    const QJsonArray sessions = SandboxTestMain::sandbox()
-                                    .admin("GET", QStringLiteral("bridge/sessions"))
-                                    .value(QStringLiteral("sessions"))
-                                    .toArray();
-    return sessions.isEmpty() ? QJsonObject() : sessions.last().toObject();
+    return LiveBridge::url(path);
 }
 
 QByteArray toneFrame(double hz, int index)
@@ -121,15 +115,7 @@ class TestWebRtcTransportLive : public QObject
     // Connects a fresh transport and waits until it is live; the caller owns it.
     WebRtcTransport* liveTransport(const QVariantMap& extras = {})
     {
-        auto* transport = new WebRtcTransport(m_nam, this);
-        QSignalSpy connected(transport, &WebRtcTransport::connected);
-        transport->connectToCall(
-            bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-1"), extras);
-        if (!connected.wait(kConnectMs)) {
-            delete transport;
-            return nullptr;
-        }
-        return transport;
+        return LiveBridge::connectLive(m_nam, this, extras);
     }
 
 private slots:
@@ -476,30 +462,6 @@ private slots:
         QVERIFY2(dropped >= 12 && dropped <= 50, qPrintable(closed));
         QVERIFY(t->rxStats().concealed > 0);
         QVERIFY(frames >= 140);
-    }
-
-
-    void zzExperiment()
-    {
-        std::unique_ptr<WebRtcTransport> t(liveTransport());
-        QVERIFY(t);
-        QTest::qWait(300);
-        qWarning() << "before" << lastSession().value("state").toString() << lastSession().value("channel_open").toBool();
-        t->close();
-        QElapsedTimer c; c.start();
-        while (c.elapsed() < 3000) {
-            const QJsonObject s = lastSession();
-            qWarning() << c.elapsed() << s.value("state").toString() << s.value("channel_open").toBool();
-            QTest::qWait(100);
-        }
-        if (qgetenv("ORVIX_WEBRTC_DEBUG") == "1") {
-            QMutexLocker lock(&g_logMutex);
-            QFile f("/tmp/h4/ldc.log"); f.open(QIODevice::WriteOnly);
-            f.write(g_log.join("\n").toUtf8());
-            const QJsonObject s = lastSession();
-            QFile o("/tmp/h4/sdp.txt"); o.open(QIODevice::WriteOnly);
-            o.write(s.value("offer_sdp").toString().toUtf8() + "\n-----\n" + s.value("answer_sdp").toString().toUtf8());
-        }
     }
 
     void connectCloseCyclesLeaveNothingBehind()

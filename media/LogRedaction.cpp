@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "LogRedaction.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString kRedacted = QStringLiteral("<redacted>");
+}
+
+QString LogRedaction::withoutUrlQueries(const QString& text)
+{
+    static const QRegularExpression userInfo(
+        QStringLiteral("\\b([a-z][a-z0-9+.-]*://)[^\\s/?#@]*@"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression query(
+        QStringLiteral("\\b([a-z][a-z0-9+.-]*://[^\\s?#\"'<>]*)[?#][^\\s\"'<>]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(userInfo, QStringLiteral("\\1"));
+    out.replace(query, QStringLiteral("\\1"));
+    return out;
+}
+
+QString LogRedaction::withoutIcePasswords(const QString& text)
+{
+    // A password key, then whatever separates it from its value in SDP ("a=ice-pwd:x"), GStreamer
+    // structures ("ice-pwd=(string)x"), SDP dumps ("'ice-pwd' : 'x'") and libnice ("pwd:x").
+    static const QRegularExpression field(
+        QStringLiteral("(\\b(?:ice-pwd|pwd|passwd|password|credential)\\b['\"]?\\s*[:=]?\\s*"
+                       "(?:\\(string\\)\\s*)?['\"]?)[^\\s'\",;)\\]}\\\\]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    // "turn:user:pass@host" and "turn://user:pass@host".
+    static const QRegularExpression iceUrl(QStringLiteral("\\b((?:turns?|stuns?):(?://)?)[^\\s@/]+@"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(field, QStringLiteral("\\1") + kRedacted);
+    out.replace(iceUrl, QStringLiteral("\\1") + kRedacted + QLatin1Char('@'));
+    return out;
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QTest>
+
+#include "LogRedaction.h"
+
+class TestLogRedaction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void icePasswords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("sdp attribute") << "a=ice-pwd:dzqE+SCXA/tgmoRf\\r\\na=ice-ufrag:ndXQ"
+                                       << "a=ice-pwd:<redacted>\\r\\na=ice-ufrag:ndXQ";
+        QTest::newRow("libnice credentials")
+            << "webrtcnice: Setting remote ICE credentials on ICE stream 1 ufrag:VABX pwd:pnEUEALdx7"
+            << "webrtcnice: Setting remote ICE credentials on ICE stream 1 ufrag:VABX pwd:<redacted>";
+        QTest::newRow("structure field") << "ice-pwd=(string)abc, ice-ufrag=(string)u;"
+                                         << "ice-pwd=(string)<redacted>, ice-ufrag=(string)u;";
+        QTest::newRow("sdp dump") << "attribute 'ice-pwd' : 'abc'"
+                                  << "attribute 'ice-pwd' : '<redacted>'";
+        QTest::newRow("password fields") << "password: hunter2 PASSWORD=x2 passwd 'y'"
+                                         << "password: <redacted> PASSWORD=<redacted> passwd '<redacted>'";
+        QTest::newRow("turn url") << "adding turn server turn://1712:agent:pa%2Fss@relay:3478"
+                                  << "adding turn server turn://<redacted>@relay:3478";
+        QTest::newRow("turn uri without slashes") << "turns:user:pw@relay"
+                                                  << "turns:<redacted>@relay";
+        QTest::newRow("nothing to hide") << "ice-ufrag:abc stun://127.0.0.1:3478 credentials set"
+                                         << "ice-ufrag:abc stun://127.0.0.1:3478 credentials set";
+    }
+
+    void icePasswords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(LogRedaction::withoutIcePasswords(text), logged);
+    }
+
+    void urlQueries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("query")
+            << "Error transferring http://127.0.0.1:8/webrtc/ice?token=s3cret - server replied: "
+               "Not Found"
+            << "Error transferring http://127.0.0.1:8/webrtc/ice - server replied: Not Found";
+        QTest::newRow("fragment and user info") << "at https://u:p@bridge.example/x#k=v."
+                                                << "at https://bridge.example/x";
+        QTest::newRow("two urls, quoted") << "'wss://a/b?t=1' and http://c/d?e"
+                                          << "'wss://a/b' and http://c/d";
+        QTest::newRow("no url") << "what? a=b"
+                                << "what? a=b";
+    }
+
+    void urlQueries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(LogRedaction::withoutUrlQueries(text), logged);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogRedaction)
+#include "tst_LogRedaction.moc"

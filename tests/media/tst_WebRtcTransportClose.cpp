@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "LiveBridge.h"
+#include "SandboxTestMain.h"
+#include "WebRtcTransport.h"
+#include "rtc/Global.h"
+
+// Closing a session against the sandbox's aiortc bridge, in a network namespace with only
+// loopback: nothing of it stays in flight, and the bridge hears of it at once.
+class TestWebRtcTransportClose : public QObject
+{
+    Q_OBJECT
+    QNetworkAccessManager* m_nam = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        m_nam = new QNetworkAccessManager(this);
+        rtc::Preload();
+    }
+
+    void init() { SandboxTestMain::sandbox().reset(); }
+
+    void cleanupTestCase() { rtc::Cleanup(); }
+
+    void closeAbortsRequestsInFlight_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ice fetch") << QStringLiteral("/webrtc/ice");
+        QTest::newRow("offer post") << QStringLiteral("/webrtc/offer");
+    }
+
+    void closeAbortsRequestsInFlight()
+    {
+        QFETCH(QString, path);
+        QNetworkAccessManager nam;
+        LiveBridge::staleIceCache(&nam);
+        const int before = SandboxTestMain::sandbox().requests(path).size();
+        // The bridge takes the request and never answers.
+        SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), path },
+            { QStringLiteral("stall"), true }, { QStringLiteral("times"), 1 } });
+        const auto running = [&nam] {
+            int n = 0;
+            for (const QNetworkReply* reply : nam.findChildren<QNetworkReply*>())
+                n += reply->isRunning();
+            return n;
+        };
+        WebRtcTransport t(&nam);
+        t.connectToCall(LiveBridge::url(QStringLiteral("/webrtc/offer")), QStringLiteral("call-1"), {});
+        QTRY_COMPARE(SandboxTestMain::sandbox().requests(path).size(), before + 1);
+        QCOMPARE(running(), 1);
+        QCOMPARE(t.answerPending(), path == QLatin1String("/webrtc/offer"));
+
+        t.close();
+        QCOMPARE(running(), 0);
+        QVERIFY(!t.answerPending());
+        QTRY_VERIFY(nam.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // aiortc keeps calling its connection "connected" until ICE consent runs out (~30 s), even
+    // after DTLS's close_notify; what it does at once on close_notify is stop sending its media.
+    void closeTellsTheBridgeAtOnce()
+    {
+        std::unique_ptr<WebRtcTransport> t(LiveBridge::connectLive(m_nam, this));
+        QVERIFY(t);
+        const auto rtpOut = [] { return LiveBridge::lastSession().value(QStringLiteral("rtp_out")).toInt(); };
+        const auto sendsNothingFor = [&rtpOut](int ms) {
+            const int sent = rtpOut();
+            QTest::qWait(ms);
+            return rtpOut() == sent;
+        };
+        QVERIFY(!sendsNothingFor(500)); // the bridge is sending to us
+        QVERIFY(LiveBridge::lastSession().value(QStringLiteral("channel_open")).toBool());
+
+        t->close();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !LiveBridge::lastSession().value(QStringLiteral("channel_open")).toBool(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendsNothingFor(500), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            LiveBridge::lastSession().value(QStringLiteral("state")).toString(), QStringLiteral("closed"), 2000);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestWebRtcTransportClose)
+#include "tst_WebRtcTransportClose.moc"
