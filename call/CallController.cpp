@@ -22,6 +22,7 @@
 #include "RingbackPlayer.h"
 #include "StatusPoller.h"
 #include "Store.h"
+#include "TranscriptModel.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     , m_nudge(new NudgeEngine(this))
     , m_poller(new StatusPoller(dialer, store, this))
 {
+    m_transcript = new TranscriptModel(this);
     m_summaryTimer = makeTimer(this, 2000, false);
     connect(m_summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
@@ -242,8 +244,7 @@ void CallController::clearCallFields()
     m_statusRowRead = false;
     emit backendStatusChanged();
 
-    m_transcriptLines.clear();
-    emit transcriptChanged();
+    clearTranscript();
     clearSuggestion();
     m_dataFields.clear();
     m_dataSaved = false;
@@ -320,6 +321,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     ++m_dialGeneration;
     ++m_callSerial;
     clearCallFields();
+    resetConductState();
     m_direction = direction;
     m_callPersisted = false;
     m_errorMessage.clear();
@@ -460,9 +462,9 @@ void CallController::markAnswered()
         record.agentId = m_agentId;
         reportCallUpdate(record.answeredReport(QDateTime::currentMSecsSinceEpoch()));
     }
-    m_transcriptLines.clear();
-    emit transcriptChanged();
+    clearTranscript();
     clearSuggestion();
+    requestTranscription();
     emit m_assist->actionRequested(QStringLiteral("assist.answered"),
         { { QStringLiteral("user_id"), m_store ? m_store->userId() : QString() },
             { QStringLiteral("phone"), m_number } });

@@ -14,6 +14,7 @@
 
 Q_MOC_INCLUDE("AssistState.h")
 Q_MOC_INCLUDE("NudgeEngine.h")
+Q_MOC_INCLUDE("TranscriptModel.h")
 
 class AssistState;
 class AudioDevices;
@@ -30,6 +31,7 @@ class MediaLine;
 class MeteredNetworkAccessManager;
 class StatusPoller;
 class Store;
+class TranscriptModel;
 class WebRtcTransport;
 
 /// The one telephone call the desktop can have at a time, from dial or answer to the end of its
@@ -74,11 +76,12 @@ class CallController : public QObject
     Q_PROPERTY(double legacyKbps READ legacyKbps NOTIFY bandwidthChanged)
     Q_PROPERTY(int savedPercent READ savedPercent NOTIFY bandwidthChanged)
     Q_PROPERTY(QString wireFormat READ wireFormat NOTIFY bandwidthChanged)
-    Q_PROPERTY(QVariantList transcript READ transcript NOTIFY transcriptChanged)
+    Q_PROPERTY(TranscriptModel* transcript READ transcript CONSTANT)
     Q_PROPERTY(QString suggestion READ suggestion NOTIFY suggestionChanged)
     Q_PROPERTY(bool suggestionPending READ suggestionPending NOTIFY suggestionChanged)
     Q_PROPERTY(QString transcriptionLanguage READ transcriptionLanguage NOTIFY transcriptionLanguageChanged)
     Q_PROPERTY(bool switchingLanguage READ switchingLanguage NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(QVariantList transcriptionLanguages READ transcriptionLanguages CONSTANT)
     Q_PROPERTY(AssistState* assist READ assistState CONSTANT)
     Q_PROPERTY(NudgeEngine* nudge READ nudgeEngine CONSTANT)
     Q_PROPERTY(QString callSummary READ callSummary NOTIFY summaryChanged)
@@ -107,6 +110,13 @@ public:
     static constexpr int kSilenceMs = 6000;
     static constexpr int kErrorHoldMs = 2000;
     static constexpr int kFinalizeDelayMs = 1200;
+    static constexpr int kHoldConfirmMs = 4000;
+    static constexpr int kLanguageConfirmMs = 6000;
+    /// Bounds on what the bridge can make the client hold.
+    static constexpr int kSuggestionMaxChars = 4000;
+    static constexpr int kMaxSpeakerIndex = 63;
+    /// UTF-8 bytes of transcript text kept in a call's local record (the newest lines).
+    static constexpr int kRecordTranscriptBytes = 64 * 1024;
 
     CallController(DialerService* dialer, Store* store, QObject* parent = nullptr);
     ~CallController() override;
@@ -135,11 +145,13 @@ public:
     double legacyKbps() const { return m_legacyKbps; }
     int savedPercent() const;
     QString wireFormat() const;
-    QVariantList transcript() const { return m_transcriptLines; }
+    /// The live transcript (rows of {"speaker", "text", "agent", "interim", "tail"}).
+    TranscriptModel* transcript() const { return m_transcript; }
     QString suggestion() const { return m_suggestion; }
     bool suggestionPending() const { return m_suggestionPending; }
     QString transcriptionLanguage() const { return m_transcriptionLanguage; }
     bool switchingLanguage() const { return m_switchingLanguage; }
+    static QVariantList transcriptionLanguages();
     AssistState* assistState() const { return m_assist; }
     NudgeEngine* nudgeEngine() const { return m_nudge; }
     QString callSummary() const { return m_callSummary; }
@@ -170,7 +182,10 @@ public:
 
     void setAudioDevices(AudioDevices* devices) { m_audioDevices = devices; }
     void setNoiseCancellationAllowed(bool allowed);
-    void setTranscriptionAllowed(bool allowed) { m_transcriptionAllowed = allowed; }
+    void setTranscriptionAllowed(bool allowed);
+    /// Read by the capture path: while true every processed microphone frame is dropped instead
+    /// of being queued for the bridge (capture and echo cancellation keep running).
+    bool uplinkMuted() const { return m_muted; }
     /// Whether the persistent media line is wanted, and for which user.
     void setLineWanted(bool wanted, const QString& userId);
 
@@ -211,6 +226,11 @@ public:
     Q_INVOKABLE void hangup();
     Q_INVOKABLE void finishWrapup();
     Q_INVOKABLE void holdWrapup();
+    Q_INVOKABLE void toggleHold();
+    Q_INVOKABLE void setOthersOnHold(bool held);
+    Q_INVOKABLE void mergeParticipant(const QString& number);
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void setTranscriptionLanguage(const QString& lang);
 
 signals:
     void answeredElsewhere();
@@ -300,6 +320,19 @@ private:
     void sendControlMessage(const QString& json);
     bool controlChannelUp() const;
     void resetSessionState();
+    // in-call conduct: transcript, language, hold, suggestions
+    /// A speaker index from the bridge, or `missing` when absent, not integral or out of range.
+    static int speakerIndexOf(const QJsonObject& object, const QString& key, int missing);
+    bool isOwnSpeaker(int speaker) const;
+    void addTranscript(const QJsonObject& event);
+    void clearTranscript();
+    void requestTranscription();
+    void onSuggestion(const QJsonObject& event);
+    void onHoldChanged(const QJsonObject& event);
+    void onLanguageConfirmed(const QJsonObject& event);
+    void rollBackLanguage();
+    /// Ringback, language and hold state left by the previous call.
+    void resetConductState();
 
     DialerService* m_dialer;
     Store* m_store;
@@ -422,8 +455,9 @@ private:
     int m_muteToggleCount = 0;
     int m_aecResets = 0;
     int m_lastStatsSecond = -1;
-    QVariantList m_transcriptLines;
+    TranscriptModel* m_transcript = nullptr;
     QString m_transcriptionLanguage;
+    QString m_confirmedLanguage;
     bool m_switchingLanguage = false;
     QVariantList m_dataFields;
     bool m_dataSaved = false;

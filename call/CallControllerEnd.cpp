@@ -16,6 +16,7 @@
 #include "NudgeEngine.h"
 #include "StatusPoller.h"
 #include "Store.h"
+#include "TranscriptModel.h"
 #include "WebRtcTransport.h"
 
 void CallController::hangup()
@@ -295,7 +296,7 @@ void CallController::persistCall()
     record.finishReason = m_finishReason;
     record.answeredAtMs = m_answeredAtMs;
     record.endedAtMs = m_endedAtMs;
-    record.transcript = m_transcriptLines;
+    record.transcript = m_transcript->finalLines(kRecordTranscriptBytes);
     record.data = collectedPairs();
     if (!m_dataSaved && !record.data.isEmpty() && m_dialer && !m_answeredElsewhere)
         m_dialer->saveCollectedData(m_callId, record.data);

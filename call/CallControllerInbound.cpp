@@ -97,8 +97,10 @@ void CallController::flushAgentSync()
         { QStringLiteral("data"), QJsonObject { { QStringLiteral("agent_id"), m_agentId } } } };
     sendControlMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     qInfo().noquote() << "[Call] told vantor the agent:" << m_agentId;
-    if (m_callLanguage == QLatin1String("hi"))
+    if (m_callLanguage == QLatin1String("hi")) {
         m_callLanguage = QStringLiteral("en");
+        setTranscriptionLanguage(QStringLiteral("en"));
+    }
 }
 
 void CallController::standDownAnsweredElsewhere(const QString& reason)

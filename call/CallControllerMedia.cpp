@@ -48,17 +48,11 @@ QString rawForLog(const QString& event, const QString& message, int limit)
 
 void CallController::resetSessionState()
 {
-    m_transcriptLines.clear();
-    emit transcriptChanged();
+    clearTranscript();
     clearSuggestion();
     m_assist->reset();
-    m_ringbackActive = false;
     m_ownSpeakerIndex = -1;
-    m_transcriptionLanguage.clear();
-    m_switchingLanguage = false;
-    emit transcriptionLanguageChanged();
-    m_othersHeld = m_holdPending = m_holdTarget = false;
-    emit conferenceChanged();
+    resetConductState();
 }
 
 void CallController::openSessionOverWebSocket(const QUrl& requested)
@@ -251,6 +245,7 @@ void CallController::onWsTextMessage(const QString& message)
         if (reason == QLatin1String("unsupported_language")) {
             qInfo().noquote() << "[Call] language switch rejected:"
                               << object.value(QStringLiteral("message")).toString();
+            rollBackLanguage();
             return;
         }
         if (reason == QLatin1String("already_answered") && m_fellBack)
@@ -283,22 +278,30 @@ void CallController::onWsTextMessage(const QString& message)
             markAnswered();
     } else if (event == QLatin1String("transcript")) {
         if (!m_answered) {
-            const int speaker = object.value(QStringLiteral("speaker")).toInt(-99);
-            if (speaker != -99 && speaker != m_ownSpeakerIndex)
+            const int speaker = speakerIndexOf(object, QStringLiteral("speaker"), -99);
+            if (speaker != -99 && !isOwnSpeaker(speaker))
                 markAnswered();
         }
+        if (m_answered)
+            addTranscript(object);
     } else if (event == QLatin1String("transcriptionStarted")) {
-        const int index = object.value(QStringLiteral("speaker_id")).toInt(-1);
+        const int index = speakerIndexOf(object, QStringLiteral("speaker_id"), -1);
         if (index >= 0 && index != m_ownSpeakerIndex) {
             m_ownSpeakerIndex = index;
             qInfo().noquote() << "[Call] our speaker index is" << index;
         }
     } else if (event == QLatin1String("checkpoint")) {
-        if (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState)
+        // Answered on whichever channel carries the call's control messages.
+        if (controlChannelUp())
             sendControlMessage(QStringLiteral(R"({"event":"playedStream","name":"audio"})"));
-    } else if (event == QLatin1String("suggestion") || event == QLatin1String("holdChanged")
-        || event == QLatin1String("transcriptionLanguageChanged") || event == QLatin1String("clearAudio")) {
-        // Handled by the in-call features (suggestions, hold, language, playback).
+    } else if (event == QLatin1String("suggestion")) {
+        onSuggestion(object);
+    } else if (event == QLatin1String("holdChanged")) {
+        onHoldChanged(object);
+    } else if (event == QLatin1String("transcriptionLanguageChanged")) {
+        onLanguageConfirmed(object);
+    } else if (event == QLatin1String("clearAudio")) {
+        // Playback belongs to the audio pipeline.
     } else {
         fallThrough = true;
     }

@@ -278,6 +278,26 @@ private slots:
         QCOMPARE(log.first().toMap().value("status").toString(), QStringLiteral("answered-elsewhere"));
     }
 
+    // Hold and checkpoint replies travel on the data channel when it carries the call.
+    void controlOnTheDataChannel()
+    {
+        scriptCalls({ { "statuses", ringingForever() } });
+        dial();
+        QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+        QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
+        const QString id = call().callId();
+        QSignalSpy failed(&call(), &CallController::holdFailed);
+        call().toggleHold();
+        QVERIFY(call().holdPending());
+        QTRY_VERIFY(call().othersHeld());
+        sandbox().admin("POST", QStringLiteral("bridge/send"),
+            { { "call_id", id }, { "event", QJsonObject { { "event", "checkpoint" } } } });
+        QTRY_VERIFY(received(webrtcSessions(id).first().toObject(), "playedStream"));
+        QVERIFY(received(webrtcSessions(id).first().toObject(), "hold"));
+        QCOMPARE(failed.size(), 0);
+        call().hangup();
+    }
+
     // WebRTC carries 8 kHz frames even when the session URL names another rate.
     void webrtcWireIgnoresTheUrlRate()
     {

@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The in-call controls and streams: live transcript and its language, hold, merge, mute and the
+// AI suggestion.
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWebSocket>
+#include <cmath>
+
+#include "CallController.h"
+#include "DialerService.h"
+#include "Guarded.h"
+#include "LogRedact.h"
+#include "NudgeEngine.h"
+#include "Store.h"
+#include "TranscriptModel.h"
+
+namespace {
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QVariantList CallController::transcriptionLanguages()
+{
+    static const char* const rows[][2] = { { "English (Indian)", "EN-IN" }, { "Hindi", "हिंदी" },
+        { "Marathi", "मराठी" }, { "Bengali", "বাংলা" }, { "Tamil", "தமிழ்" }, { "Telugu", "తెలుగు" },
+        { "Kannada", "ಕನ್ನಡ" }, { "English", "EN" }, { "Arabic", "العربية" }, { "Bulgarian", "BG" },
+        { "Catalan", "CA" }, { "Croatian", "HR" }, { "Czech", "CS" }, { "Danish", "DA" }, { "Dutch", "NL" },
+        { "Estonian", "ET" }, { "Finnish", "FI" }, { "French", "FR" }, { "German", "DE" }, { "Greek", "EL" },
+        { "Hungarian", "HU" }, { "Indonesian", "ID" }, { "Italian", "IT" }, { "Japanese", "日本語" },
+        { "Korean", "한국어" }, { "Latvian", "LV" }, { "Lithuanian", "LT" }, { "Malay", "MS" },
+        { "Norwegian", "NO" }, { "Polish", "PL" }, { "Portuguese", "PT" }, { "Romanian", "RO" },
+        { "Russian", "RU" }, { "Serbian", "SR" }, { "Slovak", "SK" }, { "Slovenian", "SL" },
+        { "Spanish", "ES" }, { "Swedish", "SV" }, { "Tagalog", "TL" }, { "Turkish", "TR" },
+        { "Ukrainian", "UK" }, { "Vietnamese", "VI" } };
+    QVariantList out;
+    for (const auto& row : rows)
+        out << QVariantMap { { QStringLiteral("k"), QString::fromUtf8(row[0]) },
+            { QStringLiteral("t"), QString::fromUtf8(row[1]) } };
+    return out;
+}
+
+void CallController::resetConductState()
+{
+    m_ringbackActive = false;
+    m_transcriptionLanguage.clear();
+    m_confirmedLanguage.clear();
+    m_switchingLanguage = false;
+    emit transcriptionLanguageChanged();
+    m_othersHeld = m_holdPending = m_holdTarget = false;
+    emit conferenceChanged();
+}
+
+// ---- transcript ---------------------------------------------------------------------------
+
+int CallController::speakerIndexOf(const QJsonObject& object, const QString& key, int missing)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return missing;
+    const double d = value.toDouble();
+    if (!(d >= 0 && d <= kMaxSpeakerIndex) || std::floor(d) != d)
+        return missing;
+    return int(d);
+}
+
+bool CallController::isOwnSpeaker(int speaker) const
+{
+    if (m_ownSpeakerIndex >= 0)
+        return speaker == m_ownSpeakerIndex;
+    if (m_direction == QLatin1String("inbound"))
+        return speaker != 0;
+    return speaker == 0;
+}
+
+void CallController::addTranscript(const QJsonObject& event)
+{
+    const QString text = event.value(QStringLiteral("transcript")).toString().trimmed();
+    if (text.isEmpty())
+        return;
+    const int speaker = speakerIndexOf(event, QStringLiteral("speaker"), -99);
+    const QJsonValue finalValue = event.value(QStringLiteral("is_final"));
+    const bool isFinal = finalValue.isBool() && finalValue.toBool();
+    const bool agent = isOwnSpeaker(speaker);
+    // What was said stays out of the log, as in every bridge message logged.
+    qInfo().noquote() << "[transcript]" << (isFinal ? "final" : "interim")
+                      << (agent ? QStringLiteral("You") : QStringLiteral("Caller")) << "=>"
+                      << QStringLiteral("<%1 chars>").arg(text.size());
+    m_nudge->onTranscript(agent, isFinal, text);
+    m_transcript->addSegment(agent, isFinal, text, QDateTime::currentMSecsSinceEpoch());
+    emit transcriptChanged();
+}
+
+void CallController::clearTranscript()
+{
+    m_transcript->clear();
+    emit transcriptChanged();
+}
+
+void CallController::setTranscriptionAllowed(bool allowed)
+{
+    if (allowed == m_transcriptionAllowed)
+        return;
+    m_transcriptionAllowed = allowed;
+    qInfo().noquote() << "[Call] live transcription entitlement:" << yesNo(allowed);
+}
+
+void CallController::requestTranscription()
+{
+    const QString forced = qEnvironmentVariable("ORVIX_TRANSCRIBE");
+    const bool on = forced == QLatin1String("1") || (forced != QLatin1String("0") && m_transcriptionAllowed);
+    if (!on) {
+        qInfo().noquote() << "[Call] live transcription OFF for this account — no speech-to-text spend"
+                + QString(forced == QLatin1String("0") ? QStringLiteral(" (env override)") : QString());
+        return;
+    }
+    qInfo().noquote()
+        << "[Call] requesting live transcription (bills the speech-to-text provider for the call)"
+        << (forced == QLatin1String("1") ? "— forced on by ORVIX_TRANSCRIBE=1" : "— granted by the account");
+    sendControlMessage(QStringLiteral(R"({"event":"startTranscription"})"));
+}
+
+// ---- transcription language ---------------------------------------------------------------
+
+void CallController::setTranscriptionLanguage(const QString& lang)
+{
+    if (lang.isEmpty() || lang == m_transcriptionLanguage || !controlChannelUp())
+        return;
+    m_transcriptionLanguage = lang;
+    m_switchingLanguage = true;
+    emit transcriptionLanguageChanged();
+    sendControlMessage(compact({ { QStringLiteral("event"), QStringLiteral("setTranscriptionLanguage") },
+        { QStringLiteral("data"), QJsonObject { { QStringLiteral("language"), lang } } } }));
+    qInfo().noquote() << "[Call] setTranscriptionLanguage ->" << lang;
+    QTimer::singleShot(kLanguageConfirmMs, this, [this, lang] {
+        if (!m_switchingLanguage || m_transcriptionLanguage != lang)
+            return;
+        qWarning().noquote() << "[Call] language switch to" << lang << "not confirmed in"
+                             << kLanguageConfirmMs << "ms — reverting to" << m_confirmedLanguage;
+        rollBackLanguage();
+    });
+}
+
+void CallController::onLanguageConfirmed(const QJsonObject& event)
+{
+    const QString language = event.value(QStringLiteral("language")).toString();
+    if (!language.isEmpty())
+        m_confirmedLanguage = m_transcriptionLanguage = language;
+    m_switchingLanguage = false;
+    emit transcriptionLanguageChanged();
+}
+
+void CallController::rollBackLanguage()
+{
+    m_transcriptionLanguage = m_confirmedLanguage;
+    m_switchingLanguage = false;
+    emit transcriptionLanguageChanged();
+}
+
+// ---- hold ---------------------------------------------------------------------------------
+
+void CallController::toggleHold()
+{
+    setOthersOnHold(!m_othersHeld);
+}
+
+void CallController::setOthersOnHold(bool held)
+{
+    // Hold travels on whichever channel carries the call's control messages; without one the
+    // agent hears at once that it did not happen.
+    if (!controlChannelUp()) {
+        qWarning("[Call] hold ignored — no control channel");
+        emit holdFailed(tr("Hold isn’t available on this call"));
+        return;
+    }
+    if (held == m_othersHeld || m_holdPending)
+        return;
+    m_holdTarget = held;
+    m_holdPending = true;
+    emit conferenceChanged();
+    sendControlMessage(
+        held ? QStringLiteral(R"({"event":"hold"})") : QStringLiteral(R"({"event":"unhold"})"));
+    if (m_mediaSocket)
+        m_mediaSocket->flush();
+    qInfo().noquote() << "[Call] hold requested =" << yesNo(held) << "callId=" << m_callId;
+    QTimer::singleShot(kHoldConfirmMs, this, [this, held] {
+        if (!m_holdPending || m_holdTarget != held)
+            return;
+        qWarning().noquote() << "[Call] hold" << yesNo(held) << "not confirmed in" << kHoldConfirmMs
+                             << "ms — server may not support hold; staying on othersHeld ="
+                             << yesNo(m_othersHeld);
+        m_holdPending = false;
+        emit conferenceChanged();
+        emit holdFailed(tr("Hold isn’t available on this call"));
+    });
+}
+
+void CallController::onHoldChanged(const QJsonObject& event)
+{
+    const QJsonValue value = event.value(QStringLiteral("held"));
+    if (!value.isBool()) {
+        qWarning("[Call] holdChanged without a boolean \"held\" — ignored");
+        return;
+    }
+    const bool held = value.toBool();
+    qInfo().noquote() << "[Call] holdChanged confirmed — othersHeld =" << yesNo(held);
+    m_othersHeld = held;
+    m_holdPending = false;
+    m_nudge->setHeld(held);
+    emit conferenceChanged();
+}
+
+// ---- merge --------------------------------------------------------------------------------
+
+void CallController::mergeParticipant(const QString& number)
+{
+    const QString n = number.trimmed();
+    if (n.isEmpty()) {
+        emit mergeFailed(tr("Enter a number to add"));
+        return;
+    }
+    if (m_callId.isEmpty() || m_state == QLatin1String("idle")) {
+        emit mergeFailed(tr("No active call to merge into"));
+        return;
+    }
+    if (m_merging)
+        return;
+    const QString tokenId = m_store ? m_store->lastTokenId() : QString();
+    if (tokenId.isEmpty()) {
+        emit mergeFailed(tr("No calling number selected"));
+        return;
+    }
+    m_merging = true;
+    emit conferenceChanged();
+    qInfo().noquote() << "[Call] merging" << logPhone(n) << "into callId=" << m_callId;
+    m_dialer->mergeIntoCall(m_callId, n, tokenId, guardedBy(this, [this, n](bool ok, const QString& error) {
+        m_merging = false;
+        emit conferenceChanged();
+        if (ok) {
+            qInfo().noquote() << "[Call] merge accepted — dialling" << logPhone(n) << "into the call";
+            return;
+        }
+        qWarning().noquote() << "[Call] merge FAILED for" << logPhone(n) << ":" << error;
+        emit mergeFailed(error.isEmpty() ? tr("Could not add %1 to the call").arg(n) : error);
+    }));
+}
+
+// ---- mute ---------------------------------------------------------------------------------
+
+void CallController::toggleMute()
+{
+    m_muted = !m_muted;
+    m_nudge->setMuted(m_muted);
+    ++m_muteToggleCount;
+    qInfo().noquote() << QStringLiteral(
+        "[Audio] MUTE %1 (#%2) at %3s — captured=%4 ref=%5 underruns=%6 dropped=%7 sinkRestarts=%8")
+                             .arg(m_muted ? QStringLiteral("ON") : QStringLiteral("OFF"))
+                             .arg(m_muteToggleCount)
+                             .arg(m_durationSec)
+                             .arg(m_processor.capturedFrames())
+                             .arg(m_processor.referenceFramesIn())
+                             .arg(m_processor.renderUnderruns())
+                             .arg(m_playbackDropped)
+                             .arg(m_sinkRestarts);
+    emit mutedChanged();
+}
+
+// ---- suggestion ---------------------------------------------------------------------------
+
+void CallController::onSuggestion(const QJsonObject& event)
+{
+    const QString id = event.value(QStringLiteral("suggestion_id")).toString();
+    if (id != m_suggestionId) {
+        m_suggestionId = id;
+        m_suggestion.clear();
+    }
+    // A runaway stream cannot grow the text without bound.
+    const qsizetype room = kSuggestionMaxChars - m_suggestion.size();
+    if (room > 0) {
+        QString delta = event.value(QStringLiteral("delta")).toString();
+        if (delta.size() > room) {
+            delta.truncate(room);
+            if (delta.back().isHighSurrogate())
+                delta.chop(1);
+        }
+        m_suggestion += delta;
+    }
+    const QJsonValue finalValue = event.value(QStringLiteral("is_final"));
+    const bool isFinal = finalValue.isBool() && finalValue.toBool();
+    m_suggestionPending = !isFinal;
+    if (isFinal)
+        qInfo().noquote() << "[copilot] suggestion ready:"
+                          << QStringLiteral("<%1 chars>").arg(m_suggestion.size());
+    emit suggestionChanged();
+}
