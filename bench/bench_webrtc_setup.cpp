@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "AudioCodec.h"
+#include "PrivateNetwork.h"
 #include "WebRtcTransport.h"
 #include "rtc/rtc.h"
 
@@ -328,21 +329,6 @@ int runColdChild(const QString& base, bool prepared)
     return 0;
 }
 
-// Everything runs in a network namespace of its own with only loopback.
-void enterPrivateNetwork(char** argv)
-{
-    if (qEnvironmentVariableIsSet("ORVIX_BENCH_NETNS"))
-        return;
-    setenv("ORVIX_BENCH_NETNS", "1", 1);
-    setenv("ORVIX_WEBRTC_LOCAL_ADDRESS", "127.0.0.1", 1);
-    std::vector<char*> args { const_cast<char*>(ORVIX_SOURCE_DIR "/tests/support/run-in-netns") };
-    for (char** a = argv; *a; ++a)
-        args.push_back(*a);
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    perror("run-in-netns");
-    exit(0);
-}
 } // namespace
 
 int main(int argc, char** argv)
