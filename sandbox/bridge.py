@@ -103,6 +103,7 @@ from aiortc.rtp import is_rtcp
 
 import media_ws
 import stun
+import call_feed
 from call_feed import Feed, Uplink
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
@@ -680,14 +681,7 @@ async def webrtc_offer(request):
 
 
 async def _body(request):
-    try:
-        body = await request.json()
-    except ValueError:
-        body = None
-    if not isinstance(body, dict):
-        raise web.HTTPBadRequest(text=json.dumps({"error": "expected a JSON object"}),
-                                 content_type="application/json")
-    return body
+    return await call_feed.json_body(request)
 
 
 def _selected(request, body):
@@ -774,11 +768,7 @@ async def admin_line_script(request):
     if problem:
         return web.json_response({"error": problem}, status=400)
     current = _bridge(request).line_script
-    for key, value in body.items():
-        if value is None:
-            current.pop(key, None)
-        else:
-            current[key] = value
+    call_feed.merge_script(current, body)
     return web.json_response({"ok": True, "script": current})
 
 

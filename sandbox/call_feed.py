@@ -25,6 +25,8 @@ import struct
 import time
 import warnings
 
+from aiohttp import web
+
 import dialer
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
@@ -43,6 +45,28 @@ REPLY_KEYS = ("delay_ms", "event")
 ENTRY_KEYS = ("at_ms", "repeat_ms", "count", "event", "tone", "text")
 TONE_KEYS = ("hz", "ms", "level")
 TIMELINE_FROM = ("answer", "connect")
+
+
+async def json_body(request):
+    """An admin request's JSON object, or a 400."""
+    try:
+        body = await request.json()
+    except ValueError:
+        body = None
+    if not isinstance(body, dict):
+        raise web.HTTPBadRequest(text=json.dumps({"error": "expected a JSON object"}),
+                                 content_type="application/json")
+    return body
+
+
+def merge_script(current, changes):
+    """Scripts merge key by key; null puts a key back to its default."""
+    for key, value in changes.items():
+        if value is None:
+            current.pop(key, None)
+        else:
+            current[key] = value
+    return current
 
 
 def now_ms():

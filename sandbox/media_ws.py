@@ -486,14 +486,7 @@ async def media_socket(request):
 
 
 async def _body(request):
-    try:
-        body = await request.json()
-    except ValueError:
-        body = None
-    if not isinstance(body, dict):
-        raise web.HTTPBadRequest(text=json.dumps({"error": "expected a JSON object"}),
-                                 content_type="application/json")
-    return body
+    return await call_feed.json_body(request)
 
 
 def _check_script(script):
@@ -521,11 +514,7 @@ async def admin_script(request):
         return web.json_response({"error": problem}, status=400)
     call_id = body.get("call_id") or "*"
     current = _hub(request).scripts.setdefault(call_id, {})
-    for key, value in script.items():
-        if value is None:
-            current.pop(key, None)
-        else:
-            current[key] = value
+    call_feed.merge_script(current, script)
     return web.json_response({"ok": True, "call_id": call_id})
 
 
