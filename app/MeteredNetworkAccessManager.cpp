@@ -23,10 +23,7 @@ QNetworkReply* MeteredNetworkAccessManager::createRequest(
     if (!reply)
         return nullptr;
     ++m_pending;
-    connect(reply, &QNetworkReply::finished, this, [this] {
-        if (--m_pending == 0)
-            emit allFinished();
-    });
+    connect(reply, &QNetworkReply::finished, this, [this] { --m_pending; });
     // Progress is cumulative per reply: only the growth beyond the highest value seen counts.
     auto lastUp = std::make_shared<qint64>(0);
     auto lastDown = std::make_shared<qint64>(0);

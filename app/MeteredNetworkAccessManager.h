@@ -18,10 +18,6 @@ public:
     /// Replies created and not yet finished.
     int pendingReplies() const { return m_pending; }
 
-signals:
-    /// The last pending reply has finished.
-    void allFinished();
-
 protected:
     QNetworkReply* createRequest(
         Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;

@@ -79,7 +79,6 @@ AvailabilityService::AvailabilityService(GraphQLClient* graphql, Store* store, Q
     , m_kestrin(new KestrinClient(graphql, store, this))
     , m_mode(store->presenceMode())
 {
-    connect(m_kestrin, &KestrinClient::settled, this, &AvailabilityService::readinessSettled);
 }
 
 AvailabilityService::~AvailabilityService() = default;

@@ -114,8 +114,6 @@ signals:
     void error(const QString& message);
     /// The backend rejected a discovery query for authentication: the session is gone.
     void authExpired();
-    /// Every readiness report handed to the routing service has completed.
-    void readinessSettled();
 
 private:
     /// Which request generation a reply belongs to.

@@ -93,7 +93,5 @@ void KestrinClient::send(const Push& push)
             m_inFlight = false;
             if (m_waiting)
                 send(*std::exchange(m_waiting, std::nullopt));
-            else
-                emit settled();
         }));
 }

@@ -31,10 +31,6 @@ public:
     /// A report is in flight or waiting.
     bool pending() const { return m_inFlight || m_waiting.has_value(); }
 
-signals:
-    /// The last waiting report has completed (sent or failed).
-    void settled();
-
 private:
     struct Push
     {

@@ -8,7 +8,6 @@ import base64
 import json
 import os
 import struct
-import subprocess
 import sys
 import unittest
 import warnings
@@ -22,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import bridge  # noqa: E402  (pins aioice to loopback)
+from selftest import ServerTestCase  # noqa: E402
 from aiortc import RTCPeerConnection, RTCRtpSender, RTCSessionDescription  # noqa: E402
 from aiortc.mediastreams import MediaStreamError  # noqa: E402
 
@@ -86,18 +86,7 @@ AGENT_PHONE = "+919800000001"
 OWN_NUMBER = "d5de0af7-4e8a-5c84-b28b-b529384dfb61"
 
 
-class BridgeTest(unittest.IsolatedAsyncioTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--port", "0"],
-                                      stdout=subprocess.PIPE, text=True)
-        cls.urls = json.loads(cls.server.stdout.readline())["urls"]
-        cls.base = cls.urls["base"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(10)
+class BridgeTest(ServerTestCase):
 
     async def asyncSetUp(self):
         self.http = aiohttp.ClientSession()

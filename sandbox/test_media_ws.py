@@ -10,7 +10,6 @@ import json
 import math
 import os
 import struct
-import subprocess
 import sys
 import time
 import unittest
@@ -23,6 +22,8 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 import audioop  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from selftest import ServerTestCase  # noqa: E402
 
 AGENT_PHONE = "+919800000001"
 AGENT_CODE = "123456"
@@ -32,19 +33,11 @@ NORTHWIND_NUMBER = "99c4d4ea-f3a0-58ac-9dfc-36b275c0dda3"
 TEXT, BINARY = aiohttp.WSMsgType.TEXT, aiohttp.WSMsgType.BINARY
 
 
-class MediaSocketTest(unittest.IsolatedAsyncioTestCase):
+class MediaSocketTest(ServerTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--port", "0"],
-                                      stdout=subprocess.PIPE, text=True)
-        cls.urls = json.loads(cls.server.stdout.readline())["urls"]
-        cls.base = cls.urls["base"]
+        super().setUpClass()
         cls.ws_base = cls.urls["vantor"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(10)
 
     async def asyncSetUp(self):
         self.http = aiohttp.ClientSession()
