@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "AgentSession.h"
+#include "AudioPipeline.h"
 #include "CallController.h"
 #include "DialerService.h"
 #include "IceServerCache.h"
@@ -257,9 +258,9 @@ Timed timeMedia(CallController& call, const std::function<void()>& begin, int ti
             return;
         // The newest child is this call's; closed ones are deleted later.
         if (t.path.startsWith(QLatin1String("WebRTC"))) {
-            const auto all = call.findChildren<WebRtcTransport*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!all.isEmpty())
-                audioHook = QObject::connect(all.last(), &WebRtcTransport::audioReceived, [&] {
+            // WebRTC audio goes straight to the call's audio thread, which reports it.
+            if (auto* audio = call.findChild<AudioPipeline*>(QString(), Qt::FindDirectChildrenOnly))
+                audioHook = QObject::connect(audio, &AudioPipeline::inboundActivity, [&] {
                     if (std::isnan(t.audio))
                         t.audio = at();
                 });
@@ -355,21 +356,18 @@ CpuFigure cpuWindow(CallController& call, bool webrtc)
 {
     CpuFigure f;
     int frames = 0;
-    QPointer<WebRtcTransport> transport;
-    int concealed0 = 0;
+    int concealed0 = -1;
+    int concealedNow = 0;
     QMetaObject::Connection hook;
-    if (webrtc) {
-        WebRtcTransport* t
-            = call.line() && call.mediaPath() == kLineDirect ? call.line()->transport() : nullptr;
-        if (!t) {
-            const auto all = call.findChildren<WebRtcTransport*>(QString(), Qt::FindDirectChildrenOnly);
-            t = all.isEmpty() ? nullptr : all.last();
-        }
-        if (t) {
-            hook = QObject::connect(t, &WebRtcTransport::audioReceived, [&] { ++frames; });
-            transport = t;
-            concealed0 = t->rxStats().concealed;
-        }
+    QMetaObject::Connection stats;
+    auto* audio = call.findChild<AudioPipeline*>(QString(), Qt::FindDirectChildrenOnly);
+    if (webrtc && audio) {
+        hook = QObject::connect(audio, &AudioPipeline::inboundActivity, [&](int n, int) { frames += n; });
+        stats = QObject::connect(audio, &AudioPipeline::snapshotReady, [&](const AudioPipeline::Snapshot& s) {
+            if (concealed0 < 0)
+                concealed0 = s.playout.concealed;
+            concealedNow = s.playout.concealed;
+        });
     } else {
         const auto all = call.findChildren<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
         if (!all.isEmpty())
@@ -381,8 +379,9 @@ CpuFigure cpuWindow(CallController& call, bool webrtc)
     pause(kCpuSeconds * 1000);
     f.percent = 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
     f.frames = frames;
-    if (transport)
-        f.concealed = transport->rxStats().concealed - concealed0;
+    if (concealed0 >= 0)
+        f.concealed = concealedNow - concealed0;
+    QObject::disconnect(stats);
     QObject::disconnect(hook);
     return f;
 }

@@ -1,25 +1,49 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The jitter buffer against simulated networks: 60 s of 20 ms frames with jitter, loss and
-// reordering, fed to JitterBuffer(160, 3) and popped by a 20 ms clock in simulated time. For
-// each scenario: late loss (frames that arrived but were never played), concealment, and the
-// mean time frames waited in the buffer; beside it an oracle that knows the whole trace and
-// plays every frame at one fixed delay after sending, the smallest delay in 1 ms steps that loses
-// no more frames to lateness than the buffer did. Fixed seeds: the figures repeat run to run.
-#include <QByteArray>
-#include <QtEndian>
+// The jitter buffer against simulated networks: 60 s of 20 ms frames with jitter, loss,
+// reordering or receive stalls, fed to JitterBuffer(160, 3) through its allocation-free calls and
+// popped by a 20 ms clock in simulated time, five seeds per scenario. Beside it an oracle that
+// knows the whole trace and plays every frame at one fixed delay after sending. The goal: frames
+// lost late within 2 points of the oracle's at no more than 1.3x the oracle's delay, that is
+// late <= oracle's late at (delay / 1.3) + 2, on every seed. Fixed seeds: the figures repeat.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "JitterBuffer.h"
 
 namespace {
+long g_allocations = 0; // every operator new of the process
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
 constexpr int kFrames = 3000; // 60 s
+constexpr int kSamples = 160;
 constexpr double kFrameMs = 20.0;
 constexpr double kBaseDelayMs = 30.0;
 constexpr double kClockPhaseMs = 7.0; // the playout clock is not aligned with the sender
+constexpr int kSeeds = 5;
+constexpr double kDelayAllowance = 1.3;
+constexpr double kLateAllowancePoints = 2.0;
 
 class Random
 {
@@ -49,6 +73,8 @@ struct Scenario
     double loss;
     bool burstyLoss; // losses come in runs (two-state model) with the same average
     double reorder; // chance a frame is held back behind the next one
+    double stallMs; // every second the receiver stalls this long and then takes all at once
+    bool byArrival; // a lossless in-order link (TCP): frames numbered by arrival
 };
 
 struct Trace
@@ -65,6 +91,7 @@ Trace makeTrace(const Scenario& sc, uint64_t seed)
     t.arriveMs.resize(kFrames);
     double spike = 0.0;
     bool inBurst = false;
+    const double stallPhaseMs = 1000.0 * rnd.uniform();
     for (int i = 0; i < kFrames; ++i) {
         t.sendMs[i] = i * kFrameMs;
         double jitter;
@@ -90,17 +117,17 @@ Trace makeTrace(const Scenario& sc, uint64_t seed)
         } else {
             lost = rnd.chance(sc.loss);
         }
-        t.arriveMs[i] = lost ? -1.0 : t.sendMs[i] + kBaseDelayMs + jitter;
+        double at = t.sendMs[i] + kBaseDelayMs + jitter;
+        if (sc.byArrival && i > 0)
+            at = std::max(at, t.arriveMs[i - 1]);
+        if (sc.stallMs > 0.0) {
+            const double intoSecond = std::fmod(at - stallPhaseMs + 1000.0, 1000.0);
+            if (intoSecond < sc.stallMs)
+                at += sc.stallMs - intoSecond;
+        }
+        t.arriveMs[i] = lost ? -1.0 : at;
     }
     return t;
-}
-
-QByteArray frameFor(int index)
-{
-    QByteArray f(160 * 2, '\0');
-    qToLittleEndian<qint16>(qint16(index), f.data());
-    qToLittleEndian<qint16>(qint16(1000), f.data() + 2);
-    return f;
 }
 
 struct Result
@@ -108,16 +135,12 @@ struct Result
     int arrived = 0;
     int played = 0;
     int concealed = 0;
-    int late = 0;
-    int capped = 0;
-    int reordered = 0;
     int peakTarget = 0;
-    int finalTarget = 0;
-    double meanBufferMs = 0.0;
-    double meanPlayoutMs = 0.0; // play time minus send time
+    double meanDelayMs = 0.0; // play time minus send time
+    long allocations = 0; // by push and pop
 };
 
-Result runBuffer(const Trace& t)
+Result runBuffer(const Trace& t, bool byArrival)
 {
     struct Arrival
     {
@@ -128,65 +151,38 @@ Result runBuffer(const Trace& t)
     for (int i = 0; i < kFrames; ++i)
         if (t.arriveMs[i] >= 0.0)
             arrivals.push_back({ t.arriveMs[i], i });
-    std::sort(
+    std::stable_sort(
         arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
 
-    std::vector<QByteArray> frames(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        frames[i] = frameFor(i);
-
-    JitterBuffer jb(160, 3);
+    JitterBuffer jb(kSamples, 3);
+    jb.setArrivalOrdered(byArrival);
     Result r;
     r.arrived = int(arrivals.size());
-    double bufferSum = 0.0;
-    double playoutSum = 0.0;
+    double delaySum = 0.0;
     size_t next = 0;
+    int16_t in[kSamples] = {};
+    int16_t out[kSamples];
     const double endMs = kFrames * kFrameMs + 3000.0;
+    const long allocationsBefore = g_allocations;
     for (double tick = kClockPhaseMs; tick < endMs; tick += kFrameMs) {
         while (next < arrivals.size() && arrivals[next].at <= tick) {
             const int i = arrivals[next].index;
-            jb.push(quint16(i), frames[i]);
+            in[0] = int16_t(i); // the frame carries its index to tell when it was sent
+            in[1] = 1000;
+            jb.push(quint16(byArrival ? int(next) : i), in, kSamples);
             ++next;
         }
         const int playedBefore = jb.playedCount();
-        QByteArray out;
         if (jb.pop(out) && jb.playedCount() > playedBefore) {
-            const int i = qFromLittleEndian<qint16>(out.constData());
-            bufferSum += tick - t.arriveMs[i];
-            playoutSum += tick - t.sendMs[i];
+            delaySum += tick - t.sendMs[out[0]];
             r.concealed = jb.concealedCount(); // the fade-out after the stream ends is not counted
         }
     }
+    r.allocations = g_allocations - allocationsBefore;
     r.played = jb.playedCount();
-    r.late = jb.lateCount();
-    r.capped = jb.capDiscardCount();
-    r.reordered = jb.reorderedCount();
     r.peakTarget = jb.peakTargetFrames();
-    r.finalTarget = jb.targetFrames();
-    r.meanBufferMs = r.played ? bufferSum / r.played : 0.0;
-    r.meanPlayoutMs = r.played ? playoutSum / r.played : 0.0;
+    r.meanDelayMs = r.played ? delaySum / r.played : 0.0;
     return r;
-}
-
-struct Oracle
-{
-    double delayMs = 0.0; // fixed playout delay after sending, a whole number of ms
-    double meanBufferMs = 0.0;
-    double gridDelayMs = 0.0; // the same, held to the phase of the buffer's playout clock
-};
-
-// The oracle plays frame i at its slot, send time + delay, on a 20 ms clock of its own whose
-// phase the delay sets (frames are sent on a 20 ms grid). A frame is on time when it has
-// arrived by its slot, i.e. when its network delay is at most the fixed delay.
-double inMsSteps(double delayMs)
-{
-    return std::ceil(delayMs - 1e-9);
-}
-
-// For comparison: a fixed delay on the buffer's own clock, kClockPhaseMs plus whole frames.
-double onBufferClock(double delayMs)
-{
-    return kClockPhaseMs + kFrameMs * std::ceil((delayMs - kClockPhaseMs) / kFrameMs);
 }
 
 std::vector<double> sortedDelays(const Trace& t)
@@ -199,81 +195,103 @@ std::vector<double> sortedDelays(const Trace& t)
     return delays;
 }
 
-// The smallest fixed delay that drops at most `allowedLate` of the arrived frames.
-Oracle runOracle(const Trace& t, int allowedLate)
+// The oracle plays frame i at send time + D, D a whole number of ms, on a 20 ms clock of its
+// own whose phase D sets; a frame is on time when it has arrived by then. Its late loss, % of
+// frames sent:
+double oracleLateAt(const std::vector<double>& delays, double delayMs)
 {
-    const std::vector<double> delays = sortedDelays(t);
-    Oracle o;
-    if (delays.empty())
-        return o;
-    const size_t keep = size_t(std::max(1, int(delays.size()) - allowedLate));
-    o.delayMs = inMsSteps(delays[keep - 1]);
-    o.gridDelayMs = onBufferClock(delays[keep - 1]);
-    double sum = 0.0;
-    size_t played = 0;
-    for (double d : delays) {
-        if (d > o.delayMs)
-            break;
-        sum += o.delayMs - d;
-        ++played;
-    }
-    o.meanBufferMs = sum / double(played);
-    return o;
-}
-
-// Late loss, % of frames sent, of the oracle at the largest 1 ms step not above `delayMs`.
-double oracleLateAt(const Trace& t, double delayMs)
-{
-    const std::vector<double> delays = sortedDelays(t);
-    const double fixed = std::floor(delayMs);
+    const double fixed = std::floor(delayMs + 1e-9);
     const auto late = delays.end() - std::upper_bound(delays.begin(), delays.end(), fixed);
     return 100.0 * double(late) / kFrames;
 }
+
+// The smallest D that loses no more than `allowedLate` frames to lateness.
+double oracleDelayFor(const std::vector<double>& delays, int allowedLate)
+{
+    if (delays.empty())
+        return 0.0;
+    const size_t keep = size_t(std::max(1, int(delays.size()) - allowedLate));
+    return std::ceil(delays[keep - 1] - 1e-9);
+}
+
+struct Row
+{
+    double lost = 0, late = 0, worstLate = 0, conceal = 0, delay = 0;
+    double oracleLateSameDelay = 0, oracleDelaySameLate = 0, oracleLateAllowed = 0;
+    int peakTarget = 0;
+    int met = 0;
+};
 } // namespace
 
 int main()
 {
     const Scenario scenarios[] = {
-        { "clean line", 0.0, false, 0.0, false, 0.0 },
-        { "jitter 10 ms, 0.5 % loss", 10.0, false, 0.005, false, 0.0 },
-        { "jitter 20 ms, 1 % loss, reorder", 20.0, false, 0.01, false, 0.005 },
-        { "jitter 40 ms, 2 % loss, reorder", 40.0, false, 0.02, false, 0.01 },
-        { "spikes 40 ms, 2 % loss, reorder", 40.0, true, 0.02, false, 0.01 },
-        { "jitter 80 ms, 5 % loss, reorder", 80.0, false, 0.05, false, 0.02 },
-        { "spikes 80 ms, 10 % bursty loss", 80.0, true, 0.10, true, 0.02 },
+        { "clean line", 0, false, 0, false, 0, 0, false },
+        { "jitter 10 ms, 0.5 % loss", 10, false, 0.005, false, 0, 0, false },
+        { "jitter 20 ms, 1 % loss, reorder", 20, false, 0.01, false, 0.005, 0, false },
+        { "jitter 40 ms, 2 % loss, reorder", 40, false, 0.02, false, 0.01, 0, false },
+        { "spikes 40 ms, 2 % loss, reorder", 40, true, 0.02, false, 0.01, 0, false },
+        { "jitter 80 ms", 80, false, 0, false, 0, 0, false },
+        { "jitter 80 ms, 5 % loss, reorder", 80, false, 0.05, false, 0.02, 0, false },
+        { "spikes 80 ms, 10 % bursty loss", 80, true, 0.10, true, 0.02, 0, false },
+        { "150 ms stall every 1 s", 5, false, 0, false, 0, 150, false },
+        { "150 ms stall every 1 s, 1 % loss", 5, false, 0.01, false, 0, 150, false },
+        { "150 ms stall every 1 s, by arrival", 5, false, 0, false, 0, 150, true },
+        { "jitter 80 ms, by arrival", 80, false, 0, false, 0, 0, true },
     };
 
-    std::printf("JitterBuffer(160, 3), 60 s of 20 ms frames, base network delay %.0f ms, fixed seeds\n",
-        kBaseDelayMs);
-    std::printf("lost: lost by the network; late: arrived but never played (%% of frames sent)\n");
-    std::printf("conceal: %% of playout ticks filled by concealment; wait: mean time a played frame spent\n");
-    std::printf("in the buffer; delay: mean play time - send time (includes the base delay)\n");
-    std::printf("oracle: knows the trace and plays frame i at send time + D, one fixed delay D chosen in\n");
     std::printf(
-        "  1 ms steps; its 20 ms playout clock takes the phase D gives it; a frame is on time when\n");
-    std::printf("  it has arrived by then (network delay <= D). 'same late' = smallest D losing no more\n");
+        "JitterBuffer(%d, 3), 60 s of 20 ms frames, base network delay %.0f ms, %d seeds per scenario\n",
+        kSamples, kBaseDelayMs, kSeeds);
+    std::printf("lost: lost by the network; late: arrived but never played (%% of frames sent), mean and\n");
     std::printf(
-        "  frames to lateness than the buffer; 'clock' = that delay held to the buffer's own clock\n");
-    std::printf("  phase (%.0f ms + whole frames); 'late at delay' = the oracle's late loss at the largest\n",
-        kClockPhaseMs);
-    std::printf("  1 ms step not above the buffer's mean delay\n\n");
-    std::printf("%-34s %6s %6s %8s %6s %7s %7s %7s | %-23s | %s\n", "", "", "", "", "", "target", "buffer",
-        "buffer", "oracle, same late", "oracle");
-    std::printf("%-34s %6s %6s %8s %6s %7s %7s %7s | %7s %7s %7s | %s\n", "scenario", "lost%", "late%",
-        "conceal%", "reord", "pk/end", "wait", "delay", "wait", "delay", "clock", "late% at delay");
+        "  worst seed; conceal: %% of playout ticks filled by concealment; target: peak over seeds;\n");
+    std::printf("  delay: mean play time - send time (base delay included)\n");
+    std::printf(
+        "oracle: plays frame i at send time + D, one fixed D in 1 ms steps, on a 20 ms clock of its\n");
+    std::printf(
+        "  own; 'late@delay' = its late loss at the buffer's delay; 'D same late' = its smallest D\n");
+    std::printf("  losing no more than the buffer; 'late@delay/1.3' = its late loss at the delay / 1.3\n");
+    std::printf(
+        "goal: late <= late@delay/1.3 + 2 points on every seed (late within 2 points of the oracle\n");
+    std::printf("  at <= 1.3x its delay)\n\n");
+    std::printf("%-36s %6s %6s %6s %6s %6s %6s | %-41s |\n", "", "", "late%", "late%", "", "", "", "oracle");
+    std::printf("%-36s %6s %6s %6s %6s %6s %6s | %10s %11s %18s | %s\n", "scenario", "lost%", "mean", "worst",
+        "conc%", "target", "delay", "late@delay", "D same late", "late@delay/1.3", "goal");
+
     uint64_t seed = 20240611;
+    bool allMet = true;
+    long allocations = 0;
     for (const Scenario& sc : scenarios) {
-        const Trace trace = makeTrace(sc, seed++);
-        const Result r = runBuffer(trace);
-        const int unplayed = r.arrived - r.played;
-        const Oracle o = runOracle(trace, unplayed);
-        char target[16];
-        std::snprintf(target, sizeof target, "%d/%d", r.peakTarget, r.finalTarget);
-        std::printf("%-34s %6.2f %6.2f %8.2f %6d %7s %7.1f %7.1f | %7.1f %7.0f %7.0f | %6.2f\n", sc.name,
-            100.0 * (kFrames - r.arrived) / kFrames, 100.0 * unplayed / kFrames,
-            100.0 * r.concealed / std::max(1, r.played + r.concealed), r.reordered, target, r.meanBufferMs,
-            r.meanPlayoutMs, o.meanBufferMs, o.delayMs, o.gridDelayMs, oracleLateAt(trace, r.meanPlayoutMs));
+        Row row;
+        for (int s = 0; s < kSeeds; ++s) {
+            const Trace trace = makeTrace(sc, seed++);
+            const Result r = runBuffer(trace, sc.byArrival);
+            allocations += r.allocations;
+            const std::vector<double> delays = sortedDelays(trace);
+            const int unplayed = r.arrived - r.played;
+            const double late = 100.0 * unplayed / kFrames;
+            const double allowed = oracleLateAt(delays, r.meanDelayMs / kDelayAllowance);
+            row.lost += 100.0 * (kFrames - r.arrived) / kFrames;
+            row.late += late;
+            row.worstLate = std::max(row.worstLate, late);
+            row.conceal += 100.0 * r.concealed / std::max(1, r.played + r.concealed);
+            row.delay += r.meanDelayMs;
+            row.peakTarget = std::max(row.peakTarget, r.peakTarget);
+            row.oracleLateSameDelay += oracleLateAt(delays, r.meanDelayMs);
+            row.oracleDelaySameLate += oracleDelayFor(delays, unplayed);
+            row.oracleLateAllowed += allowed;
+            row.met += late <= allowed + kLateAllowancePoints ? 1 : 0;
+        }
+        const bool met = row.met == kSeeds;
+        allMet = allMet && met;
+        std::printf("%-36s %6.2f %6.2f %6.2f %6.2f %6d %6.1f | %10.2f %11.1f %18.2f | %s\n", sc.name,
+            row.lost / kSeeds, row.late / kSeeds, row.worstLate, row.conceal / kSeeds, row.peakTarget,
+            row.delay / kSeeds, row.oracleLateSameDelay / kSeeds, row.oracleDelaySameLate / kSeeds,
+            row.oracleLateAllowed / kSeeds, met ? "met" : "MISSED");
     }
-    std::printf("(times in ms)\n");
+    std::printf("(times in ms; oracle columns are means over the seeds)\n");
+    std::printf("goal: %s\n", allMet ? "met in every scenario" : "MISSED in at least one scenario");
+    std::printf("allocations by push and pop over all runs: %ld\n", allocations);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "LogRedact.h"
 #include "MediaSessionUrl.h"
 #include "NudgeEngine.h"
+#include "RxDump.h"
 #include "RingbackPlayer.h"
 #include "StatusPoller.h"
 #include "Store.h"
@@ -65,13 +66,27 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
         m_noiseCancellation = m_store->noiseCancellation();
         m_autoMicLevel = m_store->autoMicLevel();
     }
-    m_processor.setAutoGain(m_autoMicLevel);
+    m_audio = new AudioPipeline(this);
+    m_audio->setAutoGain(m_autoMicLevel);
+    m_rxDump = new RxDump;
+    connect(m_audio, &AudioPipeline::opened, this, &CallController::onAudioOpened);
+    connect(m_audio, &AudioPipeline::uplinkFrame, this, &CallController::sendChunk);
+    connect(m_audio, &AudioPipeline::userSpeaking, this, &CallController::onUserSpeaking);
+    connect(m_audio, &AudioPipeline::snapshotReady, this, &CallController::onAudioSnapshot);
+    connect(m_audio, &AudioPipeline::levelWindowsReady, this, &CallController::onLevelWindows);
+    connect(m_audio, &AudioPipeline::inboundActivity, this, &CallController::onInboundActivity);
+    connect(m_audio, &AudioPipeline::sinkRestarted, this, [this](int, int latencyMs, int ceilingMs) {
+        ++m_sinkRestarts;
+        qWarning().noquote() << QStringLiteral("[Audio] SINK RESTART #%1 at %2s — latency %3 ms > %4 ms ceiling; "
+                                               "device buffer reset, AEC must re-converge (echo suspect)")
+                                    .arg(m_sinkRestarts)
+                                    .arg(m_durationSec)
+                                    .arg(latencyMs)
+                                    .arg(ceilingMs);
+    });
 
     m_statsTimer = makeTimer(this, 1000, false);
-    connect(m_statsTimer, &QTimer::timeout, this, [this] {
-        m_durationSec = m_answerClock.isValid() ? int(m_answerClock.elapsed() / 1000) : 0;
-        emit tick();
-    });
+    connect(m_statsTimer, &QTimer::timeout, this, &CallController::onStatsTick);
     m_speakerTimer = makeTimer(this, 400, true);
     connect(m_speakerTimer, &QTimer::timeout, this, [this] {
         if (m_speaker != QLatin1String("none")) {
@@ -88,13 +103,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_pollTimer, &QTimer::timeout, this, &CallController::pollCallStatus);
     connect(m_poller, &StatusPoller::statusRead, this, &CallController::onStatusRead);
     m_bandwidthTimer = makeTimer(this, 1000, false);
-    connect(m_bandwidthTimer, &QTimer::timeout, this, [this] {
-        m_upKbps = m_bytesSent * 8 / 1000.0;
-        m_downKbps = m_bytesReceived * 8 / 1000.0;
-        m_legacyKbps = m_legacyBytes * 8 / 1000.0;
-        m_bytesSent = m_bytesReceived = m_legacyBytes = 0;
-        emit bandwidthChanged();
-    });
+    connect(m_bandwidthTimer, &QTimer::timeout, this, &CallController::sampleBandwidth);
     m_bandwidthTimer->start();
     m_silenceTimer = makeTimer(this, kSilenceMs, true);
     connect(m_silenceTimer, &QTimer::timeout, this, &CallController::onSilence);
@@ -112,6 +121,7 @@ CallController::~CallController()
 {
     persistCall();
     cleanup();
+    delete m_rxDump;
 }
 
 QString CallController::endReason() const
@@ -119,20 +129,6 @@ QString CallController::endReason() const
     if (m_state != QLatin1String("completed") && !m_finished)
         return {};
     return CallOutcome::endReasonFor(m_finalStatus.isEmpty() ? m_backendStatus : m_finalStatus);
-}
-
-int CallController::savedPercent() const
-{
-    if (m_legacyKbps <= 0)
-        return 0;
-    return qBound(0, int((1.0 - (m_upKbps + m_downKbps) / m_legacyKbps) * 100.0), 100);
-}
-
-QString CallController::wireFormat() const
-{
-    if (!m_binaryWire)
-        return QStringLiteral("JSON · PCM16");
-    return m_muLawWire ? QStringLiteral("binary · μ-law") : QStringLiteral("binary · PCM16");
 }
 
 int CallController::wrapupSeconds() const
@@ -145,45 +141,6 @@ void CallController::setWrapupSeconds(int seconds)
     if (m_store)
         m_store->setWrapupSeconds(seconds);
     emit wrapupChanged();
-}
-
-void CallController::setNoiseCancellationAllowed(bool allowed)
-{
-    if (allowed == m_noiseCancellationAllowed)
-        return;
-    m_noiseCancellationAllowed = allowed;
-    emit noiseCancellationChanged();
-}
-
-void CallController::setNoiseCancellation(bool on)
-{
-    if (m_store)
-        m_store->setNoiseCancellation(on);
-    if (on == m_noiseCancellation)
-        return;
-    m_noiseCancellation = on;
-    emit noiseCancellationChanged();
-}
-
-void CallController::setAutoMicLevel(bool on)
-{
-    if (m_store)
-        m_store->setAutoMicLevel(on);
-    if (on == m_autoMicLevel)
-        return;
-    m_autoMicLevel = on;
-    m_processor.setAutoGain(on);
-    emit autoMicLevelChanged();
-}
-
-void CallController::dismissMicTooQuiet()
-{
-    if (m_micTooQuietDismissed)
-        return;
-    const bool was = micTooQuiet();
-    m_micTooQuietDismissed = true;
-    if (was)
-        emit micTooQuietChanged();
 }
 
 void CallController::setNotRingingMs(int ms)
@@ -256,6 +213,9 @@ void CallController::clearCallFields()
     m_wrapupHeld = false;
     m_playbackDropped = m_sinkRestarts = m_muteToggleCount = 0;
     m_lastStatsSecond = -1;
+    m_aecUnderrunMark = m_starvedSeconds = m_aecResets = 0;
+    m_aecStarved = false;
+    m_capMark = m_refMark = m_underrunMark = m_droppedMark = 0;
     if (m_hasProspect || !m_prospectId.isEmpty() || !m_prospectName.isEmpty()) {
         m_prospectName.clear();
         m_prospectPhone.clear();
@@ -433,10 +393,10 @@ void CallController::markAnswered()
 {
     if (m_answered)
         return;
+    resetAudioMarks();
     m_health.reset();
     m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
-    m_rawLevel.reset();
-    m_sendLevel.reset();
+    m_audio->resetLevels();
     m_micTooQuietDismissed = m_micTooQuietLogged = false;
     if (m_micQuiet) {
         m_micQuiet = false;
@@ -444,6 +404,8 @@ void CallController::markAnswered()
     }
     qInfo("[Call] call ANSWERED — starting timer + media watchdog");
     m_answered = true;
+    m_audio->setPlaying(true);
+    updateMetering();
     m_answerClock.start();
     m_answeredAtMs = QDateTime::currentMSecsSinceEpoch();
     m_durationSec = 0;

@@ -9,7 +9,7 @@
 #include <QVariantMap>
 
 #include "AudioHealth.h"
-#include "AudioProcessor.h"
+#include "AudioPipeline.h"
 #include "MicLevel.h"
 
 Q_MOC_INCLUDE("AssistState.h")
@@ -20,9 +20,7 @@ class AssistState;
 class AudioDevices;
 class DialerService;
 class NudgeEngine;
-class QAudioSink;
-class QAudioSource;
-class QIODevice;
+class RxDump;
 class QSslSocket;
 class QTimer;
 class QWebSocket;
@@ -180,7 +178,9 @@ public:
     int wireRate() const { return m_wireRate; }
     int frameSamples() const { return m_frameSamples; }
 
-    void setAudioDevices(AudioDevices* devices) { m_audioDevices = devices; }
+    void setAudioDevices(AudioDevices* devices);
+    /// Bytes the JSON "media" event needs for n bytes of PCM.
+    static int legacyFrameBytes(int n) { return (n + 2) / 3 * 4 + 91; }
     void setNoiseCancellationAllowed(bool allowed);
     void setTranscriptionAllowed(bool allowed);
     /// Read by the capture path: while true every processed microphone frame is dropped instead
@@ -268,6 +268,8 @@ private slots:
     void onWsDisconnected();
 
 private:
+    // Benchmarks drive the control-message dispatcher directly.
+    friend struct CallControllerProbe;
     // lifecycle
     void setState(const QString& state);
     /// Clears what is left of the previous call for a new one.
@@ -311,6 +313,24 @@ private:
     void leaveLine(bool sendDetach);
     void lineFallback(const QString& reason);
     void onInboundAudio(const QByteArray& pcm16);
+    // call audio: the pipeline, uplink sending, received-audio bookkeeping, statistics
+    void startAudio();
+    void stopAudio();
+    void onAudioOpened(const AudioPipeline::Opened& opened);
+    void onAudioSnapshot(const AudioPipeline::Snapshot& snapshot);
+    void sendChunk(const QByteArray& pcm16);
+    void noteInboundAudio(int peak);
+    void onInboundActivity(int frames, int peak);
+    void onAudioDevicesChanged();
+    void onUserSpeaking();
+    void setSpeaker(const QString& who, int holdMs);
+    void updateMetering();
+    void sampleBandwidth();
+    void onStatsTick();
+    void onLevelWindows(const AudioPipeline::LevelWindows& windows);
+    void resetAudioMarks();
+    /// Attaches a transport's received audio straight to the audio thread.
+    void tapTransportAudio(WebRtcTransport* transport);
     // inbound
     void standDownAnsweredElsewhere(const QString& reason);
     void flushAgentSync();
@@ -343,10 +363,13 @@ private:
     bool m_callPersisted = false;
     QWebSocket* m_mediaSocket = nullptr;
     QSslSocket* m_warmSocket = nullptr;
-    QAudioSource* m_source = nullptr;
-    QIODevice* m_micIo = nullptr;
-    QAudioSink* m_sink = nullptr;
-    QIODevice* m_sinkIo = nullptr;
+    AudioPipeline* m_audio;
+    AudioPipeline::Snapshot m_audioSnapshot;
+    AudioPipeline::Opened m_audioOpened;
+    bool m_audioOpen = false;
+    int m_cancellerStartsSeen = 0;
+    RxDump* m_rxDump;
+    int m_rxFramesLogged = 0;
     RingbackPlayer* m_ringbackPlayer;
     QTimer* m_statsTimer;
     QTimer* m_speakerTimer;
@@ -408,14 +431,10 @@ private:
     bool m_finished = false;
     bool m_inProgressReported = false;
     bool m_endReported = false;
-    QByteArray m_micPending;
-    AudioProcessor m_processor;
     bool m_noiseCancellationAllowed = false;
     bool m_transcriptionAllowed = false;
     bool m_noiseCancellation = true;
     bool m_autoMicLevel = true;
-    MicLevel m_rawLevel;
-    MicLevel m_sendLevel;
     bool m_micQuiet = false;
     bool m_micTooQuietDismissed = false;
     bool m_micTooQuietLogged = false;
@@ -455,6 +474,16 @@ private:
     int m_muteToggleCount = 0;
     int m_aecResets = 0;
     int m_lastStatsSecond = -1;
+    int m_aecUnderrunMark = 0;
+    int m_starvedSeconds = 0;
+    bool m_aecStarved = false;
+    int m_capMark = 0;
+    int m_refMark = 0;
+    int m_underrunMark = 0;
+    int m_droppedMark = 0;
+    int m_rxPlayedMark = 0;
+    int m_rxConcealedMark = 0;
+    int m_rxLateMark = 0;
     TranscriptModel* m_transcript = nullptr;
     QString m_transcriptionLanguage;
     QString m_confirmedLanguage;

@@ -217,6 +217,7 @@ void CallController::onHoldChanged(const QJsonObject& event)
     m_othersHeld = held;
     m_holdPending = false;
     m_nudge->setHeld(held);
+    updateMetering();
     emit conferenceChanged();
 }
 
@@ -261,15 +262,17 @@ void CallController::toggleMute()
 {
     m_muted = !m_muted;
     m_nudge->setMuted(m_muted);
+    m_audio->setMuted(m_muted);
+    updateMetering();
     ++m_muteToggleCount;
     qInfo().noquote() << QStringLiteral(
         "[Audio] MUTE %1 (#%2) at %3s — captured=%4 ref=%5 underruns=%6 dropped=%7 sinkRestarts=%8")
                              .arg(m_muted ? QStringLiteral("ON") : QStringLiteral("OFF"))
                              .arg(m_muteToggleCount)
                              .arg(m_durationSec)
-                             .arg(m_processor.capturedFrames())
-                             .arg(m_processor.referenceFramesIn())
-                             .arg(m_processor.renderUnderruns())
+                             .arg(m_audioSnapshot.capturedFrames)
+                             .arg(m_audioSnapshot.referenceFrames)
+                             .arg(m_audioSnapshot.underruns)
                              .arg(m_playbackDropped)
                              .arg(m_sinkRestarts);
     emit mutedChanged();

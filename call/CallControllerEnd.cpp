@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // How a call ends: hang-up, finish, media teardown, wrap-up, summary poll and the call record.
-#include <QAudioSink>
 #include <QAudioSource>
 #include <QDateTime>
 #include <QSslSocket>
@@ -135,26 +134,7 @@ void CallController::cleanup()
             qInfo().noquote() << summary;
     }
     m_health.reset();
-    if (m_processor.isActive()) {
-        qInfo().noquote() << "[AEC] call ended — backend" << m_processor.backendName() << "| captured"
-                          << m_processor.capturedFrames() << "| reference in"
-                          << m_processor.referenceFramesIn() << "| underruns" << m_processor.renderUnderruns()
-                          << "| playback dropped" << m_playbackDropped << "| sink restarts" << m_sinkRestarts
-                          << "| mute toggles" << m_muteToggleCount << "| aec resets" << m_aecResets;
-        m_processor.stop();
-    }
-    if (m_source) {
-        m_source->stop();
-        m_source->deleteLater();
-        m_source = nullptr;
-        m_micIo = nullptr;
-    }
-    if (m_sink) {
-        m_sink->stop();
-        m_sink->deleteLater();
-        m_sink = nullptr;
-        m_sinkIo = nullptr;
-    }
+    stopAudio();
     if (QWebSocket* socket = m_mediaSocket) {
         m_mediaSocket = nullptr;
         socket->disconnect(this);
@@ -183,7 +163,6 @@ void CallController::cleanup()
         transport->deleteLater();
     }
     m_fellBack = false;
-    m_micPending.clear();
     m_muted = false;
     emit mutedChanged();
 }

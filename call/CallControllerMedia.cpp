@@ -12,6 +12,7 @@
 #include "AudioCodec.h"
 #include "CallController.h"
 #include "CallDebugLog.h"
+#include "Endpoints.h"
 #include "CallOutcome.h"
 #include "LogRedact.h"
 #include "MediaSessionUrl.h"
@@ -22,6 +23,9 @@ namespace {
 
 // Frames and text messages count 6 bytes of framing on the wire.
 constexpr int kWsFraming = 6;
+constexpr quint64 kMaxMessageBytes = 512 * 1024;
+// "playAudio" carries at most about a second of audio.
+constexpr int kMaxPlayAudioMs = 1100;
 
 // A bridge message as the log may show it: what the customer says stays out, and numbers keep
 // only their last four digits.
@@ -36,7 +40,8 @@ QString rawForLog(const QString& event, const QString& message, int limit)
     for (auto it = digits.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         QString run = m.captured();
-        run.remove(QRegularExpression(QStringLiteral("\\D")));
+        static const QRegularExpression nonDigits(QStringLiteral("\\D"));
+        run.remove(nonDigits);
         out += text.mid(last, m.capturedStart() - last);
         out += run.size() >= 7 ? logPhone(m.captured()) : m.captured();
         last = m.capturedEnd();
@@ -78,6 +83,9 @@ void CallController::openSessionOverWebSocket(const QUrl& requested)
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
     m_mediaSocket = socket;
+    // The largest legitimate message is a second of 48 kHz audio in base64 inside JSON.
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     connect(socket, &QWebSocket::connected, this, &CallController::onWsConnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &CallController::onWsTextMessage);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &CallController::onWsBinaryMessage);
@@ -121,6 +129,10 @@ void CallController::onWsConnected()
     CallDebugLog::write(
         QStringLiteral("WS CONNECTED (%1) — mic+sink starting, awaiting first playAudio; callId=%2")
             .arg(m_direction, m_callId));
+    startAudio();
+    if (m_direction == QLatin1String("inbound"))
+        qInfo().noquote() << "[Call] WS connected (inbound, role=" << kDialerMediaRole
+                          << ") — mic+sink up, awaiting first playAudio bridge from vantor; callId=" << m_callId;
     if (m_direction == QLatin1String("outbound") && !m_answered)
         setState(QStringLiteral("ringing"));
     if (!m_callId.isEmpty())
@@ -187,25 +199,17 @@ void CallController::onWsBinaryMessage(const QByteArray& frame)
     AudioCodec::Type type;
     AudioCodec::Codec codec;
     QByteArray payload;
-    if (!AudioCodec::parseFrame(frame, &type, &codec, &payload) || payload.isEmpty())
+    if (!AudioCodec::parseFrame(frame, &type, &codec, &payload)) {
+        qWarning().noquote() << "[Call] dropping malformed binary frame," << frame.size() << "bytes";
         return;
-    onInboundAudio(AudioCodec::payloadToPcm16(codec, payload));
-}
-
-void CallController::onInboundAudio(const QByteArray& pcm16)
-{
-    if (pcm16.isEmpty())
+    }
+    if (type != AudioCodec::Downlink)
         return;
-    // The line carries silence all the time: before "attached" it is not this call's audio.
-    if (m_onLine && !m_webrtcConnected)
-        return;
-    // Far-side audio: the silence watchdog and the answer from audio count it.
-    m_inboundMediaSeen = true;
-    m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
+    // An empty frame still proves the line is alive.
     if (m_answered && !m_finished)
         m_silenceTimer->start();
-    else if (m_direction == QLatin1String("inbound") && !m_finished)
-        markAnswered();
+    if (!payload.isEmpty())
+        onInboundAudio(AudioCodec::payloadToPcm16(codec, payload));
 }
 
 void CallController::onWsTextMessage(const QString& message)
@@ -268,8 +272,13 @@ void CallController::onWsTextMessage(const QString& message)
     } else if (event == QLatin1String("playAudio")) {
         const QString payload
             = object.value(QStringLiteral("media")).toObject().value(QStringLiteral("payload")).toString();
-        if (!payload.isEmpty())
-            onInboundAudio(QByteArray::fromBase64(payload.toLatin1()));
+        const auto decoded
+            = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const qsizetype limit = qsizetype(m_wireRate) * 2 * kMaxPlayAudioMs / 1000;
+        if (!decoded || decoded.decoded.size() % 2 != 0 || decoded.decoded.size() > limit)
+            qWarning().noquote() << "[Call] playAudio dropped: payload is not whole 16-bit audio of at most a second";
+        else if (!decoded.decoded.isEmpty())
+            onInboundAudio(decoded.decoded);
     } else if (event == QLatin1String("peerJoined")) {
         qInfo().noquote() << "[Call] phone leg joined ("
                           << object.value(QStringLiteral("client_id")).toString() << ") — poll status so far:"
@@ -301,7 +310,7 @@ void CallController::onWsTextMessage(const QString& message)
     } else if (event == QLatin1String("transcriptionLanguageChanged")) {
         onLanguageConfirmed(object);
     } else if (event == QLatin1String("clearAudio")) {
-        // Playback belongs to the audio pipeline.
+        m_audio->clearAudio();
     } else {
         fallThrough = true;
     }

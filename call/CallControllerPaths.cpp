@@ -79,7 +79,7 @@ bool CallController::tryWebRtc(const QUrl& url)
     m_transport = transport;
     m_ownsTransport = true;
     connect(transport, &WebRtcTransport::connected, this, &CallController::onWebRtcConnected);
-    connect(transport, &WebRtcTransport::audioReceived, this, &CallController::onInboundAudio);
+    tapTransportAudio(transport);
     connect(transport, &WebRtcTransport::controlMessageReceived, this, &CallController::onWsTextMessage);
     connect(transport, &WebRtcTransport::offerRejected, this, &CallController::standDownAnsweredElsewhere);
     connect(transport, &WebRtcTransport::errorOccurred, this, &CallController::onWebRtcError);
@@ -167,7 +167,6 @@ void CallController::attachViaLine(const QVariantMap& extras)
     m_ownsTransport = false;
     m_line->setBusy(true);
     m_transport->resetPlayout();
-    connect(m_transport, &WebRtcTransport::audioReceived, this, &CallController::onInboundAudio);
     connect(m_line, &MediaLine::controlMessage, this, &CallController::onLineControl);
     connect(m_line, &MediaLine::lost, this, &CallController::onLineLost);
     if (!m_attachTimer) {
@@ -201,6 +200,8 @@ void CallController::onLineControl(const QString& json)
         qInfo().noquote() << "[line] attached in" << m_attachClock.elapsed() << "ms as client"
                           << message.value(QStringLiteral("client_id")).toString();
         m_webrtcConnected = true;
+        // Before "attached" the line's audio is not this call's.
+        tapTransportAudio(m_transport);
         qInfo("[Call] media on WebRTC (agent line)");
         onWsConnected();
     } else if (event == QLatin1String("attachRejected")) {
@@ -247,6 +248,7 @@ void CallController::leaveLine(bool sendDetach)
     // The line deletes its transport before it reports itself lost: the pointer may be gone.
     if (WebRtcTransport* transport = m_transport) {
         transport->disconnect(this);
+        transport->setAudioTap({});
         if (sendDetach)
             transport->sendControl(QStringLiteral(R"({"event":"detach"})"));
     }

@@ -22,7 +22,7 @@ int TranscriptModel::rowCount(const QModelIndex& parent) const
 
 QVariant TranscriptModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_rows.size()))
         return {};
     const Row& row = m_rows.at(index.row());
     switch (role) {
@@ -74,7 +74,7 @@ void TranscriptModel::changed(int row)
 void TranscriptModel::addSegment(bool agent, bool isFinal, const QString& text, qint64 nowMs)
 {
     const int f = lastFinal();
-    const bool hasInterimRow = !m_rows.isEmpty() && m_rows.constLast().interim;
+    const bool hasInterimRow = !m_rows.empty() && m_rows.back().interim;
     const bool continues = continuesTurn(agent, nowMs);
     const int countBefore = int(m_rows.size());
 
@@ -88,7 +88,7 @@ void TranscriptModel::addSegment(bool agent, bool isFinal, const QString& text, 
             return;
         const int last = int(m_rows.size()) - 1;
         beginRemoveRows(QModelIndex(), last, last);
-        m_rows.removeLast();
+        m_rows.pop_back();
         endRemoveRows();
     };
 
@@ -101,7 +101,7 @@ void TranscriptModel::addSegment(bool agent, bool isFinal, const QString& text, 
         changed(f);
     } else if (hasInterimRow) {
         // The pending row becomes this segment's row: only the last row changes.
-        Row& last = m_rows.last();
+        Row& last = m_rows.back();
         last.agent = agent;
         last.interim = !isFinal;
         last.text = text;
@@ -109,7 +109,7 @@ void TranscriptModel::addSegment(bool agent, bool isFinal, const QString& text, 
     } else {
         const int at = int(m_rows.size());
         beginInsertRows(QModelIndex(), at, at);
-        m_rows.append(Row { agent, !isFinal, text, QString() });
+        m_rows.push_back(Row { agent, !isFinal, text, QString() });
         endInsertRows();
     }
     if (isFinal)
@@ -121,7 +121,7 @@ void TranscriptModel::addSegment(bool agent, bool isFinal, const QString& text, 
 void TranscriptModel::clear()
 {
     m_lastLineAt = 0;
-    if (m_rows.isEmpty())
+    if (m_rows.empty())
         return;
     beginResetModel();
     m_rows.clear();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <deque>
+
 #include <QAbstractListModel>
 #include <QVariantList>
 
@@ -52,6 +54,7 @@ private:
     void changed(int row);
     static QVariantMap toMap(const Row& row);
 
-    QList<Row> m_rows;
+    // Chunked storage: a long call's transcript grows without ever copying the whole list.
+    std::deque<Row> m_rows;
     qint64 m_lastLineAt = 0;
 };

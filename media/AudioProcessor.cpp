@@ -47,7 +47,11 @@ void AudioProcessor::stop()
     m_backendName = kNoBackend;
     m_active = false;
     m_renderQueue.clear();
-    m_captureBuffer.clear();
+    m_captureBytes = 0;
+    m_played = false;
+    m_playedFill = 0;
+    m_playedBlocks = 0;
+    m_renderSinceCapture = false;
 }
 
 bool AudioProcessor::start(int sampleRate)
@@ -96,10 +100,14 @@ bool AudioProcessor::createAec3()
     applyConfig();
     m_backend = Backend::Aec3;
     m_backendName = kAec3;
+    // Everything a call touches is sized here, so that audio calls never allocate.
     m_renderQueue.clear();
     m_renderQueue.reserve(size_t(m_sampleRate / 2 + 2 * m_frameSamples));
     m_renderScratch.assign(size_t(m_frameSamples / 2), 0);
-    m_captureBuffer.clear();
+    m_reference.assign(size_t(m_frameSamples), 0);
+    m_playedBlock.assign(size_t(m_frameSamples / 2), 0);
+    if (m_capture.size() < size_t(2 * m_frameSamples))
+        m_capture.resize(size_t(2 * m_frameSamples));
     m_capturedFrames = 0;
     m_renderUnderruns = 0;
     m_referenceFramesIn = 0;
@@ -184,9 +192,48 @@ bool AudioProcessor::autoGain() const
     return m_autoGainWanted && !gainForcedOff();
 }
 
+void AudioProcessor::renderPlayed(const int16_t* pcm, int samples)
+{
+    if (!m_active || !pcm || samples < 1)
+        return;
+    if (!m_played) {
+        m_played = true;
+        m_renderQueue.clear();
+        m_playedFill = 0;
+        m_playedBlocks = 0;
+    }
+    const int block = m_frameSamples / 2;
+    if (m_playedFill > 0) {
+        const int n = std::min(block - m_playedFill, samples);
+        std::copy(pcm, pcm + n, m_playedBlock.begin() + m_playedFill);
+        m_playedFill += n;
+        pcm += n;
+        samples -= n;
+        if (m_playedFill < block)
+            return;
+        m_playedFill = 0;
+        analyseRender(m_playedBlock.data());
+    }
+    for (; samples >= block; pcm += block, samples -= block)
+        analyseRender(pcm);
+    std::copy(pcm, pcm + samples, m_playedBlock.begin());
+    m_playedFill = samples;
+}
+
+void AudioProcessor::analyseRender(const int16_t* block)
+{
+    const webrtc::StreamConfig stream(m_sampleRate, 1);
+    m_instance->ProcessReverseStream(block, stream, stream, m_renderScratch.data());
+    m_renderSinceCapture = true;
+    if (++m_playedBlocks == 2) {
+        m_playedBlocks = 0;
+        ++m_referenceFramesIn;
+    }
+}
+
 void AudioProcessor::pushRender(const QByteArray& pcm)
 {
-    if (!m_active || pcm.isEmpty())
+    if (!m_active || m_played || pcm.isEmpty())
         return;
     const size_t samples = size_t(pcm.size()) / 2;
     const size_t old = m_renderQueue.size();
@@ -227,23 +274,44 @@ void AudioProcessor::process(int16_t* capture, const int16_t* reference)
     ++m_capturedFrames;
 }
 
+void AudioProcessor::captureFrame(int16_t* frame)
+{
+    if (!m_played) {
+        takeReferenceFrame(m_reference.data());
+        process(frame, m_reference.data());
+        return;
+    }
+    // The far end was analysed when it was played; nothing of it since the last frame means the
+    // speaker side has stopped feeding the canceller.
+    if (!m_renderSinceCapture)
+        ++m_renderUnderruns;
+    m_renderSinceCapture = false;
+    const int half = m_frameSamples / 2;
+    const webrtc::StreamConfig stream(m_sampleRate, 1);
+    m_instance->ProcessStream(frame, stream, stream, frame);
+    m_instance->ProcessStream(frame + half, stream, stream, frame + half);
+    ++m_capturedFrames;
+}
+
 void AudioProcessor::processCapture(QByteArray& pcm)
 {
     if (!m_active || pcm.isEmpty())
         return;
-    m_captureBuffer.append(pcm);
     const qsizetype frameBytes = qsizetype(m_frameSamples) * 2;
-    const qsizetype frames = m_captureBuffer.size() / frameBytes;
-    const qsizetype consumed = frames * frameBytes;
+    const qsizetype total = m_captureBytes + pcm.size();
+    if (qsizetype(m_capture.size()) * 2 < total)
+        m_capture.resize(size_t(total + 1) / 2); // only a longer read than any before
+    auto* bytes = reinterpret_cast<char*>(m_capture.data());
+    std::memcpy(bytes + m_captureBytes, pcm.constData(), size_t(pcm.size()));
 
-    // The whole frames are copied once, into storage aligned for samples, and processed there.
-    QByteArray out(m_captureBuffer.constData(), consumed);
-    m_captureBuffer.remove(0, consumed);
-    std::vector<int16_t> reference(static_cast<size_t>(m_frameSamples));
-    auto* samples = reinterpret_cast<int16_t*>(out.data());
-    for (qsizetype f = 0; f < frames; ++f) {
-        takeReferenceFrame(reference.data());
-        process(samples + f * m_frameSamples, reference.data());
-    }
-    pcm = out;
+    const qsizetype frames = total / frameBytes;
+    for (qsizetype f = 0; f < frames; ++f)
+        captureFrame(m_capture.data() + f * m_frameSamples);
+
+    const qsizetype consumed = frames * frameBytes;
+    pcm.resize(consumed); // within its capacity: the caller's buffer is reused
+    if (consumed > 0)
+        std::memcpy(pcm.data(), bytes, size_t(consumed));
+    m_captureBytes = total - consumed;
+    std::memmove(bytes, bytes + consumed, size_t(m_captureBytes));
 }

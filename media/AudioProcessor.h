@@ -16,12 +16,19 @@ class AudioProcessing;
 /// being played, noise suppression (normal, or strong with transient suppression), a high-pass
 /// filter and optional adaptive digital gain, all by the WebRTC audio-processing module.
 ///
-/// Audio in both directions is mono signed 16-bit little-endian PCM at the rate given to start().
-/// Capture is processed in 20 ms frames, each as two 10 ms blocks, every frame paired with the
-/// oldest 20 ms of queued far-end audio. An inactive processor lets captured audio through
-/// untouched and ignores far-end audio.
+/// Audio in both directions is mono signed 16-bit PCM at the rate given to start(). Capture is
+/// processed in 20 ms frames, each as two 10 ms blocks. The far end reaches the canceller in one
+/// of two ways:
+///  - played: renderPlayed() hands over what is written to the speaker, as it is written, and it
+///    is analysed at once. From its first call after start() on, capture runs on its own.
+///  - paired (callers that never call renderPlayed): pushRender() queues far-end audio and each
+///    captured frame is run against the oldest 20 ms queued.
+/// Played audio keeps its timing: audio the speaker was given but lost (a restarted sink) leaves
+/// the canceller to find the echo again, where a paired queue keeps it and stays behind for good.
+/// An inactive processor lets captured audio through untouched and ignores far-end audio.
+/// Steady-state calls allocate nothing.
 ///
-/// A plain value, not a QObject: call it from one thread only (the GUI thread); no locking.
+/// A plain value, not a QObject: one thread, the audio thread, makes every call; no locking.
 class AudioProcessor
 {
 public:
@@ -48,8 +55,12 @@ public:
     /// process first asked.
     bool autoGain() const;
 
-    /// Queues far-end audio (what is written to the speaker) as the echo reference. The queue
-    /// keeps at most the newest 0.5 s plus one frame.
+    /// Far-end audio as it is written to the speaker, at the processor's rate: analysed at once
+    /// in 10 ms blocks, a trailing partial block completed by the next call. Switches capture to
+    /// running on its own until the next start(); the paired queue is dropped.
+    void renderPlayed(const int16_t* pcm, int samples);
+    /// Paired mode: queues far-end audio (what is written to the speaker) as the echo reference.
+    /// The queue keeps at most the newest 0.5 s plus one frame. Ignored once renderPlayed() ran.
     void pushRender(const QByteArray& pcm);
     /// Processes microphone audio: replaces the contents of `pcm` by the processed whole frames
     /// (possibly none); a trailing partial frame is kept for the next call.
@@ -64,10 +75,14 @@ public:
     int frameSamples() const { return m_frameSamples; }
     /// Frames run through the library since the instance was created.
     qint32 capturedFrames() const { return m_capturedFrames; }
-    /// Frames that found less than one frame of far-end audio queued.
+    /// Captured frames without far-end audio: played, none analysed since the previous captured
+    /// frame; paired, less than one frame queued.
     qint32 renderUnderruns() const { return m_renderUnderruns; }
-    /// Far-end audio queued, in whole frames per pushRender() call.
+    /// Far-end audio taken in, in 20 ms frames: played, as analysed; paired, whole frames per
+    /// pushRender() call.
     quint32 referenceFramesIn() const { return m_referenceFramesIn; }
+    /// renderPlayed() has run since start().
+    bool renderingPlayed() const { return m_played; }
     /// Far-end samples waiting to be paired with captured frames.
     int renderQueued() const { return int(m_renderQueue.size()); }
     /// A copy of those samples, oldest first.
@@ -84,6 +99,8 @@ private:
     bool createAec3();
     void applyConfig();
     void takeReferenceFrame(int16_t* out);
+    void analyseRender(const int16_t* block);
+    void captureFrame(int16_t* frame);
 
     Backend m_backend = Backend::None;
     QString m_backendName;
@@ -94,8 +111,16 @@ private:
     int m_sampleRate = 0;
     int m_frameSamples = 0;
     std::vector<int16_t> m_renderQueue;
-    std::vector<int16_t> m_renderScratch;
-    QByteArray m_captureBuffer;
+    std::vector<int16_t> m_renderScratch; // the library's render output, never read
+    std::vector<int16_t> m_reference; // one frame taken from the queue
+    bool m_played = false;
+    std::vector<int16_t> m_playedBlock; // a partial 10 ms block of played audio
+    int m_playedFill = 0;
+    int m_playedBlocks = 0; // 10 ms blocks analysed, towards the next whole frame
+    bool m_renderSinceCapture = false;
+    // Captured bytes waiting for a whole frame, held as samples so frames run in place.
+    std::vector<int16_t> m_capture;
+    qsizetype m_captureBytes = 0;
     qint32 m_capturedFrames = 0;
     qint32 m_renderUnderruns = 0;
     quint32 m_referenceFramesIn = 0;

@@ -206,21 +206,35 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
             const QString json = QString::fromUtf8(text->data(), int(text->size()));
             post([json](WebRtcTransport* t) { emit t->controlMessageReceived(json); });
         });
-        d->track->onMessage([post](rtc::message_variant message) {
+        d->track->onMessage([post, rx = d->rx, session](rtc::message_variant message) {
             const auto* packet = std::get_if<rtc::binary>(&message);
             if (!packet)
                 return;
-            RtpPacketInfo info
-                = parseRtpPacket(reinterpret_cast<const char*>(packet->data()), int(packet->size()));
-            if (info.kind == RtpPacketInfo::NonAudio) {
-                const int type = info.payloadType;
+            const auto* data = reinterpret_cast<const char*>(packet->data());
+            const int size = int(packet->size());
+            const RtpPacketInfo header = parseRtpPacket(data, size, RtpHeaderOnly);
+            if (header.kind == RtpPacketInfo::NonAudio) {
+                const int type = header.payloadType;
                 post([type](WebRtcTransport* t) { t->onNonAudioPacket(type); });
-            } else if (info.kind == RtpPacketInfo::Audio) {
-                post([info = std::move(info)](WebRtcTransport* t) {
-                    t->onAudioPacket(info.seq, info.ssrc, info.pcm, info.preview, info.constant,
-                        info.firstByte, info.payloadLength, info.headerLength);
-                });
+                return;
             }
+            if (header.kind != RtpPacketInfo::Audio)
+                return;
+            const AudioReceiveState::Route route = rx->route(session, header, data);
+            if (route == AudioReceiveState::Stale)
+                return;
+            // Only the first packets of the transport's life are described in the log.
+            const int logLine = rx->claimLogLine();
+            const int parts = (logLine ? RtpLogDetail : RtpHeaderOnly)
+                | (route == AudioReceiveState::ToTransport ? RtpDecodedPcm : RtpHeaderOnly);
+            if (parts == RtpHeaderOnly)
+                return;
+            post([info = parseRtpPacket(data, size, parts), logLine, route](WebRtcTransport* t) {
+                if (logLine)
+                    t->logRtpPacket(logLine, info);
+                if (route == AudioReceiveState::ToTransport)
+                    t->onAudioPacket(info.seq, info.ssrc, info.pcm);
+            });
         });
 
         // Trigger A: gathering complete.

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -14,6 +16,9 @@ class QUrl;
 struct WebRtcTransportPrivate;
 namespace rtc {
 class PeerConnection;
+}
+namespace WebRtcTransportInternal {
+struct RtpPacketInfo;
 }
 
 /// One WebRTC session with the media bridge: one PCMU audio track (20 ms frames) and one reliable
@@ -28,6 +33,14 @@ class PeerConnection;
 /// holds; the transport's weak pointer is read only there. close() detaches every callback of the
 /// session (waiting at most briefly for one in flight), aborts the session's ICE fetch and offer
 /// POST, and leaves the pipeline to shut down in the background, DTLS close_notify included.
+///
+/// With an audio tap set, received audio takes another way: the layer's thread decodes each
+/// packet into a buffer on its stack and calls the tap right there, one call at a time, without
+/// the jitter buffer, the playout timer or audioReceived. The tap is swapped under a lock that
+/// each call holds, so setAudioTap waits for a call in progress: once it returns, the previous
+/// tap is neither running nor called again, and close() likewise ends the calls for its session.
+/// A tap must therefore never wait for the transport's thread. Only the first packets' log lines
+/// (and non-audio packets) are still queued to the transport's thread.
 ///
 /// Its source is split: the frame and the set-up in WebRtcTransport.cpp, the live session in
 /// WebRtcTransportMedia.cpp.
@@ -48,6 +61,10 @@ public:
         /// Frames waiting in the jitter buffer at this moment.
         int depthFrames = 0;
     };
+
+    /// One received audio packet: its RTP sequence number and SSRC, and its samples (16-bit,
+    /// 8 kHz, mono), valid during the call only.
+    using AudioTap = std::function<void(quint16 seq, quint32 ssrc, const int16_t* pcm, int samples)>;
 
     /// WebRTC support is built in.
     static bool isAvailable() { return true; }
@@ -80,13 +97,17 @@ public:
     RxStats rxStats() const;
     /// Empties the jitter buffer and restarts the playout clock at the next tick.
     void resetPlayout();
+    /// Sends received audio to `tap` from now on, on the layer's thread (see the class notes);
+    /// an empty tap brings back the jitter buffer, the playout and audioReceived. Call before
+    /// connectToCall or while live. With a tap, rxStats and the jitter counters stay still.
+    void setAudioTap(AudioTap tap);
 
 signals:
     void connected();
     void disconnected();
     void errorOccurred(const QString& message);
     void offerRejected(const QString& reason);
-    /// One 20 ms frame of 16-bit PCM at 8 kHz per playout tick.
+    /// One 20 ms frame of 16-bit PCM at 8 kHz per playout tick; none while an audio tap is set.
     void audioReceived(const QByteArray& pcm16);
     void controlMessageReceived(const QString& json);
 
@@ -107,12 +128,13 @@ private:
     void onIceState(int state);
     void onPeerState(int state);
     void onControlOpen();
-    void onAudioPacket(quint16 seq, quint32 ssrc, const QByteArray& pcm, const QString& preview,
-        bool constant, quint8 firstByte, int payloadLength, int headerLength);
+    void onAudioPacket(quint16 seq, quint32 ssrc, const QByteArray& pcm);
+    void logRtpPacket(int number, const WebRtcTransportInternal::RtpPacketInfo& info);
     void onNonAudioPacket(int payloadType);
     void onPlayoutTick();
     void onIceWatchdog();
     void goLive(const QString& via);
+    void updatePlayoutTimer();
     void logSelectedPair();
 
     template<typename Functor>

@@ -14,7 +14,6 @@ using namespace WebRtcTransportInternal;
 namespace {
 constexpr int kFrameBytes = 320;
 constexpr int kMaxPendingControl = 32;
-constexpr int kLoggedRtpPackets = 12;
 constexpr int kLoggedNonAudioPackets = 3;
 
 const char* iceStateName(int state)
@@ -70,8 +69,30 @@ void WebRtcTransport::goLive(const QString& via)
     qInfo().noquote() << "[webrtc] connected — track open:" << (d->track && d->track->isOpen())
                       << "| control open:" << (d->control && d->control->isOpen());
     d->jitter.reset();
-    d->playoutTimer->start();
+    updatePlayoutTimer();
     emit connected();
+}
+
+// The transport plays what it receives while it is live and no tap takes the audio.
+void WebRtcTransport::updatePlayoutTimer()
+{
+    if (d->live && d->pc && !d->tapped)
+        d->playoutTimer->start();
+    else
+        d->playoutTimer->stop();
+}
+
+void WebRtcTransport::setAudioTap(AudioTap tap)
+{
+    d->tapped = bool(tap);
+    {
+        const std::lock_guard<std::mutex> lock(d->rx->mutex);
+        std::swap(d->rx->tap, tap);
+    }
+    // What was buffered before a tap took over is stale by the time the tap lets go.
+    if (!d->tapped && !d->playoutTimer->isActive())
+        resetPlayout();
+    updatePlayoutTimer();
 }
 
 void WebRtcTransport::logSelectedPair()
@@ -136,22 +157,21 @@ void WebRtcTransport::onNonAudioPacket(int payloadType)
         qInfo().noquote() << "[webrtc] ignoring non-audio packet, payload type" << payloadType;
 }
 
-void WebRtcTransport::onAudioPacket(quint16 seq, quint32 ssrc, const QByteArray& pcm, const QString& preview,
-    bool constant, quint8 firstByte, int payloadLength, int headerLength)
+void WebRtcTransport::logRtpPacket(int number, const RtpPacketInfo& info)
 {
-    ++d->packetsReceived;
-    if (d->rtpPacketsLogged < kLoggedRtpPackets) {
-        ++d->rtpPacketsLogged;
-        const QString suffix = constant
-            ? QStringLiteral("  <-- CONSTANT 0x%1").arg(firstByte, 2, 16, QLatin1Char('0')).toUpper()
-            : QString();
-        qInfo().noquote() << QStringLiteral("[webrtc] rtp %1: seq=%2 hdr=%3 len=%4 first8=%5%6")
-                                 .arg(d->rtpPacketsLogged, 2)
-                                 .arg(seq)
-                                 .arg(headerLength)
-                                 .arg(payloadLength)
-                                 .arg(preview, suffix);
-    }
+    const QString suffix = info.constant
+        ? QStringLiteral("  <-- CONSTANT 0x%1").arg(info.firstByte, 2, 16, QLatin1Char('0')).toUpper()
+        : QString();
+    qInfo().noquote() << QStringLiteral("[webrtc] rtp %1: seq=%2 hdr=%3 len=%4 first8=%5%6")
+                             .arg(number, 2)
+                             .arg(info.seq)
+                             .arg(info.headerLength)
+                             .arg(info.payloadLength)
+                             .arg(info.preview, suffix);
+}
+
+void WebRtcTransport::onAudioPacket(quint16 seq, quint32 ssrc, const QByteArray& pcm)
+{
     const NetsimSettings& netsim = netsimSettings();
     if (d->playoutClock.isValid() && netsimWindowOpen(netsim, d->playoutClock.elapsed())) {
         if (netsim.lossPct > 0 && int(QRandomGenerator::global()->bounded(100)) < netsim.lossPct) {
@@ -229,7 +249,7 @@ QString WebRtcTransport::statsSummary() const
     return QStringLiteral("sent %1 | recv %2 | played %3 | concealed %4 | reordered %5 | late %6 | dup %7 | "
                           "cap-discarded %8 | jitter depth %9/%10 frames")
         .arg(d->framesSent)
-        .arg(d->packetsReceived)
+        .arg(d->rx->packetsReceived.load())
         .arg(j.playedCount())
         .arg(j.concealedCount())
         .arg(j.reorderedCount())
@@ -259,16 +279,23 @@ bool WebRtcTransport::isConnected() const
 
 void WebRtcTransport::close()
 {
-    if (d->framesSent || d->framesDroppedTrackClosed || d->packetsReceived) {
+    const int received = d->rx->packetsReceived.load();
+    if (d->framesSent || d->framesDroppedTrackClosed || received) {
         const JitterBuffer& j = d->jitter;
-        qInfo().noquote() << "[webrtc] session ended — sent" << d->framesSent << "| received"
-                          << d->packetsReceived << "| played" << j.playedCount() << "| concealed"
-                          << j.concealedCount() << "| reordered" << j.reorderedCount() << "| late"
-                          << j.lateCount() << "| dup" << j.duplicateCount() << "| cap-discarded"
-                          << j.capDiscardCount() << "| dropped (track closed)" << d->framesDroppedTrackClosed
+        qInfo().noquote() << "[webrtc] session ended — sent" << d->framesSent << "| received" << received
+                          << "| played" << j.playedCount() << "| concealed" << j.concealedCount()
+                          << "| reordered" << j.reorderedCount() << "| late" << j.lateCount() << "| dup"
+                          << j.duplicateCount() << "| cap-discarded" << j.capDiscardCount()
+                          << "| dropped (track closed)" << d->framesDroppedTrackClosed
                           << "| non-audio ignored" << d->nonAudioIgnored;
     }
     ++d->session;
+    {
+        // The session's track callback may still be running: from here on it neither counts
+        // nor taps anything.
+        const std::lock_guard<std::mutex> lock(d->rx->mutex);
+        d->rx->session = d->session;
+    }
     // Nothing of a closed session stays in flight: its replies would only be dropped.
     for (QPointer<QNetworkReply>* pending : { &d->iceReply, &d->offerReply }) {
         if (QNetworkReply* reply = pending->data()) {

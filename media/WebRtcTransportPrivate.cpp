@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QSet>
+#include <algorithm>
 #include <mutex>
 
 #include "AudioCodec.h"
@@ -77,7 +78,7 @@ bool netsimWindowOpen(const NetsimSettings& settings, qint64 clockMs)
     return seconds >= settings.fromSec && (settings.toSec < 1 || seconds < settings.toSec);
 }
 
-RtpPacketInfo parseRtpPacket(const char* data, int size)
+RtpPacketInfo parseRtpPacket(const char* data, int size, int parts)
 {
     RtpPacketInfo info;
     if (size < 13)
@@ -112,15 +113,46 @@ RtpPacketInfo parseRtpPacket(const char* data, int size)
     info.ssrc = (quint32(p[8]) << 24) | (quint32(p[9]) << 16) | (quint32(p[10]) << 8) | quint32(p[11]);
     info.headerLength = header;
     info.payloadLength = payload;
-    const QByteArray ulaw(data + header, payload);
-    QStringList hex;
-    for (int i = 0; i < qMin(8, payload); ++i)
-        hex << QStringLiteral("%1").arg(quint8(ulaw[i]), 2, 16, QLatin1Char('0')).toUpper();
-    info.preview = hex.join(QLatin1Char(' '));
-    info.firstByte = quint8(ulaw[0]);
-    info.constant = ulaw.count(ulaw[0]) == payload;
-    info.pcm = AudioCodec::muLawToPcm16(ulaw);
+    const quint8* ulaw = p + header;
+    if (parts & RtpLogDetail) {
+        QStringList hex;
+        for (int i = 0; i < qMin(8, payload); ++i)
+            hex << QStringLiteral("%1").arg(ulaw[i], 2, 16, QLatin1Char('0')).toUpper();
+        info.preview = hex.join(QLatin1Char(' '));
+        info.firstByte = ulaw[0];
+        info.constant = std::all_of(ulaw, ulaw + payload, [&](quint8 b) { return b == ulaw[0]; });
+    }
+    if (parts & RtpDecodedPcm)
+        info.pcm = AudioCodec::muLawToPcm16(QByteArray(data + header, payload));
     return info;
+}
+
+AudioReceiveState::Route AudioReceiveState::route(
+    quint64 packetSession, const RtpPacketInfo& info, const char* data)
+{
+    // Longer payloads than any 20 ms frame keep their first samples.
+    constexpr int kMaxTapSamples = 2048;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (packetSession != session)
+        return Stale;
+    packetsReceived.fetch_add(1, std::memory_order_relaxed);
+    if (!tap)
+        return ToTransport;
+    int16_t pcm[kMaxTapSamples];
+    const int samples = qMin(info.payloadLength, kMaxTapSamples);
+    const auto* ulaw = reinterpret_cast<const unsigned char*>(data + info.headerLength);
+    for (int i = 0; i < samples; ++i)
+        pcm[i] = AudioCodec::muLawToLinear(ulaw[i]);
+    tap(info.seq, info.ssrc, pcm, samples);
+    return Tapped;
+}
+
+int AudioReceiveState::claimLogLine()
+{
+    if (logLinesClaimed.load(std::memory_order_relaxed) >= kLoggedRtpPackets)
+        return 0;
+    const int number = logLinesClaimed.fetch_add(1, std::memory_order_relaxed) + 1;
+    return number <= kLoggedRtpPackets ? number : 0;
 }
 
 bool isPrivateAddress(const QString& address)

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "JitterBuffer.h"
+#include "WebRtcTransport.h"
 #include "rtc/rtc.h"
 
 class QNetworkAccessManager;
@@ -22,6 +25,8 @@ namespace WebRtcTransportInternal {
 
 /// No live connection this long after connectToCall reports an error.
 constexpr int kIceWatchdogMs = 20000;
+/// Received audio packets logged in detail, per transport.
+constexpr int kLoggedRtpPackets = 12;
 
 /// Inbound network simulation from "ORVIX_NETSIM" ("from=10,to=20,loss_pct=30,…"). Values are
 /// clamped: the window to 0..86400 s, the jitter to 0..2000 ms, the percentages to 0..100.
@@ -42,7 +47,8 @@ const NetsimSettings& netsimSettings();
 /// The simulation acts at this playout-clock reading (ms since going live).
 bool netsimWindowOpen(const NetsimSettings& settings, qint64 clockMs);
 
-/// What the receive path makes of one RTP packet, on the library's thread.
+/// What the receive path makes of one RTP packet, on the library's thread. The payload is the
+/// payloadLength bytes after the first headerLength of the packet.
 struct RtpPacketInfo
 {
     enum Kind { Ignored, NonAudio, Audio };
@@ -52,12 +58,32 @@ struct RtpPacketInfo
     quint32 ssrc = 0;
     int headerLength = 0;
     int payloadLength = 0;
-    QString preview; ///< up to 8 payload bytes as "AA BB …"
-    bool constant = false; ///< every payload byte equals the first
-    quint8 firstByte = 0;
-    QByteArray pcm; ///< the decoded payload
+    QString preview; ///< up to 8 payload bytes as "AA BB …" (with RtpLogDetail)
+    bool constant = false; ///< every payload byte equals the first (with RtpLogDetail)
+    quint8 firstByte = 0; ///< (with RtpLogDetail)
+    QByteArray pcm; ///< the decoded payload (with RtpDecodedPcm)
 };
-RtpPacketInfo parseRtpPacket(const char* data, int size);
+/// What parseRtpPacket builds for an audio packet besides the header fields.
+enum RtpParts { RtpHeaderOnly = 0, RtpLogDetail = 1, RtpDecodedPcm = 2 };
+RtpPacketInfo parseRtpPacket(const char* data, int size, int parts = RtpLogDetail | RtpDecodedPcm);
+
+/// The receive state the layer's track callback shares with the transport; it lives as long as
+/// either of them.
+struct AudioReceiveState
+{
+    enum Route { Stale, Tapped, ToTransport };
+    /// On the layer's thread: counts an audio packet of `packetSession` and, with a tap set,
+    /// decodes it and hands it to the tap. Stale: a closed session's packet, dropped.
+    Route route(quint64 packetSession, const RtpPacketInfo& info, const char* data);
+    /// On the layer's thread: the packet's number in the detailed log, or 0 past its first ones.
+    int claimLogLine();
+
+    std::mutex mutex; ///< held while the tap runs, and to change it or the session
+    WebRtcTransport::AudioTap tap;
+    quint64 session = 0; ///< the transport's current session
+    std::atomic<int> packetsReceived { 0 };
+    std::atomic<int> logLinesClaimed { 0 };
+};
 
 /// The answer with the bridge's candidates that cannot work from here removed, and the info line
 /// saying so (empty when there is nothing to say).
@@ -96,10 +122,13 @@ struct WebRtcTransportPrivate
     /// Bumped by every close: anything a closed session still has in flight (ICE fetch, offer
     /// POST, library callbacks, timers) carries an older number and is dropped on arrival.
     quint64 session = 0;
+    /// Shared with the session's track callback.
+    std::shared_ptr<WebRtcTransportInternal::AudioReceiveState> rx
+        = std::make_shared<WebRtcTransportInternal::AudioReceiveState>();
+    /// A tap is set: the transport's own playout stays idle.
+    bool tapped = false;
     int framesSent = 0;
     int framesDroppedTrackClosed = 0;
-    int packetsReceived = 0;
-    int rtpPacketsLogged = 0;
     int nonAudioIgnored = 0;
     bool trackClosedWarned = false;
     QStringList pendingControl;

@@ -37,6 +37,36 @@ class TestCallInbound : public CallCase
     }
 
 private slots:
+    // Only whole 16-bit audio of at most about a second is played; anything else is dropped
+    // before it can answer the call, as a valid frame does right after.
+    void malformedPlayAudioIsDropped_data()
+    {
+        QTest::addColumn<QJsonValue>("payload");
+        QTest::newRow("not base64") << QJsonValue("@@not base64@@");
+        QTest::newRow("odd length") << QJsonValue(QString::fromLatin1(QByteArray(3, 'x').toBase64()));
+        QTest::newRow("over a second")
+            << QJsonValue(QString::fromLatin1(QByteArray(8000 * 2 * 12 / 10, '\x10').toBase64()));
+        QTest::newRow("not a text") << QJsonValue(12345);
+    }
+    void malformedPlayAudioIsDropped()
+    {
+        QFETCH(QJsonValue, payload);
+        scriptBridge({ { "audio", "none" } });
+        const Inbound in = inboundCall();
+        QVERIFY(answer(in));
+        QTRY_VERIFY(!call().mediaPath().isEmpty());
+        auto playAudio = [&](const QJsonValue& p) {
+            bridgeSend(in.callId,
+                { { "event", "playAudio" }, { "media", QJsonObject { { "payload", p } } } });
+        };
+        playAudio(payload);
+        QTest::qWait(400);
+        QVERIFY(call().state() != QLatin1String("in-progress"));
+        playAudio(QString::fromLatin1(QByteArray(320, '\x10').toBase64()));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        call().hangup();
+    }
+
     void answerInEveryState_data()
     {
         QTest::addColumn<QString>("state");
@@ -156,6 +186,8 @@ private slots:
         call().hangup();
         call().finishWrapup();
         QCOMPARE(store()->callLog().size(), 1);
+        // The real call's last report leaves after its wrap-up.
+        QTest::qWait(500);
         const int reports = sent(kWebhookPath).size();
 
         scriptBridge({ { "audio", "echo" } });

@@ -89,6 +89,61 @@ Samples echoOf(const Samples& farEnd, int rate)
     return out;
 }
 
+// Echo reduction over the last 3 s of 8 s of far-end speech through a speaker on the
+// microphone's clock, written as a playout chain writes it: 60 ms of silence, then bursts of 0
+// to 3 frames between two captured frames, the speaker holding 1 to 4. With `restart` the
+// speaker once loses a full queue after 3 s (a restarted sink): written, never played. The far
+// end is fed as played, or queued for pairing, as it is written.
+double erleWithBursts(int rate, bool restart, bool asPlayed)
+{
+    const size_t frame = size_t(rate / 50);
+    Samples written(3 * frame, 0), played;
+    const Samples far = syllables(rate, 9.0, 21);
+    written.insert(written.end(), far.begin(), far.end());
+    std::vector<int> bursts;
+    uint32_t x = 12345;
+    for (size_t t = 0, queued = 3, next = 0; t < 400; ++t, ++next, --queued) {
+        size_t k;
+        do {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            k = x % 4;
+        } while (queued + k < 1 || queued + k > 4);
+        queued += k;
+        if (restart && t >= 150 && queued == 4) {
+            restart = false;
+            next += queued; // more than the acoustic delay
+            queued = 1;
+            ++k; // refilled at once
+        }
+        bursts.push_back(int(k) + (t == 0 ? 3 : 0));
+        played.insert(played.end(), written.begin() + std::ptrdiff_t(next * frame),
+            written.begin() + std::ptrdiff_t((next + 1) * frame));
+    }
+    const Samples mic = echoOf(played, rate);
+
+    AudioProcessor p;
+    p.setAutoGain(false);
+    if (!p.start(rate))
+        return 0;
+    Samples out;
+    for (size_t t = 0, at = 0; t < bursts.size(); ++t) {
+        for (int k = 0; k < bursts[t]; ++k, at += frame) {
+            if (asPlayed)
+                p.renderPlayed(written.data() + at, int(frame));
+            else
+                p.pushRender(bytes(written, at, frame));
+        }
+        QByteArray pcm = bytes(mic, t * frame, frame);
+        p.processCapture(pcm);
+        const Samples s = samples(pcm);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    const size_t from = size_t(rate * 5);
+    return db(power(mic, from, out.size()) / power(out, from, out.size()));
+}
+
 // Collects log lines as "W <text>" / "I <text>" while it lives.
 class LogCapture
 {
@@ -539,6 +594,81 @@ private slots:
         qInfo("echo reduction %.1f dB, near-end loss %.1f dB at %d Hz", erle, nearLoss, rate);
         QVERIFY2(erle > 25, qPrintable(QString::number(erle)));
         QVERIFY2(std::abs(nearLoss) < 6, qPrintable(QString::number(nearLoss)));
+    }
+
+    void farEndFedAsPlayed_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("restart");
+        for (int rate : { 8000, 16000, 48000 }) {
+            QTest::addRow("%d Hz, bursts", rate) << rate << false;
+            QTest::addRow("%d Hz, bursts and a sink restart", rate) << rate << true;
+        }
+    }
+
+    // Fed as played, in bursts, the canceller keeps its hold on the echo, also after the speaker
+    // lost audio it had been given. Paired frame by frame the queue still holds that audio: the
+    // reference stays behind the echo for good.
+    void farEndFedAsPlayed()
+    {
+        QFETCH(int, rate);
+        QFETCH(bool, restart);
+        const double played = erleWithBursts(rate, restart, true);
+        qInfo("echo reduction as played %.1f dB", played);
+        QVERIFY2(played > 25, qPrintable(QString::number(played)));
+        if (restart) {
+            const double paired = erleWithBursts(rate, restart, false);
+            qInfo("echo reduction paired %.1f dB", paired);
+            QVERIFY2(paired < 8, qPrintable(QString::number(paired)));
+        }
+    }
+
+    void playedCountsAndUnderruns_data()
+    {
+        // rN: N ms played; pN: N ms queued for pairing; cN: N frames captured in one call; s: start
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("underruns");
+        QTest::addColumn<int>("reference");
+        QTest::newRow("a frame each way") << "r20 c1 r20 c1" << 0 << 2;
+        QTest::newRow("a burst, then none") << "r60 c1 c1 c1" << 2 << 3;
+        QTest::newRow("frames read together") << "r20 c3" << 2 << 1;
+        QTest::newRow("a partial block waits") << "r5 c1 r5 c1" << 1 << 0;
+        QTest::newRow("counted per 20 ms analysed") << "r30 c1 r10 c1" << 0 << 2;
+        QTest::newRow("paired until played") << "c1 p20 r20 c1 p40 c1" << 2 << 2;
+        QTest::newRow("a start pairs again") << "r20 s c1" << 1 << 0;
+    }
+
+    // Played, an underrun is a captured frame with no far-end audio analysed since the one
+    // before; from the first played audio on the paired queue is dropped and no longer filled.
+    void playedCountsAndUnderruns()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, underruns);
+        QFETCH(int, reference);
+        const Samples audio = syllables(16000, 1.0, 5);
+        AudioProcessor p;
+        QVERIFY(p.start(16000));
+        int captured = 0;
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            const int n = step.mid(1).toInt();
+            QByteArray pcm = bytes(audio, 0, size_t(n * 320));
+            if (step[0] == QLatin1Char('r'))
+                p.renderPlayed(audio.data(), 16 * n);
+            else if (step[0] == QLatin1Char('p'))
+                p.pushRender(bytes(audio, 0, size_t(16 * n)));
+            else if (step[0] == QLatin1Char('s'))
+                QVERIFY(p.start(16000));
+            else
+                captured += n;
+            if (step[0] == QLatin1Char('c'))
+                p.processCapture(pcm);
+        }
+        QCOMPARE(p.renderUnderruns(), underruns);
+        QCOMPARE(p.referenceFramesIn(), quint32(reference));
+        QCOMPARE(p.capturedFrames(), captured);
+        if (p.renderingPlayed())
+            QCOMPARE(p.renderQueued(), 0);
+        QCOMPARE(p.renderingPlayed(), steps.contains(QLatin1Char('r')) && !steps.contains(QLatin1Char('s')));
     }
 };
 

@@ -10,10 +10,10 @@ constexpr int kSamples = 160;
 
 // A recognisable frame per sequence number; samples are multiples of 4 so that the quarter
 // gains of concealment scale the first sample exactly.
-QByteArray makeFrame(int seq)
+QByteArray makeFrame(int seq, int samples = kSamples)
 {
-    QByteArray f(kSamples * 2, Qt::Uninitialized);
-    for (int i = 0; i < kSamples; ++i) {
+    QByteArray f(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
         const int v = 4 * (((seq * 131 + i * 97) % 4000) + 1000) * (i % 2 ? -1 : 1);
         qToLittleEndian<qint16>(qint16(v), f.data() + 2 * i);
     }
@@ -23,6 +23,13 @@ QByteArray makeFrame(int seq)
 qint16 sampleAt(const QByteArray& f, int i)
 {
     return qFromLittleEndian<qint16>(f.constData() + 2 * i);
+}
+
+QVector<int16_t> samplesOf(const QByteArray& f)
+{
+    QVector<int16_t> s(f.size() / 2);
+    qFromLittleEndian<qint16>(f.constData(), s.size(), s.data());
+    return s;
 }
 
 QList<int> seqList(const QString& arg)
@@ -40,22 +47,25 @@ QList<int> seqList(const QString& arg)
     return out;
 }
 
-// Runs a script against a buffer. Steps:
+// Runs a script against a buffer, through the byte-array calls or the pointer calls. Steps:
 //   push:a,b,c-d   push frames (numbers are RTP sequence numbers)
+//   burst:K        push the K numbers after the most advanced one pushed
 //   ssrc:S         later pushes belong to the stream S (0 at the start)
+//   arrival        the buffer's stream is numbered by arrival
 //   empty          push an empty frame
-//   pop:x,y        pop; x is "-" (nothing to play), "N" (frame N, shared with what was pushed),
-//                  "cN@g" (a repeat of frame N at gain g, ramped to 0.85 g) or "s" (silence)
-//   steady:K       K times: push the number after the most advanced one pushed, then pop something
-//   late:K         push K copies of the frame 20 before the most advanced one (played already)
+//   pop:x,y        pop; x is "-" (nothing to play), "N" (frame N), "cN@g" (a repeat of frame N at
+//                  gain g, ramped to 0.85 g) or "s" (silence)
+//   idle:K         K pops that each play something
+//   steady:K       K times: burst:1, then a pop that plays something
 //   expect:k=v,... counters: pushed, played, concealed, reordered, late, dup, cap, target,
-//                  peak, stored, primed
+//                  peak, stored, primed, unplayed (pushed but neither played nor stored)
 //   reset
 class Script
 {
 public:
-    explicit Script(int target)
+    Script(int target, bool pointers)
         : m_jb(kSamples, target)
+        , m_pointers(pointers)
     {
     }
 
@@ -68,24 +78,28 @@ public:
             if (op == QLatin1String("push")) {
                 for (int s : seqList(arg))
                     push(s);
+            } else if (op == QLatin1String("burst")) {
+                for (int k = arg.toInt(); k > 0; --k)
+                    push((m_highestPushed + 1) & 0xFFFF);
             } else if (op == QLatin1String("ssrc")) {
                 m_ssrc = arg.toUInt();
+            } else if (op == QLatin1String("arrival")) {
+                m_jb.setArrivalOrdered(true);
             } else if (op == QLatin1String("empty")) {
                 m_jb.push(7, QByteArray());
+                m_jb.push(7, nullptr, 0);
             } else if (op == QLatin1String("pop")) {
                 for (const QString& want : arg.split(QLatin1Char(',')))
                     if (!pop(want))
                         return false;
-            } else if (op == QLatin1String("steady")) {
+            } else if (op == QLatin1String("idle") || op == QLatin1String("steady")) {
                 for (int k = arg.toInt(); k > 0; --k) {
-                    push((m_highestPushed + 1) & 0xFFFF);
+                    if (op == QLatin1String("steady"))
+                        push((m_highestPushed + 1) & 0xFFFF);
                     QByteArray out;
-                    if (!m_jb.pop(out))
-                        return fail(QStringLiteral("steady pop returned false"));
+                    if (!popFrame(out))
+                        return fail(QStringLiteral("pop %1 returned false").arg(k));
                 }
-            } else if (op == QLatin1String("late")) {
-                for (int k = arg.toInt(); k > 0; --k)
-                    push((m_highestPushed - 20) & 0xFFFF);
             } else if (op == QLatin1String("expect")) {
                 for (const QString& kv : arg.split(QLatin1Char(',')))
                     if (!expect(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1).toInt()))
@@ -104,17 +118,37 @@ public:
 private:
     void push(int seq)
     {
-        const QByteArray f = makeFrame(seq);
-        m_pushed.emplace(seq, f); // the buffer keeps the first copy too
         if (m_highestPushed < 0 || qint16(quint16(seq - m_highestPushed)) > 0)
             m_highestPushed = seq;
-        m_jb.push(quint16(seq), f, m_ssrc);
+        const QByteArray f = makeFrame(seq);
+        if (m_pointers)
+            m_jb.push(quint16(seq), samplesOf(f).constData(), kSamples, m_ssrc);
+        else
+            m_jb.push(quint16(seq), f, m_ssrc);
+    }
+
+    // Both calls leave out untouched when there is nothing to play.
+    bool popFrame(QByteArray& out)
+    {
+        if (!m_pointers) {
+            out = QByteArrayLiteral("untouched");
+            const bool got = m_jb.pop(out);
+            return got || out == "untouched" ? got : fail(QStringLiteral("touched"));
+        }
+        QVector<int16_t> buffer(kSamples, 0x5A5A);
+        if (!m_jb.pop(buffer.data()))
+            return buffer == QVector<int16_t>(kSamples, 0x5A5A) ? false : fail(QStringLiteral("touched"));
+        out = QByteArray(kSamples * 2, Qt::Uninitialized);
+        qToLittleEndian<qint16>(buffer.constData(), kSamples, out.data());
+        return true;
     }
 
     bool pop(const QString& want)
     {
-        QByteArray out("untouched");
-        const bool got = m_jb.pop(out);
+        QByteArray out;
+        const bool got = popFrame(out);
+        if (!error.isEmpty())
+            return false;
         if (want == QLatin1String("-"))
             return got ? fail(QStringLiteral("expected nothing, got a frame")) : true;
         if (!got)
@@ -135,12 +169,7 @@ private:
                                 .arg(sampleAt(out, kSamples - 1)));
             return true;
         }
-        const int seq = want.toInt();
-        if (out != makeFrame(seq))
-            return fail(QStringLiteral("expected frame %1, got another").arg(seq));
-        if (out.constData() != m_pushed[seq].constData())
-            return fail(QStringLiteral("frame %1 was copied").arg(seq));
-        return true;
+        return out == makeFrame(want.toInt()) ? true : fail(QStringLiteral("expected frame %1").arg(want));
     }
 
     bool expect(const QString& key, int value)
@@ -154,7 +183,8 @@ private:
             { QStringLiteral("target"), m_jb.targetFrames() },
             { QStringLiteral("peak"), m_jb.peakTargetFrames() },
             { QStringLiteral("stored"), m_jb.storedFrames() },
-            { QStringLiteral("primed"), int(m_jb.primed()) } };
+            { QStringLiteral("primed"), int(m_jb.primed()) },
+            { QStringLiteral("unplayed"), m_jb.pushedCount() - m_jb.playedCount() - m_jb.storedFrames() } };
         const auto it = actual.find(key);
         if (it == actual.end())
             return fail(QStringLiteral("unknown counter %1").arg(key));
@@ -170,7 +200,7 @@ private:
     }
 
     JitterBuffer m_jb;
-    std::map<int, QByteArray> m_pushed;
+    bool m_pointers;
     int m_highestPushed = -1;
     quint32 m_ssrc = 0;
     QString m_step;
@@ -186,6 +216,8 @@ class TestJitterBuffer : public QObject
 {
     Q_OBJECT
 private slots:
+    // Every script runs through the byte-array calls and again through the pointer calls: both
+    // must play the same frames.
     void scenarios_data()
     {
         QTest::addColumn<int>("target");
@@ -202,43 +234,64 @@ private slots:
             << 3 << steps("push:1-3 pop:1,2,3,c3@1 push:5,6 pop:5,6 expect:concealed=1");
         QTest::newRow("reordered frames sorted") << 3 << steps("push:1,3,2 expect:reordered=1 pop:1,2,3");
         QTest::newRow("late and duplicate frames dropped and counted")
+            << 3 << steps("push:1-3 pop:1,2 push:1 expect:late=1 push:3 expect:dup=1,pushed=5,stored=1");
+
+        // Adaptation.
+        QTest::newRow("a late frame raises the target by its lateness, inserted at once")
+            << 3 << steps("push:0-4 pop:0,1,2 push:1 expect:late=1,target=5,peak=5 pop:c2@1,c2@0.75,3,4");
+        QTest::newRow("frames of one late burst raise the target once")
             << 3
-            << steps("push:1-3 pop:1,2 push:1 expect:late=1 push:3 expect:dup=1,pushed=5,stored=1 pop:3");
-        QTest::newRow("two late frames raise the target and insert one repeat")
+            << steps("push:0-5 pop:0,1,2,3,4 push:2,3,4 expect:late=3,target=6 pop:c4@1,c4@0.75,c4@0.5,5");
+        QTest::newRow("a skipped hole arriving late counts one frame more")
+            << 3 << steps("push:0,1,3-6 pop:0,1 push:2 expect:late=1,target=5 pop:c1@1,c1@0.75,3");
+        QTest::newRow("the target stops at 10")
+            << 3 << steps("push:0-2 pop:0,1,2,c2@1,c2@0.75,c2@0.5,c2@0.25,s push:0 expect:target=10,peak=10");
+        QTest::newRow("a hole below the target keeps the depth lateness built")
+            << 3 << steps("push:0-4 pop:0,1,2 push:1 pop:c2@1,c2@0.75,3 push:6,7 pop:4,c4@1,6,7");
+        QTest::newRow("a quiet stretch gives back one frame, dropped once more than the target is stored")
             << 3
-            << steps("push:0-2 pop:0 push:0,0 expect:late=2 steady:248 expect:target=3 steady:1 "
-                     "expect:target=4,peak=4,stored=2 push:252 pop:c249@1,250,251 expect:stored=1 pop:252");
-        QTest::newRow("one late frame changes nothing")
-            << 3 << steps("push:0-2 pop:0 push:0 steady:249 expect:target=3,peak=3");
-        // The repeat inserted by a raise is not a counted pop: the next step comes one pop later.
-        QTest::newRow("a quiet stretch lowers the target to the floor")
+            << steps("push:0-4 pop:0,1,2 push:1 pop:c2@1,c2@0.75 steady:249 expect:target=5 steady:1 "
+                     "expect:target=4,peak=5 steady:10 expect:cap=0 burst:3 idle:1 expect:cap=1,stored=3 "
+                     "steady:500 expect:target=3,cap=2");
+        QTest::newRow("a store running down to its last frame keeps its depth")
+            << 3 << steps("push:0-4 pop:0,1,2 push:1 pop:c2@1,c2@0.75,3,4 steady:600 expect:target=5,cap=0");
+        // A 150 ms stall of the receiver, then the next one: numbered by sequence, the frames that
+        // missed their slots are lost once; numbered by arrival, none is.
+        QTest::newRow("stalls, numbered by sequence")
             << 3
-            << steps("push:0-2 pop:0 push:0,0 steady:249 expect:target=4 steady:250 expect:target=4 steady:1 "
-                     "expect:target=3,peak=4 steady:250 expect:target=3");
-        QStringList toTen = steps("push:0-2 pop:0 push:0,0 steady:249 expect:target=4");
-        for (int target = 5; target <= 11; ++target)
-            toTen << steps("late:2 steady:251") << QStringLiteral("expect:target=%1").arg(qMin(target, 10));
-        QTest::newRow("target stops at 10") << 3 << (toTen << QStringLiteral("expect:peak=10"));
+            << steps("push:0-2 pop:0 steady:20 idle:2 pop:c22@1,c22@0.75,c22@0.5,c22@0.25,s burst:7 "
+                     "expect:late=5,target=8 steady:50 idle:7 burst:7 steady:50 expect:late=5,unplayed=5");
+        QTest::newRow("stalls, numbered by arrival")
+            << 3
+            << steps("arrival push:0-2 pop:0 steady:20 idle:2 pop:c22@1,c22@0.75,c22@0.5,c22@0.25,s burst:7 "
+                     "expect:target=8 steady:50 idle:7 burst:7 steady:50 "
+                     "expect:late=0,unplayed=0,concealed=5");
+
         QTest::newRow("sequence wrap") << 3 << steps("push:65534,65535,0 pop:65534 push:1 pop:65535,0,1");
         QTest::newRow("straggler after the wrap, in time")
             << 3 << steps("push:65533,65534,0,65535,1 expect:reordered=1,late=0 pop:65533,65534,65535,0,1");
         QTest::newRow("straggler after the wrap, too late")
-            << 3 << steps("push:65534,65535,0 pop:65534,65535,0 push:65535 expect:late=1 push:1,2 pop:1,2");
+            << 3
+            << steps("push:65534,65535,0 pop:65534,65535,0 push:65535 expect:late=1 push:1,2 "
+                     "pop:c0@1,c0@0.75,1,2");
         QTest::newRow("straggler from before the first frame is late")
             << 3 << steps("push:0,1,2,65535 expect:late=1,stored=3 pop:0,1,2 push:3 pop:3 expect:late=1");
-        // A frame 100 behind the newest can still be late; one further back starts a new stream,
-        // which follows what is stored without a gap.
+        QTest::newRow("a frame 100 behind the newest is late")
+            << 3 << steps("push:30000-30002 pop:30000,30001 push:29902 expect:late=1,target=10");
+        // One further back starts a new stream, which follows what is stored without a gap.
         QTest::newRow("sequence jump")
             << 3
-            << steps("push:30000-30002 pop:30000,30001 push:29902 expect:late=1 push:100-102 "
-                     "pop:30002,100,101,102 expect:late=1,concealed=0");
+            << steps(
+                   "push:30000-30002 pop:30000,30001 push:100-102 pop:30002,100,101,102 expect:concealed=0");
         // A straggler of the stream just left is late rather than a change back.
         QTest::newRow("SSRC change")
             << 3
             << steps("push:100-102 pop:100,101 ssrc:9 push:50,51 ssrc:0 push:103 ssrc:9 push:52 "
-                     "expect:late=1,dup=0 pop:102,50,51,52 expect:concealed=0");
+                     "expect:late=1,dup=0,target=3 pop:102,50,51,52 expect:concealed=0");
         QTest::newRow("depth cap trims the oldest")
             << 3 << steps("push:0-29 expect:stored=30 pop:0 expect:stored=24,cap=5 pop:6");
+        QTest::newRow("more than the ring holds between pops")
+            << 3 << steps("push:0-199 expect:stored=128,cap=72 pop:72 expect:stored=24,cap=175 pop:176");
         QTest::newRow("empty frame ignored") << 3 << steps("empty expect:pushed=0 pop:-");
         QTest::newRow("reset keeps primed and the cap count")
             << 3
@@ -252,8 +305,37 @@ private slots:
     {
         QFETCH(int, target);
         QFETCH(QStringList, script);
-        Script s(target);
-        QVERIFY2(s.run(script), qPrintable(s.error));
+        for (const bool pointers : { false, true }) {
+            Script s(target, pointers);
+            QVERIFY2(s.run(script), qPrintable((pointers ? "pointers: " : "byte arrays: ") + s.error));
+        }
+    }
+
+    // A frame keeps at most frameSamples samples; a shorter one pops at its own length as bytes
+    // and padded with silence as samples.
+    void frameLength_data()
+    {
+        QTest::addColumn<int>("pushed");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("short") << 80 << 80;
+        QTest::newRow("long") << 200 << kSamples;
+    }
+
+    void frameLength()
+    {
+        QFETCH(int, pushed);
+        QFETCH(int, kept);
+        JitterBuffer bytes(kSamples, 1);
+        JitterBuffer pointers(kSamples, 1);
+        const QByteArray frame = makeFrame(1, pushed);
+        bytes.push(1, frame);
+        pointers.push(1, samplesOf(frame).constData(), pushed);
+        QByteArray out;
+        QVERIFY(bytes.pop(out));
+        QCOMPARE(out, frame.left(kept * 2));
+        QVector<int16_t> samples(kSamples, 0x5A5A);
+        QVERIFY(pointers.pop(samples.data()));
+        QCOMPARE(samples, samplesOf(frame.left(kept * 2)) + QVector<int16_t>(kSamples - kept, 0));
     }
 };
 

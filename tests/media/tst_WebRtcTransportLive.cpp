@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QtMath>
 #include <malloc.h>
@@ -163,6 +164,60 @@ private slots:
             QCOMPARE(f.size(), 320);
         QTRY_VERIFY(lastSession().value(QStringLiteral("rtp_in")).toInt() >= sent - 5);
         QVERIFY(t->statsSummary().startsWith(QStringLiteral("sent %1 | recv ").arg(sent)));
+    }
+
+    // A tap takes the received audio on the layer's thread, in place of the transport's playout;
+    // without it the transport plays again.
+    void audioTapTakesTheReceivedAudio()
+    {
+        SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("webrtc:session") },
+            { QStringLiteral("audio"), QStringLiteral("tone") } });
+        std::unique_ptr<WebRtcTransport> t(liveTransport());
+        QVERIFY(t);
+        QSignalSpy played(t.get(), &WebRtcTransport::audioReceived);
+        QTRY_VERIFY(played.size() >= 10);
+
+        struct Tapped
+        {
+            QMutex mutex;
+            QList<quint16> seqs;
+            QList<QByteArray> frames;
+            bool onTransportThread = false;
+        };
+        const auto tapped = std::make_shared<Tapped>();
+        QThread* const transportThread = t->thread();
+        t->setAudioTap([tapped, transportThread](quint16 seq, quint32, const int16_t* pcm, int samples) {
+            QMutexLocker lock(&tapped->mutex);
+            tapped->seqs << seq;
+            tapped->frames << QByteArray(reinterpret_cast<const char*>(pcm), samples * 2);
+            tapped->onTransportThread |= QThread::currentThread() == transportThread;
+        });
+        const int playedBefore = played.size();
+        const auto tappedCount = [&] {
+            QMutexLocker lock(&tapped->mutex);
+            return tapped->seqs.size();
+        };
+        QTRY_VERIFY(tappedCount() >= 50);
+        QCOMPARE(played.size(), playedBefore);
+        {
+            QMutexLocker lock(&tapped->mutex);
+            QVERIFY(!tapped->onTransportThread);
+            for (int i = 1; i < tapped->seqs.size(); ++i)
+                QVERIFY2(qint16(quint16(tapped->seqs[i] - tapped->seqs[i - 1])) > 0,
+                    qPrintable(QStringLiteral("%1 after %2").arg(tapped->seqs[i]).arg(tapped->seqs[i - 1])));
+            QCOMPARE(tapped->frames.last().size(), 320);
+            QCOMPARE(analyse(tapped->frames.mid(tapped->frames.size() - 25)).first, 1000.0);
+        }
+        // Every tapped packet is counted as received.
+        const int tappedSoFar = tappedCount();
+        const QRegularExpressionMatch recv
+            = QRegularExpression(QStringLiteral("\\| recv (\\d+) \\|")).match(t->statsSummary());
+        QVERIFY2(recv.captured(1).toInt() >= tappedSoFar, qPrintable(t->statsSummary()));
+
+        t->setAudioTap({});
+        const int tappedAtRemoval = tappedCount();
+        QTRY_VERIFY(played.size() >= playedBefore + 10);
+        QCOMPARE(tappedCount(), tappedAtRemoval);
     }
 
     void offerCarriesTheSessionAndTheExtras()

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The call's audio as the controller sees it: opening and closing the pipeline, sending the
+// microphone's frames on the live path, received-audio bookkeeping, device changes, settings.
+#include "CallController.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QWebSocket>
+
+#include "AudioCodec.h"
+#include "AudioDevices.h"
+#include "CallDebugLog.h"
+#include "FrameInbox.h"
+#include "NetworkMeter.h"
+#include "RxDump.h"
+#include "Store.h"
+#include "WebRtcTransport.h"
+
+namespace {
+constexpr int kWsFraming = 6;
+constexpr int kRxFramesLogged = 50;
+constexpr int kUserSpeakingMs = 400;
+constexpr int kAgentSpeakingMs = 700;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+} // namespace
+
+void CallController::setAudioDevices(AudioDevices* devices)
+{
+    m_audioDevices = devices;
+    if (devices)
+        connect(devices, &AudioDevices::changed, this, &CallController::onAudioDevicesChanged);
+}
+
+void CallController::startAudio()
+{
+    AudioPipeline::Setup setup;
+    if (m_audioDevices) {
+        setup.input = m_audioDevices->inputDevice();
+        setup.output = m_audioDevices->outputDevice();
+    }
+    setup.wireRate = m_wireRate;
+    setup.frameSamples = m_frameSamples;
+    setup.strongNoiseSuppression = noiseCancellationActive();
+    setup.autoGain = m_autoMicLevel;
+    m_audio->open(setup);
+    m_audioOpen = true;
+    m_audio->setMuted(m_muted);
+    m_audio->setPlaying(m_answered);
+    updateMetering();
+}
+
+void CallController::stopAudio()
+{
+    if (!m_audioOpen)
+        return;
+    m_audioOpen = false;
+    const AudioPipeline::Snapshot& s = m_audioSnapshot;
+    if (s.aecActive) {
+        qInfo().noquote() << "[AEC] call ended — backend" << s.backend << "| captured" << s.capturedFrames
+                          << "| reference in" << s.referenceFrames << "| underruns" << s.underruns
+                          << "| playback dropped" << m_playbackDropped << "| sink restarts" << m_sinkRestarts
+                          << "| mute toggles" << m_muteToggleCount << "| aec resets" << m_aecResets;
+    }
+    m_audio->close();
+    m_rxDump->close();
+    m_rxFramesLogged = 0;
+}
+
+void CallController::onAudioOpened(const AudioPipeline::Opened& opened)
+{
+    m_audioOpened = opened;
+    m_micDeviceId = opened.micDeviceId;
+    m_speakerDeviceId = opened.speakerDeviceId;
+}
+
+void CallController::updateMetering()
+{
+    m_audio->setMetering(m_answered && !m_muted && !m_othersHeld);
+}
+
+// ---- uplink -----------------------------------------------------------------------------
+
+void CallController::sendChunk(const QByteArray& pcm16)
+{
+    if (!m_audioOpen)
+        return;
+    if (m_webrtcConnected && m_transport) {
+        m_legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
+        m_transport->sendAudio(pcm16);
+        return;
+    }
+    if (!m_mediaSocket || m_mediaSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
+    if (m_binaryWire) {
+        const QByteArray payload = m_muLawWire ? AudioCodec::pcm16ToMuLaw(pcm16) : pcm16;
+        const QByteArray frame = AudioCodec::buildFrame(
+            AudioCodec::Uplink, m_muLawWire ? AudioCodec::MuLaw : AudioCodec::Pcm16, payload);
+        m_bytesSent += quint64(frame.size() + kWsFraming);
+        NetworkMeter::instance()->addSent(frame.size() + kWsFraming);
+        m_mediaSocket->sendBinaryMessage(frame);
+        return;
+    }
+    if (!m_jsonFallbackWarned) {
+        m_jsonFallbackWarned = true;
+        qWarning().noquote() << "[Call] no wireAck from vantor — sending JSON base64 L16"
+                             << "(519 bytes/20ms instead of 164). Binary mu-law was requested.";
+    }
+    const QString json = QStringLiteral(
+        R"({"event":"media","media":{"contentType":"audio/x-l16","sampleRate":%1,"payload":"%2"}})")
+                             .arg(m_wireRate)
+                             .arg(QLatin1String(pcm16.toBase64()));
+    m_bytesSent += quint64(json.size() + kWsFraming);
+    NetworkMeter::instance()->addSent(json.size() + kWsFraming);
+    m_mediaSocket->sendTextMessage(json);
+}
+
+void CallController::onUserSpeaking()
+{
+    if (!m_muted)
+        setSpeaker(QStringLiteral("user"), kUserSpeakingMs);
+}
+
+void CallController::setSpeaker(const QString& who, int holdMs)
+{
+    if (m_speaker != who) {
+        m_speaker = who;
+        emit speakerChanged();
+    }
+    m_speakerTimer->start(holdMs);
+}
+
+// ---- downlink ---------------------------------------------------------------------------
+
+void CallController::onInboundAudio(const QByteArray& pcm16)
+{
+    if (pcm16.isEmpty())
+        return;
+    int peak = 0;
+    const auto* samples = reinterpret_cast<const qint16*>(pcm16.constData());
+    for (qsizetype i = 0, n = pcm16.size() / 2; i < n; ++i)
+        peak = std::max(peak, std::abs(int(samples[i])));
+
+    noteInboundAudio(peak);
+    m_rxDump->write(pcm16, m_wireRate);
+    if (m_rxFramesLogged < kRxFramesLogged) {
+        ++m_rxFramesLogged;
+        qInfo().noquote() << QStringLiteral("[Audio] rx frame %1 peak %2").arg(m_rxFramesLogged, 2).arg(peak, 5);
+    }
+    if (m_answered && !m_finished)
+        m_audio->pushReceived(pcm16);
+}
+
+// Steps every received frame takes, whichever thread played it: answer, watchdog, speaker.
+void CallController::noteInboundAudio(int peak)
+{
+    Q_UNUSED(peak)
+    const qint64 now = nowMs();
+    m_lastInboundAudioMs = now;
+    const qint64 sinceMedia = m_mediaConnectedAtMs > 0 ? now - m_mediaConnectedAtMs : -1;
+    if (!m_inboundMediaSeen) {
+        m_inboundMediaSeen = true;
+        qInfo().noquote() << "[Call] first inbound audio" << sinceMedia
+                          << "ms after WS — transport is up (NOT an answer)";
+    }
+    if (m_finished)
+        return;
+    if (m_answered) {
+        m_silenceTimer->start();
+    } else {
+        CallDebugLog::write(QStringLiteral("FIRST playAudio — AUDIO CONNECTED (%1 ms after WS) callId=%2")
+                                .arg(sinceMedia)
+                                .arg(m_callId));
+    }
+    if (m_direction == QLatin1String("inbound"))
+        markAnswered();
+    if (m_answered)
+        setSpeaker(QStringLiteral("agent"), kAgentSpeakingMs);
+}
+
+void CallController::onInboundActivity(int frames, int peak)
+{
+    Q_UNUSED(frames)
+    // WebSocket audio is accounted frame by frame where it arrives; this is the WebRTC audio
+    // that goes straight to the audio thread.
+    if (!m_webrtcConnected || !m_audioOpen)
+        return;
+    if (m_onLine && !m_webrtcConnected)
+        return;
+    noteInboundAudio(peak);
+}
+
+void CallController::tapTransportAudio(WebRtcTransport* transport)
+{
+    if (!transport)
+        return;
+    transport->setAudioTap([inbox = m_audio->inbox()](quint16 seq, quint32 ssrc, const int16_t* pcm, int n) {
+        inbox->push(int(seq), ssrc, pcm, n);
+    });
+}
+
+// ---- devices ----------------------------------------------------------------------------
+
+void CallController::onAudioDevicesChanged()
+{
+    if (!m_audioDevices || !m_audioOpen)
+        return;
+    const QAudioDevice input = m_audioDevices->inputDevice();
+    const QString inputId = AudioDevices::hexId(input);
+    if (m_audioOpened.micOpen && !inputId.isEmpty() && inputId != m_micDeviceId) {
+        qInfo("[Call] microphone changed mid-call — reopening capture");
+        m_micDeviceId = inputId;
+        m_audio->reopenInput(input);
+    }
+    const QAudioDevice output = m_audioDevices->outputDevice();
+    const QString outputId = AudioDevices::hexId(output);
+    if (m_audioOpened.sinkOpen && !outputId.isEmpty() && outputId != m_speakerDeviceId) {
+        qInfo("[Call] speaker changed mid-call — reopening playback");
+        m_speakerDeviceId = outputId;
+        m_audio->reopenOutput(output);
+    }
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+void CallController::setNoiseCancellationAllowed(bool allowed)
+{
+    if (allowed == m_noiseCancellationAllowed)
+        return;
+    m_noiseCancellationAllowed = allowed;
+    m_audio->setStrongNoiseSuppression(noiseCancellationActive());
+    qInfo().noquote() << "[AEC] noise cancellation entitlement=" << allowed
+                      << "-> active=" << noiseCancellationActive();
+    emit noiseCancellationChanged();
+}
+
+void CallController::setNoiseCancellation(bool on)
+{
+    if (on == m_noiseCancellation)
+        return;
+    m_noiseCancellation = on;
+    if (m_store)
+        m_store->setNoiseCancellation(on);
+    m_audio->setStrongNoiseSuppression(noiseCancellationActive());
+    qInfo().noquote() << "[AEC] noise cancellation wanted=" << on << "allowed=" << m_noiseCancellationAllowed
+                      << "-> active=" << noiseCancellationActive();
+    emit noiseCancellationChanged();
+}
+
+void CallController::setAutoMicLevel(bool on)
+{
+    if (on == m_autoMicLevel)
+        return;
+    m_autoMicLevel = on;
+    if (m_store)
+        m_store->setAutoMicLevel(on);
+    m_audio->setAutoGain(on);
+    emit autoMicLevelChanged();
+}
+
+void CallController::dismissMicTooQuiet()
+{
+    if (m_micTooQuietDismissed)
+        return;
+    const bool was = micTooQuiet();
+    m_micTooQuietDismissed = true;
+    if (was)
+        emit micTooQuietChanged();
+}

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Media statistics: the bandwidth sampler, the per-second statistics tick with the echo
+// reference watchdog, and the five-second audio report.
+#include "CallController.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace {
+// Read once: the debug switch of the process.
+bool debugMode()
+{
+    static const bool on = !qEnvironmentVariableIsEmpty("ORVIX_DEBUG");
+    return on;
+}
+
+constexpr int kStarvedUnderruns = 5;
+} // namespace
+
+int CallController::savedPercent() const
+{
+    if (!m_binaryWire || m_legacyKbps <= 0 || m_upKbps <= 0)
+        return 0;
+    const double p = qBound(0.0, (m_legacyKbps - m_upKbps) / m_legacyKbps * 100.0, 100.0);
+    return int(p + 0.5);
+}
+
+QString CallController::wireFormat() const
+{
+    if (m_binaryWire && m_muLawWire)
+        return QStringLiteral("μ-law binary");
+    if (m_binaryWire)
+        return QStringLiteral("PCM binary");
+    return QStringLiteral("JSON base64");
+}
+
+void CallController::sampleBandwidth()
+{
+    m_upKbps = double(m_bytesSent) * 0.008;
+    m_downKbps = double(m_bytesReceived) * 0.008;
+    m_legacyKbps = double(m_legacyBytes) * 0.008;
+    m_bytesSent = m_bytesReceived = m_legacyBytes = 0;
+    emit bandwidthChanged();
+}
+
+void CallController::onAudioSnapshot(const AudioPipeline::Snapshot& snapshot)
+{
+    if (snapshot.cancellerStarts != m_cancellerStartsSeen) {
+        // A restarted canceller counts from 0.
+        m_cancellerStartsSeen = snapshot.cancellerStarts;
+        m_capMark = m_refMark = m_underrunMark = m_aecUnderrunMark = 0;
+    }
+    if (snapshot.playout.dropped > m_audioSnapshot.playout.dropped)
+        m_playbackDropped += snapshot.playout.dropped - m_audioSnapshot.playout.dropped;
+    m_audioSnapshot = snapshot;
+}
+
+void CallController::resetAudioMarks()
+{
+    const AudioPipeline::Snapshot& s = m_audioSnapshot;
+    m_capMark = s.capturedFrames;
+    m_refMark = int(s.referenceFrames);
+    m_underrunMark = m_aecUnderrunMark = s.underruns;
+    m_droppedMark = m_playbackDropped;
+    m_rxPlayedMark = s.playout.played;
+    m_rxConcealedMark = s.playout.concealed;
+    m_rxLateMark = s.playout.late;
+}
+
+void CallController::onStatsTick()
+{
+    m_durationSec = m_answerClock.isValid() ? int(m_answerClock.elapsed() / 1000) : 0;
+    const bool held = m_othersHeld || m_holdPending;
+    if (m_answered && !m_finished) {
+        for (const QString& line :
+            m_health.onTick(QDateTime::currentMSecsSinceEpoch(), m_lastInboundAudioMs, m_durationSec, held))
+            qWarning().noquote() << line;
+    }
+
+    // Echo reference watchdog: a canceller that adapted to silence while the speaker still
+    // played must be rebuilt once the reference flows again.
+    const AudioPipeline::Snapshot& s = m_audioSnapshot;
+    if (m_answered && s.aecActive && m_durationSec >= 4) {
+        const int d = s.underruns - m_aecUnderrunMark;
+        m_aecUnderrunMark = s.underruns;
+        if (d >= kStarvedUnderruns) {
+            if (m_starvedSeconds++ >= 1)
+                m_aecStarved = true;
+        } else {
+            m_starvedSeconds = 0;
+            if (d <= 1 && m_aecStarved) {
+                ++m_aecResets;
+                qWarning().noquote()
+                    << QStringLiteral("[AEC] reference recovered after sustained starvation — rebuilding filter "
+                                      "(reset #%1 at %2s); it had adapted to silence while the sink was still playing")
+                           .arg(m_aecResets)
+                           .arg(m_durationSec);
+                m_audio->rebuildCanceller();
+                m_aecStarved = false;
+                m_aecUnderrunMark = m_capMark = m_refMark = m_underrunMark = 0;
+            }
+        }
+    }
+
+    if (m_durationSec >= 1 && m_durationSec % 5 == 0 && m_durationSec != m_lastStatsSecond) {
+        m_lastStatsSecond = m_durationSec;
+        // The level windows are closed on the audio thread; the report is written when they come back.
+        m_audio->closeLevelWindows();
+    }
+    emit tick();
+}
+
+void CallController::onLevelWindows(const AudioPipeline::LevelWindows& windows)
+{
+    if (!m_answered || m_lastStatsSecond < 0)
+        return;
+    const AudioPipeline::Snapshot& s = m_audioSnapshot;
+    const int capture = s.capturedFrames;
+    const int underruns = s.underruns;
+    const int reference = int(s.referenceFrames);
+    const int dropped = m_playbackDropped;
+
+    AudioHealth::Window w;
+    w.tSec = m_lastStatsSecond;
+    w.muted = m_muted;
+    w.held = m_othersHeld || m_holdPending;
+    w.micCounted = s.aecActive;
+    w.micFrames = std::max(capture - m_capMark, 0);
+    w.starved = std::max(underruns - m_underrunMark, 0);
+    w.playbackDropped = std::max(dropped - m_droppedMark, 0);
+    w.micPeakDb = windows.raw.peakDb;
+    if (m_audioOpen) {
+        // Every path plays through the pipeline's jitter buffer.
+        if (s.playout.played < m_rxPlayedMark || s.playout.concealed < m_rxConcealedMark
+            || s.playout.late < m_rxLateMark)
+            m_rxPlayedMark = m_rxConcealedMark = m_rxLateMark = 0;
+        w.hasRx = true;
+        w.rxPlayed = s.playout.played - m_rxPlayedMark;
+        w.rxMissing = s.playout.concealed - m_rxConcealedMark;
+        w.rxLate = s.playout.late - m_rxLateMark;
+        w.rxBuffer = s.playout.depthFrames;
+        m_rxPlayedMark = s.playout.played;
+        m_rxConcealedMark = s.playout.concealed;
+        m_rxLateMark = s.playout.late;
+    }
+    for (const QString& line : m_health.onWindow(w))
+        qWarning().noquote() << line;
+
+    if (windows.sendQuiet != m_micQuiet) {
+        m_micQuiet = windows.sendQuiet;
+        if (m_micQuiet && !m_micTooQuietLogged) {
+            m_micTooQuietLogged = true;
+            qInfo().noquote() << QStringLiteral("[Audio] mic too quiet: speech %1 dBFS after processing (threshold %2)")
+                                     .arg(double(windows.send.speechDb), 0, 'f', 1)
+                                     .arg(QStringLiteral("-36"));
+        }
+        emit micTooQuietChanged();
+    }
+
+    QString suffix;
+    if (debugMode()) {
+        const bool bothVoiced = windows.send.voiced && windows.raw.voiced;
+        suffix = QStringLiteral(" | send speech=%1 peak=%2 noise=%3 dBFS speechMs=%4 gain=%5 agc=%6 quiet=%7")
+                     .arg(double(windows.send.speechDb), 0, 'f', 1)
+                     .arg(double(windows.send.peakDb), 0, 'f', 1)
+                     .arg(double(windows.send.noiseDb), 0, 'f', 1)
+                     .arg(windows.send.speechMs)
+                     .arg(bothVoiced ? QStringLiteral("%1 dB").arg(
+                              double(windows.send.speechDb - windows.raw.speechDb), 0, 'f', 1)
+                                     : QStringLiteral("n/a"))
+                     .arg(s.autoGain && s.backend == QLatin1String("aec3") ? QStringLiteral("on")
+                                                                            : QStringLiteral("off"))
+                     .arg(windows.sendQuiet ? QStringLiteral("Y") : QStringLiteral("n"));
+    }
+    qInfo().noquote() << QStringLiteral("[Audio] t=%1s muted=%2 | +cap=%3 +ref=%4 +underrun=%5 +dropped=%6 | sinkRestarts=%7")
+                                 .arg(m_lastStatsSecond)
+                                 .arg(m_muted ? QStringLiteral("Y") : QStringLiteral("n"))
+                                 .arg(capture - m_capMark)
+                                 .arg(reference - m_refMark)
+                                 .arg(underruns - m_underrunMark)
+                                 .arg(dropped - m_droppedMark)
+                                 .arg(m_sinkRestarts)
+            + suffix;
+    m_capMark = capture;
+    m_refMark = reference;
+    m_underrunMark = underruns;
+    m_droppedMark = dropped;
+}

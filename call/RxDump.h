@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QFile;
+
+/// A developer aid: the call's received audio, as received, in a WAV file named by
+/// "ORVIX_DUMP_RX" (read once per process; unset or empty means no dump). The file is created at
+/// a call's first received frame (overwriting the previous call's) and its sizes are patched in
+/// when the call closes it. A dump that cannot be opened costs a warning per frame, nothing else.
+class RxDump
+{
+public:
+    RxDump();
+    ~RxDump();
+
+    /// The path named by the environment, or empty.
+    static QString configuredPath();
+
+    /// Appends one frame of mono 16-bit PCM; `rate` goes into a new file's header.
+    void write(const QByteArray& pcm, int rate);
+    /// Patches the header sizes and closes the file.
+    void close();
+    bool isOpen() const { return m_file != nullptr; }
+
+private:
+    std::unique_ptr<QFile> m_file;
+};

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// A call's audio on every path, against the sandbox bridge in a private network namespace: the
+// microphone's frames as the bridge receives them, the bridge's tone as the test audio output
+// plays it, and hold, checkpoint, mute and hang-up on the same call.
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <cmath>
+
+#include "CallTestSupport.h"
+#include "MediaLine.h"
+
+using namespace CallTest;
+
+namespace {
+
+enum class Path { WsMuLaw, WsJson, WsPcm, WebRtc, Line };
+
+QJsonObject uplinkOf(const QString& callId)
+{
+    return sandbox().admin("GET", QStringLiteral("bridge/audio?call_id=") + callId);
+}
+
+QJsonArray webrtcSessions(const QString& callId)
+{
+    return sandbox()
+        .admin("GET", QStringLiteral("bridge/sessions?call_id=") + callId)
+        .value(QStringLiteral("sessions"))
+        .toArray();
+}
+
+// Goertzel power of `hz` relative to the signal's total power (1 for a pure tone).
+double toneShare(const std::vector<float>& x, int rate, double hz)
+{
+    const double w = 2.0 * M_PI * hz / rate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0, energy = 0;
+    for (float v : x) {
+        const double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += double(v) * v;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return energy > 0 ? 2.0 * power / (double(x.size()) * energy) : 0.0;
+}
+
+/// What the test output ("spk") plays, through the second test microphone that hears it.
+std::vector<float> listen(int ms, int* rate)
+{
+    QAudioDevice device;
+    for (const QAudioDevice& d : QMediaDevices::audioInputs())
+        if (d.id() == "mic2")
+            device = d;
+    if (device.isNull())
+        return {};
+    QAudioFormat format;
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSource source(device, format);
+    QIODevice* io = source.start();
+    std::vector<float> out;
+    if (!io)
+        return out;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray all;
+    while (clock.elapsed() < ms) {
+        QTest::qWait(20);
+        all += io->readAll();
+    }
+    source.stop();
+    const auto* s = reinterpret_cast<const qint16*>(all.constData());
+    // The first 100 ms may still be the device starting up.
+    for (qsizetype i = 1600; i < all.size() / 2; ++i)
+        out.push_back(float(s[i]) / 32768.0f);
+    *rate = 16000;
+    return out;
+}
+
+} // namespace
+
+class TestCallAudio : public CallCase
+{
+    Q_OBJECT
+
+    QString m_id;
+
+    bool lineUp()
+    {
+        call().setLineWanted(true, store()->userId());
+        return QTest::qWaitFor([&] { return call().line() && call().line()->isReady(); }, 10000);
+    }
+
+    void sendToCall(Path path, const QJsonObject& event)
+    {
+        if (path == Path::WebRtc || path == Path::Line)
+            sandbox().admin("POST", QStringLiteral("bridge/send"), { { "call_id", m_id }, { "event", event } });
+        else
+            bridgeSend(m_id, event);
+    }
+
+    int uplinkFrames()
+    {
+        return uplinkOf(m_id).value(QStringLiteral("frames")).toInt();
+    }
+
+    bool received(Path path, const QString& event)
+    {
+        QJsonArray sessions = path == Path::WebRtc || path == Path::Line ? webrtcSessions(m_id) : bridgeSessions();
+        for (const QJsonValue& s : sessions)
+            for (const QJsonValue& t : s.toObject().value(QStringLiteral("text_in")).toArray())
+                if (t.toObject().value(QStringLiteral("event")).toString() == event)
+                    return true;
+        return false;
+    }
+
+private slots:
+    void cleanup()
+    {
+        tearDownCall();
+        qunsetenv("ORVIX_WEBRTC");
+    }
+
+    void audioOnEveryPath_data()
+    {
+        QTest::addColumn<Path>("path");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("frameBytes");
+        QTest::addColumn<QString>("mediaPath");
+        QTest::newRow("WebSocket mu-law") << Path::WsMuLaw << "ulaw" << 160 << "WebSocket";
+        QTest::newRow("WebSocket before wireAck") << Path::WsJson << "json" << 320 << "WebSocket";
+        QTest::newRow("WebSocket 16-bit PCM") << Path::WsPcm << "l16" << 320 << "WebSocket";
+        QTest::newRow("per-call WebRTC") << Path::WebRtc << "pcmu" << 160 << "WebRTC · direct";
+        QTest::newRow("line") << Path::Line << "pcmu" << 160 << "WebRTC · line · direct";
+    }
+    void audioOnEveryPath()
+    {
+        QFETCH(Path, path);
+        QFETCH(QString, codec);
+        QFETCH(int, frameBytes);
+        QFETCH(QString, mediaPath);
+        const double hz = 1000.0;
+        const bool onWs = path == Path::WsMuLaw || path == Path::WsJson || path == Path::WsPcm;
+        if (onWs)
+            qputenv("ORVIX_WEBRTC", "0");
+        if (path == Path::Line)
+            QVERIFY(lineUp());
+
+        // The bridge's side of the call: a continuous tone, and the chosen wire.
+        QJsonObject script { { "replies", QJsonObject() } };
+        const QJsonObject tone { { "hz", hz }, { "ms", 20 }, { "level", 0.5 } };
+        script.insert("timeline", QJsonArray { QJsonObject { { "at_ms", 0 }, { "repeat_ms", 20 }, { "tone", tone } } });
+        if (path == Path::WsMuLaw)
+            script.insert("wire_ack", "ulaw");
+        else if (path == Path::WsJson)
+            script.insert("wire_ack", "none");
+        else if (path == Path::WsPcm)
+            script.insert("wire_ack", "l16");
+        script.insert("audio", "none");
+        scriptCalls({ { "statuses", ringingForever() }, { "ws_follows_status", false } });
+
+        if (path == Path::Line) {
+            script.insert("timeline_from", "connect");
+            scriptBridge(script);
+            const QJsonObject r = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+                { { "owner", kNorthwind }, { "caller", "+919876501234" } });
+            m_id = r.value("call_id").toString();
+            QVERIFY(call().answerInbound(m_id, QStringLiteral("hi"), QStringLiteral("+919876501234"), QString(),
+                QString(), r.value("owner_client_id").toString(), r.value("owner_token").toString()));
+        } else {
+            scriptBridge(script);
+            dial();
+            QVERIFY(QTest::qWaitFor([&] { return !call().mediaPath().isEmpty(); }, 15000));
+            m_id = call().callId();
+            if (path == Path::WebRtc)
+                QTRY_VERIFY_WITH_TIMEOUT(webrtcSessions(m_id).first().toObject().value("channel_open").toBool(), 10000);
+            sendToCall(path, { { "event", "peerJoined" }, { "client_id", "pstn" } });
+        }
+        QVERIFY(waitForState(QStringLiteral("in-progress"), 15000));
+        QCOMPARE(call().mediaPath(), mediaPath);
+
+        // Uplink: whole 20 ms frames in the wire's form, about fifty a second.
+        QTRY_VERIFY_WITH_TIMEOUT(uplinkFrames() >= 25, 10000);
+        const QJsonObject up = uplinkOf(m_id);
+        QCOMPARE(up.value("codec").toString(), codec);
+        QCOMPARE(up.value("frame_bytes").toArray(), QJsonArray { frameBytes });
+        QCOMPARE(up.value("bad_frames").toInt(), 0);
+        const int before = uplinkFrames();
+        QTest::qWait(1000);
+        const int perSecond = uplinkFrames() - before;
+        QVERIFY2(perSecond >= 40 && perSecond <= 60, qPrintable(QString::number(perSecond)));
+
+        // Downlink: the bridge's tone comes out of the speaker.
+        int rate = 0;
+        const std::vector<float> heard = listen(800, &rate);
+        QVERIFY(!heard.empty());
+        QVERIFY2(toneShare(heard, rate, hz) > 0.5, qPrintable(QString::number(toneShare(heard, rate, hz))));
+        QVERIFY(toneShare(heard, rate, hz * 1.3) < 0.05);
+
+        // Hold round trip and a checkpoint, on this path's control channel.
+        call().toggleHold();
+        QTRY_VERIFY(call().othersHeld());
+        call().toggleHold();
+        QTRY_VERIFY(!call().othersHeld());
+        sendToCall(path, { { "event", "checkpoint" } });
+        QTRY_VERIFY(received(path, QStringLiteral("playedStream")));
+
+        // Mute: the frames stop (they were flowing a moment ago).
+        call().toggleMute();
+        QTest::qWait(300);
+        const int muted = uplinkFrames();
+        QTest::qWait(600);
+        QCOMPARE(uplinkFrames(), muted);
+        call().toggleMute();
+        QTRY_VERIFY(uplinkFrames() > muted);
+
+        call().hangup();
+        QTRY_VERIFY(received(path, QStringLiteral("hangup")));
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallAudio)
+#include "tst_CallAudio.moc"
