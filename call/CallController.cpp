@@ -213,8 +213,8 @@ void CallController::clearCallFields()
     m_wrapupHeld = false;
     m_playbackDropped = m_sinkRestarts = m_muteToggleCount = 0;
     m_lastStatsSecond = -1;
-    m_aecUnderrunMark = m_starvedSeconds = m_aecResets = 0;
-    m_aecStarved = false;
+    m_aecResets = 0;
+    m_echoWatch.reset();
     m_capMark = m_refMark = m_underrunMark = m_droppedMark = 0;
     if (m_hasProspect || !m_prospectId.isEmpty() || !m_prospectName.isEmpty()) {
         m_prospectName.clear();

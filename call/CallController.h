@@ -10,6 +10,7 @@
 
 #include "AudioHealth.h"
 #include "AudioPipeline.h"
+#include "EchoReferenceWatch.h"
 #include "MicLevel.h"
 
 Q_MOC_INCLUDE("AssistState.h")
@@ -474,9 +475,7 @@ private:
     int m_muteToggleCount = 0;
     int m_aecResets = 0;
     int m_lastStatsSecond = -1;
-    int m_aecUnderrunMark = 0;
-    int m_starvedSeconds = 0;
-    bool m_aecStarved = false;
+    EchoReferenceWatch m_echoWatch;
     int m_capMark = 0;
     int m_refMark = 0;
     int m_underrunMark = 0;

@@ -14,7 +14,6 @@ bool debugMode()
     return on;
 }
 
-constexpr int kStarvedUnderruns = 5;
 } // namespace
 
 int CallController::savedPercent() const
@@ -48,7 +47,8 @@ void CallController::onAudioSnapshot(const AudioPipeline::Snapshot& snapshot)
     if (snapshot.cancellerStarts != m_cancellerStartsSeen) {
         // A restarted canceller counts from 0.
         m_cancellerStartsSeen = snapshot.cancellerStarts;
-        m_capMark = m_refMark = m_underrunMark = m_aecUnderrunMark = 0;
+        m_capMark = m_refMark = m_underrunMark = 0;
+        m_echoWatch.markAt(0);
     }
     if (snapshot.playout.dropped > m_audioSnapshot.playout.dropped)
         m_playbackDropped += snapshot.playout.dropped - m_audioSnapshot.playout.dropped;
@@ -60,7 +60,9 @@ void CallController::resetAudioMarks()
     const AudioPipeline::Snapshot& s = m_audioSnapshot;
     m_capMark = s.capturedFrames;
     m_refMark = int(s.referenceFrames);
-    m_underrunMark = m_aecUnderrunMark = s.underruns;
+    m_underrunMark = s.underruns;
+    m_echoWatch.reset();
+    m_echoWatch.markAt(s.underruns);
     m_droppedMark = m_playbackDropped;
     m_rxPlayedMark = s.playout.played;
     m_rxConcealedMark = s.playout.concealed;
@@ -80,26 +82,15 @@ void CallController::onStatsTick()
     // Echo reference watchdog: a canceller that adapted to silence while the speaker still
     // played must be rebuilt once the reference flows again.
     const AudioPipeline::Snapshot& s = m_audioSnapshot;
-    if (m_answered && s.aecActive && m_durationSec >= 4) {
-        const int d = s.underruns - m_aecUnderrunMark;
-        m_aecUnderrunMark = s.underruns;
-        if (d >= kStarvedUnderruns) {
-            if (m_starvedSeconds++ >= 1)
-                m_aecStarved = true;
-        } else {
-            m_starvedSeconds = 0;
-            if (d <= 1 && m_aecStarved) {
-                ++m_aecResets;
-                qWarning().noquote()
-                    << QStringLiteral("[AEC] reference recovered after sustained starvation — rebuilding filter "
-                                      "(reset #%1 at %2s); it had adapted to silence while the sink was still playing")
-                           .arg(m_aecResets)
-                           .arg(m_durationSec);
-                m_audio->rebuildCanceller();
-                m_aecStarved = false;
-                m_aecUnderrunMark = m_capMark = m_refMark = m_underrunMark = 0;
-            }
-        }
+    if (m_answered && s.aecActive && m_durationSec >= 4 && m_echoWatch.onTick(s.underruns)) {
+        ++m_aecResets;
+        qWarning().noquote()
+            << QStringLiteral("[AEC] reference recovered after sustained starvation — rebuilding filter "
+                              "(reset #%1 at %2s); it had adapted to silence while the sink was still playing")
+                   .arg(m_aecResets)
+                   .arg(m_durationSec);
+        m_audio->rebuildCanceller();
+        m_capMark = m_refMark = m_underrunMark = 0;
     }
 
     if (m_durationSec >= 1 && m_durationSec % 5 == 0 && m_durationSec != m_lastStatsSecond) {

@@ -16,8 +16,8 @@ Session options (SESSION_DEFAULTS): audio "echo" | "tone" | "silence" | "none", 
 drop_every / drop_pct / reorder_every (outgoing RTP), pong (answer pings), vanish_after_ms (go
 silent that long after connecting), strip_offer_candidates (ignore the caller's candidates, so
 ICE can only fail when the caller also drops the answer's). A per-call session takes "audio" and
-"tone_hz" from its call's media WebSocket script when that names them; a "webrtc:session" fault
-goes on top.
+"tone_hz" from its call's media WebSocket script when that names them (the line, from the script
+of the call attached to it, while one is); a "webrtc:session" fault goes on top.
 
 Call events. The control channel of a per-call session (kind "call", the offer's "call_id")
 speaks the call's events the way the media WebSocket does (media_ws.py, with call_feed.py shared
@@ -336,12 +336,17 @@ class Session:
     # -- media and control --------------------------------------------------------------------
 
     def _next_frame(self, pts):
-        audio = self.options["audio"]
+        audio, hz = self.options["audio"], self.options["tone_hz"]
+        if self.kind == "line" and self.attached_call_id and self.hub is not None:
+            # While a call is attached the line carries that call's audio, as its script names it.
+            script = self.hub.script_for(self.attached_call_id)
+            audio = script.get("audio") or audio
+            hz = script.get("tone_hz") or hz
         if audio == "echo" and self.echo:
             frame = self.echo.pop(0)
             return frame[:len(SILENCE)].ljust(len(SILENCE), b"\0")
         if audio == "tone":
-            return tone_frame(float(self.options["tone_hz"] or 1000), pts)
+            return tone_frame(float(hz or 1000), pts)
         return SILENCE
 
     def _on_track(self, track):

@@ -129,11 +129,20 @@ private slots:
         QTest::addColumn<QString>("codec");
         QTest::addColumn<int>("frameBytes");
         QTest::addColumn<QString>("mediaPath");
-        QTest::newRow("WebSocket mu-law") << Path::WsMuLaw << "ulaw" << 160 << "WebSocket";
-        QTest::newRow("WebSocket before wireAck") << Path::WsJson << "json" << 320 << "WebSocket";
-        QTest::newRow("WebSocket 16-bit PCM") << Path::WsPcm << "l16" << 320 << "WebSocket";
-        QTest::newRow("per-call WebRTC") << Path::WebRtc << "pcmu" << 160 << "WebRTC · direct";
-        QTest::newRow("line") << Path::Line << "pcmu" << 160 << "WebRTC · line · direct";
+        QTest::addColumn<QString>("wireFormat");
+        QTest::addColumn<int>("savedMin"); // the bandwidth meter's saving over JSON, %
+        QTest::addColumn<int>("savedMax");
+        QTest::addColumn<bool>("countsUp"); // audio counts as sent on the media socket
+        QTest::newRow("WebSocket mu-law")
+            << Path::WsMuLaw << "ulaw" << 160 << "WebSocket" << QString::fromUtf8("μ-law binary") << 60 << 75 << true;
+        QTest::newRow("WebSocket before wireAck")
+            << Path::WsJson << "json" << 320 << "WebSocket" << "JSON base64" << 0 << 0 << true;
+        QTest::newRow("WebSocket 16-bit PCM")
+            << Path::WsPcm << "l16" << 320 << "WebSocket" << "PCM binary" << 30 << 42 << true;
+        QTest::newRow("per-call WebRTC")
+            << Path::WebRtc << "pcmu" << 160 << "WebRTC · direct" << "JSON base64" << 0 << 0 << false;
+        QTest::newRow("line") << Path::Line << "pcmu" << 160 << "WebRTC · line · direct" << "JSON base64" << 0 << 0
+                              << false;
     }
     void audioOnEveryPath()
     {
@@ -141,6 +150,10 @@ private slots:
         QFETCH(QString, codec);
         QFETCH(int, frameBytes);
         QFETCH(QString, mediaPath);
+        QFETCH(QString, wireFormat);
+        QFETCH(int, savedMin);
+        QFETCH(int, savedMax);
+        QFETCH(bool, countsUp);
         const double hz = 1000.0;
         const bool onWs = path == Path::WsMuLaw || path == Path::WsJson || path == Path::WsPcm;
         if (onWs)
@@ -151,14 +164,17 @@ private slots:
         // The bridge's side of the call: a continuous tone, and the chosen wire.
         QJsonObject script { { "replies", QJsonObject() } };
         const QJsonObject tone { { "hz", hz }, { "ms", 20 }, { "level", 0.5 } };
-        script.insert("timeline", QJsonArray { QJsonObject { { "at_ms", 0 }, { "repeat_ms", 20 }, { "tone", tone } } });
+        // WebRTC carries it as RTP; the WebSocket as playAudio events.
+        if (onWs)
+            script.insert("timeline", QJsonArray { QJsonObject { { "at_ms", 0 }, { "repeat_ms", 20 }, { "tone", tone } } });
         if (path == Path::WsMuLaw)
             script.insert("wire_ack", "ulaw");
         else if (path == Path::WsJson)
             script.insert("wire_ack", "none");
         else if (path == Path::WsPcm)
             script.insert("wire_ack", "l16");
-        script.insert("audio", "none");
+        script.insert("audio", onWs ? "none" : "tone");
+        script.insert("tone_hz", hz);
         scriptCalls({ { "statuses", ringingForever() }, { "ws_follows_status", false } });
 
         if (path == Path::Line) {
@@ -191,6 +207,15 @@ private slots:
         QTest::qWait(1000);
         const int perSecond = uplinkFrames() - before;
         QVERIFY2(perSecond >= 40 && perSecond <= 60, qPrintable(QString::number(perSecond)));
+
+        // The bandwidth meter over a second of that audio.
+        QSignalSpy sampled(&call(), &CallController::bandwidthChanged);
+        QVERIFY(sampled.wait(1500));
+        QCOMPARE(call().wireFormat(), wireFormat);
+        QVERIFY2(call().savedPercent() >= savedMin && call().savedPercent() <= savedMax,
+            qPrintable(QString::number(call().savedPercent())));
+        QVERIFY(call().legacyKbps() > 150); // 519 bytes every 20 ms as JSON
+        QCOMPARE(call().upKbps() > 0, countsUp);
 
         // Downlink: the bridge's tone comes out of the speaker.
         int rate = 0;
