@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // How a call ends: hang-up, finish, media teardown, wrap-up, summary poll and the call record.
-#include <QAudioSource>
 #include <QDateTime>
 #include <QSslSocket>
 #include <QTimer>
@@ -17,6 +16,10 @@
 #include "Store.h"
 #include "TranscriptModel.h"
 #include "WebRtcTransport.h"
+
+namespace {
+constexpr int kTransportLingerMs = 500;
+} // namespace
 
 void CallController::hangup()
 {
@@ -159,8 +162,12 @@ void CallController::cleanup()
             emit mediaPathChanged();
         }
         transport->disconnect(this);
-        transport->close();
-        transport->deleteLater();
+        transport->setAudioTap({});
+        // What was just sent on its control channel (the hang-up) needs a moment to leave.
+        QTimer::singleShot(kTransportLingerMs, transport, [transport] {
+            transport->close();
+            transport->deleteLater();
+        });
     }
     m_fellBack = false;
     m_muted = false;

@@ -165,6 +165,7 @@ void AudioPipelineWorker::startMic()
     m_source = new QAudioSource(device, device.preferredFormat());
     m_micFormat = m_source->format();
     m_micRate = m_micFormat.sampleRate();
+    m_micFrameBytes = bytesPerSample(m_micFormat.sampleFormat()) * m_micFormat.channelCount();
     qInfo().noquote() << "[Call] mic format negotiated: rate=" << m_micRate
                       << "channels=" << m_micFormat.channelCount()
                       << "sampleFormat=" << int(m_micFormat.sampleFormat());
@@ -257,6 +258,9 @@ void AudioPipelineWorker::configureChains()
     if (m_sink)
         down.leadMs = std::max(int(m_sink->bufferSize() * 1000 / (qint64(m_sinkRate) * 2)), 20);
     m_playout.configure(down);
+    // New devices, new clocks; the sink's count starts over with the configure.
+    m_drift.reset(m_micRate, m_sinkRate);
+    m_playout.setClockRatio(m_drift.ratio());
 }
 
 void AudioPipelineWorker::emitOpened()
@@ -284,6 +288,8 @@ void AudioPipelineWorker::onMicReadyRead()
         if (n <= 0)
             return;
         const float peak = m_uplink.process(m_readBuffer.data(), n);
+        if (m_micFrameBytes > 0)
+            m_drift.micCaptured(m_clock.nsecsElapsed() / 1000, n / m_micFrameBytes);
         const qint64 now = m_clock.elapsed();
         if (!m_muted && peak > kSpeakingPeak && now - m_lastSpeakingMs >= kSpeakingEveryMs) {
             m_lastSpeakingMs = now;
@@ -313,6 +319,8 @@ void AudioPipelineWorker::service()
         const qint64 queued = std::max<qint64>(m_sink->bufferSize() - m_sink->bytesFree(), 0);
         const qint64 played = std::max<qint64>(m_playout.stats().writtenBytes - queued, 0);
         const qint64 processed = played * 1000000 / (qint64(m_sinkRate) * 2);
+        m_drift.speakerPlayed(m_clock.nsecsElapsed() / 1000, played / 2);
+        m_playout.setClockRatio(m_drift.ratio());
         const PlayoutChain::Verdict verdict
             = m_playout.service(m_clock.elapsed(), processed, [this](const char* data, qint64 bytes) -> qint64 {
                   const qint64 room = m_sink ? std::min<qint64>(bytes, m_sink->bytesFree() & ~qint64(1)) : -1;
@@ -347,6 +355,7 @@ void AudioPipelineWorker::restartSink(bool afterLatency)
     m_sink->stop();
     m_sinkIo = m_sink->start();
     m_playout.sinkRestarted(afterLatency && processedAny);
+    m_drift.speakerRestarted();
 }
 
 void AudioPipelineWorker::clearAudio()

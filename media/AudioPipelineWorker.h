@@ -8,6 +8,7 @@
 
 #include "AudioPipeline.h"
 #include "AudioProcessor.h"
+#include "ClockDrift.h"
 #include "PlayoutChain.h"
 #include "UplinkChain.h"
 
@@ -67,6 +68,8 @@ private:
     AudioProcessor m_processor;
     UplinkChain m_uplink;
     PlayoutChain m_playout;
+    // The microphone's clock against the speaker's, for the canceller's far-end feed.
+    ClockDrift m_drift;
     QAudioSource* m_source = nullptr;
     QIODevice* m_micIo = nullptr;
     QAudioSink* m_sink = nullptr;
@@ -76,6 +79,7 @@ private:
     QString m_micDeviceId;
     QString m_speakerDeviceId;
     int m_micRate = 8000;
+    int m_micFrameBytes = 0; // one sample on every channel
     int m_sinkRate = 8000;
     int m_aecRate = 8000;
     bool m_muted = false;

@@ -53,12 +53,19 @@ void PlayoutChain::configure(const Config& config)
     m_resampled.clear();
     m_resampled.reserve(most);
     m_out.resize(most);
+    m_aecOut.resize(size_t(DriftResampler::maxOutput(int(most))));
+    m_aecFeed.reset();
 
     m_started = false;
     m_lastRealMs = -1;
     m_fadeRemaining = std::max(c.wireRate * kFadeMs / 1000, 1);
     m_chunk = nullptr;
     sinkRestarted(false);
+}
+
+void PlayoutChain::setClockRatio(double ratio)
+{
+    m_aecFeed.setRatio(ratio);
 }
 
 void PlayoutChain::push(int seq, quint32 ssrc, const int16_t* pcm, int samples)
@@ -238,7 +245,7 @@ void PlayoutChain::accepted(qint64 bytes)
     const int sent = int(m_chunkSent / 2);
     if (m_config.aecRate == m_config.sinkRate) {
         if (sent > m_sinkFed)
-            m_processor->renderPlayed(m_chunk + m_sinkFed, sent - m_sinkFed);
+            feedCanceller(m_chunk + m_sinkFed, sent - m_sinkFed);
         m_sinkFed = sent;
         return;
     }
@@ -246,8 +253,18 @@ void PlayoutChain::accepted(qint64 bytes)
     const int total = int(m_chunkBytes / 2);
     const int wire = sent >= total ? frame : int(qint64(sent) * frame / total);
     if (wire > m_wireFed)
-        m_processor->renderPlayed(m_wire.data() + m_wireFed, wire - m_wireFed);
+        feedCanceller(m_wire.data() + m_wireFed, wire - m_wireFed);
     m_wireFed = wire;
+}
+
+void PlayoutChain::feedCanceller(const int16_t* samples, int count)
+{
+    const int most = int(m_out.size());
+    for (int at = 0; at < count; at += most) {
+        const int n = m_aecFeed.process(samples + at, std::min(most, count - at), m_aecOut.data());
+        if (n > 0)
+            m_processor->renderPlayed(m_aecOut.data(), n);
+    }
 }
 
 void PlayoutChain::sinkRestarted(bool processedAny)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "ClockDrift.h"
+#include "DriftResampler.h"
 #include "JitterBuffer.h"
 #include "LowPassFilter.h"
 #include "StreamResampler.h"
@@ -16,7 +18,8 @@ class AudioProcessor;
 /// and are taken out as the sound card needs them, faded in after silence, resampled to the
 /// sink's rate and low-passed against imaging, and written to the sink. The sink's queue is held
 /// at a short lead (silence until the first received frame) measured from the bytes written and
-/// the sink's processed time. Whatever the sink accepts goes to the echo canceller at that moment.
+/// the sink's processed time. Whatever the sink accepts goes to the echo canceller at that moment,
+/// resampled onto the microphone's clock when the two devices' clocks differ.
 ///
 /// Two ceilings bound the latency: a frame that would take the queue above 220 ms is dropped,
 /// and a sink 440 ms or more behind must be restarted. A sink that has played, then takes bytes
@@ -57,6 +60,11 @@ public:
 
     /// The echo canceller fed with what is played; not owned, may be null.
     void setProcessor(AudioProcessor* processor);
+    /// Microphone samples per speaker sample (ClockDrift::ratio), clamped to ±1 %: the canceller's
+    /// far-end feed is resampled by it. At 1.0 (the default; configure keeps the ratio) until it
+    /// first changes, what was written goes to the canceller as it is.
+    void setClockRatio(double ratio);
+    double clockRatio() const { return m_aecFeed.ratio(); }
     /// A newly opened sink: filters and fade start over, nothing written, silence until the next
     /// received frame. Buffered frames stay unless the frame size changes.
     void configure(const Config& config);
@@ -87,6 +95,7 @@ private:
     Delivery deliver(qint64 processedUs, const Writer& write);
     bool send(const Writer& write);
     void accepted(qint64 bytes);
+    void feedCanceller(const int16_t* samples, int count);
     void fadeIn(int16_t* samples, int count);
 
     AudioProcessor* m_processor = nullptr;
@@ -116,6 +125,9 @@ private:
     int m_wireFed = 0;
     int m_sinkFed = 0;
     bool m_chunkReal = false;
+    // The far-end feed on the microphone's clock.
+    DriftResampler m_aecFeed;
+    std::vector<int16_t> m_aecOut;
 
     qint64 m_written = 0;
     // Stall watch: the sink's processed time and when it last moved.

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A call's audio on every path, against the sandbox bridge in a private network namespace: the
 // microphone's frames as the bridge receives them, the bridge's tone as the test audio output
-// plays it, and hold, checkpoint, mute and hang-up on the same call.
+// plays it, and hold, checkpoint, the transcription language, mute and hang-up on the same call.
 #include <QAudioSource>
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <cmath>
+#include <utility>
 
 #include "CallTestSupport.h"
 #include "MediaLine.h"
@@ -231,6 +232,16 @@ private slots:
         QTRY_VERIFY(!call().othersHeld());
         sendToCall(path, { { "event", "checkpoint" } });
         QTRY_VERIFY(received(path, QStringLiteral("playedStream")));
+
+        // The transcription language: one the bridge confirms, then one it rejects.
+        sendToCall(path, { { "event", "transcriptionLanguageChanged" }, { "language", "en" } });
+        QTRY_COMPARE(call().transcriptionLanguage(), QStringLiteral("en"));
+        for (const auto& [asked, settled] : { std::pair { "hi", "hi" }, std::pair { "fr", "hi" } }) {
+            call().setTranscriptionLanguage(QString::fromLatin1(asked));
+            QVERIFY(call().switchingLanguage());
+            QTRY_VERIFY(!call().switchingLanguage());
+            QCOMPARE(call().transcriptionLanguage(), QString::fromLatin1(settled));
+        }
 
         // Mute: the frames stop (they were flowing a moment ago).
         call().toggleMute();

@@ -235,6 +235,36 @@ private slots:
         QCOMPARE(processor.renderUnderruns(), 0);
     }
 
+    void feedsTheCancellerOnTheMicrophonesClock_data()
+    {
+        QTest::addColumn<int>("aecRate");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("at the sink's rate, microphone 0.1 % fast") << 48000 << 1.001;
+        QTest::newRow("at the sink's rate, microphone 0.1 % slow") << 48000 << 0.999;
+        QTest::newRow("at the wire rate, microphone 0.1 % fast") << 8000 << 1.001;
+    }
+
+    // A minute at a 48 kHz sink: the canceller hears `ratio` times what the sink took, within the
+    // whole frames it counts (the ratio moves it 3 frames away from what was written).
+    void feedsTheCancellerOnTheMicrophonesClock()
+    {
+        QFETCH(int, aecRate);
+        QFETCH(double, ratio);
+        AudioProcessor processor;
+        QVERIFY(processor.start(aecRate));
+        Rig rig(config(48000, aecRate));
+        rig.chain.setProcessor(&processor);
+        rig.chain.setClockRatio(ratio);
+        for (int f = 0; f < 3000; ++f) {
+            rig.push(toneFrame(f), f);
+            rig.tick();
+            rig.tick();
+        }
+        const double sinkFrames = double(rig.chain.stats().writtenBytes) / 2 / (48000 / 50);
+        QVERIFY2(std::fabs(processor.referenceFramesIn() - sinkFrames * ratio) < 1.5,
+            qPrintable(QString("%1 for %2").arg(processor.referenceFramesIn()).arg(sinkFrames)));
+    }
+
     void fadesIn_data()
     {
         QTest::addColumn<int>("pauseMs");
