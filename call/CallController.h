@@ -320,8 +320,8 @@ private:
     void onAudioOpened(const AudioPipeline::Opened& opened);
     void onAudioSnapshot(const AudioPipeline::Snapshot& snapshot);
     void sendChunk(const QByteArray& pcm16);
-    void noteInboundAudio(int peak);
-    void onInboundActivity(int frames, int peak);
+    void noteInboundAudio();
+    void onInboundActivity();
     void onAudioDevicesChanged();
     void onUserSpeaking();
     void setSpeaker(const QString& who, int holdMs);

@@ -140,15 +140,14 @@ void CallController::onInboundAudio(const QByteArray& pcm16)
 {
     if (pcm16.isEmpty())
         return;
-    int peak = 0;
-    const auto* samples = reinterpret_cast<const qint16*>(pcm16.constData());
-    for (qsizetype i = 0, n = pcm16.size() / 2; i < n; ++i)
-        peak = std::max(peak, std::abs(int(samples[i])));
-
-    noteInboundAudio(peak);
+    noteInboundAudio();
     m_rxDump->write(pcm16, m_wireRate);
     if (m_rxFramesLogged < kRxFramesLogged) {
         ++m_rxFramesLogged;
+        int peak = 0;
+        const auto* samples = reinterpret_cast<const qint16*>(pcm16.constData());
+        for (qsizetype i = 0, n = pcm16.size() / 2; i < n; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
         qInfo().noquote() << QStringLiteral("[Audio] rx frame %1 peak %2").arg(m_rxFramesLogged, 2).arg(peak, 5);
     }
     if (m_answered && !m_finished)
@@ -156,9 +155,8 @@ void CallController::onInboundAudio(const QByteArray& pcm16)
 }
 
 // Steps every received frame takes, whichever thread played it: answer, watchdog, speaker.
-void CallController::noteInboundAudio(int peak)
+void CallController::noteInboundAudio()
 {
-    Q_UNUSED(peak)
     const qint64 now = nowMs();
     m_lastInboundAudioMs = now;
     const qint64 sinceMedia = m_mediaConnectedAtMs > 0 ? now - m_mediaConnectedAtMs : -1;
@@ -182,16 +180,13 @@ void CallController::noteInboundAudio(int peak)
         setSpeaker(QStringLiteral("agent"), kAgentSpeakingMs);
 }
 
-void CallController::onInboundActivity(int frames, int peak)
+void CallController::onInboundActivity()
 {
-    Q_UNUSED(frames)
     // WebSocket audio is accounted frame by frame where it arrives; this is the WebRTC audio
     // that goes straight to the audio thread.
     if (!m_webrtcConnected || !m_audioOpen)
         return;
-    if (m_onLine && !m_webrtcConnected)
-        return;
-    noteInboundAudio(peak);
+    noteInboundAudio();
 }
 
 void CallController::tapTransportAudio(WebRtcTransport* transport)

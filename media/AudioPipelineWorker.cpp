@@ -22,20 +22,6 @@ constexpr int kInboxFrames = 256; // 5 s of 20 ms frames
 constexpr int kLatencyCeilingMs = 440;
 constexpr int kSinkBufferMs = 80;
 
-int bytesPerSample(QAudioFormat::SampleFormat format)
-{
-    switch (format) {
-    case QAudioFormat::UInt8:
-        return 1;
-    case QAudioFormat::Int16:
-        return 2;
-    case QAudioFormat::Int32:
-    case QAudioFormat::Float:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 bool apmNative(int rate)
 {
@@ -165,11 +151,11 @@ void AudioPipelineWorker::startMic()
     m_source = new QAudioSource(device, device.preferredFormat());
     m_micFormat = m_source->format();
     m_micRate = m_micFormat.sampleRate();
-    m_micFrameBytes = bytesPerSample(m_micFormat.sampleFormat()) * m_micFormat.channelCount();
+    m_micFrameBytes = m_micFormat.bytesPerSample() * m_micFormat.channelCount();
     qInfo().noquote() << "[Call] mic format negotiated: rate=" << m_micRate
                       << "channels=" << m_micFormat.channelCount()
                       << "sampleFormat=" << int(m_micFormat.sampleFormat());
-    m_source->setBufferSize(qsizetype(m_micRate) * bytesPerSample(m_micFormat.sampleFormat())
+    m_source->setBufferSize(qsizetype(m_micRate) * m_micFormat.bytesPerSample()
         * m_micFormat.channelCount() / 25);
     m_micIo = m_source->start();
     if (m_micIo)

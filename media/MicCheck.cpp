@@ -16,20 +16,6 @@ namespace {
 constexpr int kSelfTestMs = 2000;
 constexpr double kHeardPeak = 0.01;
 
-int bytesPerSample(QAudioFormat::SampleFormat format)
-{
-    switch (format) {
-    case QAudioFormat::UInt8:
-        return 1;
-    case QAudioFormat::Int16:
-        return 2;
-    case QAudioFormat::Int32:
-    case QAudioFormat::Float:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 template<typename T, typename Scale> double peakOf(const char* data, qint64 samples, Scale scale)
 {
@@ -116,7 +102,7 @@ void MicCheck::openCapture(bool selfTest)
     }
     m_format = device.preferredFormat();
     const int bufferBytes
-        = m_format.sampleRate() * bytesPerSample(m_format.sampleFormat()) * m_format.channelCount() / 25;
+        = m_format.sampleRate() * m_format.bytesPerSample() * m_format.channelCount() / 25;
     m_source = new QAudioSource(device, m_format, this);
     m_source->setBufferSize(bufferBytes);
     m_stream = m_source->start();
@@ -161,7 +147,7 @@ void MicCheck::closeCapture()
 
 double MicCheck::blockPeak(const char* data, qint64 bytes, const QAudioFormat& format)
 {
-    const int sampleBytes = bytesPerSample(format.sampleFormat());
+    const int sampleBytes = format.bytesPerSample();
     const int channels = std::max(1, format.channelCount());
     if (!data || sampleBytes == 0)
         return 0.0;
@@ -185,7 +171,7 @@ void MicCheck::onReadyRead()
     if (!m_stream)
         return;
     const QByteArray data = m_stream->readAll();
-    const int sampleBytes = bytesPerSample(m_format.sampleFormat());
+    const int sampleBytes = m_format.bytesPerSample();
     if (data.isEmpty() || sampleBytes == 0)
         return;
     const qint64 frameBytes = qint64(std::max(1, m_format.channelCount())) * sampleBytes;

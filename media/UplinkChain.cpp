@@ -34,20 +34,6 @@ float sampleAt(const char* p, QAudioFormat::SampleFormat format)
     }
 }
 
-int bytesPerSample(QAudioFormat::SampleFormat format)
-{
-    switch (format) {
-    case QAudioFormat::UInt8:
-        return 1;
-    case QAudioFormat::Int16:
-        return 2;
-    case QAudioFormat::Int32:
-    case QAudioFormat::Float:
-        return 4;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 UplinkChain::UplinkChain()
@@ -150,7 +136,7 @@ int UplinkChain::convert(const char* data, qint64 bytes, float* peak)
 {
     const QAudioFormat::SampleFormat format = m_config.format.sampleFormat();
     const int channels = std::max(m_config.format.channelCount(), 1);
-    const int sampleBytes = bytesPerSample(format);
+    const int sampleBytes = m_config.format.bytesPerSample();
     if (sampleBytes == 0 || !data || bytes <= 0)
         return 0;
     const int frameBytes = sampleBytes * channels;
