@@ -9,7 +9,12 @@
 
 /// The live call-assist model the media bridge feeds: the playbook's stages and items, its cards,
 /// knowledge answers, field and disposition suggestions. Owned by the call controller for the
-/// whole process and published as "call.assist". GUI thread only.
+/// whole process and published as "call.assist". GUI thread only: bridge messages, QML calls and
+/// the search timers all arrive on it; nothing is locked.
+///
+/// The bridge is not trusted to stay small: states are kept only for item and card ids the
+/// playbook defines, texts are cut (kMaxText for answers, quotes and field values, kMaxShortText
+/// for ids, titles, labels, queries and the like) and lists are bounded.
 class AssistState : public QObject
 {
     Q_OBJECT
@@ -27,6 +32,17 @@ class AssistState : public QObject
     Q_PROPERTY(QVariantList answers READ answers NOTIFY changed)
 
 public:
+    static constexpr int kMaxAnswers = 10;
+    static constexpr int kMaxText = 2000; // answers, snippets, quotes, field values
+    static constexpr int kMaxShortText = 500; // ids, titles, labels, queries, reasons, sources
+    static constexpr int kMaxStages = 50;
+    static constexpr int kMaxItemsPerStage = 100;
+    static constexpr int kMaxCards = 100;
+    static constexpr int kMaxSteps = 50;
+    static constexpr int kMaxSources = 10;
+    static constexpr int kMaxFields = 200; // distinct keys per field map
+    static constexpr int kSearchTimeoutMs = 20000;
+
     explicit AssistState(QObject* parent = nullptr);
 
     bool received() const { return m_received; }
@@ -49,6 +65,10 @@ public:
     QVariantMap suggestedFields() const { return m_suggestedFields; }
     /// Field key → the value the agent rejected.
     QVariantMap rejectedFields() const { return m_rejectedFields; }
+    /// Item id → state, for the playbook's items only.
+    QVariantMap itemStates() const { return m_itemStates; }
+    /// Card id → state, for the playbook's cards only.
+    QVariantMap cardStates() const { return m_cardStates; }
 
     /// Applies one bridge message; true when `event` is one of the assist events.
     bool handle(const QString& event, const QJsonObject& message);
@@ -71,6 +91,16 @@ signals:
     void fieldSuggested(const QString& key, const QString& text);
 
 private:
+    static QString valueText(const QJsonValue& value);
+    static QVariantMap answerFrom(const QJsonObject& object);
+    void applySnapshot(const QJsonObject& message);
+    void applyItemDelta(const QJsonObject& message);
+    void applyCardDelta(const QJsonObject& message);
+    bool acceptsDelta(const QJsonObject& message) const;
+    void upsertAnswer(const QVariantMap& entry);
+    void rebuild();
+    void onSearchTimeout(const QString& id);
+
     bool m_received = false;
     bool m_enabled = false;
     QString m_reason;
@@ -79,6 +109,8 @@ private:
     QString m_playbookName;
     QVariantList m_stageDefs;
     QVariantList m_cardDefs;
+    QSet<QString> m_itemIds; // the playbook's item ids: the only ones given a state
+    QSet<QString> m_cardIds;
     QVariantMap m_itemStates;
     QVariantMap m_cardStates;
     QVariantMap m_suggestedFields;

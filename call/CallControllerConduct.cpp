@@ -119,6 +119,7 @@ void CallController::requestTranscription()
 {
     const QString forced = qEnvironmentVariable("ORVIX_TRANSCRIBE");
     const bool on = forced == QLatin1String("1") || (forced != QLatin1String("0") && m_transcriptionAllowed);
+    m_nudge->setTranscribing(on); // the transcript rules need a transcript
     if (!on) {
         qInfo().noquote() << "[Call] live transcription OFF for this account — no speech-to-text spend"
                 + QString(forced == QLatin1String("0") ? QStringLiteral(" (env override)") : QString());
