@@ -110,7 +110,6 @@ int main(int argc, char** argv)
     const long growth = rssAfter - rssBefore;
 
     std::printf("bench_assist: 10 stages x 20 items, 20 cards, 5 answers\n");
-    std::printf("(the stage/card view lists are not derived yet: rebuild only clears them)\n");
     std::printf("snapshot + rebuild  median %.3f ms   goal <= %.1f ms   %s\n", snapshotMs, kSnapshotGoalMs,
         verdict(snapshotMs <= kSnapshotGoalMs));
     std::printf("item delta          median %.4f ms  goal <= %.1f ms   %s\n", deltaMs, kDeltaGoalMs,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "AssistState.h"
+#include "AssistViewModel.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -59,15 +60,32 @@ QVariantMap cardState(const QJsonObject& o, const QString& quote)
         { QStringLiteral("source"), shortText(o.value(QLatin1String("source"))) } };
 }
 
-// Copies the named string keys that are present, cut to the short length.
+// A definition's text the way a variant reads it (7 gives "7", true gives "true"), cut to the short
+// length; anything else reads as empty.
+QString defText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+    case QJsonValue::Double:
+    case QJsonValue::Bool:
+        return cut(value.toVariant().toString(), AssistState::kMaxShortText);
+    default:
+        return QString();
+    }
+}
+
+// Copies the named keys that read as text.
 void copyTexts(const QJsonObject& from, QVariantMap& to, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
-        const QJsonValue v = from.value(QLatin1String(key));
-        if (v.isString())
-            to.insert(QString::fromLatin1(key), shortText(v));
+        const QString text = defText(from.value(QLatin1String(key)));
+        if (!text.isEmpty())
+            to.insert(QString::fromLatin1(key), text);
     }
 }
+
+// The id the view shows and the panel hands back, so the one a state must be keyed by.
+QString defId(const QVariantMap& def) { return def.value(QStringLiteral("id")).toString().trimmed(); }
 
 QVariantMap stageDef(const QJsonObject& o, QSet<QString>& itemIds)
 {
@@ -80,7 +98,7 @@ QVariantMap stageDef(const QJsonObject& o, QSet<QString>& itemIds)
         QVariantMap item;
         copyTexts(d, item, { "id", "label", "title" });
         item.insert(QStringLiteral("mandatory"), d.value(QLatin1String("mandatory")).toBool());
-        const QString id = item.value(QStringLiteral("id")).toString();
+        const QString id = defId(item);
         if (!id.isEmpty())
             itemIds.insert(id);
         items.append(item);
@@ -96,7 +114,7 @@ QVariantMap cardDef(const QJsonObject& o)
     QStringList steps;
     const QJsonArray defs = o.value(QLatin1String("steps")).toArray();
     for (int i = 0; i < defs.size() && i < AssistState::kMaxSteps; ++i)
-        steps.append(shortText(defs.at(i)));
+        steps.append(defText(defs.at(i)));
     card.insert(QStringLiteral("steps"), steps);
     return card;
 }
@@ -110,10 +128,12 @@ AssistState::AssistState(QObject* parent)
 
 QVariantMap AssistState::fieldSuggestions() const
 {
+    // Settling hides only the text settled: a different suggestion for the key shows again.
     QVariantMap open;
     for (auto it = m_suggestedFields.cbegin(); it != m_suggestedFields.cend(); ++it) {
-        if (!m_settledFields.contains(it.key()))
-            open.insert(it.key(), it.value());
+        const QString text = it.value().toString();
+        if (m_settledFields.value(it.key()).toString().compare(text, Qt::CaseInsensitive) != 0)
+            open.insert(it.key(), text);
     }
     return open;
 }
@@ -186,7 +206,7 @@ void AssistState::applySnapshot(const QJsonObject& message)
     const QJsonArray cards = playbook.value(QLatin1String("cards")).toArray();
     for (int i = 0; i < cards.size() && i < kMaxCards; ++i) {
         const QVariantMap card = cardDef(cards.at(i).toObject());
-        const QString id = card.value(QStringLiteral("id")).toString();
+        const QString id = defId(card);
         if (!id.isEmpty())
             m_cardIds.insert(id);
         m_cardDefs.append(card);
@@ -376,12 +396,10 @@ void AssistState::upsertAnswer(const QVariantMap& entry)
 
 void AssistState::rebuild()
 {
-    // The joined stage and card lists belong to the view model; until it derives them they stay
-    // empty, which the panel shows as a playbook without stages.
-    m_stages.clear();
-    m_cards.clear();
     m_coveredCount = 0;
     m_totalItems = 0;
+    m_stages = AssistViewModel::stages(m_stageDefs, m_itemStates, m_coveredCount, m_totalItems);
+    m_cards = AssistViewModel::cards(m_cardDefs, m_cardStates);
 }
 
 void AssistState::reset()

@@ -53,7 +53,7 @@ public:
     QVariantList cards() const { return m_cards; }
     int coveredCount() const { return m_coveredCount; }
     int totalItems() const { return m_totalItems; }
-    /// Open field suggestions: suggested and not yet settled by the agent.
+    /// Open field suggestions: suggested texts the agent has not settled, compared without case.
     QVariantMap fieldSuggestions() const;
     QString dispositionSuggestion() const { return m_dispositionSuggestion; }
     QString dispositionSubSuggestion() const { return m_dispositionSubSuggestion; }

@@ -67,6 +67,8 @@ private slots:
         QTest::newRow("agent actions and what they send") << "actions.json";
         QTest::newRow("caps on texts, numbers and answers") << "caps.json";
         QTest::newRow("reset") << "reset.json";
+        QTest::newRow("view: stages, items, cards and counts follow the states") << "view.json";
+        QTest::newRow("settling hides only the text settled") << "field_open.json";
     }
     void script()
     {
@@ -154,6 +156,18 @@ private:
                 QVERIFY2(seen == it.value().toArray(), what + " " + QJsonDocument(seen).toJson(QJsonDocument::Compact));
             } else if (key == "actions") {
                 QVERIFY2(actions == it.value().toArray(), what + " " + QJsonDocument(actions).toJson(QJsonDocument::Compact));
+            } else if (key == "coverage") {
+                // Per stage: [covered, total, the items' covered flags], the numbers the panel shows.
+                QJsonArray seen;
+                for (const QVariant& v : model.stages()) {
+                    const QVariantMap stage = v.toMap();
+                    QJsonArray flags;
+                    for (const QVariant& item : stage.value(QStringLiteral("items")).toList())
+                        flags.append(item.toMap().value(QStringLiteral("covered")).toBool());
+                    seen.append(QJsonArray { stage.value(QStringLiteral("covered")).toInt(),
+                        stage.value(QStringLiteral("total")).toInt(), flags });
+                }
+                QVERIFY2(seen == it.value().toArray(), what + " " + QJsonDocument(seen).toJson(QJsonDocument::Compact));
             } else if (key == "answers") {
                 // Each expected entry names only the keys that matter to the case.
                 const QJsonArray got = QJsonArray::fromVariantList(model.answers());
