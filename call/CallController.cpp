@@ -216,16 +216,7 @@ void CallController::clearCallFields()
     m_aecResets = 0;
     m_echoWatch.reset();
     m_capMark = m_refMark = m_underrunMark = m_droppedMark = 0;
-    if (m_hasProspect || !m_prospectId.isEmpty() || !m_prospectName.isEmpty()) {
-        m_prospectName.clear();
-        m_prospectPhone.clear();
-        m_prospectGroup.clear();
-        m_prospectId.clear();
-        m_prospectData.clear();
-        m_hasProspect = false;
-        m_prospectSaveStatus.clear();
-        emit prospectChanged();
-    }
+    clearProspect();
 }
 
 void CallController::reset()
@@ -375,6 +366,7 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
     m_callId = callId;
     qInfo().noquote() << "[Dialer] outbound call created callId=" << callId;
     emit outboundCallCreated(callId);
+    fetchProspect();
 
     QUrl url(DialerService::normalizeWebsocketUrl(websocketUrl, !agentId.isEmpty()));
     const QString host = qEnvironmentVariable("ORVIX_CALL_VANTOR_HOST");

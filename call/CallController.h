@@ -232,6 +232,10 @@ public:
     Q_INVOKABLE void mergeParticipant(const QString& number);
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void setTranscriptionLanguage(const QString& lang);
+    /// The current prospect's stored fields, edited locally until saveProspectData writes them back.
+    Q_INVOKABLE void setProspectField(const QString& key, const QString& value);
+    Q_INVOKABLE void removeProspectField(const QString& key);
+    Q_INVOKABLE void saveProspectData();
 
 signals:
     void answeredElsewhere();
@@ -354,6 +358,13 @@ private:
     void rollBackLanguage();
     /// Ringback, language and hold state left by the previous call.
     void resetConductState();
+    // prospect
+    /// Looks up the prospect of the current call (inbound callers without a number are first
+    /// resolved from the call record); replies for another call are dropped.
+    void fetchProspect();
+    void lookUpProspect(const QString& callId, const QString& ownerClientId, const QString& ownerToken);
+    void onProspectReply(const QString& callId, const QVariantMap& prospect);
+    void clearProspect();
 
     DialerService* m_dialer;
     Store* m_store;

@@ -55,6 +55,7 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     emit tick();
 
     setState(QStringLiteral("connecting"));
+    fetchProspect();
     m_noAnswerTimer->start();
     m_wireRate = 8000;
     m_frameSamples = 160;
@@ -73,6 +74,8 @@ void CallController::adoptInboundDetails(const QString& callId, const QString& a
     if (!callerNumber.isEmpty() && (m_number.isEmpty() || m_number == kIncomingCall)) {
         m_number = callerNumber;
         changed = true;
+        if (!m_hasProspect)
+            fetchProspect();
     }
     if (!agentId.isEmpty() && m_agentId.isEmpty()) {
         qInfo().noquote() << "[Call] agent for" << callId << "known after answering:" << agentId

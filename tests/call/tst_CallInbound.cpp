@@ -155,11 +155,12 @@ private slots:
         QVERIFY(call().answerInbound(in.callId, QStringLiteral("hi"), QStringLiteral("Incoming call"),
             QString(), QString(), in.ownerId, in.ownerToken));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
+        // The caller comes from the call record; a number adopted later does not replace it.
+        QTRY_COMPARE(call().number(), QStringLiteral("+919876501234"));
         call().adoptInboundDetails(sameCall ? in.callId : QStringLiteral("other"), agentId, agentName,
-            QStringLiteral("+919876501234"), QString());
+            QStringLiteral("+919800000001"), QString());
         QCOMPARE(call().agentName(), expectedName);
-        QCOMPARE(
-            call().number(), sameCall ? QStringLiteral("+919876501234") : QStringLiteral("Incoming call"));
+        QCOMPARE(call().number(), QStringLiteral("+919876501234"));
         if (sameCall && !agentId.isEmpty()) {
             // The bridge is told the agent at once.
             QTRY_VERIFY_WITH_TIMEOUT(
