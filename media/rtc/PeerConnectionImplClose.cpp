@@ -13,7 +13,9 @@
 namespace rtc::impl {
 
 namespace {
-constexpr int kFlushWaitMs = 300;
+// A loaded machine needs a while to get the last messages and the closing handshake out; this
+// runs on the worker, never on the caller's thread.
+constexpr int kFlushWaitMs = 1000;
 // Callbacks only convert their arguments and queue them; one still running after this is stuck.
 constexpr auto kCallbackWait = std::chrono::milliseconds(500);
 // How long the worker gives DTLS's close_notify to leave.
