@@ -337,6 +337,10 @@ private:
     /// Attaches a transport's received audio straight to the audio thread.
     void tapTransportAudio(WebRtcTransport* transport);
     // inbound
+    /// The placeholder an inbound call shows until its caller is known.
+    static const QString& incomingCallLabel();
+    /// No caller number yet: empty, or the placeholder.
+    static bool isUnknownNumber(const QString& number);
     void standDownAnsweredElsewhere(const QString& reason);
     void flushAgentSync();
     // media

@@ -16,11 +16,16 @@
 #include "LogRedact.h"
 #include "MediaSessionUrl.h"
 
-namespace {
+const QString& CallController::incomingCallLabel()
+{
+    static const QString label = QStringLiteral("Incoming call");
+    return label;
+}
 
-const QString kIncomingCall = QStringLiteral("Incoming call");
-
-} // namespace
+bool CallController::isUnknownNumber(const QString& number)
+{
+    return number.isEmpty() || number == incomingCallLabel();
+}
 
 bool CallController::answerInbound(const QString& callId, const QString& lang, const QString& callerNumber,
     const QString& agentName, const QString& agentId, const QString& ownerClientId, const QString& ownerToken)
@@ -46,7 +51,7 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     m_ownerClientId = ownerClientId;
     m_ownerToken = ownerToken;
     m_agentId = agentId;
-    m_agentName = agentName.isEmpty() ? kIncomingCall : agentName;
+    m_agentName = agentName.isEmpty() ? incomingCallLabel() : agentName;
     m_agentSyncPending = false;
     m_callLanguage = lang.isEmpty() ? QStringLiteral("hi") : lang;
     m_callId = callId;
@@ -71,7 +76,7 @@ void CallController::adoptInboundDetails(const QString& callId, const QString& a
     if (m_ownerToken.isEmpty() && !ownerToken.isEmpty())
         m_ownerToken = ownerToken;
     bool changed = false;
-    if (!callerNumber.isEmpty() && (m_number.isEmpty() || m_number == kIncomingCall)) {
+    if (!callerNumber.isEmpty() && isUnknownNumber(m_number)) {
         m_number = callerNumber;
         changed = true;
         if (!m_hasProspect)

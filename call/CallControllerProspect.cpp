@@ -8,17 +8,6 @@
 #include "Guarded.h"
 #include "LogRedact.h"
 
-namespace {
-
-const QString kIncomingCall = QStringLiteral("Incoming call");
-
-bool isNoNumber(const QString& number)
-{
-    return number.isEmpty() || number == kIncomingCall;
-}
-
-} // namespace
-
 void CallController::fetchProspect()
 {
     if (m_callId.isEmpty())
@@ -26,7 +15,7 @@ void CallController::fetchProspect()
     const QString callId = m_callId;
     const QString ownerClientId = m_ownerClientId;
     const QString ownerToken = m_ownerToken;
-    if (m_direction != QLatin1String("inbound") || ownerToken.isEmpty() || !isNoNumber(m_number)) {
+    if (m_direction != QLatin1String("inbound") || ownerToken.isEmpty() || !isUnknownNumber(m_number)) {
         lookUpProspect(callId, ownerClientId, ownerToken);
         return;
     }
@@ -47,7 +36,7 @@ void CallController::fetchProspect()
 
 void CallController::lookUpProspect(const QString& callId, const QString& ownerClientId, const QString& ownerToken)
 {
-    if (callId != m_callId || isNoNumber(m_number))
+    if (callId != m_callId || isUnknownNumber(m_number))
         return;
     m_dialer->fetchProspect(callId, m_number,
         guardedBy(this, [this, callId](const QVariantMap& prospect) { onProspectReply(callId, prospect); }),
