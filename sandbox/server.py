@@ -25,6 +25,9 @@ import bridge
 import media_ws
 # services: dialer data
 import dialer  # its GraphQL operations register on import
+import records
+import contacts
+import analytics
 from state import State
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -76,6 +79,10 @@ def build_app(state):
     media_ws.add_routes(app)
     # routes: dialer data
     dialer.add_routes(app)
+    # routes: history, contacts and statistics
+    for module in (records, contacts, analytics):
+        if hasattr(module, "add_routes"):
+            module.add_routes(app)
     return app
 
 

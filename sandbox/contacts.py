@@ -1,0 +1,1 @@
+"""The contacts list: recent contacts by page and contact search."""
