@@ -477,7 +477,7 @@ void AssistState::search(const QString& query)
         { QStringLiteral("auto"), false }, { QStringLiteral("sources"), QVariantList() } });
     emit changed();
     emit actionRequested(QStringLiteral("assist.search"), { { QStringLiteral("id"), id }, { QStringLiteral("query"), q } });
-    QTimer::singleShot(kSearchTimeoutMs, this, [this, id] { onSearchTimeout(id); });
+    QTimer::singleShot(m_searchTimeoutMs, this, [this, id] { onSearchTimeout(id); });
 }
 
 void AssistState::onSearchTimeout(const QString& id)

@@ -83,6 +83,9 @@ public:
     Q_INVOKABLE void dismissAnswer(const QString& id);
     Q_INVOKABLE void settleField(const QString& key, bool accepted, const QString& value);
 
+    /// Test seam: how long a search waits for its answer (kSearchTimeoutMs unless a test says so).
+    void setSearchTimeoutMs(int ms) { m_searchTimeoutMs = ms; }
+
 signals:
     void changed();
     void syncRequested();
@@ -124,4 +127,5 @@ private:
     QVariantList m_cards;
     int m_coveredCount = 0;
     int m_totalItems = 0;
+    int m_searchTimeoutMs = kSearchTimeoutMs;
 };

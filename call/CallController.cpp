@@ -51,6 +51,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     m_summaryTimer = makeTimer(this, 2000, false);
     connect(m_summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
+    connect(m_assist, &AssistState::fieldSuggested, this, &CallController::applyAutoFill);
     connect(m_assist, &AssistState::syncRequested, this,
         [this] { sendControlMessage(QStringLiteral(R"({"event":"assist.sync"})")); });
     connect(
@@ -236,6 +237,7 @@ void CallController::reset()
     stopSummaryPoll();
 
     m_callId.clear();
+    m_dataWrites.startCall();
     m_number.clear();
     m_agentName.clear();
     m_agentId.clear();
@@ -271,6 +273,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
 {
     ++m_dialGeneration;
     ++m_callSerial;
+    m_dataWrites.startCall();
     clearCallFields();
     resetConductState();
     m_direction = direction;
@@ -310,6 +313,7 @@ void CallController::dial(
     emit errorMessageChanged();
     emit tick();
     setState(QStringLiteral("connecting"));
+    loadDataSchema();
     m_notRingingTimer->start();
     m_audioAnswerTimer->start();
     CallDebugLog::write(QStringLiteral("dial: OUTBOUND to %1 tokenId=%2 agentId=%3 — creating call")

@@ -10,6 +10,7 @@
 
 #include "AudioHealth.h"
 #include "AudioPipeline.h"
+#include "CallDataWrites.h"
 #include "EchoReferenceWatch.h"
 #include "MicLevel.h"
 
@@ -87,6 +88,7 @@ class CallController : public QObject
     Q_PROPERTY(bool summaryLoading READ summaryLoading NOTIFY summaryChanged)
     Q_PROPERTY(QVariantList dataFields READ dataFields NOTIFY dataFieldsChanged)
     Q_PROPERTY(bool dataSaved READ dataSaved NOTIFY dataFieldsChanged)
+    Q_PROPERTY(bool dataSaving READ dataSaving NOTIFY dataFieldsChanged)
     Q_PROPERTY(QString disposition READ disposition NOTIFY dispositionChanged)
     Q_PROPERTY(QString dispositionSub READ dispositionSub NOTIFY dispositionChanged)
     Q_PROPERTY(QString dispositionNote READ dispositionNote NOTIFY dispositionChanged)
@@ -157,6 +159,8 @@ public:
     bool summaryLoading() const { return m_summaryLoading; }
     QVariantList dataFields() const { return m_dataFields; }
     bool dataSaved() const { return m_dataSaved; }
+    /// A save of the board is on its way to the backend.
+    bool dataSaving() const { return m_dataWrites.boardInFlight; }
     QString disposition() const { return m_disposition; }
     QString dispositionSub() const { return m_dispositionSub; }
     QString dispositionNote() const { return m_dispositionNote; }
@@ -236,6 +240,18 @@ public:
     Q_INVOKABLE void setProspectField(const QString& key, const QString& value);
     Q_INVOKABLE void removeProspectField(const QString& key);
     Q_INVOKABLE void saveProspectData();
+    /// The data-collection board: rows from the AI agent's schema (or the customer's stored
+    /// fields), the agent's own rows, values typed, auto-filled and cleared.
+    Q_INVOKABLE void setDataValue(const QString& key, const QString& value);
+    Q_INVOKABLE void addDataField(const QString& key);
+    Q_INVOKABLE void removeDataField(const QString& key);
+    /// Sends the collected values; false when nothing went (no call id yet, nothing collected).
+    /// `dataSaved` turns true only once the backend confirmed them; dataSaveFinished tells.
+    Q_INVOKABLE bool saveCollectedData();
+    Q_INVOKABLE void clearAutoFill(const QString& key);
+    Q_INVOKABLE void setDisposition(const QString& key);
+    Q_INVOKABLE void setDispositionSub(const QString& key);
+    Q_INVOKABLE void setDispositionNote(const QString& note);
 
 signals:
     void answeredElsewhere();
@@ -262,6 +278,7 @@ signals:
     void transcriptionLanguageChanged();
     void dataFieldsChanged();
     void fieldAutoFilled(const QString& key);
+    void dataSaveFinished(bool ok);
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();
@@ -297,7 +314,19 @@ private:
     void cleanup();
     void finalizeCall();
     void persistCall();
+    // data board, auto-fill, disposition
+    void loadDataSchema();
+    void onSchemaReply(const QVariantList& rows, const QString& error);
+    void seedFieldsFromProspect();
+    void markBoardChanged();
+    bool sendBoard(const QVariantList& pairs);
+    void onBoardSaved(quint64 generation, quint64 revision, const QString& callId, const QVariantList& pairs, bool ok);
+    void saveBoardAtFiling(const QVariantList& pairs);
+    void applyAutoFill(const QString& key, const QString& text);
+    QVariantList dispositionPairs() const;
     void persistDisposition();
+    void onDispositionWritten(quint64 generation, const QString& callId, const QVariantList& pairs, bool ok);
+    void settleDisposition();
     void onWrapupTick();
     void onSummaryTick();
     void stopSummaryPoll();
@@ -504,6 +533,7 @@ private:
     bool m_switchingLanguage = false;
     QVariantList m_dataFields;
     bool m_dataSaved = false;
+    CallDataWrites m_dataWrites;
     QString m_prospectName;
     QString m_prospectPhone;
     QString m_prospectGroup;

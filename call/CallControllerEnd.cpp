@@ -245,15 +245,7 @@ void CallController::finalizeCall()
     m_finalized = true;
     m_wrapupTimer->stop();
     m_wrapupRemaining = 0;
-    if (m_disposition.isEmpty() && !m_callId.isEmpty() && m_dialer && !m_answeredElsewhere) {
-        const QString key = m_dialer->defaultDispositionKey();
-        if (!key.isEmpty()) {
-            qInfo().noquote() << "[Call] no disposition tagged — applying default" << key;
-            m_disposition = key;
-            emit dispositionChanged();
-            persistDisposition();
-        }
-    }
+    settleDisposition();
     persistCall();
     // The summary belongs to the call being filed; a reply after this is not this call's.
     stopSummaryPoll();
@@ -284,42 +276,13 @@ void CallController::persistCall()
     record.endedAtMs = m_endedAtMs;
     record.transcript = m_transcript->finalLines(kRecordTranscriptBytes);
     record.data = collectedPairs();
-    if (!m_dataSaved && !record.data.isEmpty() && m_dialer && !m_answeredElsewhere)
-        m_dialer->saveCollectedData(m_callId, record.data);
+    saveBoardAtFiling(record.data);
     record.hasProspect = m_hasProspect;
     record.prospectName = m_prospectName;
     record.prospectPhone = m_prospectPhone;
     record.prospectGroup = m_prospectGroup;
     record.prospectData = m_prospectData;
     m_store->appendCallLog(record.logEntry(QDateTime::currentMSecsSinceEpoch()));
-}
-
-void CallController::persistDisposition()
-{
-    if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer)
-        return;
-    QVariantList pairs { QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition") },
-        { QStringLiteral("value"), m_disposition } } };
-    if (!m_dispositionSub.isEmpty())
-        pairs << QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition_sub") },
-            { QStringLiteral("value"), m_dispositionSub } };
-    if (!m_dispositionNote.isEmpty())
-        pairs << QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition_note") },
-            { QStringLiteral("value"), m_dispositionNote } };
-    m_dialer->saveCollectedData(m_callId, pairs);
-}
-
-QVariantList CallController::collectedPairs() const
-{
-    QVariantList pairs;
-    for (const QVariant& field : m_dataFields) {
-        const QVariantMap map = field.toMap();
-        const QString value = map.value(QStringLiteral("value")).toString();
-        if (!value.trimmed().isEmpty())
-            pairs << QVariantMap { { QStringLiteral("key"), map.value(QStringLiteral("key")) },
-                { QStringLiteral("value"), value } };
-    }
-    return pairs;
 }
 
 void CallController::reportCallUpdate(const QJsonObject& record)

@@ -60,6 +60,7 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     emit tick();
 
     setState(QStringLiteral("connecting"));
+    loadDataSchema();
     fetchProspect();
     m_noAnswerTimer->start();
     m_wireRate = 8000;
@@ -90,6 +91,7 @@ void CallController::adoptInboundDetails(const QString& callId, const QString& a
             m_agentName = agentName;
         m_agentSyncPending = true;
         flushAgentSync();
+        loadDataSchema();
         changed = true;
     }
     if (changed)

@@ -55,6 +55,8 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     m_prospectData = prospect.value(QStringLiteral("data")).toList();
     m_hasProspect = true;
     emit prospectChanged();
+    if (m_agentId.isEmpty())
+        seedFieldsFromProspect();
 }
 
 // The save status is the call's too: a status left by the previous call would claim a save the

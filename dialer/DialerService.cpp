@@ -534,21 +534,24 @@ void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, co
         });
 }
 
-void DialerService::saveCollectedData(const QString& callId, const QVariantList& pairs)
+bool DialerService::saveCollectedData(const QString& callId, const QVariantList& pairs, SavedDone done)
 {
     if (callId.isEmpty() || pairs.isEmpty())
-        return;
+        return false;
     const QJsonArray rows = ProspectInfo::collectedData(pairs);
     if (rows.isEmpty())
-        return;
+        return false;
     m_gql->request(Endpoints::Orvix, DialerDocuments::SaveCallData,
         { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, effectiveToken(),
-        [](const QJsonObject&, const QString& error) {
+        [done](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
                 qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):" << error;
             else
                 qInfo().noquote() << "[Dialer] save_call_data backend OK";
+            if (done)
+                done(error.isEmpty());
         });
+    return true;
 }
 
 void DialerService::fetchProspect(const QString& callId, const QString& phone, ProspectDone done,

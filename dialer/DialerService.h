@@ -129,7 +129,9 @@ public:
     /// Sends a call-status report to the call-control service, retrying a failed send three times.
     void reportCallUpdate(const QJsonObject& record);
     void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
-    void saveCollectedData(const QString& callId, const QVariantList& pairs);
+    /// Writes key/value pairs to a call's backend record. False when there was nothing to send (no
+    /// call id, no pair with a key); otherwise `done` hears whether the backend stored them.
+    bool saveCollectedData(const QString& callId, const QVariantList& pairs, SavedDone done = {});
     void fetchProspect(const QString& callId, const QString& phone, ProspectDone done,
         const QString& ownerId = QString(), const QString& ownerToken = QString());
     void resolveCustomerNumber(const QString& callId, const QString& token, NumberDone done);

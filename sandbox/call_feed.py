@@ -6,7 +6,8 @@ A Feed sends the call's opening (ringback, or the scripted "opening"), follows t
 (ringback off and peerJoined once it is "in-progress", callEnded when it turns terminal), takes the
 client's hangup, answers the client's control messages, sends scripted checkpoints and plays the
 scripted timeline. Everything is read from the call's /_sandbox/bridge/ws/script entry when the
-carrier comes up; the keys are documented in media_ws.py.
+carrier comes up; the keys are documented in media_ws.py. Call assist is the feed's AssistFeed
+(assist_feed.py).
 
 Default replies (each replaced or silenced per call by "replies"):
   hold / unhold              -> {"event":"holdChanged","held":true|false}
@@ -28,6 +29,7 @@ import warnings
 from aiohttp import web
 
 import dialer
+from assist_feed import AssistFeed, check as check_assist
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
 import audioop  # noqa: E402
@@ -40,7 +42,8 @@ TONE_DEFAULTS = {"hz": 440, "ms": 20, "level": 0.5}
 UPLINK_CAP_S = 30
 LOG_CAP = 1000
 
-FEED_KEYS = ("replies", "languages", "speaker_id", "checkpoint_every_ms", "timeline", "timeline_from")
+FEED_KEYS = ("replies", "languages", "speaker_id", "checkpoint_every_ms", "timeline", "timeline_from",
+             "assist")
 REPLY_KEYS = ("delay_ms", "event")
 ENTRY_KEYS = ("at_ms", "repeat_ms", "count", "event", "tone", "text")
 TONE_KEYS = ("hz", "ms", "level")
@@ -161,6 +164,10 @@ def check_script(script):
         return "checkpoint_every_ms: a number, 0 (off) or more"
     if script.get("timeline_from") is not None and script["timeline_from"] not in TIMELINE_FROM:
         return "timeline_from: one of %s" % ", ".join(TIMELINE_FROM)
+    if script.get("assist") is not None:
+        problem = check_assist(script["assist"])
+        if problem:
+            return problem
     timeline = script.get("timeline")
     if timeline is not None:
         if not isinstance(timeline, list):
@@ -201,6 +208,7 @@ class Feed:
         self._timeline_started = False
         self._waiting = []  # checkpoints not answered yet, oldest first
         self._tasks = set()
+        self.assist = AssistFeed(call_id, script.get("assist"), record, self.send, self._spawn)
 
     async def start(self):
         script = self.script
@@ -209,6 +217,7 @@ class Feed:
             await self.send({"event": "ringback", "active": True})
         elif opening:
             self._spawn(self._opening(opening))
+        await self.assist.start()
         if self.call is not None:
             self._spawn(self._follow_status(joins=opening is None and self.outbound))
         # Only a call the bridge dials out has an answer to wait for.
@@ -240,6 +249,8 @@ class Feed:
             return
         if name == "playedStream":
             self._played(event)
+        if name.startswith("assist."):
+            self.assist.on_event(event)
         rule = (self.script.get("replies") or {}).get(name)
         if rule == "none":
             return
@@ -275,6 +286,7 @@ class Feed:
     # -- what the carrier sent ---------------------------------------------------------------
 
     def note_sent(self, event):
+        self.assist.note_sent(event)
         name = event.get("event")
         if name == "checkpoint":
             entry = {"call_id": self.call_id, "sent_at_ms": now_ms(), "answered_at_ms": None,
@@ -346,10 +358,13 @@ class Feed:
         self._start_timeline()
 
     def _start_timeline(self):
-        if self._timeline_started or not self.script.get("timeline"):
+        if self._timeline_started:
             return
         self._timeline_started = True
-        self._spawn(self._timeline(self.script["timeline"], time.monotonic()))
+        start = time.monotonic()
+        for entries in (self.script.get("timeline"), self.assist.timeline()):
+            if entries:
+                self._spawn(self._timeline(entries, start))
 
     async def _timeline(self, entries, start):
         # One queue over every entry and repetition: equal times keep the script's order.

@@ -37,7 +37,7 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
        "none" | any other text (sent as it is, audio stays JSON), "wire_ack_after_ms",
        "opening": [{"event", ..., "delay_ms"}, ...], "drop_after_ms", "close_after_ms",
        "close_code", "replies", "languages", "speaker_id", "checkpoint_every_ms", "timeline",
-       "timeline_from"}
+       "timeline_from", "assist"}
        Read when a session opens. "*" (also when call_id is left out) applies to every session
        opened after it, until reset; an id's script goes on top of it. Posts for the same id
        merge key by key (a list or object value is replaced whole); null puts a key back to its
@@ -63,6 +63,18 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
          other; "timeline_from": "connect" starts it at the connect for every call. With
          repeat_ms, K sends M ms apart (no count: until the call's carrier ends); without, K
          sends at once (1). Entries due at the same time go in script order.
+       "assist": {"scenario": name (fixtures/assist_<name>.json: "sales", "empty") | an inline
+         scenario (shape in assist_feed.py), "search": {"delay_ms"?: N, "answers"?: {query:
+         "never" | {"answer", "found"?, "sources"?, "delay_ms"?}}} | "never",
+         "send_state_on_connect"?: false}: call assist. The scenario's "assist.state" (its
+         "call_id" the call's own) answers every "assist.sync", reflecting every assist delta
+         sent so far (the scenario's timeline, played on the timeline's clock, and the admin's
+         sends) and the client's "assist.tick", "assist.dismiss" and "assist.field_ack".
+         "assist.search" {"id", "query"} gets "assist.answer" with the same id N ms later (0),
+         from "answers", else the scenario's "knowledge", else found false; "never" answers
+         no search. Without "assist" no assist message is answered. Whatever the script, every
+         "assist.*" message of the client but "assist.sync" is recorded in the session's
+         assist_actions.
   POST send {"call_id"?, "event": {...} | "text": raw text | "binary_hex": raw frame}
        -> {"ok": true, "sent": n}, to the open sessions of the call (all of them without an id
        or with "*").
@@ -79,7 +91,8 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
        event sent but playAudio), binary_before_ack, json_media_after_ack (audio in the wrong
        form for the wire acknowledged so far; one JSON frame may cross the wireAck),
        checkpoints ([{call_id, sent_at_ms, answered_at_ms, round_trip_ms, name}], answered
-       oldest first; the last three null while unanswered), played_without_checkpoint, uplink
+       oldest first; the last three null while unanswered), played_without_checkpoint,
+       assist_actions ([{event, data, at (data's "at"), received_at_ms}], oldest first), uplink
        (the audio summary of GET /_sandbox/bridge/audio, without the PCM).
 
 POST /_sandbox/reset closes every open session with 1001, ends stalled upgrades and forgets

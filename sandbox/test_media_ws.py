@@ -354,7 +354,9 @@ class MediaSocketTest(ServerTestCase):
         self.assertEqual(session["played_without_checkpoint"], 1)
         self.assertGreaterEqual(len(checkpoints), 3)
         for answered in checkpoints[:2]:
-            self.assertTrue(50 <= answered["round_trip_ms"] < 1000, answered)
+            # The bridge stamps a checkpoint once its send returned, a little after the client
+            # saw it: the client's 50 ms wait shows as a few ms less.
+            self.assertTrue(40 <= answered["round_trip_ms"] < 1000, answered)
             self.assertAlmostEqual(answered["answered_at_ms"] - answered["sent_at_ms"], answered["round_trip_ms"],
                                    delta=5)
             self.assertEqual(answered["name"], "audio")

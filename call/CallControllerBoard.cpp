@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The data-collection board of the current call: its rows from the AI agent's schema or the
+// customer's stored record, the agent's edits, auto-fill from the assist's suggestions, and the
+// saves to the call's backend record.
+#include <QDebug>
+
+#include "AssistState.h"
+#include "CallController.h"
+#include "DialerService.h"
+#include "Guarded.h"
+
+namespace {
+
+const QString kKey = QStringLiteral("key");
+const QString kValue = QStringLiteral("value");
+const QString kAuto = QStringLiteral("auto");
+const QString kCustom = QStringLiteral("custom");
+
+int firstRowWithKey(const QVariantList& rows, const QString& key)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).toMap().value(kKey).toString() == key)
+            return i;
+    }
+    return -1;
+}
+
+QVariantList customRows(const QVariantList& rows)
+{
+    QVariantList out;
+    for (const QVariant& row : rows) {
+        if (row.toMap().value(kCustom).toBool())
+            out << row;
+    }
+    return out;
+}
+
+} // namespace
+
+void CallController::loadDataSchema()
+{
+    if (m_agentId.isEmpty()) {
+        seedFieldsFromProspect();
+        return;
+    }
+    const quint64 generation = m_dataWrites.generation;
+    const QString token = m_direction == QLatin1String("inbound") ? m_ownerToken : QString();
+    m_dialer->fetchAgentSchema(m_agentId,
+        guardedBy(this,
+            [this, generation](const QVariantList& rows, const QString& error) {
+                // The call id is still empty at dial: the generation tells this call's reply apart.
+                if (generation != m_dataWrites.generation)
+                    return;
+                onSchemaReply(rows, error);
+            }),
+        token);
+}
+
+void CallController::onSchemaReply(const QVariantList& rows, const QString& error)
+{
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "[Call] agent schema load failed:" << error;
+        return;
+    }
+    QVariantList board;
+    for (const QVariant& schemaRow : rows) {
+        QVariantMap row = schemaRow.toMap();
+        row.insert(kValue, QString());
+        row.insert(kCustom, false);
+        const QString key = row.value(kKey).toString();
+        for (const QVariant& current : std::as_const(m_dataFields)) {
+            const QVariantMap map = current.toMap();
+            if (map.value(kKey).toString() != key)
+                continue;
+            row.insert(kValue, map.value(kValue));
+            row.insert(kAuto, map.value(kAuto));
+        }
+        board << row;
+    }
+    board << customRows(m_dataFields);
+    m_dataFields = board;
+    emit dataFieldsChanged();
+    // Suggestions that arrived before their row existed.
+    const QVariantMap suggested = m_assist->suggestedFields();
+    for (auto it = suggested.cbegin(); it != suggested.cend(); ++it)
+        applyAutoFill(it.key(), it.value().toString());
+}
+
+void CallController::seedFieldsFromProspect()
+{
+    QVariantList board;
+    for (const QVariant& stored : std::as_const(m_prospectData)) {
+        const QVariantMap map = stored.toMap();
+        const QString key = map.value(kKey).toString();
+        if (key.isEmpty())
+            continue;
+        QVariantMap row { { kKey, key }, { QStringLiteral("type"), QString() },
+            { QStringLiteral("description"), QString() }, { kValue, map.value(kValue).toString() },
+            { kCustom, false } };
+        for (const QVariant& current : std::as_const(m_dataFields)) {
+            const QVariantMap c = current.toMap();
+            if (c.value(kKey).toString() == key)
+                row.insert(kValue, c.value(kValue));
+        }
+        board << row;
+    }
+    board << customRows(m_dataFields);
+    m_dataFields = board;
+    emit dataFieldsChanged();
+}
+
+// Every edit of a value makes the board unsaved and outdates a save in flight.
+void CallController::markBoardChanged()
+{
+    ++m_dataWrites.boardRevision;
+    m_dataSaved = false;
+}
+
+void CallController::setDataValue(const QString& key, const QString& value)
+{
+    const int i = firstRowWithKey(m_dataFields, key);
+    if (i < 0)
+        return;
+    QVariantMap row = m_dataFields.at(i).toMap();
+    row.insert(kValue, value);
+    row.insert(kAuto, false);
+    m_dataFields[i] = row;
+    markBoardChanged();
+    emit dataFieldsChanged();
+}
+
+void CallController::addDataField(const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty() || firstRowWithKey(m_dataFields, trimmed) >= 0)
+        return;
+    m_dataFields << QVariantMap { { kKey, trimmed }, { QStringLiteral("type"), QStringLiteral("string") },
+        { QStringLiteral("description"), QString() }, { kValue, QString() }, { kCustom, true } };
+    markBoardChanged();
+    emit dataFieldsChanged();
+}
+
+void CallController::removeDataField(const QString& key)
+{
+    const int i = firstRowWithKey(m_dataFields, key);
+    if (i < 0)
+        return;
+    m_dataFields.removeAt(i);
+    emit dataFieldsChanged();
+}
+
+QVariantList CallController::collectedPairs() const
+{
+    QVariantList pairs;
+    for (const QVariant& field : m_dataFields) {
+        const QVariantMap map = field.toMap();
+        const QString value = map.value(kValue).toString();
+        if (!value.trimmed().isEmpty())
+            pairs << QVariantMap { { kKey, map.value(kKey) }, { kValue, value } };
+    }
+    return pairs;
+}
+
+bool CallController::saveCollectedData()
+{
+    if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere)
+        return false;
+    // A second press while the same values are on their way sends nothing more.
+    if (m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision)
+        return true;
+    const QVariantList pairs = collectedPairs();
+    if (!sendBoard(pairs))
+        return false;
+    emit dataFieldsChanged();
+    return true;
+}
+
+bool CallController::sendBoard(const QVariantList& pairs)
+{
+    const quint64 generation = m_dataWrites.generation;
+    const quint64 revision = m_dataWrites.boardRevision;
+    const QString callId = m_callId;
+    const bool sent = m_dialer->saveCollectedData(callId, pairs,
+        guardedBy(this, [this, generation, revision, callId, pairs](bool ok) {
+            onBoardSaved(generation, revision, callId, pairs, ok);
+        }));
+    if (sent) {
+        m_dataWrites.boardInFlight = true;
+        m_dataWrites.boardInFlightRevision = revision;
+    }
+    return sent;
+}
+
+void CallController::onBoardSaved(
+    quint64 generation, quint64 revision, const QString& callId, const QVariantList& pairs, bool ok)
+{
+    if (generation != m_dataWrites.generation)
+        return;
+    const bool latest = m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == revision;
+    if (latest)
+        m_dataWrites.boardInFlight = false;
+    if (!ok && latest && m_dataWrites.boardResendOnFailure) {
+        // The call was filed counting on this save: the record gets its last chance now.
+        m_dataWrites.boardResendOnFailure = false;
+        qWarning().noquote() << "[Call] collected data of" << callId << "not stored — sending it again";
+        m_dialer->saveCollectedData(callId, pairs);
+    }
+    if (ok && revision == m_dataWrites.boardRevision && !m_dataSaved) {
+        m_dataSaved = true;
+        emit dataFieldsChanged();
+    } else if (latest) {
+        emit dataFieldsChanged(); // dataSaving ended
+    }
+    emit dataSaveFinished(ok);
+}
+
+// The end-of-call save: what the backend has not confirmed goes now, once.
+void CallController::saveBoardAtFiling(const QVariantList& pairs)
+{
+    if (m_dataSaved || pairs.isEmpty() || !m_dialer || m_answeredElsewhere)
+        return;
+    if (m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision) {
+        m_dataWrites.boardResendOnFailure = true;
+        return;
+    }
+    sendBoard(pairs);
+}
+
+void CallController::applyAutoFill(const QString& key, const QString& text)
+{
+    if (key.isEmpty() || text.isEmpty())
+        return;
+    if (m_assist->rejectedFields().value(key).toString().compare(text, Qt::CaseInsensitive) == 0)
+        return;
+    const int i = firstRowWithKey(m_dataFields, key);
+    if (i < 0)
+        return;
+    QVariantMap row = m_dataFields.at(i).toMap();
+    const QString current = row.value(kValue).toString();
+    // Only auto-fill's own, unconfirmed value may be replaced: a value the agent typed or
+    // confirmed, or one from the customer's record, stays (the suggestion shows beside it).
+    const bool ownValue = row.value(kAuto).toBool()
+        && current.compare(m_autoFilledValues.value(key).toString(), Qt::CaseInsensitive) == 0;
+    if (!current.isEmpty() && !ownValue)
+        return;
+    if (current.compare(text, Qt::CaseInsensitive) == 0)
+        return;
+    row.insert(kValue, text);
+    row.insert(kAuto, true);
+    m_dataFields[i] = row;
+    m_autoFilledValues.insert(key, text);
+    markBoardChanged();
+    qInfo().noquote() << "[assist] auto-filled" << key << "=" << text;
+    emit dataFieldsChanged();
+    emit fieldAutoFilled(key);
+}
+
+void CallController::clearAutoFill(const QString& key)
+{
+    const int i = firstRowWithKey(m_dataFields, key);
+    if (i < 0)
+        return;
+    QVariantMap row = m_dataFields.at(i).toMap();
+    const QString old = row.value(kValue).toString();
+    m_assist->settleField(key, false, old);
+    row.insert(kValue, QString());
+    row.insert(kAuto, false);
+    m_dataFields[i] = row;
+    m_autoFilledValues.remove(key);
+    markBoardChanged();
+    qInfo().noquote() << "[assist] auto-fill cleared" << key << "(was" << old << ")";
+    emit dataFieldsChanged();
+}

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The data-collection board, auto-fill and the disposition: rows from the AI agent's schema or
+// the customer's record, auto-fill decisions, and exactly which writes reach the call's backend
+// record (asserted from what the sandbox received).
+#include <QJsonDocument>
+
+#include "AssistState.h"
+#include "CallTestSupport.h"
+#include "LogCapture.h"
+
+using namespace CallTest;
+
+namespace {
+
+/// An AI agent of the test account whose schema asks for four fields.
+const QString kSchemaAgent = QStringLiteral("602cb6bf-4222-53e3-905d-1f7650a42de7");
+const QStringList kSchemaKeys { "callback_time", "employment_type", "monthly_income", "preferred_tenure" };
+/// A customer stored under the test account.
+const QString kKnown = QStringLiteral("+919876543210");
+
+QStringList keysOf(const QVariantList& rows)
+{
+    QStringList keys;
+    for (const QVariant& row : rows)
+        keys << row.toMap().value(QStringLiteral("key")).toString();
+    return keys;
+}
+
+QVariantMap rowOf(const QVariantList& rows, const QString& key)
+{
+    for (const QVariant& row : rows) {
+        if (row.toMap().value(QStringLiteral("key")).toString() == key)
+            return row.toMap();
+    }
+    return {};
+}
+
+/// Each SaveCallData request as "key=value|key=value", in the order the sandbox received them.
+QStringList savedWrites()
+{
+    QStringList out;
+    for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
+        QStringList pairs;
+        for (const QJsonValue& row : s.variables().value(QStringLiteral("data")).toArray())
+            pairs << row[QStringLiteral("key")].toString() + u'=' + row[QStringLiteral("value")].toString();
+        out << pairs.join(u'|');
+    }
+    return out;
+}
+
+QJsonObject assistSnapshot(const QJsonObject& fields = {})
+{
+    return { { "event", "assist.state" }, { "call_id", "c1" }, { "enabled", true }, { "fields", fields } };
+}
+
+QJsonObject fieldSuggestion(const QString& key, const QString& text)
+{
+    return { { "event", "assist.field" }, { "call_id", "c1" }, { "key", key }, { "value", text } };
+}
+
+} // namespace
+
+class TestCallBoard : public CallCase
+{
+    Q_OBJECT
+
+    AssistState& assist() { return *call().assistState(); }
+    void suggest(const QString& key, const QString& text)
+    {
+        assist().handle(QStringLiteral("assist.field"), fieldSuggestion(key, text));
+    }
+    /// Hangs up a ringing call and files it at once.
+    void fileCall()
+    {
+        call().hangup();
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        call().finishWrapup();
+        QCOMPARE(call().state(), QStringLiteral("idle"));
+    }
+
+private slots:
+    // One row, brought to a value of some origin, then offered a new suggestion.
+    void autoFill_data()
+    {
+        QTest::addColumn<QStringList>("before"); // steps: fill:t, type:t, confirm, change
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("autoFilled");
+        QTest::addColumn<bool>("filled"); // fieldAutoFilled emitted for the suggestion
+
+        QTest::newRow("empty row takes it") << QStringList {} << "a@x.io" << "a@x.io" << true << true;
+        QTest::newRow("own value replaced") << QStringList { "fill:a@x.io" } << "b@x.io" << "b@x.io" << true << true;
+        QTest::newRow("same text other case") << QStringList { "fill:a@x.io" } << "A@X.IO" << "a@x.io" << true << false;
+        QTest::newRow("typed value kept") << QStringList { "type:me@x.io" } << "b@x.io" << "me@x.io" << false << false;
+        QTest::newRow("typed over a fill kept")
+            << QStringList { "fill:a@x.io", "type:me@x.io" } << "b@x.io" << "me@x.io" << false << false;
+        QTest::newRow("confirmed value kept")
+            << QStringList { "fill:a@x.io", "confirm" } << "b@x.io" << "a@x.io" << false << false;
+        QTest::newRow("typed the fill's text, kept")
+            << QStringList { "fill:a@x.io", "type:A@x.io" } << "b@x.io" << "A@x.io" << false << false;
+        QTest::newRow("emptied by the agent, filled again")
+            << QStringList { "type:me@x.io", "type:" } << "b@x.io" << "b@x.io" << true << true;
+        QTest::newRow("rejected text blocked")
+            << QStringList { "fill:a@x.io", "change" } << "A@x.IO" << "" << false << false;
+        QTest::newRow("another text after a rejection")
+            << QStringList { "fill:a@x.io", "change" } << "b@x.io" << "b@x.io" << true << true;
+        QTest::newRow("only the latest rejection blocks")
+            << QStringList { "fill:a@x.io", "change", "fill:b@x.io", "change" } << "a@x.io" << "a@x.io" << true
+            << true;
+    }
+
+    void autoFill()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, suggested);
+        QFETCH(QString, value);
+        QFETCH(bool, autoFilled);
+        QFETCH(bool, filled);
+        const QString key = QStringLiteral("email");
+        assist().handle(QStringLiteral("assist.state"), assistSnapshot());
+        call().addDataField(key);
+        for (const QString& step : before) {
+            const QString arg = step.section(u':', 1);
+            if (step.startsWith(QLatin1String("fill:")))
+                suggest(key, arg);
+            else if (step.startsWith(QLatin1String("type:")))
+                call().setDataValue(key, arg);
+            else if (step == QLatin1String("confirm")) {
+                const QString current = rowOf(call().dataFields(), key).value("value").toString();
+                assist().settleField(key, true, current);
+                call().setDataValue(key, current);
+            } else if (step == QLatin1String("change"))
+                call().clearAutoFill(key);
+        }
+        QSignalSpy spy(&call(), &CallController::fieldAutoFilled);
+        suggest(key, suggested);
+        const QVariantMap row = rowOf(call().dataFields(), key);
+        QCOMPARE(row.value("value").toString(), value);
+        QCOMPARE(row.value("auto").toBool(), autoFilled);
+        QCOMPARE(spy.size(), filled ? 1 : 0);
+        // A suggestion that did not go in stays on offer beside the agent's value.
+        if (!filled && !value.isEmpty() && value.compare(suggested, Qt::CaseInsensitive) != 0)
+            QCOMPARE(assist().fieldSuggestions().value(key).toString(), suggested);
+    }
+
+    void editing()
+    {
+        call().addDataField(QStringLiteral("  note "));
+        call().addDataField(QStringLiteral("note"));
+        call().addDataField(QStringLiteral("   "));
+        call().addDataField(QStringLiteral("other"));
+        QCOMPARE(keysOf(call().dataFields()), QStringList({ "note", "other" }));
+        QCOMPARE(rowOf(call().dataFields(), "note").value("custom").toBool(), true);
+        call().setDataValue(QStringLiteral("note"), QStringLiteral("  spaced  "));
+        QCOMPARE(rowOf(call().dataFields(), "note").value("value").toString(), QStringLiteral("  spaced  "));
+        call().removeDataField(QStringLiteral(" other"));
+        QCOMPARE(call().dataFields().size(), 2);
+        call().removeDataField(QStringLiteral("other"));
+        QCOMPARE(keysOf(call().dataFields()), QStringList({ "note" }));
+        // Nothing to send without a call.
+        QVERIFY(!call().saveCollectedData());
+        QVERIFY(!call().dataSaved());
+    }
+
+    // The schema reply builds the board around what the agent already put there, and offers the
+    // suggestions that came before their rows existed.
+    void schemaBuildsBoard()
+    {
+        delay(QStringLiteral("AgentSchema"), 2000);
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "audio", "none" } });
+        call().dial(kCustomer, kToken, kSchemaAgent, QStringLiteral("Priya"));
+        // The bridge's assist state comes once the media is up; the schema is still on its way.
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        assist().handle(QStringLiteral("assist.state"),
+            assistSnapshot({ { "employment_type", "salaried" }, { "monthly_income", "90000" } }));
+        call().addDataField(QStringLiteral("monthly_income"));
+        call().setDataValue(QStringLiteral("monthly_income"), QStringLiteral("50000"));
+        call().addDataField(QStringLiteral("note"));
+        QCOMPARE(keysOf(call().dataFields()), QStringList({ "monthly_income", "note" }));
+
+        QSignalSpy filled(&call(), &CallController::fieldAutoFilled);
+        QTRY_COMPARE(call().dataFields().size(), 6);
+        QCOMPARE(keysOf(call().dataFields()), kSchemaKeys + QStringList({ "monthly_income", "note" }));
+        const QVariantMap income = call().dataFields().at(2).toMap();
+        QCOMPARE(income.value("value").toString(), QStringLiteral("50000"));
+        QCOMPARE(income.value("custom").toBool(), false);
+        QCOMPARE(income.value("description").toString(), QStringLiteral("Current net monthly income in INR"));
+        QCOMPARE(rowOf(call().dataFields(), "employment_type").value("value").toString(), QStringLiteral("salaried"));
+        QCOMPARE(filled.size(), 1);
+        // Operations on a doubled key act on the first row.
+        call().setDataValue(QStringLiteral("monthly_income"), QStringLiteral("60000"));
+        QCOMPARE(call().dataFields().at(2).toMap().value("value").toString(), QStringLiteral("60000"));
+        QCOMPARE(call().dataFields().at(4).toMap().value("value").toString(), QStringLiteral("50000"));
+    }
+
+    void staleSchemaDropped()
+    {
+        LogCapture log(LogCapture::Output::PassedOn);
+        delay(QStringLiteral("AgentSchema"), 800);
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "audio", "none" } });
+        call().dial(kCustomer, kToken, kSchemaAgent, QStringLiteral("Priya"));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        fileCall();
+        call().dial(kCustomer, kToken, QString(), QStringLiteral("Priya"));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        QTRY_VERIFY(log.contains(QStringLiteral("[Dialer] agent schema fields: 4")));
+        QCoreApplication::processEvents();
+        QCOMPARE(call().dataFields(), QVariantList());
+    }
+
+    // Without an AI agent the customer's stored fields are the rows; their values are the
+    // customer's, which a suggestion does not replace.
+    void seededFromStoredRecord()
+    {
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "audio", "none" } });
+        call().dial(kKnown, kToken, QString(), QStringLiteral("Priya"));
+        QTRY_VERIFY(!call().dataFields().isEmpty());
+        QCOMPARE(rowOf(call().dataFields(), "loan_account").value("value").toString(), QStringLiteral("PL-004417"));
+        assist().handle(QStringLiteral("assist.state"), assistSnapshot());
+        suggest(QStringLiteral("loan_account"), QStringLiteral("PL-999"));
+        QCOMPARE(rowOf(call().dataFields(), "loan_account").value("value").toString(), QStringLiteral("PL-004417"));
+    }
+
+    // Steps: disp:K, sub:K, note:T, value:k=v (adds the row), save (waits for the reply),
+    // save-now (does not), saved / unsaved (what the board says now), fail (the next
+    // SaveCallData fails), late (the next one answers after 400 ms), late-fail. Steps before "|"
+    // run while the call has no id yet; "_" stands for a space.
+    void writes_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("same disposition twice") << "| disp:callback disp:callback" << QStringList { "disposition=callback" };
+        QTest::newRow("another clears the sub")
+            << "| disp:callback sub:morning disp:interested"
+            << QStringList { "disposition=callback", "disposition=callback|disposition_sub=morning",
+                   "disposition=interested" };
+        QTest::newRow("note waits for a disposition")
+            << "| note:_call_back_later_ disp:callback"
+            << QStringList { "disposition=callback|disposition_note=call back later" };
+        QTest::newRow("set before the call id, sent at filing")
+            << "disp:callback note:later |" << QStringList { "disposition=callback|disposition_note=later" };
+        QTest::newRow("failed write sent again at filing")
+            << "| fail disp:callback" << QStringList { "disposition=callback", "disposition=callback" };
+        QTest::newRow("cleared after its write: no default")
+            << "| disp:callback disp:" << QStringList { "disposition=callback" };
+        QTest::newRow("default at filing, with the note")
+            << "| note:n" << QStringList { "disposition=no_answer|disposition_note=n" };
+        QTest::newRow("no default over a write in flight")
+            << "| late disp:callback disp:" << QStringList { "disposition=callback" };
+        QTest::newRow("unsaved board sent at filing")
+            << "| value:k=_v_ unsaved" << QStringList { "disposition=no_answer", "k= v " };
+        QTest::newRow("saved board not sent again")
+            << "| value:k=v save saved disp:callback" << QStringList { "k=v", "disposition=callback" };
+        QTest::newRow("failed save sent again at filing")
+            << "| fail value:k=v save unsaved disp:callback"
+            << QStringList { "k=v", "disposition=callback", "k=v" };
+        QTest::newRow("changed after the save")
+            << "| value:k=v save saved value:k=w unsaved disp:callback"
+            << QStringList { "k=v", "disposition=callback", "k=w" };
+        QTest::newRow("save in flight at filing")
+            << "| late value:k=v save-now" << QStringList { "k=v", "disposition=no_answer" };
+        QTest::newRow("save in flight at filing fails")
+            << "| late-fail value:k=v save-now" << QStringList { "k=v", "disposition=no_answer", "k=v" };
+        QTest::newRow("saved before the call id")
+            << "value:k=v save unsaved |" << QStringList { "disposition=no_answer", "k=v" };
+    }
+
+    void writes()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, expected);
+        LogCapture log(LogCapture::Output::PassedOn);
+        // Each write's reply before the next step, so that the sandbox receives them in order
+        // and a scripted fault meets the write it was meant for; not once a late reply is scripted.
+        bool late = false;
+        const auto settle = [&] {
+            if (late)
+                return;
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size(),
+                savedWrites().size());
+        };
+        dialer().load(false);
+        QTRY_COMPARE(dialer().defaultDispositionKey(), QStringLiteral("no_answer"));
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "audio", "none" } });
+        dial();
+        QVERIFY(call().callId().isEmpty());
+        bool inFlightAtFiling = false;
+        for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            const QString arg = step.section(u':', 1).replace(u'_', u' ');
+            if (step == QLatin1String("|")) {
+                QVERIFY(waitForState(QStringLiteral("ringing")));
+            } else if (step.startsWith(QLatin1String("disp:"))) {
+                call().setDisposition(arg);
+                settle();
+            } else if (step.startsWith(QLatin1String("sub:"))) {
+                call().setDispositionSub(arg);
+                settle();
+            } else if (step.startsWith(QLatin1String("note:"))) {
+                call().setDispositionNote(arg);
+                settle();
+            } else if (step.startsWith(QLatin1String("value:"))) {
+                const QString key = arg.section(u'=', 0, 0);
+                call().addDataField(key);
+                call().setDataValue(key, arg.section(u'=', 1));
+            } else if (step == QLatin1String("save")) {
+                QSignalSpy done(&call(), &CallController::dataSaveFinished);
+                if (call().saveCollectedData())
+                    QVERIFY(done.wait(5000));
+            } else if (step == QLatin1String("save-now")) {
+                QVERIFY(call().saveCollectedData());
+                QVERIFY(call().dataSaving());
+                inFlightAtFiling = true;
+            } else if (step == QLatin1String("saved") || step == QLatin1String("unsaved")) {
+                QCOMPARE(call().dataSaved(), step == QLatin1String("saved"));
+            } else if (step == QLatin1String("fail")) {
+                fail(QStringLiteral("SaveCallData"), QStringLiteral("database unavailable"));
+            } else if (step == QLatin1String("late")) {
+                delay(QStringLiteral("SaveCallData"), 400);
+                late = true;
+            } else if (step == QLatin1String("late-fail")) {
+                late = true;
+                fault({ { "delay_ms", 400 }, { "error", "database unavailable" } }, QStringLiteral("SaveCallData"));
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QTest::qWait(100); // the replies to the writes above, unless scripted late
+        QSignalSpy finished(&call(), &CallController::dataSaveFinished);
+        fileCall();
+        if (inFlightAtFiling)
+            QVERIFY(finished.wait(5000));
+        QTRY_COMPARE(savedWrites().size(), expected.size());
+        QTest::qWait(600); // nothing more comes: every scripted delay is over by now
+        QCOMPARE(savedWrites(), expected);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallBoard)
+#include "tst_CallBoard.moc"
