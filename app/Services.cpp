@@ -10,13 +10,16 @@
 #include "AppController.h"
 #include "AudioDevices.h"
 #include "AuthService.h"
+#include "AnalyticsService.h"
 #include "AvailabilityService.h"
 #include "CallController.h"
 #include "CapSolver.h"
+#include "ContactsModel.h"
 #include "DialerPermissions.h"
 #include "DialerService.h"
 #include "DtmfPlayer.h"
 #include "FileIo.h"
+#include "HistoryService.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
 #include "MicCheck.h"
@@ -83,6 +86,9 @@ Services Services::build(QObject* owner)
     QObject::connect(s.call, &CallController::stateChanged, s.dtmf,
         [s] { s.dtmf->setSuppressed(s.call->state() != QLatin1String("idle")); });
     s.micCheck = new MicCheck(owner);
+    s.history = new HistoryService(s.gql, s.store, owner);
+    s.contacts = new ContactsModel(s.gql, s.store, owner);
+    s.analytics = new AnalyticsService(s.gql, s.store, owner);
     // A developer's live audio test: join a bridge session shortly after start.
     const QString audioTest = qEnvironmentVariable("ORVIX_AUDIO_TEST");
     if (!audioTest.isEmpty())
@@ -99,6 +105,23 @@ Services Services::build(QObject* owner)
     };
     QObject::connect(s.auth, &AuthService::loggedIn, s.permissions, resetPermissions);
     QObject::connect(s.app, &AppController::signedOut, s.permissions, resetPermissions);
+
+    // The record of work belongs to whoever is signed in: nothing of one agent's reaches the next.
+    s.history->setPermissions(s.permissions);
+    s.analytics->setPermissions(s.permissions);
+    QObject::connect(s.auth, &AuthService::loggedIn, s.history, &HistoryService::reset);
+    QObject::connect(s.app, &AppController::signedOut, s.history, &HistoryService::reset);
+    QObject::connect(s.auth, &AuthService::loggedIn, s.analytics, &AnalyticsService::reset);
+    QObject::connect(s.app, &AppController::signedOut, s.analytics, &AnalyticsService::reset);
+    QObject::connect(s.auth, &AuthService::loggedIn, s.contacts, &ContactsModel::reset);
+    QObject::connect(s.app, &AppController::signedOut, s.contacts, &ContactsModel::reset);
+    // Statistics report on the administrator's account when the agent works under one.
+    QObject::connect(s.availability, &AvailabilityService::changed, s.analytics, [s] {
+        if (s.availability->loading())
+            return;
+        const QString admin = s.availability->accountAdminId();
+        s.analytics->scopeUserId = admin.isEmpty() ? s.store->userId() : admin;
+    });
 
     // The persistent line and the call's entitlements follow the settled availability.
     QObject::connect(s.availability, &AvailabilityService::changed, s.call, [s] {
@@ -145,6 +168,9 @@ void Services::destroy()
     // Reverse order of creation; each pointer is cleared so a second call does nothing.
     delete std::exchange(fileIo, nullptr);
     delete std::exchange(app, nullptr);
+    delete std::exchange(analytics, nullptr);
+    delete std::exchange(contacts, nullptr);
+    delete std::exchange(history, nullptr);
     delete std::exchange(micCheck, nullptr);
     delete std::exchange(dtmf, nullptr);
     delete std::exchange(network, nullptr);
@@ -169,6 +195,9 @@ void Services::publish(QQmlContext* context, QObject* owner)
     context->setContextProperty(QStringLiteral("dialerPerms"), permissions);
     context->setContextProperty(QStringLiteral("dialer"), dialer);
     context->setContextProperty(QStringLiteral("call"), call);
+    context->setContextProperty(QStringLiteral("history"), history);
+    context->setContextProperty(QStringLiteral("contactsModel"), contacts);
+    context->setContextProperty(QStringLiteral("analytics"), analytics);
     context->setContextProperty(QStringLiteral("micCheck"), micCheck);
     context->setContextProperty(QStringLiteral("store"), store);
     context->setContextProperty(QStringLiteral("netMeter"), NetworkMeter::instance());

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+class AnalyticsService;
 class AppController;
 class AudioDevices;
 class AuthService;
 class AvailabilityService;
 class CallController;
 class CapSolver;
+class ContactsModel;
 class DialerPermissions;
 class DialerService;
 class DtmfPlayer;
 class FileIo;
 class GraphQLClient;
+class HistoryService;
 class MeteredNetworkAccessManager;
 class MicCheck;
 class NetworkQuality;
@@ -38,6 +41,9 @@ struct Services
     NetworkQuality* network = nullptr;
     DtmfPlayer* dtmf = nullptr;
     MicCheck* micCheck = nullptr;
+    HistoryService* history = nullptr;
+    ContactsModel* contacts = nullptr;
+    AnalyticsService* analytics = nullptr;
     AppController* app = nullptr;
     FileIo* fileIo = nullptr;
 

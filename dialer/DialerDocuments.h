@@ -96,9 +96,11 @@ inline const QString SearchContacts
     = QStringLiteral("query SearchContacts($client_id: uuid = \"\", $search_term: String = \"\") { "
                      "SearchContact(client_id: $client_id, search_term: $search_term) { results } }");
 
+// Ids that exist are left alone, so resending a batch whose answer was lost adds nothing.
 inline const QString ImportProspects
     = QStringLiteral("mutation ImportProspects($objects: [orvix_prospects_insert_input!]!) { "
-                     "insert_orvix_prospects(objects: $objects) { affected_rows } }");
+                     "insert_orvix_prospects(objects: $objects, "
+                     "on_conflict: { constraint: orvix_prospects_pkey, update_columns: [] }) { affected_rows } }");
 
 inline const QString InboundNumbers
     = QStringLiteral("query InboundNumbers($ids: [uuid!]!) { "

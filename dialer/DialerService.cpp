@@ -13,6 +13,7 @@
 #include "AgentEntry.h"
 #include "CallCreation.h"
 #include "CallingToken.h"
+#include "ContactImport.h"
 #include "ContactMatch.h"
 #include "DialerDocuments.h"
 #include "DispositionEntry.h"
@@ -745,39 +746,24 @@ void DialerService::importProspects(const QVariantList& rows)
         emit importFinished(0, tr("Not signed in to an account yet."));
         return;
     }
-    QJsonArray objects;
-    for (const QVariant& v : rows) {
-        const QVariantMap row = v.toMap();
-        const QString phone = row.value(QStringLiteral("phone")).toString().trimmed();
-        if (phone.isEmpty())
-            continue;
-        QJsonObject prospect { { QStringLiteral("client_id"), clientId },
-            { QStringLiteral("phone"), phone } };
-        const QString name = row.value(QStringLiteral("name")).toString().trimmed();
-        if (!name.isEmpty())
-            prospect.insert(QStringLiteral("name"), name);
-        objects.append(prospect);
-    }
-    if (objects.isEmpty()) {
+    auto* import = new ContactImport(m_gql, clientId, effectiveToken(), rows, this);
+    if (import->pending() == 0) {
+        emit importCounted(0, import->skipped(), 0);
         emit importFinished(0, tr("No rows with a phone number were found in that file."));
+        delete import;
         return;
     }
-    qInfo().noquote() << "[Dialer] importing" << objects.size() << "contact(s)";
-    // The outcome belongs to the session that started the import.
-    send(m_gate.join(RequestGate::Session), DialerDocuments::ImportProspects,
-        { { QStringLiteral("objects"), objects } }, effectiveToken(),
-        [this](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("insert_orvix_prospects"), replyError);
-            if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] contact import FAILED:" << error;
-                emit importFinished(0, error);
-                return;
-            }
-            const int inserted = affectedRows(data, QStringLiteral("insert_orvix_prospects"), 0);
-            qInfo().noquote() << "[Dialer] contact import inserted" << inserted;
-            emit importFinished(inserted, QString());
+    qInfo().noquote() << "[Dialer] importing" << import->pending() << "contact(s)";
+    connect(import, &ContactImport::finished, this,
+        [this](int imported, int skipped, int failed, const QString& error) {
+            qInfo().noquote() << "[Dialer] contact import inserted" << imported << "skipped" << skipped
+                              << "failed" << failed;
+            emit importCounted(imported, skipped, failed);
+            emit importFinished(imported, error);
         });
+    // The outcome belongs to the session that started the import.
+    const RequestGate::Ticket ticket = m_gate.join(RequestGate::Session);
+    import->start([this, ticket] { return m_gate.isCurrent(ticket); });
 }
 
 // -- inbound routing ---------------------------------------------------------------------------

@@ -85,7 +85,8 @@ public:
     QVariantMap brief() const { return m_brief; }
     bool briefFailed() const { return m_briefFailed; }
 
-    /// Inserts the rows that have a phone as prospects of the account; ends with importFinished().
+    /// Inserts the rows that have a phone as prospects of the account, in batches; ends with
+    /// importCounted() and then importFinished().
     Q_INVOKABLE void importProspects(const QVariantList& rows);
     /// Reloads the inbound routing of the loaded calling numbers' phone numbers.
     Q_INVOKABLE void loadInboundNumbers();
@@ -146,7 +147,10 @@ signals:
     void dispositionsChanged();
     void followUpsChanged();
     void briefChanged();
+    /// `error` is empty when every batch went in, else the first failed batch's error.
     void importFinished(int inserted, const QString& error);
+    /// Rows imported, rows skipped for want of a phone, rows of batches that failed.
+    void importCounted(int imported, int skipped, int failed);
     void loadError(const QString& message);
 
 private:

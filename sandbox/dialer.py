@@ -273,6 +273,10 @@ def agent_schema(state, variables, request):
 
 @operation("orvix", "GetDispositions")
 def get_dispositions(state, variables, request):
+    # The statistics send a document of the same name over the call-data table.
+    import analytics
+    if analytics.asks_for_call_data(request):
+        return analytics.call_data_dispositions(state, variables, request)
     client = for_account(effective(state, request), variables.get("client_id"))
     top = [d for d in state.data["dialer_dispositions"]["dispositions"]
            if d["client_id"] == client and d["campaign_id"] is None and not d["deleted"]]
@@ -696,19 +700,37 @@ def search_contacts(state, variables, request):
 
 @operation("orvix", "ImportProspects")
 def import_prospects(state, variables, request):
+    """One insert in one transaction: every row of the mutation gets the same created_at (now()),
+    and any bad row rejects them all. A row may bring its own id; with on_conflict (do nothing) a
+    row whose id exists is left alone and not counted, without it the id collides."""
     who = effective(state, request)
     objects = variables.get("objects")
     if not isinstance(objects, list):
         raise GraphQLError("expected a list for objects")
+    try:
+        document = json.loads(request["record"]["body"]).get("query", "")
+    except (KeyError, ValueError, AttributeError):
+        document = ""
+    ignore_conflicts = "on_conflict" in document
+    existing = {p["id"] for p in _prospects(state)}
+    fresh = []
     for o in objects:
         for_account(who, o.get("client_id"))
         if not o.get("phone"):
             raise GraphQLError('null value in column "phone" violates not-null constraint')
-    for o in objects:
-        _prospects(state).append({"id": str(uuid.uuid4()), "client_id": o["client_id"],
-                                  "name": o.get("name"), "phone": o["phone"], "group": None,
-                                  "created_at": _now_iso(), "data": None})
-    return {"insert_orvix_prospects": {"affected_rows": len(objects)}}
+        row_id = uuid_arg(o["id"]) if "id" in o else str(uuid.uuid4())
+        if row_id in existing:
+            if ignore_conflicts:
+                continue
+            raise GraphQLError('Uniqueness violation. duplicate key value violates unique constraint '
+                               '"orvix_prospects_pkey"')
+        existing.add(row_id)
+        fresh.append((row_id, o))
+    created_at = datetime.utcnow().isoformat(timespec="microseconds") + "+00:00"
+    for row_id, o in fresh:
+        _prospects(state).append({"id": row_id, "client_id": o["client_id"], "name": o.get("name"),
+                                  "phone": o["phone"], "group": None, "created_at": created_at, "data": None})
+    return {"insert_orvix_prospects": {"affected_rows": len(fresh)}}
 
 
 # -- inbound routing ---------------------------------------------------------------------------

@@ -5,11 +5,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "AnalyticsService.h"
 #include "AppController.h"
 #include "AuthService.h"
 #include "AvailabilityService.h"
+#include "ContactsModel.h"
+#include "HistoryService.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
+#include "Store.h"
 #include "Services.h"
 #include "TestEnv.h"
 
@@ -41,7 +45,7 @@ private slots:
         QQmlEngine engine;
         m_services.publish(engine.rootContext(), &m_owner);
         for (const char* name : { "app", "auth", "availability", "dialerPerms", "dialer", "call", "micCheck", "store",
-                 "netMeter", "audioDevices", "dtmf", "systemInfo", "fileIo", "network" }) {
+                 "netMeter", "audioDevices", "dtmf", "systemInfo", "fileIo", "network", "history", "contactsModel", "analytics" }) {
             QVERIFY2(engine.rootContext()->contextProperty(QLatin1String(name)).value<QObject*>(), name);
         }
     }
@@ -63,6 +67,25 @@ private slots:
         QVERIFY(reloaded.wait(10000));
         settle();
         QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("DialerMyPermissions")), 2, 10000);
+    }
+
+    // Statistics report on the account the agent works under; the record of work is emptied
+    // when the agent signs out.
+    void recordsFollowTheSession()
+    {
+        QVERIFY(SandboxHelpers::signIn(*m_services.auth));
+        settle();
+        const QString admin = m_services.availability->accountAdminId();
+        QCOMPARE(m_services.analytics->scopeUserId, admin.isEmpty() ? m_services.store->userId() : admin);
+        QVERIFY(!m_services.analytics->scopeUserId.isEmpty());
+
+        m_services.history->refresh();
+        m_services.contacts->loadRecent();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_services.history->calls().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_services.contacts->count() > 0, 10000);
+        m_services.app->signOut();
+        QTRY_VERIFY(m_services.history->calls().isEmpty());
+        QCOMPARE(m_services.contacts->count(), 0);
     }
 };
 

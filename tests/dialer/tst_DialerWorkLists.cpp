@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The dialer service's lists around the agent's work, against the sandbox: the pre-call brief,
 // follow-ups (with the due count around local midnight; run under more than one TZ), contact
-// search and import, and inbound routing of the account's numbers.
+// search, and inbound routing of the account's numbers.
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -384,45 +384,6 @@ private slots:
         dialer().searchContacts("");
         QTest::qWait(600);
         QVERIFY(dialer().contacts().isEmpty());
-    }
-
-    void importProspects()
-    {
-        QSignalSpy finished(&dialer(), &DialerService::importFinished);
-        dialer().importProspects(
-            { QVariantMap { { "phone", "  " }, { "name", "No phone" } }, QVariantMap { { "name", "x" } } });
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.takeFirst(),
-            (QVariantList { 0, "No rows with a phone number were found in that file." }));
-
-        dialer().importProspects(
-            { QVariantMap { { "phone", " +91 99000 11223 " }, { "name", "  Kavya Menon " } },
-                QVariantMap { { "phone", "9811122233" }, { "name", "   " } }, QVariantMap { { "phone", "" } },
-                QVariantMap { { "phone", 9822233344LL } } });
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(finished.takeFirst(), (QVariantList { 3, "" }));
-        QCOMPARE(sent("ImportProspects").first().variables().value("objects").toArray(),
-            QJsonArray({ QJsonObject { { "client_id", kAgentId }, { "phone", "+91 99000 11223" },
-                             { "name", "Kavya Menon" } },
-                QJsonObject { { "client_id", kAgentId }, { "phone", "9811122233" } },
-                QJsonObject { { "client_id", kAgentId }, { "phone", "9822233344" } } }));
-        dialer().searchContacts("Kavya");
-        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().contacts(), "name"), QStringList { "Kavya Menon" }, 5000);
-
-        script("ImportProspects", json(R"({"data":{"insert_orvix_prospects":{}}})"));
-        dialer().importProspects({ QVariantMap { { "phone", "1" } } });
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(finished.takeFirst(), (QVariantList { 0, "" }));
-        fail("ImportProspects", "duplicate key value violates unique constraint");
-        dialer().importProspects({ QVariantMap { { "phone", "1" } } });
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(
-            finished.takeFirst(), (QVariantList { 0, "duplicate key value violates unique constraint" }));
-
-        store()->clearAuth();
-        dialer().importProspects({ QVariantMap { { "phone", "1" } } });
-        QCOMPARE(finished.takeFirst(), (QVariantList { 0, "Not signed in to an account yet." }));
-        QCOMPARE(count("ImportProspects"), 3);
     }
 
     // -- inbound routing ---------------------------------------------------------------------------

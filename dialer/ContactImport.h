@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QJsonArray>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class GraphQLClient;
+
+/// One import of contact rows (already mapped to "name" and "phone") as prospects of an
+/// account, sent in batches of kBatchSize, one batch after the other. A row without a phone
+/// that has a digit is skipped; a batch the backend rejects is counted as failed and the next
+/// one is still sent. Every row carries an id made here and the insert ignores ids that exist,
+/// so the one retry of a batch whose answer was lost (timeout, dropped connection, 5xx) cannot
+/// insert its rows twice. GUI thread only: requests and replies run there.
+class ContactImport : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kBatchSize = 500;
+    static constexpr int kRetryDelayMs = 500;
+
+    /// Whether the import still matters (the session that started it is still on); checked
+    /// before every batch and before finished().
+    using StillWanted = std::function<bool()>;
+
+    ContactImport(GraphQLClient* gql, const QString& clientId, const QString& token, const QVariantList& rows,
+        QObject* parent = nullptr);
+
+    /// Rows that will be sent, and rows skipped for want of a phone.
+    int pending() const { return int(m_objects.size()); }
+    int skipped() const { return m_skipped; }
+
+    /// Sends the batches; ends with finished() unless `stillWanted` turns false first. Either
+    /// way the import deletes itself once it has ended.
+    void start(StillWanted stillWanted);
+
+signals:
+    /// `error` is empty when no batch failed, else the first failure's text.
+    void finished(int imported, int skipped, int failed, const QString& error);
+
+private:
+    void sendBatch(int first, int attempt);
+    void batchDone(int first, int size, int imported, const QString& error);
+
+    GraphQLClient* m_gql;
+    QString m_token;
+    QJsonArray m_objects;
+    StillWanted m_stillWanted;
+    int m_skipped = 0;
+    int m_imported = 0;
+    int m_failed = 0;
+    QString m_firstError;
+};

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "AnalyticsService.h"
+
+#include <QDateTime>
+
+#include "AnalyticsComputation.h"
+#include "AnalyticsFetch.h"
+#include "DialerPermissions.h"
+#include "Store.h"
+
+AnalyticsService::AnalyticsService(GraphQLClient* client, Store* store, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_store(store)
+    , m_fetch(new AnalyticsFetch(client, this))
+    , m_today([] { return QDate::currentDate(); })
+{
+}
+
+void AnalyticsService::setRange(const QString& range)
+{
+    if (range == m_range)
+        return;
+    m_range = range;
+    emit rangeChanged();
+    refresh();
+}
+
+void AnalyticsService::setPermissions(DialerPermissions* permissions)
+{
+    m_permissions = permissions;
+    if (!permissions)
+        return;
+    connect(permissions, &DialerPermissions::changed, this, [this] {
+        if (m_deferred && m_permissions && m_permissions->settled()) {
+            m_deferred = false;
+            refresh();
+        }
+    });
+}
+
+void AnalyticsService::refresh()
+{
+    QString owner = scopeUserId;
+    if (owner.isEmpty())
+        owner = m_store->tenantId;
+    if (owner.isEmpty())
+        owner = m_store->userId();
+    if (owner.isEmpty())
+        return;
+    if (m_permissions && !m_permissions->settled()) {
+        m_deferred = true;
+        return;
+    }
+
+    // One date for the whole refresh: the window asked for and the buckets counted into agree
+    // even when the replies arrive after midnight.
+    const QDate today = m_today();
+    const QString range = m_range;
+    const QDateTime since(AnalyticsComputation::windowStart(range, today), QTime(0, 0));
+
+    AnalyticsFetch::Request request;
+    request.ownerId = owner;
+    request.token = m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
+    request.since = since.toUTC().toString(Qt::ISODate);
+    if (m_permissions && m_permissions->ownCallsOnly())
+        request.ownIds = m_permissions;
+
+    m_loading = true;
+    m_error.clear();
+    emit changed();
+    m_fetch->start(request, [this, today, range](const AnalyticsFetch::Reply& reply) {
+        if (!reply.error.isEmpty()) {
+            m_loading = false;
+            m_error = reply.error;
+            emit changed();
+            return;
+        }
+        m_truncated = reply.truncated;
+        recompute(reply.rows, today, range);
+    });
+}
+
+void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today, const QString& range)
+{
+    const AnalyticsComputation::Result r = AnalyticsComputation::compute(rows, range, today);
+    m_totalCalls = r.totalCalls;
+    m_inboundCalls = r.inboundCalls;
+    m_outboundCalls = r.outboundCalls;
+    m_connectedCalls = r.connectedCalls;
+    m_missedCalls = r.missedCalls;
+    m_transferredCalls = r.transferredCalls;
+    m_totalDurationSec = r.totalDurationSec;
+    m_seriesPeak = r.seriesPeak;
+    m_series = r.series;
+    m_dispositions = r.dispositions;
+    m_outcomes = r.outcomes;
+    m_loading = false;
+    emit changed();
+}
+
+void AnalyticsService::reset()
+{
+    // Replies of the refresh in flight belong to the previous session.
+    m_fetch->cancel();
+    m_deferred = false;
+    m_totalCalls = m_inboundCalls = m_outboundCalls = m_connectedCalls = 0;
+    m_missedCalls = m_transferredCalls = m_totalDurationSec = m_seriesPeak = 0;
+    m_series.clear();
+    m_dispositions.clear();
+    m_outcomes.clear();
+    m_truncated = false;
+    m_error.clear();
+    m_loading = false;
+    emit changed();
+}

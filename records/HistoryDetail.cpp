@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "HistoryDetail.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "Endpoints.h"
+#include "GraphQLClient.h"
+#include "HistoryRows.h"
+#include "PhoneLookup.h"
+#include "Store.h"
+
+namespace {
+const QString kGetCallDetail = QStringLiteral(
+    "query GetCallDetail($call_id: uuid!) { "
+    "orvix_call_message(where: { call_id: { _eq: $call_id } }, order_by: { created_at: asc }) { content role created_at } "
+    "orvix_call_data(where: { call_id: { _eq: $call_id }, type: { _eq: \"external\" } }, order_by: { created_at: asc }) { key value created_at } "
+    "orvix_calls(where: { id: { _eq: $call_id } }, limit: 1) { summary } }");
+const QString kGetProspect = QStringLiteral(
+    "query GetProspect($client_id: uuid!, $phones: [String!]!) { orvix_prospects(where: { client_id: { _eq: "
+    "$client_id }, phone: { _in: $phones } }, order_by: { created_at: desc }, limit: 1) { id name phone data "
+    "prospect_group { name } } }");
+
+QString text(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+int pairCount(const QVariantMap& prospect)
+{
+    return int(prospect.value(QStringLiteral("data")).toList().size());
+}
+} // namespace
+
+HistoryDetail::HistoryDetail(GraphQLClient* client, Store* store, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_store(store)
+{
+}
+
+QString HistoryDetail::token() const
+{
+    return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
+}
+
+void HistoryDetail::clear()
+{
+    m_openCallId.clear();
+    m_messages.clear();
+    m_collectedData.clear();
+    m_prospect.clear();
+    m_currentCall.clear();
+    m_callSummary.clear();
+    m_loadingDetail = false;
+}
+
+void HistoryDetail::open(const QString& callId, const QVariantMap& row)
+{
+    if (callId.isEmpty())
+        return;
+    clear();
+    m_openCallId = callId;
+    m_currentCall = row;
+    const QString number = row.value(QStringLiteral("number")).toString();
+    m_prospect = row.value(QStringLiteral("prospect")).toMap();
+    qInfo() << "[History] openCall" << callId << "embedded prospect pairs=" << pairCount(m_prospect);
+    if (pairCount(m_prospect) == 0)
+        fetchProspectFor(callId, number);
+
+    for (const QVariant& v : m_store->callLog()) {
+        const QVariantMap record = v.toMap();
+        if (record.value(QStringLiteral("id")).toString() != callId)
+            continue;
+        for (const QVariant& turn : record.value(QStringLiteral("transcript")).toList()) {
+            const QVariantMap t = turn.toMap();
+            m_messages.append(QVariantMap { { QStringLiteral("content"), t.value(QStringLiteral("content")).toString() },
+                { QStringLiteral("agent"), t.value(QStringLiteral("agent")).toBool() } });
+        }
+        for (const QVariant& item : record.value(QStringLiteral("data")).toList()) {
+            const QVariantMap d = item.toMap();
+            m_collectedData.append(QVariantMap { { QStringLiteral("key"), d.value(QStringLiteral("key")).toString() },
+                { QStringLiteral("value"), d.value(QStringLiteral("value")).toString() } });
+        }
+        m_loadingDetail = false;
+        emit changed();
+        return;
+    }
+    m_loadingDetail = true;
+    emit changed();
+    fetchDetail(callId);
+}
+
+void HistoryDetail::fetchDetail(const QString& callId)
+{
+    QPointer<HistoryDetail> self(this);
+    m_client->request(Endpoints::Orvix, kGetCallDetail, { { QStringLiteral("call_id"), callId } }, token(),
+        [self, callId](const QJsonObject& data, const QString& error) {
+            if (!self || self->m_openCallId != callId)
+                return;
+            self->m_loadingDetail = false;
+            if (!error.isEmpty()) {
+                qWarning() << "[History] call detail load failed:" << error;
+                emit self->changed();
+                return;
+            }
+            QVariantList messages, collected;
+            for (const QJsonValue& v : data.value(QStringLiteral("orvix_call_message")).toArray()) {
+                const QJsonObject m = v.toObject();
+                const QString role = text(m, "role");
+                messages.append(QVariantMap { { QStringLiteral("content"), text(m, "content") },
+                    { QStringLiteral("role"), role },
+                    { QStringLiteral("agent"), role != QLatin1String("user") && role != QLatin1String("user_1") } });
+            }
+            for (const QJsonValue& v : data.value(QStringLiteral("orvix_call_data")).toArray()) {
+                const QJsonObject d = v.toObject();
+                collected.append(
+                    QVariantMap { { QStringLiteral("key"), text(d, "key") }, { QStringLiteral("value"), text(d, "value") } });
+            }
+            const QJsonArray calls = data.value(QStringLiteral("orvix_calls")).toArray();
+            self->m_messages = messages;
+            self->m_collectedData = collected;
+            self->m_callSummary = calls.isEmpty() ? QString() : text(calls.first().toObject(), "summary");
+            qInfo() << "[History] call detail" << callId << "messages=" << messages.size() << "summary="
+                    << (self->m_callSummary.isEmpty() ? "none" : "yes") << "collectedData=" << collected.size()
+                    << "prospectPairs=" << pairCount(self->m_prospect);
+            emit self->changed();
+        });
+}
+
+void HistoryDetail::fetchProspectFor(const QString& callId, const QString& phone)
+{
+    if (phone.isEmpty())
+        return;
+    const QStringList phones = phoneLookupVariants(phone);
+    if (phones.isEmpty())
+        return;
+    const QString owner = m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
+    QPointer<HistoryDetail> self(this);
+    m_client->request(Endpoints::Orvix, kGetProspect,
+        { { QStringLiteral("client_id"), owner }, { QStringLiteral("phones"), QJsonArray::fromStringList(phones) } },
+        token(), [self, callId](const QJsonObject& data, const QString& error) {
+            if (!self || self->m_openCallId != callId || !error.isEmpty())
+                return;
+            const QJsonArray found = data.value(QStringLiteral("orvix_prospects")).toArray();
+            if (found.isEmpty())
+                return;
+            self->m_prospect = prospectFromJson(found.first().toObject());
+            qInfo() << "[History] prospect (phone fallback) pairs=" << pairCount(self->m_prospect);
+            emit self->changed();
+        });
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <vector>
+
+#include "HistoryCallsModel.h"
+
+/// The server side of one listing of the history and its merge with the local call log.
+/// Server rows are kept once per id; the server position counts every row the backend returned
+/// for this listing, so the next page starts where the backend's list stopped, not at the number
+/// of rows kept. GUI thread only.
+class HistoryMerge
+{
+public:
+    /// Starts a new listing.
+    void clear();
+    /// Appends a page of backend calls; returns how many new ids it brought.
+    int append(const QJsonArray& calls);
+    /// Rows received from the backend for this listing, repeats included.
+    int serverPosition() const { return m_position; }
+    int serverRowCount() const { return int(m_rows.size()); }
+
+    /// The local records (newest first, as the log keeps them) and the server rows, the local
+    /// row winning over a server row of the same id, in history order.
+    std::vector<HistoryCallsModel::Entry> build(const QVariantList& callLog) const;
+
+    /// Keys (last ten digits) of server rows still without a contact name, each once.
+    QStringList unnamedKeys() const;
+    /// Writes the names found into the unnamed server rows; returns how many rows changed.
+    int applyNames(const QHash<QString, QString>& names);
+
+private:
+    std::vector<HistoryCallsModel::Entry> m_rows;
+    QSet<QString> m_ids;
+    int m_position = 0;
+};

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QJsonArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "HistoryMerge.h"
+#include "HistoryNameCache.h"
+
+class DialerPermissions;
+class GraphQLClient;
+class HistoryCallsModel;
+class HistoryDetail;
+class Store;
+
+/// The agent's call history: the local call log merged with the account's calls read page by
+/// page (or, in own-calls scope, the agent's own call ids and then those calls), newest first by
+/// instant; and the detail of one opened call.
+///
+/// Every page request carries the generation of its listing; a first-page load and reset() start
+/// a new one, and replies of an older generation are dropped, so a late page never lands in
+/// another listing or reaches the next agent. GUI thread only; replies arrive as callbacks of the
+/// GraphQL client and the permissions service on that thread.
+class HistoryService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList calls READ calls NOTIFY callsChanged)
+    Q_PROPERTY(bool loadingCalls READ loadingCalls NOTIFY callsChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY callsChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY callsChanged)
+    Q_PROPERTY(QString callsError READ callsError NOTIFY callsChanged)
+    Q_PROPERTY(QString openCallId READ openCallId NOTIFY detailChanged)
+    Q_PROPERTY(QVariantList messages READ messages NOTIFY detailChanged)
+    Q_PROPERTY(QVariantList collectedData READ collectedData NOTIFY detailChanged)
+    Q_PROPERTY(QVariantMap prospect READ prospect NOTIFY detailChanged)
+    Q_PROPERTY(QVariantMap currentCall READ currentCall NOTIFY detailChanged)
+    Q_PROPERTY(QString callSummary READ callSummary NOTIFY detailChanged)
+    Q_PROPERTY(bool loadingDetail READ loadingDetail NOTIFY detailChanged)
+    /// The same rows as `calls`, as a list model that signals row by row.
+    Q_PROPERTY(HistoryCallsModel* callsModel READ callsModel CONSTANT)
+
+public:
+    static constexpr int kPageSize = 15;
+
+    HistoryService(GraphQLClient* client, Store* store, QObject* parent = nullptr);
+    ~HistoryService() override;
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void openCall(const QString& callId);
+    /// The loaded rows of one person's number (matched on its last ten digits), newest first.
+    Q_INVOKABLE QVariantList callsForNumber(const QString& phone) const;
+
+    /// Attaches the permissions service (once, at start-up); loads wait for it to settle.
+    void setPermissions(DialerPermissions* permissions);
+    /// Back to the constructed state (sign-in, sign-out); replies in flight are dropped.
+    void reset();
+
+    QVariantList calls() const;
+    bool loadingCalls() const { return m_loadingCalls; }
+    bool loadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    QString callsError() const { return m_callsError; }
+    QString openCallId() const;
+    QVariantList messages() const;
+    QVariantList collectedData() const;
+    QVariantMap prospect() const;
+    QVariantMap currentCall() const;
+    QString callSummary() const;
+    bool loadingDetail() const;
+    HistoryCallsModel* callsModel() const { return m_model; }
+
+signals:
+    void callsChanged();
+    void detailChanged();
+
+private:
+    void reload();
+    void fetchCalls(bool more);
+    void fetchOwnCalls(bool more);
+    void fetchCallsByIds(bool more, const QStringList& ids, bool hasMore, int generation);
+    void finishPage(bool more, const QString& error, bool hasMore);
+    void rebuildCalls();
+    void resolveMissingNames();
+    QString token() const;
+    QString owner() const;
+
+    GraphQLClient* m_client;
+    Store* m_store;
+    QPointer<DialerPermissions> m_permissions;
+    HistoryCallsModel* m_model;
+    HistoryDetail* m_detail;
+    HistoryMerge m_merge;
+    HistoryNameCache m_names;
+    bool m_loadingCalls = false;
+    bool m_loadingMore = false;
+    bool m_hasMore = true;
+    QString m_callsError;
+    int m_ownOffset = 0;
+    int m_generation = 0;
+    bool m_fetchDeferred = false;
+    bool m_lastOwnCallsOnly = false;
+};

@@ -1,0 +1,9 @@
+# The call history: the merged list, its list model, contact names and the detail of one call.
+list(APPEND orvix_records_sources
+  HistoryRows.cpp HistoryRows.h
+  HistoryCallsModel.cpp HistoryCallsModel.h
+  HistoryMerge.cpp HistoryMerge.h
+  HistoryNameCache.cpp HistoryNameCache.h
+  HistoryDetail.cpp HistoryDetail.h
+  HistoryService.cpp HistoryService.h
+)

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Importing a file of contacts against the sandbox: rows without a phone skipped, batches of 500,
+// a failed batch counted without failing the others, and a resend after a timeout that adds no
+// duplicates.
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "DialerService.h"
+#include "DialerTestSupport.h"
+
+using namespace DialerTest;
+
+class TestContactImport : public DialerCase
+{
+    Q_OBJECT
+
+private slots:
+    void importProspects()
+    {
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        QSignalSpy counted(&dialer(), &DialerService::importCounted);
+        dialer().importProspects(
+            { QVariantMap { { "phone", "  " }, { "name", "No phone" } }, QVariantMap { { "phone", "n/a" } } });
+        QCOMPARE(finished.takeFirst(),
+            (QVariantList { 0, "No rows with a phone number were found in that file." }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 2, 0 }));
+
+        // A row without a usable phone is skipped; the others go in.
+        dialer().importProspects(
+            { QVariantMap { { "phone", " +91 99000 11223 " }, { "name", "  Kavya Menon " } },
+                QVariantMap { { "phone", "9811122233" }, { "name", "   " } }, QVariantMap { { "phone", "--" } },
+                QVariantMap { { "phone", 9822233344LL } } });
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.takeFirst(), (QVariantList { 3, "" }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0 }));
+        QJsonArray objects = sent("ImportProspects").first().variables().value("objects").toArray();
+        QSet<QString> ids;
+        for (QJsonValueRef o : objects) {
+            QJsonObject object = o.toObject();
+            ids.insert(object.take("id").toString());
+            o = object;
+        }
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(!ids.contains(QString()));
+        QCOMPARE(objects,
+            QJsonArray({ QJsonObject { { "client_id", kAgentId }, { "phone", "+91 99000 11223" },
+                             { "name", "Kavya Menon" } },
+                QJsonObject { { "client_id", kAgentId }, { "phone", "9811122233" } },
+                QJsonObject { { "client_id", kAgentId }, { "phone", "9822233344" } } }));
+        dialer().searchContacts("Kavya");
+        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().contacts(), "name"), QStringList { "Kavya Menon" }, 5000);
+
+        script("ImportProspects", json(R"({"data":{"insert_orvix_prospects":{}}})"));
+        dialer().importProspects({ QVariantMap { { "phone", "1" } } });
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.takeFirst(), (QVariantList { 0, "" }));
+
+        store()->clearAuth();
+        dialer().importProspects({ QVariantMap { { "phone", "1" } } });
+        QCOMPARE(finished.takeFirst(), (QVariantList { 0, "Not signed in to an account yet." }));
+        QCOMPARE(count("ImportProspects"), 2);
+    }
+
+    void importSendsBatchesAndCountsAFailedOne()
+    {
+        QVariantList rows;
+        for (int i = 0; i < 1201; ++i)
+            rows.append(QVariantMap { { "phone", i == 600 ? "" : QStringLiteral("97%1").arg(i, 8, 10, QChar('0')) } });
+        fail("ImportProspects", "duplicate key value violates unique constraint"); // the first batch only
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        QSignalSpy counted(&dialer(), &DialerService::importCounted);
+        dialer().importProspects(rows);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500 }));
+        QCOMPARE(finished.takeFirst(), (QVariantList { 700, "duplicate key value violates unique constraint" }));
+        QList<int> sizes;
+        for (const Sent& s : sent("ImportProspects"))
+            sizes.append(int(s.variables().value("objects").toArray().size()));
+        QCOMPARE(sizes, (QList<int> { 500, 500, 200 }));
+    }
+
+    void importResendAfterATimeoutAddsNoDuplicates()
+    {
+        // The first answer comes after the client gave up, but the rows went in all the same.
+        m_session->gql()->setTransferTimeout(300);
+        delay("ImportProspects", 900);
+        QSignalSpy counted(&dialer(), &DialerService::importCounted);
+        dialer().importProspects({ QVariantMap { { "phone", "9700000001" }, { "name", "Late Answer" } },
+            QVariantMap { { "phone", "9700000002" }, { "name", "Late Answer" } } });
+        const bool done = counted.wait(10000);
+        m_session->gql()->setTransferTimeout(5000);
+        QVERIFY(done);
+        QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0 }));
+        const QList<Sent> batches = sent("ImportProspects");
+        QCOMPARE(batches.size(), 2);
+        QCOMPARE(batches.at(1).variables().value("objects"), batches.at(0).variables().value("objects"));
+        QTest::qWait(900); // the late first attempt has run by now
+        dialer().searchContacts("Late Answer");
+        QTRY_COMPARE_WITH_TIMEOUT(dialer().contacts().size(), 2, 5000);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestContactImport)
+#include "tst_ContactImport.moc"

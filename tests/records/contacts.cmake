@@ -1,0 +1,1 @@
+orvix_add_test(tst_ContactsModel SOURCES tst_ContactsModel.cpp LIBS orvix_records)

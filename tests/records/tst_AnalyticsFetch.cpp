@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The statistics read from the sandbox: paging past 2000 calls, the cap, one "today" per refresh,
+// replies dropped after reset, the own-calls scope and the wait for the permissions.
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "AgentSession.h"
+#include "AnalyticsFetch.h"
+#include "AnalyticsService.h"
+#include "DialerPermissions.h"
+#include "LogCapture.h"
+#include "SandboxHelpers.h"
+#include "SandboxTestMain.h"
+#include "Store.h"
+#include "TestEnv.h"
+
+using namespace SandboxHelpers;
+
+namespace {
+// The test agent's fixture calls (sandbox/fixtures/dialer_calls.json) of 29 May to 3 Jun 2025.
+const QString kCall0603 = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432"); // "interested"
+const QString kCall0529 = QStringLiteral("2c92140a-5d40-54a6-b554-b3be324de7fd"); // "callback"
+const QDate kJun4(2025, 6, 4); // a Wednesday
+
+QList<int> totals(const QVariantList& series)
+{
+    QList<int> out;
+    for (const QVariant& b : series)
+        out.append(b.toMap().value("total").toInt());
+    return out;
+}
+
+QJsonObject myCallIds(const QStringList& ids)
+{
+    QJsonArray calls;
+    for (const QString& id : ids)
+        calls.append(QJsonObject { { "call_id", id } });
+    return QJsonObject { { "data",
+        QJsonObject { { "dialer_my_calls", QJsonObject { { "total", int(ids.size()) }, { "calls", calls } } } } } };
+}
+} // namespace
+
+class TestAnalyticsFetch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AgentSession> m_session;
+    std::unique_ptr<AnalyticsService> m_analytics;
+
+    AnalyticsService& analytics() { return *m_analytics; }
+    bool refreshed()
+    {
+        analytics().refresh();
+        return QTest::qWaitFor([&] { return !analytics().loading(); }, 15000) && analytics().error().isEmpty();
+    }
+    void generate(int calls)
+    {
+        const QJsonObject reply = sandbox().admin("POST", "records/generate",
+            QJsonObject { { "calls", calls }, { "days", 6 }, { "seed", 7 }, { "ties", 2 } });
+        QCOMPARE(reply.value("calls").toInt(), calls);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_session = std::make_unique<AgentSession>(this);
+    }
+    void init()
+    {
+        QVERIFY(m_session->restart());
+        m_analytics = std::make_unique<AnalyticsService>(m_session->gql(), m_session->store());
+    }
+    void cleanup() { m_analytics.reset(); }
+
+    void pagesPastTwoThousand_data()
+    {
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("truncated");
+        QTest::addColumn<QList<int>>("limits");
+        QTest::newRow("three pages") << 2600 << AnalyticsFetch::kMaxCalls << 2600 << false
+                                     << QList<int> { 1000, 1000, 1000 };
+        QTest::newRow("cut by the cap") << 2600 << 2500 << 2500 << true << QList<int> { 1000, 1000, 501 };
+        QTest::newRow("exactly the cap") << 2000 << 2000 << 2000 << false << QList<int> { 1000, 1000, 1 };
+    }
+
+    void pagesPastTwoThousand()
+    {
+        QFETCH(int, calls);
+        QFETCH(int, cap);
+        QFETCH(int, total);
+        QFETCH(bool, truncated);
+        QFETCH(QList<int>, limits);
+        generate(calls);
+        analytics().fetch()->setMaxCalls(cap);
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), total);
+        QCOMPARE(analytics().truncated(), truncated);
+        // Every generated call is inside the week, so each one counted lands in a bucket.
+        int inBuckets = 0;
+        for (int n : totals(analytics().series()))
+            inBuckets += n;
+        QCOMPARE(inBuckets, total);
+        QVERIFY(!analytics().dispositions().isEmpty());
+
+        QList<int> sentLimits;
+        int offset = 0;
+        for (const Sent& s : sent("GetAnalyticsCalls")) {
+            QCOMPARE(s.variables().value("offset").toInt(), offset);
+            QVERIFY2(s.body.value("query").toString().contains("{ id: desc }"), "ties need a fixed order");
+            sentLimits.append(s.variables().value("limit").toInt());
+            offset += sentLimits.last();
+        }
+        QCOMPARE(sentLimits, limits);
+        QCOMPARE(count("GetDispositions"), 1);
+    }
+
+    // The window and the buckets come from the same date, however late the reply arrives.
+    void refreshAcrossMidnight()
+    {
+        QDate today = kJun4;
+        analytics().setClock([&] { return today; });
+        delay("GetAnalyticsCalls", 300);
+        analytics().refresh();
+        today = today.addDays(1);
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
+        // Midnight of 29 May in India.
+        QCOMPARE(sent("GetAnalyticsCalls").first().variables().value("since").toString(), "2025-05-28T18:30:00Z");
+        QCOMPARE(analytics().series().last().toMap().value("label").toString(), "Wed");
+        QCOMPARE(totals(analytics().series()), QList<int>({ 1, 0, 0, 1, 1, 1, 0 }));
+        QCOMPARE(analytics().totalCalls(), 4);
+    }
+
+    void failures()
+    {
+        analytics().setClock([] { return kJun4; });
+        // Two agent dispositions of one call: the later one counts.
+        const QJsonArray agent { QJsonObject { { "call_id", kCall0603 }, { "value", "callback" } },
+            QJsonObject { { "call_id", kCall0603 }, { "value", "transferred" } } };
+        script("GetDispositions",
+            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", QJsonArray() } } } });
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().transferredCalls(), 1);
+        QCOMPARE(analytics().dispositions().size(), 1);
+
+        // Without the dispositions the statistics still come, with empty tallies and no error.
+        fail("GetDispositions", "call data unavailable");
+        QTest::ignoreMessage(QtWarningMsg, "[Analytics] disposition fetch failed: call data unavailable");
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 4);
+        QVERIFY(analytics().dispositions().isEmpty());
+
+        // A failed read of the calls keeps the last results and shows the error.
+        fail("GetAnalyticsCalls", "database query failed");
+        analytics().refresh();
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
+        QCOMPARE(analytics().error(), "database query failed");
+        QCOMPARE(analytics().totalCalls(), 4);
+    }
+
+    void resetDropsRepliesInFlight()
+    {
+        analytics().setClock([] { return kJun4; });
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 4);
+
+        LogCapture log(LogCapture::Output::PassedOn);
+        delay("GetAnalyticsCalls", 300);
+        analytics().refresh();
+        analytics().reset();
+        QSignalSpy changed(&analytics(), &AnalyticsService::changed);
+        // The reply did arrive, and was dropped.
+        QVERIFY(QTest::qWaitFor([&] { return log.contains("[Analytics] dropped a reply of an older refresh"); }, 5000));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(analytics().totalCalls(), 0);
+        QVERIFY(analytics().series().isEmpty());
+        QVERIFY(!analytics().loading());
+        QCOMPARE(count("GetDispositions"), 1); // only the first refresh's
+    }
+
+    void ownCallsScope()
+    {
+        // No answer on the role: the calls are limited to the agent's own.
+        fail("DialerMyPermissions", "permissions service unavailable");
+        DialerPermissions permissions(m_session->gql(), m_session->store());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[DialerPerms\\] fetch failed"));
+        permissions.fetch();
+        QVERIFY(QTest::qWaitFor([&] { return permissions.settled(); }, 5000));
+        QVERIFY(permissions.ownCallsOnly());
+        analytics().setPermissions(&permissions);
+        analytics().setClock([] { return kJun4; });
+        script("DialerMyCallIds", myCallIds({ kCall0603, kCall0529 }));
+
+        QVERIFY(refreshed());
+        QCOMPARE(count("GetAnalyticsCalls"), 0);
+        QCOMPARE(sent("GetAnalyticsCallsByIds").first().variables().value("ids").toArray(),
+            QJsonArray({ kCall0603, kCall0529 }));
+        QCOMPARE(analytics().totalCalls(), 2);
+        QCOMPARE(totals(analytics().series()), QList<int>({ 1, 0, 0, 0, 0, 1, 0 }));
+        QStringList keys;
+        for (const QVariant& t : analytics().dispositions())
+            keys.append(t.toMap().value("key").toString());
+        QCOMPARE(keys, QStringList({ "callback", "interested" }));
+
+        // No own calls: zeros, and nothing more is asked.
+        script("DialerMyCallIds", myCallIds({}));
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 0);
+        QCOMPARE(totals(analytics().series()), QList<int>(7, 0));
+        QCOMPARE(count("GetAnalyticsCallsByIds"), 1);
+        QCOMPARE(count("GetDispositions"), 1);
+    }
+
+    void waitsForThePermissions()
+    {
+        DialerPermissions permissions(m_session->gql(), m_session->store());
+        analytics().setPermissions(&permissions);
+        analytics().refresh();
+        QVERIFY(!analytics().loading());
+        QVERIFY(!permissions.settled());
+
+        permissions.fetch();
+        QVERIFY(QTest::qWaitFor([&] { return permissions.settled() && count("GetAnalyticsCalls") == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
+        // A later change of the permissions fetches nothing.
+        QSignalSpy permissionsChanged(&permissions, &DialerPermissions::changed);
+        permissions.reset();
+        permissions.fetch();
+        QVERIFY(QTest::qWaitFor([&] { return permissions.settled(); }, 5000));
+        QVERIFY(!permissionsChanged.isEmpty());
+        QCOMPARE(count("GetAnalyticsCalls"), 1);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestAnalyticsFetch)
+#include "tst_AnalyticsFetch.moc"

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The history list against the sandbox's generated calls: pages that overlap or arrive after a
+// reset, the own-calls scope, the order by instant across offsets, the contact-name lookups and
+// the list model's row-by-row signals.
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "AgentSession.h"
+#include "AppIdentity.h"
+#include "CallTime.h"
+#include "DialerPermissions.h"
+#include "GraphQLClient.h"
+#include "HistoryCallsModel.h"
+#include "HistoryRows.h"
+#include "HistoryService.h"
+#include "SandboxHelpers.h"
+#include "SandboxTestMain.h"
+#include "Store.h"
+#include "TestEnv.h"
+
+using namespace SandboxHelpers;
+
+namespace {
+/// Counts the requests it starts, so a test can wait until every one has been answered.
+class CountingNam : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    int started = 0;
+    int finishedCount = 0;
+    bool idle() const { return finishedCount == started; }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& req, QIODevice* data) override
+    {
+        ++started;
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, req, data);
+        connect(reply, &QNetworkReply::finished, this, [this] { ++finishedCount; });
+        return reply;
+    }
+};
+
+QStringList ids(const QVariantList& rows)
+{
+    QStringList out;
+    for (const QVariant& r : rows)
+        out << r.toMap().value("id").toString();
+    return out;
+}
+
+QList<int> offsets(const QString& op)
+{
+    QList<int> out;
+    for (const Sent& s : sent(op))
+        out << s.variables().value("offset").toInt();
+    return out;
+}
+} // namespace
+
+class TestHistoryList : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<AgentSession> m_session;
+    // The service's own client, so the test sees every reply arrive (also those it drops).
+    CountingNam* m_nam = nullptr;
+    GraphQLClient* m_gql = nullptr;
+
+    Store* store() const { return m_session->store(); }
+
+    static bool generate(int calls, int contacts, int ties, const QString& account = {}, int days = 30)
+    {
+        QJsonObject body { { "calls", calls }, { "days", days }, { "contacts", contacts }, { "seed", 14 },
+            { "ties", ties } };
+        if (!account.isEmpty())
+            body.insert("account", account);
+        return sandbox().admin("POST", "records/generate", body).value("calls").toInt() == calls;
+    }
+    static bool settle(HistoryService& h)
+    {
+        return QTest::qWaitFor([&] { return !h.loadingCalls() && !h.loadingMore(); }, 8000);
+    }
+    static bool loadAll(HistoryService& h)
+    {
+        h.refresh();
+        while (settle(h) && h.hasMore())
+            h.loadMore();
+        return settle(h);
+    }
+    bool allAnswered() { return QTest::qWaitFor([&] { return m_nam->idle(); }, 8000); }
+    QJsonObject ask(const QString& query, const QJsonObject& variables, const QString& token)
+    {
+        QJsonObject reply;
+        bool done = false;
+        m_gql->request(sandbox().url("gql"), query, variables, token, [&](const QJsonObject& data, const QString&) {
+            reply = data;
+            done = true;
+        });
+        return QTest::qWaitFor([&] { return done; }, 5000) ? reply : QJsonObject();
+    }
+    /// Works under Northwind, where the agent's role sees only their own calls, with `calls`
+    /// generated calls there, all recorded as the agent's.
+    bool ownScope(int calls, DialerPermissions& perms)
+    {
+        if (!generate(calls, 5, 0, kNorthwind))
+            return false;
+        store()->tenantId = kNorthwind;
+        store()->tenantToken = ask("mutation RbacSwitchToAdmin($target_admin_id: uuid!) { rbac_switch_to_admin("
+                                   "request: { target_admin_id: $target_admin_id }) { auth_token id } }",
+            { { "target_admin_id", kNorthwind } }, store()->authToken())
+                                   .value("rbac_switch_to_admin")
+                                   .toObject()
+                                   .value("auth_token")
+                                   .toString();
+        const QJsonArray rows = ask("query GetCalls($client_id: uuid!, $limit: Int!, $offset: Int!) { orvix_calls("
+                                    "where: { client_id: { _eq: $client_id } }, order_by: [{ created_at: desc }, "
+                                    "{ id: desc }], limit: $limit, offset: $offset) { id } }",
+            { { "client_id", kNorthwind }, { "limit", calls }, { "offset", 0 } }, store()->tenantToken)
+                                    .value("orvix_calls")
+                                    .toArray();
+        for (const QJsonValue& r : rows)
+            ask("mutation DialerRecordCall($call_id: uuid!) { dialer_record_call(call_id: $call_id) { recorded } }",
+                { { "call_id", r.toObject().value("id") } }, store()->tenantToken);
+        QSignalSpy changed(&perms, &DialerPermissions::changed);
+        perms.fetch();
+        return rows.size() == calls && changed.wait(5000) && perms.ownCallsOnly();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::isolate();
+        m_session = std::make_unique<AgentSession>(this);
+        m_nam = new CountingNam(this);
+        m_gql = new GraphQLClient(m_nam, this);
+        m_gql->setTransferTimeout(8000);
+    }
+
+    void init()
+    {
+        QVERIFY(m_session->restart());
+        QSettings(AppIdentity::organizationName, AppIdentity::settingsApplicationName).remove(store()->callLogKey());
+    }
+
+    void overlappingLoadsLeaveNoGapAndNoDuplicate_data()
+    {
+        QTest::addColumn<bool>("pageFirst"); // a further page is overtaken, else a first page
+        QTest::newRow("refresh overtakes refresh") << false;
+        QTest::newRow("refresh overtakes loadMore") << true;
+    }
+    void overlappingLoadsLeaveNoGapAndNoDuplicate()
+    {
+        QFETCH(bool, pageFirst);
+        QVERIFY(generate(40, 10, 3));
+        HistoryService h(m_gql, store());
+        if (pageFirst) {
+            h.refresh();
+            QVERIFY(settle(h));
+            delay("GetCalls", 700);
+            h.loadMore();
+        } else {
+            delay("GetCalls", 700);
+            h.refresh();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return count("GetCalls") == (pageFirst ? 2 : 1); }, 5000));
+        h.refresh();
+        QVERIFY(settle(h));
+        QCOMPARE(h.calls().size(), 15);
+        QVERIFY(allAnswered()); // the overtaken page came back after the newer first page
+        QCOMPARE(h.calls().size(), 15);
+        while (h.hasMore()) {
+            h.loadMore();
+            QVERIFY(settle(h));
+        }
+        const QStringList listed = ids(h.calls());
+        QCOMPARE(listed.size(), 40);
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), 40);
+        QCOMPARE(offsets("GetCalls").mid(pageFirst ? 2 : 1), (QList<int> { 0, 15, 30 }));
+    }
+
+    void repliesAfterResetAreDropped_data()
+    {
+        QTest::addColumn<bool>("ownCalls");
+        QTest::addColumn<QString>("slowOp");
+        QTest::newRow("all calls") << false << "GetCalls";
+        QTest::newRow("own calls") << true << "GetCallsByIds";
+    }
+    void repliesAfterResetAreDropped()
+    {
+        QFETCH(bool, ownCalls);
+        QFETCH(QString, slowOp);
+        QVERIFY(generate(20, 5, 0));
+        DialerPermissions perms(m_gql, store());
+        if (ownCalls)
+            QVERIFY(ownScope(20, perms));
+        HistoryService h(m_gql, store());
+        if (ownCalls)
+            h.setPermissions(&perms);
+        delay(slowOp, 600);
+        h.refresh();
+        QVERIFY(QTest::qWaitFor([&] { return count(slowOp) == 1; }, 5000));
+        QSignalSpy changed(&h, &HistoryService::callsChanged);
+        h.reset();
+        QVERIFY(allAnswered());
+        QCOMPARE(changed.size(), 1); // reset's own
+        QVERIFY(h.calls().isEmpty());
+        QVERIFY(!h.loadingCalls());
+        QVERIFY(h.hasMore());
+    }
+
+    void ownCallsScopePagesByTheAgentsCallIds()
+    {
+        DialerPermissions perms(m_gql, store());
+        QVERIFY(ownScope(20, perms));
+        HistoryService h(m_gql, store());
+        h.setPermissions(&perms);
+        QVERIFY(loadAll(h));
+        // The fixture's own ids of Northwind add two that name no readable call of the account.
+        QCOMPARE(offsets("DialerMyCallIds"), (QList<int> { 0, 15 }));
+        QCOMPARE(count("GetCalls"), 1); // only ownScope's own look-up
+        QCOMPARE(h.calls().size(), 20);
+        QVERIFY(!h.hasMore());
+        QVERIFY(h.callsError().isEmpty());
+    }
+
+    void ordersByInstantAcrossOffsets()
+    {
+        QVERIFY(generate(60, 10, 2, {}, 2)); // calls hours apart: "Z" and "+05:30" texts interleave
+        // Local records in UTC: one repeats a server call's id (the local row wins).
+        HistoryService probe(m_gql, store());
+        QVERIFY(loadAll(probe));
+        const QVariantMap server = probe.calls().at(7).toMap();
+        store()->appendCallLog({ { "id", server.value("id").toString() }, { "number", "+919811111111" },
+            { "type", "outbound" }, { "status", "completed" }, { "duration", 5 },
+            { "createdAt", server.value("createdAt").toString() } });
+        store()->appendCallLog({ { "id", "local-2" }, { "number", "+919822222222" }, { "type", "inbound" },
+            { "status", "missed" }, { "duration", 0 }, { "createdAt", "2099-01-01T00:00:00.000Z" } });
+
+        HistoryService h(m_gql, store());
+        QVERIFY(loadAll(h));
+        const QVariantList calls = h.calls();
+        QCOMPARE(calls.size(), 61);
+        QCOMPARE(calls.first().toMap().value("id").toString(), QStringLiteral("local-2"));
+        int textWouldDisagree = 0, ties = 0;
+        for (int i = 1; i < calls.size(); ++i) {
+            const QVariantMap a = calls.at(i - 1).toMap(), b = calls.at(i).toMap();
+            const qint64 ma = CallTime::msSinceEpoch(a.value("createdAt").toString());
+            const qint64 mb = CallTime::msSinceEpoch(b.value("createdAt").toString());
+            QVERIFY2(ma > mb || (ma == mb && a.value("id").toString() > b.value("id").toString()),
+                qPrintable(a.value("createdAt").toString() + " / " + b.value("createdAt").toString()));
+            textWouldDisagree += a.value("createdAt").toString() < b.value("createdAt").toString();
+            ties += ma == mb;
+        }
+        QVERIFY(textWouldDisagree > 0); // the offsets do mix the text order up
+        QVERIFY(ties > 0);
+        const QVariantList same = h.callsForNumber("+919811111111");
+        QCOMPARE(same.size(), 1);
+        QVERIFY(same.first().toMap().value("local").toBool());
+        QVERIFY(!same.first().toMap().contains("displayLabel"));
+    }
+
+    void namesAreLookedUpInChunksOnceEach()
+    {
+        QVERIFY(generate(120, 12, 0));
+        // The first lookups fail, so a later pass asks for their keys and its own: more than one lookup.
+        fail("GetProspectNames", "prospects unavailable", 5);
+        HistoryService h(m_gql, store());
+        QVERIFY(loadAll(h));
+        QVERIFY(allAnswered());
+        QSet<QString> failedKeys, answeredKeys;
+        int failures = 0, run = 0, largestRun = 0;
+        for (const Sent& s : sent()) {
+            if (s.op == "GetCalls")
+                run = 0;
+            if (s.op != "GetProspectNames")
+                continue;
+            const QJsonArray phones = s.variables().value("phones").toArray();
+            QVERIFY(phones.size() <= HistoryNameCache::kMaxPhones);
+            run += int(phones.size());
+            largestRun = qMax(largestRun, run);
+            QSet<QString> keys;
+            for (const QJsonValue& p : phones)
+                keys.insert(lastTenDigits(p.toString()));
+            if (failures++ < 5) {
+                failedKeys.unite(keys);
+                continue;
+            }
+            for (const QString& k : keys)
+                QVERIFY2(!answeredKeys.contains(k), qPrintable("asked twice: " + k));
+            answeredKeys.unite(keys);
+        }
+        QVERIFY(failures > 6);
+        QVERIFY(answeredKeys.contains(failedKeys));
+        QVERIFY2(largestRun > HistoryNameCache::kMaxPhones, qPrintable(QString::number(largestRun)));
+        int named = 0;
+        for (const QVariant& v : h.calls()) {
+            const QVariantMap row = v.toMap();
+            if (!row.value("prospect").toMap().value("name").toString().isEmpty())
+                continue;
+            if (!row.value("prospectName").toString().isEmpty()) {
+                ++named;
+                QCOMPARE(row.value("displayLabel").toString(), row.value("number").toString());
+            }
+        }
+        QVERIFY(named > 0);
+        // A new listing of the same calls asks for nothing: hits and misses are remembered.
+        const int before = count("GetProspectNames");
+        QVERIFY(loadAll(h));
+        QCOMPARE(count("GetProspectNames"), before);
+    }
+
+    void theModelInsertsPagesWithoutAReset()
+    {
+        QVERIFY(generate(40, 10, 0));
+        HistoryService h(m_gql, store());
+        h.refresh();
+        QVERIFY(settle(h));
+        HistoryCallsModel* model = h.callsModel();
+        QCOMPARE(model->rowCount(), 15);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        h.loadMore();
+        QVERIFY(settle(h));
+        QVERIFY(allAnswered());
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QVERIFY(!inserted.isEmpty());
+        int rows = 0;
+        for (const QList<QVariant>& args : inserted)
+            rows += args.at(2).toInt() - args.at(1).toInt() + 1;
+        QCOMPARE(rows, 15);
+        QCOMPARE(model->rowCount(), 30);
+        QCOMPARE(model->rows(), h.calls());
+        QCOMPARE(model->data(model->index(0), HistoryCallsModel::IdRole), h.calls().first().toMap().value("id"));
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestHistoryList)
+#include "tst_HistoryList.moc"
