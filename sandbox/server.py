@@ -28,6 +28,8 @@ import dialer  # its GraphQL operations register on import
 import records
 import contacts
 import analytics
+import grpc_gateway
+import incoming
 from state import State
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -80,7 +82,7 @@ def build_app(state):
     # routes: dialer data
     dialer.add_routes(app)
     # routes: history, contacts and statistics
-    for module in (records, contacts, analytics):
+    for module in (records, contacts, analytics, grpc_gateway, incoming):
         if hasattr(module, "add_routes"):
             module.add_routes(app)
     return app

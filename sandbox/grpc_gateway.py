@@ -1,0 +1,1 @@
+"""The notification gateway: gRPC-web over HTTP/1.1 for the desktop's inbound-call notifications."""
