@@ -1,0 +1,1 @@
+"""The update feed: manifests per case and the archives they point at."""
