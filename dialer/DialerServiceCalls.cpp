@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Around one call: its creation, status, summary, hang-up, merge and status report, the
+// customer's stored record and the collected data.
+#include "DialerService.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include "CallCreation.h"
+#include "DialerDocuments.h"
+#include "DialerReplies.h"
+#include "Endpoints.h"
+#include "GraphQLClient.h"
+#include "LogRedact.h"
+#include "PhoneLookup.h"
+#include "ProspectInfo.h"
+#include "StatusWebhook.h"
+#include "Store.h"
+
+using namespace DialerReplies;
+
+// -- call creation -----------------------------------------------------------------------------
+
+void DialerService::createDirectCall(
+    const QString& number, const QString& tokenId, const QString& agentId, CreateCallDone done)
+{
+    const QJsonObject variables = CallCreation::variables(number, tokenId, agentId);
+    const QString override = qEnvironmentVariable("ORVIX_CREATE_CALL_URL");
+    if (!override.isEmpty()) {
+        qInfo().noquote() << "[Dialer] creating call via" << override
+                          << "(ORVIX_CREATE_CALL_URL — testing override)";
+        const QJsonObject body { { QStringLiteral("input"),
+            QJsonObject { { QStringLiteral("request"), variables } } } };
+        m_gql->postJson(override, body, QString(), [done](const QJsonObject& reply, const QString& error) {
+            const CallCreation::Outcome o = CallCreation::read(reply, error);
+            done(o.callId, o.websocketUrl, o.error);
+        });
+        return;
+    }
+    const QString& document
+        = agentId.isEmpty() ? DialerDocuments::MakeDirectCall : DialerDocuments::MakeDirectCallWithAgent;
+    // Calls are placed as the agent, never with the session tenant's token.
+    m_gql->request(Endpoints::Orvix, document, variables, m_store->authToken(),
+        [done](const QJsonObject& data, const QString& error) {
+            const CallCreation::Outcome o
+                = CallCreation::read(data.value(QStringLiteral("OrvixCreateDirectCall")).toObject(), error);
+            done(o.callId, o.websocketUrl, o.error);
+        });
+}
+
+QString DialerService::normalizeWebsocketUrl(const QString& url, bool hasAgent)
+{
+    return CallCreation::normalizeWebsocketUrl(url, hasAgent);
+}
+
+// -- call status, summary, hang-up, merge, status report --------------------------------------
+
+void DialerService::fetchCallStatus(const QString& callId, TextDone done, const QString& token)
+{
+    if (callId.isEmpty()) {
+        done(QString(), QStringLiteral("no call id"));
+        return;
+    }
+    m_gql->request(Endpoints::Orvix, DialerDocuments::CallStatus, { { QStringLiteral("call_id"), callId } },
+        tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
+            if (!error.isEmpty()) {
+                done(QString(), error);
+                return;
+            }
+            const QJsonArray rows = data.value(QStringLiteral("orvix_calls")).toArray();
+            done(rows.isEmpty() ? QString()
+                                : rows.first().toObject().value(QStringLiteral("call_status")).toString(),
+                QString());
+        });
+}
+
+void DialerService::fetchCallSummary(const QString& callId, TextDone done)
+{
+    if (callId.isEmpty()) {
+        done(QString(), QStringLiteral("no call id"));
+        return;
+    }
+    m_gql->request(Endpoints::Orvix, DialerDocuments::CallSummary, { { QStringLiteral("id"), callId } },
+        effectiveToken(), [done](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls_by_pk"), replyError);
+            if (!error.isEmpty()) {
+                done(QString(), error);
+                return;
+            }
+            done(data.value(QStringLiteral("orvix_calls_by_pk"))
+                     .toObject()
+                     .value(QStringLiteral("summary"))
+                     .toString(),
+                QString());
+        });
+}
+
+void DialerService::hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken)
+{
+    if (callId.isEmpty())
+        return;
+    const bool ownerScoped
+        = !ownerId.isEmpty() && !ownerToken.isEmpty() && ownerToken != m_store->authToken();
+    const QJsonObject variables { { QStringLiteral("call_id"), callId },
+        { QStringLiteral("client_id"), ownerScoped ? ownerId : m_store->userId() } };
+    m_gql->request(Endpoints::Orvix, DialerDocuments::HangUpCall, variables,
+        ownerScoped ? ownerToken : m_store->authToken(),
+        [callId, ownerScoped](const QJsonObject& data, const QString& error) {
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << error;
+                return;
+            }
+            if (affectedRows(data, QStringLiteral("orvixCallHangUp"), -1) != 0) {
+                qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId << compact(data);
+            } else {
+                qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << callId
+                                     << (ownerScoped ? "(owner-scoped)" : "(own tenant)")
+                                     << "— the carrier leg was NOT ended:" << compact(data);
+            }
+        });
+}
+
+void DialerService::mergeIntoCall(
+    const QString& callId, const QString& number, const QString& tokenId, MergeDone done)
+{
+    const QJsonObject body { { QStringLiteral("call_id"), callId }, { QStringLiteral("number"), number },
+        { QStringLiteral("client_token_id"), tokenId } };
+    qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << callId;
+    m_gql->postJson(Endpoints::CallControl + QStringLiteral("/orvix/merge-into-call"), body,
+        m_store->authToken(), [callId, number, done](const QJsonObject& reply, const QString& error) {
+            // The service's texts may quote the number back.
+            const auto masked = [&number](QString text) {
+                return number.isEmpty() ? text : text.replace(number, logPhone(number));
+            };
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Dialer] mergeIntoCall FAILED:" << masked(error);
+                if (done)
+                    done(false, error);
+                return;
+            }
+            const QString rejected = reply.value(QStringLiteral("error")).toString();
+            if (!rejected.isEmpty()) {
+                qWarning().noquote() << "[Dialer] mergeIntoCall rejected:" << masked(rejected);
+                if (done)
+                    done(false, rejected);
+                return;
+            }
+            qInfo().noquote() << "[Dialer] mergeIntoCall OK —" << logPhone(number) << "dialling into"
+                              << callId;
+            if (done)
+                done(true, QString());
+        });
+}
+
+void DialerService::reportCallUpdate(const QJsonObject& record)
+{
+    m_webhook->send(record);
+}
+
+// -- prospects and collected data --------------------------------------------------------------
+
+void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token)
+{
+    if (agentId.isEmpty()) {
+        done(QVariantList(), QString());
+        return;
+    }
+    m_gql->request(Endpoints::Orvix, DialerDocuments::AgentSchema,
+        { { QStringLiteral("agent_id"), agentId } }, tokenOr(token),
+        [done](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent_by_pk"), replyError);
+            if (!error.isEmpty()) {
+                done(QVariantList(), error);
+                return;
+            }
+            const QVariantList fields
+                = ProspectInfo::schemaFields(data.value(QStringLiteral("orvix_agent_by_pk"))
+                                                 .toObject()
+                                                 .value(QStringLiteral("data_collection")));
+            qInfo().noquote() << "[Dialer] agent schema fields:" << fields.size();
+            done(fields, QString());
+        });
+}
+
+bool DialerService::saveCollectedData(const QString& callId, const QVariantList& pairs, SavedDone done)
+{
+    if (callId.isEmpty() || pairs.isEmpty())
+        return false;
+    const QJsonArray rows = ProspectInfo::collectedData(pairs);
+    if (rows.isEmpty())
+        return false;
+    m_gql->request(Endpoints::Orvix, DialerDocuments::SaveCallData,
+        { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, effectiveToken(),
+        [done](const QJsonObject&, const QString& error) {
+            if (!error.isEmpty())
+                qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):" << error;
+            else
+                qInfo().noquote() << "[Dialer] save_call_data backend OK";
+            if (done)
+                done(error.isEmpty());
+        });
+    return true;
+}
+
+void DialerService::fetchProspect(const QString& callId, const QString& phone, ProspectDone done,
+    const QString& ownerId, const QString& ownerToken)
+{
+    if (!done)
+        return;
+    const QStringList variants = phoneLookupVariants(phone);
+    qInfo().noquote() << "[Dialer] fetchProspect input phone=" << logPhone(phone) << "->" << variants.size()
+                      << "variant(s)";
+    if (variants.isEmpty()) {
+        qWarning().noquote() << "[Dialer] fetchProspect: no phone digits — cannot look up prospect";
+        done(ProspectInfo::notFound());
+        return;
+    }
+    const QString clientId = ownerId.isEmpty() ? effectiveClientId() : ownerId;
+    qInfo().noquote() << "[Dialer] fetchProspect call=" << callId << "phone=" << logPhone(variants.first())
+                      << "owner=" << clientId << "scoped=" << boolText(!ownerToken.isEmpty());
+    const QJsonObject variables { { QStringLiteral("client_id"), clientId },
+        { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
+    const QString first = variants.first();
+    m_gql->request(Endpoints::Orvix, DialerDocuments::GetProspect, variables, tokenOr(ownerToken),
+        [done, first](const QJsonObject& data, const QString& error) {
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Dialer] fetchProspect FAILED:" << error;
+                done(ProspectInfo::notFound());
+                return;
+            }
+            const QJsonArray rows = data.value(QStringLiteral("orvix_prospects")).toArray();
+            if (rows.isEmpty()) {
+                qInfo().noquote() << "[Dialer] no prospect for" << logPhone(first);
+                done(ProspectInfo::notFound());
+                return;
+            }
+            const QJsonObject row = rows.first().toObject();
+            qInfo().noquote() << "[Dialer] prospect matched:" << logPhone(first);
+            done(ProspectInfo::fromRow(row));
+        });
+}
+
+void DialerService::resolveCustomerNumber(const QString& callId, const QString& token, NumberDone done)
+{
+    if (!done)
+        return;
+    if (callId.isEmpty()) {
+        done(QString());
+        return;
+    }
+    m_gql->request(Endpoints::Orvix, DialerDocuments::CallCustomer, { { QStringLiteral("id"), callId } },
+        tokenOr(token), [done](const QJsonObject& data, const QString& error) {
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Dialer] resolveCustomerNumber FAILED:" << error;
+                done(QString());
+                return;
+            }
+            const QJsonObject call = data.value(QStringLiteral("orvix_calls_by_pk")).toObject();
+            const bool outbound = call.value(QStringLiteral("type")).toString() == QLatin1String("outbound");
+            QString number
+                = call.value(outbound ? QStringLiteral("phone_to") : QStringLiteral("phone_from")).toString();
+            int zeros = 0;
+            while (zeros < number.size() && number.at(zeros) == QLatin1Char('0'))
+                ++zeros;
+            done(number.mid(zeros));
+        });
+}
+
+void DialerService::updateProspectData(
+    const QString& prospectId, const QVariantList& pairs, SavedDone done, const QString& token)
+{
+    if (prospectId.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    const QJsonObject variables { { QStringLiteral("id"), prospectId },
+        { QStringLiteral("data"), ProspectInfo::prospectData(pairs) } };
+    m_gql->request(Endpoints::Orvix, DialerDocuments::UpdateProspectData, variables, tokenOr(token),
+        [done](const QJsonObject& data, const QString& error) {
+            const QString id = data.value(QStringLiteral("update_orvix_prospects_by_pk"))
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+            const bool ok = error.isEmpty() && !id.isEmpty();
+            if (ok)
+                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(id);
+            else
+                qWarning().noquote() << "[Dialer] updateProspectData FAILED:" << error;
+            if (done)
+                done(ok);
+        });
+}
