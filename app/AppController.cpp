@@ -13,6 +13,7 @@
 #include "CallController.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "IncomingCallService.h"
 #include "LogWriter.h"
 #include "Store.h"
 
@@ -24,19 +25,28 @@ const char* boolText(bool b)
 } // namespace
 
 AppController::AppController(Store* store, AuthService* auth, AvailabilityService* availability,
-    DialerService* dialer, CallController* call, QObject* parent)
+    DialerService* dialer, CallController* call, IncomingCallService* incoming, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_auth(auth)
     , m_availability(availability)
     , m_dialer(dialer)
     , m_call(call)
+    , m_incoming(incoming)
     , m_refreshTimer(new QTimer(this))
 {
     connect(m_auth, &AuthService::loggedIn, this, &AppController::onLoggedIn);
     connect(m_availability, &AvailabilityService::changed, this, &AppController::onAvailabilityChanged);
+    if (m_incoming)
+        connect(m_availability, &AvailabilityService::changed, m_incoming, &IncomingCallService::onPresenceChanged);
     if (m_call)
         connect(m_call, &CallController::stateChanged, this, &AppController::updateDeviceBusy);
+    // The routing service hears the device's readiness again once the notification stream is up.
+    if (m_incoming)
+        connect(m_incoming, &IncomingCallService::connectedChanged, this, [this] {
+            if (m_loggedIn && m_incoming->connected())
+                m_availability->resyncKestrin();
+        });
     connect(m_auth, &AuthService::sessionExpired, this,
         [this] { forceSignOut("[App] session expired — forcing re-login"); });
     connect(m_availability, &AvailabilityService::authExpired, this,
@@ -60,8 +70,11 @@ void AppController::restoreSession()
     m_refreshTimer->start();
     // Whatever the result, the session goes on unless it expired meanwhile.
     m_auth->refresh(guardedBy(this, [this](bool) {
-        if (m_loggedIn)
-            m_availability->fetch();
+        if (!m_loggedIn)
+            return;
+        m_availability->fetch();
+        if (m_incoming)
+            m_incoming->start();
     }));
 }
 
@@ -90,6 +103,8 @@ void AppController::onLoggedIn()
     m_availability->fetch();
     if (!m_refreshTimer->isActive())
         m_refreshTimer->start();
+    if (m_incoming)
+        m_incoming->start();
 }
 
 void AppController::onAvailabilityChanged()
@@ -100,6 +115,10 @@ void AppController::onAvailabilityChanged()
     if (mapped != m_mapped) {
         m_mapped = mapped;
         emit mappedChanged();
+    }
+    if (m_incoming && mapped && !m_availability->accountAdminId().isEmpty() && !m_inboundRegistered) {
+        m_inboundRegistered = true;
+        m_incoming->registerForClient(m_availability->accountAdminId());
     }
     const QString owner = m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
     const QString key = owner + QLatin1Char('|') + m_store->tenantToken;
@@ -117,8 +136,11 @@ void AppController::onRefreshTick()
     qInfo("[App] refresh tick — loggedIn= %s", boolText(m_loggedIn));
     m_auth->refresh(guardedBy(this, [this](bool ok) {
         qInfo("[App] token refresh result: ok= %s loggedIn= %s", boolText(ok), boolText(m_loggedIn));
-        if (ok && m_loggedIn)
+        if (ok && m_loggedIn) {
             m_availability->fetch();
+            if (m_incoming)
+                m_incoming->refreshStreamToken();
+        }
     }));
 }
 
@@ -149,6 +171,8 @@ void AppController::onSignedOut()
     emit loggedInChanged();
     m_availability->reset();
     m_dialer->reset();
+    if (m_incoming)
+        m_incoming->stop();
     if (m_call)
         m_call->reset();
     m_store->tenantToken.clear();
@@ -191,6 +215,8 @@ void AppController::hardReload()
         m_store->tenantId.clear();
         m_store->tenantToken.clear();
         m_availability->fetch();
+        if (m_incoming)
+            m_incoming->start();
         emit reloaded();
     }));
 }

@@ -7,6 +7,7 @@ class AuthService;
 class AvailabilityService;
 class CallController;
 class DialerService;
+class IncomingCallService;
 class QTimer;
 class Store;
 
@@ -36,7 +37,7 @@ public:
     static constexpr int kRefreshIntervalMs = 300000;
 
     AppController(Store* store, AuthService* auth, AvailabilityService* availability, DialerService* dialer,
-        CallController* call = nullptr, QObject* parent = nullptr);
+        CallController* call = nullptr, IncomingCallService* incoming = nullptr, QObject* parent = nullptr);
 
     bool loggedIn() const { return m_loggedIn; }
     QString phone() const;
@@ -88,6 +89,7 @@ private:
     AvailabilityService* m_availability;
     DialerService* m_dialer;
     CallController* m_call;
+    IncomingCallService* m_incoming;
     QTimer* m_refreshTimer;
     bool m_loggedIn = false;
     bool m_mapped = false;

@@ -2,6 +2,7 @@
 #include "Services.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QEventLoop>
 #include <QQmlContext>
 #include <QTimer>
@@ -20,6 +21,8 @@
 #include "DtmfPlayer.h"
 #include "FileIo.h"
 #include "HistoryService.h"
+#include "IncomingCallService.h"
+#include "LinuxUpdater.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
 #include "MicCheck.h"
@@ -27,6 +30,7 @@
 #include "NetworkQuality.h"
 #include "Store.h"
 #include "SystemInfo.h"
+#include "TrayIcon.h"
 
 Services Services::build(QObject* owner)
 {
@@ -96,7 +100,8 @@ Services Services::build(QObject* owner)
             1200, s.call, [call = s.call, audioTest] { call->startAudioLoopbackTest(audioTest); });
     QObject::connect(
         s.call, &CallController::outboundCallCreated, s.permissions, &DialerPermissions::recordCall);
-    s.app = new AppController(s.store, s.auth, s.availability, s.dialer, s.call, owner);
+    s.incoming = new IncomingCallService(s.nam, s.gql, s.store, s.call, owner);
+    s.app = new AppController(s.store, s.auth, s.availability, s.dialer, s.call, s.incoming, owner);
 
     QObject::connect(s.app, &AppController::reloading, s.permissions, [reload] { reload->pending = true; });
     const auto resetPermissions = [s, reload] {
@@ -166,6 +171,7 @@ void Services::shutDown(int waitMs)
 void Services::destroy()
 {
     // Reverse order of creation; each pointer is cleared so a second call does nothing.
+    delete std::exchange(updater, nullptr);
     delete std::exchange(fileIo, nullptr);
     delete std::exchange(app, nullptr);
     delete std::exchange(analytics, nullptr);
@@ -176,6 +182,7 @@ void Services::destroy()
     delete std::exchange(network, nullptr);
     delete std::exchange(systemInfo, nullptr);
     delete std::exchange(audioDevices, nullptr);
+    delete std::exchange(incoming, nullptr);
     delete std::exchange(call, nullptr);
     delete std::exchange(dialer, nullptr);
     delete std::exchange(permissions, nullptr);
@@ -195,6 +202,7 @@ void Services::publish(QQmlContext* context, QObject* owner)
     context->setContextProperty(QStringLiteral("dialerPerms"), permissions);
     context->setContextProperty(QStringLiteral("dialer"), dialer);
     context->setContextProperty(QStringLiteral("call"), call);
+    context->setContextProperty(QStringLiteral("incoming"), incoming);
     context->setContextProperty(QStringLiteral("history"), history);
     context->setContextProperty(QStringLiteral("contactsModel"), contacts);
     context->setContextProperty(QStringLiteral("analytics"), analytics);
@@ -207,4 +215,23 @@ void Services::publish(QQmlContext* context, QObject* owner)
     fileIo = new FileIo(owner);
     context->setContextProperty(QStringLiteral("fileIo"), fileIo);
     context->setContextProperty(QStringLiteral("network"), network);
+    updater = new LinuxUpdater(nam, owner);
+    // Nothing is installed or restarted while a call is up.
+    QObject::connect(call, &CallController::stateChanged, updater,
+        [this] { updater->setCallActive(call->state() != QLatin1String("idle")); });
+    context->setContextProperty(QStringLiteral("updater"), updater);
+}
+
+void Services::connectIncomingAlerts(TrayIcon* tray, const std::function<void()>& raiseWindow) const
+{
+    QObject::connect(incoming, &IncomingCallService::missedLogged, history, &HistoryService::refresh);
+    QPointer<TrayIcon> trayIcon(tray);
+    QObject::connect(incoming, &IncomingCallService::ringStarted, incoming,
+        [perms = permissions, trayIcon, raiseWindow](const QString& number, const QString& name) {
+            const QString masked = perms->maskPhone(number);
+            const QString text = name.isEmpty() || name == number ? masked : name + QLatin1Char('\n') + masked;
+            if (trayIcon)
+                trayIcon->showMessage(QStringLiteral("\U0001F4DE Incoming Call"), text, 30000);
+            raiseWindow();
+        });
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <functional>
+
 class AnalyticsService;
 class AppController;
 class AudioDevices;
@@ -15,6 +17,8 @@ class DtmfPlayer;
 class FileIo;
 class GraphQLClient;
 class HistoryService;
+class IncomingCallService;
+class LinuxUpdater;
 class MeteredNetworkAccessManager;
 class MicCheck;
 class NetworkQuality;
@@ -22,6 +26,7 @@ class QObject;
 class QQmlContext;
 class Store;
 class SystemInfo;
+class TrayIcon;
 
 /// The one instance of every service, built in dependency order and parented to the application
 /// object, and their publication to the QML root context.
@@ -36,6 +41,7 @@ struct Services
     DialerPermissions* permissions = nullptr;
     DialerService* dialer = nullptr;
     CallController* call = nullptr;
+    IncomingCallService* incoming = nullptr;
     AudioDevices* audioDevices = nullptr;
     SystemInfo* systemInfo = nullptr;
     NetworkQuality* network = nullptr;
@@ -46,6 +52,7 @@ struct Services
     AnalyticsService* analytics = nullptr;
     AppController* app = nullptr;
     FileIo* fileIo = nullptr;
+    LinuxUpdater* updater = nullptr;
 
     static constexpr int kPermissionsRefreshMs = 300000;
 
@@ -58,4 +65,7 @@ struct Services
     void shutDown(int waitMs = 1500);
     /// Sets the context names the user interface reads.
     void publish(QQmlContext* context, QObject* owner);
+    /// What inbound calls show once the user interface is up: the history after a missed call,
+    /// and the ringing call (masked number) in the tray, when there is one, and by raising the window.
+    void connectIncomingAlerts(TrayIcon* tray, const std::function<void()>& raiseWindow) const;
 };

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +27,37 @@ bool isOwnSocket(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode)
         && st.st_uid == ::getuid() && isPrivateDirectory(QFileInfo(path).absolutePath());
 }
+// Gone, or only a zombie waiting for its parent: either way it no longer holds the socket.
+bool hasExited(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) == "Z";
+}
 } // namespace
+
+bool SingleInstance::waitForPredecessor(const QStringList& arguments, int timeoutMs)
+{
+    const int at = arguments.indexOf(kWaitPidArgument);
+    if (at < 0 || at + 1 >= arguments.size())
+        return true;
+    bool ok = false;
+    const qint64 pid = arguments.at(at + 1).toLongLong(&ok);
+    if (!ok || pid <= 1 || pid == QCoreApplication::applicationPid())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!hasExited(pid)) {
+        if (deadline.hasExpired()) {
+            qWarning("[App] the previous instance is still running — starting anyway");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
 
 QString SingleInstance::socketPath()
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class QLocalServer;
 
@@ -24,6 +25,15 @@ public:
     /// belongs to this user and lies in a directory nobody else may write to. Blocks for at most
     /// 2 × 300 ms.
     static bool handOff(const QString& number);
+
+    /// The argument with which an updated client is restarted: the pid of the process it replaces.
+    static inline const QString kWaitPidArgument = QStringLiteral("--wait-pid");
+    static constexpr int kPredecessorWaitMs = 15000;
+
+    /// For a client restarted with "--wait-pid <pid>": blocks until that process has exited (or
+    /// `timeoutMs` passed), so the old instance's socket is gone before this one hands off or
+    /// listens. True at once without the argument; false on a time-out. Call before handOff().
+    static bool waitForPredecessor(const QStringList& arguments, int timeoutMs = kPredecessorWaitMs);
 
     explicit SingleInstance(QObject* parent = nullptr);
 

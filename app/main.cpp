@@ -6,11 +6,13 @@
 #include <QQuickStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "AppController.h"
 #include "AppIdentity.h"
 #include "DebugMode.h"
+#include "LinuxUpdater.h"
 #include "LogWriter.h"
 #include "MainWindow.h"
 #include "MicCheck.h"
@@ -34,6 +36,11 @@ void logDebugBanner()
 
 int main(int argc, char* argv[])
 {
+    // Answered before anything starts: the updater checks a new version's binary this way.
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", qPrintable(LinuxUpdater::runningVersion()));
+        return 0;
+    }
     qInstallMessageHandler(fileMessageHandler);
     gDebugMode = !qEnvironmentVariable("ORVIX_DEBUG").isEmpty();
     qInfo("main() start");
@@ -50,6 +57,8 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(logo);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // A client restarted by its updater lets the old one go before it looks for a running copy.
+    SingleInstance::waitForPredecessor(QApplication::arguments());
     const QString telNumber = telNumberFromArguments(QApplication::arguments());
     if (SingleInstance::handOff(telNumber))
         return 0;
@@ -84,12 +93,14 @@ int main(int argc, char* argv[])
     QTimer::singleShot(600, services.micCheck, &MicCheck::check);
 
     QQmlApplicationEngine* eng = engine.get();
+    TrayIcon* tray = nullptr;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        auto* tray = new TrayIcon(&app);
+        tray = new TrayIcon(&app);
         QObject::connect(tray, &TrayIcon::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
         tray->watchWindow(mainWindow(eng));
     }
 
+    services.connectIncomingAlerts(tray, [eng] { raiseMainWindow(eng); });
     QObject::connect(services.app, &AppController::dialNumberRequested, eng, [eng] { raiseMainWindow(eng); });
 
     auto* instance = new SingleInstance(&app);

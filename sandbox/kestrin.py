@@ -3,7 +3,8 @@
 - POST /kestrin/set_availability?client_id=&device_id=&ready=true|false[&mode=] and
   POST /kestrin/heartbeat_ack?client_device= take the API key in "X-API-KEY", no bearer token and
   the body "{}", and answer {"ok": true}. A wrong or missing key gets 401, a bearer token or a
-  malformed query 400.
+  malformed query 400. An acknowledgement for a connection the notification gateway has dropped
+  gets 404.
 - The key is the fixture's (availability.json "kestrin"), or ORVIX_KESTRIN_API_KEY when that is
   set to a non-empty value, the same rule the client follows.
 - GET /_sandbox/kestrin reads what the service holds: the readiness last applied per device, and
@@ -12,6 +13,8 @@
 import os
 
 from aiohttp import web
+
+import grpc_gateway
 
 
 def _kestrin(state):
@@ -54,7 +57,11 @@ async def heartbeat_ack(request):
     connection = request.query.get("client_device")
     if not connection:
         return web.json_response({"error": "client_device is required"}, status=400)
-    _kestrin(request.app["state"])["acks"].append(connection)
+    state = request.app["state"]
+    if grpc_gateway.dropped(state, connection):
+        return web.json_response({"error": "unknown connection"}, status=404)
+    grpc_gateway.record_ack(state, connection)
+    _kestrin(state)["acks"].append(connection)
     return web.json_response({"ok": True})
 
 

@@ -30,6 +30,7 @@ import contacts
 import analytics
 import grpc_gateway
 import incoming
+import update_feed
 from state import State
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,9 +62,11 @@ def env_for(urls, host, port):
         "ORVIX_KESTRIN": urls["kestrin"],
         "ORVIX_VANTOR_BASE": urls["vantor"],
         "ORVIX_LINE_BASE": urls["base"],
+        "ORVIX_ENVOY": urls["base"],
         "ORVIX_FALLBACK_STUN": bridge.stun_address(),
         # Pins the client's ICE to loopback: nothing is gathered on, or sent from, another address.
         "ORVIX_WEBRTC_LOCAL_ADDRESS": "127.0.0.1",
+        "ORVIX_LINUX_FEED_URL": update_feed.feed_url(urls["base"]),
     }
 
 
@@ -82,7 +85,7 @@ def build_app(state):
     # routes: dialer data
     dialer.add_routes(app)
     # routes: history, contacts and statistics
-    for module in (records, contacts, analytics, grpc_gateway, incoming):
+    for module in (records, contacts, analytics, grpc_gateway, incoming, update_feed):
         if hasattr(module, "add_routes"):
             module.add_routes(app)
     return app

@@ -1,1 +1,147 @@
-"""The update feed: manifests per case and the archives they point at."""
+"""The update feed: manifests per case and the archives they point at.
+
+An archive is published through the admin call POST /_sandbox/update/publish with either
+{"path": file, "version": v} (a package built by scripts/package) or {"size": n, "version": v}
+(deterministic filler bytes). The manifests under /update/linux/<case>.json are computed from it.
+"""
+import asyncio
+import hashlib
+import json
+
+from aiohttp import web
+
+ADMIN = "/_sandbox/update/"
+FEED = "/update/linux/"
+RUNNING = "1.5.6"
+# The maker's download host: trusted by the client over https only.
+DOWNLOAD_HOST = "downloads.orvix.example"
+CHUNK = 64 * 1024
+
+
+def _published(app):
+    return app.setdefault("update_feed", {"data": b"", "version": "1.5.7", "digest": ""})
+
+
+def _manifest(request, case):
+    pub = _published(request.app)
+    base = "%s://%s" % (request.scheme, request.host)
+    archive = base + FEED + "archive.tar.gz"
+    good = {"version": pub["version"], "url": archive, "sha256": pub["digest"],
+            "notes": "Faster dialling"}
+    cases = {
+        "newer": {},
+        "same": {"version": RUNNING},
+        "older": {"version": "1.0.0"},
+        "malformed-version": {"version": "1.6/../../evil"},
+        "suffix-version": {"version": "1.6.0-rc.1"},
+        "no-digest": {"sha256": None},
+        "wrong-digest": {"sha256": "not-a-digest"},
+        "off-host": {"url": "https://mirror.elsewhere.example/orvix-dialer.tar.gz"},
+        "plain-http": {"url": "http://%s/orvix-dialer.tar.gz" % DOWNLOAD_HOST},
+        "flipped": {"url": base + FEED + "flipped.tar.gz"},
+        "drop": {"url": base + FEED + "drop.tar.gz"},
+        "oversized": {"url": base + FEED + "oversized.bin"},
+        "redirect": {"url": base + FEED + "redirect.tar.gz"},
+    }
+    if case not in cases:
+        return None
+    manifest = dict(good)
+    for key, value in cases[case].items():
+        if value is None:
+            manifest.pop(key, None)
+        else:
+            manifest[key] = value
+    return manifest
+
+
+async def get_manifest(request):
+    manifest = _manifest(request, request.match_info["case"])
+    if manifest is None:
+        raise web.HTTPNotFound()
+    return web.json_response(manifest, headers={"Cache-Control": "no-store"})
+
+
+async def _stream(request, data, pace, drop_at=None, length=None):
+    response = web.StreamResponse(headers={"Content-Type": "application/gzip"})
+    response.content_length = len(data) if length is None else length
+    await response.prepare(request)
+    end = len(data) if drop_at is None else drop_at
+    try:
+        for offset in range(0, end, CHUNK):
+            await response.write(data[offset:min(offset + CHUNK, end)])
+            if pace:
+                await asyncio.sleep(0.002)
+    except ConnectionResetError:
+        # The client gave up (a size cap, a refused redirect): nothing more to send.
+        return response
+    if drop_at is not None:
+        # The connection goes away with the announced length unmet.
+        request.transport.close()
+        return response
+    await response.write_eof()
+    return response
+
+
+def _pace(request):
+    return request.query.get("pace", "1") != "0"
+
+
+async def get_archive(request):
+    return await _stream(request, _published(request.app)["data"], _pace(request))
+
+
+async def get_flipped(request):
+    data = bytearray(_published(request.app)["data"])
+    if data:
+        data[len(data) // 2] ^= 0x01
+    return await _stream(request, bytes(data), _pace(request))
+
+
+async def get_drop(request):
+    data = _published(request.app)["data"]
+    return await _stream(request, data, _pace(request), drop_at=len(data) // 2)
+
+
+async def get_oversized(request):
+    size = int(request.query.get("size", str(64 * 1024 * 1024)))
+    return await _stream(request, bytes(size), False)
+
+
+async def get_redirect(request):
+    # Same port, another host name: a different origin.
+    other = "http://localhost:%d%sarchive.tar.gz" % (request.url.port, FEED)
+    raise web.HTTPFound(other)
+
+
+async def post_publish(request):
+    body = await request.json()
+    pub = _published(request.app)
+    if "path" in body:
+        with open(body["path"], "rb") as handle:
+            pub["data"] = handle.read()
+    else:
+        size = int(body.get("size", 0))
+        seed = hashlib.sha256(b"orvix-update").digest()
+        pub["data"] = (seed * (size // len(seed) + 1))[:size]
+    pub["version"] = body.get("version", pub["version"])
+    pub["digest"] = hashlib.sha256(pub["data"]).hexdigest()
+    return web.json_response({"sha256": pub["digest"], "size": len(pub["data"]),
+                              "url": "%s://%s%sarchive.tar.gz" % (request.scheme, request.host, FEED)})
+
+
+def add_routes(app):
+    app.router.add_post(ADMIN + "publish", post_publish)
+    app.router.add_get(FEED + "archive.tar.gz", get_archive)
+    app.router.add_get(FEED + "flipped.tar.gz", get_flipped)
+    app.router.add_get(FEED + "drop.tar.gz", get_drop)
+    app.router.add_get(FEED + "oversized.bin", get_oversized)
+    app.router.add_get(FEED + "redirect.tar.gz", get_redirect)
+    app.router.add_get(FEED + "{case}.json", get_manifest)
+
+
+def feed_url(base):
+    return base + FEED + "newer.json"
+
+
+if __name__ == "__main__":
+    print(json.dumps({"feed": FEED}))

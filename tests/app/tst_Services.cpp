@@ -45,7 +45,8 @@ private slots:
         QQmlEngine engine;
         m_services.publish(engine.rootContext(), &m_owner);
         for (const char* name : { "app", "auth", "availability", "dialerPerms", "dialer", "call", "micCheck", "store",
-                 "netMeter", "audioDevices", "dtmf", "systemInfo", "fileIo", "network", "history", "contactsModel", "analytics" }) {
+                 "netMeter", "audioDevices", "dtmf", "systemInfo", "fileIo", "network", "history", "contactsModel", "analytics", "incoming",
+                 "updater" }) {
             QVERIFY2(engine.rootContext()->contextProperty(QLatin1String(name)).value<QObject*>(), name);
         }
     }

@@ -1,0 +1,2 @@
+orvix_add_test(tst_GrpcWebCodec SOURCES tst_GrpcWebCodec.cpp LIBS orvix_incoming)
+orvix_add_test(tst_GrpcWebNotificationClient SOURCES tst_GrpcWebNotificationClient.cpp LIBS orvix_incoming)

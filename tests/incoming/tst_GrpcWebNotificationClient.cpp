@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The notification stream client against the sandbox's gRPC-web gateway over real sockets:
+// notifications, every way a stream ends, back-off, acknowledgements and stopping.
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "GrpcWebCodec.h"
+#include "GrpcWebNotificationClient.h"
+#include "LogCapture.h"
+#include "SandboxTestMain.h"
+
+namespace {
+const QString kClient = QStringLiteral("3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10");
+const QString kDevice = QStringLiteral("device-7");
+const QString kApiKey = QStringLiteral("k7m2pq9xw4z"); // the sandbox's routing-service key
+constexpr quint32 kSeed = 4242;
+
+Sandbox& sandbox()
+{
+    return SandboxTestMain::sandbox();
+}
+
+QJsonObject gateway(const QString& verb, const QJsonObject& body = {})
+{
+    return sandbox().admin(verb == "connections" ? "GET" : "POST", "grpc/" + verb, body);
+}
+
+int gatewayRequests(const QString& method)
+{
+    int n = 0;
+    for (const auto& r : gateway("connections").value("requests").toArray())
+        n += r.toObject().value("path").toString().endsWith(method);
+    return n;
+}
+
+QJsonObject connection()
+{
+    const QJsonArray all = gateway("connections").value("connections").toArray();
+    return all.isEmpty() ? QJsonObject() : all.last().toObject();
+}
+
+bool streamOpen()
+{
+    return QTest::qWaitFor([] { return connection().value("streams").toInt() > 0; }, 5000);
+}
+
+// Admin calls run a local event loop, so a signal may already have come by the time one returns.
+bool waitFor(const QSignalSpy& spy, int count, int ms = 5000)
+{
+    return QTest::qWaitFor([&] { return spy.size() >= count; }, ms);
+}
+
+int ackRequests()
+{
+    return sandbox().requests("/kestrin/heartbeat_ack").size();
+}
+} // namespace
+
+class TestGrpcWebNotificationClient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<GrpcWebNotificationClient> m_client;
+    QRandomGenerator m_random { kSeed };
+    QRandomGenerator m_twin { kSeed };
+
+    // The delay the client has to choose for nominal back-off b, from the same seeded source.
+    int expectedDelay(int b) { return b / 2 + int((quint64(m_twin.generate()) * quint64(b / 2 + 1)) >> 32); }
+
+    GrpcWebNotificationClient& client() { return *m_client; }
+
+    bool connectAndOpen()
+    {
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        client().connectStream(kClient, kDevice, "tok-1");
+        return waitFor(connected, 1) && streamOpen();
+    }
+
+private slots:
+    void init()
+    {
+        sandbox().reset();
+        m_random.seed(kSeed);
+        m_twin.seed(kSeed);
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_client = std::make_unique<GrpcWebNotificationClient>(m_network.get());
+        m_client->setRandomSource([this] { return m_random.generate(); });
+        m_client->ackUrl = sandbox().url("kestrin") + "/heartbeat_ack";
+        m_client->apiKey = kApiKey;
+    }
+    void cleanup()
+    {
+        m_client.reset();
+        m_network.reset();
+    }
+
+    void registersAndStreamsWithTheGrpcWebHeaders()
+    {
+        QCOMPARE(GrpcWebNotificationClient::baseUrl(), sandbox().url("base"));
+        QVERIFY(connectAndOpen());
+        const QJsonArray requests = gateway("connections").value("requests").toArray();
+        QCOMPARE(requests.size(), 2);
+        const QString connId = connection().value("connection_id").toString();
+        const QByteArray expected[] = { GrpcWebCodec::frame(GrpcWebCodec::addConnectionRequest(kClient, kDevice)),
+            GrpcWebCodec::frame(GrpcWebCodec::streamRequest(connId)) };
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject r = requests[i].toObject();
+            QCOMPARE(r.value("problems").toArray(), QJsonArray());
+            QCOMPARE(r.value("body_hex").toString().toLatin1(), expected[i].toHex());
+            QCOMPARE(r.value("headers").toObject().value("Authorization").toString(), QStringLiteral("Bearer tok-1"));
+            QCOMPARE(r.value("http_version").toString(), QStringLiteral("1.1"));
+        }
+    }
+
+    void notificationsArriveAsSignalsWhateverTheChunking()
+    {
+        QVERIFY(connectAndOpen());
+        QSignalSpy received(m_client.get(), &GrpcWebNotificationClient::notificationReceived);
+        // No call id: dropped. Then one with every field.
+        gateway("notify", { { "client_id", kClient }, { "fields", QJsonObject { { "type", "ring" } } } });
+        gateway("notify", { { "client_id", kClient },
+            { "fields", QJsonObject { { "call_id", "c-1" }, { "client_id", kClient }, { "type", "ring" }, { "extra", "{\"a\":1}" }, { "1", "t" } } } });
+        QVERIFY(waitFor(received, 1));
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received[0], (QVariantList { "c-1", kClient, "ring", "{\"a\":1}" }));
+
+        // Two notifications, an empty frame and a trailer that ends nothing, cut into many chunks.
+        QByteArray one, two;
+        GrpcWebCodec::writeString(one, 6, "c-2");
+        GrpcWebCodec::writeString(two, 6, "c-3");
+        GrpcWebCodec::writeString(two, 9, "queued");
+        const QByteArray raw = GrpcWebCodec::frame(one) + GrpcWebCodec::frame({}) + GrpcWebCodec::frame("grpc-status: 0", 0x80)
+            + GrpcWebCodec::frame(two);
+        QJsonArray cuts;
+        for (int i = 1; i < raw.size(); i += 3)
+            cuts.append(i);
+        received.clear();
+        gateway("notify", { { "raw_hex", QString::fromLatin1(raw.toHex()) }, { "split_at", cuts } });
+        QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
+        QCOMPARE(received[0].at(0).toString(), QStringLiteral("c-2"));
+        QCOMPARE(received[1].at(0).toString(), QStringLiteral("c-3"));
+        QCOMPARE(received[1].at(2).toString(), QStringLiteral("queued"));
+        QCOMPARE(gatewayRequests("AddConnection"), 1); // the trailer did not end the stream
+    }
+
+    void eachEndingReconnectsWithBackOff_data()
+    {
+        QTest::addColumn<QJsonObject>("end");
+        QTest::addColumn<bool>("live"); // data arrived before the end
+        QTest::addColumn<bool>("error"); // the end is a network error
+        QTest::newRow("trailer 0") << QJsonObject { { "how", "trailer" }, { "status", 0 } } << true << false;
+        QTest::newRow("trailer 9") << QJsonObject { { "how", "trailer" }, { "status", 9 } } << true << false;
+        QTest::newRow("trailer 14") << QJsonObject { { "how", "trailer" }, { "status", 14 } } << true << false;
+        QTest::newRow("header 9") << QJsonObject { { "how", "header" }, { "status", 9 } } << false << false;
+        QTest::newRow("header 13") << QJsonObject { { "how", "header" }, { "status", 13 } } << false << false;
+        QTest::newRow("dropped") << QJsonObject { { "how", "drop" } } << true << true;
+        QTest::newRow("silence") << QJsonObject() << false << true;
+    }
+    void eachEndingReconnectsWithBackOff()
+    {
+        QFETCH(QJsonObject, end);
+        QFETCH(bool, live);
+        QFETCH(bool, error);
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        if (end.isEmpty())
+            client().setStaleTimeoutMs(300);
+        QVERIFY(connectAndOpen());
+        if (live) {
+            // A heartbeat makes the stream live; no ack URL, so nothing else happens.
+            client().ackUrl.clear();
+            QCOMPARE(gateway("heartbeat").value("sent").toInt(), 1);
+        }
+        if (!end.isEmpty())
+            QCOMPARE(gateway("end", end).value("ended").toInt(), 1);
+        QVERIFY(waitFor(scheduled, 1));
+        QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
+        QCOMPARE(errors.isEmpty(), !error);
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(streamOpen());
+        QCOMPARE(gatewayRequests("AddConnection"), 2);
+    }
+
+    // The reconnect is decided as the stream finishes (see the rows above), so once the error
+    // is out, none was scheduled; a fresh connectStream connects again.
+    void invalidArgumentStopsRetryingUntilConnectStream()
+    {
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
+        QVERIFY(connectAndOpen());
+        gateway("end", { { "how", "header" }, { "status", 3 } });
+        QVERIFY(waitFor(errors, 1));
+        QCOMPARE(errors[0].at(0).toString(), QStringLiteral("gRPC INVALID_ARGUMENT: empty connection_id"));
+        QVERIFY(scheduled.isEmpty());
+        QVERIFY(connectAndOpen());
+    }
+
+    // Two FAILED_PRECONDITION endings without data between them: the second backs off further.
+    void repeatedFailedPreconditionBacksOff()
+    {
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        LogCapture log;
+        QVERIFY(connectAndOpen());
+        gateway("end", { { "how", "header" }, { "status", 9 } });
+        QVERIFY(waitFor(connected, 2) && streamOpen());
+        gateway("end", { { "how", "header" }, { "status", 9 } });
+        QVERIFY(waitFor(scheduled, 2));
+        QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
+        QCOMPARE(scheduled[1], (QVariantList { expectedDelay(4000), 4000 }));
+        QVERIFY(log.contains("[grpc] FAILED_PRECONDITION — connection not registered; re-registering at base delay"));
+        QVERIFY(log.contains("[grpc] FAILED_PRECONDITION x 2 — backing off"));
+    }
+
+    // Refused registrations back off 2000, 4000 ms nominal and use the token set meanwhile.
+    void aFailingAddConnectionIsNotConnected()
+    {
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
+        gateway("refuse", { { "status", 14 }, { "message", "unavailable" }, { "times", 2 } });
+        client().connectStream(kClient, kDevice, "tok-1");
+        QVERIFY(waitFor(scheduled, 1));
+        client().token = "tok-2";
+        QVERIFY(waitFor(scheduled, 2));
+        QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
+        QCOMPARE(scheduled[1], (QVariantList { expectedDelay(4000), 4000 }));
+        QCOMPARE(connected.size(), 0);
+        QCOMPARE(errors.size(), 2);
+        QVERIFY(errors[0].at(0).toString().startsWith("AddConnection failed: grpc-status 14"));
+        QCOMPARE(gatewayRequests("StreamNotifications"), 0);
+        // Once the gateway accepts, the same client connects.
+        QVERIFY(waitFor(connected, 1, 6000));
+        QVERIFY(streamOpen());
+        const QJsonArray requests = gateway("connections").value("requests").toArray();
+        QCOMPARE(requests[1].toObject().value("headers").toObject().value("Authorization").toString(), QStringLiteral("Bearer tok-2"));
+    }
+
+    void aFrameOverOneMebibyteAbortsAndReconnects()
+    {
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy received(m_client.get(), &GrpcWebNotificationClient::notificationReceived);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        QVERIFY(connectAndOpen());
+        QByteArray before;
+        GrpcWebCodec::writeString(before, 6, "c-ok");
+        const quint32 huge = (1u << 20) + 1;
+        QByteArray raw = GrpcWebCodec::frame(before);
+        raw.append(char(0)).append(char(huge >> 24)).append(char(huge >> 16)).append(char(huge >> 8)).append(char(huge));
+        raw.append(QByteArray(64, 'x'));
+        gateway("notify", { { "raw_hex", QString::fromLatin1(raw.toHex()) } });
+        QVERIFY(waitFor(scheduled, 1));
+        QCOMPARE(received.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+    }
+
+    void heartbeatsAreAcknowledged()
+    {
+        QVERIFY(connectAndOpen());
+        const QString connId = connection().value("connection_id").toString();
+        gateway("heartbeat");
+        QVERIFY(QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, 5000));
+        const QJsonObject ack = sandbox().requests("/kestrin/heartbeat_ack").at(0).toObject();
+        QCOMPARE(ack.value("query").toString(), "client_device=" + connId);
+        QCOMPARE(ack.value("body").toString(), QStringLiteral("{}"));
+        const QJsonObject headers = ack.value("headers").toObject();
+        QCOMPARE(headers.value("X-API-KEY").toString(), kApiKey);
+        QCOMPARE(headers.value("Content-Type").toString(), QStringLiteral("application/json"));
+        QVERIFY(!headers.contains("Authorization"));
+    }
+
+    // The routing service no longer knows the connection: a new registration at once, no back-off.
+    void anAcknowledgement404ReRegisters()
+    {
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        LogCapture log;
+        QVERIFY(connectAndOpen());
+        const QString first = connection().value("connection_id").toString();
+        gateway("forget");
+        gateway("heartbeat");
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(log.contains("[grpc] heartbeat ack 404 — server dropped connection " + first + " ; re-registering"));
+        QVERIFY(scheduled.isEmpty());
+        QVERIFY(streamOpen());
+        QVERIFY(connection().value("connection_id").toString() != first);
+    }
+
+    // Stopping with each request in flight: nothing more is sent or emitted. Each row's request
+    // would, unstopped, lead to another (see the rows above).
+    void stopSendsNothingMore_data()
+    {
+        QTest::addColumn<QString>("inFlight");
+        QTest::newRow("AddConnection") << "AddConnection";
+        QTest::newRow("stream") << "stream";
+        QTest::newRow("acknowledgement 404") << "ack";
+        QTest::newRow("scheduled reconnect") << "reconnect";
+    }
+    void stopSendsNothingMore()
+    {
+        QFETCH(QString, inFlight);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
+        QSignalSpy received(m_client.get(), &GrpcWebNotificationClient::notificationReceived);
+        int waitMs = 800;
+        if (inFlight == "AddConnection") {
+            sandbox().fault({ { "match", "/notification.NotificationService/AddConnection" }, { "delay_ms", 500 } });
+            client().connectStream(kClient, kDevice, "tok-1");
+            QVERIFY(QTest::qWaitFor([] { return gatewayRequests("AddConnection") == 1; }, 5000));
+        } else {
+            QVERIFY(connectAndOpen());
+        }
+        if (inFlight == "ack") {
+            sandbox().fault({ { "match", "/kestrin/heartbeat_ack" }, { "delay_ms", 500 }, { "status", 404 } });
+            gateway("heartbeat");
+            QVERIFY(QTest::qWaitFor([] { return ackRequests() == 1; }, 5000));
+        } else if (inFlight == "reconnect") {
+            gateway("end", { { "how", "trailer" }, { "status", 0 } });
+            QVERIFY(waitFor(scheduled, 1));
+            waitMs = scheduled[0].at(0).toInt() + 500;
+        }
+        const int registrations = gatewayRequests("AddConnection");
+        const int streams = gatewayRequests("StreamNotifications");
+        const int acks = ackRequests();
+        connected.clear();
+        errors.clear();
+        client().disconnectStream();
+        gateway("notify", { { "client_id", kClient }, { "fields", QJsonObject { { "call_id", "late" } } } });
+        QTest::qWait(waitMs);
+        QCOMPARE(gatewayRequests("AddConnection"), registrations);
+        QCOMPARE(gatewayRequests("StreamNotifications"), streams);
+        QCOMPARE(ackRequests(), acks);
+        QVERIFY(connected.isEmpty() && errors.isEmpty() && received.isEmpty());
+        QCOMPARE(connection().value("streams").toInt(), 0);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestGrpcWebNotificationClient)
+#include "tst_GrpcWebNotificationClient.moc"

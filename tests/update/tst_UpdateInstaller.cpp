@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The per-user installer on a temporary home: archives whose entries would land outside the new
+// version are refused before anything is unpacked, a binary that reports another version is not
+// switched to, and an install stopped after any step leaves a runnable `current`.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "ArchiveCheck.h"
+#include "LinuxInstaller.h"
+
+namespace {
+struct Entry
+{
+    QByteArray name;
+    char type; // '0' file, '5' directory, '2' symlink, '1' hard link, '3' character device
+    QByteArray body; // file content, or the link target
+};
+
+} // namespace
+Q_DECLARE_METATYPE(QList<Entry>)
+Q_DECLARE_METATYPE(LinuxInstaller::Step)
+
+namespace {
+void put(char* block, int offset, const QByteArray& text) { memcpy(block + offset, text.constData(), size_t(text.size())); }
+
+// A gzip-compressed ustar archive written by hand: tar itself would not write most of these.
+QByteArray ustar(const QList<Entry>& entries)
+{
+    QByteArray tar;
+    for (const Entry& e : entries) {
+        char h[512] = {};
+        put(h, 0, e.name.left(100));
+        put(h, 100, "0000755");
+        put(h, 108, "0000000");
+        put(h, 116, "0000000");
+        const qint64 size = e.type == '0' ? e.body.size() : 0;
+        put(h, 124, QByteArray::number(size, 8).rightJustified(11, '0'));
+        put(h, 136, "00000000000");
+        h[156] = e.type;
+        if (e.type == '1' || e.type == '2')
+            put(h, 157, e.body.left(100));
+        put(h, 257, QByteArray("ustar\0" "00", 8));
+        memset(h + 148, ' ', 8);
+        unsigned sum = 0;
+        for (unsigned char c : h)
+            sum += c;
+        put(h, 148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+        tar.append(h, 512);
+        if (size > 0)
+            tar.append(e.body + QByteArray(int((512 - size % 512) % 512), '\0'));
+    }
+    tar.append(QByteArray(1024, '\0'));
+    return tar;
+}
+
+QByteArray gzip(const QByteArray& data, const QString& path)
+{
+    gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb");
+    gzwrite(gz, data.constData(), unsigned(data.size()));
+    gzclose(gz);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray standIn(const QString& version)
+{
+    QFile f(QStringLiteral(ORVIX_STANDIN_DIR "/update_standin_") + QString(version).remove(QLatin1Char('.')));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString run(const QString& program)
+{
+    QProcess p;
+    p.start(program, { QStringLiteral("--version") });
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+class TestUpdateInstaller : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString root() const { return m_home->filePath(QStringLiteral("orvix-dialer")); }
+
+    // An archive file, opened the way the download leaves it: a descriptor.
+    int archive(const QList<Entry>& entries)
+    {
+        const QString path = m_home->filePath(QStringLiteral("archive.tar.gz"));
+        QFile::remove(path);
+        gzip(ustar(entries), path);
+        return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    }
+    static QList<Entry> package(const QString& version)
+    {
+        return { { "bin/", '5', {} }, { "bin/orvix-dialer", '0', standIn(version) } };
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        QVERIFY(!standIn(QStringLiteral("1.5.6")).isEmpty());
+        // Version 1.5.6 installed as scripts/install lays it out.
+        LinuxInstaller installer(root());
+        const int fd = archive(package(QStringLiteral("1.5.6")));
+        QCOMPARE(installer.install(fd, QStringLiteral("1.5.6")), QString());
+        ::close(fd);
+        QCOMPARE(run(installer.launcher()), QStringLiteral("1.5.6"));
+    }
+
+    void refusedEntries_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("reason");
+        const QList<Entry> good = package(QStringLiteral("1.5.7"));
+        QTest::newRow("absolute path") << (good + QList<Entry> { { "/tmp/evil", '0', "x" } }) << "absolute path";
+        QTest::newRow("dot-dot") << (good + QList<Entry> { { "bin/../../evil", '0', "x" } }) << "\"..\"";
+        QTest::newRow("link to an absolute path") << (good + QList<Entry> { { "share", '2', "/etc" } }) << "link pointing outside";
+        QTest::newRow("link climbing out") << (good + QList<Entry> { { "bin/up", '2', "../.." } }) << "link pointing outside";
+        QTest::newRow("path through a link")
+            << (good + QList<Entry> { { "a/l", '2', ".." }, { "a/l/x", '0', "x" } }) << "path through a link";
+        QTest::newRow("hard link outside") << (good + QList<Entry> { { "h", '1', "/etc/passwd" } }) << "hard link outside";
+        QTest::newRow("device") << (good + QList<Entry> { { "dev", '3', {} } }) << "unsupported entry type";
+        QTest::newRow("no binary") << QList<Entry> { { "share/", '5', {} } } << "no bin/orvix-dialer";
+    }
+    void refusedEntries()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, reason);
+        const int fd = archive(entries);
+        const QString error = LinuxInstaller(root()).install(fd, QStringLiteral("1.5.7"));
+        ::close(fd);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), QStringLiteral("1.5.6"));
+        QCOMPARE(QDir(root() + QStringLiteral("/versions")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("1.5.6") });
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil")));
+    }
+
+    void linkInsideIsAccepted()
+    {
+        QCOMPARE(ArchiveCheck::checkEntry(QStringLiteral("lib/libx.so"), '2', QStringLiteral("libx.so.1")), QString());
+        QCOMPARE(ArchiveCheck::checkEntry(QStringLiteral("share/doc"), '2', QStringLiteral("../bin")), QString());
+    }
+
+    void binaryReportingAnotherVersionIsNotSwitchedTo()
+    {
+        const int fd = archive(package(QStringLiteral("1.5.7")));
+        const QString error = LinuxInstaller(root()).install(fd, QStringLiteral("1.5.8"));
+        ::close(fd);
+        QVERIFY2(error.contains(QStringLiteral("reports \"1.5.7\"")), qPrintable(error));
+        QCOMPARE(run(LinuxInstaller(root()).launcher()), QStringLiteral("1.5.6"));
+    }
+
+    void stoppedInstallLeavesRunnableCurrent_data()
+    {
+        QTest::addColumn<LinuxInstaller::Step>("stopAt");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("after unpacking") << LinuxInstaller::Step::Unpacked << "1.5.6";
+        QTest::newRow("after moving into place") << LinuxInstaller::Step::Moved << "1.5.6";
+        QTest::newRow("after switching") << LinuxInstaller::Step::Switched << "1.5.7";
+    }
+    void stoppedInstallLeavesRunnableCurrent()
+    {
+        QFETCH(LinuxInstaller::Step, stopAt);
+        QFETCH(QString, runs);
+        LinuxInstaller installer(root());
+        QList<LinuxInstaller::Step> reached;
+        installer.setStepHook([&](LinuxInstaller::Step s) {
+            reached << s;
+            return s != stopAt;
+        });
+        int fd = archive(package(QStringLiteral("1.5.7")));
+        QVERIFY(!installer.install(fd, QStringLiteral("1.5.7")).isEmpty());
+        ::close(fd);
+        QCOMPARE(reached.last(), stopAt);
+        QCOMPARE(run(installer.launcher()), runs);
+
+        // The next attempt clears what was left and completes; the previous version stays.
+        LinuxInstaller again(root());
+        fd = archive(package(QStringLiteral("1.5.7")));
+        const QString error = again.install(fd, QStringLiteral("1.5.7"));
+        ::close(fd);
+        QCOMPARE(error, runs == QLatin1String("1.5.7") ? QStringLiteral("version already installed") : QString());
+        QCOMPARE(run(again.launcher()), QStringLiteral("1.5.7"));
+        QVERIFY(QFileInfo(root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer")).isExecutable());
+        const QStringList left = QDir(root() + QStringLiteral("/versions")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(left, (QStringList { QStringLiteral("1.5.6"), QStringLiteral("1.5.7") }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateInstaller)
+#include "tst_UpdateInstaller.moc"

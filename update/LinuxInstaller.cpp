@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "LinuxInstaller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cstdio>
+#include <unistd.h>
+
+#include "ArchiveCheck.h"
+
+namespace {
+constexpr int kTarTimeoutMs = 120000;
+constexpr int kProbeTimeoutMs = 15000;
+const QString kIncoming = QStringLiteral(".incoming-");
+const QString kRetired = QStringLiteral(".retired-");
+
+QString makeTempDir(const QString& pattern)
+{
+    QByteArray tmpl = QFile::encodeName(pattern + QStringLiteral("XXXXXX"));
+    return ::mkdtemp(tmpl.data()) ? QFile::decodeName(tmpl) : QString();
+}
+} // namespace
+
+QString LinuxInstaller::rootForExecutable(const QString& executable)
+{
+    const QFileInfo exe(QFileInfo(executable).canonicalFilePath());
+    QDir dir = exe.dir(); // <root>/versions/<v>/bin
+    if (exe.fileName() != QLatin1String("orvix-dialer") || dir.dirName() != QLatin1String("bin") || !dir.cdUp()
+        || !dir.cdUp() || dir.dirName() != QLatin1String("versions") || !dir.cdUp())
+        return QString();
+    const QFileInfo current(dir.filePath(QStringLiteral("current")));
+    return current.isSymLink() ? dir.absolutePath() : QString();
+}
+
+QString LinuxInstaller::defaultRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvix-dialer");
+}
+
+LinuxInstaller::LinuxInstaller(const QString& root)
+    : m_root(root)
+{
+}
+
+QString LinuxInstaller::launcher() const
+{
+    return m_root + QStringLiteral("/current/") + kBinary;
+}
+
+QString LinuxInstaller::currentVersion() const
+{
+    const QString target = QFile::symLinkTarget(m_root + QStringLiteral("/current"));
+    return target.isEmpty() ? QString() : QFileInfo(target).fileName();
+}
+
+QString LinuxInstaller::install(int fd, const QString& version)
+{
+    const QString versions = m_root + QStringLiteral("/versions");
+    if (!QDir().mkpath(versions))
+        return QStringLiteral("cannot create ") + versions;
+    if (version == currentVersion())
+        return QStringLiteral("version already installed");
+    removeLeftovers();
+
+    QStringList files;
+    const QString refused = ArchiveCheck::check(fd, &files);
+    if (!refused.isEmpty())
+        return QStringLiteral("archive refused: ") + refused;
+    if (!files.contains(kBinary))
+        return QStringLiteral("archive refused: no ") + kBinary;
+
+    const QString staging = makeTempDir(versions + QLatin1Char('/') + kIncoming);
+    if (staging.isEmpty())
+        return QStringLiteral("cannot create a staging directory");
+    QString error = unpack(fd, staging);
+    if (error.isEmpty())
+        error = probeVersion(staging + QLatin1Char('/') + kBinary, version);
+    if (!error.isEmpty()) {
+        QDir(staging).removeRecursively();
+        return error;
+    }
+    if (!step(Step::Unpacked))
+        return QStringLiteral("stopped after unpacking");
+
+    // An older copy of the same version (never the running one) makes room first.
+    const QString target = versions + QLatin1Char('/') + version;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        const QString retired = makeTempDir(versions + QLatin1Char('/') + kRetired);
+        if (retired.isEmpty() || ::rename(QFile::encodeName(target).constData(),
+                                     QFile::encodeName(retired + QStringLiteral("/old")).constData()) != 0)
+            return QStringLiteral("cannot replace ") + target;
+    }
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
+        return QStringLiteral("cannot move the new version into place");
+    if (!step(Step::Moved))
+        return QStringLiteral("stopped before switching");
+
+    error = switchCurrent(version);
+    if (!error.isEmpty())
+        return error;
+    if (!step(Step::Switched))
+        return QStringLiteral("stopped after switching");
+    removeLeftovers();
+    return QString();
+}
+
+QString LinuxInstaller::unpack(int fd, const QString& into) const
+{
+    // The verified file itself, through its descriptor: its path may have been swapped since.
+    QProcess tar;
+    tar.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    tar.start(QStringLiteral("tar"),
+        { QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), QStringLiteral("-"),
+            QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
+            QStringLiteral("-C"), into });
+    if (!tar.waitForFinished(kTarTimeoutMs)) {
+        tar.kill();
+        tar.waitForFinished();
+        return QStringLiteral("unpacking failed");
+    }
+    if (tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
+        return QStringLiteral("unpacking failed: ") + QString::fromUtf8(tar.readAllStandardError()).trimmed();
+    return QString();
+}
+
+QString LinuxInstaller::probeVersion(const QString& binary, const QString& expected) const
+{
+    const QFileInfo info(binary);
+    if (info.isSymLink() || !info.isFile() || !info.isExecutable())
+        return QStringLiteral("the new version has no runnable binary");
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(env);
+    probe.start(binary, { QStringLiteral("--version") });
+    if (!probe.waitForFinished(kProbeTimeoutMs)) {
+        probe.kill();
+        probe.waitForFinished();
+        return QStringLiteral("the new version did not answer");
+    }
+    const QString said = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0 || said != expected)
+        return QStringLiteral("the new version reports \"%1\", expected \"%2\"").arg(said.left(64), expected);
+    return QString();
+}
+
+QString LinuxInstaller::switchCurrent(const QString& version) const
+{
+    // A new link beside `current`, renamed over it: readers see the old or the new one, never none.
+    const QString current = m_root + QStringLiteral("/current");
+    const QString dir = makeTempDir(m_root + QStringLiteral("/.switch-"));
+    if (dir.isEmpty())
+        return QStringLiteral("cannot switch versions");
+    const QByteArray link = QFile::encodeName(dir + QStringLiteral("/current"));
+    const QByteArray target = QFile::encodeName(QStringLiteral("versions/") + version);
+    const bool ok = ::symlink(target.constData(), link.constData()) == 0
+        && ::rename(link.constData(), QFile::encodeName(current).constData()) == 0;
+    ::unlink(link.constData());
+    ::rmdir(QFile::encodeName(dir).constData());
+    return ok ? QString() : QStringLiteral("cannot switch versions");
+}
+
+void LinuxInstaller::removeLeftovers() const
+{
+    // What a stopped install left: staging and retired directories, never a version in use.
+    const QDir versions(m_root + QStringLiteral("/versions"));
+    for (const QString& name : versions.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.startsWith(kIncoming) || name.startsWith(kRetired))
+            QDir(versions.filePath(name)).removeRecursively();
+    const QDir root(m_root);
+    for (const QString& name : root.entryList({ QStringLiteral(".switch-*") }, QDir::Dirs | QDir::Hidden))
+        QDir(root.filePath(name)).removeRecursively();
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QString>
+#include <functional>
+
+/// The per-user install that scripts/install lays out: <root>/versions/<version>/bin/orvix-dialer
+/// beside each other, and <root>/current, a relative link to the version that runs. Installing
+/// unpacks a new version beside the old ones, checks that its binary reports the expected
+/// version, then switches `current` with one rename; the previous version stays. Each step leaves
+/// a runnable `current` behind if the process dies there. Blocking (tar and the version probe run
+/// as child processes): call it from the GUI thread only once nothing else is pending.
+class LinuxInstaller
+{
+public:
+    enum class Step { Unpacked, Moved, Switched };
+
+    static inline const QString kBinary = QStringLiteral("bin/orvix-dialer");
+
+    /// The install root when `executable` (resolved) is <root>/versions/<v>/bin/orvix-dialer and
+    /// <root>/current exists; empty when the client runs from anywhere else.
+    static QString rootForExecutable(const QString& executable);
+    /// The default root: $XDG_DATA_HOME (or ~/.local/share) + "/orvix-dialer".
+    static QString defaultRoot();
+
+    explicit LinuxInstaller(const QString& root);
+
+    /// Test seam: called after each step; returning false stops there, as a kill would.
+    void setStepHook(std::function<bool(Step)> hook) { m_stepHook = std::move(hook); }
+
+    /// Installs the archive open at `fd` as `version` (already a plain version). Empty on success,
+    /// else why it failed; `current` is untouched on every failure.
+    QString install(int fd, const QString& version);
+
+    /// <root>/current/bin/orvix-dialer: what a restart runs.
+    QString launcher() const;
+    /// The version `current` points at, or empty.
+    QString currentVersion() const;
+
+private:
+    QString unpack(int fd, const QString& into) const;
+    QString probeVersion(const QString& binary, const QString& expected) const;
+    QString switchCurrent(const QString& version) const;
+    void removeLeftovers() const;
+    bool step(Step s) const { return !m_stepHook || m_stepHook(s); }
+
+    QString m_root;
+    std::function<bool(Step)> m_stepHook;
+};

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "LinuxUpdater.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <unistd.h>
+
+#include "LinuxInstaller.h"
+
+#ifndef ORVIX_APP_VERSION
+#error "ORVIX_APP_VERSION must name the version of this build"
+#endif
+
+namespace {
+constexpr int kFirstCheckMs = 8000;
+constexpr int kRepeatMs = 6 * 60 * 60 * 1000;
+constexpr int kQuitDelayMs = 300;
+const QString kArchiveName = QStringLiteral("orvix-dialer-update.tar.gz");
+
+QString quoted(const QString& text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+void restartDetached(const QString& program, const QStringList& arguments)
+{
+    if (!QProcess::startDetached(program, arguments))
+        qWarning().noquote() << "[Updater] could not start the new version" << quoted(program);
+    QTimer::singleShot(kQuitDelayMs, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+} // namespace
+
+QString LinuxUpdater::runningVersion()
+{
+    return QStringLiteral(ORVIX_APP_VERSION);
+}
+
+QString LinuxUpdater::installRootOfThisProcess()
+{
+    return LinuxInstaller::rootForExecutable(QCoreApplication::applicationFilePath());
+}
+
+QString LinuxUpdater::defaultDownloadParent()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvix-dialer/updates");
+}
+
+LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, QObject* parent)
+    : LinuxUpdater(nam, Options(), parent)
+{
+}
+
+LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject* parent)
+    : QObject(parent)
+    , m_nam(nam)
+    , m_options(std::move(options))
+    , m_download(new VerifiedDownload(nam, this))
+    , m_repeat(new QTimer(this))
+{
+    if (!m_options.restart)
+        m_options.restart = restartDetached;
+    m_download->setMaxBytes(m_options.maxBytes);
+    connect(m_download, &VerifiedDownload::progress, this, [this](qint64 received, qint64 total) {
+        if (total < 1)
+            return;
+        const int percent = int(received * 100 / total);
+        if (percent != m_downloadPercent) {
+            m_downloadPercent = percent;
+            emit changed();
+        }
+    });
+    connect(m_download, &VerifiedDownload::finished, this, &LinuxUpdater::onDownloadFinished);
+    if (m_options.timers) {
+        QTimer::singleShot(kFirstCheckMs, this, [this] { check(false); });
+        m_repeat->setInterval(kRepeatMs);
+        connect(m_repeat, &QTimer::timeout, this, [this] { check(false); });
+        m_repeat->start();
+    }
+}
+
+LinuxUpdater::~LinuxUpdater() = default;
+
+void LinuxUpdater::setState(const QString& state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit changed();
+}
+
+void LinuxUpdater::checkForUpdates()
+{
+    check(true);
+}
+
+void LinuxUpdater::check(bool userAsked)
+{
+    if (m_state == QLatin1String("downloading") || m_state == QLatin1String("checking")
+        || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty())
+        return;
+    setState(QStringLiteral("checking"));
+    m_errorMessage.clear();
+
+    const QUrl feed = UpdateManifest::feedUrl();
+    if (!UpdateManifest::isSecureTransport(feed)) {
+        qWarning().noquote() << "[Updater] refusing insecure feed:" << feed.toString();
+        m_errorMessage = userAsked ? QStringLiteral("Couldn't reach the update server") : QString();
+        setState(userAsked ? QStringLiteral("check-failed") : QStringLiteral("idle"));
+        emit changed();
+        return;
+    }
+    QNetworkRequest request(feed);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
+    QNetworkReply* reply = m_nam->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            qInfo().noquote() << "[Updater] check failed:" << reply->errorString();
+            if (userAsked) {
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                m_errorMessage = status == 404 ? QStringLiteral("No update has been published yet")
+                                               : QStringLiteral("Couldn't reach the update server");
+            }
+            setState(userAsked ? QStringLiteral("check-failed") : QStringLiteral("idle"));
+            emit changed();
+            return;
+        }
+        const UpdateManifest m = UpdateManifest::parse(reply->readAll());
+        m_latestVersion = m.version;
+        m_releaseNotes = m.notes;
+        m_downloadUrl = m.url;
+        m_expectedSha256 = m.sha256;
+        const QString refusal = m.refusal(m_options.currentVersion);
+        if (!refusal.isEmpty()) {
+            qWarning().noquote() << "[Updater] refusing update:" << quoted(refusal) << quoted(m.url);
+            m_downloadUrl.clear();
+            m_errorMessage = refusal;
+            setState(QStringLiteral("error"));
+            emit changed();
+            return;
+        }
+        m_updateAvailable = !m.version.isEmpty() && isNewer(m.version, m_options.currentVersion) && !m_dismissed;
+        qInfo().noquote() << "[Updater] current=" << quoted(m_options.currentVersion) << "latest="
+                          << quoted(m_latestVersion) << "updateAvailable=" << (m_updateAvailable ? "true" : "false");
+        setState(m_updateAvailable ? QStringLiteral("available") : QStringLiteral("checked"));
+        emit changed();
+    });
+}
+
+void LinuxUpdater::downloadAndInstall()
+{
+    if (m_state == QLatin1String("downloading") || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty())
+        return;
+    // Only an offer that a check found newer, and that passed the feed's rules, is fetched.
+    if (m_downloadUrl.isEmpty() || !m_updateAvailable) {
+        check(true);
+        return;
+    }
+    if (!canInstall()) {
+        fail(QStringLiteral("This copy can't update itself — install the new version with its package"));
+        return;
+    }
+    if (!m_download->start(QUrl(m_downloadUrl), m_expectedSha256, m_options.downloadParent, kArchiveName)) {
+        m_errorMessage = QStringLiteral("Could not write the update file");
+        setState(QStringLiteral("error"));
+        return;
+    }
+    m_pendingVersion.clear();
+    m_downloadPercent = 0;
+    setState(QStringLiteral("downloading"));
+}
+
+void LinuxUpdater::onDownloadFinished(VerifiedDownload::Outcome outcome)
+{
+    switch (outcome) {
+    case VerifiedDownload::Verified:
+        m_downloadPercent = 100;
+        m_pendingVersion = m_latestVersion;
+        setState(QStringLiteral("ready"));
+        installWhenIdle();
+        return;
+    case VerifiedDownload::CannotWrite:
+        m_errorMessage = QStringLiteral("Could not write the update file");
+        break;
+    case VerifiedDownload::Failed:
+        m_errorMessage = QStringLiteral("Download failed — please try again");
+        break;
+    case VerifiedDownload::RedirectRefused:
+        m_errorMessage = QStringLiteral("Update rejected: unexpected download location");
+        break;
+    case VerifiedDownload::TooLarge:
+        m_errorMessage = QStringLiteral("Update was larger than allowed and was discarded");
+        break;
+    case VerifiedDownload::Mismatch:
+        m_errorMessage = QStringLiteral("Update failed verification and was discarded");
+        break;
+    }
+    setState(QStringLiteral("error"));
+    emit changed();
+}
+
+void LinuxUpdater::setCallActive(bool active)
+{
+    if (active == m_callActive)
+        return;
+    m_callActive = active;
+    if (!active && !m_pendingVersion.isEmpty())
+        installWhenIdle();
+}
+
+void LinuxUpdater::installWhenIdle()
+{
+    if (m_callActive) {
+        qInfo("[Updater] update ready — waiting for the call to end");
+        return;
+    }
+    const QString version = m_pendingVersion;
+    m_pendingVersion.clear();
+    setState(QStringLiteral("installing"));
+    qInfo().noquote() << "[Updater] installing" << quoted(m_download->path());
+    LinuxInstaller installer(m_options.installRoot);
+    const QString error = installer.install(m_download->fd(), version);
+    m_download->discard();
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "[Updater] install failed" << quoted(error);
+        m_updateAvailable = !m_dismissed;
+        fail(QStringLiteral("The install failed — please try again"));
+        return;
+    }
+    qInfo().noquote() << "[Updater] installed; relaunching" << quoted(installer.launcher());
+    m_options.restart(installer.launcher(), { QStringLiteral("--wait-pid"), QString::number(::getpid()) });
+}
+
+void LinuxUpdater::fail(const QString& message)
+{
+    m_errorMessage = message;
+    setState(QStringLiteral("error"));
+    emit changed();
+}
+
+void LinuxUpdater::dismiss()
+{
+    m_updateAvailable = false;
+    m_dismissed = true;
+    setState(QStringLiteral("idle"));
+    emit changed();
+}

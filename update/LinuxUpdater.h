@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "UpdateManifest.h"
+#include "VerifiedDownload.h"
+
+class QNetworkAccessManager;
+class QTimer;
+
+/// The "updater": checks the update feed, offers a newer version, downloads and verifies it, and
+/// installs it beside the running one in the per-user layout of scripts/install, then restarts.
+/// A client running from anywhere else reports updates but does not install them. Nothing is
+/// installed or restarted while a call is up. Lives on the GUI thread; so do all its callbacks.
+class LinuxUpdater : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY changed)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
+    Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY changed)
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(int downloadPercent READ downloadPercent NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool canInstall READ canInstall CONSTANT)
+public:
+    /// What differs between the application and a test.
+    struct Options
+    {
+        QString currentVersion = runningVersion();
+        /// The per-user install root; empty when this copy cannot install updates itself.
+        QString installRoot = installRootOfThisProcess();
+        /// Where private download directories are made.
+        QString downloadParent = defaultDownloadParent();
+        qint64 maxBytes = VerifiedDownload::kDefaultMaxBytes;
+        bool timers = true;
+        /// Starts the new version and ends this process; default: detached start with
+        /// "--wait-pid <this pid>", quit 300 ms later.
+        std::function<void(const QString& program, const QStringList& arguments)> restart;
+    };
+
+    /// The version this build reports (also `orvix-dialer --version`).
+    static QString runningVersion();
+    static QString installRootOfThisProcess();
+    static QString defaultDownloadParent();
+
+    LinuxUpdater(QNetworkAccessManager* nam, QObject* parent = nullptr);
+    LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject* parent = nullptr);
+    ~LinuxUpdater() override;
+
+    QString currentVersion() const { return m_options.currentVersion; }
+    QString latestVersion() const { return m_latestVersion; }
+    bool updateAvailable() const { return m_updateAvailable; }
+    QString releaseNotes() const { return m_releaseNotes; }
+    QString state() const { return m_state; }
+    int downloadPercent() const { return m_downloadPercent; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool canInstall() const { return !m_options.installRoot.isEmpty(); }
+    QString installRoot() const { return m_options.installRoot; }
+
+    Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE void downloadAndInstall();
+    Q_INVOKABLE void dismiss();
+
+    /// Whether a call (or its wrap-up) is up. A verified update waits in "ready" until it ends.
+    void setCallActive(bool active);
+
+    static bool isNewer(const QString& a, const QString& b) { return UpdateManifest::isNewer(a, b); }
+    static bool isTrustedDownload(const QString& url) { return UpdateManifest::isTrustedDownload(url); }
+
+    /// Test seam: the download, for planting a link before its file is created.
+    VerifiedDownload* download() const { return m_download; }
+
+signals:
+    void changed();
+
+private:
+    void check(bool userAsked);
+    void onDownloadFinished(VerifiedDownload::Outcome outcome);
+    void installWhenIdle();
+    void fail(const QString& message);
+    void setState(const QString& state);
+
+    QNetworkAccessManager* m_nam;
+    Options m_options;
+    VerifiedDownload* m_download;
+    QTimer* m_repeat;
+    QString m_latestVersion;
+    QString m_releaseNotes;
+    QString m_state = QStringLiteral("idle");
+    QString m_errorMessage;
+    QString m_downloadUrl;
+    QString m_expectedSha256;
+    QString m_pendingVersion; // the verified download's version, held while a call is up
+    int m_downloadPercent = 0;
+    bool m_updateAvailable = false;
+    bool m_dismissed = false;
+    bool m_callActive = false;
+};

@@ -1,0 +1,14 @@
+# the update check and its rules, the verified download, the archive check and the per-user install
+list(APPEND orvix_update_sources
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveCheck.cpp ${CMAKE_CURRENT_LIST_DIR}/ArchiveCheck.h
+  ${CMAKE_CURRENT_LIST_DIR}/LinuxInstaller.cpp ${CMAKE_CURRENT_LIST_DIR}/LinuxInstaller.h
+  ${CMAKE_CURRENT_LIST_DIR}/LinuxUpdater.cpp ${CMAKE_CURRENT_LIST_DIR}/LinuxUpdater.h
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateManifest.cpp ${CMAKE_CURRENT_LIST_DIR}/UpdateManifest.h
+  ${CMAKE_CURRENT_LIST_DIR}/VerifiedDownload.cpp ${CMAKE_CURRENT_LIST_DIR}/VerifiedDownload.h
+)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/LinuxUpdater.cpp PROPERTIES
+  COMPILE_DEFINITIONS "ORVIX_APP_VERSION=\"${PROJECT_VERSION}\"")
+# the archive is read here before tar unpacks it
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+list(APPEND orvix_update_libs ZLIB::ZLIB OpenSSL::Crypto)
