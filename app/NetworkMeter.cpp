@@ -32,9 +32,16 @@ void NetworkMeter::addRecv(qint64 bytes)
 
 void NetworkMeter::sample()
 {
-    m_upKbps = double(m_secondSent) * 0.008;
-    m_downKbps = double(m_secondRecv) * 0.008;
+    const double up = double(m_secondSent) * 0.008;
+    const double down = double(m_secondRecv) * 0.008;
+    const qint64 total = m_totalSent + m_totalRecv;
     m_secondSent = 0;
     m_secondRecv = 0;
+    // A quiet second repeats the last one: the bindings on the meter need not run again.
+    if (up == m_upKbps && down == m_downKbps && total == m_announcedTotal)
+        return;
+    m_upKbps = up;
+    m_downKbps = down;
+    m_announcedTotal = total;
     emit changed();
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 /// Process-wide traffic meter: adds up bytes and, once a second, turns the last second into kbit/s.
+/// sessionMB reads the running total; it is announced with the once-a-second sample.
 /// GUI thread only, apart from the one-time creation in instance().
 class NetworkMeter : public QObject
 {
@@ -31,9 +32,11 @@ public:
     qint64 totalReceived() const { return m_totalRecv; }
 
     /// Closes the current second: rates from its bytes, then a fresh second. Runs every 1000 ms.
+    /// Emits changed() only when a rate or the session total differs from the last announcement.
     void sample();
 
 signals:
+    /// A published value changed; a second like the one before emits nothing.
     void changed();
 
 private:
@@ -45,5 +48,6 @@ private:
     qint64 m_totalRecv = 0;
     double m_upKbps = 0.0;
     double m_downKbps = 0.0;
+    qint64 m_announcedTotal = 0; // bytes behind sessionMB at the last changed()
     QTimer m_timer;
 };

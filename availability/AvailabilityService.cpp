@@ -79,6 +79,7 @@ AvailabilityService::AvailabilityService(GraphQLClient* graphql, Store* store, Q
     , m_kestrin(new KestrinClient(graphql, store, this))
     , m_mode(store->presenceMode())
 {
+    m_announced = published();
 }
 
 AvailabilityService::~AvailabilityService() = default;
@@ -131,6 +132,44 @@ QString AvailabilityService::effectiveToken() const
     return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
 }
 
+bool AvailabilityService::Published::operator==(const Published& o) const
+{
+    return loading == o.loading && updating == o.updating && isAvailable == o.isAvailable
+        && isAdmin == o.isAdmin && dialerAccess == o.dialerAccess && dialerAccessChecked == o.dialerAccessChecked
+        && copilotChecked == o.copilotChecked && copilotEnabled == o.copilotEnabled
+        && noiseCancellationEnabled == o.noiseCancellationEnabled
+        && liveTranscriptEnabled == o.liveTranscriptEnabled && accountAdminId == o.accountAdminId
+        && mode == o.mode && mappedAccounts == o.mappedAccounts;
+}
+
+AvailabilityService::Published AvailabilityService::published() const
+{
+    return { m_loading, m_updating, m_isAvailable, m_isAdmin, m_dialerAccess, m_dialerAccessChecked,
+        m_copilotChecked, m_copilotEnabled, m_noiseCancellationEnabled, m_liveTranscriptEnabled,
+        m_accountAdminId, m_mode, m_mappedAccounts };
+}
+
+void AvailabilityService::notifyIfChanged()
+{
+    if (!m_settling)
+        announce();
+}
+
+void AvailabilityService::announce()
+{
+    const Published now = published();
+    if (now == m_announced)
+        return;
+    m_announced = now;
+    emit changed();
+}
+
+void AvailabilityService::settle()
+{
+    m_settling = false;
+    notifyIfChanged();
+}
+
 // -- presence ---------------------------------------------------------------------------------------
 
 void AvailabilityService::setMode(const QString& mode)
@@ -144,7 +183,7 @@ void AvailabilityService::setMode(const QString& mode)
     qInfo().noquote() << "[Availability] presence status ->" << m_mode << "available=" << flag(m_isAvailable);
     writeDbAvailability(m_isAvailable);
     pushKestrinAvailability(readyNow());
-    emit changed();
+    announce();
 }
 
 void AvailabilityService::setBusy(bool busy)
@@ -221,7 +260,7 @@ void AvailabilityService::toggle()
     if (m_updating || m_mappingId.isEmpty())
         return;
     m_updating = true;
-    emit changed();
+    announce();
     const bool legacy = m_legacy;
     const QString root = legacy ? QStringLiteral("update_rbac_user_mapping")
                                 : QStringLiteral("update_orvix_rbac_user_mapping");
@@ -239,7 +278,7 @@ void AvailabilityService::toggle()
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] toggle FAILED:" << error;
                 emit this->error(error);
-                emit changed();
+                announce();
                 return;
             }
             const QJsonArray returning
@@ -247,7 +286,7 @@ void AvailabilityService::toggle()
             const QJsonValue available = returning.at(0).toObject().value(QStringLiteral("is_available"));
             if (available.isBool())
                 m_isAvailable = available.toBool();
-            emit changed();
+            announce();
         }));
 }
 
@@ -272,7 +311,8 @@ void AvailabilityService::reset()
     m_dialerAccess = false;
     m_dialerAccessChecked = false;
     m_copilotEnabled = false;
-    emit changed();
+    m_settling = false;
+    announce();
 }
 
 // -- account discovery ------------------------------------------------------------------------------
@@ -284,7 +324,9 @@ void AvailabilityService::fetch()
     // A newer discovery supersedes the replies of the ones still in flight.
     ++m_discoveryEpoch;
     m_loading = true;
-    emit changed();
+    // The start is announced at once (the interface shows the loading); the rest when it settles.
+    announce();
+    m_settling = true;
     const Stamp s = stamp();
     m_graphql->requestWithStatus(Endpoints::Orvix, kRbacMappedAccounts,
         { { QStringLiteral("account_admin_id"), s.userId } }, m_store->authToken(),
@@ -326,7 +368,7 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
         m_mappedAccounts.append(entry.toVariant());
         ids.append(entry.id);
     }
-    emit changed();
+    notifyIfChanged();
 
     const QString remembered = m_store->preferredAdminId();
     if (!remembered.isEmpty()) {
@@ -464,8 +506,8 @@ void AvailabilityService::applyMapping(
     m_store->tenantId = ownAccount ? m_store->userId() : m_accountAdminId;
     if (ownAccount) {
         m_store->tenantToken.clear();
-        fetchCopilotEntitlement();
-        emit changed();
+        if (!fetchCopilotEntitlement())
+            settle();
     } else {
         mintEffectiveToken();
     }
@@ -485,8 +527,9 @@ void AvailabilityService::switchToAccount(const QString& adminId)
             return;
     }
     m_store->setPreferredAdminId(adminId);
-    // A discovery still in flight must not undo the agent's choice.
+    // A discovery still in flight must not undo the agent's choice; the switch settles as one.
     ++m_discoveryEpoch;
+    m_settling = true;
     if (adminId.isEmpty()) {
         qInfo("[Availability] switching back to own account");
         applyMapping(false, QString(), false, QString(), false);
@@ -501,7 +544,7 @@ void AvailabilityService::onFetchError(const GraphQLClient::Result& r)
     m_loading = false;
     qWarning().noquote() << "[Availability] fetch FAILED:" << r.error << "userId=" << userId;
     emit error(r.error);
-    emit changed();
+    settle();
     // Only the backend's own answer ends the session: a proxy's demand for credentials or a
     // certificate problem on the way must not sign the agent out.
     const bool fromBackend = r.graphqlError || r.httpStatus == 401;
@@ -557,8 +600,8 @@ void AvailabilityService::mintEffectiveToken()
             m_store->tenantToken = token;
             scheduleReMint(token);
             qInfo().noquote() << "[Availability] switched into admin tenant" << tenant;
-            fetchCopilotEntitlement();
-            emit changed();
+            if (!fetchCopilotEntitlement())
+                settle();
         }));
 }
 
@@ -568,8 +611,8 @@ void AvailabilityService::fallBackToOwnTenant()
 {
     m_store->tenantToken.clear();
     m_store->tenantId = m_store->userId();
-    fetchCopilotEntitlement();
-    emit changed();
+    if (!fetchCopilotEntitlement())
+        settle();
 }
 
 void AvailabilityService::scheduleReMint(const QString& token)
@@ -593,7 +636,7 @@ void AvailabilityService::onReMintDue()
 
 // -- features, overrides, device --------------------------------------------------------------------
 
-void AvailabilityService::fetchCopilotEntitlement()
+bool AvailabilityService::fetchCopilotEntitlement()
 {
     const QString user = m_store->userId();
     const QString tenant = m_store->tenantId.isEmpty() ? user : m_store->tenantId;
@@ -603,7 +646,7 @@ void AvailabilityService::fetchCopilotEntitlement()
     if (!user.isEmpty() && user != tenant)
         ids.append(user);
     if (ids.isEmpty())
-        return;
+        return false;
     const Stamp s = stamp();
     const qsizetype asked = ids.size();
     m_graphql->request(Endpoints::Orvix, kClientFeatures, { { QStringLiteral("ids"), ids } },
@@ -643,18 +686,20 @@ void AvailabilityService::fetchCopilotEntitlement()
             qInfo().noquote() << "[Availability] noise cancellation: enabled="
                               << flag(m_noiseCancellationEnabled);
             registerDesktopDevice();
-            fetchMemberOverride();
+            const bool overridesAsked = fetchMemberOverride();
             qInfo().noquote() << "[Availability] live transcript: enabled=" << flag(m_liveTranscriptEnabled);
-            emit changed();
+            if (!overridesAsked)
+                settle();
         }));
+    return true;
 }
 
-void AvailabilityService::fetchMemberOverride()
+bool AvailabilityService::fetchMemberOverride()
 {
     const QString member = m_store->userId();
     const QString admin = m_store->tenantId.isEmpty() ? member : m_store->tenantId;
     if (admin.isEmpty() || member.isEmpty() || admin == member)
-        return;
+        return false;
     const Stamp s = stamp();
     m_graphql->request(Endpoints::Orvix, kMemberOverride,
         { { QStringLiteral("admin"), admin }, { QStringLiteral("member"), member } }, effectiveToken(),
@@ -702,14 +747,15 @@ void AvailabilityService::fetchMemberOverride()
             qInfo().noquote() << "[Availability] member" << member.left(8)
                               << "overrides applied:" << notes.join(QLatin1Char(' '));
             settleTenant();
-            emit changed();
         }));
+    return true;
 }
 
 void AvailabilityService::settleTenant()
 {
     if (!m_isAdmin && !m_accountAdminId.isEmpty() && !m_dialerAccess)
         qInfo().noquote() << QStringLiteral("[Availability] %1 has no dialer").arg(m_accountAdminId);
+    settle();
 }
 
 void AvailabilityService::registerDesktopDevice()

@@ -19,6 +19,10 @@ class Store;
 /// Replies of the account discovery, the token minting, the feature query and the member
 /// overrides are stamped: one that arrives for an earlier account, or from before a sign-out
 /// (reset) or another user's sign-in, is dropped. GUI thread only.
+///
+/// `changed` fires only when a published value differs from what was last announced. A
+/// discovery (fetch or account switch) holds its intermediate steps back and announces the
+/// settled account, features and overrides once; the agent's own actions announce at once.
 class AvailabilityService : public QObject
 {
     Q_OBJECT
@@ -109,6 +113,7 @@ public:
     static bool isAuthError(const QString& message);
 
 signals:
+    /// Some published value differs from the last announcement.
     void changed();
     /// A discovery query or a toggle write failed.
     void error(const QString& message);
@@ -125,6 +130,23 @@ private:
         QString userId;
     };
     Stamp stamp() const;
+
+    /// Every value the properties publish, to tell a real change from a repeat.
+    struct Published
+    {
+        bool loading, updating, isAvailable, isAdmin, dialerAccess, dialerAccessChecked;
+        bool copilotChecked, copilotEnabled, noiseCancellationEnabled, liveTranscriptEnabled;
+        QString accountAdminId, mode;
+        QVariantList mappedAccounts;
+        bool operator==(const Published& o) const;
+    };
+    Published published() const;
+    /// Announces a change unless a discovery is settling or nothing published changed.
+    void notifyIfChanged();
+    /// Announces a change, discovery or not, unless nothing published changed.
+    void announce();
+    /// The discovery in flight is done: announce what it settled.
+    void settle();
     bool sameSession(const Stamp& s) const;
     bool sameDiscovery(const Stamp& s) const;
     bool sameAccount(const Stamp& s) const;
@@ -142,8 +164,9 @@ private:
     void scheduleReMint(const QString& token);
     void onReMintDue();
 
-    void fetchCopilotEntitlement();
-    void fetchMemberOverride();
+    /// Each returns false when it asked nothing (no ids), so the caller settles itself.
+    bool fetchCopilotEntitlement();
+    bool fetchMemberOverride();
     void settleTenant();
     void registerDesktopDevice();
 
@@ -179,4 +202,6 @@ private:
     quint64 m_sessionEpoch = 0;
     quint64 m_discoveryEpoch = 0;
     quint64 m_accountEpoch = 0;
+    bool m_settling = false; // a discovery is in flight; its steps are announced when it settles
+    Published m_announced;
 };

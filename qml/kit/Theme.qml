@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 pragma Singleton
 import QtQuick
+import "Motion.js" as Motion
 
 // The visual vocabulary: colours for both modes, radii, padding, fonts and motion. Every token
 // is a binding on `dark`, so switching the mode re-colours the whole interface at once.
@@ -85,7 +86,7 @@ QtObject {
     readonly property color pitchIconBg: Qt.rgba(91 / 255, 52 / 255, 214 / 255, 0.31)
 
     // motion
-    readonly property bool reducedMotion: Qt.application.arguments.indexOf("--reduced-motion") >= 0
+    readonly property bool reducedMotion: Motion.hasReducedMotion(Qt.application.arguments)
     readonly property int durFast: 120
     readonly property int dur: 220
     readonly property int durSlow: 450

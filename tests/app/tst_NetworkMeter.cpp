@@ -64,11 +64,28 @@ private slots:
         QCOMPARE(meter->totalKbps(), 0.0);
     }
 
-    void ticksEverySecondWithoutTraffic()
+    // The timer samples by itself; a second like the one before announces nothing.
+    void announcesOnlyRealChanges()
     {
-        QSignalSpy changed(NetworkMeter::instance(), &NetworkMeter::changed);
-        QVERIFY(changed.wait(2500));
-        QCOMPARE(NetworkMeter::instance()->totalKbps(), 0.0);
+        NetworkMeter* meter = NetworkMeter::instance();
+        QSignalSpy changed(meter, &NetworkMeter::changed);
+        meter->addRecv(1000);
+        QVERIFY(changed.wait(2500)); // the once-a-second tick, with traffic: announced
+        meter->sample();
+        meter->sample();
+        changed.clear();
+
+        meter->sample(); // an unchanged second: rates and total as before
+        QCOMPARE(changed.count(), 0);
+        meter->addRecv(125); // traffic: new rate and total
+        meter->sample();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(meter->downKbps(), 1.0);
+        meter->sample(); // quiet again: the rate drops to 0, a change
+        QCOMPARE(changed.count(), 2);
+        meter->sample();
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(meter->totalKbps(), 0.0);
     }
 };
 

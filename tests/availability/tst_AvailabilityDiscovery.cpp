@@ -385,6 +385,38 @@ private slots:
         QVERIFY(a->mappedAccounts().isEmpty());
     }
 
+    // -- change announcements -------------------------------------------------------------------
+
+    // A discovery announces once, with everything settled: account, features and overrides.
+    // A second fetch also announces its start (loading again), and nothing else in between.
+    void oneAnnouncementPerDiscovery_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("adminId");
+        QTest::newRow("own account") << "" << "";
+        QTest::newRow("under an administrator (token, features, overrides)") << kNorthwind << kNorthwind;
+    }
+
+    void oneAnnouncementPerDiscovery()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, adminId);
+        store()->setPreferredAdminId(remembered);
+        auto a = makeService();
+        QList<bool> settledAtSignal;
+        connect(a.get(), &AvailabilityService::changed, this,
+            [&] { settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId); });
+
+        a->fetch();
+        QVERIFY(settle(*a));
+        QCOMPARE(settledAtSignal, (QList<bool> { true }));
+
+        settledAtSignal.clear();
+        a->fetch();
+        QVERIFY(settle(*a));
+        QCOMPARE(settledAtSignal, (QList<bool> { false, true }));
+    }
+
     // -- switching ------------------------------------------------------------------------------
 
     void switchingAccounts()

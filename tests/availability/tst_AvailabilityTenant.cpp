@@ -375,8 +375,8 @@ private slots:
         QCOMPARE(a->liveTranscriptEnabled(), transcript);
         QCOMPARE(a->copilotEnabled(), copilot);
         QCOMPARE(store()->dialerAccessCached(), dialer);
-        // The feature answer notifies once; an override notifies again only when it applied something.
-        QCOMPARE(changesAfterFeatures, note.isEmpty() ? 1 : 2);
+        // Features and overrides are announced together, once, overrides applied or not.
+        QCOMPARE(changesAfterFeatures, 1);
     }
 
     // -- the device row and the tokens ------------------------------------------------------------

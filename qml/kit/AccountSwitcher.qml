@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "AccountLabels.js" as AccountLabels
+
+// The header pill that shows the account worked in and the agent's role there, with a popup to
+// move between the own account and the parent accounts. It only reports a choice through `pick`;
+// the host switches and feeds `currentId` back.
+Rectangle {
+    id: root
+
+    // Label of the agent's own account.
+    property string ownLabel: qsTr("My account")
+    // The parent accounts, each {"id", "name"}, in display order.
+    property var accounts: []
+    // Id of the account worked in; "" is the own account.
+    property string currentId: ""
+    // The agent's role label per account id ("" = own account), from the permissions.
+    readonly property var roles: typeof dialerPerms !== "undefined" && dialerPerms ? dialerPerms.accountRoles : ({})
+    // Label of the account worked in.
+    readonly property string currentLabel: shown(AccountLabels.currentLabel(ownLabel, accounts, currentId))
+    // Working in another account than the own one.
+    readonly property bool switched: currentId !== ""
+    // The agent's role in the account worked in.
+    readonly property string currentRole: roleIn(currentId)
+    // The popup, for hosts and review pages that open it.
+    readonly property alias popup: popup
+
+    // The agent chose an account; "" means back to the own account.
+    signal pick(string adminId)
+
+    function roleIn(id) { return AccountLabels.roleIn(roles, id) }
+
+    // A label as this agent may see it: an account named by a number follows the masking rule.
+    function shown(text) {
+        if (typeof dialerPerms === "undefined" || !dialerPerms)
+            return text
+        return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
+    }
+
+    implicitHeight: 28
+    implicitWidth: content.implicitWidth + 20
+    radius: 8
+    color: switched ? Theme.brandSoft : (pillMouse.containsMouse ? Theme.surfaceHover : "transparent")
+    border.width: switched ? 1 : 0
+    border.color: Theme.brand
+
+    RowLayout {
+        id: content
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.width - 20)
+        spacing: 6
+
+        Icon {
+            name: "user"
+            size: 13
+            color: root.switched ? Theme.brand : Theme.textDim
+        }
+        Text {
+            id: pillText
+            objectName: "pillText"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 190
+            text: AccountLabels.pillText(root.currentLabel, root.currentRole)
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root.switched ? Theme.brand : Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.bold: root.switched
+        }
+        Icon {
+            name: "chevron-down"
+            size: 12
+            color: Theme.textFaint
+        }
+    }
+
+    MouseArea {
+        id: pillMouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: popup.open()
+    }
+
+    PlainToolTip {
+        objectName: "pillTip"
+        text: pillText.text
+        visible: pillMouse.containsMouse && pillText.truncated
+    }
+
+    component AccountRow: Rectangle {
+        id: row
+
+        property string label: ""
+        property string role: ""
+        property bool selected: false
+
+        signal activated()
+
+        implicitHeight: 38
+        radius: 8
+        color: selected ? Theme.brandSoft : (rowMouse.containsMouse ? Theme.surfaceHover : "transparent")
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 11
+            anchors.rightMargin: 11
+            spacing: 9
+
+            Text {
+                id: rowLabel
+                objectName: "rowLabel"
+                Layout.fillWidth: true
+                text: row.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                font.bold: row.selected
+            }
+            Text {
+                objectName: "rowRole"
+                visible: row.role !== ""
+                text: row.role
+                textFormat: Text.PlainText
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+            }
+            Text {
+                objectName: "rowCheck"
+                visible: row.selected
+                text: "✓"
+                color: Theme.brand
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                font.bold: true
+            }
+        }
+
+        MouseArea {
+            id: rowMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: row.activated()
+        }
+
+        PlainToolTip {
+            objectName: "rowTip"
+            text: row.label
+            visible: rowMouse.containsMouse && rowLabel.truncated
+        }
+    }
+
+    Popup {
+        id: popup
+        y: root.height + 6
+        x: 0
+        width: 280
+        padding: 6
+        // Kept below the pill and inside the window: a long list is cut there and scrolls.
+        property real topInWindow: 0
+        height: Math.min(implicitHeight, Math.max(80, root.Window.height - topInWindow - bottomMargin))
+        onAboutToShow: topInWindow = root.mapToItem(null, 0, root.height + 6).y
+        topMargin: 8
+        bottomMargin: 8
+        leftMargin: 8
+        rightMargin: 8
+        modal: true
+        dim: false
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        background: Rectangle {
+            radius: 12
+            color: Theme.bgTop
+            border.width: 1
+            border.color: Theme.borderHover
+        }
+
+        contentItem: Flickable {
+            id: flick
+            objectName: "accountList"
+            implicitHeight: list.implicitHeight
+            contentHeight: list.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: VScrollBar {}
+
+            Column {
+                id: list
+                width: flick.width
+                spacing: 2
+
+                Text {
+                    text: qsTr("Work in")
+                    leftPadding: 10
+                    topPadding: 6
+                    bottomPadding: 2
+                    color: Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+                AccountRow {
+                    objectName: "ownRow"
+                    width: list.width
+                    label: root.ownLabel
+                    role: root.roleIn("")
+                    selected: !root.switched
+                    onActivated: {
+                        root.pick("")
+                        popup.close()
+                    }
+                }
+                Item {
+                    width: list.width
+                    height: 9
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: Theme.border
+                    }
+                }
+                Repeater {
+                    model: root.accounts
+                    AccountRow {
+                        required property var modelData
+                        width: list.width
+                        label: root.shown(modelData.name === undefined ? "" : String(modelData.name))
+                        role: root.roleIn(modelData.id)
+                        selected: root.currentId === modelData.id
+                        onActivated: {
+                            root.pick(modelData.id)
+                            popup.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import "LanguageLogic.js" as Logic
+
+// A compact pill showing the live transcription's language that opens a list of the languages
+// the bridge accepts; choosing one asks the call controller to switch.
+Item {
+    id: root
+
+    // The call controller; the context object by default.
+    property var controller: typeof call !== "undefined" ? call : null
+    // The language in force, an English name such as "Hindi"; empty when none is known.
+    property string current: root.controller ? root.controller.transcriptionLanguage : ""
+    // A switch has been sent and is neither confirmed nor given up yet.
+    property bool pending: root.controller ? root.controller.switchingLanguage : false
+    // Set by the host while the call's media connection is up.
+    property bool live: false
+    // The pill takes the pointer only while this holds.
+    readonly property bool switchable: root.live && !root.pending
+    // Draws the hovered look without a pointer, for previews of the kit.
+    property bool hoverPreview: false
+    // The dropdown, for hosts that place or preview it.
+    readonly property alias popup: dropdown
+    readonly property bool hovered: root.switchable && (pointer.containsMouse || root.hoverPreview)
+
+    readonly property var rows: root.controller ? root.controller.transcriptionLanguages : []
+    readonly property bool isOpen: dropdown.visible
+    readonly property string pillText: Logic.pillText(root.rows, root.current, root.pending,
+        qsTr("Language"), qsTr("Switching…"))
+
+    // The short label shown for a language value.
+    function shortLabel(k) {
+        return Logic.shortLabel(root.rows, k, qsTr("Language"))
+    }
+
+    implicitWidth: pill.implicitWidth
+    implicitHeight: 26
+
+    Rectangle {
+        id: pill
+        objectName: "pill"
+        anchors.fill: parent
+        implicitWidth: label.implicitWidth + chevron.implicitWidth + 26
+        radius: 7
+        // The accent's fractions, fixed: the open tint does not follow branding.
+        color: root.isOpen ? Qt.rgba(0.486, 0.227, 0.929, 0.16)
+            : root.hovered ? Qt.rgba(1, 1, 1, 0.06) : Theme.cardInput
+        border.width: 1
+        border.color: root.isOpen ? Theme.brand : root.hovered ? Theme.borderHover : Theme.borderHard
+        opacity: root.switchable ? 1.0 : 0.5
+        Behavior on color {
+            ColorAnimation { duration: Theme.durFast }
+        }
+        Behavior on border.color {
+            ColorAnimation { duration: Theme.durFast }
+        }
+        Behavior on opacity {
+            NumberAnimation { duration: Theme.durFast }
+        }
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 5
+
+            Text {
+                id: label
+                objectName: "label"
+                anchors.verticalCenter: parent.verticalCenter
+                // A long value reported by the bridge elides instead of widening past the header.
+                width: Math.max(0, Math.min(implicitWidth, root.width - 26 - chevron.implicitWidth))
+                text: root.pillText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+                color: root.pending ? Theme.textDim : Theme.text
+            }
+            Text {
+                id: chevron
+                objectName: "chevron"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !root.pending
+                text: "▾"
+                textFormat: Text.PlainText
+                font.family: Theme.fontUi
+                font.pixelSize: 9
+                color: Theme.textFaint
+            }
+        }
+
+        MouseArea {
+            id: pointer
+            anchors.fill: parent
+            enabled: root.switchable
+            hoverEnabled: root.switchable
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                if (dropdown.visible)
+                    dropdown.close()
+                else
+                    dropdown.open()
+            }
+        }
+    }
+
+    Popup {
+        id: dropdown
+        objectName: "languagePopup"
+        // Right-aligned with the pill: it sits near the right edge of its header.
+        x: root.width - width
+        y: root.height + 5
+        width: 210
+        // Popups are clipped at the window edge: cap to the room below the pill and scroll.
+        height: Math.min(list.contentHeight + 8, 280, Math.max(60, dropdown.room - 8))
+        padding: 4
+        margins: 4
+        // Focus, so that Escape closes it.
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+        // Room below the pill, measured when it opens.
+        property real room: 280
+
+        onAboutToShow: dropdown.room = root.roomBelow()
+        onOpened: list.positionViewAtIndex(list.currentIndex, ListView.Center)
+
+        background: Rectangle {
+            radius: 10
+            color: Theme.bgTop
+            border.width: 1
+            border.color: Theme.borderHover
+        }
+
+        contentItem: ListView {
+            id: list
+            objectName: "list"
+            clip: true
+            model: root.rows
+            currentIndex: Logic.currentRow(root.rows, root.current)
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                required property int index
+                readonly property bool chosen: row.modelData.k === root.current
+
+                width: list.width - 4
+                height: 30
+                hoverEnabled: true
+                padding: 0
+                leftPadding: 4
+                rightPadding: 4
+                onClicked: {
+                    if (root.controller)
+                        root.controller.setTranscriptionLanguage(row.modelData.k)
+                    dropdown.close()
+                }
+
+                contentItem: Item {
+                    Text {
+                        id: name
+                        objectName: "rowName"
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, parent.width - shortText.implicitWidth - 14)
+                        text: row.modelData.k
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        font.bold: row.chosen
+                        color: row.chosen ? Theme.brandLight : row.hovered ? Theme.text : Theme.textDim
+                        Behavior on color {
+                            ColorAnimation { duration: Theme.durFast }
+                        }
+                    }
+                    Text {
+                        id: shortText
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData.t
+                        textFormat: Text.PlainText
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        color: Theme.textFaint
+                    }
+                }
+                background: Rectangle {
+                    radius: 7
+                    color: row.hovered ? Qt.rgba(0.486, 0.227, 0.929, 0.14) : "transparent"
+                    border.width: 1
+                    border.color: row.hovered ? Qt.rgba(0.486, 0.227, 0.929, 0.32) : "transparent"
+                    Behavior on color {
+                        ColorAnimation { duration: Theme.durFast }
+                    }
+                }
+            }
+        }
+    }
+
+    // Room between the pill's bottom edge and the window's bottom edge.
+    function roomBelow() {
+        const win = root.Window.window
+        if (!win)
+            return 280
+        return win.height - root.mapToItem(null, 0, root.height).y - 5
+    }
+}

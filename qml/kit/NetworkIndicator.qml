@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import "NetworkLogic.js" as Logic
+
+// Four signal bars coloured by the link quality to the media bridge. A poor or lost link
+// pulses, a lost one is struck through; hovering shows the verdict, a click measures again.
+Item {
+    id: root
+
+    // The link-quality probe; the context object when it exists.
+    property var probe: typeof network !== "undefined" ? network : null
+
+    readonly property string level: root.probe ? root.probe.level : "unknown"
+    readonly property int bars: root.probe ? root.probe.bars : 0
+    readonly property color tint: Theme[Logic.tint(root.level)]
+    readonly property string tooltipText: Logic.tooltip(root.probe !== null,
+        root.probe ? root.probe.label : "", root.probe ? root.probe.detail : "", qsTr("Connection"))
+    // The pulse runs only while it can be seen and the application is in front.
+    readonly property bool pulsing: Logic.pulses(root.level) && root.visible
+        && Qt.application.state === Qt.ApplicationActive && !Theme.reducedMotion // qmllint disable
+
+    implicitWidth: 30
+    implicitHeight: 28
+
+    onPulsingChanged: if (!root.pulsing) root.opacity = 1.0
+
+    SequentialAnimation on opacity {
+        id: pulse
+        objectName: "pulse"
+        running: root.pulsing
+        loops: Animation.Infinite
+        NumberAnimation { to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
+        NumberAnimation { to: 1.0; duration: 700; easing.type: Easing.InOutQuad }
+    }
+
+    Row {
+        id: barRow
+        objectName: "bars"
+        anchors.centerIn: parent
+        spacing: 2
+
+        Repeater {
+            model: 4
+            delegate: Rectangle {
+                required property int index
+                anchors.bottom: parent.bottom
+                width: 3
+                height: Logic.barHeight(index)
+                radius: 1.5
+                color: Logic.filled(index, root.bars)
+                    ? root.tint : Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.22)
+                Behavior on color {
+                    ColorAnimation { duration: 220 }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: slash
+        objectName: "slash"
+        anchors.centerIn: barRow
+        visible: Logic.struck(root.level)
+        width: 22
+        height: 1.5
+        radius: 1
+        rotation: -45
+        color: Theme.red
+    }
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: if (root.probe) root.probe.probeNow()
+    }
+
+    PlainToolTip {
+        objectName: "tooltip"
+        visible: pointer.containsMouse
+        delay: 250
+        text: root.tooltipText
+    }
+}

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "PresenceModes.js" as PresenceModes
+
+// The agent's presence pill. It shows the mode it is given and reports a choice through `pick`;
+// the owner changes the presence and feeds the new mode back.
+Rectangle {
+    id: root
+
+    // The presence mode to show: "available", "away" or "dnd".
+    property string mode: "away"
+    // A presence change is in flight: dimmed, and the pill does not open.
+    property bool updating: false
+    // Dot only, for a narrow header.
+    property bool compact: false
+    // Presentation of each mode, keyed by mode.
+    readonly property var meta: {
+        var m = {}
+        for (var i = 0; i < PresenceModes.order.length; ++i) {
+            var k = PresenceModes.order[i]
+            var e = PresenceModes.meta[k]
+            var c = Theme[e.colorKey]
+            m[k] = { "label": e.label, "sub": e.sub, "color": c, "dot": c }
+        }
+        return m
+    }
+    // The entry of the current mode; "away" for an empty or unknown mode.
+    readonly property var cur: PresenceModes.isKnown(mode) ? meta[mode] : meta["away"]
+    // The popup, for hosts and review pages that open it.
+    readonly property alias popup: popup
+
+    signal pick(string mode)
+
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    implicitWidth: content.implicitWidth + 22
+    implicitHeight: 28
+    radius: 14
+    color: tint(cur.color, 0.16)
+    border.width: 1
+    border.color: cur.color
+    opacity: updating ? 0.6 : 1
+
+    RowLayout {
+        id: content
+        anchors.centerIn: parent
+        spacing: 7
+
+        Rectangle {
+            implicitWidth: 8
+            implicitHeight: 8
+            radius: 4
+            color: root.cur.dot
+        }
+        Text {
+            visible: !root.compact
+            text: root.cur.label
+            color: root.cur.color
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            font.bold: true
+        }
+        Text {
+            visible: !root.compact
+            text: "▾"
+            color: Theme.textFaint
+            font.family: Theme.fontUi
+            font.pixelSize: 9
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: !root.updating
+        cursorShape: Qt.PointingHandCursor
+        onClicked: popup.open()
+    }
+
+    Popup {
+        id: popup
+        y: root.height + 6
+        x: root.width - width
+        width: 268
+        padding: 6
+        topMargin: 8
+        bottomMargin: 8
+        modal: true
+        dim: false
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        background: Rectangle {
+            radius: 14
+            color: Theme.bgTop
+            border.width: 1
+            border.color: Theme.borderHover
+        }
+
+        contentItem: Column {
+            spacing: 2
+
+            Repeater {
+                model: PresenceModes.order
+
+                Rectangle {
+                    id: row
+                    required property string modelData
+                    readonly property var entry: root.meta[modelData]
+                    readonly property bool selected: modelData === root.mode
+
+                    width: parent.width
+                    height: 54
+                    radius: 10
+                    color: selected ? root.tint(entry.color, 0.14)
+                                    : (rowMouse.containsMouse ? Theme.surfaceHover : "transparent")
+                    border.width: selected ? 1 : 0
+                    border.color: root.tint(entry.color, 0.55)
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 11
+
+                        Rectangle {
+                            implicitWidth: 12
+                            implicitHeight: 12
+                            radius: 6
+                            color: row.entry.dot
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 1
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.entry.label
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                font.family: Theme.fontUi
+                                font.pixelSize: 13
+                                font.bold: true
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.entry.sub
+                                color: Theme.textDim
+                                elide: Text.ElideRight
+                                font.family: Theme.fontUi
+                                font.pixelSize: 11
+                            }
+                        }
+                        Text {
+                            visible: row.selected
+                            text: "✓"
+                            color: row.entry.color
+                            font.family: Theme.fontUi
+                            font.pixelSize: 14
+                            font.bold: true
+                        }
+                    }
+
+                    MouseArea {
+                        id: rowMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (row.modelData !== root.mode)
+                                root.pick(row.modelData)
+                            popup.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

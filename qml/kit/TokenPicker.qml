@@ -1,0 +1,439 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "CallingTokens.js" as CallingTokens
+
+// The calling-number picker: one-tap chips for the numbers last called from, a box whose popup
+// searches label and digits with the recent numbers first, and an origin tag per number. It
+// reports every choice through `tokenSelected` and never assigns `tokenId` itself.
+ColumnLayout {
+    id: root
+
+    // Id of the selected token; bound by the host.
+    property string tokenId: ""
+    // The popup's filter text; mirrors the search field.
+    property string query: ""
+    // The recently used token ids as last read from the store, newest first.
+    property var recentIds: []
+    readonly property var tokens: dialer.tokens || []
+    readonly property bool loading: dialer.loadingTokens
+    // The popup's rows, in display order.
+    readonly property var filtered: CallingTokens.filter(tokens, query, recentIds)
+    // The box, for hosts and review pages that open it.
+    readonly property alias box: box
+
+    // The agent chose a token, or the sync selected the first one.
+    signal tokenSelected(string id)
+
+    function digitsOf(name) { return CallingTokens.digitsOf(name) }
+    function originOf(name) { return CallingTokens.originOf(name) }
+    function isRecent(id) { return CallingTokens.isRecent(recentIds, id) }
+    function nameFor(id) { return CallingTokens.nameFor(tokens, id) }
+    function refreshRecents() {
+        recentIds = typeof store !== "undefined" && store && store.recentTokenIds ? store.recentTokenIds() : []
+    }
+    function pick(id) {
+        tokenSelected(id)
+        box.popup.close()
+    }
+    // A number as this agent may see it.
+    function shown(text) {
+        if (typeof dialerPerms === "undefined" || !dialerPerms || dialerPerms.masked === undefined)
+            return text
+        return dialerPerms.maskPhone(text)
+    }
+    function violet(a) { return Qt.rgba(Branding.brandRgbParts[0], Branding.brandRgbParts[1], Branding.brandRgbParts[2], a) }
+    function green(a) { return Qt.rgba(0.25, 0.72, 0.48, a) }
+
+    spacing: 8
+    Component.onCompleted: refreshRecents()
+
+    Connections {
+        target: typeof call !== "undefined" ? call : null
+        ignoreUnknownSignals: true
+        function onStateChanged() {
+            if (call.state === "idle")
+                root.refreshRecents()
+        }
+    }
+    Connections {
+        target: dialer
+        function onTokensChanged() { box.syncFromTokenId() }
+    }
+
+    // An origin or "RECENT" tag.
+    component Tag: Rectangle {
+        property string text: ""
+        property color ink: Theme.textDim
+        implicitWidth: tagText.implicitWidth + 8
+        implicitHeight: 15
+        radius: 3
+        visible: text !== ""
+        Text {
+            id: tagText
+            anchors.centerIn: parent
+            text: parent.text
+            color: parent.ink
+            font.family: Theme.fontUi
+            font.pixelSize: 8
+            font.bold: true
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        Rectangle {
+            implicitWidth: 28
+            implicitHeight: 28
+            radius: 8
+            color: root.violet(0.15)
+            Icon {
+                anchors.centerIn: parent
+                name: "phone-fill"
+                filled: true
+                size: 15
+                color: Theme.brandLight
+            }
+        }
+        Text {
+            text: qsTr("From Number")
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+            font.bold: true
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "*"
+            color: Theme.red
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+        }
+    }
+
+    Flow {
+        objectName: "chips"
+        Layout.fillWidth: true
+        spacing: 6
+        visible: root.recentIds.length > 0 && root.tokens.length > 0
+
+        Repeater {
+            model: root.recentIds
+
+            Rectangle {
+                id: chip
+                required property string modelData
+                readonly property string label: root.nameFor(modelData)
+                readonly property string origin: root.originOf(label)
+                readonly property bool active: modelData === root.tokenId
+
+                objectName: "chip_" + modelData
+                visible: label !== ""
+                implicitWidth: chipRow.implicitWidth + 18
+                implicitHeight: 26
+                radius: 999
+                color: active ? root.violet(0.22) : (chipMouse.containsMouse ? Theme.surfaceHi : Theme.surface)
+                border.width: 1
+                border.color: active ? Theme.brand : Theme.border
+                Behavior on color { ColorAnimation { duration: Theme.durFast } }
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Recently used number %1").arg(root.shown(label))
+
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.shown(CallingTokens.chipDigits(chip.label))
+                        textFormat: Text.PlainText
+                        color: chip.active ? Theme.text : Theme.textDim
+                        font.family: Theme.fontMono
+                        font.pixelSize: 11
+                    }
+                    Tag {
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitHeight: 14
+                        text: chip.origin
+                        color: text === "IN" ? root.green(0.18) : root.violet(0.20)
+                        ink: text === "IN" ? Theme.green : Theme.brandLight
+                    }
+                }
+                MouseArea {
+                    id: chipMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.tokenSelected(chip.modelData)
+                }
+                PlainToolTip {
+                    text: root.shown(chip.label)
+                    visible: chipMouse.containsMouse
+                }
+            }
+        }
+    }
+
+    ComboBox {
+        id: box
+        objectName: "box"
+        Layout.fillWidth: true
+        // The labels' widths must not widen the picker past its container.
+        Layout.preferredWidth: 0
+        Layout.minimumWidth: 0
+        model: root.tokens
+        textRole: "name"
+        valueRole: "id"
+        enabled: !root.loading && root.tokens.length > 0
+        hoverEnabled: true
+        readonly property string currentName: currentIndex >= 0 && currentIndex < root.tokens.length
+            ? String(root.tokens[currentIndex].name) : ""
+        readonly property string shownText: CallingTokens.boxText(root.loading, root.tokens,
+            root.shown(root.nameFor(root.tokenId)), root.shown(currentName))
+
+        // Selects the host's token when the list has it, else the first entry, announced.
+        function syncFromTokenId() {
+            const i = CallingTokens.indexOfId(root.tokens, root.tokenId)
+            if (i >= 0) {
+                currentIndex = i
+            } else if (root.tokens.length > 0) {
+                currentIndex = 0
+                root.tokenSelected(root.tokens[0].id)
+            }
+        }
+        Component.onCompleted: syncFromTokenId()
+        onActivated: index => root.tokenSelected(root.tokens[index].id)
+
+        contentItem: Text {
+            id: boxText
+            objectName: "boxText"
+            leftPadding: 12
+            text: box.shownText
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+
+        background: Rectangle {
+            implicitHeight: 42
+            radius: 8
+            color: box.hovered ? Qt.rgba(1, 1, 1, 0.04) : Theme.cardInput
+            border.width: 1
+            border.color: box.popup.visible ? Theme.brand : (box.hovered ? Theme.borderHover : Theme.borderHard)
+            Behavior on color {
+                ColorAnimation { duration: Theme.dur; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve }
+            }
+            Behavior on border.color {
+                ColorAnimation { duration: Theme.dur; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve }
+            }
+            SpotlightOverlay {
+                anchors.fill: parent
+                cornerRadius: 8
+                tint: Theme.brand
+                strength: 0.18
+                spotRadius: 180
+            }
+        }
+
+        PlainToolTip {
+            text: boxText.text
+            visible: box.hovered && !box.popup.visible && boxText.truncated
+        }
+
+        popup: Popup {
+            y: box.height + 4
+            width: box.width
+            padding: 4
+            height: Math.min(implicitHeight, 340)
+            topMargin: 8
+            bottomMargin: 8
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onOpened: {
+                root.query = ""
+                search.forceActiveFocus()
+            }
+            onClosed: root.query = ""
+
+            background: Rectangle {
+                radius: 10
+                color: Theme.bgTop
+                border.width: 1
+                border.color: Theme.borderHover
+            }
+
+            contentItem: ColumnLayout {
+                spacing: 4
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.margins: 2
+                    implicitHeight: 34
+                    radius: 8
+                    color: Theme.cardInput
+                    border.width: 1
+                    border.color: search.activeFocus ? Theme.brand : Theme.borderHard
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 6
+                        spacing: 6
+                        Text {
+                            text: "⌕"
+                            color: Theme.textDim
+                            font.pixelSize: 14
+                        }
+                        TextField {
+                            id: search
+                            objectName: "search"
+                            Layout.fillWidth: true
+                            background: null
+                            text: root.query
+                            color: Theme.text
+                            font.family: Theme.fontUi
+                            font.pixelSize: 13
+                            placeholderText: qsTr("Search number or name…")
+                            placeholderTextColor: Theme.textFaint
+                            selectByMouse: true
+                            Accessible.name: qsTr("Search from number")
+                            onTextChanged: root.query = text
+                            onAccepted: {
+                                if (root.filtered.length > 0)
+                                    root.pick(root.filtered[0].id)
+                            }
+                        }
+                        Rectangle {
+                            visible: root.query !== ""
+                            implicitWidth: 20
+                            implicitHeight: 20
+                            radius: 10
+                            color: clearMouse.containsMouse ? Theme.cardAlt : "transparent"
+                            Icon {
+                                anchors.centerIn: parent
+                                name: "x"
+                                size: 12
+                                color: Theme.textDim
+                            }
+                            MouseArea {
+                                id: clearMouse
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    root.query = ""
+                                    search.forceActiveFocus()
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "countLine"
+                    visible: root.query !== ""
+                    leftPadding: 10
+                    text: CallingTokens.countLine(root.filtered.length, root.tokens.length)
+                    color: Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                }
+
+                ListView {
+                    id: list
+                    objectName: "rows"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight, 240)
+                    clip: true
+                    model: root.filtered
+                    ScrollIndicator.vertical: ScrollIndicator {}
+
+                    delegate: ItemDelegate {
+                        id: row
+                        required property var modelData
+                        readonly property string label: modelData.name === undefined ? "" : String(modelData.name)
+                        readonly property bool selected: modelData.id === root.tokenId
+                        readonly property string origin: root.originOf(label)
+
+                        width: ListView.view.width
+                        hoverEnabled: true
+                        onClicked: root.pick(modelData.id)
+
+                        contentItem: RowLayout {
+                            spacing: 8
+                            Text {
+                                id: rowLabel
+                                objectName: "rowLabel"
+                                Layout.fillWidth: true
+                                text: root.shown(row.label)
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                                color: row.hovered || row.selected ? Theme.text : Theme.textDim
+                                font.family: Theme.fontMono
+                                font.pixelSize: 13
+                                Behavior on color { ColorAnimation { duration: Theme.durFast } }
+                            }
+                            Tag {
+                                text: row.origin
+                                color: text === "IN" ? root.green(0.16) : root.violet(0.18)
+                                ink: text === "IN" ? Theme.green : Theme.brandLight
+                            }
+                            Tag {
+                                text: root.isRecent(row.modelData.id) ? "RECENT" : ""
+                                color: Qt.rgba(1, 1, 1, 0.07)
+                                ink: Theme.textDim
+                            }
+                            Icon {
+                                visible: row.selected
+                                name: "check"
+                                size: 14
+                                color: Theme.brandLight
+                            }
+                        }
+
+                        background: Rectangle {
+                            radius: 7
+                            color: row.hovered ? root.violet(0.14) : (row.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent")
+                            border.width: 1
+                            border.color: row.hovered ? root.violet(0.32) : "transparent"
+                            Behavior on color { ColorAnimation { duration: Theme.durFast } }
+                            Behavior on border.color { ColorAnimation { duration: Theme.durFast } }
+                            Rectangle {
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                height: parent.height * 0.55
+                                width: row.hovered ? 3 : 0
+                                radius: 2
+                                color: Theme.brand
+                                Behavior on width {
+                                    NumberAnimation { duration: Theme.dur; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve }
+                                }
+                            }
+                        }
+
+                        PlainToolTip {
+                            objectName: "rowTip"
+                            text: rowLabel.text
+                            visible: row.hovered && rowLabel.truncated
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Text {
+        Layout.fillWidth: true
+        text: CallingTokens.hint(root.recentIds)
+        color: Theme.textFaint
+        wrapMode: Text.Wrap
+        font.family: Theme.fontUi
+        font.pixelSize: 11
+    }
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// The session controller: who is signed in, and the shell's commands.
+QtObject {
+    id: root
+
+    readonly property string contextName: "app"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    property bool loggedIn: true
+    property string phone: "+919800000001"
+    property bool isMappedMember: true
+    property string userName: "Asha Verma"
+    property string userEmail: "asha@example.com"
+    property string userHandle: "asha"
+    property string userRole: "agent"
+    property string userAvatarUrl: ""
+    property string userId: "u-1"
+    property string pendingDialNumber: ""
+
+    signal dialNumberRequested(string number)
+    signal signedOut()
+    signal reloading()
+    signal reloaded()
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    function signOut() { _log("signOut", []); root.loggedIn = false; root.signedOut() }
+    function clearPendingDial() { _log("clearPendingDial", []); root.pendingDialNumber = "" }
+    function hardReload() { _log("hardReload", []) }
+    function logsFolder() { _log("logsFolder", []); return "/tmp/orvix-logs" }
+    function openLogsFolder() { _log("openLogsFolder", []) }
+    function normalizePhone(raw) { _log("normalizePhone", [raw]); return raw }
+    function requestDial(rawNumber) {
+        _log("requestDial", [rawNumber])
+        root.pendingDialNumber = rawNumber
+        root.dialNumberRequested(rawNumber)
+    }
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// The agent's presence and the accounts they can work under.
+QtObject {
+    id: root
+
+    readonly property string contextName: "availability"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    property string mode: "away"
+    property bool updating: false
+    property bool showToggle: true
+    property bool isAvailable: true
+    // Parent accounts {"id", "name"}, sorted by name.
+    property var mappedAccounts: []
+    property string accountAdminId: ""
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    // Like the service: an unknown mode is "away", the same mode changes nothing.
+    function setMode(mode) {
+        _log("setMode", [mode])
+        const m = ["available", "away", "dnd"].indexOf(mode) >= 0 ? mode : "away"
+        if (m === root.mode)
+            return
+        root.mode = m
+        root.isAvailable = m !== "dnd"
+    }
+    function switchToAccount(adminId) { _log("switchToAccount", [adminId]) }
+}

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// The dialer data: calling numbers and AI agents, set directly by tests and review pages.
+QtObject {
+    id: root
+
+    readonly property string contextName: "dialer"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    // CallingToken maps {"id", "name"}.
+    property var tokens: []
+    // AgentEntry maps {"id", "name", "purpose", "lastUsedAt", "suggestionReady", "score", ...}.
+    property var agents: []
+    property bool loadingTokens: false
+    property bool loadingAgents: false
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    function noteAgentUsed(agentId) { _log("noteAgentUsed", [agentId]) }
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// What the agent may see: roles per account and the masking of phone numbers.
+QtObject {
+    id: root
+
+    readonly property string contextName: "dialerPerms"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    property bool settled: true
+    property bool masked: false
+    property string roleLabel: "Agent"
+    // Account id → the agent's role there; the own account also under "".
+    property var accountRoles: ({})
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    // Called from bindings: logged by pushing in place, since reassigning `calls` would make
+    // every binding that masks re-evaluate and log again.
+    function maskPhone(text) {
+        root.calls.push({ "name": "maskPhone", "args": [text] })
+        const s = String(text)
+        if (!root.masked || /[A-Za-z]/.test(s))
+            return s
+        const d = s.replace(/[^0-9]/g, "")
+        if (d.length <= 6)
+            return s
+        if (d.length > 10)
+            return "+" + d.slice(0, d.length - 10) + " XXX-XXX-XXXX"
+        return "(" + d.slice(0, 3) + ") XXX-XXXX"
+    }
+}

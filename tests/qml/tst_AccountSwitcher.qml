@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// TestCase itself is not visible: the components live in this item.
+Item {
+    id: host
+    width: 420
+    height: 300
+
+    TestCase {
+        id: testCase
+        name: "AccountSwitcher"
+        when: windowShown
+
+        readonly property var parents: [{ id: "adm-1", name: "Acme Sales" }, { id: "adm-2", name: "Beta Corp" }]
+
+        Component {
+            id: switcher
+            AccountSwitcher { accounts: testCase.parents }
+        }
+        SignalSpy { id: picks; signalName: "pick" }
+
+        function init() {
+            dialerPerms.accountRoles = ({ "": "Agent", "adm-1": "Manager" })
+            dialerPerms.masked = false
+        }
+
+        function find(item, name) {
+            const out = []
+            const stack = [item]
+            while (stack.length) {
+                const it = stack.pop()
+                if (it.objectName === name)
+                    out.push(it)
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+            }
+            return out
+        }
+        function rowList(s) { return s.popup.contentItem.contentItem.children[0] }
+        // The own row, then one row per account.
+        function rows(s) {
+            const col = rowList(s)
+            const out = []
+            for (let i = 0; i < col.children.length; ++i)
+                if (col.children[i].selected !== undefined)
+                    out.push(col.children[i])
+            return out
+        }
+
+        function test_pill_data() {
+            return [
+                { tag: "own with role", current: "", text: "My account · Agent", switched: false, checked: 0 },
+                { tag: "parent", current: "adm-1", text: "Acme Sales · Manager", switched: true, checked: 1 },
+                { tag: "parent without role", current: "adm-2", text: "Beta Corp", switched: true, checked: 2 },
+                { tag: "unknown id", current: "zz-123456789", text: "zz-12345", switched: true, checked: -1 },
+            ]
+        }
+        function test_pill(data) {
+            const s = createTemporaryObject(switcher, host, { currentId: data.current })
+            compare(find(s, "pillText")[0].text, data.text)
+            compare(find(s, "pillText")[0].font.bold, data.switched)
+            compare(s.border.width, data.switched ? 1 : 0)
+            compare(s.color, data.switched ? Theme.brandSoft : Qt.rgba(0, 0, 0, 0))
+            s.popup.open()
+            tryVerify(() => s.popup.opened)
+            const r = rows(s)
+            compare(r.length, 3)
+            compare(r.map(x => x.selected).indexOf(true), data.checked)
+            compare(r[0].role, "Agent")
+        }
+
+        function test_rolesFollowPermissions() {
+            const s = createTemporaryObject(switcher, host)
+            dialerPerms.accountRoles = ({})
+            compare(find(s, "pillText")[0].text, "My account")
+            s.ownLabel = "Home"
+            dialerPerms.accountRoles = ({ "": "Admin" })
+            compare(find(s, "pillText")[0].text, "Home · Admin")
+        }
+
+        function test_activation_data() {
+            return [
+                { tag: "own row", current: "adm-1", row: 0, id: "" },
+                { tag: "parent row", current: "", row: 2, id: "adm-2" },
+                { tag: "selected row still emits", current: "adm-1", row: 1, id: "adm-1" },
+            ]
+        }
+        function test_activation(data) {
+            const s = createTemporaryObject(switcher, host, { currentId: data.current })
+            picks.clear()
+            picks.target = s
+            mouseClick(s)
+            tryVerify(() => s.popup.opened)
+            mouseClick(rows(s)[data.row])
+            compare(picks.count, 1)
+            compare(picks.signalArguments[0][0], data.id)
+            tryVerify(() => !s.popup.visible)
+            compare(s.currentId, data.current)
+        }
+
+        function test_popupCappedToWindowAndScrolls() {
+            const many = []
+            for (let i = 0; i < 30; ++i)
+                many.push({ id: "adm-" + i, name: "Account " + i })
+            const s = createTemporaryObject(switcher, host, { accounts: many })
+            mouseClick(s)
+            tryVerify(() => s.popup.opened)
+            verify(s.popup.height <= host.height - s.popup.y - 8)
+            compare(s.popup.y, s.height + 6)
+            const flick = s.popup.contentItem
+            verify(flick.contentHeight > flick.height)
+            verify(flick.interactive)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !s.popup.visible)
+        }
+
+        function test_emptyAccounts() {
+            const s = createTemporaryObject(switcher, host, { accounts: [] })
+            s.popup.open()
+            tryVerify(() => s.popup.opened)
+            compare(rows(s).length, 1)
+        }
+
+        function test_numberNamedAccountMasked() {
+            const s = createTemporaryObject(switcher, host,
+                { accounts: [{ id: "adm-9", name: "+91 98765 43210" }], currentId: "adm-9" })
+            compare(find(s, "pillText")[0].text, "+91 98765 43210")
+            dialerPerms.masked = true
+            compare(find(s, "pillText")[0].text, "+91 XXX-XXX-XXXX")
+        }
+
+        function test_longNameElides() {
+            const s = createTemporaryObject(switcher, host,
+                { accounts: [{ id: "adm-9", name: "An Extraordinarily Long Company Name Private Limited Holdings" }], currentId: "adm-9" })
+            waitForRendering(s)
+            const t = find(s, "pillText")[0]
+            verify(t.width <= 190)
+            verify(t.truncated)
+            verify(s.implicitWidth <= 190 + 20 + 13 + 12 + 12)
+        }
+    }
+}

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// TestCase itself is not visible: the components live in this item.
+Item {
+    id: host
+    width: 420
+    height: 600
+
+    TestCase {
+        id: testCase
+        name: "AgentPicker"
+        when: windowShown
+
+        Component {
+            id: picker
+            AgentPicker { width: 360 }
+        }
+        SignalSpy { id: chosen; signalName: "agentSelected" }
+
+        function agents(n, recent) {
+            const out = []
+            for (let i = 0; i < n; ++i)
+                out.push({ id: "g" + i, name: "Agent " + i, purpose: "", lastUsedAt: i < recent ? 100 - i : 0 })
+            return out
+        }
+
+        function init() {
+            dialer.agents = []
+            dialer.loadingAgents = false
+        }
+
+        function open(p) {
+            mouseClick(p)
+            tryVerify(() => p.popup.opened)
+            const list = p.popup.contentItem.children[2]
+            tryVerify(() => rows(list).length === list.count)
+            return list
+        }
+
+        function rows(list) {
+            const out = []
+            for (let i = 0; i < list.contentItem.children.length; ++i) {
+                const r = list.contentItem.children[i]
+                if (r.objectName === "agentRow")
+                    out.push(r)
+            }
+            return out.sort((a, b) => a.index - b.index)
+        }
+
+        function test_listSize_data() {
+            return [
+                { tag: "no agents", n: 0, height: 48, overflow: false },
+                { tag: "four fit", n: 4, height: 240, overflow: false },
+                { tag: "five scroll", n: 5, height: 260, overflow: true },
+            ]
+        }
+        function test_listSize(data) {
+            dialer.agents = agents(data.n, 0)
+            const p = createTemporaryObject(picker, host)
+            const list = open(p)
+            tryCompare(list, "height", data.height)
+            compare(p.overflow, data.overflow)
+            const r = rows(list)[0]
+            compare(r.width, list.width - (data.overflow ? 14 : 0))
+            compare(r.chosen, true)
+        }
+
+        function test_dividerFollowsSearch() {
+            dialer.agents = agents(4, 2)
+            const p = createTemporaryObject(picker, host)
+            const list = open(p)
+            compare(rows(list).filter(r => r.endsRecents).map(r => r.index), [2])
+            const search = p.popup.contentItem.children[0]
+            search.text = "agent"
+            tryVerify(() => rows(list).length === list.count)
+            compare(rows(list).filter(r => r.endsRecents).length, 0)
+            search.text = ""
+            tryVerify(() => rows(list).length === list.count)
+            compare(rows(list).filter(r => r.endsRecents).map(r => r.index), [2])
+        }
+
+        function test_clickReportsAndClearsSearch() {
+            dialer.agents = agents(3, 0)
+            const p = createTemporaryObject(picker, host, { agentName: "Kept" })
+            chosen.clear()
+            chosen.target = p
+            const list = open(p)
+            const search = p.popup.contentItem.children[0]
+            search.text = "2"
+            tryCompare(list, "count", 2)
+            mouseClick(rows(list)[1])
+            compare(chosen.count, 1)
+            compare(chosen.signalArguments[0][0], "g2")
+            compare(chosen.signalArguments[0][1], "Agent 2")
+            tryVerify(() => !p.popup.visible)
+            compare(search.text, "")
+            compare(p.agentName, "Kept")
+        }
+
+        function test_escapeKeepsSearch() {
+            dialer.agents = agents(3, 0)
+            const p = createTemporaryObject(picker, host)
+            open(p)
+            const search = p.popup.contentItem.children[0]
+            search.text = "1"
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !p.popup.visible)
+            open(p)
+            compare(search.text, "1")
+        }
+
+        function test_loadingText() {
+            dialer.loadingAgents = true
+            const p = createTemporaryObject(picker, host, { agentName: "Sales Desk" })
+            const text = () => Array.prototype.filter.call(p.children[0].contentItem.children, c => c.objectName === "triggerText")[0].text
+            compare(text(), "Loading…")
+            dialer.loadingAgents = false
+            compare(text(), "Sales Desk")
+        }
+    }
+}

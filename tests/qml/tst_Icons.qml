@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+import "../../qml/kit/IconGlyphs.js" as IconGlyphs
+
+// The icons are created in this visible item; a TestCase itself is not visible.
+Item {
+    id: stage
+    width: 200
+    height: 200
+
+TestCase {
+    id: testCase
+    name: "Icons"
+    when: windowShown
+
+    Component {
+        id: iconComponent
+        Icon { color: "#000000" }
+    }
+
+    // Count of pixels the black glyph darkens on the window's white.
+    function inkedPixels(item) {
+        const image = grabImage(item)
+        let n = 0
+        for (let y = 0; y < image.height; ++y) {
+            for (let x = 0; x < image.width; ++x) {
+                if (image.pixel(x, y).r < 0.9)
+                    ++n
+            }
+        }
+        return n
+    }
+
+    readonly property var names: ["phone", "phone-call", "phone-off", "voicemail", "keypad", "headset",
+        "signal", "mic", "mic-off", "volume", "user", "users", "message", "chevron-down", "chevron-up",
+        "chevron-left", "chevron-right", "arrow-left", "arrow-up-right", "arrow-down-right",
+        "arrow-down-left", "menu", "more-vertical", "refresh", "backspace", "log-out", "check", "x",
+        "plus", "save", "trash", "shuffle", "pause", "settings", "key", "folder", "clipboard", "inbox",
+        "tag", "calendar", "clock", "grid", "bar-chart", "trending-up", "sparkle", "moon", "sun",
+        "mic-fill", "mic-off-fill", "call-end", "phone-fill"]
+
+    function test_table() {
+        compare(names.length, 51)
+        compare(Object.keys(IconGlyphs.paths).sort(), names.slice().sort())
+        compare(IconGlyphs.path("check"), "M20 6L9 17l-5-5")
+        compare(IconGlyphs.path("phone-call"), "M15.05 5A5 5 0 0 1 19 8.95M15.05 1A9 9 0 0 1 23 8.94" + IconGlyphs.path("phone"))
+        compare(IconGlyphs.path("mic-off"), "M2 2 L22 22 " + IconGlyphs.path("mic"))
+        verify(IconGlyphs.path("phone-off").endsWith("M23 1 L1 23"))
+        compare(IconGlyphs.path("toString"), "", "only own names count")
+    }
+
+    function test_glyph_data() {
+        return names.map(n => ({ tag: n, name: n, filled: IconGlyphs.solid.indexOf(n) >= 0 }))
+    }
+
+    // Every glyph draws something at the default size, in its intended style.
+    function test_glyph(data) {
+        const icon = createTemporaryObject(iconComponent, stage, { name: data.name, filled: data.filled })
+        verify(icon)
+        compare(icon.width, 22)
+        verify(inkedPixels(icon) > 10, data.name + " draws nothing")
+    }
+
+    function test_unknownName_data() {
+        return [{ tag: "empty", name: "" }, { tag: "unknown", name: "disposition-glyph" }]
+    }
+
+    function test_unknownName(data) {
+        const icon = createTemporaryObject(iconComponent, stage, { name: data.name, size: 30 })
+        compare(icon.implicitWidth, 30)
+        compare(icon.implicitHeight, 30)
+        compare(inkedPixels(icon), 0)
+        // The same item draws once it has a known name, so the empty result is not blindness.
+        icon.name = "plus"
+        verify(inkedPixels(icon) > 0)
+    }
+
+    // Filled covers the inside, not only a (thin) contour.
+    function test_filledDrawsMore() {
+        const outline = createTemporaryObject(iconComponent, stage, { name: "phone-fill", size: 44, strokeWidth: 0.5 })
+        const solid = createTemporaryObject(iconComponent, stage, { name: "phone-fill", size: 44, filled: true, x: 100 })
+        const a = inkedPixels(solid), b = inkedPixels(outline)
+        verify(a > b, a + " vs " + b)
+    }
+
+    // The glyph is centred in a larger cell, at its own size.
+    function test_centredInCell() {
+        const icon = createTemporaryObject(iconComponent, stage, { name: "x", size: 14, width: 40, height: 32 })
+        const image = grabImage(icon)
+        let minX = 40, maxX = -1, minY = 32, maxY = -1
+        for (let y = 0; y < image.height; ++y) {
+            for (let x = 0; x < image.width; ++x) {
+                if (image.pixel(x, y).r < 0.9) {
+                    minX = Math.min(minX, x); maxX = Math.max(maxX, x)
+                    minY = Math.min(minY, y); maxY = Math.max(maxY, y)
+                }
+            }
+        }
+        verify(maxX - minX <= 14 && maxY - minY <= 14, "glyph larger than its size")
+        verify(Math.abs((minX + maxX) / 2 - 19.5) <= 1.5, "not centred across: " + minX + ".." + maxX)
+        verify(Math.abs((minY + maxY) / 2 - 15.5) <= 1.5, "not centred down: " + minY + ".." + maxY)
+    }
+
+    // A theme switch re-tints the default colour without re-creating the icon.
+    Component {
+        id: themedComponent
+        Icon { name: "check" }
+    }
+
+    function test_followsTheme() {
+        const icon = createTemporaryObject(themedComponent, stage)
+        Theme.dark = false
+        verify(Qt.colorEqual(icon.color, "#16171A"))
+        Theme.dark = true
+        verify(Qt.colorEqual(icon.color, "#F7F8F8"))
+        Theme.dark = false
+    }
+}
+}

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// TestCase itself is not visible: the components live in this item.
+Item {
+    id: host
+    width: 420
+    height: 600
+
+    TestCase {
+        id: testCase
+        name: "TokenPicker"
+        when: windowShown
+
+        readonly property var list: [
+            { id: "A", name: "Alpha (+91 98765 00001)" },
+            { id: "B", name: "Bravo (98765 00002)" },
+            { id: "C", name: "Main line" },
+        ]
+
+        Component {
+            id: picker
+            TokenPicker { width: 380 }
+        }
+        SignalSpy { id: selected; signalName: "tokenSelected" }
+
+        function init() {
+            dialer.tokens = list
+            dialer.loadingTokens = false
+            store._recentTokenIds = []
+            dialerPerms.masked = false
+        }
+
+        function make(props) {
+            selected.clear()
+            selected.target = null
+            const p = createTemporaryObject(picker, host, props || {})
+            selected.target = p
+            return p
+        }
+
+        function find(item, name) {
+            const stack = [item]
+            while (stack.length) {
+                const it = stack.pop()
+                if (it.objectName === name)
+                    return it
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+                if (it.contentItem && it.contentItem !== it && it.contentItem.parent !== it)
+                    stack.push(it.contentItem)
+            }
+            return null
+        }
+
+        function test_sync_data() {
+            return [
+                { tag: "known id: no emission", tokenId: "B", index: 1, emitted: [] },
+                { tag: "empty id: first announced", tokenId: "", index: 0, emitted: ["A"] },
+                { tag: "stale id: first announced", tokenId: "Z", index: 0, emitted: ["A"] },
+            ]
+        }
+        function test_sync(data) {
+            let emitted = []
+            const p = createTemporaryObject(picker, host, { tokenId: data.tokenId })
+            p.tokenSelected.connect(id => emitted.push(id))
+            compare(p.box.currentIndex, data.index)
+            // Every announced change of the list syncs again, while the host has not taken the id.
+            emitted = []
+            dialer.tokens = list.slice()
+            compare(emitted, data.emitted)
+        }
+
+        function test_emptyListChangesNothing() {
+            dialer.tokens = []
+            const p = make({ tokenId: "Z" })
+            compare(selected.count, 0)
+            verify(!p.box.enabled)
+            compare(find(p, "boxText").text, "No numbers available")
+            verify(!find(p, "chips").visible)
+        }
+
+        function test_boxText_data() {
+            return [
+                { tag: "loading", loading: true, tokenId: "B", text: "Loading…", enabled: false },
+                { tag: "selected", loading: false, tokenId: "B", text: "Bravo (98765 00002)", enabled: true },
+            ]
+        }
+        function test_boxText(data) {
+            dialer.loadingTokens = data.loading
+            const p = make({ tokenId: data.tokenId })
+            compare(find(p, "boxText").text, data.text)
+            compare(p.box.enabled, data.enabled)
+        }
+
+        function test_recentsAndChips() {
+            store._recentTokenIds = ["B", "A", "gone"]
+            const p = make({ tokenId: "A" })
+            compare(p.recentIds, ["B", "A", "gone"])
+            compare(p.filtered.map(t => t.id), ["B", "A", "C"])
+            verify(find(p, "chip_B").visible)
+            verify(!find(p, "chip_gone").visible)
+            mouseClick(find(p, "chip_A"))
+            compare(selected.count, 1)
+            compare(selected.signalArguments[0][0], "A")
+            // Recents are read again only when the call is back to idle.
+            store._recentTokenIds = ["C"]
+            compare(p.recentIds.length, 3)
+            p.refreshRecents()
+            compare(p.recentIds, ["C"])
+        }
+
+        function test_popupSearchAndEnter() {
+            const p = make({ tokenId: "A" })
+            selected.clear()
+            mouseClick(p.box)
+            tryVerify(() => p.box.popup.opened)
+            const search = find(p.box.popup.contentItem, "search")
+            verify(search.activeFocus)
+            keyClick("z"); keyClick("z")
+            compare(p.query, "zz")
+            compare(find(p.box.popup.contentItem, "countLine").text, "No number matches")
+            keyClick(Qt.Key_Return)
+            compare(selected.count, 0)
+            verify(p.box.popup.visible)
+            p.query = "00002"
+            compare(find(p.box.popup.contentItem, "countLine").text, "1 of 3")
+            keyClick(Qt.Key_Return)
+            compare(selected.count, 1)
+            compare(selected.signalArguments[0][0], "B")
+            tryVerify(() => !p.box.popup.visible)
+            compare(p.query, "")
+            // The pick goes through the host; the current index stays where the sync put it.
+            compare(p.box.currentIndex, 0)
+        }
+
+        function test_maskedNumbers() {
+            store._recentTokenIds = ["B"]
+            const p = make({ tokenId: "B" })
+            compare(find(p, "boxText").text, "Bravo (98765 00002)")
+            dialer.tokens = [{ id: "B", name: "+91 98765 00002" }]
+            dialerPerms.masked = true
+            compare(find(p, "boxText").text, "+91 XXX-XXX-XXXX")
+            compare(find(p, "chip_B").children[0].children[0].text, "(987) XXX-XXXX")
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// One Qt Quick Test runner for every tests/qml/tst_*.qml file. Each file gets a new engine, so
+// the fakes and the singletons start fresh for every file.
+#include "FakeServices.h"
+
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QString error;
+        FakeServices::install(engine, &error);
+        if (!error.isEmpty())
+            qFatal("fakes: %s", qPrintable(error));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(orvix_qml, Setup)
+
+#include "tst_qml.moc"

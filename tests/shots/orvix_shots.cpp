@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Renders every reviewer page (tests/shots/<Name>.qml) in each of its states, light and dark, at
+// each of its widths, on a hand-driven animation clock, and writes the images with an index.html
+// contact sheet. Any QML warning fails the run. The idle check then runs each settled state on
+// the real clock and counts the frames drawn: none, unless the page names the state as animated.
+//
+// orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
+#include "FakeServices.h"
+#include "ManualAnimationDriver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QStyleHints>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+bool isQmlWarning(const QMessageLogContext& context, const QString& message)
+{
+    const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
+    return category.startsWith("qml") || category.startsWith("js")
+        || QByteArray(context.file ? context.file : "").endsWith(".qml")
+        || message.contains(QLatin1String(".qml:")) || message.contains(QLatin1String(".js:"));
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && isQmlWarning(context, message))
+        g_warnings << message;
+    g_previousHandler(type, context, message);
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QVariant evaluate(QQuickItem* root, const QString& js)
+{
+    QQmlExpression expression(qmlContext(root), root, js);
+    const QVariant value = expression.evaluate();
+    if (expression.hasError())
+        g_warnings << expression.error().toString();
+    return value;
+}
+
+QStringList stringList(const QVariant& v)
+{
+    QStringList out;
+    for (const QVariant& e : v.toList())
+        out << e.toString();
+    return out;
+}
+
+QString fileState(const QString& state) { return state.isEmpty() ? QStringLiteral("default") : state; }
+
+struct Shot
+{
+    QString file; // relative to the output folder
+    QString caption;
+};
+
+class Shooter
+{
+public:
+    Shooter(QString outDir, bool images, int idleMs)
+        : m_outDir(std::move(outDir)), m_images(images), m_idleMs(idleMs), m_clock(new ManualAnimationDriver(qApp))
+    {
+    }
+
+    // Renders one page and runs its idle check; failures are collected in m_failures.
+    void page(const QString& path)
+    {
+        const QString name = QFileInfo(path).completeBaseName();
+        g_warnings.clear();
+        m_clock->install();
+
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QString fakeError;
+        FakeServices::install(view.engine(), &fakeError);
+        if (!fakeError.isEmpty())
+            m_failures << name + QLatin1String(": fakes: ") + fakeError;
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setColor(Qt::transparent);
+        view.setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        auto* root = qobject_cast<QQuickItem*>(view.rootObject());
+        if (!root) {
+            m_failures << name + QLatin1String(": does not load");
+            m_clock->uninstall();
+            return;
+        }
+        view.show();
+        view.requestActivate();
+
+        const QStringList states = QStringList{QString()}
+            + stringList(evaluate(root, QStringLiteral("Array.prototype.map.call(states, s => s.name)")));
+        const QStringList animated = stringList(root->property("animatedStates"));
+        QList<int> widths;
+        for (const QVariant& w : root->property("shotWidths").toList())
+            widths << w.toInt();
+        if (widths.isEmpty())
+            widths << qCeil(root->implicitWidth());
+
+        QList<Shot>& shots = m_sheet[name];
+        for (const QString& state : states) {
+            for (const bool dark : {false, true}) {
+                for (const int width : widths) {
+                    evaluate(root, dark ? QStringLiteral("Theme.dark = true") : QStringLiteral("Theme.dark = false"));
+                    root->setProperty("state", state);
+                    root->setWidth(width);
+                    settle(root, &view);
+                    if (!m_images)
+                        continue;
+                    const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                        .arg(name, fileState(state), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(width);
+                    QDir(m_outDir).mkpath(name);
+                    if (!view.grabWindow().save(m_outDir + QLatin1Char('/') + file))
+                        m_failures << name + QLatin1String(": cannot write ") + file;
+                    shots << Shot{file, QStringLiteral("%1 · %2 · %3").arg(fileState(state), dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)};
+                }
+            }
+        }
+        evaluate(root, QStringLiteral("Theme.dark = false"));
+        m_clock->uninstall();
+        idleCheck(name, root, &view, states, animated);
+
+        for (const QString& w : std::as_const(g_warnings))
+            m_failures << name + QLatin1String(": warning: ") + w;
+    }
+
+    void writeSheet() const
+    {
+        QFile f(m_outDir + QLatin1String("/index.html"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        QString html = QStringLiteral(
+            "<!doctype html><meta charset=\"utf-8\"><title>Orvix Dialer UI kit</title>\n"
+            "<style>body{font-family:Inter,'DejaVu Sans',sans-serif;background:#ddd;margin:24px}"
+            ".grid{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}"
+            "figure{margin:0;background:repeating-conic-gradient(#ccc 0 25%,#eee 0 50%) 0 0/16px 16px}"
+            "figcaption{background:#fff;font-size:12px;padding:4px}</style>\n");
+        for (auto it = m_sheet.cbegin(); it != m_sheet.cend(); ++it) {
+            html += QStringLiteral("<section><h2>%1</h2><div class=\"grid\">\n").arg(it.key().toHtmlEscaped());
+            for (const Shot& s : it.value())
+                html += QStringLiteral("<figure><img src=\"%1\"><figcaption>%2</figcaption></figure>\n")
+                            .arg(s.file.toHtmlEscaped(), s.caption.toHtmlEscaped());
+            html += QStringLiteral("</div></section>\n");
+        }
+        f.write(html.toUtf8());
+    }
+
+    const QStringList& failures() const { return m_failures; }
+
+private:
+    // Advances the hand clock until no animation runs (endless ones stop at the cap).
+    void settle(QQuickItem* root, QQuickView* view)
+    {
+        QCoreApplication::processEvents();
+        for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
+            m_clock->advanceBy(16);
+            QCoreApplication::processEvents();
+        }
+        root->setHeight(root->implicitHeight());
+        view->resize(qCeil(root->width()), qMax(1, qCeil(root->height())));
+        QCoreApplication::processEvents();
+    }
+
+    void idleCheck(const QString& name, QQuickItem* root, QQuickView* view, const QStringList& states,
+        const QStringList& animated)
+    {
+        int frames = 0;
+        const auto counter = QObject::connect(view, &QQuickWindow::frameSwapped, view, [&frames] { ++frames; });
+        // The counter must see a frame it asks for, or a zero below would prove nothing.
+        view->update();
+        for (int i = 0; i < 100 && frames == 0; ++i)
+            wait(10);
+        if (frames == 0)
+            m_failures << name + QLatin1String(": idle check: no frame seen after an update");
+        for (const QString& state : states) {
+            root->setProperty("state", state);
+            // Transitions (at most Theme.durSlow) end within the settling time.
+            wait(qMax(500, m_idleMs / 2));
+            frames = 0;
+            wait(m_idleMs);
+            const bool endless = animated.contains(state);
+            std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(fileState(state)), frames,
+                m_idleMs, endless ? " (animated)" : "");
+            if (endless && frames == 0)
+                m_failures << QStringLiteral("%1: idle check: %2 is animated but drew nothing").arg(name, fileState(state));
+            if (!endless && frames > 0)
+                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle").arg(name, fileState(state)).arg(frames);
+        }
+        QObject::disconnect(counter);
+    }
+
+    QString m_outDir;
+    bool m_images;
+    int m_idleMs;
+    ManualAnimationDriver* m_clock;
+    QMap<QString, QList<Shot>> m_sheet;
+    QStringList m_failures;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // One thread renders on the GUI thread's hand clock; the Basic style, as the application.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    QGuiApplication app(argc, argv);
+    g_previousHandler = qInstallMessageHandler(messageHandler);
+    app.setFont(QFont(QStringLiteral("Inter"), 10));
+    // A steady text cursor: the same image every run, and a focused field is not "animating".
+    app.styleHints()->setCursorFlashTime(0);
+
+    bool images = true;
+    QString outDir = QStringLiteral("shots/out");
+    int idleMs = 2000;
+    QStringList pages;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--no-images"))
+            images = false;
+        else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
+            outDir = args[++i];
+        else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size())
+            idleMs = args[++i].toInt();
+        else if (QFileInfo(args[i]).isDir())
+            for (const QString& f : QDir(args[i]).entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name))
+                pages << QDir(args[i]).absoluteFilePath(f);
+        else
+            pages << args[i];
+    }
+    if (pages.isEmpty()) {
+        std::fprintf(stderr, "usage: orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...\n");
+        return 2;
+    }
+    if (images)
+        QDir().mkpath(outDir);
+
+    Shooter shooter(outDir, images, idleMs);
+    for (const QString& page : std::as_const(pages))
+        shooter.page(page);
+    if (images) {
+        shooter.writeSheet();
+        std::printf("contact sheet: %s/index.html\n", qPrintable(QDir(outDir).absolutePath()));
+    }
+    for (const QString& f : shooter.failures())
+        std::fprintf(stderr, "FAIL %s\n", qPrintable(f));
+    return shooter.failures().isEmpty() ? 0 : 1;
+}
