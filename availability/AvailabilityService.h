@@ -121,6 +121,8 @@ signals:
     void authExpired();
 
 private:
+    /// "true" or "false", for the log lines.
+    static QString flag(bool on);
     /// Which request generation a reply belongs to.
     struct Stamp
     {

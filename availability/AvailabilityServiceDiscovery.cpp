@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// Which account the agent works under: the mapping, the administrator's account, and the tenant
+// token minted for it.
+#include "AvailabilityService.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QTimer>
+#include <algorithm>
+
+#include "Endpoints.h"
+#include "Guarded.h"
+#include "MappedAccount.h"
+#include "Store.h"
+#include "TenantToken.h"
+
+namespace {
+const QString kRbacMappedAccounts
+    = QStringLiteral("mutation RbacMappedAccounts($account_admin_id: uuid = \"\") { rbac_mapped_accounts("
+                     "request: { account_admin_id: $account_admin_id }) { mapped_accounts } }");
+const QString kGetMyMapping
+    = QStringLiteral("query GetMyMapping($member_user_id: uuid!) { orvix_rbac_user_mapping(where: { "
+                     "member_user_id: { _eq: $member_user_id } }) { id is_available account_admin_id } }");
+const QString kGetMyMappingLegacy
+    = QStringLiteral("query GetMyMappingLegacy($member_user_id: uuid!) { rbac_user_mapping(where: { "
+                     "member_user_id: { _eq: $member_user_id } }) { id is_available account_admin_id } }");
+const QString kRbacMyAvailability = QStringLiteral(
+    "query RbacMyAvailability { rbac_my_availability { mapping_id is_available has_mapping } }");
+const QString kRbacSwitchToAdmin
+    = QStringLiteral("mutation RbacSwitchToAdmin($target_admin_id: uuid!) { rbac_switch_to_admin(request: { "
+                     "target_admin_id: $target_admin_id }) { auth_token id } }");
+} // namespace
+
+// -- account discovery ------------------------------------------------------------------------------
+
+void AvailabilityService::fetch()
+{
+    if (m_retryTimer)
+        m_retryTimer->stop();
+    // A newer discovery supersedes the replies of the ones still in flight.
+    ++m_discoveryEpoch;
+    m_loading = true;
+    // The start is announced at once (the interface shows the loading); the rest when it settles.
+    announce();
+    m_settling = true;
+    const Stamp s = stamp();
+    m_graphql->requestWithStatus(Endpoints::Orvix, kRbacMappedAccounts,
+        { { QStringLiteral("account_admin_id"), s.userId } }, m_store->authToken(),
+        guardedBy(this, [this, s](const GraphQLClient::Result& r) {
+            if (sameDiscovery(s))
+                onMappedAccounts(s, r);
+        }));
+}
+
+void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::Result& r)
+{
+    if (!r.error.isEmpty()) {
+        if (isSchemaError(r.error)) {
+            qWarning().noquote() << "[Availability] rbac_mapped_accounts unavailable —"
+                                 << "falling back to the direct table query. err=" << r.error;
+            fetchMappingViaTable(s);
+        } else {
+            onFetchError(r);
+        }
+        return;
+    }
+    const QJsonObject answer = r.data.value(QStringLiteral("rbac_mapped_accounts")).toObject();
+    // Without the list the reply says nothing: a member must not be taken for an administrator.
+    const QString missing = GraphQLClient::fieldError(answer, QStringLiteral("mapped_accounts"));
+    if (!missing.isEmpty())
+        return onFetchError({ {}, missing, r.httpStatus, false });
+    m_fetchRetries = 0;
+    const QJsonValue listed = answer.value(QStringLiteral("mapped_accounts"));
+    const QList<MappedAccount> entries = MappedAccount::fromRoleService(listed, s.userId);
+    if (entries.isEmpty()) {
+        m_mappedAccounts.clear();
+        qInfo("[Availability] mapped accounts: no parent — admin/standalone");
+        applyMapping(false, QString(), false, QString(), false);
+        return;
+    }
+    m_mappedAccounts.clear();
+    QStringList ids;
+    for (const MappedAccount& entry : entries) {
+        m_mappedAccounts.append(entry.toVariant());
+        ids.append(entry.id);
+    }
+    notifyIfChanged();
+
+    const QString remembered = m_store->preferredAdminId();
+    if (!remembered.isEmpty()) {
+        if (ids.contains(remembered)) {
+            chooseParent({ remembered }, s);
+            return;
+        }
+        m_store->setPreferredAdminId(QString());
+    }
+    qInfo().noquote()
+        << QStringLiteral("[Availability] own account (%1 other account(s) available)").arg(entries.size());
+    applyMapping(false, QString(), false, QString(), false);
+}
+
+void AvailabilityService::fetchMappingViaTable(const Stamp& s)
+{
+    m_graphql->requestWithStatus(Endpoints::Orvix, kGetMyMapping,
+        { { QStringLiteral("member_user_id"), s.userId } }, m_store->authToken(),
+        guardedBy(this, [this, s](const GraphQLClient::Result& r) {
+            if (!sameDiscovery(s))
+                return;
+            if (!r.error.isEmpty()) {
+                if (isSchemaError(r.error)) {
+                    qWarning().noquote() << "[Availability] primary mapping query rejected by schema —"
+                                         << "falling through to legacy. err=" << r.error;
+                    fetchLegacyMapping(s);
+                } else {
+                    onFetchError(r);
+                }
+                return;
+            }
+            const QString missing
+                = GraphQLClient::fieldError(r.data, QStringLiteral("orvix_rbac_user_mapping"));
+            if (!missing.isEmpty())
+                return onFetchError({ {}, missing, r.httpStatus, false });
+            const QJsonArray rows = r.data.value(QStringLiteral("orvix_rbac_user_mapping")).toArray();
+            if (rows.isEmpty()) {
+                fetchLegacyMapping(s);
+                return;
+            }
+            m_fetchRetries = 0;
+            const QJsonObject row = rows.first().toObject();
+            applyMapping(true, row.value(QStringLiteral("id")).toString(),
+                row.value(QStringLiteral("is_available")).toBool(false),
+                row.value(QStringLiteral("account_admin_id")).toString(), false);
+        }));
+}
+
+void AvailabilityService::fetchLegacyMapping(const Stamp& s)
+{
+    m_graphql->requestWithStatus(Endpoints::Zephel, kGetMyMappingLegacy,
+        { { QStringLiteral("member_user_id"), s.userId } }, m_store->authToken(),
+        guardedBy(this, [this, s](const GraphQLClient::Result& r) {
+            if (!sameDiscovery(s))
+                return;
+            if (!r.error.isEmpty()) {
+                if (isSchemaError(r.error)) {
+                    qWarning().noquote() << "[Availability] legacy mapping table is gone —"
+                                         << "treating as no legacy mapping. err=" << r.error;
+                    m_fetchRetries = 0;
+                    applyMapping(false, QString(), false, QString(), false);
+                } else {
+                    onFetchError(r);
+                }
+                return;
+            }
+            const QString missing = GraphQLClient::fieldError(r.data, QStringLiteral("rbac_user_mapping"));
+            if (!missing.isEmpty())
+                return onFetchError({ {}, missing, r.httpStatus, false });
+            m_fetchRetries = 0;
+            const QJsonArray rows = r.data.value(QStringLiteral("rbac_user_mapping")).toArray();
+            if (rows.isEmpty()) {
+                applyMapping(false, QString(), false, QString(), false);
+                return;
+            }
+            qInfo().noquote() << "[Availability] mapping found in LEGACY zephel table for member" << s.userId;
+            const QJsonObject row = rows.first().toObject();
+            applyMapping(true, row.value(QStringLiteral("id")).toString(),
+                row.value(QStringLiteral("is_available")).toBool(false),
+                row.value(QStringLiteral("account_admin_id")).toString(), true);
+        }));
+}
+
+void AvailabilityService::chooseParent(const QStringList& candidates, const Stamp& s)
+{
+    const QString remembered = m_store->preferredAdminId();
+    const QString picked = candidates.contains(remembered) ? remembered : candidates.value(0);
+    qInfo().noquote() << "[Availability] working under admin" << picked;
+    m_graphql->request(Endpoints::Orvix, kRbacMyAvailability, QJsonObject(), m_store->authToken(),
+        guardedBy(this, [this, s, picked](const QJsonObject& data, const QString& replyError) {
+            if (!sameDiscovery(s))
+                return;
+            const QJsonObject row = data.value(QStringLiteral("rbac_my_availability")).toObject();
+            const QString error = GraphQLClient::fieldError(row, QStringLiteral("is_available"),
+                GraphQLClient::fieldError(data, QStringLiteral("rbac_my_availability"), replyError));
+            // Not a discovery failure: no retry and no sign-out, the choice stands.
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Availability] rbac_my_availability failed, assuming available:"
+                                     << error;
+                applyMapping(true, QStringLiteral("rbac"), true, picked, false);
+                return;
+            }
+            QString mappingId = row.value(QStringLiteral("mapping_id")).toString();
+            if (mappingId.isEmpty())
+                mappingId = QStringLiteral("rbac");
+            applyMapping(
+                true, mappingId, row.value(QStringLiteral("is_available")).toBool(false), picked, false);
+        }));
+}
+
+void AvailabilityService::applyMapping(
+    bool hasMapping, const QString& mappingId, bool available, const QString& adminId, bool legacy)
+{
+    // Token, features and overrides asked for the previous account no longer apply.
+    ++m_accountEpoch;
+    m_loading = false;
+    if (hasMapping) {
+        m_isAdmin = false;
+        m_mappingId = mappingId;
+        m_isAvailable = available;
+        m_accountAdminId = adminId;
+        m_legacy = legacy;
+    } else {
+        m_isAvailable = true;
+        m_isAdmin = true;
+        m_mappingId.clear();
+        m_accountAdminId.clear();
+        m_legacy = false;
+    }
+    qInfo().noquote() << "[Availability] fetch OK: isAdmin=" << flag(m_isAdmin)
+                      << "isAvailable=" << flag(m_isAvailable) << "canDial=" << flag(canDial())
+                      << "mappingId=" << m_mappingId << "adminId=" << m_accountAdminId
+                      << "legacy=" << flag(m_legacy);
+    const bool ownAccount = m_isAdmin || m_accountAdminId.isEmpty();
+    m_store->tenantId = ownAccount ? m_store->userId() : m_accountAdminId;
+    if (ownAccount) {
+        m_store->tenantToken.clear();
+        if (!fetchCopilotEntitlement())
+            settle();
+    } else {
+        mintEffectiveToken();
+    }
+    pushKestrinAvailability(readyNow());
+}
+
+void AvailabilityService::switchToAccount(const QString& adminId)
+{
+    if (adminId == m_accountAdminId)
+        return;
+    if (!adminId.isEmpty()) {
+        const bool listed
+            = std::any_of(m_mappedAccounts.cbegin(), m_mappedAccounts.cend(), [&](const QVariant& entry) {
+                  return entry.toMap().value(QStringLiteral("id")).toString() == adminId;
+              });
+        if (!listed)
+            return;
+    }
+    m_store->setPreferredAdminId(adminId);
+    // A discovery still in flight must not undo the agent's choice; the switch settles as one.
+    ++m_discoveryEpoch;
+    m_settling = true;
+    if (adminId.isEmpty()) {
+        qInfo("[Availability] switching back to own account");
+        applyMapping(false, QString(), false, QString(), false);
+        return;
+    }
+    chooseParent({ adminId }, stamp());
+}
+
+void AvailabilityService::onFetchError(const GraphQLClient::Result& r)
+{
+    const QString userId = m_store->userId();
+    m_loading = false;
+    qWarning().noquote() << "[Availability] fetch FAILED:" << r.error << "userId=" << userId;
+    emit error(r.error);
+    settle();
+    // Only the backend's own answer ends the session: a proxy's demand for credentials or a
+    // certificate problem on the way must not sign the agent out.
+    const bool fromBackend = r.graphqlError || r.httpStatus == 401;
+    if (fromBackend && isAuthError(r.error)) {
+        emit authExpired();
+        return;
+    }
+    if (m_retriesUserId != userId) {
+        m_retriesUserId = userId;
+        m_fetchRetries = 0;
+    }
+    if (m_fetchRetries >= kMaxFetchRetries)
+        return;
+    ++m_fetchRetries;
+    if (!m_retryTimer) {
+        m_retryTimer = new QTimer(this);
+        m_retryTimer->setObjectName(QStringLiteral("discoveryRetry"));
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &QTimer::timeout, this, &AvailabilityService::fetch);
+    }
+    m_retryTimer->start(m_fetchRetries * kRetryStepMs);
+}
+
+// -- tenant token -----------------------------------------------------------------------------------
+
+void AvailabilityService::mintEffectiveToken()
+{
+    if (m_accountAdminId.isEmpty())
+        return;
+    const QString adminId = m_accountAdminId;
+    const Stamp s = stamp();
+    m_graphql->request(Endpoints::Orvix, kRbacSwitchToAdmin,
+        { { QStringLiteral("target_admin_id"), adminId } }, m_store->authToken(),
+        guardedBy(this, [this, s, adminId](const QJsonObject& data, const QString& error) {
+            if (!sameAccount(s))
+                return;
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Availability] switch to admin" << adminId << "FAILED:" << error;
+                fallBackToOwnTenant();
+                return;
+            }
+            const QJsonObject minted = data.value(QStringLiteral("rbac_switch_to_admin")).toObject();
+            const QString token = minted.value(QStringLiteral("auth_token")).toString();
+            if (token.isEmpty()) {
+                qWarning().noquote() << "[Availability] switch to admin" << adminId << "returned no token";
+                fallBackToOwnTenant();
+                return;
+            }
+            QString tenant = minted.value(QStringLiteral("id")).toString();
+            if (tenant.isEmpty())
+                tenant = adminId;
+            m_store->tenantId = tenant;
+            m_store->tenantToken = token;
+            scheduleReMint(token);
+            qInfo().noquote() << "[Availability] switched into admin tenant" << tenant;
+            if (!fetchCopilotEntitlement())
+                settle();
+        }));
+}
+
+// Account data then comes from the agent's own account, while the flags still name the
+// administrator's.
+void AvailabilityService::fallBackToOwnTenant()
+{
+    m_store->tenantToken.clear();
+    m_store->tenantId = m_store->userId();
+    if (!fetchCopilotEntitlement())
+        settle();
+}
+
+void AvailabilityService::scheduleReMint(const QString& token)
+{
+    if (!m_reMintTimer) {
+        m_reMintTimer = new QTimer(this);
+        m_reMintTimer->setObjectName(QStringLiteral("tenantRenewal"));
+        m_reMintTimer->setSingleShot(true);
+        connect(m_reMintTimer, &QTimer::timeout, this, &AvailabilityService::onReMintDue);
+    }
+    m_reMintTimer->start(TenantToken::renewalDelayMs(token, QDateTime::currentMSecsSinceEpoch()));
+}
+
+void AvailabilityService::onReMintDue()
+{
+    if (m_isAdmin || m_accountAdminId.isEmpty())
+        return;
+    qInfo("[Availability] re-minting admin-tenant token before expiry");
+    mintEffectiveToken();
+}

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// What the account allows (features, the member's overrides) and the desktop's device row.
+#include "AvailabilityService.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include "AccountFeatures.h"
+#include "Endpoints.h"
+#include "Guarded.h"
+#include "Store.h"
+
+namespace {
+const QString kClientFeatures = QStringLiteral(
+    "query ClientFeatures($ids: [uuid!]) { orvix_client(where: {id: {_in: $ids}}) { features_enabled } }");
+const QString kMemberOverride = QStringLiteral(
+    "query MemberOverride($admin: uuid!, $member: uuid!) { orvix_rbac_member_feature_override(where: "
+    "{account_admin_id: {_eq: $admin}, member_user_id: {_eq: $member}}, limit: 1) { feature_keys } }");
+const QString kRegisterDesktopDevice = QStringLiteral(
+    "mutation RegisterDesktopDevice($obj: orvix_call_fcm_token_insert_input!) { "
+    "insert_orvix_call_fcm_token_one(object: $obj, on_conflict: { constraint: "
+    "call_fcm_token_device_id_platform_client_id_token_key, update_columns: [type, updated_at] }) { id } }");
+const QString kAppVersion = QStringLiteral("1.5.6");
+} // namespace
+
+// -- features, overrides, device --------------------------------------------------------------------
+
+bool AvailabilityService::fetchCopilotEntitlement()
+{
+    const QString user = m_store->userId();
+    const QString tenant = m_store->tenantId.isEmpty() ? user : m_store->tenantId;
+    QJsonArray ids;
+    if (!tenant.isEmpty())
+        ids.append(tenant);
+    if (!user.isEmpty() && user != tenant)
+        ids.append(user);
+    if (ids.isEmpty())
+        return false;
+    const Stamp s = stamp();
+    const qsizetype asked = ids.size();
+    m_graphql->request(Endpoints::Orvix, kClientFeatures, { { QStringLiteral("ids"), ids } },
+        effectiveToken(),
+        guardedBy(this, [this, s, tenant, user, asked](const QJsonObject& data, const QString& replyError) {
+            if (!sameAccount(s))
+                return;
+            // A reply without the rows must not be cached as "no dialer".
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_client"), replyError);
+            AccountFeatures found;
+            if (!error.isEmpty()) {
+                qWarning().noquote() << "[Availability] client features unavailable:" << error;
+            } else {
+                const QJsonArray rows = data.value(QStringLiteral("orvix_client")).toArray();
+                qInfo().noquote() << "[Availability] copilot: asked for" << asked << "client row(s), got"
+                                  << rows.size();
+                found = AccountFeatures::fromClientRows(rows);
+            }
+            m_copilotChecked = true;
+            m_copilotEnabled = found.copilot;
+            m_noiseCancellationEnabled = found.noiseCancellation;
+            m_liveTranscriptEnabled = found.liveTranscript;
+            if (error.isEmpty()) {
+                m_dialerAccess = found.dialer;
+                m_dialerAccessChecked = true;
+                m_store->setDialerAccessCached(m_dialerAccess);
+            } else {
+                m_dialerAccessChecked = m_store->dialerAccessKnown();
+                m_dialerAccess = m_dialerAccessChecked && m_store->dialerAccessCached();
+                qWarning().noquote() << "[Availability] dialer access unknown (query failed) — using cached"
+                                     << flag(m_dialerAccess);
+            }
+            qInfo().noquote() << "[Availability] dialer access:" << flag(m_dialerAccess)
+                              << "(checked:" << flag(m_dialerAccessChecked) << ")";
+            qInfo().noquote() << "[Availability] live copilot: account" << tenant.left(8) << "user"
+                              << user.left(8) << "enabled=" << flag(m_copilotEnabled);
+            qInfo().noquote() << "[Availability] noise cancellation: enabled="
+                              << flag(m_noiseCancellationEnabled);
+            registerDesktopDevice();
+            const bool overridesAsked = fetchMemberOverride();
+            qInfo().noquote() << "[Availability] live transcript: enabled=" << flag(m_liveTranscriptEnabled);
+            if (!overridesAsked)
+                settle();
+        }));
+    return true;
+}
+
+bool AvailabilityService::fetchMemberOverride()
+{
+    const QString member = m_store->userId();
+    const QString admin = m_store->tenantId.isEmpty() ? member : m_store->tenantId;
+    if (admin.isEmpty() || member.isEmpty() || admin == member)
+        return false;
+    const Stamp s = stamp();
+    m_graphql->request(Endpoints::Orvix, kMemberOverride,
+        { { QStringLiteral("admin"), admin }, { QStringLiteral("member"), member } }, effectiveToken(),
+        guardedBy(this, [this, s, member](const QJsonObject& data, const QString& error) {
+            if (!sameAccount(s))
+                return;
+            if (!error.isEmpty()) {
+                qInfo().noquote() << "[Availability] member overrides unavailable (account settings stand):"
+                                  << error;
+                settleTenant();
+                return;
+            }
+            const QJsonArray rows
+                = data.value(QStringLiteral("orvix_rbac_member_feature_override")).toArray();
+            const QJsonArray keys = rows.isEmpty()
+                ? QJsonArray()
+                : rows.first().toObject().value(QStringLiteral("feature_keys")).toArray();
+            const QList<AccountFeatures::Override> overrides = AccountFeatures::overridesFrom(keys);
+            if (overrides.isEmpty()) {
+                settleTenant();
+                return;
+            }
+            QStringList notes;
+            for (const AccountFeatures::Override& o : overrides) {
+                switch (o.feature) {
+                case AccountFeatures::Dialer:
+                    m_dialerAccess = o.on;
+                    m_dialerAccessChecked = true;
+                    m_store->setDialerAccessCached(o.on);
+                    break;
+                case AccountFeatures::NoiseCancellation:
+                    m_noiseCancellationEnabled = o.on;
+                    break;
+                case AccountFeatures::LiveTranscript:
+                    m_liveTranscriptEnabled = o.on;
+                    break;
+                case AccountFeatures::Copilot:
+                    m_copilotEnabled = o.on;
+                    break;
+                case AccountFeatures::Unknown:
+                    break;
+                }
+                notes.append(o.note());
+            }
+            qInfo().noquote() << "[Availability] member" << member.left(8)
+                              << "overrides applied:" << notes.join(QLatin1Char(' '));
+            settleTenant();
+        }));
+    return true;
+}
+
+void AvailabilityService::settleTenant()
+{
+    if (!m_isAdmin && !m_accountAdminId.isEmpty() && !m_dialerAccess)
+        qInfo().noquote() << QStringLiteral("[Availability] %1 has no dialer").arg(m_accountAdminId);
+    settle();
+}
+
+void AvailabilityService::registerDesktopDevice()
+{
+    const QString userId = m_store->userId();
+    const QString deviceId = m_store->deviceId();
+    if (userId.isEmpty() || deviceId.isEmpty())
+        return;
+    // "windows" on every system, and never enabled here: the row only names this installation.
+    const QJsonObject row { { QStringLiteral("client_id"), userId },
+        { QStringLiteral("device_id"), deviceId }, { QStringLiteral("platform"), QStringLiteral("windows") },
+        { QStringLiteral("type"), QStringLiteral("desktop %1").arg(kAppVersion) },
+        { QStringLiteral("token"), QStringLiteral("desktop:%1").arg(deviceId) },
+        { QStringLiteral("is_enabled"), false } };
+    m_graphql->request(Endpoints::Orvix, kRegisterDesktopDevice, { { QStringLiteral("obj"), row } },
+        m_store->authToken(), [deviceId](const QJsonObject&, const QString& error) {
+            if (!error.isEmpty())
+                qWarning().noquote() << "[Availability] desktop device registration failed:" << error;
+            else
+                qInfo().noquote() << "[Availability] registered this desktop install, device"
+                                  << deviceId.left(8) << "version" << kAppVersion;
+        });
+}
