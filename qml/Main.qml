@@ -1,90 +1,182 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import OrvixDialer
+import "shell/ShellLogic.js" as ShellLogic
 
-// A plain window until the application shell lands: it signs an agent in and out.
+// The application's one window: the sign-in screen until an agent is signed in, then the shell.
+// Screens inside reach the window's shared facts through the id `win`.
 ApplicationWindow {
-    id: root
+    id: win
 
-    // Set once a code has been sent for the number in the field.
-    property bool codeSent: false
-    // The last sign-in error, shown under the form.
-    property string errorText: ""
+    // The page on screen: "dialer", "history", "contacts", "followups", "analytics", "profile"…
+    property string currentView: "dialer"
+    // The name of the calling number in use, written by the dialer screen.
+    property string fromNumberLabel: ""
+    // The menu pin: widens the rail, or opens the drawer in a compact window.
+    property bool sidebarPinned: false
+    // The sign-in preview was accepted; lowers its gate for good.
+    property bool previewDismissed: false
+    // The process's arguments (tests hand their own).
+    property var arguments: Qt.application.arguments
+
+    readonly property int shellMode: ShellLogic.shellMode(win.width)
+    readonly property bool compact: win.shellMode >= 2
+    readonly property bool drawerNav: win.shellMode === 3
+    readonly property bool previewLogin: ShellLogic.hasSwitch(win.arguments, "--preview-login")
+    readonly property bool previewShell: ShellLogic.hasSwitch(win.arguments, "--preview-shell")
+    readonly property bool previewTour: ShellLogic.hasSwitch(win.arguments, "--preview-tour")
+
+    readonly property bool gateShown: ShellLogic.gateShown(app.loggedIn, win.previewLogin,
+                                                           win.previewShell, win.previewDismissed)
+    readonly property bool shellShown: ShellLogic.shellShown(app.loggedIn, win.previewShell)
+    readonly property bool drawerOpen: app.loggedIn && win.compact && win.sidebarPinned
+
+    // Items tests and later pieces address.
+    readonly property alias gate: gate
+    readonly property alias shell: shell
+    readonly property alias body: shell.body
+    readonly property alias logoutConfirm: logoutConfirm
+    readonly property alias takenToast: takenToast
+    readonly property alias drawerSlot: drawerSlot
+    readonly property alias incomingSlot: incomingSlot
+    readonly property alias tourSlot: tourSlot
+
+    // Another agent won the answer race: say so, go home and finish the local wrap-up.
+    function showAnsweredElsewhere() {
+        takenToast.show()
+        win.currentView = "dialer"
+        call.finishWrapup()
+        takenToastFinalize.restart()
+    }
+    // The profile page's sign-out request: confirm first.
+    function confirmSignOut() { logoutConfirm.open() }
+    // A page hands a number to the dialer; nothing is dialled.
+    function handOverDial(number) {
+        app.requestDial(app.normalizePhone(number))
+        win.currentView = "dialer"
+    }
+    // Navigation from the rail ("settings" opens the sheet and keeps the page).
+    function navigate(key, fromDrawer) {
+        if (fromDrawer)
+            win.sidebarPinned = false
+        if (key === "settings") {
+            win.openSettings()
+            return
+        }
+        win.currentView = key
+        if (key === "followups" && !fromDrawer)
+            dialer.refreshFollowUps()
+    }
+    // The settings sheet lands here.
+    function openSettings() {}
 
     width: 1100
     height: 720
+    minimumWidth: 360
+    minimumHeight: 560
     visible: true
-    title: qsTr("Orvix Dialer")
+    title: Branding.appName
+    color: Theme.bg
+
+    Component.onCompleted: Theme.dark = store.darkMode()
 
     Connections {
-        target: auth
-        function onOtpSent() { root.codeSent = true; root.errorText = "" }
-        function onOtpError(message) { root.errorText = message }
-        function onLoginError(message) { root.errorText = message }
+        target: call
+        function onStateChanged() {
+            if (call.state === "completed")
+                historyRefreshTimer.restart()
+        }
+        function onAnsweredElsewhere() { win.showAnsweredElsewhere() }
+    }
+    Connections {
+        target: app
+        function onDialNumberRequested(number) { win.currentView = "dialer" }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 12
-        width: 320
+    Timer {
+        id: historyRefreshTimer
+        interval: 3000
+        onTriggered: if (typeof history !== "undefined" && history) history.refresh()
+    }
+    Timer {
+        id: takenToastFinalize
+        interval: 400
+        onTriggered: call.finishWrapup()
+    }
 
-        Label {
-            text: qsTr("Orvix Dialer")
-            font.pixelSize: 28
-            Layout.alignment: Qt.AlignHCenter
-        }
+    AmbientBackground {
+        anchors.fill: parent
+        z: -1
+    }
 
-        Label {
-            visible: app.loggedIn
-            text: qsTr("Signed in as %1").arg(app.userName || app.phone)
-            textFormat: Text.PlainText
-            Layout.alignment: Qt.AlignHCenter
-        }
-        Button {
-            visible: app.loggedIn
-            text: qsTr("Sign out")
-            Layout.fillWidth: true
-            onClicked: { root.codeSent = false; app.signOut() }
-        }
+    ShellRow {
+        id: shell
+        objectName: "shellRow"
+        anchors.fill: parent
+        win: win
+        visible: win.shellShown
+    }
 
-        TextField {
-            id: phoneField
-            visible: !app.loggedIn
-            placeholderText: qsTr("Mobile number with country code")
-            inputMethodHints: Qt.ImhDialableCharactersOnly
-            enabled: !auth.busy
-            Layout.fillWidth: true
+    // The sign-in screen: a fresh one each time the gate opens. It covers the shell in the preview.
+    Loader {
+        id: gate
+        objectName: "signInGate"
+        anchors.fill: parent
+        // Named apart: inside LoginScreen "win" is the screen's own property.
+        readonly property var hostWindow: win
+        active: win.gateShown
+        sourceComponent: LoginScreen { win: gate.hostWindow }
+    }
+
+    // The overlay drawer lands here, over its click-away layer.
+    Rectangle {
+        objectName: "drawerScrim"
+        anchors.fill: parent
+        z: 60
+        visible: win.drawerOpen
+        color: Qt.rgba(0, 0, 0, 0.5)
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: win.sidebarPinned = false
         }
-        TextField {
-            id: codeField
-            visible: !app.loggedIn && root.codeSent
-            placeholderText: qsTr("One-time code")
-            inputMethodHints: Qt.ImhDigitsOnly
-            enabled: !auth.busy
-            Layout.fillWidth: true
-        }
-        Button {
-            visible: !app.loggedIn
-            enabled: !auth.busy && phoneField.text.length > 0
-            text: root.codeSent ? qsTr("Sign in") : qsTr("Send code")
-            Layout.fillWidth: true
-            onClicked: {
-                root.errorText = ""
-                const phone = app.normalizePhone(phoneField.text)
-                if (root.codeSent)
-                    auth.verifyOtp(phone, codeField.text)
-                else
-                    auth.sendOtp(phone)
-            }
-        }
-        Label {
-            visible: root.errorText.length > 0
-            text: root.errorText
-            textFormat: Text.PlainText
-            color: "#B91C1C"
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
+    }
+    Item {
+        id: drawerSlot
+        objectName: "drawerSlot"
+        z: 61
+        width: 168
+        height: parent.height
+        visible: win.drawerOpen
+    }
+
+    // The incoming-call overlay lands here.
+    Loader {
+        id: incomingSlot
+        objectName: "incomingSlot"
+        anchors.fill: parent
+        z: 100
+        active: false
+    }
+
+    TakenToast {
+        id: takenToast
+        anchors.horizontalCenter: parent.horizontalCenter
+        z: 200
+    }
+
+    // The first-run tour lands here.
+    Item {
+        id: tourSlot
+        objectName: "tourSlot"
+        anchors.fill: parent
+        z: 10000
+        visible: false
+    }
+
+    SignOutConfirm {
+        id: logoutConfirm
+        onConfirmed: app.signOut()
     }
 }

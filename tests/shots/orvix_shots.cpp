@@ -179,7 +179,16 @@ private:
             QCoreApplication::processEvents();
         }
         root->setHeight(root->implicitHeight());
-        view->resize(qCeil(root->width()), qMax(1, qCeil(root->height())));
+        const QSize wanted(qCeil(root->width()), qMax(1, qCeil(root->height())));
+        view->resize(wanted);
+        // The display applies a resize later: grabbing before it lands gives the old size.
+        QElapsedTimer waited;
+        waited.start();
+        const auto applied = [view, wanted] {
+            return view->contentItem()->size().toSize() == wanted;
+        };
+        while (!applied() && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
 

@@ -16,6 +16,12 @@ QtObject {
     // Parent accounts {"id", "name"}, sorted by name.
     property var mappedAccounts: []
     property string accountAdminId: ""
+    // The discovery is running; a signed-in, settled agent by default.
+    property bool loading: false
+    property bool dialerAccess: true
+    property bool dialerAccessChecked: true
+    property bool isAdmin: false
+    property bool canDial: true
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -27,6 +33,9 @@ QtObject {
             return
         root.mode = m
         root.isAvailable = m !== "dnd"
+        root.canDial = root.dialerAccess && (root.isAdmin || root.isAvailable)
     }
+    // Like the service: a fetch puts availability back into loading at once.
+    function fetch() { _log("fetch", []); root.loading = true }
     function switchToAccount(adminId) { _log("switchToAccount", [adminId]) }
 }

@@ -9,6 +9,8 @@ QtObject {
     // Every function call made on the fake: {"name", "args"}.
     property var calls: []
 
+    // "idle", "connecting", "ringing", "in-progress", "completed" or "error".
+    property string state: "idle"
     property double upKbps: 0
     property double downKbps: 0
     property double totalKbps: 0
@@ -46,7 +48,17 @@ QtObject {
         { "k": "Ukrainian", "t": "UK" }, { "k": "Vietnamese", "t": "VI" }
     ]
 
+    // Another agent won the answer race.
+    signal answeredElsewhere()
+
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    // Like the controller: only the wrap-up is finished, back to idle.
+    function finishWrapup() {
+        _log("finishWrapup", [])
+        if (root.state === "completed")
+            root.state = "idle"
+    }
 
     function setNoiseCancellation(on) { _log("setNoiseCancellation", [on]) }
     function setTranscriptionLanguage(lang) { _log("setTranscriptionLanguage", [lang]) }

@@ -19,4 +19,5 @@ QtObject {
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
     function noteAgentUsed(agentId) { _log("noteAgentUsed", [agentId]) }
+    function refreshFollowUps() { _log("refreshFollowUps", []) }
 }

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import OrvixDialer
+
+// The agent is offline under an administrator's account: one press puts them back to work.
+ShellCard {
+    id: root
+
+    // The agent pressed "Go Available".
+    signal goAvailableRequested()
+
+    objectName: "offlineCard"
+    ownWidth: 360
+    tint: Theme.brand
+    innerTopAlpha: 0.22
+    innerBottomAlpha: 0.06
+    innerBorderAlpha: 0.28
+    iconName: "moon"
+    iconSize: 28
+    iconColor: Theme.brandLight
+    title: qsTr("You're offline")
+    message: qsTr("Flip on to start receiving and placing calls.")
+
+    Button {
+        id: go
+        objectName: "goAvailable"
+        anchors.fill: parent
+        hoverEnabled: true
+        scale: go.pressed ? 0.97 : 1
+        onClicked: root.goAvailableRequested()
+
+        Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
+
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 7
+                    height: 7
+                    radius: 4
+                    color: "white"
+
+                    SequentialAnimation on opacity {
+                        loops: Animation.Infinite
+                        running: root.visible && !Theme.reducedMotion
+                                 && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                        NumberAnimation { from: 1; to: 0.4; duration: 900 }
+                        NumberAnimation { from: 0.4; to: 1; duration: 900 }
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Go Available")
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    font.letterSpacing: 0.3
+                }
+            }
+        }
+        background: Rectangle {
+            radius: 10
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, go.hovered ? 0.22 : 0.12)
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.brand }
+                GradientStop { position: 1; color: Theme.brandDark }
+            }
+
+            Behavior on border.color { ColorAnimation { duration: 160 } }
+
+            Rectangle {
+                x: 1
+                y: 1
+                width: parent.width - 2
+                height: 1
+                radius: 10
+                color: Qt.rgba(1, 1, 1, 0.22)
+            }
+            SpotlightOverlay {
+                anchors.fill: parent
+                cornerRadius: 10
+                tint: "white"
+                strength: 0.28
+                spotRadius: 130
+                breathing: true
+            }
+        }
+    }
+}

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "ShellLogic.js" as ShellLogic
+
+// The body of the shell: one page at a time by view, call and availability, or a card saying
+// why the agent cannot dial. Pages are built when first wanted and most are kept.
+Item {
+    id: root
+
+    // The inputs that decide what shows.
+    property string view: "dialer"
+    property bool loggedIn: false
+    property string callState: "idle"
+    property bool loading: true
+    property bool accessChecked: false
+    property bool dialerAccess: false
+    property bool canDial: false
+
+    readonly property var situation: ({
+        "view": root.view, "loggedIn": root.loggedIn, "callState": root.callState,
+        "loading": root.loading, "accessChecked": root.accessChecked,
+        "dialerAccess": root.dialerAccess, "canDial": root.canDial
+    })
+    // No call, access checked, dial rights: the gated pages may exist.
+    readonly property bool dialReady: ShellLogic.dialReady(root.situation)
+    // "profile", "incall", "page", "empty", "loading", "access" or "offline".
+    readonly property string shows: ShellLogic.bodyShows(root.situation)
+
+    // The dialer page's host, for the tour.
+    readonly property alias dialerLoader: dialerSlot
+    // Every page host by view key.
+    readonly property var slots: ({
+        "incall": inCallSlot, "dialer": dialerSlot, "history": historySlot,
+        "contacts": contactsSlot, "followups": followUpsSlot, "analytics": analyticsSlot,
+        "totals": totalsSlot, "transfers": transfersSlot, "profile": profileSlot
+    })
+
+    // The profile page asks to sign out; the shell confirms first.
+    signal signOutRequested()
+    // "Check again" on the access card.
+    signal accessCheckRequested()
+    // "Go Available" on the offline card.
+    signal goAvailableRequested()
+    // A page hands a number to the dialer.
+    signal dialRequested(string number)
+
+    function _wanted(key) {
+        return ShellLogic.pageLoaded(key, root.dialReady, root.view, root.loggedIn, root.callState)
+    }
+    function _shown(key) {
+        return key === "profile" ? root.view === "profile" : (root.dialReady && root.view === key)
+    }
+
+    LoadingBar {
+        objectName: "bodyLoadingBar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        running: ShellLogic.loadingBarRuns(root.situation)
+        z: 1
+    }
+
+    PageSlot {
+        id: inCallSlot
+        pageKey: "incall"
+        resident: false
+        instant: true
+        wanted: root._wanted("incall")
+        sourceComponent: PagePlaceholder { title: qsTr("In call"); opaque: true }
+    }
+    PageSlot {
+        id: dialerSlot
+        objectName: "dialerLoader"
+        pageKey: "dialer"
+        resident: false
+        wanted: root._wanted("dialer")
+        shown: root._shown("dialer")
+        sourceComponent: PagePlaceholder { title: qsTr("Dialer") }
+    }
+    PageSlot {
+        id: historySlot
+        pageKey: "history"
+        wanted: root._wanted("history")
+        shown: root._shown("history")
+        sourceComponent: PagePlaceholder { title: qsTr("Recent") }
+    }
+    PageSlot {
+        id: contactsSlot
+        pageKey: "contacts"
+        wanted: root._wanted("contacts")
+        shown: root._shown("contacts")
+        sourceComponent: PagePlaceholder { title: qsTr("Contacts") }
+    }
+    PageSlot {
+        id: followUpsSlot
+        pageKey: "followups"
+        wanted: root._wanted("followups")
+        shown: root._shown("followups")
+        sourceComponent: PagePlaceholder { title: qsTr("Follow-ups") }
+    }
+    PageSlot {
+        id: analyticsSlot
+        pageKey: "analytics"
+        wanted: root._wanted("analytics")
+        shown: root._shown("analytics")
+        sourceComponent: PagePlaceholder { title: qsTr("Calls") }
+    }
+    PageSlot {
+        id: totalsSlot
+        pageKey: "totals"
+        wanted: root._wanted("totals")
+        shown: root._shown("totals")
+        sourceComponent: PagePlaceholder { title: qsTr("Call summary") }
+    }
+    PageSlot {
+        id: transfersSlot
+        pageKey: "transfers"
+        wanted: root._wanted("transfers")
+        shown: root._shown("transfers")
+        sourceComponent: PagePlaceholder { title: qsTr("Transfers") }
+    }
+
+    AccessCard {
+        visible: root.shows === "access"
+        onCheckRequested: root.accessCheckRequested()
+    }
+    OfflineCard {
+        visible: root.shows === "offline"
+        onGoAvailableRequested: root.goAvailableRequested()
+    }
+
+    PageSlot {
+        id: profileSlot
+        pageKey: "profile"
+        z: 5
+        wanted: root._wanted("profile")
+        shown: root._shown("profile")
+        sourceComponent: PagePlaceholder {
+            title: qsTr("Profile")
+            offersSignOut: true
+            onSignOutRequested: root.signOutRequested()
+        }
+    }
+}

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+
+// The signed-in shell: the rail holder on the left, the page column on the right (header,
+// update banner, body).
+Item {
+    id: root
+
+    // The root window's contract.
+    property var win: null
+    // The width the inline rail reserves: none in a tiny window, labelled while pinned wide.
+    readonly property int railReserved: !root.win || root.win.drawerNav ? 0
+        : (root.win.sidebarPinned && !root.win.compact ? 168 : 56)
+
+    readonly property alias railSlot: railSlot
+    readonly property alias headerSlot: headerSlot
+    readonly property alias bannerSlot: bannerSlot
+    readonly property alias body: body
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The navigation rail lands here.
+        Item {
+            id: railSlot
+            objectName: "railSlot"
+            z: 50
+            visible: root.railReserved > 0
+            Layout.preferredWidth: root.railReserved
+            Layout.minimumWidth: root.railReserved
+            Layout.fillHeight: true
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+            spacing: 0
+
+            // The header bar lands here.
+            Item {
+                id: headerSlot
+                objectName: "headerSlot"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 52
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.borderHard
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.surfaceSubtle
+            }
+            // The update banner lands here; it takes no room while nothing is offered.
+            Item {
+                id: bannerSlot
+                objectName: "bannerSlot"
+                Layout.fillWidth: true
+                Layout.preferredHeight: childrenRect.height
+            }
+            PageHost {
+                id: body
+                objectName: "body"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                view: root.win ? root.win.currentView : "dialer"
+                loggedIn: app.loggedIn
+                callState: call.state
+                loading: availability.loading
+                accessChecked: availability.dialerAccessChecked
+                dialerAccess: availability.dialerAccess
+                canDial: availability.canDial
+                onSignOutRequested: root.win.confirmSignOut()
+                onAccessCheckRequested: availability.fetch()
+                onGoAvailableRequested: availability.setMode("away")
+                onDialRequested: (number) => root.win.handOverDial(number)
+            }
+        }
+    }
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+
+// Asks before signing out. Modal: nothing beneath takes a click or a key while it is open, and
+// the keyboard focus goes back where it was when it closes.
+Popup {
+    id: root
+
+    // The agent confirmed.
+    signal confirmed()
+
+    // The item that had the focus when the dialog opened.
+    property Item _returnFocus: null
+
+    objectName: "logoutConfirm"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(320, parent ? parent.width - 24 : 320)
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onAboutToShow: root._returnFocus = root.parent && root.parent.Window.window
+        ? root.parent.Window.window.activeFocusItem : null
+    onClosed: {
+        if (root._returnFocus)
+            root._returnFocus.forceActiveFocus()
+        root._returnFocus = null
+    }
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.78) }
+
+    background: Rectangle {
+        radius: 16
+        color: Theme.bgTop
+        border.width: 1
+        border.color: Theme.borderHover
+    }
+
+    contentItem: FocusScope {
+        implicitHeight: column.implicitHeight
+        focus: true
+
+        // Keys stop here: the page beneath never sees them.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Escape)
+                root.close()
+            event.accepted = true
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 22
+                Layout.leftMargin: 22
+                Layout.rightMargin: 22
+                text: qsTr("Sign out?")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 18
+                font.bold: true
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: 22
+                Layout.rightMargin: 22
+                text: qsTr("You'll need to sign in again with your phone number.")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 18
+                spacing: 10
+
+                Item { Layout.fillWidth: true }
+                Button {
+                    id: cancel
+                    objectName: "cancelSignOut"
+                    Layout.preferredWidth: 90
+                    Layout.preferredHeight: 38
+                    hoverEnabled: true
+                    onClicked: root.close()
+                    contentItem: Text {
+                        text: qsTr("Cancel")
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                    }
+                    background: Rectangle {
+                        radius: 10
+                        color: cancel.hovered ? Theme.cardAlt : Theme.card
+                        border.width: 1
+                        border.color: Theme.borderHard
+                    }
+                }
+                Button {
+                    objectName: "confirmSignOut"
+                    Layout.preferredWidth: 110
+                    Layout.preferredHeight: 38
+                    onClicked: {
+                        root.close()
+                        root.confirmed()
+                    }
+                    contentItem: Text {
+                        text: qsTr("Sign out")
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: "white"
+                        font.family: Theme.fontUi
+                        font.bold: true
+                    }
+                    background: Rectangle {
+                        radius: 10
+                        color: Theme.red
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+TestCase {
+    id: testCase
+    name: "Shell"
+    width: 400
+    height: 300
+    visible: true
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    function makeWin(args) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": args || ["orvix"] })
+        verify(w)
+        return w
+    }
+    function cleanup() {
+        app.loggedIn = true
+        call.state = "idle"
+        call.calls = []
+        app.calls = []
+    }
+
+    function test_shellMode_data() {
+        return [
+            { tag: "1180", w: 1180, mode: 0, compact: false, drawer: false, rail: 56 },
+            { tag: "1179", w: 1179, mode: 1, compact: false, drawer: false, rail: 56 },
+            { tag: "900", w: 900, mode: 1, compact: false, drawer: false, rail: 56 },
+            { tag: "899", w: 899, mode: 2, compact: true, drawer: false, rail: 56 },
+            { tag: "640", w: 640, mode: 2, compact: true, drawer: false, rail: 56 },
+            { tag: "639", w: 639, mode: 3, compact: true, drawer: true, rail: 0 },
+            { tag: "360", w: 360, mode: 3, compact: true, drawer: true, rail: 0 }
+        ]
+    }
+    function test_shellMode(d) {
+        const w = makeWin()
+        compare(w.shellMode, 1)
+        w.width = d.w
+        tryCompare(w.contentItem, "width", d.w)
+        compare(w.shellMode, d.mode)
+        compare(w.compact, d.compact)
+        compare(w.drawerNav, d.drawer)
+        compare(w.shell.railReserved, d.rail)
+        // Nothing of the frame grows past the window.
+        verify(w.body.x + w.body.width <= d.w)
+    }
+
+    function test_pinnedMenu_data() {
+        return [
+            { tag: "wide widens the rail", w: 1200, rail: 168, drawer: false },
+            { tag: "compact opens the drawer", w: 700, rail: 56, drawer: true },
+            { tag: "tiny opens the drawer", w: 500, rail: 0, drawer: true }
+        ]
+    }
+    function test_pinnedMenu(d) {
+        const w = makeWin()
+        w.width = d.w
+        tryCompare(w.contentItem, "width", d.w)
+        w.sidebarPinned = true
+        compare(w.shell.railReserved, d.rail)
+        compare(w.drawerSlot.visible, d.drawer)
+    }
+
+    function test_gate_data() {
+        return [
+            { tag: "signed out", inn: false, args: [], gate: true, shell: false },
+            { tag: "signed in", inn: true, args: [], gate: false, shell: true },
+            { tag: "preview shell", inn: false, args: ["--preview-shell"], gate: false, shell: true },
+            { tag: "preview login, signed in", inn: true, args: ["--preview-login"], gate: true, shell: true },
+            { tag: "both previews", inn: false, args: ["--preview-login", "--preview-shell"], gate: true, shell: true }
+        ]
+    }
+    function test_gate(d) {
+        app.loggedIn = d.inn
+        const w = makeWin(["orvix"].concat(d.args))
+        compare(w.gate.active, d.gate)
+        compare(w.gate.item !== null, d.gate)
+        compare(w.shell.visible, d.shell)
+    }
+
+    function test_gateReopensFresh() {
+        const w = makeWin()
+        compare(w.gate.item, null)
+        app.loggedIn = false
+        const first = w.gate.item
+        verify(first)
+        app.loggedIn = true
+        compare(w.gate.item, null)
+        app.loggedIn = false
+        verify(w.gate.item !== null && w.gate.item !== first)
+    }
+
+    function test_previewDismissLowersGate() {
+        const w = makeWin(["orvix", "--preview-login"])
+        verify(w.gate.item)
+        w.currentView = "history"
+        w.previewDismissed = true
+        compare(w.gate.item, null)
+        verify(w.shell.visible)
+    }
+
+    function test_answeredElsewhere() {
+        const w = makeWin()
+        w.currentView = "contacts"
+        call.state = "completed"
+        call.answeredElsewhere()
+        compare(w.currentView, "dialer")
+        tryCompare(w.takenToast, "shown", 1)
+        verify(call.calls.some(c => c.name === "finishWrapup"))
+        compare(call.state, "idle")
+    }
+
+    function test_dialRequestSwitchesView() {
+        const w = makeWin()
+        w.currentView = "analytics"
+        app.requestDial("+15550100")
+        compare(w.currentView, "dialer")
+        w.currentView = "contacts"
+        w.handOverDial("")
+        compare(w.currentView, "dialer")
+    }
+
+    function test_navigate_data() {
+        return [
+            { tag: "rail followups", key: "followups", drawer: false, view: "followups", refresh: true },
+            { tag: "drawer followups", key: "followups", drawer: true, view: "followups", refresh: false },
+            { tag: "settings keeps the page", key: "settings", drawer: true, view: "history", refresh: false }
+        ]
+    }
+    function test_navigate(d) {
+        const w = makeWin()
+        w.currentView = "history"
+        w.sidebarPinned = true
+        dialer.calls = []
+        w.navigate(d.key, d.drawer)
+        compare(w.currentView, d.view)
+        compare(dialer.calls.some(c => c.name === "refreshFollowUps"), d.refresh)
+        compare(w.sidebarPinned, !d.drawer)
+    }
+
+    function findChild(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = findChild(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+
+    // The profile page's request goes through the confirmation before anything signs out.
+    function test_signOutFromProfile() {
+        const w = makeWin()
+        w.currentView = "profile"
+        const button = findChild(w.body.slots["profile"].item, "placeholderSignOut")
+        verify(button)
+        tryCompare(button, "visible", true)
+        mouseClick(button)
+        tryCompare(w.logoutConfirm, "opened", true)
+        verify(!app.calls.some(c => c.name === "signOut"))
+        mouseClick(findChild(w.logoutConfirm.contentItem, "confirmSignOut"))
+        verify(app.calls.some(c => c.name === "signOut"))
+        compare(app.loggedIn, false)
+        verify(w.gate.item !== null)
+        compare(w.currentView, "profile")
+    }
+}

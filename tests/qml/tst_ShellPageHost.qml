@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+TestCase {
+    id: testCase
+    name: "ShellPageHost"
+    width: 900
+    height: 600
+    visible: true
+    when: windowShown
+
+    Component {
+        id: hostComponent
+        PageHost {
+            width: testCase.width
+            height: testCase.height
+            view: "dialer"
+            loggedIn: true
+            callState: "idle"
+            loading: false
+            accessChecked: true
+            dialerAccess: true
+            canDial: true
+        }
+    }
+
+    function makeHost(props) {
+        const h = createTemporaryObject(hostComponent, testCase, props || {})
+        verify(h)
+        return h
+    }
+    function card(host, name) {
+        for (let i = 0; i < host.children.length; ++i)
+            if (host.children[i].objectName === name)
+                return host.children[i]
+        return null
+    }
+
+    function test_whatShows_data() {
+        return [
+            { tag: "call up", p: { "callState": "in-progress" }, loaded: ["incall"], absent: ["dialer"] },
+            { tag: "first load", p: { "loading": true, "accessChecked": false, "canDial": false, "dialerAccess": false }, loaded: [], absent: ["dialer", "history", "incall"] },
+            { tag: "ready", p: {}, loaded: ["dialer", "history"], absent: ["contacts", "incall", "profile"] },
+            { tag: "offline", p: { "canDial": false }, loaded: [], absent: ["dialer"] },
+            { tag: "profile in a call", p: { "view": "profile", "callState": "ringing" }, loaded: ["incall", "profile"], absent: ["dialer"] },
+            { tag: "profile while loading", p: { "view": "profile", "loading": true, "accessChecked": false, "canDial": false }, loaded: ["profile"], absent: ["dialer"] }
+        ]
+    }
+    function test_whatShows(d) {
+        const h = makeHost(d.p)
+        for (const k of d.loaded)
+            verify(h.slots[k].item !== null, k + " should be built")
+        for (const k of d.absent)
+            compare(h.slots[k].item, null, k + " should not be built")
+        compare(card(h, "accessCard").visible, false)
+    }
+
+    function test_cards_data() {
+        return [
+            { tag: "no access", p: { "dialerAccess": false, "canDial": false }, access: true, offline: false },
+            { tag: "offline", p: { "canDial": false }, access: false, offline: true },
+            { tag: "offline on profile", p: { "canDial": false, "view": "profile" }, access: false, offline: false },
+            { tag: "loading", p: { "loading": true, "dialerAccess": false, "canDial": false }, access: false, offline: false },
+            { tag: "call up", p: { "callState": "connecting", "canDial": false }, access: false, offline: false }
+        ]
+    }
+    function test_cards(d) {
+        const h = makeHost(d.p)
+        compare(card(h, "accessCard").visible, d.access)
+        compare(card(h, "offlineCard").visible, d.offline)
+    }
+
+    // At sign-in availability settles before the access check answers: no "Dialer not enabled"
+    // in between, only once the check says so.
+    function test_accessCardWaitsForTheCheck() {
+        const h = makeHost({ "loading": true, "accessChecked": false, "dialerAccess": false, "canDial": false })
+        const access = card(h, "accessCard")
+        let seen = false
+        const watch = () => { if (access.visible) seen = true }
+        access.visibleChanged.connect(watch)
+        h.loading = false
+        compare(seen, false)
+        compare(h.shows, "loading")
+        h.accessChecked = true
+        verify(access.visible, "a checked refusal shows the card")
+        access.visibleChanged.disconnect(watch)
+    }
+
+    // The background availability refresh keeps the dialer page and what was typed into it.
+    function test_backgroundRefreshKeepsDialer() {
+        const h = makeHost()
+        const first = h.dialerLoader.item
+        verify(first)
+        h.loading = true
+        h.loading = false
+        verify(h.dialerLoader.item === first, "the refresh rebuilt the dialer page")
+        // A change of what decides it does rebuild it.
+        h.canDial = false
+        compare(h.dialerLoader.item, null)
+        h.canDial = true
+        verify(h.dialerLoader.item !== null && h.dialerLoader.item !== first)
+    }
+
+    function test_residentPagesStay() {
+        const h = makeHost({ "view": "contacts" })
+        const contacts = h.slots["contacts"].item
+        verify(contacts)
+        h.view = "dialer"
+        h.callState = "in-progress"
+        h.callState = "idle"
+        verify(h.slots["contacts"].item === contacts)
+        const dialer = h.dialerLoader.item
+        h.callState = "connecting"
+        h.callState = "idle"
+        verify(h.dialerLoader.item !== dialer, "every call gets a fresh dialer page")
+    }
+
+    function test_cardFitsMinimumWidth_data() {
+        return [ { tag: "access", name: "accessCard", p: { "dialerAccess": false, "canDial": false } },
+                 { tag: "offline", name: "offlineCard", p: { "canDial": false } } ]
+    }
+    function test_cardFitsMinimumWidth(d) {
+        const h = makeHost(d.p)
+        h.width = 360
+        const c = card(h, d.name)
+        verify(c.visible)
+        verify(c.x >= 0 && c.x + c.width <= 360, "card " + c.x + "+" + c.width)
+    }
+}

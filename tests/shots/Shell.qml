@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "../../qml/shell/ShellLogic.js" as ShellLogic
+
+// The shell's frame in each width's mode: empty slots for the rail and header, the body's pages
+// (placeholders), its two cards, the sign-out confirmation and the answered-elsewhere toast.
+Item {
+    id: root
+
+    property var shotWidths: [1200, 1000, 760, 360]
+    property var animatedStates: ["loading", "offline"]
+
+    implicitWidth: 1200
+    implicitHeight: 560
+
+    // The root window's contract, as the frame reads it.
+    QtObject {
+        id: frameWin
+
+        property string currentView: "dialer"
+        property bool sidebarPinned: false
+        readonly property int shellMode: ShellLogic.shellMode(root.width)
+        readonly property bool compact: shellMode >= 2
+        readonly property bool drawerNav: shellMode === 3
+
+        function confirmSignOut() { confirm.open() }
+        function handOverDial(number) { currentView = "dialer" }
+    }
+
+    AmbientBackground {
+        anchors.fill: parent
+    }
+    ShellRow {
+        id: frame
+        anchors.fill: parent
+        win: frameWin
+    }
+    // Outlines where the rail and the header land, so the frame's geometry shows.
+    Rectangle {
+        width: frame.railReserved
+        height: root.height
+        visible: width > 0
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.borderHover
+    }
+    Rectangle {
+        x: frame.railReserved
+        width: root.width - frame.railReserved
+        height: 52
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.borderHover
+    }
+    TakenToast {
+        id: toast
+        anchors.horizontalCenter: parent.horizontalCenter
+        z: 200
+    }
+    SignOutConfirm {
+        id: confirm
+    }
+
+    states: [
+        State {
+            name: "loading"
+            PropertyChanges { target: frame.body; loading: true; accessChecked: false; dialerAccess: false; canDial: false }
+        },
+        State {
+            name: "access"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: false; canDial: false }
+        },
+        State {
+            name: "offline"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: true; canDial: false }
+        },
+        State {
+            name: "incall"
+            PropertyChanges { target: frame.body; callState: "in-progress" }
+        },
+        State {
+            name: "profile"
+            PropertyChanges { target: frameWin; currentView: "profile" }
+        },
+        State {
+            name: "pinned"
+            PropertyChanges { target: frameWin; sidebarPinned: true }
+        },
+        State {
+            name: "confirm"
+            PropertyChanges { target: confirm; visible: true }
+        },
+        State {
+            name: "toast"
+            PropertyChanges { target: toast; shown: 1 }
+        }
+    ]
+}
