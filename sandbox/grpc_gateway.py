@@ -9,8 +9,8 @@
 - Each request's headers (Content-Type and Accept "application/grpc-web+proto", X-Grpc-Web "1",
   Authorization "Bearer ...") and body (exactly one data frame) are checked; a request that fails
   gets grpc-status 3 and is recorded with what was wrong.
-- The routing service's heartbeat acknowledgement (kestrin.py) asks `dropped()` and answers 404 for
-  a connection the gateway registered and has since dropped.
+- The routing service's heartbeat acknowledgement (kestrin.py) asks `known()` and answers 404 for
+  a connection the gateway does not hold (never registered, dropped or forgotten).
 
 Admin, under /_sandbox/grpc/:
   POST notify {"client_id"?, "fields": {"1".."10" or names: text}} | {"raw_hex", "split_at": [n]}
@@ -23,6 +23,8 @@ Admin, under /_sandbox/grpc/:
        grpc-status 14 until down_ms have passed.
   POST refuse {"status", "message", "times"}   the next AddConnections answer that grpc-status.
   POST forget {"connection_id"?}   the registration is dropped, its stream stays open.
+  POST connect {"client_id"?, "device_id"?} -> {"connection_id"}   registers one as AddConnection
+       would, for tests of the acknowledgement alone.
   GET  connections -> {"connections": [...], "requests": [...], "drops": [...]}
 """
 import asyncio
@@ -122,10 +124,17 @@ async def notify(state, client_id: str, fields: dict) -> int:
     return len(streams)
 
 
-def dropped(state, connection_id):
-    """True when the gateway registered connection_id and has dropped it since."""
-    gw = _gw(state)
-    return connection_id in gw["dropped"] and connection_id not in gw["connections"]
+def known(state, connection_id):
+    """True while connection_id is registered (not dropped, not forgotten)."""
+    return connection_id in _gw(state)["connections"]
+
+
+def _register(gw, client_id, device_id):
+    connection_id = "conn-" + uuid.uuid4().hex[:12]
+    gw["connections"][connection_id] = {"client_id": client_id, "device_id": device_id,
+                                        "connection_id": connection_id, "headers_checked": True,
+                                        "streams": 0, "acks": 0}
+    return connection_id
 
 
 # -- the two methods ---------------------------------------------------------------------------
@@ -180,9 +189,7 @@ async def add_connection(request):
         if refuse["times"] <= 0:
             gw["refuse"] = None
         return _status_only(refuse["status"], refuse.get("message", ""))
-    connection_id = "conn-" + uuid.uuid4().hex[:12]
-    gw["connections"][connection_id] = dict(parsed, connection_id=connection_id,
-                                            headers_checked=True, streams=0, acks=0)
+    connection_id = _register(gw, parsed["client_id"], parsed["device_id"])
     reply = MESSAGES["AddConnectionReply"](connection_id=connection_id).SerializeToString()
     return web.Response(body=frame(reply) + trailer(0), status=200,
                         headers={"Content-Type": "application/grpc-web+proto", "grpc-status": "0"})
@@ -330,6 +337,13 @@ async def admin_forget(request):
     return web.json_response({"ok": True})
 
 
+async def admin_connect(request):
+    """Registers a connection as AddConnection would, for tests of the acknowledgement alone."""
+    spec = await request.json() if request.can_read_body else {}
+    connection_id = _register(_gw(request.app["state"]), spec.get("client_id", ""), spec.get("device_id", ""))
+    return web.json_response({"connection_id": connection_id})
+
+
 async def admin_connections(request):
     gw = _gw(request.app["state"])
     return web.json_response({"connections": list(gw["connections"].values()),
@@ -353,6 +367,6 @@ def add_routes(app):
     app.router.add_post(PREFIX + "StreamNotifications", stream_notifications)
     for name, handler in (("notify", admin_notify), ("end", admin_end), ("silent", admin_silent),
                           ("heartbeat", admin_heartbeat), ("restart", admin_restart),
-                          ("refuse", admin_refuse), ("forget", admin_forget)):
+                          ("refuse", admin_refuse), ("forget", admin_forget), ("connect", admin_connect)):
         app.router.add_post(ADMIN + name, handler)
     app.router.add_get(ADMIN + "connections", admin_connections)

@@ -58,7 +58,7 @@ async def heartbeat_ack(request):
     if not connection:
         return web.json_response({"error": "client_device is required"}, status=400)
     state = request.app["state"]
-    if grpc_gateway.dropped(state, connection):
+    if not grpc_gateway.known(state, connection):
         return web.json_response({"error": "unknown connection"}, status=404)
     grpc_gateway.record_ack(state, connection)
     _kestrin(state)["acks"].append(connection)

@@ -161,7 +161,7 @@ class GatewayTest(ServerTestCase):
         await asyncio.sleep(0.4)
         self.assertEqual((await self.register())[0], "0")
 
-    async def test_acknowledgement_404_once_the_connection_is_dropped(self):
+    async def test_acknowledgement_404_for_an_unknown_or_dropped_connection(self):
         cid = await self.connected()
 
         async def ack(connection_id):
@@ -174,7 +174,7 @@ class GatewayTest(ServerTestCase):
         self.assertEqual((await self.admin("grpc/connections"))["connections"][0]["acks"], 1)
         await self.admin("grpc/forget", {})
         self.assertEqual(await ack(cid), 404)
-        self.assertEqual(await ack("never-registered"), 200)
+        self.assertEqual(await ack("never-registered"), 404)
 
     async def test_refuse(self):
         await self.admin("grpc/refuse", {"status": 7, "times": 1})

@@ -277,16 +277,22 @@ private slots:
     void theHeartbeatAcknowledgementUrlAndKey()
     {
         QCOMPARE(AvailabilityService::heartbeatAckUrl(), sandbox().url("kestrin") + "/heartbeat_ack");
-        const auto ack = [&](const QString& key) {
+        const QString connection
+            = sandbox().admin("POST", "grpc/connect", { { "client_id", kAgentId } }).value("connection_id").toString();
+        QVERIFY(!connection.isEmpty());
+        const auto ack = [&](const QString& key, const QString& device) {
             QString result = "pending";
-            m_session->gql()->postWithApiKey(AvailabilityService::heartbeatAckUrl() + "?client_device=conn-7",
+            m_session->gql()->postWithApiKey(AvailabilityService::heartbeatAckUrl() + "?client_device=" + device,
                 key, [&](const QJsonObject&, const QString& error) { result = error; });
             return QTest::qWaitFor([&] { return result != "pending"; }, 5000) ? result
                                                                               : QStringLiteral("no answer");
         };
-        QCOMPARE(ack(AvailabilityService::kestrinApiKey(store())), QString());
-        QVERIFY(!ack(QStringLiteral("wrong-key")).isEmpty());
-        QCOMPARE(kestrinState()["acks"].toArray(), QJsonArray { "conn-7" });
+        const QString key = AvailabilityService::kestrinApiKey(store());
+        QCOMPARE(ack(key, connection), QString());
+        QVERIFY(!ack(QStringLiteral("wrong-key"), connection).isEmpty());
+        // A connection the gateway does not know is refused.
+        QVERIFY(!ack(key, QStringLiteral("conn-7")).isEmpty());
+        QCOMPARE(kestrinState()["acks"].toArray(), QJsonArray { connection });
     }
 
     void underAnAdministratorTheDeviceStillReportsTheAgent()
