@@ -41,6 +41,9 @@ ApplicationWindow {
     readonly property alias drawerSlot: drawerSlot
     readonly property alias incomingSlot: incomingSlot
     readonly property alias tourSlot: tourSlot
+    readonly property alias headerBar: headerBar
+    readonly property alias sidebar: railSidebar
+    readonly property alias navDrawer: drawer
 
     // Another agent won the answer race: say so, go home and finish the local wrap-up.
     function showAnsweredElsewhere() {
@@ -118,6 +121,32 @@ ApplicationWindow {
         visible: win.shellShown
     }
 
+    UpdateBanner {
+        parent: shell.bannerSlot
+        width: parent.width
+    }
+
+    HeaderBar {
+        id: headerBar
+        objectName: "header"
+        parent: shell.headerSlot
+        anchors.fill: parent
+        win: win
+    }
+    // The inline rail: widens in place while pinned in a roomy window, hidden in a tiny one.
+    Sidebar {
+        id: railSidebar
+        objectName: "railSidebar"
+        parent: shell.railSlot
+        width: implicitWidth
+        height: parent.height
+        rail: true
+        pinned: win.sidebarPinned && !win.compact
+        drawer: win.drawerNav
+        currentView: win.currentView
+        onNavigate: (key) => win.navigate(key, false)
+    }
+
     // The sign-in screen: a fresh one each time the gate opens. It covers the shell in the preview.
     Loader {
         id: gate
@@ -137,9 +166,13 @@ ApplicationWindow {
         visible: win.drawerOpen
         color: Qt.rgba(0, 0, 0, 0.5)
 
+        // Takes every click, wheel and hover, so nothing beneath reacts.
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
             onClicked: win.sidebarPinned = false
+            onWheel: (wheel) => wheel.accepted = true
         }
     }
     Item {
@@ -149,15 +182,26 @@ ApplicationWindow {
         width: 168
         height: parent.height
         visible: win.drawerOpen
+
+        NavDrawer {
+            id: drawer
+            anchors.fill: parent
+            open: win.drawerOpen
+            currentView: win.currentView
+            onNavigate: (key) => win.navigate(key, true)
+            onCloseRequested: win.sidebarPinned = false
+        }
     }
 
-    // The incoming-call overlay lands here.
+    // The incoming-call overlay: over everything but the toast and the tour while a call rings
+    // and none is up; it blocks the window beneath and gives the focus back when it goes.
     Loader {
         id: incomingSlot
         objectName: "incomingSlot"
         anchors.fill: parent
         z: 100
-        active: false
+        active: app.loggedIn && incoming.ringing && call.state === "idle"
+        sourceComponent: Component { IncomingOverlay {} }
     }
 
     TakenToast {

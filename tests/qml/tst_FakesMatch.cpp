@@ -16,6 +16,7 @@
 #include "FileIo.h"
 #include "HistoryService.h"
 #include "IncomingCallService.h"
+#include "LinuxUpdater.h"
 #include "MicCheck.h"
 #include "NetworkMeter.h"
 #include "NetworkQuality.h"
@@ -55,6 +56,7 @@ const QHash<QString, const QMetaObject*>& realServices()
         {QStringLiteral("systemInfo"), &SystemInfo::staticMetaObject},
         {QStringLiteral("fileIo"), &FileIo::staticMetaObject},
         {QStringLiteral("network"), &NetworkQuality::staticMetaObject},
+        {QStringLiteral("updater"), &LinuxUpdater::staticMetaObject},
     };
     return services;
 }

@@ -23,6 +23,7 @@ TestCase {
     }
     function cleanup() {
         app.loggedIn = true
+        incoming.ringing = false
         call.state = "idle"
         call.calls = []
         app.calls = []
@@ -83,6 +84,23 @@ TestCase {
         compare(w.gate.active, d.gate)
         compare(w.gate.item !== null, d.gate)
         compare(w.shell.visible, d.shell)
+    }
+
+    // The overlay rings over the shell only while a call waits and none is up.
+    function test_incomingOverlay_data() {
+        return [
+            { tag: "ringing, idle", inn: true, ringing: true, state: "idle", shown: true },
+            { tag: "nothing ringing", inn: true, ringing: false, state: "idle", shown: false },
+            { tag: "a call is up", inn: true, ringing: true, state: "in-progress", shown: false },
+            { tag: "signed out", inn: false, ringing: true, state: "idle", shown: false },
+        ]
+    }
+    function test_incomingOverlay(d) {
+        app.loggedIn = d.inn
+        incoming.ringing = d.ringing
+        call.state = d.state
+        const w = makeWin()
+        compare(w.incomingSlot.item !== null, d.shown)
     }
 
     function test_gateReopensFresh() {

@@ -15,6 +15,8 @@ QtObject {
     property var agents: []
     property bool loadingTokens: false
     property bool loadingAgents: false
+    // Open follow-ups overdue or due today.
+    property int followUpsDue: 0
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 

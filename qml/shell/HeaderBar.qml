@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "NavLogic.js" as NavLogic
+
+// The strip over the page column: the menu toggle, the page title and the agent's standing
+// controls. It sheds controls as the window narrows.
+Rectangle {
+    id: root
+
+    // The root window's contract.
+    property var win: null
+    // A reload runs: from `app.reloading` to `app.reloaded`, or until sign-out.
+    property bool busy: false
+    // The settings button, which the system-check flyout hangs under.
+    readonly property Item systemCheckAnchor: settingsButton
+    readonly property int mode: root.win ? root.win.shellMode : 0
+    readonly property bool compact: root.win ? root.win.compact : false
+    readonly property bool loggedIn: app.loggedIn
+    readonly property string view: root.win ? root.win.currentView : ""
+    readonly property var shows: NavLogic.headerShows({
+        "mode": root.mode, "loggedIn": root.loggedIn, "view": root.view,
+        "accounts": availability.mappedAccounts, "showToggle": availability.showToggle
+    })
+    // Items tests address.
+    readonly property alias menuButton: menuButton
+    readonly property alias titleLabel: titleLabel
+    readonly property alias reloadButton: reloadButton
+    readonly property alias themeButton: themeButton
+    readonly property alias accountButton: accountButton
+    readonly property alias spinning: spin.running
+
+    function masked(text) {
+        return typeof dialerPerms !== "undefined" && dialerPerms ? dialerPerms.maskPhone(text) : text
+    }
+
+    implicitHeight: 52
+    color: Theme.surfaceSubtle
+
+    Connections {
+        target: app
+        function onReloading() { root.busy = true }
+        function onReloaded() { root.busy = false }
+        // A reload cut short by a sign-out never reports its end.
+        function onLoggedInChanged() {
+            if (!app.loggedIn)
+                root.busy = false
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: root.compact ? 8 : 14
+        anchors.rightMargin: root.compact ? 8 : 12
+        spacing: root.compact ? 4 : 8
+
+        HeaderButton {
+            id: menuButton
+            objectName: "menuButton"
+            glyph: "menu"
+            pressFeedback: false
+            selected: root.win ? root.win.sidebarPinned : false
+            down: false
+            tip: root.mode === 3 ? qsTr("Menu")
+               : root.win && root.win.sidebarPinned ? qsTr("Collapse menu") : qsTr("Expand menu")
+            Accessible.name: qsTr("Menu")
+            onClicked: root.win.sidebarPinned = !root.win.sidebarPinned
+        }
+        Text {
+            id: titleLabel
+            objectName: "pageTitle"
+            text: NavLogic.pageTitle(root.view)
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.bold: true
+            font.pixelSize: root.mode === 3 ? 14 : 16
+            elide: Text.ElideRight
+            Layout.minimumWidth: 0
+            Layout.maximumWidth: root.mode === 3 ? 96 : 220
+            Layout.preferredWidth: Math.min(implicitWidth, Layout.maximumWidth)
+        }
+        Item {
+            visible: root.shows.gap
+            Layout.preferredWidth: 18
+        }
+        AccountSwitcher {
+            objectName: "accountSwitcher"
+            visible: root.shows.accounts
+            accounts: availability.mappedAccounts
+            currentId: availability.accountAdminId
+            Layout.rightMargin: 10
+            onPick: (adminId) => availability.switchToAccount(adminId)
+        }
+        Item {
+            id: numberBlock
+            objectName: "numberBlock"
+            visible: root.shows.number
+            implicitWidth: numberRow.implicitWidth
+            implicitHeight: numberRow.implicitHeight
+
+            Row {
+                id: numberRow
+                spacing: 6
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("My number:")
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+                Text {
+                    id: numberLabel
+                    objectName: "numberLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, 170)
+                    text: root.win && root.win.fromNumberLabel !== ""
+                          ? root.masked(root.win.fromNumberLabel) : qsTr("Select")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron-down"
+                    size: 13
+                    color: Theme.textDim
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.win.openSettings()
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        StatusToggle {
+            objectName: "presence"
+            visible: root.shows.presence
+            compact: root.mode === 3
+            mode: availability.mode
+            updating: availability.updating
+            Layout.rightMargin: 4
+            onPick: (m) => availability.setMode(m)
+        }
+        BandwidthMeter {
+            objectName: "trafficMeter"
+            visible: root.shows.traffic
+            Layout.rightMargin: 6
+        }
+        NetworkIndicator {
+            objectName: "linkMeter"
+            visible: root.shows.link
+            Layout.rightMargin: 2
+        }
+        HeaderButton {
+            id: reloadButton
+            objectName: "reloadButton"
+            glyph: "refresh"
+            tip: qsTr("Reload (reconnect)")
+            Accessible.name: qsTr("Reload")
+            onClicked: app.hardReload()
+
+            NumberAnimation {
+                id: spin
+                target: reloadButton.iconItem
+                property: "rotation"
+                from: 0
+                to: 360
+                duration: 800
+                loops: Animation.Infinite
+                running: root.busy && reloadButton.visible && root.visible && !Theme.reducedMotion
+                         && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                // Never rest tilted.
+                onRunningChanged: if (!running) reloadButton.iconItem.rotation = 0
+            }
+        }
+        HeaderButton {
+            id: themeButton
+            objectName: "themeButton"
+            visible: root.shows.theme
+            glyph: Theme.dark ? "moon" : "sun"
+            glyphSize: 17
+            tip: Theme.dark ? qsTr("Switch to light mode") : qsTr("Switch to dark mode")
+            Accessible.name: tip
+            onClicked: {
+                Theme.toggle()
+                store.setDarkMode(Theme.dark)
+            }
+        }
+        HeaderButton {
+            id: settingsButton
+            objectName: "settingsBtn"
+            visible: root.shows.settings
+            glyph: "settings"
+            Accessible.name: qsTr("Settings")
+            onClicked: {
+                sysFlyout.dismiss()
+                root.win.openSettings()
+            }
+
+            SystemCheckDot {}
+            SystemCheckFlyout {
+                id: sysFlyout
+                anchorItem: settingsButton
+                anchorHovered: settingsButton.hovered
+            }
+        }
+        HeaderButton {
+            id: accountButton
+            objectName: "accountButton"
+            implicitWidth: 36
+            selected: root.view === "profile"
+            tip: app.phone !== "" ? root.masked(app.phone) : qsTr("Account")
+            Accessible.name: qsTr("Account")
+            onClicked: root.win.currentView = "profile"
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                radius: 14
+                color: Qt.rgba(Branding.brandRgbParts[0], Branding.brandRgbParts[1],
+                               Branding.brandRgbParts[2],
+                               accountButton.hovered || accountButton.selected ? 0.32 : 0.20)
+
+                Behavior on color {
+                    ColorAnimation { duration: 160 }
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    name: "user"
+                    size: 16
+                    color: Theme.brandLight
+                }
+            }
+        }
+    }
+}

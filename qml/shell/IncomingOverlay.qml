@@ -1,0 +1,426 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import OrvixDialer
+import "IncomingOverlayLogic.js" as Logic
+
+// The full-window sheet over ringing calls: one card with Decline/Accept, or a queue when
+// several wait. It swallows every press and key meant for the window beneath (Return in the
+// number field must not dial out while a call rings), takes the keyboard focus while it exists
+// and hands it back when it goes. Its texts are light on the fixed dark sheet in both modes.
+Rectangle {
+    id: root
+
+    // Two or more calls wait: the queue instead of the single card.
+    readonly property bool multi: incoming.count > 1
+    // The avatar ring is pulsing.
+    readonly property bool pulsing: pulse.running
+
+    // Where the focus was before the sheet took it.
+    property Item _returnFocus: null
+
+    // Light on the dark sheet whatever the appearance.
+    readonly property color _ink: "white"
+    readonly property color _inkDim: Qt.rgba(1, 1, 1, 0.66)
+
+    function _shown(number) {
+        return Logic.displayNumber(number, dialerPerms.masked, n => dialerPerms.maskPhone(n))
+    }
+
+    // Tab walks only the sheet's own buttons.
+    function _tab(forward) {
+        let item = root.Window.activeFocusItem || root
+        for (let i = 0; i < 500; ++i) {
+            item = item.nextItemInFocusChain(forward)
+            if (!item || item === root)
+                break
+            for (let p = item.parent; p; p = p.parent) {
+                if (p === root) {
+                    item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                    return
+                }
+            }
+        }
+    }
+
+    objectName: "incomingOverlay"
+    anchors.fill: parent
+    color: Qt.rgba(0.06, 0.09, 0.16, 0.97)
+    focus: true
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: root.multi ? qsTr("%1 incoming calls").arg(incoming.count) : qsTr("Incoming call")
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+            root._tab(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+        event.accepted = true
+    }
+    Keys.onReleased: (event) => { event.accepted = true }
+
+    Component.onCompleted: {
+        const w = root.Window.window
+        root._returnFocus = w ? w.activeFocusItem : null
+        root.forceActiveFocus()
+    }
+    Component.onDestruction: {
+        const back = root._returnFocus
+        root._returnFocus = null
+        if (back && back.visible)
+            back.forceActiveFocus()
+    }
+
+    // Presses, hovers and wheels stop here.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onPressed: root.forceActiveFocus()
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
+    // The single card's round button: hover lifts it, a press sinks it.
+    component CallButton: Button {
+        id: btn
+        property color topColor: Theme.green
+        property color topHoverColor: Theme.green
+        property color bottomColor: Theme.greenDark
+        property string glyph: "phone-fill"
+
+        implicitWidth: 64
+        implicitHeight: 64
+        padding: 0
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        scale: btn.pressed ? 0.92 : btn.hovered ? 1.05 : 1
+        Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+        Keys.onReturnPressed: btn.clicked()
+        Keys.onEnterPressed: btn.clicked()
+
+        background: Rectangle {
+            radius: width / 2
+            border.width: btn.visualFocus ? 2 : 0
+            border.color: "white"
+            gradient: Gradient {
+                GradientStop { position: 0; color: btn.hovered ? btn.topHoverColor : btn.topColor }
+                GradientStop { position: 1; color: btn.bottomColor }
+            }
+        }
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: btn.glyph
+                filled: true
+                size: 28
+                color: "white"
+            }
+        }
+    }
+
+    // A queue row's flat round button.
+    component RowButton: Button {
+        id: rbtn
+        property color fill: Theme.green
+        property string glyph: "phone-fill"
+
+        implicitWidth: 46
+        implicitHeight: 46
+        padding: 0
+        focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: rbtn.clicked()
+        Keys.onEnterPressed: rbtn.clicked()
+
+        background: Rectangle {
+            radius: width / 2
+            color: rbtn.pressed ? Qt.darker(rbtn.fill, 1.2) : rbtn.fill
+            border.width: rbtn.visualFocus ? 2 : 0
+            border.color: "white"
+        }
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: rbtn.glyph
+                filled: true
+                size: 19
+                color: "white"
+            }
+        }
+    }
+
+    // One call.
+    Column {
+        id: card
+        objectName: "singleCard"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 480)
+        spacing: 18
+        visible: !root.multi
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Incoming call")
+            textFormat: Text.PlainText
+            color: root._inkDim
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            font.letterSpacing: 2
+        }
+
+        Rectangle {
+            id: ring
+            objectName: "avatarRing"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 96
+            height: 96
+            radius: 48
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.brand }
+                GradientStop { position: 1; color: Theme.brandDark }
+            }
+
+            Icon {
+                anchors.centerIn: parent
+                name: "phone-fill"
+                filled: true
+                size: 42
+                color: "white"
+            }
+
+            SequentialAnimation on scale {
+                id: pulse
+                loops: Animation.Infinite
+                running: !root.multi && root.visible && !Theme.reducedMotion
+                         && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                onRunningChanged: if (!running) ring.scale = 1
+                NumberAnimation { from: 1.0; to: 1.25; duration: 800; easing.type: Easing.OutQuad }
+                NumberAnimation { from: 1.25; to: 1.0; duration: 800; easing.type: Easing.InQuad }
+            }
+        }
+
+        Text {
+            objectName: "callerNumber"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, card.width)
+            horizontalAlignment: Text.AlignHCenter
+            text: root._shown(incoming.callerNumber)
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root._ink
+            font.family: Theme.fontMono
+            font.pixelSize: 24
+            font.bold: true
+        }
+
+        Text {
+            objectName: "callerName"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, card.width)
+            horizontalAlignment: Text.AlignHCenter
+            visible: Logic.showName(incoming.callerName, incoming.callerNumber)
+            text: incoming.callerName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root._inkDim
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+        }
+
+        // 20 px more above the buttons than between the other items.
+        Item { width: 1; height: 2 }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 50
+
+            Column {
+                spacing: 6
+                CallButton {
+                    objectName: "declineButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    topColor: "#f43f5e"
+                    topHoverColor: "#fb7185"
+                    bottomColor: Theme.red
+                    glyph: "call-end"
+                    Accessible.name: qsTr("Decline")
+                    onClicked: incoming.reject()
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Decline")
+                    textFormat: Text.PlainText
+                    color: root._inkDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                }
+            }
+            Column {
+                spacing: 6
+                CallButton {
+                    objectName: "acceptButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    topColor: Theme.green
+                    topHoverColor: "#34d399"
+                    bottomColor: Theme.greenDark
+                    glyph: "phone-fill"
+                    Accessible.name: qsTr("Accept")
+                    onClicked: incoming.accept()
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Accept")
+                    textFormat: Text.PlainText
+                    color: root._inkDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                }
+            }
+        }
+    }
+
+    // Several calls.
+    ColumnLayout {
+        objectName: "queue"
+        anchors.fill: parent
+        anchors.topMargin: 30
+        anchors.bottomMargin: 30
+        spacing: 14
+        visible: root.multi
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: root.width - 24
+            spacing: 12
+
+            Rectangle {
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                radius: 20
+                color: Qt.rgba(0.486, 0.227, 0.929, 0.18)
+                Icon {
+                    anchors.centerIn: parent
+                    name: "phone-fill"
+                    filled: true
+                    size: 20
+                    color: Theme.brandLight
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Text {
+                    objectName: "queueTitle"
+                    Layout.fillWidth: true
+                    text: incoming.count + qsTr(" incoming calls")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: root._ink
+                    font.family: Theme.fontUi
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Pick one to answer — the rest keep ringing")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: root._inkDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "queueList"
+            readonly property bool overflow: list.contentHeight > list.height
+
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Logic.listWidth(root.width)
+            Layout.fillHeight: true
+            Layout.topMargin: 6
+            clip: true
+            spacing: 10
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.multi ? incoming.incomingCalls : []
+            ScrollBar.vertical: VScrollBar {}
+
+            delegate: Rectangle {
+                id: row
+                required property var modelData
+                readonly property string shownNumber: root._shown(row.modelData.number)
+
+                objectName: "callRow"
+                width: list.overflow ? list.width - 14 : list.width
+                height: 78
+                radius: 16
+                color: Qt.rgba(1, 1, 1, 0.05)
+                border.width: 1
+                border.color: Theme.border
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    spacing: 12
+
+                    Rectangle {
+                        Layout.preferredWidth: 44
+                        Layout.preferredHeight: 44
+                        radius: 22
+                        color: Qt.rgba(0.13, 0.77, 0.37, 0.18)
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "phone-fill"
+                            filled: true
+                            size: 18
+                            color: "#6ee7b7"
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            objectName: "rowNumber"
+                            Layout.fillWidth: true
+                            text: row.shownNumber
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: root._ink
+                            font.family: Theme.fontMono
+                            font.pixelSize: 15
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "rowName"
+                            Layout.fillWidth: true
+                            visible: Logic.showName(row.modelData.name, row.modelData.number)
+                            text: row.modelData.name || ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: root._inkDim
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                        }
+                    }
+                    RowButton {
+                        objectName: "rowDecline"
+                        fill: Theme.red
+                        glyph: "call-end"
+                        Accessible.name: qsTr("Decline %1").arg(row.shownNumber)
+                        onClicked: incoming.reject(row.modelData.callId)
+                    }
+                    RowButton {
+                        objectName: "rowAccept"
+                        fill: Theme.green
+                        glyph: "phone-fill"
+                        Accessible.name: qsTr("Accept %1").arg(row.shownNumber)
+                        onClicked: incoming.accept(row.modelData.callId)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The incoming-call sheet's rules: the shown number, when a name line shows, the queue width.
+.pragma library
+
+// The number as shown: masked when the permissions say so.
+function displayNumber(number, masked, maskPhone) {
+    const n = number === undefined || number === null ? "" : String(number)
+    return masked && maskPhone ? String(maskPhone(n)) : n
+}
+
+// A name line only when there is a name and it is not just the raw number again.
+function showName(name, number) {
+    return !!name && String(name) !== String(number === undefined || number === null ? "" : number)
+}
+
+// The queue keeps 28 px on each side and never grows past 560 px.
+function listWidth(sheetWidth) {
+    return Math.max(0, Math.min(sheetWidth - 56, 560))
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// One destination of the sidebar: icon, label and badge; the active row carries the accent bar.
+Item {
+    id: root
+
+    // The destination {k, icon, label, badge?}.
+    required property var modelData
+    // Labels and badges show; tooltips do not.
+    property bool expanded: true
+    // The page on screen.
+    property string currentView: ""
+    // How far the column is inset, so the accent bar sits on the panel's edge.
+    property int inset: 10
+    readonly property bool active: root.currentView === root.modelData.k
+    readonly property bool hovered: area.containsMouse
+
+    signal activated(string key)
+
+    implicitHeight: 44
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: root.modelData.label
+    Accessible.onPressAction: root.activated(root.modelData.k)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            root.activated(root.modelData.k)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: root.active ? Theme.brandSoft
+             : root.hovered || root.activeFocus
+               ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.035)) : "transparent"
+
+        Behavior on color {
+            ColorAnimation { duration: Theme.durFast }
+        }
+    }
+    Rectangle {
+        x: -root.inset
+        anchors.verticalCenter: parent.verticalCenter
+        width: 3
+        height: root.active ? 22 : 0
+        radius: 2
+        color: Theme.brand
+
+        Behavior on height {
+            NumberAnimation { duration: Theme.durFast }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -2
+        visible: root.activeFocus
+        radius: 12
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.brand
+    }
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: root.expanded ? 12 : (root.width - 18) / 2
+        anchors.rightMargin: root.expanded ? 10 : 0
+        spacing: 11
+
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.modelData.icon
+            size: 18
+            color: root.active ? Theme.brand : root.hovered ? Theme.text : Theme.textDim
+
+            Behavior on color {
+                ColorAnimation { duration: Theme.durFast }
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.expanded
+            width: parent.width - 18 - parent.spacing - (badge.visible ? badge.width + parent.spacing : 0)
+            text: root.modelData.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root.active ? Theme.brand : Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            font.weight: root.active ? Font.DemiBold : Font.Medium
+        }
+        Rectangle {
+            id: badge
+            objectName: "badge"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.expanded && root.modelData.badge !== undefined
+            width: Math.max(16, badgeText.implicitWidth + 8)
+            height: 16
+            radius: 8
+            color: Theme.red
+
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: root.modelData.badge !== undefined ? String(root.modelData.badge) : ""
+                color: "white"
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                font.bold: true
+            }
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.activated(root.modelData.k)
+    }
+    PlainToolTip {
+        text: root.modelData.label
+        visible: !root.expanded && (root.hovered || root.activeFocus)
+        delay: root.activeFocus ? 0 : 300
+    }
+}

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "NavLogic.js" as NavLogic
+
+// The health panel at the sidebar's foot: account, inbound stream, microphone (with its live
+// test) and availability, each told by its icon's tint.
+ColumnLayout {
+    id: root
+
+    // Icons only, for the collapsed rail.
+    property bool compact: false
+    // The services it reads; the application's own unless a test hands others.
+    property var mic: typeof micCheck !== "undefined" ? micCheck : null
+    property var inbound: typeof incoming !== "undefined" ? incoming : null
+
+    readonly property bool loggedIn: app.loggedIn
+    readonly property bool receiving: root.inbound ? root.inbound.connected : false
+    readonly property bool available: availability.isAvailable
+    readonly property string micState: root.mic ? root.mic.state : "unknown"
+    readonly property bool metering: root.mic ? root.mic.metering : false
+    readonly property real level: root.mic ? root.mic.level : 0
+    readonly property bool micOk: root.micState === "ok"
+    readonly property bool micChecking: root.micState === "checking"
+    readonly property bool micBad: NavLogic.micBad(root.micState)
+    readonly property color okC: Theme.green
+    readonly property color warnC: Theme.amber
+    readonly property color badC: Theme.red
+    readonly property int inset: root.compact ? 8 : 14
+    readonly property string micLabel: NavLogic.micLabel(root.micState)
+    readonly property color micTint: root.micOk ? root.okC : root.micChecking ? root.warnC : root.badC
+    readonly property string micTip: root.metering ? qsTr("%1 — click to stop the test").arg(root.micLabel)
+                                                   : qsTr("%1 — click to test").arg(root.micLabel)
+    // Items tests address.
+    readonly property alias accountRow: accountRow
+    readonly property alias inboundRow: inboundRow
+    readonly property alias availableRow: availableRow
+    readonly property alias micIcon: micIcon
+    readonly property alias micArea: micArea
+    readonly property alias testLink: testLink
+    readonly property alias meter: meter
+    readonly property alias meterFill: meterFill
+
+    function clamp(v) { return NavLogic.clamp(v) }
+    function toggleTest() {
+        if (!root.mic)
+            return
+        if (root.mic.metering)
+            root.mic.stopMeter()
+        else
+            root.mic.startMeter()
+    }
+
+    component StatusRow: RowLayout {
+        id: row
+        property string glyph: ""
+        property string text: ""
+        property string shortText: ""
+        property color tint: Theme.red
+        readonly property string label: row.shortText !== "" ? row.shortText : row.text
+        readonly property alias area: rowArea
+
+        spacing: 10
+        Layout.fillWidth: true
+        Layout.leftMargin: root.inset
+        Layout.rightMargin: root.compact ? root.inset : 12
+
+        Item { visible: root.compact; Layout.fillWidth: true }
+        Icon {
+            name: row.glyph
+            size: 15
+            strokeWidth: 1.8
+            color: row.tint
+            Layout.alignment: Qt.AlignVCenter
+
+            MouseArea {
+                id: rowArea
+                anchors.fill: parent
+                anchors.margins: -6
+                enabled: root.compact
+                hoverEnabled: root.compact
+            }
+            PlainToolTip {
+                text: row.text
+                delay: 300
+                visible: root.compact && rowArea.containsMouse
+            }
+        }
+        Item { visible: root.compact; Layout.fillWidth: true }
+        Text {
+            visible: !root.compact
+            text: row.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+
+    spacing: root.compact ? 12 : 9
+
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.leftMargin: root.compact ? 10 : 12
+        Layout.rightMargin: root.compact ? 10 : 12
+        Layout.preferredHeight: 1
+        color: Theme.border
+    }
+    Text {
+        visible: !root.compact
+        text: "STATUS"
+        color: Theme.textFaint
+        font.family: Theme.fontUi
+        font.pixelSize: 10
+        font.bold: true
+        Layout.leftMargin: 14
+        Layout.topMargin: 2
+    }
+    StatusRow {
+        id: accountRow
+        glyph: "user"
+        text: root.loggedIn ? qsTr("Account") : qsTr("Signed out")
+        shortText: qsTr("Account")
+        tint: root.loggedIn ? root.okC : root.badC
+    }
+    StatusRow {
+        id: inboundRow
+        glyph: "arrow-down-left"
+        text: root.receiving ? qsTr("Inbound ready") : qsTr("Inbound offline")
+        tint: root.receiving ? root.okC : root.badC
+    }
+    ColumnLayout {
+        spacing: 5
+        Layout.fillWidth: true
+        Layout.leftMargin: root.inset
+        Layout.rightMargin: root.compact ? root.inset : 12
+
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            Item { visible: root.compact; Layout.fillWidth: true }
+            Icon {
+                id: micIcon
+                name: NavLogic.micGlyph(root.micState)
+                size: 15
+                strokeWidth: 1.8
+                color: root.micTint
+                Layout.alignment: Qt.AlignVCenter
+
+                MouseArea {
+                    id: micArea
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    enabled: root.compact
+                    hoverEnabled: root.compact
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.toggleTest()
+                }
+                PlainToolTip {
+                    text: root.micTip
+                    delay: 300
+                    visible: root.compact && micArea.containsMouse
+                }
+            }
+            Item { visible: root.compact; Layout.fillWidth: true }
+            Text {
+                visible: !root.compact
+                text: root.micLabel
+                elide: Text.ElideRight
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                Layout.fillWidth: true
+            }
+            Text {
+                id: testLink
+                visible: !root.compact
+                text: root.metering ? qsTr("Stop") : qsTr("Test")
+                color: Theme.brand
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -5
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.toggleTest()
+                }
+            }
+        }
+        Rectangle {
+            id: meter
+            visible: !root.compact || root.metering
+            radius: 2
+            color: Theme.cardInput
+            Layout.fillWidth: true
+            Layout.leftMargin: root.compact ? 0 : 25
+            Layout.preferredHeight: 4
+
+            Rectangle {
+                id: meterFill
+                height: parent.height
+                radius: 2
+                width: meter.width * NavLogic.levelFill(root.level)
+                color: root[NavLogic.levelBand(root.level) + "C"]
+
+                Behavior on width {
+                    NumberAnimation { duration: 55 }
+                }
+            }
+        }
+    }
+    StatusRow {
+        id: availableRow
+        glyph: root.available ? "check" : "clock"
+        text: root.available ? qsTr("Available") : qsTr("Unavailable")
+        tint: root.available ? root.okC : root.warnC
+    }
+}

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import OrvixDialer
+import "SystemCheckLogic.js" as Logic
+
+// "System check": drops under the settings button while the pointer rests on it. The host binds
+// anchorHovered to the button's hover and blocked to the settings sheet being open.
+Popup {
+    id: root
+
+    // The button it hangs from.
+    property Item anchorItem: null
+    property bool anchorHovered: false
+    // Nothing opens while this holds (the settings sheet is up).
+    property bool blocked: false
+
+    readonly property var entries: Logic.rows(systemInfo.checks)
+    readonly property string overall: Logic.overall(root.entries)
+    readonly property color overallColor: Theme[Logic.tone(root.overall)]
+
+    // The button was clicked: go away before the sheet opens.
+    function dismiss() {
+        openTimer.stop()
+        root.close()
+    }
+
+    function _label(key) {
+        switch (key) {
+        case "os": return qsTr("Operating system")
+        case "net": return qsTr("Internet")
+        case "mic": return qsTr("Microphone")
+        default: return qsTr("Speakers / headset")
+        }
+    }
+
+    objectName: "sysFlyout"
+    parent: root.anchorItem
+    x: root.anchorItem ? root.anchorItem.width - root.width : 0
+    y: root.anchorItem ? root.anchorItem.height + 8 : 0
+    width: 252
+    padding: 10
+    modal: false
+    dim: false
+    // Opened by hovering: it never takes the focus from what the agent is typing into, so
+    // Escape reaches it through a window shortcut instead.
+    focus: false
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onAnchorHoveredChanged: root.anchorHovered ? openTimer.restart() : closeTimer.restart()
+
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: root.opened
+        onActivated: root.close()
+    }
+
+    Timer {
+        id: openTimer
+        interval: 350
+        onTriggered: if (root.anchorHovered && !root.blocked && root.anchorItem) root.open()
+    }
+    Timer {
+        id: closeTimer
+        interval: 300
+        onTriggered: if (!root.anchorHovered && !content.hovered) root.close()
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.bgTop
+        border.width: 1
+        border.color: Theme.borderHover
+    }
+
+    contentItem: Item {
+        id: content
+        readonly property bool hovered: hover.hovered
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+
+        HoverHandler {
+            id: hover
+            onHoveredChanged: if (!hovered) closeTimer.restart()
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+
+                Text {
+                    text: qsTr("System check")
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    font.bold: true
+                }
+                Item { Layout.fillWidth: true }
+                Rectangle {
+                    objectName: "sysPill"
+                    Layout.preferredHeight: 18
+                    Layout.preferredWidth: pillText.implicitWidth + 14
+                    radius: 9
+                    color: Qt.rgba(root.overallColor.r, root.overallColor.g, root.overallColor.b, 0.16)
+                    border.width: 1
+                    border.color: root.overallColor
+                    Text {
+                        id: pillText
+                        objectName: "sysPillText"
+                        anchors.centerIn: parent
+                        text: Logic.pill(root.overall) === "ready" ? qsTr("Ready")
+                            : Logic.pill(root.overall) === "issues" ? qsTr("Issues") : qsTr("Checking")
+                        textFormat: Text.PlainText
+                        color: root.overallColor
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.bold: true
+                    }
+                }
+                Button {
+                    id: recheck
+                    objectName: "sysRecheck"
+                    Layout.preferredWidth: 22
+                    Layout.preferredHeight: 18
+                    padding: 0
+                    hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: qsTr("Check again")
+                    onClicked: systemInfo.refresh()
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "refresh"
+                            size: 11
+                            color: Theme.textDim
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: recheck.hovered ? Theme.card : "transparent"
+                        border.width: recheck.visualFocus ? 1 : 0
+                        border.color: Theme.borderHover
+                    }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                }
+            }
+
+            Repeater {
+                model: root.entries
+                delegate: RowLayout {
+                    id: checkRow
+                    required property var modelData
+                    objectName: "sysRow_" + checkRow.modelData.key
+                    Layout.fillWidth: true
+                    spacing: 7
+
+                    Rectangle {
+                        Layout.preferredWidth: 7
+                        Layout.preferredHeight: 7
+                        radius: 3.5
+                        color: Theme[Logic.tone(checkRow.modelData.status)]
+                    }
+                    Text {
+                        objectName: "sysLabel"
+                        text: root._label(checkRow.modelData.key)
+                        textFormat: Text.PlainText
+                        color: Theme.textDim
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                    }
+                    Item { Layout.fillWidth: true }
+                    Text {
+                        objectName: "sysValue"
+                        Layout.maximumWidth: 112
+                        horizontalAlignment: Text.AlignRight
+                        text: checkRow.modelData.value
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme[Logic.tone(checkRow.modelData.status)]
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                    }
+                }
+            }
+        }
+    }
+}

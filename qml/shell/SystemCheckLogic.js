@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The system-check flyout's rows and verdict, derived from the readiness records.
+.pragma library
+
+// The rows shown, in this order; other records ("ram", "cpu") neither show nor count.
+var keys = ["os", "net", "mic", "speaker"]
+
+// One entry {key, value, status} per key that has a record; the first record of a key wins.
+function rows(checks) {
+    const list = checks || []
+    const out = []
+    for (let k = 0; k < keys.length; ++k) {
+        for (let i = 0; i < list.length; ++i) {
+            const r = list[i]
+            if (r && r.key === keys[k]) {
+                out.push({ "key": keys[k], "value": r.value === undefined ? "" : String(r.value),
+                           "status": r.status === undefined ? "" : String(r.status) })
+                break
+            }
+        }
+    }
+    return out
+}
+
+// "fail" on the first failing row, "warn" when any row is not "pass", else "pass".
+function overall(entries) {
+    let warn = false
+    for (let i = 0; i < entries.length; ++i) {
+        if (entries[i].status === "fail")
+            return "fail"
+        if (entries[i].status !== "pass")
+            warn = true
+    }
+    return warn ? "warn" : "pass"
+}
+
+// Which status colour: "green", "red" or "amber".
+function tone(status) {
+    return status === "pass" ? "green" : status === "fail" ? "red" : "amber"
+}
+
+// The pill's word: "ready", "issues" or "checking".
+function pill(status) {
+    return status === "pass" ? "ready" : status === "fail" ? "issues" : "checking"
+}

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// The inbound calls waiting for the agent.
+QtObject {
+    id: root
+
+    readonly property string contextName: "incoming"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    property bool ringing: root.count > 0
+    property int count: root.incomingCalls.length
+    // {"callId", "number", "name"} per waiting call, oldest first.
+    property var incomingCalls: []
+    property string callerNumber: root.incomingCalls.length > 0 ? root.incomingCalls[0].number : ""
+    property string callerName: root.incomingCalls.length > 0 ? root.incomingCalls[0].name : ""
+    property bool connected: true
+
+    signal ringStarted(string callerNumber, string callerName)
+    signal missedLogged()
+    signal pickupLost(string callerNumber)
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    // Logged only: what the service then does is the test's to set.
+    function accept(callId) { _log("accept", callId === undefined ? [] : [callId]) }
+    function reject(callId) { _log("reject", callId === undefined ? [] : [callId]) }
+}

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+TestCase {
+    id: testCase
+    name: "IncomingOverlay"
+    width: 800
+    height: 600
+    visible: true
+    when: windowShown
+
+    // What lies beneath the sheet: it counts presses and takes typing.
+    Item {
+        id: page
+        anchors.fill: parent
+
+        property int presses: 0
+        property int returns: 0
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onPressed: page.presses += 1
+        }
+        TextInput {
+            id: field
+            width: 200
+            height: 30
+            Keys.onReturnPressed: page.returns += 1
+        }
+    }
+
+    Component {
+        id: overlayComponent
+        IncomingOverlay {}
+    }
+
+    readonly property var one: [{ "callId": "c1", "number": "9876543210", "name": "Ravi Kumar" }]
+    readonly property var three: [
+        { "callId": "c1", "number": "9876543210", "name": "Ravi Kumar" },
+        { "callId": "c2", "number": "919812345678", "name": "" },
+        { "callId": "c3", "number": "Incoming call", "name": "Incoming call" }
+    ]
+
+    function findAll(item, name, out, seen) {
+        seen = seen || []
+        if (!item || seen.indexOf(item) >= 0)
+            return out
+        seen.push(item)
+        if (item.objectName === name && item.visible)
+            out.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            findAll(item.children[i], name, out, seen)
+        if (item.contentItem)
+            findAll(item.contentItem, name, out, seen)
+        return out
+    }
+    function find(item, name) { return findAll(item, name, [])[0] || null }
+
+    function init() {
+        testCase.width = 800
+        Theme.dark = false
+        incoming.incomingCalls = []
+        incoming.calls = []
+        dialerPerms.masked = false
+        page.presses = 0
+        page.returns = 0
+        field.text = ""
+        field.forceActiveFocus()
+        verify(field.activeFocus)
+        // The fixture reacts while nothing covers it.
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Return)
+        compare(field.text, "x")
+        compare(page.returns, 1)
+        mousePress(page, 700, 500)
+        mouseRelease(page, 700, 500)
+        compare(page.presses, 1)
+        page.presses = 0
+        page.returns = 0
+        field.text = ""
+    }
+    function cleanup() { Theme.dark = false }
+
+    function show(list) {
+        incoming.incomingCalls = list
+        const o = createTemporaryObject(overlayComponent, page)
+        verify(o)
+        waitForRendering(o)
+        return o
+    }
+
+    function test_blocksAndTakesFocus_data() {
+        return [ { tag: "one call", calls: one }, { tag: "three calls", calls: three } ]
+    }
+    function test_blocksAndTakesFocus(d) {
+        const o = show(d.calls)
+        verify(!field.activeFocus)
+        verify(o.activeFocus || o.Window.activeFocusItem && o.Window.activeFocusItem !== field)
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Tab)
+        compare(field.text, "")
+        compare(page.returns, 0)
+        mousePress(page, 790, 590)
+        mouseRelease(page, 790, 590)
+        mouseMove(page, 400, 10)
+        compare(page.presses, 0)
+        // Tab stays among the sheet's own buttons.
+        for (let i = 0; i < 8; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(o.Window.activeFocusItem !== field)
+        }
+        compare(incoming.calls.length, 0)
+        o.destroy()
+        tryVerify(() => field.activeFocus, 1000, "focus did not come back")
+        keyClick(Qt.Key_B)
+        compare(field.text, "b")
+    }
+
+    function test_singleCard() {
+        const o = show(one)
+        verify(!o.multi)
+        verify(find(o, "singleCard"))
+        verify(!find(o, "queue"))
+        compare(find(o, "callerNumber").text, "9876543210")
+        compare(find(o, "callerName").text, "Ravi Kumar")
+        verify(o.pulsing)
+        mouseClick(find(o, "declineButton"))
+        mouseClick(find(o, "acceptButton"))
+        compare(incoming.calls, [{ "name": "reject", "args": [] }, { "name": "accept", "args": [] }])
+    }
+
+    function test_nameRule_data() {
+        return [
+            { tag: "name", name: "Ravi", number: "9876543210", shown: true },
+            { tag: "empty", name: "", number: "9876543210", shown: false },
+            { tag: "same as number", name: "9876543210", number: "9876543210", shown: false },
+            { tag: "differs in form", name: "+91 98765 43210", number: "919876543210", shown: true }
+        ]
+    }
+    function test_nameRule(d) {
+        const calls = [{ "callId": "a", "number": d.number, "name": d.name },
+                       { "callId": "b", "number": d.number, "name": d.name }]
+        const o = show(calls.slice(0, 1))
+        compare(!!find(o, "callerName"), d.shown)
+        incoming.incomingCalls = calls
+        waitForRendering(o)
+        compare(findAll(o, "rowName", []).length, d.shown ? 2 : 0)
+    }
+
+    function test_masking_data() {
+        return [
+            { tag: "ten digits", number: "9876543210", masked: true, shown: "(987) XXX-XXXX" },
+            { tag: "twelve digits", number: "919876543210", masked: true, shown: "+91 XXX-XXX-XXXX" },
+            { tag: "placeholder", number: "Incoming call", masked: true, shown: "Incoming call" },
+            { tag: "short", number: "123456", masked: true, shown: "123456" },
+            { tag: "off", number: "9876543210", masked: false, shown: "9876543210" }
+        ]
+    }
+    function test_masking(d) {
+        dialerPerms.masked = d.masked
+        const o = show([{ "callId": "a", "number": d.number, "name": "" }])
+        compare(find(o, "callerNumber").text, d.shown)
+        // Permissions settling while it shows switch the number live.
+        dialerPerms.masked = !d.masked
+        compare(find(o, "callerNumber").text, d.masked ? d.number : "(987) XXX-XXXX")
+    }
+
+    function test_queue() {
+        const o = show(three)
+        verify(o.multi)
+        verify(!find(o, "singleCard"))
+        verify(!o.pulsing)
+        compare(find(o, "queueTitle").text, "3 incoming calls")
+        const rows = findAll(o, "rowNumber", [])
+        compare(rows.map(r => r.text), ["9876543210", "919812345678", "Incoming call"])
+        const declines = findAll(o, "rowDecline", [])
+        const accepts = findAll(o, "rowAccept", [])
+        mouseClick(declines[1])
+        mouseClick(accepts[0])
+        compare(incoming.calls, [{ "name": "reject", "args": ["c2"] }, { "name": "accept", "args": ["c1"] }])
+        compare(accepts[2].Accessible.name, "Accept Incoming call")
+        compare(declines[0].Accessible.name, "Decline 9876543210")
+    }
+
+    // Back to one call: the single card returns and the pulse starts again from 1.0.
+    function test_queueToSingle() {
+        const o = show(one)
+        const ring = find(o, "avatarRing")
+        tryVerify(() => ring.scale > 1.01, 2000, "the ring never pulsed")
+        incoming.incomingCalls = three
+        verify(!o.pulsing)
+        compare(ring.scale, 1)
+        incoming.incomingCalls = one
+        verify(o.pulsing)
+        compare(ring.scale, 1)
+        verify(find(o, "singleCard"))
+    }
+
+    function test_accessibleNames() {
+        const o = show(one)
+        compare(find(o, "declineButton").Accessible.name, "Decline")
+        compare(find(o, "acceptButton").Accessible.name, "Accept")
+        verify(find(o, "declineButton").focusPolicy & Qt.TabFocus)
+        verify(find(o, "acceptButton").focusPolicy & Qt.TabFocus)
+    }
+
+    function test_listWidth_data() {
+        return [ { tag: "1100", w: 1100, list: 560 }, { tag: "360", w: 360, list: 304 } ]
+    }
+    function test_listWidth(d) {
+        testCase.width = d.w
+        const o = show(three)
+        waitForRendering(o)
+        compare(find(o, "queueList").width, d.list)
+    }
+
+    // Light text on the fixed dark sheet, whatever the appearance.
+    function test_lightText_data() {
+        return [ { tag: "light", dark: false }, { tag: "dark", dark: true } ]
+    }
+    function test_lightText(d) {
+        Theme.dark = d.dark
+        const o = show(one)
+        const n = find(o, "callerNumber").color
+        verify(n.r > 0.85 && n.g > 0.85 && n.b > 0.85, "number colour " + n)
+        const name = find(o, "callerName").color
+        verify(name.r > 0.5 && name.g > 0.5 && name.b > 0.5, "name colour " + name)
+        compare(o.color, Qt.rgba(0.06, 0.09, 0.16, 0.97))
+        incoming.incomingCalls = three
+        waitForRendering(o)
+        const t = find(o, "queueTitle").color
+        verify(t.r > 0.85 && t.g > 0.85 && t.b > 0.85, "title colour " + t)
+    }
+
+    // A service string with markup shows as it stands.
+    function test_plainText() {
+        const o = show([{ "callId": "a", "number": "<b>12</b>", "name": "<img src='http://127.0.0.1:1/x.png'>" }])
+        compare(find(o, "callerNumber").textFormat, Text.PlainText)
+        compare(find(o, "callerName").textFormat, Text.PlainText)
+        compare(find(o, "callerName").text, "<img src='http://127.0.0.1:1/x.png'>")
+    }
+}

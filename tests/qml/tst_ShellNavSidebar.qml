@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+TestCase {
+    id: testCase
+    name: "ShellNavSidebar"
+    width: 400
+    height: 640
+    visible: true
+    when: windowShown
+
+    Component {
+        id: sidebarComponent
+        Sidebar { height: 600 }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy { signalName: "navigate" }
+    }
+
+    function make(props) {
+        const s = createTemporaryObject(sidebarComponent, testCase, props || {})
+        verify(s)
+        const spy = createTemporaryObject(spyComponent, testCase, { "target": s })
+        // The rows are placed once the column has laid out.
+        waitForRendering(s)
+        return { "s": s, "spy": spy }
+    }
+    function cleanup() { dialer.followUpsDue = 0 }
+
+    function test_rowsNavigate_data() {
+        return [
+            { tag: "dialer", k: "dialer", label: "Dialer" },
+            { tag: "contacts", k: "contacts", label: "Contacts" },
+            { tag: "followups", k: "followups", label: "Follow-ups" },
+            { tag: "analytics", k: "analytics", label: "Calls" },
+            { tag: "settings", k: "settings", label: "Settings" }
+        ]
+    }
+    function test_rowsNavigate(d) {
+        const f = make({ "currentView": "dialer" })
+        compare(f.s.items.map(e => e.k), ["dialer", "contacts", "followups", "analytics", "settings"])
+        const row = f.s.navTarget(d.k)
+        verify(row)
+        compare(row.Accessible.name, d.label)
+        compare(row.active, d.k === "dialer")
+        mouseClick(row)
+        compare(f.spy.count, 1)
+        compare(f.spy.signalArguments[0][0], d.k)
+        // The owner decides; the sidebar does not move by itself.
+        compare(f.s.currentView, "dialer")
+        verify(!row.activeFocus)
+    }
+
+    function test_keyboard() {
+        const f = make()
+        const row = f.s.navTarget("contacts")
+        row.forceActiveFocus()
+        for (const key of [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space])
+            keyClick(key)
+        compare(f.spy.count, 3)
+        keyClick(Qt.Key_A)
+        compare(f.spy.count, 3)
+    }
+
+    function test_shapes_data() {
+        return [
+            { tag: "full", rail: false, pinned: false, drawer: false, expanded: true, reserved: 168, implicit: 168 },
+            { tag: "full pinned", rail: false, pinned: true, drawer: false, expanded: true, reserved: 168, implicit: 168 },
+            { tag: "rail", rail: true, pinned: false, drawer: false, expanded: false, reserved: 56, implicit: 56 },
+            { tag: "rail pinned", rail: true, pinned: true, drawer: false, expanded: true, reserved: 168, implicit: 168 },
+            { tag: "drawer", rail: true, pinned: false, drawer: true, expanded: false, reserved: 0, implicit: 168 }
+        ]
+    }
+    function test_shapes(d) {
+        dialer.followUpsDue = 3
+        const f = make({ "rail": d.rail, "pinned": d.pinned, "drawer": d.drawer })
+        compare(f.s.expanded, d.expanded)
+        compare(f.s.reservedWidth, d.reserved)
+        tryCompare(f.s, "implicitWidth", d.implicit)
+        compare(f.s.statusStrip.compact, !d.expanded)
+        const badge = findChild(f.s.navTarget("followups"), "badge")
+        compare(badge.visible, d.expanded)
+    }
+
+    function test_badge_data() {
+        return [
+            { tag: "none", due: 0, shown: false, text: "" },
+            { tag: "one", due: 1, shown: true, text: "1" },
+            { tag: "hundred", due: 100, shown: true, text: "100" }
+        ]
+    }
+    function test_badge(d) {
+        const f = make()
+        dialer.followUpsDue = d.due
+        const badge = findChild(f.s.navTarget("followups"), "badge")
+        compare(badge.visible, d.shown)
+        if (d.shown) {
+            compare(badge.children[0].text, d.text)
+            compare(badge.width, Math.max(16, badge.children[0].implicitWidth + 8))
+        }
+    }
+
+    function test_noActiveRow() {
+        const f = make({ "currentView": "history" })
+        for (const e of f.s.items)
+            verify(!f.s.navTarget(e.k).active)
+        compare(f.s.navTarget("history"), null)
+        f.s.visible = false
+        compare(f.s.navTarget("dialer"), null)
+    }
+}

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+import "../../qml/shell/SystemCheckLogic.js" as Logic
+
+TestCase {
+    id: testCase
+    name: "SystemCheck"
+    width: 600
+    height: 400
+    visible: true
+    when: windowShown
+
+    function rec(key, status, value) {
+        return { "key": key, "label": key, "value": value || key + " ok", "status": status, "detail": "" }
+    }
+
+    Rectangle {
+        id: button
+        x: 400
+        y: 20
+        width: 34
+        height: 34
+        SystemCheckDot { id: dot }
+    }
+    TextInput {
+        id: field
+        y: 300
+        width: 200
+        height: 30
+    }
+
+    Component {
+        id: flyoutComponent
+        SystemCheckFlyout { anchorItem: button }
+    }
+
+    function find(item, name, out) {
+        if (!item)
+            return out
+        if (String(item.objectName).indexOf(name) === 0)
+            out.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            find(item.children[i], name, out)
+        return out
+    }
+
+    function init() {
+        systemInfo.calls = []
+        systemInfo.checks = [rec("os", "pass"), rec("ram", "pass"), rec("cpu", "pass"),
+                             rec("mic", "pass"), rec("speaker", "pass"), rec("net", "pass")]
+    }
+
+    function test_rows_data() {
+        return [
+            { tag: "six records, any order",
+              checks: [rec("speaker", "pass"), rec("cpu", "pass"), rec("net", "pass"), rec("ram", "pass"),
+                       rec("mic", "pass"), rec("os", "pass")],
+              keys: ["os", "net", "mic", "speaker"], overall: "pass" },
+            { tag: "cpu and ram fail", checks: [rec("os", "pass"), rec("cpu", "fail"), rec("ram", "fail")],
+              keys: ["os"], overall: "pass" },
+            { tag: "one fail", checks: [rec("os", "pass"), rec("net", "warn"), rec("mic", "fail")],
+              keys: ["os", "net", "mic"], overall: "fail" },
+            { tag: "warn", checks: [rec("os", "pass"), rec("net", "warn", "Checking…")],
+              keys: ["os", "net"], overall: "warn" },
+            { tag: "odd status", checks: [rec("os", "odd")], keys: ["os"], overall: "warn" },
+            { tag: "first record wins", checks: [rec("os", "pass"), rec("os", "fail")], keys: ["os"], overall: "pass" },
+            { tag: "none", checks: [], keys: [], overall: "pass" }
+        ]
+    }
+    function test_rows(d) {
+        const rows = Logic.rows(d.checks)
+        compare(rows.map(r => r.key), d.keys)
+        compare(Logic.overall(rows), d.overall)
+    }
+
+    function test_toneAndPill_data() {
+        return [ { tag: "pass", s: "pass", tone: "green", pill: "ready" },
+                 { tag: "fail", s: "fail", tone: "red", pill: "issues" },
+                 { tag: "warn", s: "warn", tone: "amber", pill: "checking" },
+                 { tag: "other", s: "", tone: "amber", pill: "checking" } ]
+    }
+    function test_toneAndPill(d) {
+        compare(Logic.tone(d.s), d.tone)
+        compare(Logic.pill(d.s), d.pill)
+    }
+
+    function test_dot_data() {
+        return [ { tag: "pass", checks: [rec("os", "pass")], color: "green" },
+                 { tag: "warn", checks: [rec("os", "pass"), rec("net", "warn")], color: "amber" },
+                 { tag: "fail", checks: [rec("net", "warn"), rec("mic", "fail")], color: "red" },
+                 { tag: "cpu fail ignored", checks: [rec("os", "pass"), rec("cpu", "fail")], color: "green" } ]
+    }
+    function test_dot(d) {
+        systemInfo.checks = d.checks
+        tryCompare(dot, "color", Theme[d.color])
+        compare(dot.x, button.width - 11)
+    }
+
+    function test_hoverOpens() {
+        const f = createTemporaryObject(flyoutComponent, testCase)
+        f.anchorHovered = true
+        tryCompare(f, "opened", true, 2000)
+        compare(f.x, button.width - f.width)
+        compare(f.y, button.height + 8)
+        const labels = find(f.contentItem, "sysLabel", []).map(t => t.text)
+        compare(labels, ["Operating system", "Internet", "Microphone", "Speakers / headset"])
+        compare(find(f.contentItem, "sysPillText", [])[0].text, "Ready")
+        // Derived again while open.
+        systemInfo.checks = [rec("os", "pass"), rec("mic", "fail", "Not found")]
+        compare(find(f.contentItem, "sysPillText", [])[0].text, "Issues")
+        compare(find(f.contentItem, "sysLabel", []).length, 2)
+        mouseClick(find(f.contentItem, "sysRecheck", [])[0])
+        compare(systemInfo.calls, [{ "name": "refresh", "args": [] }])
+        verify(f.opened)
+        f.anchorHovered = false
+        tryCompare(f, "opened", false, 2000)
+    }
+
+    function test_blockedWhileSheetOpen() {
+        const f = createTemporaryObject(flyoutComponent, testCase, { "blocked": true })
+        // Proves the wait could see an opening: an unblocked twin opens within it.
+        const g = createTemporaryObject(flyoutComponent, testCase)
+        f.anchorHovered = true
+        g.anchorHovered = true
+        tryCompare(g, "opened", true, 2000)
+        verify(!f.opened)
+    }
+
+    // Hovering opens it without taking the focus: typing goes on where it was, and Escape
+    // still closes it.
+    function test_keepsTheFocusAndClosesOnEscape() {
+        field.forceActiveFocus()
+        const f = createTemporaryObject(flyoutComponent, testCase)
+        f.anchorHovered = true
+        tryCompare(f, "opened", true, 2000)
+        verify(field.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryCompare(f, "visible", false)
+        verify(field.activeFocus)
+    }
+
+    function test_longValueElides() {
+        systemInfo.checks = [rec("os", "pass", "A very long operating system name that keeps going")]
+        const f = createTemporaryObject(flyoutComponent, testCase)
+        f.open()
+        tryCompare(f, "opened", true)
+        const v = find(f.contentItem, "sysValue", [])[0]
+        verify(v.width <= 112)
+        verify(v.truncated)
+    }
+}

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The incoming-call sheet over a stand-in page: the queue of waiting calls, one call with its
+// pulsing ring, masked numbers, and a queue long enough to scroll.
+Item {
+    id: root
+
+    property var shotWidths: [1200, 760, 360]
+    property var animatedStates: ["one-call", "one-call-masked", "long-name"]
+
+    readonly property var threeCalls: [
+        { "callId": "c1", "number": "9876543210", "name": "Ravi Kumar" },
+        { "callId": "c2", "number": "919812345678", "name": "" },
+        { "callId": "c3", "number": "Incoming call", "name": "Incoming call" }
+    ]
+    readonly property var manyCalls: {
+        const out = []
+        for (let i = 0; i < 9; ++i)
+            out.push({ "callId": "m" + i, "number": "98450000" + (10 + i), "name": i % 2 ? "Caller " + i : "" })
+        return out
+    }
+
+    implicitWidth: 1200
+    implicitHeight: 640
+
+    Component.onCompleted: {
+        dialerPerms.masked = false
+        incoming.incomingCalls = root.threeCalls
+    }
+
+    // The page beneath, so the sheet's cover shows.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+        Text {
+            x: 24
+            y: 24
+            text: "Dialer"
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 22
+        }
+    }
+
+    IncomingOverlay {
+        id: overlay
+    }
+
+    states: [
+        State {
+            name: "one-call"
+            PropertyChanges { target: incoming; incomingCalls: [root.threeCalls[0]] }
+        },
+        State {
+            name: "one-call-masked"
+            PropertyChanges { target: incoming; incomingCalls: [root.threeCalls[0]] }
+            PropertyChanges { target: dialerPerms; masked: true }
+        },
+        State {
+            name: "long-name"
+            PropertyChanges {
+                target: incoming
+                incomingCalls: [{ "callId": "l", "number": "+4915112345678901234",
+                                  "name": "Bartholomew Alexander Konstantinopoulos-Vandenberghe of Example Holdings" }]
+            }
+        },
+        State {
+            name: "queue-masked"
+            PropertyChanges { target: dialerPerms; masked: true }
+        },
+        State {
+            name: "long-queue"
+            PropertyChanges { target: incoming; incomingCalls: root.manyCalls }
+        }
+    ]
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The settings button's readiness dot and its "System check" flyout, open, for each verdict.
+Item {
+    id: root
+
+    readonly property var allPass: [
+        { "key": "os", "label": "", "value": "Debian GNU/Linux 12", "status": "pass", "detail": "" },
+        { "key": "ram", "label": "", "value": "16 GB", "status": "pass", "detail": "" },
+        { "key": "cpu", "label": "", "value": "8 cores", "status": "fail", "detail": "" },
+        { "key": "mic", "label": "", "value": "Built-in Audio Analog Stereo", "status": "pass", "detail": "" },
+        { "key": "speaker", "label": "", "value": "Built-in Audio", "status": "pass", "detail": "" },
+        { "key": "net", "label": "", "value": "Connected", "status": "pass", "detail": "" }
+    ]
+
+    implicitWidth: 300
+    implicitHeight: 200
+
+    // A popup opens only once the page is in a window.
+    readonly property bool inWindow: root.Window.window !== null
+    onInWindowChanged: if (root.inWindow) flyout.open()
+
+    Component.onCompleted: systemInfo.checks = root.allPass
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+    }
+
+    // Stands in for the header's settings button.
+    Rectangle {
+        id: button
+        x: root.width - width - 12
+        y: 10
+        width: 34
+        height: 34
+        radius: 9
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.borderHard
+        Icon {
+            anchors.centerIn: parent
+            name: "settings"
+            size: 18
+            color: Theme.textDim
+        }
+        SystemCheckDot {}
+    }
+
+    SystemCheckFlyout {
+        id: flyout
+        anchorItem: button
+    }
+
+    states: [
+        State {
+            name: "checking"
+            PropertyChanges {
+                target: systemInfo
+                checks: [
+                    { "key": "os", "label": "", "value": "Debian GNU/Linux 12", "status": "pass", "detail": "" },
+                    { "key": "mic", "label": "", "value": "Built-in Audio", "status": "pass", "detail": "" },
+                    { "key": "speaker", "label": "", "value": "Built-in Audio", "status": "pass", "detail": "" },
+                    { "key": "net", "label": "", "value": "Checking…", "status": "warn", "detail": "" }
+                ]
+            }
+        },
+        State {
+            name: "issues"
+            PropertyChanges {
+                target: systemInfo
+                checks: [
+                    { "key": "net", "label": "", "value": "Offline", "status": "fail", "detail": "" },
+                    { "key": "os", "label": "", "value": "Debian GNU/Linux 12", "status": "pass", "detail": "" },
+                    { "key": "mic", "label": "", "value": "No microphone found", "status": "fail", "detail": "" },
+                    { "key": "speaker", "label": "", "value": "Built-in Audio", "status": "warn", "detail": "" }
+                ]
+            }
+        },
+        State {
+            name: "empty"
+            PropertyChanges { target: systemInfo; checks: [] }
+        }
+    ]
+}
