@@ -139,37 +139,45 @@ ColumnLayout {
         Layout.leftMargin: root.inset
         Layout.rightMargin: root.compact ? root.inset : 12
 
+        // The rail shows the microphone alone, centred and clickable.
+        Icon {
+            id: micIcon
+            visible: root.compact
+            name: NavLogic.micGlyph(root.micState)
+            size: 15
+            strokeWidth: 1.8
+            color: root.micTint
+            Layout.alignment: Qt.AlignHCenter
+
+            MouseArea {
+                id: micArea
+                anchors.fill: parent
+                anchors.margins: -6
+                enabled: root.compact
+                hoverEnabled: root.compact
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.toggleTest()
+            }
+            PlainToolTip {
+                text: root.micTip
+                delay: 300
+                visible: micArea.containsMouse
+            }
+        }
+        // The expanded strip: a row of its own, so switching forms never leaves a stale layout.
         RowLayout {
+            visible: !root.compact
             spacing: 10
             Layout.fillWidth: true
 
-            Item { visible: root.compact; Layout.fillWidth: true }
             Icon {
-                id: micIcon
                 name: NavLogic.micGlyph(root.micState)
                 size: 15
                 strokeWidth: 1.8
                 color: root.micTint
                 Layout.alignment: Qt.AlignVCenter
-
-                MouseArea {
-                    id: micArea
-                    anchors.fill: parent
-                    anchors.margins: -6
-                    enabled: root.compact
-                    hoverEnabled: root.compact
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: root.toggleTest()
-                }
-                PlainToolTip {
-                    text: root.micTip
-                    delay: 300
-                    visible: root.compact && micArea.containsMouse
-                }
             }
-            Item { visible: root.compact; Layout.fillWidth: true }
             Text {
-                visible: !root.compact
                 text: root.micLabel
                 elide: Text.ElideRight
                 color: Theme.textDim
@@ -179,7 +187,6 @@ ColumnLayout {
             }
             Text {
                 id: testLink
-                visible: !root.compact
                 text: root.metering ? qsTr("Stop") : qsTr("Test")
                 color: Theme.brand
                 font.family: Theme.fontUi
