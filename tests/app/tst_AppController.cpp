@@ -274,7 +274,8 @@ private slots:
         QVERIFY(!app.loggedIn());
         QVERIFY(!m_store->hasAuth());
         QVERIFY(!app.findChild<QTimer*>()->isActive());
-        QCOMPARE(count(QStringLiteral("Logout")), 1);
+        // The logout request is sent without being waited on: it may reach the sandbox a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Logout")), 1, 5000);
     }
 
     void networkOutageKeepsTheSession()
