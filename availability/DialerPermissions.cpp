@@ -82,12 +82,13 @@ QString DialerPermissions::maskPhone(const QString& text) const
     return masked() ? maskPhoneNumber(text) : text;
 }
 
-QString DialerPermissions::maskPhoneNumber(const QString& text)
+namespace {
+
+// One number on its own: its digits decide the masked form.
+QString maskWholeNumber(const QList<char32_t>& chars, const QString& text)
 {
     QList<char32_t> digits;
-    for (const char32_t c : text.toUcs4()) {
-        if (QChar::isLetter(c))
-            return text;
+    for (const char32_t c : chars) {
         if (QChar::isDigit(c))
             digits.append(c);
     }
@@ -99,6 +100,51 @@ QString DialerPermissions::maskPhoneNumber(const QString& text)
         return QStringLiteral("+%1 XXX-XXX-XXXX").arg(country);
     }
     return QStringLiteral("(%1) XXX-XXXX").arg(QString::fromUcs4(digits.constData(), 3));
+}
+
+bool isNumberJoiner(char32_t c)
+{
+    return c == U' ' || c == U'-' || c == U'.' || c == U'(' || c == U')';
+}
+
+} // namespace
+
+QString DialerPermissions::maskPhoneNumber(const QString& text)
+{
+    QList<char32_t> chars;
+    bool hasLetter = false;
+    for (const char32_t c : text.toUcs4()) {
+        chars.append(c);
+        hasLetter = hasLetter || QChar::isLetter(c);
+    }
+    if (!hasLetter)
+        return maskWholeNumber(chars, text);
+
+    // Text with words ("98765 43210 ext 2"): each run of digits and the signs that join them is
+    // a number of its own, masked when it holds seven digits or more; the words stay.
+    QString out;
+    qsizetype i = 0;
+    const qsizetype n = chars.size();
+    while (i < n) {
+        const bool opens = (chars[i] == U'+' || chars[i] == U'(') && i + 1 < n && QChar::isDigit(chars[i + 1]);
+        if (!QChar::isDigit(chars[i]) && !opens) {
+            out += QString::fromUcs4(&chars[i], 1);
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        qsizetype lastDigit = QChar::isDigit(chars[i]) ? i : i + 1;
+        while (end < n && (QChar::isDigit(chars[end]) || isNumberJoiner(chars[end]))) {
+            if (QChar::isDigit(chars[end]))
+                lastDigit = end;
+            ++end;
+        }
+        end = lastDigit + 1;
+        const QList<char32_t> run = chars.mid(i, end - i);
+        out += maskWholeNumber(run, QString::fromUcs4(run.constData(), run.size()));
+        i = end;
+    }
+    return out;
 }
 
 QString DialerPermissions::roleLabelFor(const QStringList& codes)

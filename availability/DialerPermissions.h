@@ -69,7 +69,8 @@ public:
     void fetch();
 
     /// A number with 7 to 10 digits as "(123) XXX-XXXX", with more as "+<country> XXX-XXX-XXXX";
-    /// a text with a letter or with at most 6 digits is returned unchanged.
+    /// one with at most 6 digits unchanged. In a text with letters each run of digits (with the
+    /// blanks and signs between them) is masked on its own by that rule; the words stay.
     static QString maskPhoneNumber(const QString& text);
     /// The first of admin, manager, supervisor, agent held, else the first code; capitalised.
     static QString roleLabelFor(const QStringList& codes);

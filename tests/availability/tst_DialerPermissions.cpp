@@ -84,7 +84,15 @@ private slots:
         QTest::newRow("vanity number with letters") << "1-800-FLOWERS-NOW"
                                                     << "1-800-FLOWERS-NOW";
         QTest::newRow("digits and a non-ASCII letter") << "98765 43210 Ω"
-                                                       << "98765 43210 Ω";
+                                                       << "(987) XXX-XXXX Ω";
+        QTest::newRow("a number with an extension") << "98765 43210 ext 2"
+                                                    << "(987) XXX-XXXX ext 2";
+        QTest::newRow("a number in a sentence") << "Call (415) 555-0142, then +91 98765 43210."
+                                                << "Call (415) XXX-XXXX, then +91 XXX-XXX-XXXX.";
+        QTest::newRow("short runs in words stay") << "Room 101, floor 3, ref 4-55-12"
+                                                  << "Room 101, floor 3, ref 4-55-12";
+        QTest::newRow("a name and a date stay") << "Asha Verma 12/05/2026"
+                                                << "Asha Verma 12/05/2026";
         QTest::newRow("Arabic-Indic digits, 10") << "٠١٢٣٤٥٦٧٨٩"
                                                  << "(٠١٢) XXX-XXXX";
         QTest::newRow("Devanagari digits, 12") << "+९१ ९८७६५ ४३२१०"

@@ -22,6 +22,9 @@ QtObject {
     property bool dialerAccessChecked: true
     property bool isAdmin: false
     property bool canDial: true
+    property bool copilotChecked: true
+    property bool copilotEnabled: false
+    property bool noiseCancellationEnabled: false
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 

@@ -11,6 +11,8 @@ QtObject {
 
     // "idle", "connecting", "ringing", "in-progress", "completed" or "error".
     property string state: "idle"
+    // The number of the call in progress.
+    property string number: ""
     property double upKbps: 0
     property double downKbps: 0
     property double totalKbps: 0
@@ -60,6 +62,14 @@ QtObject {
             root.state = "idle"
     }
 
+    // Like the controller: a dial from "idle" moves to "connecting".
+    function dial(number, tokenId, agentId, agentName) {
+        _log("dial", [number, tokenId, agentId, agentName])
+        if (root.state !== "idle")
+            return
+        root.number = number
+        root.state = "connecting"
+    }
     function setNoiseCancellation(on) { _log("setNoiseCancellation", [on]) }
     function setTranscriptionLanguage(lang) { _log("setTranscriptionLanguage", [lang]) }
 }

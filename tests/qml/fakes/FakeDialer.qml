@@ -17,9 +17,21 @@ QtObject {
     property bool loadingAgents: false
     // Open follow-ups overdue or due today.
     property int followUpsDue: 0
+    // FollowUp maps {"id", "phone", "name", "dueAt", "note", "status", ...}.
+    property var followUps: []
+    property string followUpsState: "idle"
+    // Disposition catalogue entries {"key", "label", "color", ...}.
+    property var dispositions: []
+    // Contact search results {"id", "name", "phone"}.
+    property var contacts: []
+    // The pre-call brief: {"phone" (last 10 digits), "loading", "calls": [{"at", "summary", "disposition", "note"}]}.
+    property var brief: ({ "phone": "", "loading": false, "calls": [] })
+    property bool briefFailed: false
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
     function noteAgentUsed(agentId) { _log("noteAgentUsed", [agentId]) }
+    function searchContacts(term) { _log("searchContacts", [term]) }
+    function requestBrief(phone, excludeCallId) { _log("requestBrief", [phone, excludeCallId]) }
     function refreshFollowUps() { _log("refreshFollowUps", []) }
 }

@@ -22,8 +22,14 @@ QtObject {
     function maskPhone(text) {
         root.calls.push({ "name": "maskPhone", "args": [text] })
         const s = String(text)
-        if (!root.masked || /[A-Za-z]/.test(s))
+        if (!root.masked)
             return s
+        if (!/[A-Za-z]/.test(s))
+            return _maskWhole(s)
+        // Like the service: in text with words each run of seven digits or more is masked.
+        return s.replace(/[+(]?[0-9](?:[0-9 .()-]*[0-9])?/g, (run) => _maskWhole(run))
+    }
+    function _maskWhole(s) {
         const d = s.replace(/[^0-9]/g, "")
         if (d.length <= 6)
             return s

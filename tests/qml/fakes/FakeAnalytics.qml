@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// The call statistics of the chosen range, set directly by tests and review pages.
+QtObject {
+    id: root
+
+    readonly property string contextName: "analytics"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    property string range: "week"
+    property bool loading: false
+    property string error: ""
+    property bool truncated: false
+    property int totalCalls: 0
+    property int inboundCalls: 0
+    property int outboundCalls: 0
+    property int connectedCalls: 0
+    property int missedCalls: 0
+    property int transferredCalls: 0
+    property int totalDurationSec: 0
+    property int seriesPeak: 0
+    property int avgDurationSec: 0
+    // AnalyticsBucket maps {"label", "total", "inbound", "outbound", "connected"}, oldest first.
+    property var series: []
+    // DispositionCount maps {"key", "label", "count"}, most frequent first.
+    property var dispositions: []
+    property var outcomes: []
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    function refresh() { _log("refresh", []) }
+}
