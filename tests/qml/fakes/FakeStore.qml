@@ -16,6 +16,7 @@ QtObject {
     property var _recentTokenIds: []
     property string _lastAgentMode: ""
     property string _lastAgentId: ""
+    property bool _tourCompleted: false
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -34,4 +35,6 @@ QtObject {
     function setLastAgentMode(mode) { _log("setLastAgentMode", [mode]); root._lastAgentMode = mode }
     function lastAgentId() { _log("lastAgentId", []); return root._lastAgentId }
     function setLastAgentId(id) { _log("setLastAgentId", [id]); root._lastAgentId = id }
+    function tourCompleted() { _log("tourCompleted", []); return root._tourCompleted }
+    function setTourCompleted(done) { _log("setTourCompleted", [done]); root._tourCompleted = done }
 }
