@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import OrvixDialer
 import "shell/ShellLogic.js" as ShellLogic
+import "shell/TourLogic.js" as TourLogic
 
 // The application's one window: the sign-in screen until an agent is signed in, then the shell.
 // Screens inside reach the window's shared facts through the id `win`.
@@ -40,7 +41,7 @@ ApplicationWindow {
     readonly property alias takenToast: takenToast
     readonly property alias drawerSlot: drawerSlot
     readonly property alias incomingSlot: incomingSlot
-    readonly property alias tourSlot: tourSlot
+    readonly property alias tour: tour
     readonly property alias headerBar: headerBar
     readonly property alias sidebar: railSidebar
     readonly property alias navDrawer: drawer
@@ -74,6 +75,44 @@ ApplicationWindow {
     // The settings sheet lands here.
     function openSettings() {}
 
+    // The element the tour highlights for a target key, or null. Never looks into the drawer.
+    function tourTarget(key) {
+        const nav = { "nav-dialer": "dialer", "nav-contacts": "contacts",
+                      "nav-analytics": "analytics", "nav-settings": "settings" }
+        if (nav[key] !== undefined)
+            return railSidebar.navTarget(nav[key])
+        const loader = shell.body.dialerLoader
+        const page = loader && loader.active ? loader.item : null
+        if (!page)
+            return null
+        if (key === "dialer-area")
+            return loader
+        if (key === "from-number")
+            return TourLogic.findByName(page, "fromNumberCard") || loader
+        return null
+    }
+    function _tourKickoffFired() {
+        const f = win.activeFocusItem
+        const action = TourLogic.kickoff({
+            "callState": call.state, "ringing": app.loggedIn && incoming.ringing,
+            "previewTour": win.previewTour, "loggedIn": app.loggedIn,
+            "completed": win.previewTour || !app.loggedIn ? false : store.tourCompleted(),
+            "typing": !!f && f === win._typedItem && Date.now() - win._typedAt < 2000
+        })
+        if (action === "start")
+            tour.start()
+        else if (action === "wait")
+            tourKickoff.restart()
+    }
+    function _tourGiveWay() {
+        if (tour.running && TourLogic.mustGiveWay(call.state, app.loggedIn && incoming.ringing))
+            tour.dismiss()
+    }
+
+    // The text field last typed in, and when: the tour waits for a pause in typing.
+    property Item _typedItem: null
+    property double _typedAt: 0
+
     width: 1100
     height: 720
     minimumWidth: 360
@@ -82,7 +121,12 @@ ApplicationWindow {
     title: Branding.appName
     color: Theme.bg
 
-    Component.onCompleted: Theme.dark = store.darkMode()
+    Component.onCompleted: {
+        Theme.dark = store.darkMode()
+        // A sign-in restored at start-up emits no change the window could see.
+        if (app.loggedIn || win.previewTour)
+            tourKickoff.restart()
+    }
 
     Connections {
         target: call
@@ -95,12 +139,40 @@ ApplicationWindow {
     Connections {
         target: app
         function onDialNumberRequested(number) { win.currentView = "dialer" }
+        function onLoggedInChanged() {
+            if (app.loggedIn || win.previewTour)
+                tourKickoff.restart()
+            else
+                tour.dismiss()
+        }
+    }
+    // The tour never covers a call: it goes, unrecorded, when one rings or is up.
+    Connections {
+        target: call
+        function onStateChanged() { win._tourGiveWay() }
+    }
+    Connections {
+        target: incoming
+        function onRingingChanged() { win._tourGiveWay() }
+    }
+    Connections {
+        target: win.activeFocusItem
+        ignoreUnknownSignals: true
+        function onTextChanged() {
+            win._typedItem = win.activeFocusItem
+            win._typedAt = Date.now()
+        }
     }
 
     Timer {
         id: historyRefreshTimer
         interval: 3000
         onTriggered: if (typeof history !== "undefined" && history) history.refresh()
+    }
+    Timer {
+        id: tourKickoff
+        interval: 700
+        onTriggered: win._tourKickoffFired()
     }
     Timer {
         id: takenToastFinalize
@@ -210,13 +282,22 @@ ApplicationWindow {
         z: 200
     }
 
-    // The first-run tour lands here.
-    Item {
-        id: tourSlot
-        objectName: "tourSlot"
+    // The first-run tour: over everything in the window, below its popups.
+    TourOverlay {
+        id: tour
         anchors.fill: parent
         z: 10000
-        visible: false
+        targetResolver: (key) => win.tourTarget(key)
+        navigate: (view) => { if (view !== "") win.currentView = view }
+        onFinished: {
+            if (!win.previewTour)
+                store.setTourCompleted(true)
+            win.currentView = "dialer"
+        }
+        onSkipped: {
+            if (!win.previewTour)
+                store.setTourCompleted(true)
+        }
     }
 
     SignOutConfirm {

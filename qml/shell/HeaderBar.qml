@@ -72,6 +72,8 @@ Rectangle {
             id: titleLabel
             objectName: "pageTitle"
             text: NavLogic.pageTitle(root.view)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.text
             font.family: Theme.fontUi
             font.bold: true

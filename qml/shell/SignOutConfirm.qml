@@ -92,9 +92,10 @@ Popup {
                     Layout.preferredWidth: 90
                     Layout.preferredHeight: 38
                     hoverEnabled: true
+                    text: qsTr("Cancel")
                     onClicked: root.close()
                     contentItem: Text {
-                        text: qsTr("Cancel")
+                        text: cancel.text
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -109,7 +110,9 @@ Popup {
                     }
                 }
                 Button {
+                    id: confirm
                     objectName: "confirmSignOut"
+                    text: qsTr("Sign out")
                     Layout.preferredWidth: 110
                     Layout.preferredHeight: 38
                     onClicked: {
@@ -117,7 +120,7 @@ Popup {
                         root.confirmed()
                     }
                     contentItem: Text {
-                        text: qsTr("Sign out")
+                        text: confirm.text
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

@@ -173,7 +173,10 @@ private:
     // Advances the hand clock until no animation runs (endless ones stop at the cap).
     void settle(QQuickItem* root, QQuickView* view)
     {
-        QCoreApplication::processEvents();
+        // Work posted by the change (deferred calls, animations they start) lands over a few
+        // passes; the clock only counts as running once an animation has started.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
         for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
             m_clock->advanceBy(16);
             QCoreApplication::processEvents();

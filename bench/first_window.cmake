@@ -1,0 +1,5 @@
+# Time to the first frame of the real window and the process's memory at each screen, driven
+# like the e2e tests (tests/e2e). A configured wrapper: scripts/bench runs bench/bench_*.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../tests/e2e/bench_first_window.sh.in
+  ${CMAKE_CURRENT_BINARY_DIR}/bench_first_window @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,0 +1,152 @@
+"""The application's window as the accessibility tree shows it, used with real X input."""
+import subprocess
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+# PyGObject flags the interface getters as deprecated; libatspi 2.46 has nothing else.
+warnings.filterwarnings("ignore", category=DeprecationWarning, module=__name__)
+
+from drive import DEFAULT_TIMEOUT, DriveError, grab, poll  # noqa: E402
+
+
+def start_registry():
+    Atspi.get_desktop(0).get_child_count()
+
+
+class Node:
+    """One accessible object, read once (role, name, text, where it is on screen)."""
+
+    def __init__(self, acc):
+        self.acc = acc
+        self.role = acc.get_role_name() or ""
+        self.name = acc.get_name() or ""
+        states = acc.get_state_set()
+        self.showing = states.contains(Atspi.StateType.SHOWING)
+        self.focused = states.contains(Atspi.StateType.FOCUSED)
+        text = acc.get_text_iface()
+        self.text = Atspi.Text.get_text(text, 0, -1) if text else ""
+        comp = acc.get_component_iface()
+        self.rect = comp.get_extents(Atspi.CoordType.SCREEN) if comp else None
+
+    def label(self):
+        return self.name or self.text
+
+    def matches(self, role, name):
+        return ((role is None or self.role == role)
+                and (name is None or name == self.name or (not self.name and name == self.text)))
+
+    def __repr__(self):
+        return "<%s %r%s>" % (self.role, self.label(), " focused" if self.focused else "")
+
+
+class Ui:
+    def __init__(self, proc, env):
+        self.proc = proc
+        self.env = env
+
+    # -- reading the tree -----------------------------------------------------------------------
+
+    def _application(self):
+        if self.proc.poll() is not None:
+            raise DriveError("the application exited with %s" % self.proc.returncode)
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == self.proc.pid:
+                    return app
+            except gi.repository.GLib.Error:
+                continue
+        return None
+
+    def nodes(self):
+        """Every showing node of the application's windows, depth first."""
+        app = self._application()
+        if app is None:
+            return []
+        found = []
+        stack = [app]
+        while stack:
+            acc = stack.pop()
+            try:
+                node = Node(acc)
+                count = acc.get_child_count()
+                children = [acc.get_child_at_index(i) for i in range(count)]
+            except gi.repository.GLib.Error:
+                continue  # gone while we looked
+            if acc is not app and not node.showing:
+                continue
+            found.append(node)
+            stack.extend(c for c in reversed(children) if c is not None)
+        return found
+
+    def find(self, role=None, name=None):
+        return [n for n in self.nodes() if n.matches(role, name)]
+
+    def texts(self):
+        return [n.label() for n in self.nodes() if n.label()]
+
+    def wait_for(self, role=None, name=None, timeout=DEFAULT_TIMEOUT):
+        """The first showing node with that role and name (or text)."""
+        try:
+            return poll(lambda: next(iter(self.find(role, name)), None), timeout,
+                        "%s %r on screen" % (role or "anything", name))
+        except DriveError as e:
+            raise DriveError("%s; showing: %s" % (e, self.describe())) from None
+
+    def wait_gone(self, role=None, name=None, timeout=DEFAULT_TIMEOUT):
+        poll(lambda: not self.find(role, name), timeout, "%s %r to go" % (role, name))
+
+    def focused(self):
+        return next((n for n in self.nodes() if n.focused), None)
+
+    def describe(self):
+        return "; ".join(repr(n) for n in self.nodes() if n.label())
+
+    def nav_row_active(self, name, other="Contacts"):
+        """Whether the sidebar row `name` is drawn as the page on screen: the tree does not say,
+        the accent does (compared with another row, which is not active)."""
+        rows = [self.wait_for("push button", n).rect for n in (name, other)]
+        shot = grab(self.env["DISPLAY"])
+        colours = [shot.mean(r.x + 2, r.y + 2, r.width - 4, r.height - 4) for r in rows]
+        return max(abs(a - b) for a, b in zip(*colours)) > 4
+
+    def confirm_button(self):
+        """The sign-out dialog's confirm button, beside its Cancel (the profile page has a
+        "Sign out" button of its own, earlier in the tree than the dialog's)."""
+        self.wait_for("push button", "Cancel")
+        return poll(lambda: (lambda b: b[-1] if len(b) >= 2 else None)(self.find("push button", "Sign out")),
+                    what="the sign-out dialog's confirm button")
+
+    # -- real input --------------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
+
+    def click(self, node):
+        """A real mouse click on the node's centre. Qt gives some controls no place on screen
+        (no component); those are reached with Tab, as from the keyboard, and pressed."""
+        r = node.rect
+        if r is not None and r.width > 0 and r.height > 0:
+            self.xdotool("mousemove", "--sync", r.x + r.width // 2, r.y + r.height // 2,
+                         "click", "1")
+            return
+        for _ in range(40):
+            now = self.focused()
+            if now is not None and now.matches(node.role, node.name):
+                self.key("space")
+                return
+            self.key("Tab")
+            poll(lambda: repr(self.focused()) != repr(now), 5,
+                 "the focus to move from %r" % now)
+        raise DriveError("Tab never reaches %r" % node)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)

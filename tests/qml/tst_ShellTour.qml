@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import OrvixDialer
+
+// The window's side of the first-run tour: when it starts, what it records, when it goes.
+TestCase {
+    id: testCase
+    name: "ShellTour"
+    width: 400
+    height: 300
+    visible: true
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+    Component {
+        id: fieldComponent
+        TextField { width: 200 }
+    }
+
+    function makeWin(args) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": args || ["orvix"] })
+        verify(w)
+        return w
+    }
+    function init() {
+        app.loggedIn = true
+        store._tourCompleted = false
+        store.calls = []
+        call.state = "idle"
+        incoming.ringing = false
+    }
+    function recorded() {
+        return store.calls.filter(c => c.name === "setTourCompleted").length
+    }
+
+    function test_kickoff_data() {
+        return [
+            { tag: "a new agent signed in at launch", args: [], inn: true, done: false, callState: "idle", runs: true },
+            { tag: "completed before", args: [], inn: true, done: true, callState: "idle", runs: false },
+            { tag: "a call is up at that moment", args: [], inn: true, done: false, callState: "active", runs: false },
+            { tag: "signed out", args: [], inn: false, done: false, callState: "idle", runs: false },
+            { tag: "preview, signed out, completed", args: ["--preview-tour"], inn: false, done: true, callState: "idle", runs: true }
+        ]
+    }
+    function test_kickoff(d) {
+        app.loggedIn = d.inn
+        store._tourCompleted = d.done
+        call.state = d.callState
+        const w = makeWin(["orvix"].concat(d.args))
+        // Never before the 700 ms wait.
+        verify(!w.tour.running)
+        if (d.runs) {
+            tryCompare(w.tour, "running", true)
+            compare(w.tour.index, -1)
+            return
+        }
+        wait(900)
+        verify(!w.tour.running)
+        // Given up, not postponed: the call ending does not bring it back.
+        call.state = "idle"
+        wait(900)
+        verify(!w.tour.running)
+    }
+
+    function test_startsAfterSignIn() {
+        app.loggedIn = false
+        const w = makeWin()
+        wait(900)
+        verify(!w.tour.running)
+        app.loggedIn = true
+        tryCompare(w.tour, "running", true)
+    }
+
+    function test_end_data() {
+        return [
+            { tag: "finished", args: [], how: "finish", view: "dialer", records: 1 },
+            { tag: "skipped on the analytics step", args: [], how: "skip", view: "analytics", records: 1 },
+            { tag: "preview: finished", args: ["--preview-tour"], how: "finish", view: "dialer", records: 0 },
+            { tag: "preview: skipped", args: ["--preview-tour"], how: "skip", view: "analytics", records: 0 }
+        ]
+    }
+    function test_end(d) {
+        const w = makeWin(["orvix"].concat(d.args))
+        tryCompare(w.tour, "running", true)
+        for (let i = 0; i < 5; ++i)
+            w.tour.next()
+        compare(w.currentView, "analytics")
+        if (d.how === "finish") {
+            while (w.tour.running)
+                w.tour.next()
+        } else {
+            w.tour.skip()
+        }
+        compare(w.currentView, d.view)
+        compare(recorded(), d.records)
+        if (d.records)
+            verify(store._tourCompleted)
+    }
+
+    function test_givesWay_data() {
+        return [
+            { tag: "signed out", act: () => app.signOut() },
+            { tag: "a call rings", act: () => { incoming.ringing = true } },
+            { tag: "a call goes out", act: () => { call.state = "connecting" } }
+        ]
+    }
+    function test_givesWay(d) {
+        const w = makeWin()
+        tryCompare(w.tour, "running", true)
+        w.tour.next()
+        d.act()
+        verify(!w.tour.running)
+        compare(recorded(), 0)
+    }
+
+    function test_waitsForTypingPause() {
+        app.loggedIn = false
+        const w = makeWin()
+        const field = createTemporaryObject(fieldComponent, w.contentItem, { "z": 20000 })
+        w.requestActivate()
+        tryVerify(() => w.active)
+        field.forceActiveFocus()
+        app.loggedIn = true
+        // The agent keeps typing past the kickoff: the tour waits.
+        for (let i = 0; i < 8; ++i) {
+            keyClick(Qt.Key_5)
+            wait(150)
+        }
+        verify(!w.tour.running)
+        verify(field.text.length >= 6, field.text)
+        // Once they pause, it starts, and the focus goes back to the field afterwards.
+        tryCompare(w.tour, "running", true, 5000)
+        w.tour.skip()
+        verify(field.activeFocus)
+    }
+
+    function test_targets_data() {
+        return [
+            { tag: "wide: a rail row", width: 1100, key: "nav-contacts", found: true },
+            { tag: "wide: settings row", width: 1100, key: "nav-settings", found: true },
+            { tag: "tiny: no rail", width: 500, key: "nav-dialer", found: false },
+            { tag: "the dialer page", width: 1100, key: "dialer-area", found: true },
+            { tag: "unknown key", width: 1100, key: "nav-profile", found: false }
+        ]
+    }
+    function test_targets(d) {
+        const w = makeWin()
+        w.width = d.width
+        tryCompare(w.contentItem, "width", d.width)
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        const t = w.tourTarget(d.key)
+        compare(t !== null, d.found)
+    }
+}
