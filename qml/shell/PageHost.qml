@@ -74,7 +74,7 @@ Item {
         resident: false
         wanted: root._wanted("dialer")
         shown: root._shown("dialer")
-        sourceComponent: PagePlaceholder { title: qsTr("Dialer") }
+        sourceComponent: DialerScreen { win: dialerSlot.Window.window }
     }
     PageSlot {
         id: historySlot

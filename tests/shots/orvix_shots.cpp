@@ -208,11 +208,20 @@ private:
             m_failures << name + QLatin1String(": idle check: no frame seen after an update");
         for (const QString& state : states) {
             root->setProperty("state", state);
-            // Transitions (at most Theme.durSlow) end within the settling time.
-            wait(qMax(500, m_idleMs / 2));
+            const bool endless = animated.contains(state);
+            if (endless) {
+                wait(qMax(500, m_idleMs / 2));
+            } else {
+                // Entrance animations of any length end first: wait for a quiet spell.
+                QElapsedTimer settling;
+                settling.start();
+                do {
+                    frames = 0;
+                    wait(200);
+                } while (frames > 0 && settling.elapsed() < 3000);
+            }
             frames = 0;
             wait(m_idleMs);
-            const bool endless = animated.contains(state);
             std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(fileState(state)), frames,
                 m_idleMs, endless ? " (animated)" : "");
             if (endless && frames == 0)

@@ -19,6 +19,8 @@ QtObject {
     property string userAvatarUrl: ""
     property string userId: "u-1"
     property string pendingDialNumber: ""
+    // Raw text → what normalizePhone answers for it; anything else comes back unchanged.
+    property var _normalized: ({})
 
     signal dialNumberRequested(string number)
     signal signedOut()
@@ -32,7 +34,10 @@ QtObject {
     function hardReload() { _log("hardReload", []) }
     function logsFolder() { _log("logsFolder", []); return "/tmp/orvix-logs" }
     function openLogsFolder() { _log("openLogsFolder", []) }
-    function normalizePhone(raw) { _log("normalizePhone", [raw]); return raw }
+    function normalizePhone(raw) {
+        _log("normalizePhone", [raw])
+        return root._normalized.hasOwnProperty(raw) ? root._normalized[raw] : raw
+    }
     function requestDial(rawNumber) {
         _log("requestDial", [rawNumber])
         root.pendingDialNumber = rawNumber

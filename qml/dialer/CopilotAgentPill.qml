@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "CopilotCardLogic.js" as CopilotCardLogic
+
+// The Copilot card's agent pill: which agent coaches the next call, with a pulsing status dot.
+Rectangle {
+    id: root
+
+    // "off", "ready" or "pick".
+    property string pillState: "pick"
+    // The chosen agent's name, shown when ready.
+    property string agentName: ""
+    // An agent is chosen in agent mode (the tooltip follows only this).
+    property bool agentSet: false
+    // The dot's pulse runs.
+    property bool animate: false
+
+    readonly property string label: root.pillState === "off" ? qsTr("Not enabled for your account")
+        : root.pillState === "ready" ? root.agentName + " · " + qsTr("ready") : qsTr("Pick an AI agent")
+    readonly property alias halo: halo
+    readonly property alias pulse: pulse
+
+    // Clicked: switch to AI agent mode.
+    signal activated()
+
+    implicitWidth: 8 + pillRow.spacing + pillLabel.implicitWidth + 26
+    implicitHeight: 30
+    radius: 15
+    color: area.containsMouse ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(1, 1, 1, 0.16)
+    border.color: Qt.rgba(1, 1, 1, 0.26)
+    border.width: 1
+    Behavior on color {
+        ColorAnimation { duration: Theme.durFast }
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Accessible.description: tip.text
+    Accessible.onPressAction: root.activated()
+
+    Row {
+        id: pillRow
+        anchors.centerIn: parent
+        spacing: 8
+
+        Item {
+            width: 8
+            height: 8
+            anchors.verticalCenter: parent.verticalCenter
+
+            Rectangle {
+                id: halo
+                objectName: "halo"
+                anchors.fill: parent
+                radius: 4
+                color: dot.color
+                opacity: 0
+            }
+            Rectangle {
+                id: dot
+                objectName: "pulseDot"
+                anchors.fill: parent
+                radius: 4
+                color: CopilotCardLogic.pillDot(root.pillState)
+                Behavior on color {
+                    ColorAnimation { duration: Theme.dur }
+                }
+            }
+        }
+        Text {
+            id: pillLabel
+            objectName: "pillLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(0, root.width - 26 - 16))
+            text: root.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "white"
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+    }
+
+    // One pulse every 2.1 s; a restart begins from the first step.
+    SequentialAnimation {
+        id: pulse
+        running: root.animate
+        loops: Animation.Infinite
+        ParallelAnimation {
+            NumberAnimation { target: halo; property: "scale"; from: 1; to: 3; duration: 1400; easing.type: Easing.OutCubic }
+            NumberAnimation { target: halo; property: "opacity"; from: 0.55; to: 0; duration: 1400 }
+        }
+        PauseAnimation { duration: 700 }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.activated()
+    }
+
+    PlainToolTip {
+        id: tip
+        visible: area.containsMouse
+        delay: 400
+        text: root.agentSet ? qsTr("Change the agent under Call mode")
+                            : qsTr("Switch to AI Agent mode and choose an agent")
+    }
+}

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "CopilotCardLogic.js" as CopilotCardLogic
+
+// The Live Copilot card of the dialer screen: the feature's state, the agent that will coach
+// the next call, and rotating tips over an animated brand backdrop.
+Item {
+    id: root
+
+    // The dialer screen whose state this block reads and writes.
+    property Item screen: null
+    // The same screen untyped, for reading its own members.
+    readonly property var _s: root.screen
+
+    // Animations, loops and timers run only while the card is seen and the application is in
+    // front, so a dialer behind another window or page paints nothing.
+    readonly property bool animate: root.visible
+        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    readonly property bool agentSet: !!root._s && root._s.agentMode === "agent" && root._s.agentId !== ""
+    readonly property string chipState: CopilotCardLogic.chip(availability.copilotChecked === true,
+                                                              availability.copilotEnabled === true)
+    readonly property string pillState: CopilotCardLogic.pill(availability.copilotChecked === true,
+                                                              availability.copilotEnabled === true,
+                                                              root.agentSet)
+    readonly property real radius: Theme.radiusXl
+    readonly property alias sweep: sweepAnim
+
+    // Not in the compact layouts: the keypad pane stays free of it.
+    visible: !!root._s && root._s.mode <= 1
+    implicitWidth: 560
+    implicitHeight: copilotCol.implicitHeight + 32
+    Layout.fillWidth: true
+    Layout.minimumWidth: 0
+    Layout.maximumWidth: 560
+    Layout.alignment: Qt.AlignHCenter
+    Layout.topMargin: 6
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: Theme.brandDark
+    }
+
+    Canvas {
+        id: art
+        objectName: "art"
+        // Horizontal position of the light sweep, as a fraction of the width.
+        property real phase: -0.4
+
+        anchors.fill: parent
+        onPhaseChanged: art.requestPaint()
+        onWidthChanged: art.requestPaint()
+        onHeightChanged: art.requestPaint()
+
+        onPaint: {
+            const ctx = art.getContext("2d")
+            const w = art.width
+            const h = art.height
+            const r = Math.min(root.radius, w / 2, h / 2)
+            ctx.reset()
+            ctx.beginPath()
+            ctx.moveTo(r, 0)
+            ctx.lineTo(w - r, 0)
+            ctx.arcTo(w, 0, w, r, r)
+            ctx.lineTo(w, h - r)
+            ctx.arcTo(w, h, w - r, h, r)
+            ctx.lineTo(r, h)
+            ctx.arcTo(0, h, 0, h - r, r)
+            ctx.lineTo(0, r)
+            ctx.arcTo(0, 0, r, 0, r)
+            ctx.closePath()
+            ctx.clip()
+
+            const base = ctx.createLinearGradient(0, 0, w, h)
+            base.addColorStop(0.0, Theme.brand)
+            base.addColorStop(1.0, Theme.brandDark)
+            ctx.fillStyle = base
+            ctx.fillRect(0, 0, w, h)
+
+            const glow = ctx.createRadialGradient(0.12 * w, 0, 0, 0.12 * w, 0, 0.5 * w)
+            glow.addColorStop(0.0, "rgba(255,255,255,0.22)")
+            glow.addColorStop(1.0, "rgba(255,255,255,0)")
+            ctx.fillStyle = glow
+            ctx.fillRect(0, 0, w, h)
+
+            ctx.lineWidth = 1.2
+            for (let k = 1; k <= 5; ++k) {
+                ctx.strokeStyle = "rgba(255,255,255," + (0.16 - 0.025 * k) + ")"
+                ctx.beginPath()
+                ctx.arc(w - 34, h / 2, 22 * k, 0, 2 * Math.PI)
+                ctx.stroke()
+            }
+
+            const x = art.phase * w
+            const band = 0.18 * w
+            const sweep = ctx.createLinearGradient(x - band - 0.5 * h, 0, x + band, h)
+            sweep.addColorStop(0.0, "rgba(255,255,255,0)")
+            sweep.addColorStop(0.5, "rgba(255,255,255,0.20)")
+            sweep.addColorStop(1.0, "rgba(255,255,255,0)")
+            ctx.fillStyle = sweep
+            ctx.fillRect(0, 0, w, h)
+        }
+
+        // One pass every eight seconds; a new run starts off the card.
+        SequentialAnimation {
+            id: sweepAnim
+            running: root.animate
+            loops: Animation.Infinite
+            NumberAnimation {
+                target: art; property: "phase"
+                from: -0.4; to: 1.4; duration: 2600; easing.type: Easing.InOutSine
+            }
+            PauseAnimation { duration: 5400 }
+        }
+    }
+
+    SpotlightOverlay {
+        anchors.fill: parent
+        cornerRadius: root.radius
+        tint: "white"
+        strength: 0.14
+        spotRadius: 220
+        breathing: root.animate
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: "transparent"
+        border.color: Qt.rgba(1, 1, 1, 0.20)
+        border.width: 1
+    }
+
+    ColumnLayout {
+        id: copilotCol
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Rectangle {
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.16)
+                border.color: Qt.rgba(1, 1, 1, 0.22)
+                border.width: 1
+
+                Image {
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    sourceSize.width: 24
+                    sourceSize.height: 24
+                    smooth: true
+                    source: "qrc:/qt/qml/OrvixDialer/assets/logo.svg"
+                }
+            }
+
+            Column {
+                id: textCol
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                // A narrow card trims the title and chip rather than running into the pill.
+                clip: true
+                spacing: 2
+
+                Row {
+                    spacing: 8
+
+                    Text {
+                        width: Math.min(implicitWidth, Math.max(0, textCol.width - chipBox.width - 8))
+                        elide: Text.ElideRight
+                        text: qsTr("Live Copilot")
+                        color: "white"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                    Rectangle {
+                        id: chipBox
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: upcomingTxt.implicitWidth + 12
+                        height: 16
+                        radius: 8
+                        color: Qt.rgba(1, 1, 1, 0.22)
+                        border.color: Qt.rgba(1, 1, 1, 0.35)
+                        border.width: 1
+
+                        Text {
+                            id: upcomingTxt
+                            objectName: "upcomingTxt"
+                            anchors.centerIn: parent
+                            text: root.chipState === "upcoming" ? qsTr("UPCOMING")
+                                : root.chipState === "enabled" ? qsTr("ENABLED") : qsTr("NOT ENABLED")
+                            color: "white"
+                            font.family: Theme.fontUi
+                            font.pixelSize: 8
+                            font.bold: true
+                            font.letterSpacing: 0.8
+                        }
+                    }
+                }
+                Text {
+                    width: parent.width
+                    text: Branding.shortName + " · " + qsTr("your next line, whispered live")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Qt.rgba(1, 1, 1, 0.74)
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                }
+            }
+
+            CopilotAgentPill {
+                id: pill
+                objectName: "agentPill"
+                Layout.preferredWidth: Math.min(pill.implicitWidth, Math.max(140, 0.46 * root.width))
+                pillState: root.pillState
+                agentName: root._s ? root._s.agentName : ""
+                agentSet: root.agentSet
+                animate: root.animate
+                onActivated: if (root._s) root._s.agentMode = "agent"
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Qt.rgba(1, 1, 1, 0.14)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 1
+                name: "message"
+                size: 14
+                color: Qt.rgba(1, 1, 1, 0.8)
+            }
+
+            CopilotTips {
+                id: tipBox
+                objectName: "tipBox"
+                Layout.fillWidth: true
+                animate: root.animate
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "CopilotCardLogic.js" as CopilotCardLogic
+
+// The Copilot card's tips, typed out one character at a time, held, then the next one.
+Item {
+    id: root
+
+    // The timers tick.
+    property bool animate: false
+    readonly property var tips: [
+        qsTr("Customer asks “what's the price?” — your next line appears in about 0.6 s."),
+        qsTr("Suggestions come in the customer's language: Hindi, Hinglish or English."),
+        qsTr("Answers are grounded in your knowledge base — nothing invented."),
+        qsTr("Live transcript and tips scroll alongside the call.")
+    ]
+    // The tip shown, the characters of it typed so far, and whether the caret is drawn.
+    property int idx: 0
+    property int n: 0
+    property bool caret: true
+    readonly property int tipLength: root.tips[root.idx].length
+    readonly property alias typing: typeTimer
+    readonly property alias holding: holdTimer
+    readonly property alias blinking: caretTimer
+
+    // Two lines are reserved, so typing a tip of up to two lines does not resize the card.
+    implicitHeight: Math.max(tipText.implicitHeight, 2 * metrics.lineSpacing + 2)
+
+    FontMetrics {
+        id: metrics
+        font: tipText.font
+    }
+
+    Text {
+        id: tipText
+        objectName: "tipText"
+        width: root.width
+        text: CopilotCardLogic.tipLine(root.tips[root.idx], root.n, root.caret)
+        textFormat: Text.PlainText
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        color: Qt.rgba(1, 1, 1, 0.92)
+        font.family: Theme.fontUi
+        font.pixelSize: 12
+    }
+
+    Timer {
+        id: typeTimer
+        interval: 22
+        repeat: true
+        running: root.animate && root.n < root.tipLength
+        onTriggered: root.n = root.n + 1
+    }
+    Timer {
+        id: holdTimer
+        interval: 6500
+        repeat: true
+        running: root.animate && root.n >= root.tipLength
+        onTriggered: {
+            root.idx = (root.idx + 1) % root.tips.length
+            root.n = 0
+        }
+    }
+    Timer {
+        id: caretTimer
+        interval: 520
+        repeat: true
+        running: root.animate
+        onTriggered: root.caret = !root.caret
+    }
+}

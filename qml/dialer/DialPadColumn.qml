@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "DialPadLogic.js" as DialPadLogic
+
+// The dial-pad column of the dialer screen: number entry, keypad, Call button, action bar, pre-call brief.
+Item {
+    id: root
+
+    // The dialer screen whose state this block reads and writes.
+    property Item screen: null
+    // The same screen untyped, for reading its own members.
+    readonly property var _s: root.screen
+
+    // The number field (value, setValue, removeOne, forceActiveFocus) and the Call button.
+    readonly property Item numberField: entry.field
+    readonly property Item callBtn: callButton
+
+    readonly property bool stacked: root.screen ? root._s.stacked : false
+    readonly property bool callEnabled: root.screen !== null
+        && DialPadLogic.callEnabled(root._s.number, root._s.tokenId,
+                                    typeof dialer !== "undefined" && dialer !== null && dialer.loadingTokens) // qmllint disable
+
+    implicitWidth: col.implicitWidth
+    implicitHeight: col.implicitHeight
+
+    // The brief is asked for once the number has rested, not on every key.
+    Timer {
+        id: briefDebounce
+        objectName: "briefDebounce"
+        interval: 600
+        onTriggered: {
+            if (root.screen && typeof dialer !== "undefined" && dialer) // qmllint disable
+                dialer.requestBrief(root._s.number) // qmllint disable
+        }
+    }
+
+    ColumnLayout {
+        id: col
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: root.stacked ? 10 : 14
+
+        Item {
+            Layout.preferredHeight: root.stacked ? 0 : 4
+        }
+
+        NumberEntry {
+            id: entry
+            screen: root.screen
+            callEnabled: root.callEnabled
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredHeight: implicitHeight
+            Connections {
+                target: entry.field
+                function onEdited() { briefDebounce.restart() }
+            }
+        }
+
+        Keypad {
+            id: keypad
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignHCenter
+            hasValue: root.screen !== null && root._s.number !== ""
+            onPress: (digit) => {
+                entry.field.insertAtCursor(digit)
+                entry.field.forceActiveFocus()
+            }
+        }
+
+        CallButton {
+            id: callButton
+            Layout.fillWidth: true
+            Layout.maximumWidth: 300
+            Layout.minimumWidth: 0
+            Layout.preferredHeight: 56
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            enabled: root.callEnabled
+            onClicked: if (root.screen) root._s.placeCall()
+        }
+
+        ActionBar {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 2
+            stacked: root.stacked
+            iconsOnly: root.screen !== null && root._s.mode === 3
+        }
+
+        PreCallBrief {
+            id: brief
+            objectName: "padBrief"
+            phone: root.screen ? root._s.number : ""
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+        }
+
+        CopilotCard {
+            objectName: "copilotCard"
+            screen: root.screen
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6
+        }
+    }
+}

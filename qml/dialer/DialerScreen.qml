@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "DialerLogic.js" as DialerLogic
+
+// The dialer home page: the shared state of its blocks, the restore from the store, placing a
+// call, and the three columns laid out by width. The shell builds it afresh after every call,
+// so whatever must outlive it goes through `store`.
+Item {
+    id: root
+
+    objectName: "dialerScreen"
+
+    // The shell's window (for the header's calling-number label); null in isolation.
+    property var win: null
+
+    // The number field's real value, kept equal to it by the field.
+    property string number: ""
+    // The chosen calling number (an id of `dialer.tokens`); empty while none is chosen.
+    property string tokenId: ""
+    // The chosen AI agent's id; empty for none.
+    property string agentId: ""
+    // The chosen agent's name; "All Agents" whenever none is chosen.
+    property string agentName: root.allAgents
+    // "manual" or "agent".
+    property string agentMode: "manual"
+    // The recent-calls panel's tab: "recent" or "missed".
+    property string tab: "recent"
+    // The pane shown while stacked: "keypad", "recent" or "setup".
+    property string pane: "keypad"
+    // Inbound rows of the history that did not connect.
+    readonly property var missedCalls: DialerLogic.missedCalls(history.calls)
+    readonly property int missedCount: root.missedCalls.length
+
+    // 0 wide, 1 medium, 2 compact, 3 tiny.
+    readonly property int mode: DialerLogic.modeFor(root.width)
+    // One pane at a time.
+    readonly property bool stacked: root.mode >= 2
+    // The grid's outer padding.
+    readonly property int pad: root.stacked ? 12 : Theme.pagePadV
+    // Height of a recent-calls row.
+    readonly property int rowH: root.mode === 3 ? 44 : 58
+
+    // The name that stands for no agent.
+    readonly property string allAgents: qsTr("All Agents")
+
+    // The columns exist only once the load has run (see `_loaded`).
+    readonly property var padColumn: padLoader.item
+    readonly property var recentColumn: recentLoader.item
+    readonly property var setupColumn: setupLoader.item
+    readonly property Item numberField: root._field
+    readonly property Item callBtn: root.padColumn ? root.padColumn.callBtn : null
+    // The field through its own API (value, setValue, removeOne).
+    readonly property var _field: root.padColumn ? root.padColumn.numberField : null
+    readonly property alias searchDebounce: searchDebounce
+    readonly property alias flick: flick
+    readonly property alias grid: grid
+    readonly property alias switcher: switcher
+
+    // The restore has run: the columns are built after it, so their own completion handlers (the
+    // calling-number picker's check above all) see the restored choice.
+    property bool _loaded: false
+
+    // Places the call for what the field holds; nothing happens when it normalises to nothing.
+    function placeCall() {
+        const n = app.normalizePhone(root._field ? root._field.value : root.number)
+        if (!n)
+            return
+        root._writeNumber(n)
+        store.setLastCalledNumber(n)
+        if (root.agentMode === "agent")
+            dialer.noteAgentUsed(root.agentId)
+        store.noteTokenUsed(root.tokenId)
+        call.dial(n, root.tokenId, root.agentId, root.agentName)
+    }
+
+    // Deletes the character before the cursor (the last one when the cursor is at the start).
+    function delChar() {
+        if (!root._field)
+            return
+        root._field.removeOne()
+        root._field.forceActiveFocus()
+    }
+
+    // Keeps a calling number chosen while the list is not empty.
+    function ensureToken() {
+        const d = DialerLogic.ensureToken(dialer.tokens, root.tokenId, store.lastTokenId())
+        if (!d)
+            return
+        root.tokenId = d.tokenId
+        if (d.store)
+            store.setLastTokenId(d.tokenId)
+    }
+
+    function updateHeaderNumber() {
+        const label = DialerLogic.headerLabel(dialer.tokens, root.tokenId)
+        if (root.win && root.win.fromNumberLabel !== undefined)
+            root.win.fromNumberLabel = label
+    }
+
+    // Names the chosen agent from the loaded list, or drops one the list no longer holds.
+    function syncAgentName() {
+        const d = DialerLogic.syncAgent(dialer.agents, root.agentMode, root.agentId, root.allAgents)
+        if (!d)
+            return
+        root.agentId = d.agentId
+        root.agentName = d.agentName
+    }
+
+    // The avatar text of a recent call.
+    function initials(name, number) {
+        return DialerLogic.initials(name, number)
+    }
+
+    // The time column of a recent call.
+    function fmtWhen(iso) {
+        return DialerLogic.fmtWhen(iso, new Date(), qsTr("Yesterday"))
+    }
+
+    // Called by the number field after every change of `number`.
+    function numberEdited() {
+        if (root.number.length >= 2)
+            searchDebounce.restart()
+    }
+
+    function _writeNumber(n) {
+        if (root._field)
+            root._field.setValue(n)
+        else
+            root.number = n
+    }
+
+    function _restore() {
+        const t = store.lastTokenId()
+        if (t)
+            root.tokenId = t
+        const m = DialerLogic.restoredMode(store.lastAgentMode())
+        if (m)
+            root.agentMode = m
+        if (root.agentMode === "agent") {
+            const a = store.lastAgentId()
+            if (a)
+                root.agentId = a
+            root.syncAgentName()
+        }
+        history.refresh()
+        if (analytics.series.length === 0 && !analytics.loading)
+            analytics.refresh()
+        root.ensureToken()
+        root.updateHeaderNumber()
+    }
+
+    function _takeInitialNumber() {
+        const pending = app.pendingDialNumber
+        if (pending) {
+            root._writeNumber(pending)
+            app.clearPendingDial()
+        } else {
+            root._writeNumber(store.lastCalledNumber())
+        }
+    }
+
+    Component.onCompleted: {
+        root._restore()
+        root._loaded = true
+        root._takeInitialNumber()
+    }
+
+    onAgentModeChanged: store.setLastAgentMode(root.agentMode)
+    onAgentIdChanged: {
+        if (root.agentMode === "agent")
+            store.setLastAgentId(root.agentId)
+    }
+    onTokenIdChanged: root.updateHeaderNumber()
+    onVisibleChanged: {
+        if (!root.visible || !root._loaded)
+            return
+        const t = store.lastTokenId()
+        if (t)
+            root.tokenId = t
+        root.updateHeaderNumber()
+    }
+
+    Connections {
+        target: dialer
+        function onTokensChanged() {
+            root.ensureToken()
+            root.updateHeaderNumber()
+        }
+        function onAgentsChanged() { root.syncAgentName() }
+    }
+
+    Connections {
+        target: app
+        // A call-back or a number handed over: shown, focused, not dialled.
+        function onDialNumberRequested(number) {
+            root._writeNumber(number)
+            if (root.numberField)
+                root.numberField.forceActiveFocus()
+            app.clearPendingDial()
+        }
+    }
+
+    Timer {
+        id: searchDebounce
+        interval: 400
+        onTriggered: dialer.searchContacts(root.number)
+    }
+
+    Flickable {
+        id: flick
+        objectName: "dialerFlick"
+        anchors.fill: parent
+        clip: true
+        contentWidth: flick.width
+        contentHeight: grid.height + 2 * root.pad
+        interactive: flick.contentHeight > flick.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: VScrollBar {}
+
+        GridLayout {
+            id: grid
+            objectName: "dialerGrid"
+            x: root.pad
+            y: root.pad
+            width: flick.width - 2 * root.pad
+            height: Math.max(flick.height - 2 * root.pad, grid.implicitHeight)
+            columns: root.mode === 0 ? 3 : root.mode === 1 ? 2 : 1
+            columnSpacing: root.stacked ? 12 : 16
+            rowSpacing: root.stacked ? 12 : 20
+
+            PaneSwitcher {
+                id: switcher
+                objectName: "paneSwitcher"
+                visible: root.stacked
+                current: root.pane
+                missedCount: root.missedCount
+                Layout.row: 0
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.maximumWidth: 560
+                Layout.preferredHeight: 36
+                Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+                onPaneChosen: (key) => root.pane = key
+            }
+
+            Loader {
+                id: recentLoader
+                objectName: "recentColumnSlot"
+                active: root._loaded
+                visible: !root.stacked || root.pane === "recent"
+                Layout.row: root.stacked ? 1 : 0
+                Layout.column: 0
+                Layout.minimumWidth: root.stacked ? 0 : 260
+                // Gives way to the other columns' minimums near the wide threshold, where the
+                // layout would otherwise keep this fixed column whole and overflow.
+                Layout.preferredWidth: root.stacked ? -1
+                    : root.mode === 0 ? Math.max(260, Math.min(320, grid.width - 280 - 400 - 2 * grid.columnSpacing))
+                    : 320
+                Layout.maximumWidth: root.stacked ? Infinity : 360
+                Layout.fillWidth: root.stacked
+                Layout.fillHeight: true
+                sourceComponent: RecentCallsPanel { screen: root }
+            }
+
+            Loader {
+                id: setupLoader
+                objectName: "setupColumnSlot"
+                active: root._loaded
+                visible: !root.stacked || root.pane === "setup"
+                Layout.row: root.mode === 0 ? 0 : 1
+                Layout.column: root.mode === 0 ? 1 : 0
+                Layout.minimumWidth: root.stacked ? 0 : 280
+                Layout.preferredWidth: root.mode === 0 ? 360 : root.mode === 1 ? 320 : -1
+                Layout.maximumWidth: root.mode === 1 ? 360 : Infinity
+                Layout.fillWidth: true
+                Layout.fillHeight: root.mode === 0
+                Layout.alignment: Qt.AlignTop
+                sourceComponent: CallSetupColumn { screen: root }
+            }
+
+            Loader {
+                id: padLoader
+                objectName: "padColumnSlot"
+                active: root._loaded
+                visible: !root.stacked || root.pane === "keypad"
+                Layout.row: root.stacked ? 1 : 0
+                Layout.column: root.mode === 0 ? 2 : root.mode === 1 ? 1 : 0
+                Layout.rowSpan: root.mode === 1 ? 2 : 1
+                Layout.minimumWidth: root.mode === 0 ? 400 : 0
+                Layout.preferredWidth: root.mode === 0 ? 540 : -1
+                Layout.maximumWidth: root.mode === 0 ? 580 : Infinity
+                Layout.fillWidth: true
+                Layout.fillHeight: !root.stacked
+                Layout.alignment: Qt.AlignTop
+                sourceComponent: DialPadColumn { screen: root }
+            }
+        }
+    }
+}

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "PreCallBriefLogic.js" as Brief
+
+// What happened the last time anyone on the account spoke with a number.
+Rectangle {
+    id: root
+
+    // The number the brief is for.
+    property string phone: ""
+
+    // The last 10 digits of the number, or "".
+    readonly property string key: Brief.last10(root.phone)
+    // The service's current brief.
+    readonly property var brief: root._dialer ? root._dialer.brief : ({})
+    // The brief is about this number.
+    readonly property bool mine: Brief.isMine(root.key, root.brief)
+    // Earlier calls with the number, newest first.
+    readonly property var calls: Brief.callsOf(root.key, root.brief)
+    // The last call, or null.
+    readonly property var last: root.calls.length > 0 ? root.calls[0] : null
+    // Open promises to the number.
+    readonly property var promises: Brief.promisesFor(root.key, root._dialer ? root._dialer.followUps : [])
+    // The summary of the last call without its stale follow-ups block.
+    readonly property string summary: root.last ? Brief.summaryText(root.last.summary) : ""
+    readonly property string note: root.last && root.last.note ? String(root.last.note) : ""
+    // The header of the last call: "Last call", how long ago, the outcome.
+    readonly property string header: root.last
+        ? Brief.joinHeader([qsTr("Last call"), root.ago(root.last.at), root.dispositionLabel(root.last.disposition)])
+        : ""
+
+    readonly property var _dialer: typeof dialer !== "undefined" ? dialer : null // qmllint disable
+    // Read when the data changes; the texts do not advance while shown.
+    function _now() { return new Date() }
+
+    // The last 10 digits of a number, or "".
+    function last10(p) { return Brief.last10(p) }
+
+    // How long ago a time was.
+    function ago(iso) {
+        const a = Brief.ago(iso, root._now())
+        if (!a)
+            return ""
+        if (a.unit === "min")
+            return qsTr("%1 min ago").arg(a.n)
+        if (a.unit === "h")
+            return qsTr("%1 h ago").arg(a.n)
+        if (a.unit === "yesterday")
+            return qsTr("yesterday")
+        return qsTr("%1 days ago").arg(a.n)
+    }
+
+    // The label shown for a disposition key.
+    function dispositionLabel(k) {
+        return Brief.dispositionLabel(k, root._dialer ? root._dialer.dispositions : [])
+    }
+
+    // When a promise falls due.
+    function dueText(dueAt) {
+        const d = Brief.due(dueAt, root._now())
+        if (!d)
+            return ""
+        const when = Qt.formatDateTime(d.date, d.format)
+        if (d.kind === "overdue")
+            return qsTr("overdue since %1").arg(when)
+        if (d.kind === "today")
+            return qsTr("due today %1").arg(when)
+        return qsTr("due %1").arg(when)
+    }
+
+    // One promise line.
+    function promiseText(p) {
+        const due = root.dueText(p.due_at)
+        return "⚠ " + qsTr("You promised: %1").arg(String(p.text === undefined || p.text === null ? "" : p.text))
+            + (due !== "" ? "  ·  " + due : "")
+    }
+
+    visible: Brief.shown(root.key, root.brief, root.calls, root.promises)
+    implicitHeight: col.implicitHeight + 20
+    radius: Theme.radiusLg
+    color: Theme.surfaceDeep
+    border.width: 1
+    border.color: root.promises.length > 0 ? Theme.amber : Theme.borderSoft
+
+    ColumnLayout {
+        id: col
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        spacing: 5
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            visible: root.last !== null
+
+            Icon {
+                name: "clock"
+                size: 12
+                color: Theme.textFaint
+            }
+            Text {
+                objectName: "briefHeader"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: root.header
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+            }
+            Text {
+                objectName: "briefEarlier"
+                visible: root.calls.length > 1
+                text: qsTr("+%1 earlier").arg(root.calls.length - 1)
+                textFormat: Text.PlainText
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
+        }
+
+        Text {
+            objectName: "briefSummary"
+            Layout.fillWidth: true
+            visible: root.summary !== ""
+            text: root._mask(root.summary)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+        }
+
+        Text {
+            objectName: "briefNote"
+            Layout.fillWidth: true
+            visible: root.summary === "" && root.note !== ""
+            text: qsTr("Note: %1").arg(root._mask(root.note))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+        }
+
+        Repeater {
+            objectName: "briefPromises"
+            model: root.promises
+
+            Text {
+                required property var modelData
+                Layout.fillWidth: true
+                text: root._mask(root.promiseText(modelData))
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.amber
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.bold: true
+            }
+        }
+    }
+
+    // Numbers inside free text are masked for agents who may not see them.
+    // Reads `masked` itself so the texts follow a change of the agent's permissions.
+    function _mask(s) {
+        if (typeof dialerPerms === "undefined" || !dialerPerms) // qmllint disable
+            return s
+        return dialerPerms.masked ? dialerPerms.maskPhone(s) : s // qmllint disable
+    }
+}

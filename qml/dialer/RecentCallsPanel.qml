@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "RecentCallsLogic.js" as RecentCallsLogic
+
+// The recent and missed calls column of the dialer screen.
+Item {
+    id: root
+
+    // The dialer screen whose state this block reads and writes.
+    property Item screen: null
+    // The same screen untyped, for reading its own members.
+    readonly property var _s: root.screen
+
+    readonly property string tab: root._s ? root._s.tab : "recent"
+    readonly property bool stacked: root._s ? root._s.stacked : false
+    readonly property int rowH: root._s ? root._s.rowH : 58
+    readonly property var allCalls: history.calls || []
+    // The calls of the chosen tab, newest first.
+    readonly property var source: !root.screen ? []
+        : root.tab === "missed" ? (root._s.missedCalls || []) : root.allCalls
+    // "rows", "loading", "error" or "empty".
+    readonly property string listState: RecentCallsLogic.listState(rowsModel.count, root.allCalls.length,
+                                                                  history.loadingCalls === true,
+                                                                  history.callsError || "")
+
+    function mask(text) {
+        return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
+    }
+    function openCall(callId) {
+        history.openCall(callId)
+        root.showHistory()
+    }
+    // Puts the raw number into the field to call back; nothing is dialled.
+    function redial(number) {
+        const field = root._s ? root._s.numberField : null
+        if (!field)
+            return
+        field.setValue(app.normalizePhone(number))
+        if (root._s.stacked)
+            root._s.pane = "keypad"
+        field.forceActiveFocus()
+    }
+    function viewAll() {
+        root.showHistory()
+        history.refresh()
+    }
+    function showHistory() {
+        if (typeof win !== "undefined" && win)
+            win.currentView = "history"
+    }
+
+    implicitWidth: 320
+    implicitHeight: column.implicitHeight + 24
+
+    onSourceChanged: RecentCallsLogic.sync(rowsModel, root.source)
+    Component.onCompleted: RecentCallsLogic.sync(rowsModel, root.source)
+
+    // Keyed mirror of the shown calls, so a refresh with the same rows rebuilds no row.
+    ListModel {
+        id: rowsModel
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.radiusLg
+        color: Theme.surface
+        border.color: Theme.border
+        border.width: 1
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+
+        Row {
+            id: tabRow
+            Layout.fillWidth: true
+            spacing: root.stacked ? 14 : 18
+
+            Repeater {
+                model: [
+                    { "key": "recent", "label": qsTr("Recent") },
+                    { "key": "missed", "label": qsTr("Missed") }
+                ]
+                delegate: RecentCallsTab {
+                    required property var modelData
+                    objectName: "tab_" + modelData.key
+                    label: modelData.label
+                    active: root.tab === modelData.key
+                    badge: modelData.key === "missed" && root._s ? root._s.missedCount : 0
+                    onActivated: if (root._s) root._s.tab = modelData.key
+                }
+            }
+        }
+
+        Item {
+            id: listArea
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // Room for a few rows; the column stretches the list into whatever height is spare.
+            implicitHeight: rowsModel.count > 0 ? Math.min(recentList.contentHeight, 5 * (root.rowH + 2)) : 96
+
+            ListView {
+                id: recentList
+                objectName: "recentList"
+                anchors.fill: parent
+                clip: true
+                spacing: 2
+                boundsBehavior: Flickable.StopAtBounds
+                model: rowsModel
+                // From the rows' fixed height, not contentHeight: that follows the rows' width.
+                readonly property bool overflows: rowsModel.count * (root.rowH + 2) - 2 > recentList.height
+
+                delegate: RecentCallRow {
+                    objectName: "callRow"
+                    width: recentList.width - (recentList.overflows ? 12 : 0)
+                    screen: root.screen
+                    onOpened: callId => root.openCall(callId)
+                    onRedialRequested: number => root.redial(number)
+                }
+
+                ScrollBar.vertical: VScrollBar {}
+            }
+
+            LoadingBar {
+                objectName: "listLoadingBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                running: history.loadingCalls === true
+            }
+
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 16
+                spacing: 8
+                visible: root.listState !== "rows"
+
+                Text {
+                    objectName: "emptyText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: root.listState === "loading" ? qsTr("Loading calls…")
+                        : root.listState === "error" ? qsTr("Couldn't load your calls")
+                        : root.tab === "missed" ? qsTr("No missed calls") : qsTr("No recent calls")
+                    color: Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+                Text {
+                    objectName: "errorText"
+                    width: parent.width
+                    visible: root.listState === "error"
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: root.mask(history.callsError || "")
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "retryBtn"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: root.listState === "error"
+                    text: qsTr("Try again")
+                    textFormat: Text.PlainText
+                    color: Theme.brandLight
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    font.bold: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: history.refresh()
+
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: history.refresh()
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: viewAllBtn
+            objectName: "viewAllBtn"
+            Layout.fillWidth: true
+            implicitHeight: 40
+            radius: 10
+            color: viewAllArea.containsMouse ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.025))
+                                             : "transparent"
+            border.color: Theme.border
+            border.width: 1
+            Behavior on color {
+                ColorAnimation { duration: Theme.durFast }
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: viewAllLabel.text
+            Accessible.onPressAction: root.viewAll()
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 7
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "clock"
+                    size: 14
+                    color: Theme.textDim
+                }
+                Text {
+                    id: viewAllLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("View all calls")
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+            }
+
+            MouseArea {
+                id: viewAllArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.viewAll()
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "WeeklyStatsLogic.js" as Logic
+
+// The call-flow funnel: each stage's bar against the first, and its share of the stage before.
+ColumnLayout {
+    id: root
+
+    // Stages {"label", "value", "color" (a Theme token name)}, first the dialled calls.
+    property var rows: []
+
+    function stageAt(i) { return root.rows[i] || { "label": "", "value": 0, "color": "brand" } }
+
+    spacing: 2
+
+    RowLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        Layout.bottomMargin: 4
+
+        Icon { name: "shuffle"; size: 12; color: Theme.textDim }
+        Text {
+            text: qsTr("Call flow")
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            font.bold: true
+        }
+    }
+
+    // One stage: its share of the stage before, its bar against the first, its raw value. The bar
+    // grows in again whenever the stage's figures change.
+    component Stage: ColumnLayout {
+        id: stage
+        property int index: 0
+        property var row: ({ "label": "", "value": 0, "color": "brand" })
+        property int prev: 0
+        property int first: 0
+        readonly property real frac: Logic.stageFrac(stage.row.value, stage.first)
+        readonly property string key: JSON.stringify(stage.row) + "/" + stage.prev + "/" + stage.first
+        property real grow: 0
+
+        objectName: "stage"
+        spacing: 2
+        Layout.fillWidth: true
+
+        onKeyChanged: growAnim.restart()
+        Component.onCompleted: growAnim.restart()
+
+        SequentialAnimation {
+            id: growAnim
+            PropertyAction { target: stage; property: "grow"; value: 0 }
+            PauseAnimation { duration: 120 + 110 * stage.index }
+            NumberAnimation { target: stage; property: "grow"; from: 0; to: 1; duration: 550; easing.type: Easing.OutCubic }
+        }
+
+        Row {
+            visible: stage.index > 0
+            spacing: 3
+            Layout.alignment: Qt.AlignHCenter
+
+            Icon { name: "chevron-down"; size: 10; color: Theme.textFaint; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "step"
+                text: Logic.stepText(stage.row.value, stage.prev)
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 9
+                font.bold: true
+            }
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            Text {
+                text: stage.row.label
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                elide: Text.ElideRight
+                Layout.preferredWidth: 74
+            }
+            Item {
+                id: track
+                implicitHeight: 16
+                Layout.fillWidth: true
+
+                Rectangle {
+                    objectName: "bar"
+                    anchors.centerIn: parent
+                    width: Math.max(6, track.width * stage.frac * stage.grow)
+                    height: 16
+                    radius: 5
+                    color: Theme[stage.row.color]
+                    opacity: 0.85
+                }
+            }
+            Text {
+                objectName: "value"
+                text: String(stage.row.value)
+                horizontalAlignment: Text.AlignRight
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+                Layout.preferredWidth: 30
+            }
+        }
+    }
+
+    Stage { index: 0; row: root.stageAt(0); first: root.stageAt(0).value }
+    Stage { index: 1; row: root.stageAt(1); prev: root.stageAt(0).value; first: root.stageAt(0).value }
+    Stage { index: 2; row: root.stageAt(2); prev: root.stageAt(1).value; first: root.stageAt(0).value }
+    Stage { index: 3; row: root.stageAt(3); prev: root.stageAt(2).value; first: root.stageAt(0).value }
+}

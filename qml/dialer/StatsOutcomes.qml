@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "WeeklyStatsLogic.js" as Logic
+
+// The most frequent call outcomes with their shares, and the way to the Analytics page.
+ColumnLayout {
+    id: root
+
+    // Top outcomes {"key", "label", "count"}, most frequent first.
+    property var rows: []
+    // Every outcome logged in the window, for the shares.
+    property int logged: 0
+
+    spacing: 8
+
+    RowLayout {
+        spacing: 6
+        Layout.fillWidth: true
+
+        Icon { name: "tag"; size: 12; color: Theme.textDim }
+        Text {
+            text: qsTr("Top outcomes")
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            font.bold: true
+        }
+        Item { Layout.fillWidth: true }
+        Rectangle {
+            id: link
+            objectName: "analyticsLink"
+            implicitHeight: 20
+            implicitWidth: linkRow.implicitWidth + 14
+            radius: 10
+            color: linkMouse.containsMouse ? Theme.brandSoft : "transparent"
+            Behavior on color { ColorAnimation { duration: Theme.durFast } }
+
+            Row {
+                id: linkRow
+                anchors.centerIn: parent
+                spacing: 2
+                Text {
+                    text: qsTr("Analytics")
+                    color: Theme.brand
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+                Icon { name: "chevron-right"; size: 11; color: Theme.brand; anchors.verticalCenter: parent.verticalCenter }
+            }
+            MouseArea {
+                id: linkMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: win.currentView = "analytics"
+            }
+        }
+    }
+
+    Repeater {
+        model: root.rows
+        delegate: ColumnLayout {
+            id: outcome
+            required property var modelData
+            required property int index
+            readonly property int peak: Math.max(1, root.rows.length > 0 ? root.rows[0].count : 0)
+            property real grow: 0
+
+            objectName: "outcome"
+            spacing: 3
+            Layout.fillWidth: true
+
+            SequentialAnimation {
+                running: true
+                PauseAnimation { duration: 150 + 90 * outcome.index }
+                NumberAnimation { target: outcome; property: "grow"; from: 0; to: 1; duration: 600; easing.type: Easing.OutCubic }
+            }
+
+            RowLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                Text {
+                    objectName: "outcomeLabel"
+                    text: outcome.modelData.label
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "outcomeCount"
+                    text: Logic.outcomeText(outcome.modelData.count, root.logged)
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+            }
+            Rectangle {
+                id: track
+                implicitHeight: 4
+                radius: 2
+                color: Theme.cardInput
+                Layout.fillWidth: true
+
+                Rectangle {
+                    height: parent.height
+                    radius: 2
+                    width: track.width * (outcome.modelData.count / outcome.peak) * outcome.grow
+                    color: outcome.index === 0 ? Theme.brand : Theme.brandLight
+                    opacity: outcome.index === 0 ? 1 : 0.7
+                }
+            }
+        }
+    }
+
+    Text {
+        objectName: "outcomesEmpty"
+        visible: root.rows.length === 0
+        text: analytics.loading ? qsTr("Loading…") : qsTr("No outcomes logged yet — pick a disposition after a call.")
+        color: Theme.textFaint
+        font.family: Theme.fontUi
+        font.pixelSize: 10
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+}

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "DialerFormat.js" as DialerFormat
+import "DailyCallsLogic.js" as DailyCallsLogic
+import "WeeklyStatsLogic.js" as Logic
+
+// The week's calling at a glance: busiest day and connect rate, headline figures, the daily
+// chart, direction and talk figures, the call-flow funnel and the top outcomes. It only reads
+// the statistics; it asks for fresh ones when the day turns and after each filed call.
+Rectangle {
+    id: root
+
+    // The current time; tests put a fixed clock here.
+    property var clock: function () { return new Date() }
+    readonly property bool weekly: analytics.range !== "month"
+    readonly property var best: Logic.busiest(analytics.series)
+    readonly property int outcomesLogged: Logic.outcomesLogged(analytics.dispositions)
+    readonly property var topOutcomes: Logic.topOutcomes(analytics.dispositions)
+    readonly property var funnel: [
+        { "label": qsTr("Dialed"), "value": analytics.totalCalls, "color": "brand" },
+        { "label": qsTr("Connected"), "value": analytics.connectedCalls, "color": "green" },
+        { "label": qsTr("Outcome set"), "value": root.outcomesLogged, "color": "brandLight" },
+        { "label": qsTr("Transferred"), "value": analytics.transferredCalls, "color": "amber" }
+    ]
+    // Stage colours are Theme token names, so a theme switch recolours the bars in place.
+    // What the repeaters show; replaced only when the content differs, so a notification that
+    // changes nothing does not replay the rows' grow animations.
+    property var funnelRows: []
+    property var outcomeRows: []
+    // A call was up since this card last looked: its filing changes the figures.
+    property bool callSeen: false
+    readonly property alias midnight: midnight
+    // The daily chart's canvas, for review pages.
+    readonly property alias chart: daily.chart
+
+    function fmtDur(sec) { return DialerFormat.fmtDur(sec) }
+    function fmtShort(sec) { return DialerFormat.fmtShort(sec) }
+
+    // Asks for the figures again unless a fetch is already running.
+    function reevaluate() {
+        if (!analytics.loading)
+            analytics.refresh()
+    }
+    function armMidnight() {
+        const now = root.clock
+        midnight.interval = DailyCallsLogic.msToMidnight(now())
+        midnight.restart()
+    }
+    function syncRows() {
+        if (!Logic.sameRows(root.funnel, root.funnelRows))
+            root.funnelRows = root.funnel
+        if (!Logic.sameRows(root.topOutcomes, root.outcomeRows))
+            root.outcomeRows = root.topOutcomes
+    }
+
+    objectName: "statsCard"
+    implicitHeight: statsCol.implicitHeight + 28
+    radius: Theme.radiusLg
+    color: Theme.surface
+    border.width: 1
+    border.color: Theme.border
+
+    onFunnelChanged: syncRows()
+    onTopOutcomesChanged: syncRows()
+    Component.onCompleted: {
+        syncRows()
+        armMidnight()
+        // The screen is built anew after every call and asks only for missing figures; figures
+        // fetched before the call, or on another day, no longer hold.
+        const series = analytics.series || []
+        if (series.length > 0)
+            reevaluate()
+    }
+
+    Timer {
+        id: midnight
+        repeat: false
+        onTriggered: {
+            root.reevaluate()
+            root.armMidnight()
+        }
+    }
+    Connections {
+        target: call
+        function onStateChanged() {
+            // Back to idle once the call has been filed (wrap-up done), so its outcome counts too.
+            if (call.state !== "idle") {
+                root.callSeen = true
+            } else if (root.callSeen) {
+                root.callSeen = false
+                root.reevaluate()
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: statsCol
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
+        spacing: 12
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            Rectangle {
+                implicitWidth: 26
+                implicitHeight: 26
+                radius: 8
+                color: Theme.brandSoft
+                Icon { anchors.centerIn: parent; name: "trending-up"; size: 14; color: Theme.brand }
+            }
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+
+                Text {
+                    objectName: "title"
+                    text: root.weekly ? qsTr("This week") : qsTr("Last 12 weeks")
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    font.bold: true
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "subtitle"
+                    text: analytics.loading ? qsTr("Updating…")
+                        : root.best ? qsTr("Busiest: ") + root.best.label + " · " + root.best.total + qsTr(" calls")
+                        : qsTr("Your calling, at a glance")
+                    textFormat: Text.PlainText
+                    color: Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            ConnectRing {
+                id: ring
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 44
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            AnimatedFigure {
+                objectName: "callsFigure"
+                label: qsTr("Calls")
+                value: analytics.totalCalls
+                pending: analytics.loading
+            }
+            AnimatedFigure {
+                objectName: "connectedFigure"
+                label: qsTr("Connected")
+                value: analytics.connectedCalls
+                pending: analytics.loading
+            }
+            AnimatedFigure {
+                objectName: "talkFigure"
+                label: qsTr("Talk time")
+                value: analytics.totalDurationSec
+                fmt: root.fmtDur
+            }
+        }
+
+        DailyCallsChart {
+            id: daily
+            objectName: "dailyChart"
+            Layout.fillWidth: true
+        }
+
+        RowLayout {
+            spacing: 6
+            Layout.fillWidth: true
+
+            AnimatedFigure {
+                objectName: "inboundFigure"
+                icon: "arrow-down-left"; label: qsTr("Inbound"); size: 15
+                value: analytics.inboundCalls
+            }
+            AnimatedFigure {
+                objectName: "outboundFigure"
+                icon: "arrow-up-right"; label: qsTr("Outbound"); size: 15
+                value: analytics.outboundCalls
+            }
+            AnimatedFigure {
+                objectName: "missedFigure"
+                icon: "phone-off"; label: qsTr("Missed"); size: 15
+                value: analytics.missedCalls
+            }
+            AnimatedFigure {
+                objectName: "avgFigure"
+                icon: "clock"; label: qsTr("Avg call"); size: 15
+                value: analytics.avgDurationSec
+                fmt: root.fmtShort
+            }
+        }
+
+        Rectangle { color: Theme.borderSoft; Layout.fillWidth: true; Layout.preferredHeight: 1 }
+
+        StatsFunnel {
+            rows: root.funnelRows
+            Layout.fillWidth: true
+        }
+
+        Rectangle { color: Theme.borderSoft; Layout.fillWidth: true; Layout.preferredHeight: 1 }
+
+        StatsOutcomes {
+            rows: root.outcomeRows
+            logged: root.outcomesLogged
+            Layout.fillWidth: true
+        }
+    }
+}

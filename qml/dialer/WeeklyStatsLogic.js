@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+.pragma library
+
+.import "DialerFormat.js" as DialerFormat
+
+// What the weekly statistics card derives from the analytics figures.
+
+// The busiest bucket: the first with the strictly highest total; null for no buckets.
+function busiest(series) {
+    if (!series || series.length === 0)
+        return null
+    let best = series[0]
+    for (let i = 1; i < series.length; ++i) {
+        if ((Number(series[i].total) || 0) > (Number(best.total) || 0))
+            best = series[i]
+    }
+    return best
+}
+
+// Every outcome logged in the window.
+function outcomesLogged(dispositions) {
+    let sum = 0
+    for (const d of dispositions || [])
+        sum += Number(d.count) || 0
+    return sum
+}
+
+// The three most frequent outcomes, as plain rows the repeater can compare.
+function topOutcomes(dispositions) {
+    return (dispositions || []).slice(0, 3).map(d => ({ "key": String(d.key), "label": String(d.label),
+                                                     "count": Number(d.count) || 0 }))
+}
+
+// Share of a stage in the one before it; "0%" without a previous value. May exceed 100.
+function stepText(value, prev) {
+    return (prev > 0 ? DialerFormat.percent(value, prev) : 0) + "%"
+}
+
+// Width share of a funnel bar against the first stage, capped at the full track.
+function stageFrac(value, first) {
+    return Math.min(1, value / Math.max(1, first))
+}
+
+// An outcome's count, with its share of all logged outcomes when there are any.
+function outcomeText(count, logged) {
+    if (logged > 0)
+        return count + "  ·  " + DialerFormat.percent(count, logged) + "%"
+    return String(count)
+}
+
+// Connected share of all calls, 0 without calls.
+function connectFrac(connected, total) {
+    return total > 0 ? connected / total : 0
+}
+
+// Same content, so a repeater showing `a` need not rebuild for `b`.
+function sameRows(a, b) {
+    return JSON.stringify(a) === JSON.stringify(b)
+}

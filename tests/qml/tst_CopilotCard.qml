@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+import "../../qml/dialer/CopilotCardLogic.js" as CopilotCardLogic
+
+Item {
+    id: host
+    width: 560
+    height: 400
+
+    // Stands in for the dialer screen: the state the card reads and writes.
+    Item {
+        id: fakeScreen
+        property int mode: 0
+        property string agentMode: "manual"
+        property string agentId: ""
+        property string agentName: "All Agents"
+    }
+
+    Component {
+        id: cardComponent
+        CopilotCard {
+            width: host.width
+            screen: fakeScreen
+        }
+    }
+
+    TestCase {
+        name: "CopilotCard"
+        when: windowShown
+
+        function init() {
+            host.visible = true
+            fakeScreen.mode = 0
+            fakeScreen.agentMode = "manual"
+            fakeScreen.agentId = ""
+            fakeScreen.agentName = "All Agents"
+            availability.copilotChecked = true
+            availability.copilotEnabled = true
+        }
+        function makeCard() {
+            const c = createTemporaryObject(cardComponent, host)
+            verify(c)
+            return c
+        }
+        function tips(c) { return findChild(c, "tipBox") }
+        function pill(c) { return findChild(c, "agentPill") }
+
+        function test_tipLine_data() {
+            return [
+                { tag: "nothing typed, caret", tip: "Hello", n: 0, caret: true, line: "\u258F" },
+                { tag: "part typed, caret off", tip: "Hello", n: 3, caret: false, line: "Hel " },
+                { tag: "all typed", tip: "Hello", n: 5, caret: true, line: "Hello\u258F" }
+            ]
+        }
+        function test_tipLine(d) {
+            compare(CopilotCardLogic.tipLine(d.tip, d.n, d.caret), d.line)
+        }
+
+        function test_featureAndAgent_data() {
+            return [
+                { tag: "not checked, no agent", checked: false, enabled: false, mode: "manual", id: "", chip: "UPCOMING", label: "Pick an AI agent", dot: "#ffd27a", tip: "Switch to AI Agent mode and choose an agent" },
+                { tag: "not checked, agent", checked: false, enabled: false, mode: "agent", id: "a1", chip: "UPCOMING", label: "Priya · ready", dot: "#6ee7a8", tip: "Change the agent under Call mode" },
+                { tag: "enabled, agent mode without agent", checked: true, enabled: true, mode: "agent", id: "", chip: "ENABLED", label: "Pick an AI agent", dot: "#ffd27a", tip: "Switch to AI Agent mode and choose an agent" },
+                { tag: "enabled, manual with a stale id", checked: true, enabled: true, mode: "manual", id: "a1", chip: "ENABLED", label: "Pick an AI agent", dot: "#ffd27a", tip: "Switch to AI Agent mode and choose an agent" },
+                { tag: "not enabled, agent", checked: true, enabled: false, mode: "agent", id: "a1", chip: "NOT ENABLED", label: "Not enabled for your account", dot: "#ff8a80", tip: "Change the agent under Call mode" }
+            ]
+        }
+        function test_featureAndAgent(d) {
+            availability.copilotChecked = d.checked
+            availability.copilotEnabled = d.enabled
+            fakeScreen.agentMode = d.mode
+            fakeScreen.agentId = d.id
+            fakeScreen.agentName = d.id !== "" ? "Priya" : "All Agents"
+            const c = makeCard()
+            compare(findChild(c, "upcomingTxt").text, d.chip)
+            compare(findChild(c, "pillLabel").text, d.label)
+            tryCompare(findChild(c, "pulseDot"), "color", Qt.color(d.dot))
+            compare(pill(c).Accessible.description, d.tip)
+            // The pill switches to agent mode in every state, and does nothing else.
+            mouseClick(pill(c))
+            compare(fakeScreen.agentMode, "agent")
+            compare(fakeScreen.agentId, d.id)
+        }
+
+        function test_visibility_data() {
+            return [
+                { tag: "wide", mode: 0, shown: true },
+                { tag: "medium", mode: 1, shown: true },
+                { tag: "compact", mode: 2, shown: false },
+                { tag: "tiny", mode: 3, shown: false }
+            ]
+        }
+        function test_visibility(d) {
+            fakeScreen.mode = d.mode
+            const c = makeCard()
+            compare(c.visible, d.shown)
+            compare(c.animate, d.shown)
+        }
+
+        // Everything that ticks runs while the card is seen, and stops where it is once it is not:
+        // a narrower layout or a hidden page.
+        function test_animationsOnlyWhileShown_data() {
+            return [
+                { tag: "compact layout", hide: () => { fakeScreen.mode = 2 }, show: () => { fakeScreen.mode = 0 } },
+                { tag: "page hidden", hide: () => { host.visible = false }, show: () => { host.visible = true } }
+            ]
+        }
+        function test_animationsOnlyWhileShown(d) {
+            const c = makeCard()
+            const t = tips(c)
+            const p = pill(c)
+            verify(c.sweep.running)
+            verify(p.pulse.running)
+            verify(t.blinking.running)
+            tryVerify(() => t.n > 3)
+            tryVerify(() => c.sweep.running && findChild(c, "art").phase > -0.4)
+            d.hide()
+            verify(!c.animate)
+            verify(!c.sweep.running)
+            verify(!p.pulse.running)
+            verify(!t.typing.running && !t.holding.running && !t.blinking.running)
+            const typed = t.n
+            d.show()
+            verify(c.sweep.running && p.pulse.running && t.typing.running)
+            // Typing resumes at the same character of the same tip.
+            compare(t.idx, 0)
+            verify(t.n >= typed)
+        }
+
+        // A typed tip is held, then the next one starts from nothing; the fourth leads to the first.
+        function test_tipRotation() {
+            const c = makeCard()
+            const t = tips(c)
+            t.idx = 3
+            t.n = t.tipLength
+            verify(t.holding.running)
+            verify(!t.typing.running)
+            t.holding.triggered()
+            compare(t.idx, 0)
+            compare(t.n, 0)
+            verify(t.typing.running)
+            verify(!t.holding.running)
+        }
+
+        // The box keeps room for two lines, and grows for a third.
+        function test_tipBoxHeight() {
+            const c = makeCard()
+            const t = tips(c)
+            const twoLines = t.height
+            t.n = 1
+            compare(t.height, twoLines)
+            c.width = 200
+            t.n = t.tipLength
+            tryVerify(() => t.height > twoLines)
+        }
+    }
+}

@@ -1,0 +1,538 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// The dialer screen against the fakes: what a build restores, placing a call, dial requests, the
+// width modes and the pane switcher, and masking across the whole page.
+Item {
+    id: host
+    width: 1100
+    height: 720
+
+    Component {
+        id: screenComponent
+        DialerScreen {}
+    }
+
+    // The shell's window as far as the screen writes to it.
+    QtObject {
+        id: fakeWin
+        property string fromNumberLabel: ""
+    }
+
+    readonly property var tokenRows: [{ "id": "t1", "name": "+91 98000 00001" },
+                                      { "id": "t2", "name": "+91 98000 00002" },
+                                      { "id": "t3", "name": "Support 98000 00003" }]
+    readonly property var agentRows: [{ "id": "a1", "name": "Sales bot" }, { "id": "a2", "name": "Survey" }]
+
+    TestCase {
+        id: tc
+        name: "DialerScreen"
+        when: windowShown
+
+        function init() {
+            store._lastCalledNumber = ""
+            store._lastTokenId = ""
+            store._recentTokenIds = []
+            store._lastAgentMode = ""
+            store._lastAgentId = ""
+            store.calls = []
+            app.pendingDialNumber = ""
+            app._normalized = {}
+            app.calls = []
+            dialer.tokens = host.tokenRows
+            dialer.agents = host.agentRows
+            dialer.loadingTokens = false
+            dialer.loadingAgents = false
+            dialer.calls = []
+            call.state = "idle"
+            call.calls = []
+            history.calls = []
+            history._callLog = []
+            analytics.series = []
+            analytics.loading = false
+            analytics.calls = []
+            dialerPerms.masked = false
+            fakeWin.fromNumberLabel = ""
+        }
+
+        function make(props) {
+            const s = createTemporaryObject(screenComponent, host,
+                                            Object.assign({ "win": fakeWin, "width": host.width, "height": host.height },
+                                                          props || {}))
+            verify(s)
+            return s
+        }
+
+        // Types into the field as the keypad would; without the field, straight into the state.
+        function setNumber(s, text) {
+            if (s.numberField) {
+                s.numberField.setValue(text)
+            } else {
+                s.number = text
+                s.numberEdited()
+            }
+        }
+
+        function names(fake) { return fake.calls.map(c => c.name) }
+        function callsOf(fake, name) { return fake.calls.filter(c => c.name === name).map(c => c.args) }
+
+        // --- the load ---
+
+        function test_restoreNumber_data() {
+            return [
+                { tag: "last called", pending: "", last: "+15550001111", shows: "+15550001111", cleared: false },
+                { tag: "pending request wins", pending: "+15550002222", last: "+15550001111", shows: "+15550002222", cleared: true },
+                { tag: "pending only", pending: "+15550002222", last: "", shows: "+15550002222", cleared: true },
+                { tag: "nothing", pending: "", last: "", shows: "", cleared: false }
+            ]
+        }
+        function test_restoreNumber(d) {
+            app.pendingDialNumber = d.pending
+            store._lastCalledNumber = d.last
+            const s = make()
+            compare(s.number, d.shows)
+            if (s.numberField)
+                compare(s.numberField.value, d.shows)
+            compare(app.pendingDialNumber, "")
+            compare(names(app).indexOf("clearPendingDial") >= 0, d.cleared)
+            compare(s.pane, "keypad")
+            compare(s.tab, "recent")
+            compare(history._callLog.map(c => c.name), ["refresh"])
+        }
+
+        function test_restoreAgent_data() {
+            return [
+                { tag: "agent named", mode: "agent", id: "a2", agents: agentRows, outMode: "agent", outId: "a2", outName: "Survey", storedId: "a2" },
+                { tag: "agent gone: dropped and stored empty", mode: "agent", id: "gone", agents: agentRows, outMode: "agent", outId: "", outName: "All Agents", storedId: "" },
+                { tag: "agents not loaded: kept unnamed", mode: "agent", id: "a2", agents: [], outMode: "agent", outId: "a2", outName: "All Agents", storedId: "a2" },
+                { tag: "manual keeps no agent", mode: "manual", id: "a2", agents: agentRows, outMode: "manual", outId: "", outName: "All Agents", storedId: "a2" },
+                { tag: "unknown mode is manual", mode: "auto", id: "a2", agents: agentRows, outMode: "manual", outId: "", outName: "All Agents", storedId: "a2" },
+                { tag: "nothing stored", mode: "", id: "", agents: agentRows, outMode: "manual", outId: "", outName: "All Agents", storedId: "" }
+            ]
+        }
+        function test_restoreAgent(d) {
+            store._lastAgentMode = d.mode
+            store._lastAgentId = d.id
+            dialer.agents = d.agents
+            const s = make()
+            compare(s.agentMode, d.outMode)
+            compare(s.agentId, d.outId)
+            compare(s.agentName, d.outName)
+            compare(store._lastAgentId, d.storedId)
+            compare(callsOf(store, "setLastAgentMode").length, d.outMode === "agent" ? 1 : 0,
+                    "the restored mode is stored as a change")
+        }
+
+        // A remembered agent is named or dropped when the list arrives after the build.
+        function test_agentListArrives_data() {
+            return [
+                { tag: "known", list: agentRows, id: "a1", name: "Sales bot", stored: "a1" },
+                { tag: "unknown", list: [{ "id": "a7", "name": "Other" }], id: "", name: "All Agents", stored: "" }
+            ]
+        }
+        function test_agentListArrives(d) {
+            store._lastAgentMode = "agent"
+            store._lastAgentId = "a1"
+            dialer.agents = []
+            const s = make()
+            compare(s.agentId, "a1")
+            compare(s.agentName, "All Agents")
+            dialer.agents = d.list
+            compare(s.agentId, d.id)
+            compare(s.agentName, d.name)
+            compare(store._lastAgentId, d.stored)
+        }
+
+        function test_restoreToken_data() {
+            return [
+                { tag: "stored and listed", stored: "t3", list: tokenRows, id: "t3", writes: [], label: "Support 98000 00003" },
+                { tag: "stored, not listed", stored: "gone", list: tokenRows, id: "t1", writes: [["t1"]], label: "+91 98000 00001" },
+                { tag: "none stored", stored: "", list: tokenRows, id: "t1", writes: [["t1"]], label: "+91 98000 00001" },
+                { tag: "list not loaded", stored: "t3", list: [], id: "t3", writes: [], label: "" },
+                { tag: "chosen entry without a name", stored: "t2", list: [tokenRows[0], { "id": "t2", "name": "" }], id: "t2", writes: [], label: "+91 98000 00001" }
+            ]
+        }
+        function test_restoreToken(d) {
+            store._lastTokenId = d.stored
+            dialer.tokens = d.list
+            const s = make()
+            compare(s.tokenId, d.id)
+            compare(callsOf(store, "setLastTokenId"), d.writes)
+            compare(fakeWin.fromNumberLabel, d.label)
+        }
+
+        // The list arriving after the build runs the same rules, and the header follows.
+        function test_tokenListArrives() {
+            store._lastTokenId = "gone"
+            dialer.tokens = []
+            const s = make()
+            compare(s.tokenId, "gone")
+            compare(fakeWin.fromNumberLabel, "")
+            dialer.tokens = tokenRows
+            compare(s.tokenId, "t1")
+            compare(store._lastTokenId, "t1")
+            compare(fakeWin.fromNumberLabel, "+91 98000 00001")
+        }
+
+        // The restore runs before the columns complete, so the calling-number picker's own check
+        // sees the remembered number and does not replace it, build after build.
+        function test_rememberedTokenSurvivesRebuild() {
+            dialer.tokens = tokenRows
+            store._lastTokenId = "t3"
+            for (let build = 0; build < 2; ++build) {
+                const s = make()
+                compare(s.tokenId, "t3", "build " + build)
+                verify(s.setupColumn !== null && s.padColumn !== null && s.recentColumn !== null)
+                compare(store._lastTokenId, "t3")
+                compare(callsOf(store, "setLastTokenId"), [])
+                const log = names(store)
+                const picked = log.indexOf("recentTokenIds")
+                verify(picked < 0 || log.indexOf("lastTokenId") < picked,
+                       "the picker read its recent numbers before the restore")
+                s.destroy()
+                wait(0)
+                store.calls = []
+            }
+        }
+
+        function test_analyticsRefreshOnLoad_data() {
+            return [
+                { tag: "nothing yet", series: [], loading: false, refresh: 1 },
+                { tag: "already loading", series: [], loading: true, refresh: 0 },
+                // The statistics card renews figures fetched before the build itself; the load
+                // must not ask a second time.
+                { tag: "already there", series: [{ "label": "Mon", "total": 1 }], loading: false, refresh: 1 }
+            ]
+        }
+        function test_analyticsRefreshOnLoad(d) {
+            analytics.series = d.series
+            analytics.loading = d.loading
+            make()
+            compare(callsOf(analytics, "refresh").length, d.refresh)
+        }
+
+        // --- persistence and visibility ---
+
+        function test_modeAndAgentPersistence() {
+            const s = make()
+            store.calls = []
+            s.agentMode = "agent"
+            s.agentId = "a1"
+            compare(callsOf(store, "setLastAgentMode"), [["agent"]])
+            compare(callsOf(store, "setLastAgentId"), [["a1"]])
+            // The reset that goes with manual mode keeps the last agent in the store.
+            s.agentMode = "manual"
+            s.agentId = ""
+            compare(callsOf(store, "setLastAgentMode"), [["agent"], ["manual"]])
+            compare(callsOf(store, "setLastAgentId"), [["a1"]])
+            compare(store._lastAgentId, "a1")
+        }
+
+        function test_visibleRereadsToken() {
+            store._lastTokenId = "t1"
+            const s = make()
+            compare(s.tokenId, "t1")
+            s.visible = false
+            store._lastTokenId = "t2"
+            compare(s.tokenId, "t1", "nothing is read while hidden")
+            s.visible = true
+            compare(s.tokenId, "t2")
+            compare(fakeWin.fromNumberLabel, "+91 98000 00002")
+        }
+
+        // --- dial requests and the contact search ---
+
+        function test_dialRequest() {
+            store._lastCalledNumber = "+15550001111"
+            const s = make()
+            app.calls = []
+            app.requestDial("+15550003333")
+            compare(s.number, "+15550003333")
+            compare(app.pendingDialNumber, "", "taken into the field, the request is done")
+            compare(names(app), ["requestDial", "clearPendingDial"])
+            compare(callsOf(call, "dial"), [], "nothing is dialled")
+            if (s.numberField)
+                tryVerify(() => s.numberField.activeFocus)
+        }
+
+        function test_searchDebounce_data() {
+            return [
+                { tag: "one character", text: "9", runs: false },
+                { tag: "two characters", text: "98", runs: true },
+                { tag: "a number", text: "+9198000", runs: true }
+            ]
+        }
+        function test_searchDebounce(d) {
+            const s = make()
+            s.searchDebounce.stop()
+            setNumber(s, d.text)
+            compare(s.searchDebounce.running, d.runs)
+            s.searchDebounce.triggered()
+            compare(callsOf(dialer, "searchContacts"), [[d.text]])
+        }
+
+        // --- placing a call ---
+
+        function test_placeCall_data() {
+            return [
+                { tag: "manual, leading zeros", mode: "manual", agent: "", typed: "0098765", norm: "+98765",
+                  dial: ["+98765", "t1", "", "All Agents"], noted: [] },
+                { tag: "agent mode with an agent", mode: "agent", agent: "a2", typed: "9876543210", norm: "+9876543210",
+                  dial: ["+9876543210", "t1", "a2", "Survey"], noted: [["a2"]] },
+                { tag: "agent mode without an agent", mode: "agent", agent: "", typed: "12345", norm: "+12345",
+                  dial: ["+12345", "t1", "", "All Agents"], noted: [[""]] },
+                { tag: "only star and hash", mode: "manual", agent: "", typed: "*#*", norm: "", dial: null, noted: [] },
+                { tag: "empty", mode: "manual", agent: "", typed: "", norm: "", dial: null, noted: [] }
+            ]
+        }
+        function test_placeCall(d) {
+            store._lastTokenId = "t1"
+            store._lastAgentMode = d.mode
+            store._lastAgentId = d.agent
+            const normalized = {}
+            normalized[d.typed] = d.norm
+            app._normalized = normalized
+            const s = make()
+            setNumber(s, d.typed)
+            store.calls = []
+            app.calls = []
+            s.placeCall()
+            compare(callsOf(app, "normalizePhone"), [[d.typed]])
+            if (d.dial === null) {
+                compare(s.number, d.typed, "the field keeps what was typed")
+                compare(store.calls, [])
+                compare(dialer.calls.filter(c => c.name === "noteAgentUsed"), [])
+                compare(callsOf(call, "dial"), [])
+                compare(call.state, "idle")
+                return
+            }
+            compare(s.number, d.norm, "the field shows the form that is dialled")
+            compare(store.calls.map(c => [c.name, c.args]),
+                    [["setLastCalledNumber", [d.norm]], ["noteTokenUsed", ["t1"]]])
+            compare(callsOf(dialer, "noteAgentUsed"), d.noted)
+            compare(callsOf(call, "dial"), [d.dial])
+            compare(call.state, "connecting")
+        }
+
+        function test_delChar_data() {
+            return [
+                { tag: "cursor at the end", text: "123", cursor: 3, out: "12" },
+                { tag: "cursor in the middle", text: "123", cursor: 2, out: "13" },
+                { tag: "cursor at the start", text: "123", cursor: 0, out: "12" },
+                { tag: "empty", text: "", cursor: 0, out: "" }
+            ]
+        }
+        function test_delChar(d) {
+            const s = make()
+            if (!s.numberField || s.numberField.cursorPosition === undefined)
+                skip("the number field is not built yet")
+            s.numberField.setValue(d.text)
+            s.numberField.cursorPosition = d.cursor
+            s.delChar()
+            compare(s.number, d.out)
+            verify(s.numberField.activeFocus)
+        }
+
+        // --- layout ---
+
+        function slotOf(s, name) { return findChild(s, name) }
+
+        function test_modes_data() {
+            return [
+                { tag: "1060", w: 1060, mode: 0, stacked: false, pad: 22, rowH: 58, columns: 3 },
+                { tag: "1059", w: 1059, mode: 1, stacked: false, pad: 22, rowH: 58, columns: 2 },
+                { tag: "680", w: 680, mode: 1, stacked: false, pad: 22, rowH: 58, columns: 2 },
+                { tag: "679", w: 679, mode: 2, stacked: true, pad: 12, rowH: 58, columns: 1 },
+                { tag: "420", w: 420, mode: 2, stacked: true, pad: 12, rowH: 58, columns: 1 },
+                { tag: "419", w: 419, mode: 3, stacked: true, pad: 12, rowH: 44, columns: 1 }
+            ]
+        }
+        function test_modes(d) {
+            const s = make({ "width": d.w })
+            compare(s.mode, d.mode)
+            compare(s.stacked, d.stacked)
+            compare(s.pad, d.pad)
+            compare(s.rowH, d.rowH)
+            compare(s.grid.columns, d.columns)
+            compare(s.switcher.visible, d.stacked)
+            const recent = slotOf(s, "recentColumnSlot")
+            const setup = slotOf(s, "setupColumnSlot")
+            const pad = slotOf(s, "padColumnSlot")
+            waitForRendering(s)
+            compare(s.grid.x, d.pad)
+            compare(s.grid.width, d.w - 2 * d.pad)
+            if (d.mode === 0) {
+                verify(recent.visible && setup.visible && pad.visible)
+                compare(recent.y, setup.y)
+                compare(setup.y, pad.y)
+                verify(recent.x < setup.x && setup.x < pad.x)
+                verify(recent.width >= 260 && recent.width <= 360, "recent " + recent.width)
+                verify(pad.width >= 400 && pad.width <= 580, "pad " + pad.width)
+                verify(pad.x + pad.width <= s.grid.width + 0.5,
+                       "pad " + pad.x + "+" + pad.width + " recent " + recent.width + " setup " + setup.x + "+" + setup.width + " in " + s.grid.width)
+            } else if (d.mode === 1) {
+                verify(recent.visible && setup.visible && pad.visible)
+                compare(setup.x, recent.x)
+                verify(setup.y > recent.y)
+                verify(pad.x > recent.x)
+                compare(pad.y, recent.y)
+                verify(setup.width >= 280 && setup.width <= 360, "setup " + setup.width)
+                verify(pad.y + pad.height >= setup.y + setup.height - 0.5,
+                       "the pad column spans both rows")
+            } else {
+                verify(pad.visible)
+                verify(!recent.visible && !setup.visible)
+                verify(pad.y > s.switcher.y)
+                compare(pad.width, s.grid.width)
+                verify(s.switcher.width <= 560)
+            }
+        }
+
+        function clickPane(s, key) {
+            const seg = findChild(s.switcher, "pane_" + key)
+            verify(seg, key)
+            waitForRendering(s)
+            mouseClick(seg)
+        }
+
+        function test_paneSwitching_data() {
+            return [
+                { tag: "recent", key: "recent", slot: "recentColumnSlot" },
+                { tag: "setup", key: "setup", slot: "setupColumnSlot" },
+                { tag: "keypad", key: "keypad", slot: "padColumnSlot" }
+            ]
+        }
+        function test_paneSwitching(d) {
+            const s = make({ "width": 600 })
+            s.pane = d.key === "keypad" ? "recent" : "keypad"
+            clickPane(s, d.key)
+            compare(s.pane, d.key)
+            for (const name of ["recentColumnSlot", "setupColumnSlot", "padColumnSlot"])
+                compare(slotOf(s, name).visible, name === d.slot, name)
+            // Wide, every column shows whatever the pane; narrow again, the pane is back.
+            s.width = 1100
+            for (const name of ["recentColumnSlot", "setupColumnSlot", "padColumnSlot"])
+                verify(slotOf(s, name).visible, name)
+            verify(!s.switcher.visible)
+            waitForRendering(s)
+            const setup = slotOf(s, "setupColumnSlot")
+            verify(setup.x > slotOf(s, "recentColumnSlot").x && slotOf(s, "padColumnSlot").x > setup.x,
+                   "the wide layout is laid out again")
+            s.width = 600
+            compare(slotOf(s, d.slot).visible, true)
+            compare(s.pane, d.key)
+        }
+
+        readonly property var missedThree: [
+            { "id": "1", "outbound": false, "status": "missed", "createdAt": "2024-03-14T09:00:00" },
+            { "id": "2", "outbound": true, "status": "no-answer", "createdAt": "2024-03-14T08:00:00" },
+            { "id": "3", "outbound": false, "status": "no-answer", "createdAt": "2024-03-14T07:00:00" },
+            { "id": "4", "outbound": false, "status": "completed", "createdAt": "2024-03-14T06:00:00" },
+            { "id": "5", "outbound": false, "status": "customer-disconnected", "createdAt": "2024-03-14T05:00:00" }
+        ]
+
+        function badgeOf(s) {
+            return findChild(findChild(s.switcher, "pane_recent"), "missedBadge")
+        }
+
+        function test_missedBadge_data() {
+            return [
+                { tag: "none", rows: [], pane: "keypad", shown: false, count: 0 },
+                { tag: "three on keypad", rows: missedThree, pane: "keypad", shown: true, count: 3 },
+                { tag: "three on recent", rows: missedThree, pane: "recent", shown: true, count: 3 },
+                { tag: "three on setup", rows: missedThree, pane: "setup", shown: true, count: 3 }
+            ]
+        }
+        function test_missedBadge(d) {
+            history.calls = d.rows
+            const s = make({ "width": 500 })
+            s.pane = d.pane
+            compare(s.missedCount, d.count)
+            compare(s.missedCalls.map(r => r.id), d.count ? ["1", "3", "5"] : [])
+            const badge = badgeOf(s)
+            compare(badge.visible, d.shown)
+            if (d.shown)
+                compare(badge.children[0].text, String(d.count))
+            // The count follows the history.
+            history.calls = []
+            compare(s.missedCount, 0)
+            compare(badge.visible, false)
+        }
+
+        // --- masking ---
+
+        // Every run of digits (with the separators phone numbers are written with) of 7 or more
+        // digits in the shown texts, text fields and accessible names under `item`.
+        function phoneRuns(item, out) {
+            if (!item || !item.visible)
+                return out
+            const texts = [item.text, item.placeholderText]
+            if (item.Accessible)
+                texts.push(item.Accessible.name, item.Accessible.description)
+            for (const t of texts) {
+                if (typeof t !== "string")
+                    continue
+                for (const run of (t.match(/[0-9](?:[0-9 .()-]*[0-9])?/g) || []))
+                    if (run.replace(/[^0-9]/g, "").length >= 7)
+                        out.push(run + " in \"" + t + "\"")
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                phoneRuns(item.children[i], out)
+            return out
+        }
+
+        // The walker sees what a page shows: text items, text inputs and accessible names.
+        function test_phoneRunsFindsNumbers_data() {
+            return [
+                { tag: "text", src: "Text { text: \"Call 98000 00001 now\" }", found: 1 },
+                { tag: "input", src: "TextInput { text: \"+919800000001\" }", found: 1 },
+                { tag: "accessible name", src: "Item { Accessible.name: \"(980) 000-0001\" }", found: 1 },
+                { tag: "masked", src: "Text { text: \"(980) XXX-XXXX\" }", found: 0 },
+                { tag: "short figures", src: "Text { text: \"29 of 200 · 15% · 9:05 AM\" }", found: 0 },
+                { tag: "hidden", src: "Text { visible: false; text: \"9800000001\" }", found: 0 }
+            ]
+        }
+        function test_phoneRunsFindsNumbers(d) {
+            const item = createTemporaryQmlObject("import QtQuick; Item { " + d.src + " }", host)
+            compare(phoneRuns(item, []).length, d.found)
+        }
+
+        function test_maskedPage_data() {
+            return [
+                { tag: "1100", w: 1100, panes: ["keypad"] },
+                { tag: "900", w: 900, panes: ["keypad"] },
+                { tag: "500", w: 500, panes: ["keypad", "recent", "setup"] },
+                { tag: "380", w: 380, panes: ["keypad", "recent", "setup"] }
+            ]
+        }
+        function test_maskedPage(d) {
+            dialerPerms.masked = true
+            store._lastCalledNumber = "+919876543210"
+            store._lastTokenId = "t2"
+            history.calls = [
+                { "id": "1", "number": "+919811122233", "displayLabel": "+919811122233", "outbound": false,
+                  "status": "missed", "createdAt": "2024-03-14T09:00:00" },
+                { "id": "2", "number": "+919844455566", "displayLabel": "Ravi 9844455566", "prospectName": "Ravi",
+                  "outbound": true, "status": "completed", "createdAt": "2024-03-13T09:00:00" }
+            ]
+            const s = make({ "width": d.w })
+            compare(s.number, "+919876543210", "the real number is kept inside")
+            for (const p of d.panes) {
+                s.pane = p
+                waitForRendering(s)
+                compare(phoneRuns(s, []), [], p)
+            }
+        }
+
+        // Unmasked, the same page does show the number: the masked check above is not vacuous.
+        function test_unmaskedPageShowsNumber() {
+            store._lastCalledNumber = "+919876543210"
+            const s = make()
+            if (!s.numberField)
+                skip("the number field is not built yet")
+            verify(phoneRuns(s, []).length > 0)
+        }
+    }
+}

@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+import "../../qml/dialer/RecentCallsLogic.js" as RecentCallsLogic
+
+Item {
+    id: host
+    width: 400
+    height: 520
+
+    // The window the panel sends to the History page.
+    Item {
+        id: win
+        property string currentView: "dialer"
+    }
+
+    // Stands in for the dialer screen: the state and helpers the panel uses.
+    Item {
+        id: fakeScreen
+        property string tab: "recent"
+        property string pane: "recent"
+        property int mode: 0
+        readonly property bool stacked: mode >= 2
+        readonly property int rowH: mode >= 3 ? 44 : 58
+        readonly property var missedCalls: (history.calls || []).filter(
+            c => c.outbound !== true && c.status !== "completed" && c.status !== "in-progress")
+        readonly property int missedCount: missedCalls.length
+        property Item numberField: field
+
+        function initials(name, number) {
+            if (name && name.trim() !== "")
+                return name.trim()[0].toUpperCase()
+            return number && number.length >= 2 ? number.slice(-2) : "?"
+        }
+        function fmtWhen(iso) { return iso ? "when " + iso : "" }
+    }
+
+    // Stands in for the number field.
+    Item {
+        id: field
+        property string value: ""
+        function setValue(n) { field.value = n }
+    }
+
+    Component {
+        id: panelComponent
+        RecentCallsPanel {
+            width: host.width
+            height: host.height
+            screen: fakeScreen
+        }
+    }
+
+    readonly property var sample: [
+        { "id": "c1", "number": "+919812345678", "displayLabel": "Ravi Kumar", "prospectName": "Ravi Kumar",
+          "outbound": true, "status": "failed", "createdAt": "2024-05-02T10:00:00Z" },
+        { "id": "c2", "number": "+919800011122", "displayLabel": "+919800011122", "outbound": false,
+          "status": "missed", "createdAt": "2024-05-02T09:00:00Z" },
+        { "id": "c3", "number": "", "displayLabel": "Unknown caller", "outbound": false,
+          "status": "completed", "createdAt": "2024-05-01T09:00:00Z" }
+    ]
+
+    TestCase {
+        id: tc
+        name: "RecentCalls"
+        when: windowShown
+
+        function init() {
+            history.calls = []
+            history.loadingCalls = false
+            history.callsError = ""
+            history._callLog = []
+            app.calls = []
+            dialerPerms.masked = false
+            fakeScreen.tab = "recent"
+            fakeScreen.pane = "recent"
+            fakeScreen.mode = 0
+            field.value = ""
+            win.currentView = "dialer"
+        }
+
+        function makePanel() {
+            const p = createTemporaryObject(panelComponent, host)
+            verify(p)
+            return p
+        }
+        function list(p) { return findChild(p, "recentList") }
+        function rowAt(p, i) {
+            const l = list(p)
+            l.forceLayout()
+            return l.itemAtIndex(i)
+        }
+        function texts(row) {
+            return {
+                "title": findChild(row, "titleText").text,
+                "second": findChild(row, "secondText").visible ? findChild(row, "secondText").text : "",
+                "avatar": findChild(row, "avatarText").text
+            }
+        }
+        function loggedNames() { return history._callLog.map(c => c.name) }
+
+        function test_rowValues_data() {
+            return [
+                { tag: "label and number", row: host.sample[0], title: "Ravi Kumar", second: "+919812345678", icon: "arrow-up-right", green: true },
+                { tag: "label is the number", row: host.sample[1], title: "+919800011122", second: "", icon: "arrow-down-left", green: false },
+                { tag: "no number", row: host.sample[2], title: "Unknown caller", second: "", icon: "arrow-down-left", green: true },
+                { tag: "no label", row: { "id": "x", "number": "555" }, title: "555", second: "", icon: "arrow-down-left", green: false },
+                { tag: "nothing", row: {}, title: "", second: "", icon: "arrow-down-left", green: false }
+            ]
+        }
+        function test_rowValues(d) {
+            const f = RecentCallsLogic.fields(d.row)
+            compare(RecentCallsLogic.title(f), d.title)
+            compare(RecentCallsLogic.secondLine(f), d.second)
+            compare(RecentCallsLogic.directionIcon(f), d.icon)
+            compare(RecentCallsLogic.directionGreen(f), d.green)
+        }
+
+        function test_listState_data() {
+            return [
+                { tag: "rows", shown: 2, all: 2, loading: true, error: "x", state: "rows" },
+                { tag: "missed tab, calls loaded", shown: 0, all: 3, loading: true, error: "x", state: "empty" },
+                { tag: "first load", shown: 0, all: 0, loading: true, error: "", state: "loading" },
+                { tag: "failed", shown: 0, all: 0, loading: false, error: "Network down", state: "error" },
+                { tag: "nothing", shown: 0, all: 0, loading: false, error: "", state: "empty" }
+            ]
+        }
+        function test_listState(d) {
+            compare(RecentCallsLogic.listState(d.shown, d.all, d.loading, d.error), d.state)
+        }
+
+        // A refresh that brings the same calls again, or one more, keeps the rows already built.
+        function test_rowsKeptAcrossRefresh() {
+            const p = makePanel()
+            history.calls = host.sample.slice(1)
+            const first = rowAt(p, 0)
+            first.objectName = "kept"
+            history.calls = JSON.parse(JSON.stringify(host.sample.slice(1)))
+            compare(rowAt(p, 0).objectName, "kept")
+            history.calls = host.sample.slice()
+            compare(list(p).count, 3)
+            compare(rowAt(p, 1).objectName, "kept")
+            compare(texts(rowAt(p, 0)).title, "Ravi Kumar")
+            history.calls = [host.sample[2]]
+            compare(list(p).count, 1)
+            compare(texts(rowAt(p, 0)).title, "Unknown caller")
+        }
+
+        function test_tabs() {
+            const p = makePanel()
+            history.calls = host.sample
+            const missedTab = findChild(p, "tab_missed")
+            compare(findChild(missedTab, "badge").visible, true)
+            compare(list(p).count, 3)
+            mouseClick(missedTab)
+            compare(fakeScreen.tab, "missed")
+            compare(fakeScreen.pane, "recent")
+            compare(list(p).count, 1)
+            compare(texts(rowAt(p, 0)).title, "+919800011122")
+            mouseClick(findChild(p, "tab_recent"))
+            compare(fakeScreen.tab, "recent")
+            compare(list(p).count, 3)
+        }
+
+        function test_states_data() {
+            return [
+                { tag: "recent empty", calls: [], tab: "recent", loading: false, error: "", text: "No recent calls" },
+                { tag: "missed empty", calls: [host.sample[0]], tab: "missed", loading: false, error: "", text: "No missed calls" },
+                { tag: "loading", calls: [], tab: "recent", loading: true, error: "", text: "Loading calls…" },
+                { tag: "error", calls: [], tab: "recent", loading: false, error: "Call me on 9812345678", text: "Couldn't load your calls" },
+                { tag: "rows while loading", calls: host.sample, tab: "recent", loading: true, error: "", text: "" }
+            ]
+        }
+        function test_states(d) {
+            dialerPerms.masked = true
+            history.calls = d.calls
+            history.loadingCalls = d.loading
+            history.callsError = d.error
+            fakeScreen.tab = d.tab
+            const p = makePanel()
+            const empty = findChild(p, "emptyText")
+            compare(empty.parent.visible, d.text !== "")
+            if (d.text !== "")
+                compare(empty.text, d.text)
+            compare(findChild(p, "listLoadingBar").running, d.loading)
+            const err = findChild(p, "errorText")
+            compare(err.visible, d.error !== "")
+            if (d.error !== "") {
+                // The service's text is shown, its number masked.
+                compare(err.text, "Call me on (981) XXX-XXXX")
+                mouseClick(findChild(p, "retryBtn"))
+                compare(loggedNames(), ["refresh"])
+            }
+            compare(findChild(findChild(p, "tab_missed"), "badge").visible, fakeScreen.missedCount > 0)
+        }
+
+        function test_rowTexts_data() {
+            return [
+                { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+919812345678", avatar: "R", a11y: "Ravi Kumar, +919812345678, when 2024-05-02T10:00:00Z" },
+                { tag: "masked second line", masked: true, row: host.sample[0], title: "Ravi Kumar", second: "+91 XXX-XXX-XXXX", avatar: "R", a11y: "Ravi Kumar, +91 XXX-XXX-XXXX, when 2024-05-02T10:00:00Z" },
+                { tag: "masked title", masked: true, row: host.sample[1], title: "+91 XXX-XXX-XXXX", second: "", avatar: "22", a11y: "+91 XXX-XXX-XXXX, when 2024-05-02T09:00:00Z" },
+                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead (981) XXX-XXXX", second: "(981) XXX-XXXX", avatar: "78", a11y: "Lead (981) XXX-XXXX, (981) XXX-XXXX" },
+                { tag: "masked, no number", masked: true, row: host.sample[2], title: "Unknown caller", second: "", avatar: "?", a11y: "Unknown caller, when 2024-05-01T09:00:00Z" }
+            ]
+        }
+        function test_rowTexts(d) {
+            dialerPerms.masked = d.masked
+            history.calls = [d.row]
+            const p = makePanel()
+            const row = rowAt(p, 0)
+            const t = texts(row)
+            compare(t.title, d.title)
+            compare(t.second, d.second)
+            compare(t.avatar, d.avatar)
+            compare(row.Accessible.name, d.a11y)
+            const redialName = findChild(row, "redialBtn").Accessible.name
+            if (d.masked)
+                verify(!/[0-9]{7}/.test(redialName), redialName)
+            // Turning masking on later re-masks what is shown.
+            dialerPerms.masked = true
+            verify(!/[0-9]{7}/.test(row.Accessible.name), row.Accessible.name)
+        }
+
+        function test_redial_data() {
+            return [
+                { tag: "wide", mode: 0, pane: "recent" },
+                { tag: "compact", mode: 2, pane: "keypad" },
+                { tag: "tiny, masked", mode: 3, pane: "keypad", masked: true }
+            ]
+        }
+        function test_redial(d) {
+            dialerPerms.masked = d.masked === true
+            fakeScreen.mode = d.mode
+            history.calls = host.sample
+            const p = makePanel()
+            const row = rowAt(p, 0)
+            const btn = findChild(row, "redialBtn")
+            compare(btn.visible, false)
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryCompare(btn, "visible", true)
+            mouseClick(btn)
+            // The raw number, normalised; no call opened, nothing dialled.
+            compare(field.value, "+919812345678")
+            compare(app.calls.filter(c => c.name === "normalizePhone")[0].args, ["+919812345678"])
+            compare(fakeScreen.pane, d.pane)
+            verify(field.activeFocus)
+            compare(loggedNames(), [])
+            compare(win.currentView, "dialer")
+            // A row without a number offers no redial.
+            const noNumber = rowAt(p, 2)
+            mouseMove(noNumber, noNumber.width / 2, noNumber.height / 2)
+            tryCompare(noNumber, "hovered", true)
+            compare(findChild(noNumber, "redialBtn").visible, false)
+        }
+
+        function test_openRow_data() {
+            return [
+                { tag: "with id", row: host.sample[0], log: [{ "name": "openCall", "args": ["c1"] }], view: "history" },
+                { tag: "without id", row: { "number": "555", "displayLabel": "x" }, log: [], view: "dialer" }
+            ]
+        }
+        function test_openRow(d) {
+            history.calls = [d.row]
+            const p = makePanel()
+            mouseClick(rowAt(p, 0), 40, 10)
+            compare(history._callLog, d.log)
+            compare(win.currentView, d.view)
+        }
+
+        function test_viewAll() {
+            const p = makePanel()
+            mouseClick(findChild(p, "viewAllBtn"))
+            compare(win.currentView, "history")
+            compare(loggedNames(), ["refresh"])
+        }
+
+        function test_modes_data() {
+            return [
+                { tag: "mode 2", mode: 2, rowH: 58, avatar: 38, when: true },
+                { tag: "mode 3", mode: 3, rowH: 44, avatar: 30, when: false }
+            ]
+        }
+        function test_modes(d) {
+            fakeScreen.mode = d.mode
+            history.calls = host.sample
+            const p = makePanel()
+            const row = rowAt(p, 0)
+            compare(row.height, d.rowH)
+            compare(findChild(row, "avatarText").parent.width, d.avatar)
+            compare(findChild(row, "whenText").visible, d.when)
+            compare(row.Accessible.name.indexOf("when") >= 0, d.when)
+        }
+
+        // Rows narrow by the scroll bar's width only while the list overflows.
+        function test_overflowNarrowsRows() {
+            history.calls = host.sample
+            const p = makePanel()
+            compare(rowAt(p, 0).width, list(p).width)
+            const many = []
+            for (let i = 0; i < 20; ++i)
+                many.push({ "id": "m" + i, "number": "+91980000" + (1000 + i), "createdAt": "" })
+            history.calls = many
+            tryVerify(() => list(p).contentHeight > list(p).height)
+            compare(rowAt(p, 0).width, list(p).width - 12)
+        }
+    }
+}

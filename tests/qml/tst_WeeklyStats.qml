@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+Item {
+    id: host
+    width: 400
+    height: 800
+
+    property var now: new Date(2024, 3, 1, 23, 59, 30)
+
+    Component {
+        id: cardComponent
+        WeeklyStatsCard {
+            width: 360
+            clock: function () { return host.now }
+        }
+    }
+    Component {
+        id: figureComponent
+        AnimatedFigure { label: "Calls" }
+    }
+
+    readonly property var weekSeries: [
+        { "label": "Tue", "total": 3, "inbound": 1, "outbound": 2, "connected": 2 },
+        { "label": "Wed", "total": 9, "inbound": 2, "outbound": 7, "connected": 5 },
+        { "label": "Thu", "total": 9, "inbound": 0, "outbound": 9, "connected": 4 },
+        { "label": "Fri", "total": 0, "inbound": 0, "outbound": 0, "connected": 0 },
+        { "label": "Sat", "total": 1, "inbound": 1, "outbound": 0, "connected": 1 },
+        { "label": "Sun", "total": 0, "inbound": 0, "outbound": 0, "connected": 0 },
+        { "label": "Mon", "total": 7, "inbound": 3, "outbound": 4, "connected": 4 }
+    ]
+
+    TestCase {
+        name: "WeeklyStats"
+        when: windowShown
+
+        function init() {
+            host.now = new Date(2024, 3, 1, 23, 59, 30)
+            analytics.range = "week"
+            analytics.loading = false
+            analytics.error = ""
+            analytics.series = []
+            analytics.seriesPeak = 0
+            analytics.dispositions = []
+            analytics.totalCalls = 0
+            analytics.connectedCalls = 0
+            analytics.transferredCalls = 0
+            analytics.inboundCalls = 0
+            analytics.outboundCalls = 0
+            analytics.missedCalls = 0
+            analytics.totalDurationSec = 0
+            analytics.avgDurationSec = 0
+            analytics.calls = []
+            call.state = "idle"
+        }
+
+        function fill() {
+            analytics.series = host.weekSeries
+            analytics.seriesPeak = 9
+            analytics.totalCalls = 200
+            analytics.connectedCalls = 29
+            analytics.transferredCalls = 3
+            analytics.inboundCalls = 7
+            analytics.outboundCalls = 193
+            analytics.missedCalls = 171
+            analytics.totalDurationSec = 3570
+            analytics.avgDurationSec = 65
+            analytics.dispositions = [
+                { "key": "interested", "label": "Interested", "count": 10 },
+                { "key": "call_back", "label": "Call Back", "count": 6 },
+                { "key": "no_answer", "label": "No Answer", "count": 3 },
+                { "key": "dnc", "label": "DNC", "count": 1 }
+            ]
+        }
+        function make() {
+            const c = createTemporaryObject(cardComponent, host)
+            verify(c)
+            return c
+        }
+        function texts(item, name) { return findAll(item, name).map(t => t.text) }
+        function findAll(item, name) {
+            let out = []
+            if (item.objectName === name)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                out = out.concat(findAll(item.children[i], name))
+            return out
+        }
+        function figureText(card, name) { return findChild(findChild(card, name), "figure").text }
+
+        // Every figure of a filled window, shares through the one percentage rule.
+        function test_filled() {
+            fill()
+            const c = make()
+            compare(findChild(c, "title").text, "This week")
+            compare(findChild(c, "subtitle").text, "Busiest: Wed · 9 calls")
+            compare(figureText(c, "callsFigure"), "200")
+            compare(figureText(c, "connectedFigure"), "29")
+            compare(figureText(c, "talkFigure"), "1h 0m")
+            compare(figureText(c, "avgFigure"), "1:05")
+            compare(figureText(c, "missedFigure"), "171")
+            compare(findChild(c, "ringTip").text, "Connect rate: 29 of 200 calls answered")
+            tryCompare(findChild(c, "ringText"), "text", "15%")
+            compare(texts(c, "value"), ["200", "29", "20", "3"])
+            compare(texts(c, "step").slice(1), ["15%", "69%", "15%"])
+            compare(texts(c, "outcomeLabel"), ["Interested", "Call Back", "No Answer"])
+            compare(texts(c, "outcomeCount"), ["10  ·  50%", "6  ·  30%", "3  ·  15%"])
+            compare(findChild(c, "outcomesEmpty").visible, false)
+        }
+
+        function test_states_data() {
+            return [
+                { tag: "empty", loading: false, fill: false, subtitle: "Your calling, at a glance", dash: false,
+                  outcomes: "No outcomes logged yet — pick a disposition after a call." },
+                { tag: "loading", loading: true, fill: false, subtitle: "Updating…", dash: true,
+                  outcomes: "Loading…" },
+                { tag: "month", loading: false, fill: true, range: "month", title: "Last 12 weeks",
+                  subtitle: "Busiest: Wed · 9 calls", dash: false, outcomes: "" },
+            ]
+        }
+        function test_states(data) {
+            if (data.fill)
+                fill()
+            analytics.loading = data.loading
+            analytics.range = data.range || "week"
+            const c = make()
+            compare(findChild(c, "title").text, data.title || "This week")
+            compare(findChild(c, "subtitle").text, data.subtitle)
+            compare(findChild(findChild(c, "callsFigure"), "dash").visible, data.dash)
+            compare(findChild(findChild(c, "talkFigure"), "dash").visible, false)
+            const empty = findChild(c, "outcomesEmpty")
+            compare(empty.visible, data.outcomes !== "")
+            if (data.outcomes !== "")
+                compare(empty.text, data.outcomes)
+        }
+
+        // A failed refresh keeps the figures: the card goes on showing them, with no error.
+        function test_error_keeps_figures() {
+            fill()
+            const c = make()
+            analytics.loading = true
+            analytics.error = "Request failed. Please try again."
+            analytics.loading = false
+            compare(findChild(c, "subtitle").text, "Busiest: Wed · 9 calls")
+            compare(figureText(c, "callsFigure"), "200")
+        }
+
+        // Funnel bars grow to their share of the first stage; a 0 keeps the 6 px minimum.
+        function test_funnel_bars() {
+            fill()
+            analytics.transferredCalls = 0
+            const c = make()
+            const bars = findAll(c, "bar")
+            compare(bars.length, 4)
+            tryVerify(() => Math.abs(bars[0].width - bars[0].parent.width) < 0.5)
+            tryVerify(() => Math.abs(bars[1].width - bars[0].parent.width * 29 / 200) < 0.5)
+            compare(bars[3].width, 6)
+        }
+
+        // A notification with the same outcomes keeps the rows; a changed count rebuilds them.
+        function test_outcome_rows_rebuilt_only_on_change() {
+            fill()
+            const c = make()
+            const first = findAll(c, "outcome")[0]
+            analytics.dispositions = analytics.dispositions.slice()
+            verify(findAll(c, "outcome")[0] === first)
+            analytics.dispositions = [{ "key": "interested", "label": "Interested", "count": 11 }]
+            compare(findAll(c, "outcome").length, 1)
+            verify(findAll(c, "outcome")[0] !== first)
+        }
+
+        function refreshes() { return analytics.calls.filter(x => x.name === "refresh").length }
+
+        // At midnight the figures are asked for again and the timer is armed for the next one.
+        function test_midnight() {
+            fill()
+            analytics.loading = true
+            const c = make()
+            compare(c.midnight.interval, 30000)
+            verify(c.midnight.running)
+            compare(refreshes(), 0)
+            analytics.loading = false
+            host.now = new Date(2024, 3, 2, 0, 0, 0)
+            c.midnight.triggered()
+            compare(refreshes(), 1)
+            compare(c.midnight.interval, 24 * 3600 * 1000)
+            verify(c.midnight.running)
+        }
+
+        // Built with figures already there (the screen is rebuilt after every call): ask again.
+        function test_rebuild_refreshes_data() {
+            return [
+                { tag: "figures there", fill: true, loading: false, want: 1 },
+                { tag: "nothing fetched yet", fill: false, loading: false, want: 0 },
+                { tag: "a fetch running", fill: true, loading: true, want: 0 },
+            ]
+        }
+        function test_rebuild_refreshes(data) {
+            if (data.fill)
+                fill()
+            analytics.loading = data.loading
+            make()
+            compare(refreshes(), data.want)
+        }
+
+        // A call filed while the card is up re-evaluates once, when the call is back to idle.
+        function test_filed_call() {
+            const c = make()
+            compare(refreshes(), 0)
+            for (const st of ["connecting", "ringing", "in-progress", "completed"]) {
+                call.state = st
+                compare(refreshes(), 0, st)
+            }
+            call.state = "idle"
+            compare(refreshes(), 1)
+            call.state = "error"
+            call.state = "idle"
+            compare(refreshes(), 2)
+        }
+
+        // A figure built with its value shows it at once; a later value counts to it.
+        function test_figure_counts() {
+            const f = createTemporaryObject(figureComponent, host, { "value": 12 })
+            compare(f.figure.text, "12")
+            f.value = 5
+            tryVerify(() => f.figure.shown < 12 && f.figure.shown > 5)
+            tryCompare(f.figure, "text", "5")
+            f.pending = true
+            compare(findChild(f, "dash").visible, true)
+            compare(f.figure.visible, false)
+        }
+    }
+}

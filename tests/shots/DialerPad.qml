@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The dial-pad column: empty, typed, a masked number written by a call-back, the brief loading,
+// filled and with promises, the Call button disabled, enabled and hovered; at the widths the
+// column gets in the tiny, compact, medium and wide layouts.
+Item {
+    id: page
+
+    property var shotWidths: [300, 396, 440, 540]
+    // The Call button's streak sweeps whenever the button is enabled.
+    property var animatedStates: ["typed", "masked-prefilled", "brief-loading", "brief-filled",
+                                  "brief-promises", "call-hover"]
+
+    // A number written by code, as a dial request or the load does.
+    property string prefill: ""
+    property bool maskAgent: false
+    property bool hoverCall: false
+
+    readonly property var briefCalls: [
+        { "at": new Date(Date.now() - 2 * 3600000).toISOString(), "disposition": "callback", "note": "",
+          "summary": "Asked about the annual plan and wants a callback after talking to her manager. Call +91 98765 43210 first.\n\nFollow-ups:\n- old list" },
+        { "at": new Date(Date.now() - 50 * 3600000).toISOString(), "summary": "", "note": "" },
+    ]
+
+    function apply() {
+        dialerPerms.masked = page.maskAgent
+        column.numberField.setValue(page.prefill)
+        // A fresh sweep in every state, as when the button becomes live.
+        column.visible = false
+        column.visible = true
+    }
+    onPrefillChanged: apply()
+    onMaskAgentChanged: apply()
+    onStateChanged: apply()
+
+    implicitWidth: 540
+    implicitHeight: column.implicitHeight + 24
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+    }
+
+    Item {
+        id: screen
+        property string number: ""
+        property string tokenId: "tok-1"
+        property string agentMode: "manual"
+        property string agentId: ""
+        property string agentName: "All Agents"
+        readonly property int mode: page.width >= 540 ? 0 : (page.width >= 440 ? 1 : (page.width >= 396 ? 2 : 3))
+        readonly property bool stacked: mode >= 2
+        function numberEdited() {}
+        function placeCall() {}
+        function delChar() {
+            column.numberField.removeOne()
+            column.numberField.forceActiveFocus()
+        }
+    }
+
+    DialPadColumn {
+        id: column
+        x: 12
+        y: 12
+        width: page.width - 24
+        screen: screen
+    }
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = page.find(item.children[i], name)
+            if (f)
+                return f
+        }
+        return null
+    }
+    // Lays the column out now, so the page's height is the new width's before it is grabbed.
+    function polishAll(item) {
+        for (let i = 0; i < item.children.length; ++i)
+            page.polishAll(item.children[i])
+        item.ensurePolished()
+    }
+    onWidthChanged: page.polishAll(column)
+
+    // The Copilot card has a page of its own and animates there.
+    Component.onCompleted: page.find(column, "copilotCard").visible = false
+
+    Binding { target: column.callBtn; property: "hoverPreview"; value: page.hoverCall }
+
+    states: [
+        State {
+            name: "typed"
+            PropertyChanges { target: page; prefill: "98765432" }
+        },
+        State {
+            name: "masked-prefilled"
+            PropertyChanges { target: page; prefill: "+919876543210"; maskAgent: true }
+        },
+        State {
+            name: "brief-loading"
+            PropertyChanges { target: page; prefill: "9876543210" }
+            PropertyChanges { target: dialer; brief: ({ "phone": "9876543210", "loading": true, "calls": [] }) }
+        },
+        State {
+            name: "brief-filled"
+            PropertyChanges { target: page; prefill: "9876543210" }
+            PropertyChanges {
+                target: dialer
+                dispositions: [{ "key": "callback", "label": "Callback later" }]
+                brief: ({ "phone": "9876543210", "loading": false, "calls": page.briefCalls })
+            }
+        },
+        State {
+            name: "brief-promises"
+            extend: "brief-filled"
+            PropertyChanges {
+                target: dialer
+                followUps: [
+                    { "phone": "+91 98765 43210", "text": "Send the revised quote <b>today</b>", "due_at": new Date(Date.now() - 3600000).toISOString() },
+                    { "phone": "9876543210", "text": "Confirm the demo slot", "due_at": null },
+                ]
+            }
+        },
+        State {
+            name: "call-no-token"
+            PropertyChanges { target: page; prefill: "9876543210" }
+            PropertyChanges { target: screen; tokenId: "" }
+        },
+        State {
+            name: "call-hover"
+            PropertyChanges { target: page; prefill: "9876543210"; hoverCall: true }
+        }
+    ]
+}
