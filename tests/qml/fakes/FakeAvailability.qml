@@ -22,6 +22,7 @@ QtObject {
     property bool dialerAccessChecked: true
     property bool isAdmin: false
     property bool canDial: true
+    property bool liveTranscriptEnabled: false
     property bool copilotChecked: true
     property bool copilotEnabled: false
     property bool noiseCancellationEnabled: false

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQml
+import QtQml.Models
 
-// The call controller: traffic figures, noise cancellation and the transcription language.
+// The call controller: the call in progress, its controls, transcript, assist, data board,
+// disposition, wrap-up and prospect, with traffic figures and noise cancellation.
 QtObject {
     id: root
 
@@ -13,6 +15,76 @@ QtObject {
     property string state: "idle"
     // The number of the call in progress.
     property string number: ""
+    property string agentName: ""
+    property string backendStatus: ""
+    property string endReason: ""
+    property string errorMessage: ""
+    property int durationSec: 0
+    property string mediaPath: ""
+    property string speaker: ""
+    property bool muted: false
+    property bool autoMicLevel: true
+    property bool micTooQuiet: false
+    property bool othersHeld: false
+    property bool holdPending: false
+    property bool merging: false
+
+    // TranscriptLine rows: speaker, text, agent (bool), interim (bool), tail.
+    property ListModel transcript: ListModel {}
+    property string suggestion: ""
+    property bool suggestionPending: false
+
+    // The coaching nudge: kind "hold", "deadair", "monologue", "ratio" or "".
+    property QtObject nudge: QtObject {
+        property string kind: ""
+        property string text: ""
+        property var log: []
+        function dismiss() { log = log.concat(["dismiss"]); kind = ""; text = "" }
+    }
+    // The call-assist state.
+    property QtObject assist: QtObject {
+        property bool received: false
+        property bool enabled: false
+        property string reason: ""
+        property string playbookName: ""
+        property var stages: []
+        property var cards: []
+        property int coveredCount: 0
+        property int totalItems: 0
+        property var fieldSuggestions: ({})
+        property string dispositionSuggestion: ""
+        property string dispositionSubSuggestion: ""
+        property var answers: []
+        property var log: []
+        function _log(name, args) { log = log.concat([{ "name": name, "args": args }]) }
+        function requestSync() { _log("requestSync", []) }
+        function toggleItem(itemId) { _log("toggleItem", [itemId]) }
+        function openCard(cardId) { _log("openCard", [cardId]) }
+        function dismissCard(cardId) { _log("dismissCard", [cardId]) }
+        function search(query) { _log("search", [query]) }
+        function dismissAnswer(id) { _log("dismissAnswer", [id]) }
+        function settleField(key, accepted, value) { _log("settleField", [key, accepted, value]) }
+    }
+
+    property string callSummary: ""
+    property bool summaryLoading: false
+    // DataField rows: key, value, auto (bool), ...
+    property var dataFields: []
+    property bool dataSaved: false
+    property bool dataSaving: false
+    property string disposition: ""
+    property string dispositionSub: ""
+    property string dispositionNote: ""
+    property int wrapupSeconds: 30
+    property int wrapupRemaining: 0
+    property bool wrapupHeld: false
+    property string prospectName: ""
+    property string prospectPhone: ""
+    property string prospectGroup: ""
+    property string prospectId: ""
+    property var prospectData: []
+    property bool hasProspect: false
+    property string prospectSaveStatus: ""
     property double upKbps: 0
     property double downKbps: 0
     property double totalKbps: 0
@@ -52,6 +124,10 @@ QtObject {
 
     // Another agent won the answer race.
     signal answeredElsewhere()
+    signal mergeFailed(string message)
+    signal holdFailed(string message)
+    signal fieldAutoFilled(string key)
+    signal dataSaveFinished(bool ok)
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -72,4 +148,24 @@ QtObject {
     }
     function setNoiseCancellation(on) { _log("setNoiseCancellation", [on]) }
     function setTranscriptionLanguage(lang) { _log("setTranscriptionLanguage", [lang]) }
+
+    function hangup() { _log("hangup", []) }
+    function holdWrapup() { _log("holdWrapup", []); root.wrapupHeld = true }
+    function toggleHold() { _log("toggleHold", []) }
+    function setOthersOnHold(held) { _log("setOthersOnHold", [held]) }
+    function mergeParticipant(number) { _log("mergeParticipant", [number]) }
+    function toggleMute() { _log("toggleMute", []); root.muted = !root.muted }
+    function dismissMicTooQuiet() { _log("dismissMicTooQuiet", []); root.micTooQuiet = false }
+    function setAutoMicLevel(on) { _log("setAutoMicLevel", [on]); root.autoMicLevel = on }
+    function setProspectField(key, value) { _log("setProspectField", [key, value]) }
+    function removeProspectField(key) { _log("removeProspectField", [key]) }
+    function saveProspectData() { _log("saveProspectData", []) }
+    function setDataValue(key, value) { _log("setDataValue", [key, value]) }
+    function addDataField(key) { _log("addDataField", [key]) }
+    function removeDataField(key) { _log("removeDataField", [key]) }
+    function saveCollectedData() { _log("saveCollectedData", []); return true }
+    function clearAutoFill(key) { _log("clearAutoFill", [key]) }
+    function setDisposition(key) { _log("setDisposition", [key]); root.disposition = key }
+    function setDispositionSub(key) { _log("setDispositionSub", [key]); root.dispositionSub = key }
+    function setDispositionNote(note) { _log("setDispositionNote", [note]); root.dispositionNote = note }
 }
