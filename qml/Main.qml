@@ -42,6 +42,9 @@ ApplicationWindow {
     readonly property alias drawerSlot: drawerSlot
     readonly property alias incomingSlot: incomingSlot
     readonly property alias tour: tour
+    readonly property alias deviceSettings: deviceSettings
+    // The settings sheet is open (the header's settings button shows it as held down).
+    readonly property bool settingsOpen: deviceSettings.visible
     readonly property alias headerBar: headerBar
     readonly property alias sidebar: railSidebar
     readonly property alias navDrawer: drawer
@@ -72,8 +75,8 @@ ApplicationWindow {
         if (key === "followups" && !fromDrawer)
             dialer.refreshFollowUps()
     }
-    // The settings sheet lands here.
-    function openSettings() {}
+    // The settings sheet, over the whole window.
+    function openSettings() { deviceSettings.open() }
 
     // The element the tour highlights for a target key, or null. Never looks into the drawer.
     function tourTarget(key) {
@@ -298,6 +301,10 @@ ApplicationWindow {
             if (!win.previewTour)
                 store.setTourCompleted(true)
         }
+    }
+
+    DeviceSettings {
+        id: deviceSettings
     }
 
     SignOutConfirm {

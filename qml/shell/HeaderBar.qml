@@ -202,6 +202,7 @@ Rectangle {
             objectName: "settingsBtn"
             visible: root.shows.settings
             glyph: "settings"
+            selected: root.win ? root.win.settingsOpen === true : false
             Accessible.name: qsTr("Settings")
             onClicked: {
                 sysFlyout.dismiss()
@@ -213,6 +214,7 @@ Rectangle {
                 id: sysFlyout
                 anchorItem: settingsButton
                 anchorHovered: settingsButton.hovered
+                blocked: root.win ? root.win.settingsOpen === true : false
             }
         }
         HeaderButton {

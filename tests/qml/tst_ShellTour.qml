@@ -145,6 +145,7 @@ TestCase {
             { tag: "wide: settings row", width: 1100, key: "nav-settings", found: true },
             { tag: "tiny: no rail", width: 500, key: "nav-dialer", found: false },
             { tag: "the dialer page", width: 1100, key: "dialer-area", found: true },
+            { tag: "the calling-number card", width: 1100, key: "from-number", found: true, name: "fromNumberCard" },
             { tag: "unknown key", width: 1100, key: "nav-profile", found: false }
         ]
     }
@@ -155,5 +156,7 @@ TestCase {
         tryVerify(() => w.body.dialerLoader.item !== null)
         const t = w.tourTarget(d.key)
         compare(t !== null, d.found)
+        if (d.name)
+            compare(t.objectName, d.name)
     }
 }

@@ -1,0 +1,4 @@
+# The settings sheet.
+list(APPEND orvix_qml_files
+  settings/DeviceSettings.qml
+)

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import OrvixDialer
+
+// The settings sheet as the window opens it: from the rail, the drawer and the header.
+TestCase {
+    id: testCase
+    name: "ShellSettings"
+    width: 400
+    height: 300
+    visible: true
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+    Component {
+        id: fieldComponent
+        TextField { width: 200 }
+    }
+
+    function makeWin(width) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"] })
+        verify(w)
+        w.width = width
+        tryCompare(w.contentItem, "width", width)
+        // The tour would cover the window; it is not what these tests are about.
+        store._tourCompleted = true
+        return w
+    }
+    function init() {
+        app.loggedIn = true
+        store._tourCompleted = true
+        dialer.calls = []
+    }
+
+    function test_opensAndKeepsThePage_data() {
+        return [
+            { tag: "rail", width: 1100, fromDrawer: false },
+            { tag: "drawer", width: 500, fromDrawer: true }
+        ]
+    }
+    function test_opensAndKeepsThePage(d) {
+        const w = makeWin(d.width)
+        w.currentView = "contacts"
+        if (d.fromDrawer)
+            w.sidebarPinned = true
+        w.navigate("settings", d.fromDrawer)
+        tryCompare(w.deviceSettings, "visible", true)
+        compare(w.currentView, "contacts")
+        compare(w.sidebarPinned, false)
+        compare(dialer.calls.filter(c => c.name === "refreshFollowUps").length, 0)
+        // Held down however it was opened (hidden in the narrowest window, but still held).
+        verify(findChild(w.headerBar, "settingsBtn").selected)
+    }
+
+    function test_blocksTheWindowAndGivesFocusBack() {
+        const w = makeWin(1100)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        // The dialer page takes the focus when it is built: let it, then move it.
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        wait(50)
+        const field = createTemporaryObject(fieldComponent, w.contentItem, { "z": 5 })
+        field.forceActiveFocus()
+        tryVerify(() => field.activeFocus)
+        // Typing reaches the field while the sheet is closed...
+        keyClick(Qt.Key_7)
+        compare(field.text, "7")
+        w.openSettings()
+        tryCompare(w.deviceSettings, "opened", true)
+        // ...and nothing while it is open.
+        keyClick(Qt.Key_8)
+        compare(field.text, "7")
+        keyClick(Qt.Key_Escape)
+        tryCompare(w.deviceSettings, "visible", false)
+        verify(field.activeFocus)
+    }
+}
