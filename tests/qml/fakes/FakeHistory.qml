@@ -10,17 +10,31 @@ QtObject {
     // Every function call made on the fake: {"name", "args"}.
     property var _callLog: []
 
-    // HistoryCall maps {"id", "phone", "name", "outbound", "status", "createdAt", "durationSec", ...}.
+    // HistoryCall maps {"id", "number", "displayLabel", "prospectName", "outbound", "status", "createdAt", "duration", ...}.
     property var calls: []
     property bool loadingCalls: false
     property bool loadingMore: false
     property bool hasMore: false
     property string callsError: ""
     property string openCallId: ""
+    // The open call's detail.
+    property var messages: []
+    property var collectedData: []
+    property var prospect: ({})
+    property var currentCall: ({})
+    property string callSummary: ""
+    property bool loadingDetail: false
 
     function _log(name, args) { root._callLog = root._callLog.concat([{ "name": name, "args": args }]) }
 
     function refresh() { _log("refresh", []) }
     function loadMore() { _log("loadMore", []) }
     function openCall(callId) { _log("openCall", [callId]); root.openCallId = callId }
+    // Like the service: the rows of one number (its last ten digits), newest first as held.
+    function callsForNumber(phone) {
+        _log("callsForNumber", [phone])
+        const key = String(phone).replace(/[^0-9]/g, "").slice(-10)
+        return key.length === 0 ? [] : root.calls.filter(
+            c => String(c.number || "").replace(/[^0-9]/g, "").slice(-10) === key)
+    }
 }
