@@ -110,7 +110,9 @@ void CallController::finishCall(const QString& source)
     if (!m_callId.isEmpty() && length > 0) {
         m_wrapupRemaining = length;
         emit wrapupChanged();
-        m_wrapupTimer->start();
+        // Data entered during the call held the wrap-up already: it stays open until "Done".
+        if (!m_wrapupHeld)
+            m_wrapupTimer->start();
         if (m_answered && m_assist->enabled()) {
             m_callSummary.clear();
             m_summaryTries = 0;

@@ -65,7 +65,7 @@ Item {
         resident: false
         instant: true
         wanted: root._wanted("incall")
-        sourceComponent: PagePlaceholder { title: qsTr("In call"); opaque: true }
+        sourceComponent: InCallView {}
     }
     PageSlot {
         id: dialerSlot

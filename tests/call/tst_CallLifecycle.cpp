@@ -426,14 +426,30 @@ private slots:
         call().finishWrapup();
     }
 
+    // The countdown files the call on its own, unless the agent held the wrap-up, also when
+    // they did so during the call (entering data before the hang-up).
+    void wrapupCountsDownAndFiles_data()
+    {
+        QTest::addColumn<bool>("heldDuringCall");
+        QTest::newRow("counts down and files") << false;
+        QTest::newRow("held during the call: stays open") << true;
+    }
     void wrapupCountsDownAndFiles()
     {
+        QFETCH(bool, heldDuringCall);
         store()->setWrapupSeconds(2);
         QVERIFY(inProgress());
-        QSignalSpy wrapup(&call(), &CallController::wrapupChanged);
+        if (heldDuringCall)
+            call().holdWrapup();
         call().hangup();
         QCOMPARE(call().wrapupRemaining(), 2);
-        QVERIFY(waitForState(QStringLiteral("idle"), 4000));
+        QCOMPARE(waitForState(QStringLiteral("idle"), 4000), !heldDuringCall);
+        if (heldDuringCall) {
+            QCOMPARE(call().wrapupRemaining(), 2);
+            QCOMPARE(store()->callLog().size(), 0);
+            call().finishWrapup();
+        }
+        QCOMPARE(call().state(), QStringLiteral("idle"));
         QCOMPARE(store()->callLog().size(), 1);
         QVERIFY(call().callId().isEmpty());
     }

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 import zlib
 
@@ -238,6 +239,11 @@ class Sandbox:
                                      headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(req, timeout=10) as reply:
             return json.load(reply)
+
+    def requests(self, path):
+        """The bodies of the requests to one path so far, decoded."""
+        return [json.loads(r["body"] or "null")
+                for r in self.admin("requests?path=" + urllib.parse.quote(path))["requests"]]
 
     def operations(self, name):
         """The GraphQL requests of one operation so far, their variables decoded."""

@@ -27,6 +27,7 @@ class Node:
         states = acc.get_state_set()
         self.showing = states.contains(Atspi.StateType.SHOWING)
         self.focused = states.contains(Atspi.StateType.FOCUSED)
+        self.enabled = states.contains(Atspi.StateType.ENABLED)
         text = acc.get_text_iface()
         self.text = Atspi.Text.get_text(text, 0, -1) if text else ""
         comp = acc.get_component_iface()
@@ -36,8 +37,12 @@ class Node:
         return self.name or self.text
 
     def matches(self, role, name):
-        return ((role is None or self.role == role)
-                and (name is None or name == self.name or (not self.name and name == self.text)))
+        """name: the exact name (or text when it has none), or a test of the label."""
+        if role is not None and self.role != role:
+            return False
+        if callable(name):
+            return bool(name(self.label()))
+        return name is None or name == self.name or (not self.name and name == self.text)
 
     def __repr__(self):
         return "<%s %r%s>" % (self.role, self.label(), " focused" if self.focused else "")
@@ -127,10 +132,24 @@ class Ui:
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
 
+    @staticmethod
+    def place(node):
+        """The node's place on screen. The bus caches which interfaces an object has; for
+        controls built after the window first showed that list can lack the component, which a
+        fresh read brings."""
+        if node.rect is not None:
+            return node.rect
+        try:
+            node.acc.clear_cache()
+            comp = node.acc.get_component_iface()
+            return comp.get_extents(Atspi.CoordType.SCREEN) if comp else None
+        except gi.repository.GLib.Error:
+            return None  # gone while we looked
+
     def click(self, node):
         """A real mouse click on the node's centre. Qt gives some controls no place on screen
         (no component); those are reached with Tab, as from the keyboard, and pressed."""
-        r = node.rect
+        r = self.place(node)
         if r is not None and r.width > 0 and r.height > 0:
             self.xdotool("mousemove", "--sync", r.x + r.width // 2, r.y + r.height // 2,
                          "click", "1")

@@ -113,9 +113,11 @@ private slots:
         QVERIFY2(real, qPrintable(QStringLiteral("no service is published as \"%1\"").arg(contextName)));
 
         const QMetaObject* mo = fake->metaObject();
+        // Only what the fake declares: a fake of a list model inherits ListModel's own members.
+        const QMetaObject* base = mo->superClass() ? mo->superClass() : &QObject::staticMetaObject;
         QStringList missing;
         QSet<QByteArray> notifiers;
-        for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+        for (int i = base->propertyCount(); i < mo->propertyCount(); ++i) {
             const QMetaProperty p = mo->property(i);
             notifiers.insert(p.notifySignal().name());
             const QByteArray name = p.name();
@@ -124,7 +126,7 @@ private slots:
             if (real->indexOfProperty(name) < 0)
                 missing << QStringLiteral("property ") + QString::fromLatin1(name);
         }
-        for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+        for (int i = base->methodCount(); i < mo->methodCount(); ++i) {
             const QMetaMethod m = mo->method(i);
             const QByteArray name = m.name();
             // A QML property's own change signal matches the real NOTIFY only by chance.

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "InCallLogic.js" as Logic
+
+// Who is on the line and the call's status: the number (or the AI agent's name), the agent,
+// the status word or running time, the waiting callers, and the live marker with the media
+// figures while the call is answered.
+Rectangle {
+    id: root
+
+    // The in-call screen whose flags and functions this section reads.
+    property Item view: null
+    // The same screen untyped, for reading its own members.
+    readonly property var _v: root.view
+
+    readonly property bool live: !!root._v && root._v.live
+    readonly property bool calling: !!root._v && root._v.calling
+    // The number as this agent may see it, else the AI agent's name.
+    readonly property string title: root._v ? (root._v.shownNumber() !== ""
+        ? root._v.shownNumber() : root._v.maskText(call.agentName)) : ""
+    readonly property string agentText: root._v ? root._v.maskText(call.agentName) : ""
+    readonly property string status: root._v ? root._v.statusText() : ""
+
+    // Animations run only while seen and while the application is in front.
+    readonly property bool animate: root.visible && !Theme.reducedMotion
+        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+
+    // What the live extras leave of the card for the names; the meter and then the media path
+    // give way on narrow windows rather than push the card past its edge.
+    readonly property real _room: root.width - 36 - 52 - 16 - 80
+        - (badge.visible ? badge.implicitWidth + 16 : 0) - (root.live ? liveMarker.implicitWidth + 16 : 0)
+    readonly property bool _meterFits: root._room >= meter.implicitWidth + 16
+    readonly property bool _pathFits: root._room >= meter.implicitWidth + mediaPath.implicitWidth + 32
+
+    objectName: "headerCard"
+    visible: !!root._v && !root._v.simpleLayout
+    implicitHeight: 80
+    radius: Theme.radiusXl
+    color: Theme.surfaceHi
+    border.width: 1
+    border.color: Theme.borderSoft
+    clip: true
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: Logic.joinNonEmpty([root.title, root.agentText, root.status], ", ")
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        spacing: 16
+
+        Item {
+            Layout.preferredWidth: 52
+            Layout.preferredHeight: 52
+            Layout.alignment: Qt.AlignVCenter
+
+            Rectangle {
+                id: ring
+                objectName: "pulseRing"
+                anchors.centerIn: parent
+                width: 52
+                height: 52
+                radius: 26
+                color: root.live ? Theme.brandDark : Theme.amber
+                opacity: 0
+                visible: root.calling
+
+                ParallelAnimation {
+                    id: ringPulse
+                    running: root.calling && root.animate
+                    loops: Animation.Infinite
+                    NumberAnimation {
+                        target: ring; property: "opacity"
+                        from: 0.35; to: 0; duration: 1500; easing.type: Easing.OutQuad
+                    }
+                    NumberAnimation {
+                        target: ring; property: "scale"
+                        from: 1.0; to: 1.7; duration: 1500; easing.type: Easing.OutQuad
+                    }
+                    onRunningChanged: if (!ringPulse.running) { ring.opacity = 0; ring.scale = 1 }
+                }
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 52
+                height: 52
+                radius: 26
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.brand }
+                    GradientStop { position: 1; color: Theme.brandDark }
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    name: "user"
+                    size: 26
+                    color: "white"
+                }
+            }
+        }
+
+        ColumnLayout {
+            id: textColumn
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: 0
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 3
+
+            Label {
+                objectName: "headerTitle"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: root.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.text
+                font.family: Theme.fontMono
+                font.pixelSize: 20
+                font.bold: true
+            }
+
+            // Placed by hand: an empty agent label keeps its place and its 8-pixel gap.
+            Item {
+                objectName: "statusRow"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                implicitHeight: Math.max(agentLabel.implicitHeight, statusLabel.implicitHeight)
+
+                Label {
+                    id: agentLabel
+                    objectName: "headerAgent"
+                    anchors.verticalCenter: parent.verticalCenter
+                    // Cut only when the row would run past the card at the narrowest widths.
+                    width: Math.min(Math.ceil(agentMetrics.advanceWidth),
+                                    Math.max(0, textColumn.width - statusLabel.implicitWidth - 19))
+                    text: root.agentText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+                // The label's natural width: its own implicit width follows its elided text.
+                TextMetrics {
+                    id: agentMetrics
+                    font: agentLabel.font
+                    text: agentLabel.text
+                }
+                Rectangle {
+                    id: dot
+                    objectName: "headerDot"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: agentLabel.width + 8
+                    width: 3
+                    height: 3
+                    radius: 2
+                    color: Theme.textFaint
+                    visible: call.agentName !== ""
+                }
+                Label {
+                    id: statusLabel
+                    objectName: "headerStatus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: agentLabel.width + 8 + (dot.visible ? dot.width + 8 : 0)
+                    text: root.status
+                    textFormat: Text.PlainText
+                    color: root._v ? root._v.statusColor() : Theme.textDim
+                    font.family: Theme.fontMono
+                    font.pixelSize: 13
+                    font.bold: true
+                    Behavior on color { ColorAnimation { duration: 250 } }
+                }
+            }
+        }
+
+        QueueBadge {
+            id: badge
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        RowLayout {
+            id: liveMarker
+            objectName: "liveMarker"
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 6
+            visible: root.live
+
+            Rectangle {
+                id: liveDot
+                Layout.preferredWidth: 8
+                Layout.preferredHeight: 8
+                radius: 4
+                color: Theme.red
+
+                SequentialAnimation on opacity {
+                    id: liveBlink
+                    running: root.live && root.animate
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 1; to: 0.3; duration: 700 }
+                    NumberAnimation { from: 0.3; to: 1; duration: 700 }
+                    onRunningChanged: if (!liveBlink.running) liveDot.opacity = 1
+                }
+            }
+            Label {
+                text: qsTr("LIVE")
+                color: Theme.red
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                font.bold: true
+                font.letterSpacing: 1
+            }
+        }
+
+        BandwidthMeter {
+            id: meter
+            objectName: "headerMeter"
+            visible: root.live && root._meterFits
+        }
+
+        Label {
+            id: mediaPath
+            objectName: "mediaPath"
+            Layout.alignment: Qt.AlignVCenter
+            visible: root.live && call.mediaPath !== "" && root._pathFits
+            text: call.mediaPath
+            textFormat: Text.PlainText
+            color: Theme.textFaint
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+        }
+    }
+}

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+
+// A labelled call control of the simple layout's call bar: a glyph and a word on a pill, amber
+// while its "on" state (muted, on hold) holds. The user handles `clicked`.
+Button {
+    id: root
+
+    // The kit glyph drawn before the text; solid when its name says "-fill".
+    property string iconName: ""
+    // Paints the "on" state.
+    property bool active: false
+    // Only the glyph, for a card too narrow for every word; the word moves to the tooltip.
+    property bool iconOnly: false
+    // The pill's width with its word shown, whatever `iconOnly` says.
+    readonly property real fullWidth: leftPadding + rightPadding + 16 + 8 + wordMetrics.advanceWidth
+
+    TextMetrics {
+        id: wordMetrics
+        font.family: Theme.fontUi
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        text: root.text
+    }
+
+    implicitHeight: 44
+    leftPadding: 14
+    rightPadding: 14
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.4
+    Behavior on opacity {
+        NumberAnimation { duration: 160 }
+    }
+
+    Accessible.name: root.text
+
+    contentItem: RowLayout {
+        spacing: 8
+
+        Icon {
+            objectName: "pillIcon"
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            size: 16
+            name: root.iconName
+            filled: root.iconName.indexOf("-fill") >= 0
+            color: root.active ? Theme.amber : Theme.text
+        }
+        Text {
+            objectName: "pillText"
+            Layout.alignment: Qt.AlignVCenter
+            visible: !root.iconOnly
+            text: root.text
+            textFormat: Text.PlainText
+            color: root.active ? Theme.amber : Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
+    }
+
+    PlainToolTip {
+        visible: root.iconOnly && root.hovered
+        text: root.text
+    }
+
+    background: Rectangle {
+        objectName: "pillFace"
+        radius: 12
+        color: root.active ? Qt.rgba(0.96, 0.62, 0.07, 0.14)
+                           : root.hovered ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.03)
+        border.width: 1
+        border.color: root.active ? Theme.amber : Qt.rgba(1, 1, 1, 0.10)
+        Behavior on color {
+            ColorAnimation { duration: 160 }
+        }
+    }
+}

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "InCallLogic.js" as Logic
+
+// The agent's screen for one call, from dialling to the end of the wrap-up: one centred column
+// whose sections show and hide by the call's state, the account's features and the width. The
+// shell builds it when a call starts and drops it when the call is filed; every section is
+// built with it and only shown or hidden, so nothing is created mid-call.
+Rectangle {
+    id: root
+
+    // The call is answered and running.
+    readonly property bool live: Logic.isLive(call.state)
+    // A call attempt is up and not yet over.
+    readonly property bool calling: Logic.isCalling(call.state)
+    // Wide window: above 980 pixels.
+    readonly property bool wide: Logic.isWide(root.width)
+    // The live transcript shows.
+    readonly property bool transcriptOn: availability.liveTranscriptEnabled === true && root.calling
+    // The call bar sits under the transcript instead of at the bottom.
+    readonly property bool barInMiddle: root.wide && root.transcriptOn
+    // The call-assist panel replaces the Live Copilot board.
+    readonly property bool assistOn: call.assist.received === true && root.calling
+    // The account has the Live Copilot feature.
+    readonly property bool copilotOn: availability.copilotChecked === true && availability.copilotEnabled === true
+    // One call bar on top and the contact in its own column.
+    readonly property bool simpleLayout: root.wide && !root.copilotOn
+        && availability.liveTranscriptEnabled !== true && !root.assistOn
+
+    // The finished suggestions of this call.
+    readonly property alias suggestions: suggestions
+    // The add-to-call dialog; the call bars open it.
+    readonly property Item mergeDialog: mergeDialog
+    // The data-collection panel of the data card.
+    readonly property Item wideDataPanel: wideDataPanel
+
+    // Seconds as mm:ss.
+    function fmt(sec) {
+        return Logic.fmt(sec)
+    }
+    // The status word or the running time.
+    function statusText() {
+        return Logic.statusText(call.state, call.backendStatus, call.durationSec, {
+            "inProgress": qsTr("In Progress"), "ringing": qsTr("Ringing…"),
+            "connecting": qsTr("Connecting…"), "queued": qsTr("Queued"), "pending": qsTr("Pending"),
+            "completed": qsTr("Completed"), "failed": qsTr("Failed"), "ended": qsTr("Ended"),
+            "error": qsTr("Error")
+        })
+    }
+    function statusColor() {
+        const tone = Logic.statusTone(call.state, call.backendStatus)
+        return tone === "brandLight" ? Theme.brandLight : tone === "amber" ? Theme.amber : Theme.textDim
+    }
+    // Any text as this agent may see it: numbers masked when the agent may not see them.
+    function maskText(text) {
+        return Logic.masked(text, dialerPerms.masked === true, s => dialerPerms.maskPhone(s))
+    }
+    // The call's number as this agent may see it; "" without a number.
+    function shownNumber() {
+        return Logic.shownNumber(call.number, dialerPerms.masked === true, s => dialerPerms.maskPhone(s))
+    }
+    function callTitle() {
+        return Logic.callTitle(call.prospectName, root.shownNumber(), call.agentName)
+    }
+    function callSubtitle() {
+        return Logic.callSubtitle(call.prospectName, root.shownNumber(), call.agentName)
+    }
+    // Puts the cursor in the data board's first empty entry (or its add-a-field box).
+    function focusDataEntry() {
+        if (wideDataPanel && wideDataPanel.visible)
+            wideDataPanel.focusFirstEntry()
+    }
+
+    // The brief has something to say about this call's number.
+    readonly property bool _briefShown: Logic.briefShown(sideBrief)
+    readonly property bool _ended: call.state === "completed"
+
+    objectName: "inCallView"
+    color: Theme.bg
+
+    SuggestionHistory {
+        id: suggestions
+    }
+
+    ColumnLayout {
+        id: column
+        objectName: "inCallColumn"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: Theme.pagePadV
+        anchors.bottomMargin: Theme.pagePadV
+        width: Logic.columnWidth(root.width, root.wide, Theme.pagePadH)
+        spacing: 16
+
+        CallHeaderCard {
+            view: root
+            Layout.fillWidth: true
+            Layout.preferredHeight: 80
+        }
+
+        SimpleCallBar {
+            objectName: "simpleCallBar"
+            view: root
+            visible: root.simpleLayout
+            Layout.fillWidth: true
+        }
+
+        CallEndedBanner {
+            id: endBanner
+            objectName: "endBanner"
+            view: root
+            visible: root._ended && call.endReason !== ""
+            Layout.fillWidth: true
+            Layout.preferredHeight: 46
+        }
+
+        PreCallBrief {
+            id: columnBrief
+            objectName: "preCallBrief"
+            phone: call.number
+            visible: !root.simpleLayout && root.calling && !root.live
+                     && Logic.briefShown(columnBrief)
+            Layout.fillWidth: true
+        }
+
+        CallSummaryCard {
+            id: summaryCard
+            objectName: "summaryCard"
+            view: root
+            visible: root._ended && call.assist.enabled === true
+                     && (call.summaryLoading === true || call.callSummary !== "")
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(summaryCard.implicitHeight + 24, 260)
+            Layout.maximumHeight: Math.max(90, 0.28 * root.height)
+        }
+
+        SuggestionStrip {
+            id: copilotCard
+            objectName: "copilotCard"
+            view: root
+            visible: !root.copilotOn && (call.suggestion !== "" || call.suggestionPending === true)
+            Layout.fillWidth: true
+            Layout.preferredHeight: 84
+            Layout.minimumHeight: 84
+        }
+
+        CopilotBoard {
+            objectName: "copilotBoardNarrow"
+            view: root
+            visible: root.copilotOn && !root.wide && root.calling && !root.assistOn
+            Layout.fillWidth: true
+            Layout.preferredHeight: 190
+            Layout.minimumHeight: 190
+        }
+
+        AssistPanel {
+            objectName: "assistPanelNarrow"
+            visible: root.assistOn && !root.wide
+            Layout.fillWidth: true
+            Layout.preferredHeight: 260
+            Layout.minimumHeight: 160
+        }
+
+        Rectangle {
+            objectName: "transcriptCardNarrow"
+            visible: root.transcriptOn && !root.wide
+            Layout.fillWidth: true
+            Layout.preferredHeight: 220
+            Layout.minimumHeight: 160
+            radius: Theme.radiusXl
+            color: Theme.surfaceDeep
+            border.width: 1
+            border.color: Theme.borderSoft
+
+            TranscriptPanel {
+                anchors.fill: parent
+                view: root
+            }
+        }
+
+        RowLayout {
+            objectName: "panelRow"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 18
+
+            Rectangle {
+                objectName: "dataCard"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 0
+                Layout.minimumHeight: 120
+                clip: true
+                radius: Theme.radiusXl
+                color: Theme.surfacePanel
+                border.width: 1
+                border.color: Theme.borderSoft
+
+                DataCollectionPanel {
+                    id: wideDataPanel
+                    anchors.fill: parent
+                    showProspect: !root.simpleLayout
+                }
+            }
+
+            ColumnLayout {
+                objectName: "sideColumn"
+                visible: root.simpleLayout && (root._briefShown || call.hasProspect === true)
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                Layout.preferredWidth: 360
+                Layout.minimumWidth: 300
+                Layout.maximumWidth: 380
+                spacing: 12
+
+                PreCallBrief {
+                    id: sideBrief
+                    objectName: "sideBrief"
+                    phone: call.number
+                    Layout.fillWidth: true
+                }
+                ContactPanel {
+                    objectName: "contactPanel"
+                    view: root
+                    visible: call.hasProspect === true
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+                // Keeps the brief at the top when there is no contact below it.
+                Item {
+                    visible: call.hasProspect !== true
+                    Layout.fillHeight: true
+                }
+            }
+
+            ColumnLayout {
+                objectName: "transcriptColumn"
+                visible: root.transcriptOn && root.wide
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                Layout.preferredWidth: 340
+                Layout.minimumWidth: 260
+                Layout.maximumWidth: 340
+                spacing: 10
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    radius: Theme.radiusXl
+                    color: Theme.surfacePanel
+                    border.width: 1
+                    border.color: Theme.borderSoft
+
+                    TranscriptPanel {
+                        anchors.fill: parent
+                        view: root
+                    }
+                }
+                CallBar {
+                    objectName: "callBarMiddle"
+                    view: root
+                    visible: root.barInMiddle
+                    Layout.fillWidth: true
+                }
+            }
+
+            CopilotBoard {
+                objectName: "copilotBoardWide"
+                view: root
+                visible: root.copilotOn && root.wide && root.calling && !root.assistOn
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                Layout.preferredWidth: 360
+                Layout.minimumWidth: 320
+                Layout.maximumWidth: 360
+            }
+
+            AssistPanel {
+                objectName: "assistPanelWide"
+                visible: root.assistOn && root.wide
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                Layout.preferredWidth: 360
+                Layout.minimumWidth: 320
+                Layout.maximumWidth: 360
+            }
+        }
+
+        CallBar {
+            objectName: "callBarBottom"
+            view: root
+            visible: !root.barInMiddle && !root.simpleLayout
+            Layout.fillWidth: true
+        }
+
+        DispositionCard {
+            id: dispBox
+            objectName: "dispBox"
+            view: root
+            visible: root._ended
+            Layout.fillWidth: true
+        }
+
+        WrapupBar {
+            objectName: "wrapupBar"
+            view: root
+            visible: root._ended
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: column.width
+            Layout.bottomMargin: 4
+        }
+    }
+
+    MergeDialog {
+        id: mergeDialog
+        objectName: "mergeDialog"
+        view: root
+        anchors.centerIn: parent
+        z: 20
+    }
+
+    ConferenceToast {
+        objectName: "mergeError"
+        view: root
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.pagePadV
+        z: 10
+    }
+}

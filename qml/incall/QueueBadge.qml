@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "InCallLogic.js" as Logic
+
+// How many other inbound calls wait while the agent is on this one; hovering names them.
+Rectangle {
+    id: qb
+
+    readonly property int count: typeof incoming !== "undefined" && incoming ? incoming.count : 0 // qmllint disable
+    // The count with its word: one caller "waiting", more "in queue".
+    readonly property string label: qb.count + (qb.count === 1 ? qsTr(" waiting") : qsTr(" in queue"))
+    // The waiting callers, numbers masked for an agent who may not see them.
+    readonly property string tooltipText: qsTr("Waiting: ") + Logic.queueEntries(
+        typeof incoming !== "undefined" && incoming ? incoming.incomingCalls : [], // qmllint disable
+        qb._masked, qb._maskPhone)
+    readonly property alias hovered: qbHover.containsMouse
+
+    readonly property bool _masked: typeof dialerPerms !== "undefined" && !!dialerPerms && dialerPerms.masked // qmllint disable
+    function _maskPhone(s) { return dialerPerms.maskPhone(s) } // qmllint disable
+
+    objectName: "queueBadge"
+    visible: qb.count > 0
+    radius: 14
+    color: Qt.rgba(0.96, 0.62, 0.07, 0.16)
+    border.width: 1
+    border.color: Theme.amber
+    implicitHeight: 30
+    implicitWidth: qbRow.implicitWidth + 22
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: qb.label
+    Accessible.description: qb.tooltipText
+
+    SequentialAnimation on opacity {
+        id: pulse
+        running: qb.visible && !Theme.reducedMotion
+                 && Qt.application.state === Qt.ApplicationActive // qmllint disable
+        loops: Animation.Infinite
+        NumberAnimation { from: 1.0; to: 0.55; duration: 900 }
+        NumberAnimation { from: 0.55; to: 1.0; duration: 900 }
+        onRunningChanged: if (!pulse.running) qb.opacity = 1
+    }
+
+    RowLayout {
+        id: qbRow
+        anchors.centerIn: parent
+        spacing: 6
+
+        Icon {
+            name: "phone-fill"
+            filled: true
+            size: 13
+            color: Theme.amber
+        }
+        Text {
+            objectName: "queueLabel"
+            text: qb.label
+            textFormat: Text.PlainText
+            color: Theme.amber
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            font.bold: true
+        }
+    }
+
+    // Hover only: a click on the badge does nothing.
+    MouseArea {
+        id: qbHover
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+    }
+
+    PlainToolTip {
+        objectName: "queueTip"
+        visible: qbHover.containsMouse
+        delay: 0
+        text: qb.tooltipText
+    }
+}

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+
+// The simple layout's one card on top: who the call is with, its status, the current nudge
+// and every call control in one row. Stays through the wrap-up with the final status only.
+Rectangle {
+    id: root
+
+    // The in-call screen whose flags and functions this section reads.
+    property Item view: null
+
+    readonly property var _v: root.view
+    readonly property bool _live: root._v ? root._v.live === true : false
+    readonly property bool _calling: root._v ? root._v.calling === true : false
+    readonly property bool _ringing: call.state === "ringing"
+    // Endless animations run only while someone can see them.
+    readonly property bool _animate: root.visible && !Theme.reducedMotion
+        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+
+    // The row with every word shown, the name and the nudge at their narrowest; a narrower card
+    // shows the labelled controls as glyphs only and drops the traffic meter rather than
+    // pushing the controls past its edge.
+    readonly property real _fullNeed: 30 + 44 + 14 + 120 + 14 + statusChip.implicitWidth
+        + (nudgePill.visible ? 14 + 120 : 0) + (queueBadge.visible ? 14 + queueBadge.implicitWidth : 0)
+        + (root._live ? 14 + meter.implicitWidth : 0) + 14
+        + muteBtn.fullWidth + holdBtn.fullWidth + mergeBtn.fullWidth + 3 * 6
+        + noise.implicitWidth + 6 + 1 + 6 + topEndBtn.implicitWidth
+    readonly property bool compact: root.width < root._fullNeed
+
+    implicitWidth: topRow.implicitWidth + 30
+    implicitHeight: topRow.implicitHeight + 24
+    radius: Theme.radiusXl
+    color: Theme.surfaceHi
+    border.width: 1
+    border.color: root._ringing ? Qt.rgba(0.96, 0.62, 0.07, 0.35) : Theme.borderSoft
+    clip: true
+
+    RowLayout {
+        id: topRow
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 16
+        anchors.rightMargin: 14
+        spacing: 14
+
+        Rectangle {
+            objectName: "avatar"
+            Layout.preferredWidth: 44
+            Layout.preferredHeight: 44
+            radius: 22
+            color: Theme.brand
+
+            Label {
+                objectName: "initial"
+                anchors.centerIn: parent
+                visible: call.prospectName !== ""
+                text: call.prospectName.charAt(0).toUpperCase()
+                textFormat: Text.PlainText
+                color: "white"
+                font.family: Theme.fontUi
+                font.pixelSize: 16
+                font.bold: true
+            }
+            Icon {
+                anchors.centerIn: parent
+                visible: call.prospectName === ""
+                name: "user"
+                size: 20
+                color: "white"
+            }
+        }
+
+        ColumnLayout {
+            objectName: "identity"
+            // Shrinks (to a floor) when the card is tight; never wider than the name needs.
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(120, implicitWidth)
+            Layout.maximumWidth: Math.min(340, implicitWidth)
+            spacing: 2
+
+            Label {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: root._v ? root._v.callTitle() : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 16
+                font.bold: true
+            }
+            Label {
+                objectName: "subtitle"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root._v ? root._v.callSubtitle() : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+            }
+        }
+
+        Rectangle {
+            id: statusChip
+            objectName: "statusChip"
+
+            readonly property color tone: root._live ? Theme.green : root._ringing ? Theme.amber : Theme.textDim
+            readonly property string word: root._live ? qsTr("Live") : root._v ? root._v.statusText() : ""
+
+            implicitHeight: 30
+            implicitWidth: statusRow.implicitWidth + 24
+            radius: 15
+            color: Qt.rgba(statusChip.tone.r, statusChip.tone.g, statusChip.tone.b, 0.12)
+            border.width: 1
+            border.color: Qt.rgba(statusChip.tone.r, statusChip.tone.g, statusChip.tone.b, 0.45)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: statusChip.word + (root._live && root._v ? " " + root._v.fmt(call.durationSec) : "")
+
+            RowLayout {
+                id: statusRow
+                anchors.centerIn: parent
+                spacing: 8
+
+                Rectangle {
+                    id: dot
+                    objectName: "statusDot"
+                    Layout.preferredWidth: 8
+                    Layout.preferredHeight: 8
+                    radius: 4
+                    color: statusChip.tone
+
+                    SequentialAnimation on opacity {
+                        running: root._calling && root._animate
+                        loops: Animation.Infinite
+                        alwaysRunToEnd: true
+                        NumberAnimation { to: 0.3; duration: 700 }
+                        NumberAnimation { to: 1; duration: 700 }
+                    }
+                }
+                Label {
+                    objectName: "statusWord"
+                    text: statusChip.word
+                    textFormat: Text.PlainText
+                    color: statusChip.tone
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+                Label {
+                    objectName: "statusTime"
+                    visible: root._live
+                    text: root._v ? root._v.fmt(call.durationSec) : ""
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.fontMono
+                    font.pixelSize: 13
+                }
+            }
+
+            HoverHandler {
+                id: statusHover
+            }
+            PlainToolTip {
+                objectName: "mediaPathTip"
+                visible: statusHover.hovered && call.mediaPath !== ""
+                text: call.mediaPath
+            }
+        }
+
+        Rectangle {
+            id: nudgePill
+            objectName: "topNudgePill"
+            visible: call.state === "in-progress" && call.nudge.kind !== ""
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(100, implicitWidth)
+            Layout.maximumWidth: Math.min(300, implicitWidth)
+            implicitWidth: topNudge.implicitWidth + 20
+            implicitHeight: 26
+            radius: 13
+            color: Qt.rgba(0.96, 0.62, 0.07, 0.11)
+            border.width: 1
+            border.color: Qt.rgba(0.96, 0.62, 0.07, 0.38)
+
+            RowLayout {
+                id: topNudge
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 5
+
+                Icon {
+                    Layout.preferredWidth: 11
+                    Layout.preferredHeight: 11
+                    size: 11
+                    name: "clock"
+                    color: Theme.amber
+                }
+                Label {
+                    objectName: "topNudgeText"
+                    Layout.fillWidth: true
+                    text: call.nudge.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.amber
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                }
+                Icon {
+                    objectName: "topNudgeClose"
+                    Layout.preferredWidth: 10
+                    Layout.preferredHeight: 10
+                    size: 10
+                    name: "x"
+                    color: Theme.amber
+
+                    MouseArea {
+                        objectName: "dismiss"
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        cursorShape: Qt.PointingHandCursor
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Dismiss")
+                        onClicked: call.nudge.dismiss()
+                    }
+                }
+            }
+        }
+
+        QueueBadge {
+            id: queueBadge
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        BandwidthMeter {
+            id: meter
+            objectName: "bandwidth"
+            visible: root._live && !root.compact
+        }
+
+        RowLayout {
+            objectName: "controls"
+            visible: call.state !== "completed"
+            spacing: 6
+
+            CallPill {
+                id: muteBtn
+                objectName: "topMute"
+                iconOnly: root.compact
+                iconName: call.muted ? "mic-off-fill" : "mic-fill"
+                text: call.muted ? qsTr("Unmute") : qsTr("Mute")
+                active: call.muted
+                enabled: root._live
+                onClicked: call.toggleMute()
+            }
+            CallPill {
+                id: holdBtn
+                objectName: "topHold"
+                iconOnly: root.compact
+                iconName: "pause"
+                text: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
+                active: call.othersHeld || call.holdPending
+                enabled: root._live && !call.holdPending
+                onClicked: call.toggleHold()
+            }
+            CallPill {
+                id: mergeBtn
+                objectName: "topMerge"
+                iconOnly: root.compact
+                iconName: "plus"
+                text: call.merging ? qsTr("Adding…") : qsTr("Add call")
+                enabled: root._live && !call.merging
+                onClicked: {
+                    if (root._v && root._v.mergeDialog)
+                        root._v.mergeDialog.open()
+                }
+            }
+            NoiseToggle {
+                id: noise
+                objectName: "topNoise"
+                implicitHeight: 44
+            }
+            Rectangle {
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: 28
+                color: Qt.rgba(1, 1, 1, 0.10)
+            }
+            Button {
+                id: topEndBtn
+                objectName: "topEndBtn"
+                implicitHeight: 44
+                leftPadding: 18
+                rightPadding: 18
+                hoverEnabled: true
+                text: root._live ? qsTr("End call") : qsTr("Cancel")
+                scale: pressed ? 0.96 : 1
+                Behavior on scale {
+                    NumberAnimation { duration: 90; easing.type: Easing.OutCubic }
+                }
+                Accessible.name: topEndBtn.text
+                onClicked: call.hangup()
+
+                contentItem: RowLayout {
+                    spacing: 8
+
+                    Icon {
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        name: "phone-fill"
+                        filled: true
+                        size: 16
+                        color: "white"
+                        rotation: 135
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignVCenter
+                        text: topEndBtn.text
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 14
+                        font.bold: true
+                    }
+                }
+                background: Rectangle {
+                    radius: 12
+                    color: topEndBtn.hovered ? "#f43f5e" : Theme.red
+                }
+            }
+        }
+    }
+}

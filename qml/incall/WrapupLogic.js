@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+.pragma library
+
+// The end of a call: how its end reason reads, what the summary card says, and what the
+// wrap-up countdown shows.
+
+const severeWords = ["disconnect", "fail", "reject"]
+const warnWords = ["no answer", "busy", "cancel"]
+
+function _hasAny(text, words) {
+    return words.some(w => text.indexOf(w) >= 0)
+}
+
+// "severe", "warn" or "neutral" for an end reason; severe wins over warn.
+function severity(reason) {
+    const r = String(reason || "").toLowerCase()
+    if (_hasAny(r, severeWords))
+        return "severe"
+    if (_hasAny(r, warnWords))
+        return "warn"
+    return "neutral"
+}
+
+// Icon of the call-ended banner for a severity.
+function severityIcon(sev) {
+    return sev === "severe" ? "phone-off" : sev === "warn" ? "call-end" : "check"
+}
+
+// Labels of the mandatory playbook items not covered, in playbook order.
+function missedItems(stages) {
+    const out = []
+    for (const stage of (stages || [])) {
+        for (const item of ((stage && stage.items) || [])) {
+            if (item && item.mandatory && !item.covered)
+                out.push(String(item.label || ""))
+        }
+    }
+    return out
+}
+
+// The summary card shows while a summary is awaited or written, on calls run with call assist.
+function summaryShown(state, assistEnabled, loading, summary) {
+    return state === "completed" && !!assistEnabled && (!!loading || String(summary || "") !== "")
+}
+
+// Whether the summary card shows the "being written" placeholder instead of a summary.
+function summaryPending(loading, summary) {
+    return !!loading && String(summary || "") === ""
+}
+
+// The countdown label shows the hold whenever the wrap-up is held: a hold placed during the call
+// keeps the wrap-up open as one placed in it does.
+function holdShown(wrapupHeld) {
+    return !!wrapupHeld
+}
+
+// True when the countdown may file the call at its next step: pending edits must be in by then.
+function filingNext(state, remaining, holdStopsCountdown) {
+    return state === "completed" && remaining <= 1 && !holdStopsCountdown
+}

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// The add-to-call dialog (what it hands to the call controller, how it closes, that it blocks
+// the screen beneath) and the conference failure toast (what it shows and for how long).
+TestCase {
+    id: testCase
+    name: "InCallMerge"
+    width: 400
+    height: 480
+    visible: true
+    when: windowShown
+
+    // The screen beneath: counts clicks and takes typed keys.
+    Item {
+        id: page
+        anchors.fill: parent
+
+        property int clicks: 0
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: page.clicks += 1
+        }
+        TextInput {
+            id: field
+            width: 200
+            height: 30
+        }
+    }
+
+    Component {
+        id: dialogComponent
+        MergeDialog {}
+    }
+    Component {
+        id: toastComponent
+        ConferenceToast {}
+    }
+
+    function init() {
+        call.calls = []
+        page.clicks = 0
+        field.text = ""
+        field.forceActiveFocus()
+        verify(field.activeFocus)
+        // The fixture reacts when nothing covers it.
+        keyClick(Qt.Key_X)
+        compare(field.text, "x")
+        mouseClick(page, 380, 460)
+        compare(page.clicks, 1)
+        page.clicks = 0
+        field.text = ""
+        field.forceActiveFocus()
+    }
+
+    function openDialog() {
+        const d = createTemporaryObject(dialogComponent, testCase)
+        d.open()
+        tryCompare(d.popup, "opened", true)
+        return d
+    }
+
+    function sent() {
+        return call.calls.filter((c) => c.name === "mergeParticipant").map((c) => c.args[0])
+    }
+
+    function test_opensWithFocusInTheNumber() {
+        const d = openDialog()
+        verify(d.numberField.activeFocus)
+        verify(!field.activeFocus)
+    }
+
+    // Return or the button hands over the trimmed text as typed; a blank entry sends nothing.
+    function test_submit_data() {
+        return [
+            { tag: "return", typed: "  98765 43210 ", how: "return", sent: ["98765 43210"] },
+            { tag: "button", typed: "+91 98765-43210", how: "button", sent: ["+91 98765-43210"] },
+            { tag: "letters kept", typed: "ext 12", how: "return", sent: ["ext 12"] },
+            { tag: "blanks, return", typed: "   ", how: "return", sent: [] },
+            { tag: "blanks, button", typed: "   ", how: "button", sent: [] },
+            { tag: "empty, return", typed: "", how: "return", sent: [] },
+        ]
+    }
+    function test_submit(d) {
+        const dlg = openDialog()
+        dlg.numberField.text = d.typed
+        const add = findChild(dlg.popup.contentItem, "mergeAdd")
+        compare(add.enabled, d.sent.length > 0)
+        if (d.how === "return")
+            keyClick(Qt.Key_Return)
+        else
+            mouseClick(add)
+        compare(sent(), d.sent)
+        if (d.sent.length === 0) {
+            verify(dlg.popup.opened)
+            compare(dlg.numberField.text, d.typed)
+            return
+        }
+        tryCompare(dlg.popup, "visible", false)
+        compare(dlg.numberField.text, "")
+        verify(field.activeFocus, "focus did not come back")
+    }
+
+    // Cancel, Escape or a press outside close without sending and keep the number.
+    function test_closeKeepsNumber_data() {
+        return [ { tag: "escape", how: "escape" }, { tag: "cancel", how: "cancel" },
+                 { tag: "outside", how: "outside" } ]
+    }
+    function test_closeKeepsNumber(d) {
+        const dlg = openDialog()
+        keyClick(Qt.Key_5)
+        keyClick(Qt.Key_5)
+        compare(dlg.numberField.text, "55")
+        if (d.how === "escape")
+            keyClick(Qt.Key_Escape)
+        else if (d.how === "cancel")
+            mouseClick(findChild(dlg.popup.contentItem, "mergeCancel"))
+        else
+            mouseClick(page, 380, 460)
+        tryCompare(dlg.popup, "visible", false)
+        compare(sent(), [])
+        compare(page.clicks, 0)
+        verify(field.activeFocus, "focus did not come back")
+        keyClick(Qt.Key_B)
+        compare(field.text, "b")
+        dlg.open()
+        tryCompare(dlg.popup, "opened", true)
+        compare(dlg.numberField.text, "55")
+    }
+
+    // Keys and clicks meant for the screen beneath reach nothing while the dialog is open.
+    function test_blocksTheScreen() {
+        const dlg = openDialog()
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_B)
+        keyClick(Qt.Key_Up)
+        compare(field.text, "")
+        verify(!field.activeFocus)
+        verify(dlg.popup.opened)
+        mousePress(page, 380, 460)
+        compare(page.clicks, 0)
+        mouseRelease(page, 380, 460)
+        compare(page.clicks, 0)
+    }
+
+    // The toast: the message as plain text, the reply body only in the log, one line.
+    function test_toastText_data() {
+        return [
+            { tag: "merge failure", sig: "mergeFailed", msg: "No calling number selected",
+              shown: "No calling number selected", logged: false },
+            { tag: "hold failure", sig: "holdFailed", msg: "Hold isn’t available on this call",
+              shown: "Hold isn’t available on this call", logged: false },
+            { tag: "markup stays text", sig: "mergeFailed", msg: "<b>Busy</b><img src=\"http://127.0.0.1:9/x.png\">",
+              shown: "<b>Busy</b><img src=\"http://127.0.0.1:9/x.png\">", logged: false },
+            { tag: "reply body to the log", sig: "mergeFailed",
+              msg: "Error transferring - server replied: Bad Request [HTTP 400: {\"error\":\"token <secret>\"}]",
+              shown: "Error transferring - server replied: Bad Request", logged: true },
+            { tag: "body with brackets and lines", sig: "mergeFailed",
+              msg: "Server error [HTTP 502: <html>\n[upstream] down</html>]",
+              shown: "Server error", logged: true },
+            { tag: "only the tail", sig: "mergeFailed", msg: " [HTTP 503: busy]",
+              shown: "HTTP 503", logged: true },
+            { tag: "newlines flattened", sig: "mergeFailed", msg: "Could not add\n123 to the call",
+              shown: "Could not add 123 to the call", logged: false },
+        ]
+    }
+    function test_toastText(d) {
+        const toast = createTemporaryObject(toastComponent, testCase)
+        verify(!toast.visible)
+        if (d.logged)
+            ignoreWarning("[Call] conference action failed: " + d.msg)
+        call[d.sig](d.msg)
+        verify(toast.visible)
+        const label = findChild(toast, "mergeErrTxt")
+        compare(label.text, d.shown)
+        compare(label.textFormat, Text.PlainText)
+        compare(toast.Accessible.name, d.shown)
+    }
+
+    // A long message never makes the toast wider than its cap; the text elides instead.
+    function test_toastElides_data() {
+        return [ { tag: "cap 352 in a 400 window", host: 400, cap: 352 },
+                 { tag: "cap 520 in a wide window", host: 1200, cap: 520 } ]
+    }
+    function test_toastElides(d) {
+        const holder = createTemporaryObject(holderComponent, testCase, { "width": d.host })
+        const toast = createTemporaryObject(toastComponent, holder)
+        compare(toast.maxWidth, d.cap)
+        call.mergeFailed("The calling service refused the participant because the destination number is on the account's do-not-call list and cannot be dialled from this calling number")
+        compare(toast.width, d.cap)
+        const label = findChild(toast, "mergeErrTxt")
+        verify(label.truncated)
+        verify(label.width <= toast.width - 28)
+        compare(label.lineCount, 1)
+    }
+    Component {
+        id: holderComponent
+        Item { height: 100 }
+    }
+
+    // One toast for both signals: the later message replaces the earlier and keeps it up for
+    // the full time again; then it goes.
+    function test_toastReplacedThenGone() {
+        const toast = createTemporaryObject(toastComponent, testCase)
+        compare(toast.timer.interval, 4000)
+        call.holdFailed("Hold isn’t available on this call")
+        verify(toast.timer.running)
+        toast.timer.stop()
+        call.mergeFailed("No calling number selected")
+        compare(findChild(toast, "mergeErrTxt").text, "No calling number selected")
+        verify(toast.timer.running, "a later failure did not start the time again")
+        verify(toast.visible)
+        tryCompare(toast, "visible", false, 6000)
+        compare(toast.message, "")
+    }
+}

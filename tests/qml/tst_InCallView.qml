@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// The in-call screen's frame and header card: which sections show in each call state, layout
+// mode and account, where the column sits, what the header says, and that a masked agent sees
+// no full number in it.
+Item {
+    id: host
+    width: 1300
+    height: 900
+
+    Component {
+        id: viewComponent
+        InCallView {}
+    }
+    Component {
+        id: pageHostComponent
+        PageHost {
+            width: 900
+            height: 700
+            loggedIn: true
+            loading: false
+            accessChecked: true
+            dialerAccess: true
+            canDial: true
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "InCallView"
+        when: windowShown
+
+        // Every section the frame shows or hides by its rules.
+        readonly property var sections: [
+            "headerCard", "simpleCallBar", "endBanner", "preCallBrief", "summaryCard", "copilotCard",
+            "copilotBoardNarrow", "assistPanelNarrow", "transcriptCardNarrow", "dataCard", "sideColumn",
+            "transcriptColumn", "copilotBoardWide", "assistPanelWide", "callBarBottom", "callBarMiddle",
+            "dispBox", "wrapupBar"
+        ]
+        readonly property string number: "+919876543210"
+
+        function init() {
+            call.state = "idle"
+            call.number = testCase.number
+            call.agentName = "Renewals coach"
+            call.backendStatus = ""
+            call.endReason = ""
+            call.durationSec = 0
+            call.mediaPath = ""
+            call.othersHeld = false
+            call.merging = false
+            call.assist.received = false
+            call.assist.enabled = false
+            call.summaryLoading = false
+            call.callSummary = ""
+            call.suggestion = ""
+            call.suggestionPending = false
+            call.prospectName = ""
+            call.hasProspect = false
+            call.wrapupRemaining = 0
+            call.wrapupHeld = false
+            availability.liveTranscriptEnabled = false
+            availability.copilotChecked = true
+            availability.copilotEnabled = false
+            dialer.brief = { "phone": "", "loading": false, "calls": [] }
+            dialer.followUps = []
+            incoming.incomingCalls = []
+            dialerPerms.masked = false
+        }
+
+        // A brief with a last call for the call's number.
+        function serveBrief() {
+            dialer.brief = { "phone": "9876543210", "loading": false,
+                             "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed",
+                                         "summary": "Asked for the renewal quote." }] }
+        }
+
+        // Sets the call and account of a table row.
+        function serve(d) {
+            const c = d.call || {}
+            for (const k in c)
+                call[k] = c[k]
+            if (d.assist) {
+                call.assist.received = d.assist.received === true
+                call.assist.enabled = d.assist.enabled === true
+            }
+            const a = d.account || {}
+            availability.liveTranscriptEnabled = a.transcript === true
+            availability.copilotEnabled = a.copilot === true
+            if (d.brief)
+                serveBrief()
+        }
+
+        function makeView(w) {
+            const v = createTemporaryObject(viewComponent, host, { "width": w, "height": host.height })
+            verify(v)
+            return v
+        }
+        function section(v, name) {
+            const s = findChild(v, name)
+            verify(s, "no section " + name)
+            return s
+        }
+        function shownSections(v) {
+            return sections.filter(n => section(v, n).visible)
+        }
+
+        // Live, held, merging, ended by each cause, wrap-up counting and held, error; narrow,
+        // wide and simple; with and without transcript, Live Copilot and call assist.
+        function test_whatShows_data() {
+            const live = { "state": "in-progress", "backendStatus": "in-progress", "durationSec": 75 }
+            const ended = (bs, reason) => ({ "state": "completed", "backendStatus": bs, "endReason": reason, "durationSec": 75 })
+            const endSections = ["headerCard", "endBanner", "dataCard", "callBarBottom", "dispBox", "wrapupBar"]
+            const simpleEnd = ["simpleCallBar", "endBanner", "dataCard", "dispBox", "wrapupBar"]
+            return [
+                { tag: "connecting, narrow", w: 700, call: { "state": "connecting" }, brief: true,
+                  status: "Connecting…", shows: ["headerCard", "preCallBrief", "dataCard", "callBarBottom"] },
+                { tag: "connecting, simple", w: 1200, call: { "state": "connecting" }, brief: true,
+                  shows: ["simpleCallBar", "dataCard", "sideColumn"] },
+                { tag: "connecting, no brief", w: 700, call: { "state": "connecting" },
+                  status: "Connecting…", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                { tag: "ringing, narrow, transcript", w: 700, call: { "state": "ringing" }, brief: true, account: { "transcript": true },
+                  status: "Ringing…", shows: ["headerCard", "preCallBrief", "transcriptCardNarrow", "dataCard", "callBarBottom"] },
+                { tag: "ringing, wide, transcript", w: 1200, call: { "state": "ringing" }, brief: true, account: { "transcript": true },
+                  status: "Ringing…", shows: ["headerCard", "preCallBrief", "dataCard", "transcriptColumn", "callBarMiddle"] },
+                { tag: "ringing, narrow, copilot", w: 700, call: { "state": "ringing" }, account: { "copilot": true },
+                  status: "Ringing…", shows: ["headerCard", "copilotBoardNarrow", "dataCard", "callBarBottom"] },
+                { tag: "ringing, assist before the answer", w: 700, call: { "state": "ringing" }, account: { "copilot": true },
+                  assist: { "received": true }, status: "Ringing…", shows: ["headerCard", "assistPanelNarrow", "dataCard", "callBarBottom"] },
+                { tag: "in progress, narrow", w: 700, call: live, brief: true,
+                  status: "01:15", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                { tag: "in progress, narrow, copilot", w: 700, call: live, account: { "copilot": true },
+                  status: "01:15", shows: ["headerCard", "copilotBoardNarrow", "dataCard", "callBarBottom"] },
+                { tag: "in progress, wide, copilot", w: 1200, call: live, account: { "copilot": true },
+                  status: "01:15", shows: ["headerCard", "dataCard", "copilotBoardWide", "callBarBottom"] },
+                { tag: "in progress, wide, copilot, assist", w: 1200, call: live, account: { "copilot": true }, assist: { "received": true },
+                  status: "01:15", shows: ["headerCard", "dataCard", "assistPanelWide", "callBarBottom"] },
+                { tag: "in progress, wide, all features", w: 1200, call: live, account: { "copilot": true, "transcript": true },
+                  status: "01:15", shows: ["headerCard", "dataCard", "transcriptColumn", "callBarMiddle", "copilotBoardWide"] },
+                { tag: "in progress, simple, assist arrived", w: 1200, call: live, assist: { "received": true },
+                  status: "01:15", shows: ["headerCard", "dataCard", "assistPanelWide", "callBarBottom"] },
+                { tag: "in progress, simple, contact", w: 1200, call: Object.assign({ "hasProspect": true }, live),
+                  shows: ["simpleCallBar", "dataCard", "sideColumn"] },
+                { tag: "in progress, simple, brief stays", w: 1200, call: live, brief: true,
+                  shows: ["simpleCallBar", "dataCard", "sideColumn"] },
+                { tag: "in progress, simple, nothing on the side", w: 1200, call: live,
+                  shows: ["simpleCallBar", "dataCard"] },
+                { tag: "in progress, suggestion strip", w: 700, call: Object.assign({ "suggestion": "Ask about the quote" }, live),
+                  status: "01:15", shows: ["headerCard", "copilotCard", "dataCard", "callBarBottom"] },
+                { tag: "in progress, suggestion streaming", w: 1200, call: Object.assign({ "suggestionPending": true }, live),
+                  shows: ["simpleCallBar", "copilotCard", "dataCard"] },
+                { tag: "in progress, suggestion on the board instead", w: 700, call: Object.assign({ "suggestion": "Ask" }, live),
+                  account: { "copilot": true }, status: "01:15", shows: ["headerCard", "copilotBoardNarrow", "dataCard", "callBarBottom"] },
+                { tag: "held, narrow", w: 700, call: Object.assign({ "othersHeld": true }, live),
+                  status: "01:15", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                { tag: "held, wide, transcript", w: 1200, call: Object.assign({ "othersHeld": true }, live), account: { "transcript": true },
+                  status: "01:15", shows: ["headerCard", "dataCard", "transcriptColumn", "callBarMiddle"] },
+                { tag: "held, simple", w: 1200, call: Object.assign({ "othersHeld": true }, live),
+                  shows: ["simpleCallBar", "dataCard"] },
+                { tag: "merging, narrow, transcript", w: 700, call: Object.assign({ "merging": true }, live), account: { "transcript": true },
+                  status: "01:15", shows: ["headerCard", "transcriptCardNarrow", "dataCard", "callBarBottom"] },
+                { tag: "merging, wide, copilot", w: 1200, call: Object.assign({ "merging": true }, live), account: { "copilot": true },
+                  status: "01:15", shows: ["headerCard", "dataCard", "copilotBoardWide", "callBarBottom"] },
+                { tag: "ended, completed, narrow", w: 700, call: ended("completed", "Completed"), brief: true,
+                  account: { "transcript": true, "copilot": true }, assist: { "received": true }, status: "Completed", shows: endSections },
+                { tag: "ended, customer, wide, transcript", w: 1200, call: ended("customer-disconnected", "Customer disconnected"),
+                  account: { "transcript": true }, status: "Customer disconnected", shows: endSections },
+                { tag: "ended, no answer, wide, copilot", w: 1200, call: ended("no-answer", "No answer"), account: { "copilot": true },
+                  status: "No answer", shows: endSections },
+                { tag: "ended, failed, narrow", w: 700, call: ended("failed", "Call failed"),
+                  status: "Failed", shows: endSections },
+                { tag: "ended, busy, narrow", w: 700, call: ended("busy", "Busy"),
+                  status: "Busy", shows: endSections },
+                { tag: "ended, no reason yet", w: 700, call: ended("", ""),
+                  status: "Ended", shows: ["headerCard", "dataCard", "callBarBottom", "dispBox", "wrapupBar"] },
+                { tag: "ended, summary loading", w: 700, call: Object.assign({ "summaryLoading": true }, ended("completed", "Completed")),
+                  assist: { "received": true, "enabled": true }, status: "Completed",
+                  shows: ["headerCard", "endBanner", "summaryCard", "dataCard", "callBarBottom", "dispBox", "wrapupBar"] },
+                { tag: "ended, summary written, simple", w: 1200, call: Object.assign({ "callSummary": "Wants a quote." }, ended("completed", "Completed")),
+                  assist: { "received": true, "enabled": true },
+                  shows: ["simpleCallBar", "endBanner", "summaryCard", "dataCard", "dispBox", "wrapupBar"] },
+                { tag: "ended, summary but assist off", w: 700, call: Object.assign({ "callSummary": "Wants a quote." }, ended("completed", "Completed")),
+                  status: "Completed", shows: endSections },
+                { tag: "ended, suggestion stays", w: 700, call: Object.assign({ "suggestion": "Offer the callback" }, ended("completed", "Completed")),
+                  status: "Completed", shows: ["headerCard", "endBanner", "copilotCard", "dataCard", "callBarBottom", "dispBox", "wrapupBar"] },
+                { tag: "ended, simple, contact", w: 1200, call: Object.assign({ "hasProspect": true }, ended("completed", "Completed")),
+                  shows: simpleEnd.concat(["sideColumn"]) },
+                { tag: "wrap-up counting, narrow", w: 700, call: Object.assign({ "wrapupRemaining": 12 }, ended("completed", "Completed")),
+                  status: "Completed", shows: endSections },
+                { tag: "wrap-up counting, wide", w: 1200, call: Object.assign({ "wrapupRemaining": 12 }, ended("completed", "Completed")),
+                  account: { "transcript": true }, status: "Completed", shows: endSections },
+                { tag: "wrap-up counting, simple", w: 1200, call: Object.assign({ "wrapupRemaining": 12 }, ended("completed", "Completed")),
+                  shows: simpleEnd },
+                { tag: "wrap-up held, narrow", w: 700, call: Object.assign({ "wrapupHeld": true, "wrapupRemaining": 9 }, ended("completed", "Completed")),
+                  status: "Completed", shows: endSections },
+                { tag: "wrap-up held, wide", w: 1200, call: Object.assign({ "wrapupHeld": true, "wrapupRemaining": 9 }, ended("completed", "Completed")),
+                  account: { "copilot": true }, status: "Completed", shows: endSections },
+                { tag: "wrap-up held, simple", w: 1200, call: Object.assign({ "wrapupHeld": true, "wrapupRemaining": 9 }, ended("completed", "Completed")),
+                  brief: true, shows: simpleEnd.concat(["sideColumn"]) },
+                { tag: "error, narrow", w: 700, call: { "state": "error" }, brief: true,
+                  status: "Error", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                { tag: "error, simple", w: 1200, call: { "state": "error" },
+                  shows: ["simpleCallBar", "dataCard"] }
+            ]
+        }
+        function test_whatShows(d) {
+            serve(d)
+            const v = makeView(d.w)
+            compare(shownSections(v).sort().join(" "), d.shows.slice().sort().join(" "))
+            if (d.status !== undefined)
+                compare(findChild(v, "headerStatus").text, d.status)
+        }
+
+        // The 980-pixel threshold and the column's place.
+        function test_column_data() {
+            return [
+                { tag: "300", w: 300, col: 244, mode: "narrow" },
+                { tag: "700", w: 700, col: 644, mode: "narrow" },
+                { tag: "980", w: 980, col: 780, mode: "narrow" },
+                { tag: "981", w: 981, col: 925, mode: "wide" },
+                { tag: "1300", w: 1300, col: 1244, mode: "wide" }
+            ]
+        }
+        function test_column(d) {
+            availability.liveTranscriptEnabled = true
+            call.state = "in-progress"
+            const v = makeView(d.w)
+            waitForRendering(v)
+            const col = findChild(v, "inCallColumn")
+            compare(col.width, d.col)
+            compare(col.x, (d.w - d.col) / 2)
+            compare(col.y, 22)
+            compare(col.height, v.height - 44)
+            const wide = d.mode === "wide"
+            compare(v.wide, wide)
+            compare(section(v, "transcriptCardNarrow").visible, !wide)
+            compare(section(v, "callBarBottom").visible, !wide)
+            compare(section(v, "transcriptColumn").visible, wide)
+            compare(section(v, "callBarMiddle").visible, wide)
+            const row = findChild(v, "panelRow")
+            for (let i = 0; i < row.children.length; ++i) {
+                const c = row.children[i]
+                if (c.visible)
+                    verify(c.x >= 0 && c.x + c.width <= row.width + 0.5, c.objectName + " runs past the row")
+            }
+        }
+
+        // A resize and an arriving snapshot switch the mode mid-call; the wrap-up drops the
+        // transcript column and brings the bar down.
+        function test_modeChangesDuringTheCall() {
+            call.state = "in-progress"
+            const v = makeView(1200)
+            verify(v.simpleLayout)
+            call.assist.received = true
+            verify(!v.simpleLayout)
+            verify(section(v, "assistPanelWide").visible)
+            v.width = 980
+            verify(section(v, "assistPanelNarrow").visible)
+            verify(!section(v, "assistPanelWide").visible)
+            v.width = 1200
+            call.state = "completed"
+            verify(v.simpleLayout, "the wrap-up of a plain account is simple")
+            verify(!section(v, "assistPanelWide").visible)
+            verify(section(v, "simpleCallBar").visible)
+            compare(v.wideDataPanel.showProspect, false)
+        }
+
+        function test_header_data() {
+            return [
+                { tag: "connecting", call: { "state": "connecting" }, ring: true, ringColor: "amber", live: false, color: "textDim" },
+                { tag: "ringing", call: { "state": "ringing" }, ring: true, ringColor: "amber", live: false, color: "amber" },
+                { tag: "ringing, backend answered", call: { "state": "ringing", "backendStatus": "in-progress" },
+                  ring: true, ringColor: "amber", live: false, color: "brandLight" },
+                { tag: "in progress", call: { "state": "in-progress", "mediaPath": "WebRTC · direct" },
+                  ring: true, ringColor: "brandDark", live: true, path: true, color: "brandLight" },
+                { tag: "in progress, path unknown", call: { "state": "in-progress" },
+                  ring: true, ringColor: "brandDark", live: true, path: false, color: "brandLight" },
+                { tag: "completed", call: { "state": "completed", "backendStatus": "completed", "mediaPath": "WebSocket" },
+                  ring: false, live: false, color: "textDim" },
+                { tag: "error", call: { "state": "error" }, ring: false, live: false, color: "textDim" }
+            ]
+        }
+        function test_header(d) {
+            serve(d)
+            availability.copilotEnabled = true // keeps the header on a wide window
+            const v = makeView(700)
+            waitForRendering(v)
+            v.width = 1200
+            const card = section(v, "headerCard")
+            verify(card.visible)
+            compare(findChild(card, "pulseRing").visible, d.ring)
+            if (d.ring)
+                compare(String(findChild(card, "pulseRing").color), String(Theme[d.ringColor]))
+            compare(findChild(card, "liveMarker").visible, d.live)
+            compare(findChild(card, "headerMeter").visible, d.live)
+            compare(findChild(card, "mediaPath").visible, d.path === true)
+            compare(String(v.statusColor()), String(Theme[d.color]))
+            compare(findChild(card, "headerTitle").text, testCase.number)
+            compare(findChild(card, "headerAgent").text, "Renewals coach")
+            waitForRendering(v)
+            const agent = findChild(card, "headerAgent")
+            verify(!agent.truncated, "agent cut to " + agent.width + " of " + agent.implicitWidth)
+        }
+
+        // No number: the agent's name titles the card; no agent: the status starts the row.
+        function test_headerNames_data() {
+            return [
+                { tag: "no number", number: "", agent: "Incoming call", title: "Incoming call", dot: true },
+                { tag: "no agent", number: "9876543210", agent: "", title: "9876543210", dot: false },
+                { tag: "neither", number: "", agent: "", title: "", dot: false }
+            ]
+        }
+        function test_headerNames(d) {
+            call.state = "ringing"
+            call.number = d.number
+            call.agentName = d.agent
+            const v = makeView(700)
+            const card = section(v, "headerCard")
+            compare(findChild(card, "headerTitle").text, d.title)
+            compare(findChild(card, "headerAgent").text, d.agent)
+            compare(findChild(card, "headerDot").visible, d.dot)
+            if (d.agent === "")
+                compare(findChild(card, "headerStatus").x, 8)
+        }
+
+        // Long names elide and nothing in the card runs past it at the narrowest page.
+        function test_headerFitsNarrowPage() {
+            call.state = "in-progress"
+            call.number = "+91 98765 43210 98765 43210 98765 43210"
+            call.agentName = "A very long agent name that would not fit a narrow window at all"
+            call.mediaPath = "WebRTC · line · relay"
+            const v = makeView(300)
+            waitForRendering(v)
+            const card = section(v, "headerCard")
+            const title = findChild(card, "headerTitle")
+            verify(title.truncated, "the long number elides: " + title.width + " of " + title.implicitWidth + " in " + card.width)
+            verify(title.width < title.implicitWidth)
+            const status = findChild(card, "headerStatus")
+            const p = status.mapToItem(card, status.width, 0)
+            verify(p.x <= card.width, "status at " + p.x + " past " + card.width)
+        }
+
+        function test_queueBadge_data() {
+            const a = { "callId": "a", "number": "9123456789", "name": "" }
+            const b = { "callId": "b", "number": "9000011111", "name": "Meera Iyer" }
+            return [
+                { tag: "none", rows: [], shown: false },
+                { tag: "one", rows: [a], shown: true, label: "1 waiting", tip: "Waiting: 9123456789" },
+                { tag: "two", rows: [a, b], shown: true, label: "2 in queue", tip: "Waiting: 9123456789, Meera Iyer (9000011111)" }
+            ]
+        }
+        function test_queueBadge(d) {
+            call.state = "in-progress"
+            const v = makeView(700)
+            incoming.incomingCalls = d.rows
+            const badge = findChild(section(v, "headerCard"), "queueBadge")
+            compare(badge.visible, d.shown)
+            if (!d.shown)
+                return
+            compare(findChild(badge, "queueLabel").text, d.label)
+            compare(badge.tooltipText, d.tip)
+            compare(badge.width, badge.implicitWidth)
+            // The list follows the queue.
+            incoming.incomingCalls = []
+            verify(!badge.visible)
+        }
+
+        // Every text and accessible name of the header card, the badge's tooltip included.
+        function headerTexts(item, out) {
+            if (item.text !== undefined && typeof item.text === "string")
+                out.push(item.text)
+            if (item.Accessible && item.Accessible.name)
+                out.push(item.Accessible.name)
+            if (item.Accessible && item.Accessible.description)
+                out.push(item.Accessible.description)
+            if (item.tooltipText !== undefined)
+                out.push(item.tooltipText)
+            for (let i = 0; i < item.children.length; ++i)
+                headerTexts(item.children[i], out)
+            return out
+        }
+        // Seven digits or more in one run, blanks, dots, dashes and brackets between them ignored.
+        function hasFullNumber(s) {
+            const runs = String(s).match(/[0-9][0-9 .()+-]*[0-9]/g) || []
+            return runs.some(r => r.replace(/[^0-9]/g, "").length >= 7)
+        }
+
+        function test_maskedHeader_data() {
+            return [
+                { tag: "may see numbers", masked: false, number: "+919876543210", agent: "Renewals coach" },
+                { tag: "masked", masked: true, number: "+919876543210", agent: "Renewals coach" },
+                { tag: "may see numbers, number as agent", masked: false, number: "", agent: "Caller 98765 43210" },
+                { tag: "masked, number as agent", masked: true, number: "", agent: "Caller 98765 43210" }
+            ]
+        }
+        function test_maskedHeader(d) {
+            dialerPerms.masked = d.masked
+            call.state = "in-progress"
+            call.number = d.number
+            call.agentName = d.agent
+            incoming.incomingCalls = [{ "callId": "a", "number": "9123456789", "name": "" },
+                                      { "callId": "b", "number": "9000011111", "name": "+91 90000 22222" }]
+            availability.copilotEnabled = true
+            const v = makeView(1200)
+            const texts = headerTexts(section(v, "headerCard"), [])
+            const full = texts.filter(hasFullNumber)
+            // Unmasked, the numbers are there to be found: the walk sees them.
+            if (d.masked)
+                compare(full, [])
+            else
+                verify(full.length >= 3, "found " + JSON.stringify(full))
+        }
+
+        function test_focusDataEntry() {
+            call.state = "completed"
+            const v = makeView(700)
+            verify(!v.wideDataPanel.activeFocus)
+            v.focusDataEntry()
+            verify(v.wideDataPanel.activeFocus)
+        }
+
+        // The shell's in-call slot hosts this screen, filling it, and drops it at "idle".
+        function test_shellHostsTheScreen() {
+            const h = createTemporaryObject(pageHostComponent, host, { "callState": "ringing" })
+            const v = h.slots["incall"].item
+            verify(v)
+            compare(v.objectName, "inCallView")
+            compare(v.width, h.width)
+            compare(v.height, h.height)
+            h.callState = "idle"
+            compare(h.slots["incall"].item, null)
+        }
+    }
+}

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The whole in-call screen in each call state, narrow and wide: an account with live
+// transcription and Live Copilot by default, a plain account (the simple layout on a wide
+// window) in the "simple…" states, a masked agent, and the call-assist panel. Each state is a
+// fresh screen over its own service data, as the shell builds one per call.
+Item {
+    id: page
+
+    property var shotWidths: [700, 1200]
+    // The avatar's ring pulses and the live dot blinks while a call attempt is up; the queue
+    // badge pulses while callers wait.
+    property var animatedStates: ["", "connecting", "ringing", "held", "merging", "assist", "masked", "simpleRinging", "simpleLive"]
+
+    implicitWidth: 1200
+    implicitHeight: 860
+
+    readonly property var lines: [
+        { "speaker": "You", "text": "Good morning, this is Asha from Orvix Finance. Am I speaking with Priya?", "agent": true },
+        { "speaker": "Caller", "text": "Haan, main Priya bol rahi hoon. Kaun?", "agent": false },
+        { "speaker": "Caller", "text": "मुझे पिछले महीने का बिल समझ नहीं आया, उसमें दो बार चार्ज लगा है।", "agent": false },
+        { "speaker": "You", "text": "मैं अभी आपका खाता देखती हूँ — one moment please.", "agent": true },
+        { "speaker": "Caller", "text": "ठीक है, मैं रुकती हूँ", "agent": false, "interim": true }
+    ]
+
+    function serve(state) {
+        const simple = state.indexOf("simple") === 0
+        const ended = ["completed", "customer", "noAnswer", "failed", "busy", "wrapupCounting", "wrapupHeld",
+                       "simpleEnded"].indexOf(state) >= 0
+        const live = ["", "held", "merging", "assist", "masked", "simpleLive"].indexOf(state) >= 0
+        const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer disconnected"],
+                            "noAnswer": ["no-answer", "No answer"], "failed": ["failed", "Call failed"], "busy": ["busy", "Busy"] }
+
+        availability.liveTranscriptEnabled = !simple
+        availability.copilotChecked = true
+        availability.copilotEnabled = !simple && state !== "assist"
+        dialerPerms.masked = state === "masked"
+
+        call.number = "+919876543210"
+        call.agentName = "Renewals coach"
+        call.mediaPath = live ? "WebRTC · direct" : ""
+        call.durationSec = live || ended ? 187 : 0
+        call.othersHeld = state === "held"
+        call.merging = state === "merging"
+        call.state = state === "connecting" ? "connecting"
+            : state === "ringing" || state === "simpleRinging" ? "ringing"
+            : state === "error" ? "error"
+            : ended ? "completed" : "in-progress"
+        const end = endStatus[state] || (ended ? endStatus.completed : null)
+        call.backendStatus = end ? end[0] : call.state === "in-progress" ? "in-progress" : ""
+        call.endReason = end ? end[1] : ""
+        call.assist.received = state === "assist"
+        call.assist.enabled = state === "assist" || state === "completed"
+        call.summaryLoading = state === "completed"
+        call.callSummary = ""
+        call.suggestion = simple && call.state !== "ringing" ? "Offer the annual plan: it waives the late fee." : ""
+        call.suggestionPending = false
+        call.prospectName = simple ? "Priya Sharma" : ""
+        call.hasProspect = simple
+        call.prospectPhone = simple ? "+919876543210" : ""
+        call.prospectData = simple ? [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" }] : []
+        call.wrapupRemaining = ended ? (state === "wrapupCounting" ? 12 : 20) : 0
+        call.wrapupHeld = state === "wrapupHeld"
+
+        call.transcript.clear()
+        if (call.state === "in-progress" || ended)
+            for (const l of page.lines)
+                call.transcript.append({ "speaker": l.speaker, "text": l.text, "agent": l.agent,
+                                         "interim": l.interim === true && !ended, "tail": "" })
+
+        incoming.incomingCalls = state === "" || state === "masked"
+            ? [{ "callId": "q1", "number": "9123456789", "name": "Meera Iyer" }, { "callId": "q2", "number": "9000011111", "name": "" }]
+            : []
+        dialer.followUps = []
+        dialer.brief = state === "ringing" || state === "connecting" || simple
+            ? { "phone": "9876543210", "loading": false,
+                "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed", "disposition": "callback",
+                            "summary": "Asked for the renewal quote; call back after the 15th." }] }
+            : { "phone": "", "loading": false, "calls": [] }
+    }
+
+    function rebuild() {
+        host.active = false
+        page.serve(page.state)
+        host.active = true
+    }
+
+    Component.onCompleted: page.rebuild()
+    onStateChanged: page.rebuild()
+
+    Loader {
+        id: host
+        anchors.fill: parent
+        active: false
+        sourceComponent: InCallView {}
+    }
+
+    states: [
+        State { name: "connecting" },
+        State { name: "ringing" },
+        State { name: "held" },
+        State { name: "merging" },
+        State { name: "assist" },
+        State { name: "masked" },
+        State { name: "completed" },
+        State { name: "customer" },
+        State { name: "noAnswer" },
+        State { name: "failed" },
+        State { name: "busy" },
+        State { name: "wrapupCounting" },
+        State { name: "wrapupHeld" },
+        State { name: "error" },
+        State { name: "simpleRinging" },
+        State { name: "simpleLive" },
+        State { name: "simpleEnded" }
+    ]
+}
