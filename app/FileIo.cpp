@@ -5,7 +5,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextStream>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "ContactCsvMapper.h"
 
 FileIo::FileIo(QObject* parent)
     : QObject(parent)
@@ -34,21 +43,74 @@ QString FileIo::openTextFile(const QString& title, const QString& filter)
         m_lastWasCancelled = true;
         return QString();
     }
-    const qint64 size = QFileInfo(path).size();
-    if (size > kReadLimit) {
+    return readLimited(path);
+}
+
+QString FileIo::readLimited(const QString& path)
+{
+    const auto tooLarge = [this](qint64 size) {
         m_lastError = tr("That file is %1 MB. Imports are limited to %2 MB.")
                           .arg(size / 1048576)
                           .arg(kReadLimit / 1048576);
         return QString();
+    };
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Non-blocking, so that a named pipe with no writer cannot hang the open itself; the type is
+    // then checked on what was opened, not on the path.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_lastError = tr("Could not open that file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return QString();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_lastError = tr("Could not open that file: %1").arg(tr("it is not a regular file"));
+        return QString();
+    }
+    if (st.st_size > kReadLimit) {
+        ::close(fd);
+        return tooLarge(st.st_size);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         m_lastError = tr("Could not open that file: %1").arg(file.errorString());
         return QString();
     }
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    return in.readAll();
+#else
+    file.setFileName(path);
+    if (!QFileInfo(path).isFile()) {
+        m_lastError = tr("Could not open that file: %1").arg(tr("it is not a regular file"));
+        return QString();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = tr("Could not open that file: %1").arg(file.errorString());
+        return QString();
+    }
+    if (file.size() > kReadLimit)
+        return tooLarge(file.size());
+#endif
+    // The size can change after the check: never hold more than the limit plus one chunk.
+    QByteArray bytes;
+    constexpr qint64 kChunk = 65536;
+    while (bytes.size() <= kReadLimit) {
+        const QByteArray chunk = file.read(qMin(kChunk, kReadLimit + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        m_lastError = tr("Could not open that file: %1").arg(file.errorString());
+        return QString();
+    }
+    if (bytes.size() > kReadLimit)
+        return tooLarge(bytes.size());
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
 }
 
 QString FileIo::saveTextFile(
@@ -85,6 +147,8 @@ QVariantList FileIo::parseCsv(const QString& text)
     QStringList row;
     QString cell;
     bool quoted = false;
+    // Only a quote that opens a cell starts a quoted stretch; a stray inch mark is text.
+    bool cellStart = true;
     const auto endRow = [&] {
         row << cell;
         cell.clear();
@@ -95,6 +159,7 @@ QVariantList FileIo::parseCsv(const QString& text)
             }
         }
         row.clear();
+        cellStart = true;
     };
     // Text read by other means can still start with a byte-order mark; it is never cell content.
     const int first = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
@@ -115,18 +180,26 @@ QVariantList FileIo::parseCsv(const QString& text)
             endRow();
         } else if (c == QLatin1Char('\r')) {
             continue;
-        } else if (c == QLatin1Char('"')) {
+        } else if (c == QLatin1Char('"') && cellStart) {
             quoted = true;
+            cellStart = false;
         } else if (c == QLatin1Char(',')) {
             row << cell;
             cell.clear();
+            cellStart = true;
         } else {
             cell += c;
+            cellStart = false;
         }
     }
     if (!cell.isEmpty() || !row.isEmpty())
         endRow();
     return rows;
+}
+
+QVariantMap FileIo::mapContacts(const QVariantList& records)
+{
+    return ContactCsvMapper::map(records).toMap();
 }
 
 QString FileIo::csvEscape(const QString& field)

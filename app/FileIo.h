@@ -3,10 +3,11 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 
-/// Opening and saving text files chosen by the agent, plus a CSV reader and cell quoter.
-/// GUI thread only; the dialogs are modal.
+/// Opening and saving text files chosen by the agent, plus a CSV reader, a contact-column
+/// mapper for imports and a cell quoter. GUI thread only; the dialogs are modal.
 class FileIo : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     /// Replaces the native dialogs (tests drive the file operations without a desktop).
     void setChoosers(PathChooser open, PathChooser save);
 
-    /// The chosen file's text; empty on cancel, failure or an empty file.
+    /// The chosen file's text; empty on cancel, failure or an empty file. Only a regular file is
+    /// read, and never more than kReadLimit bytes of it.
     Q_INVOKABLE QString openTextFile(const QString& title, const QString& filter);
     /// Writes `text` (UTF-8 with a byte-order mark) to a chosen file; the path, or empty.
     Q_INVOKABLE QString saveTextFile(
@@ -30,12 +32,18 @@ public:
     Q_INVOKABLE QString lastError() const { return m_lastError; }
     Q_INVOKABLE bool lastWasCancelled() const { return m_lastWasCancelled; }
 
-    /// Rows of comma-separated cells; quotes may span commas and line ends; blank rows dropped.
+    /// Rows of comma-separated cells; a quote at the start of a cell may span commas and line
+    /// ends, a quote anywhere else is text; blank rows dropped.
     Q_INVOKABLE static QVariantList parseCsv(const QString& text);
+    /// Contact rows from parsed records: {"rows", "skipped", "skipReasons", "error"} (see
+    /// ContactCsvMapper).
+    Q_INVOKABLE static QVariantMap mapContacts(const QVariantList& records);
     /// One safe CSV cell: quoted when needed, and never read by a spreadsheet as a formula.
     Q_INVOKABLE static QString csvEscape(const QString& field);
 
 private:
+    QString readLimited(const QString& path);
+
     PathChooser m_open;
     PathChooser m_save;
     QString m_lastError;

@@ -56,6 +56,7 @@ void HistoryDetail::clear()
     m_currentCall.clear();
     m_callSummary.clear();
     m_loadingDetail = false;
+    m_detailError.clear();
 }
 
 void HistoryDetail::open(const QString& callId, const QVariantMap& row)
@@ -104,6 +105,7 @@ void HistoryDetail::fetchDetail(const QString& callId)
             self->m_loadingDetail = false;
             if (!error.isEmpty()) {
                 qWarning() << "[History] call detail load failed:" << error;
+                self->m_detailError = error;
                 emit self->changed();
                 return;
             }

@@ -30,6 +30,8 @@ public:
     QVariantMap currentCall() const { return m_currentCall; }
     QString callSummary() const { return m_callSummary; }
     bool loadingDetail() const { return m_loadingDetail; }
+    /// The failed fetch's error text; empty unless the latest fetch of the open call failed.
+    QString detailError() const { return m_detailError; }
 
 signals:
     void changed();
@@ -48,4 +50,5 @@ private:
     QVariantMap m_currentCall;
     QString m_callSummary;
     bool m_loadingDetail = false;
+    QString m_detailError;
 };

@@ -48,6 +48,7 @@ QVariantMap HistoryService::prospect() const { return m_detail->prospect(); }
 QVariantMap HistoryService::currentCall() const { return m_detail->currentCall(); }
 QString HistoryService::callSummary() const { return m_detail->callSummary(); }
 bool HistoryService::loadingDetail() const { return m_detail->loadingDetail(); }
+QString HistoryService::detailError() const { return m_detail->detailError(); }
 
 QString HistoryService::token() const
 {

@@ -40,6 +40,9 @@ class HistoryService : public QObject
     Q_PROPERTY(QVariantMap currentCall READ currentCall NOTIFY detailChanged)
     Q_PROPERTY(QString callSummary READ callSummary NOTIFY detailChanged)
     Q_PROPERTY(bool loadingDetail READ loadingDetail NOTIFY detailChanged)
+    /// Why the open call's detail could not be fetched; empty while none failed. Opening a call
+    /// (the same one again is the retry) clears it.
+    Q_PROPERTY(QString detailError READ detailError NOTIFY detailChanged)
     /// The same rows as `calls`, as a list model that signals row by row.
     Q_PROPERTY(HistoryCallsModel* callsModel READ callsModel CONSTANT)
 
@@ -72,6 +75,7 @@ public:
     QVariantMap currentCall() const;
     QString callSummary() const;
     bool loadingDetail() const;
+    QString detailError() const;
     HistoryCallsModel* callsModel() const { return m_model; }
 
 signals:

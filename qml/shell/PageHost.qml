@@ -81,14 +81,14 @@ Item {
         pageKey: "history"
         wanted: root._wanted("history")
         shown: root._shown("history")
-        sourceComponent: PagePlaceholder { title: qsTr("Recent") }
+        sourceComponent: HistoryScreen {}
     }
     PageSlot {
         id: contactsSlot
         pageKey: "contacts"
         wanted: root._wanted("contacts")
         shown: root._shown("contacts")
-        sourceComponent: PagePlaceholder { title: qsTr("Contacts") }
+        sourceComponent: ContactsScreen { onDialRequested: (number) => root.dialRequested(number) }
     }
     PageSlot {
         id: followUpsSlot

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
+#include "ContactCsvMapper.h"
 #include "FileIo.h"
 #include "TestEnv.h"
 
@@ -44,7 +47,17 @@ private slots:
         QTest::newRow("quoted comma, doubled quote, line feed")
             << "\"x, \"\"y\"\"\nz\",2\n"
             << QList<QStringList> { { "x, \"y\"\nz", "2" } };
-        QTest::newRow("quote in the middle of a cell") << "a\"b,c\"d" << QList<QStringList> { { "ab,cd" } };
+        QTest::newRow("quote in the middle of a cell is text")
+            << "a\"b,c\"d" << QList<QStringList> { { "a\"b", "c\"d" } };
+        QTest::newRow("stray inch mark keeps the following rows")
+            << "Desk 5\" screen,981\nBob,982\n"
+            << QList<QStringList> { { "Desk 5\" screen", "981" }, { "Bob", "982" } };
+        QTest::newRow("text after a closing quote joins the cell")
+            << "\"a\"b,c" << QList<QStringList> { { "ab", "c" } };
+        QTest::newRow("quote after a leading blank is text")
+            << " \"a,b\"" << QList<QStringList> { { " \"a", "b\"" } };
+        QTest::newRow("quote opening a later cell and row")
+            << "x,\"1,2\"\n\"y\nz\",3" << QList<QStringList> { { "x", "1,2" }, { "y\nz", "3" } };
         QTest::newRow("blank rows dropped, blanks kept in a live row")
             << "a\n,,\n  , \n, x ,\n"
             << QList<QStringList> { { "a" }, { "", " x ", "" } };
@@ -143,6 +156,176 @@ private slots:
         chooseFile(io, path);
         QCOMPARE(io.openTextFile(QString(), QString()), QString::fromUtf8("name,city\nZoë,München\n"));
         QVERIFY(!io.lastWasCancelled());
+    }
+
+    // What is not a regular file is refused at once: a pipe would block the read and a device
+    // could feed it without end.
+    void openRefusesWhatIsNotARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe without a writer") << "fifo";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("folder") << "dir";
+    }
+
+    void openRefusesWhatIsNotARegularFile()
+    {
+        QFETCH(QString, kind);
+        QString path = kind;
+        if (kind == QLatin1String("fifo")) {
+            path = m_dir.filePath(QStringLiteral("contacts.fifo"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("dir")) {
+            path = m_dir.filePath(QStringLiteral("folder.csv"));
+            QVERIFY(QDir().mkpath(path));
+        }
+        FileIo io;
+        chooseFile(io, path);
+        QVERIFY(io.openTextFile(QString(), QString()).isEmpty());
+        QCOMPARE(io.lastError(), QStringLiteral("Could not open that file: it is not a regular file"));
+        QVERIFY(!io.lastWasCancelled());
+    }
+
+    void openFollowsALinkToARegularFile()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("target.csv"));
+        const QString link = m_dir.filePath(QStringLiteral("link.csv"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("Asha,981\n");
+        }
+        QFile::remove(link);
+        QVERIFY(QFile::link(target, link));
+        FileIo io;
+        chooseFile(io, link);
+        QCOMPARE(io.openTextFile(QString(), QString()), QStringLiteral("Asha,981\n"));
+        QVERIFY(io.lastError().isEmpty());
+    }
+
+    void openMissingFileSaysWhy()
+    {
+        FileIo io;
+        chooseFile(io, m_dir.filePath(QStringLiteral("gone.csv")));
+        QVERIFY(io.openTextFile(QString(), QString()).isEmpty());
+        QCOMPARE(io.lastError(), QStringLiteral("Could not open that file: No such file or directory"));
+    }
+
+    // A contacts file from the disk to the rows handed to the import, with what was left out.
+    void importFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<QStringList>("firstRow");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("reasons");
+        QTest::addColumn<QString>("error");
+        const QString noPhone = QStringLiteral("No rows in that file had a phone number.");
+        QTest::newRow("header by name") << QByteArray("Full Name,Phone Number\nAsha,+91 98000 00001\n") << 1
+                                        << QStringList { "Asha", "+91 98000 00001" } << 0 << ""
+                                        << "";
+        QTest::newRow("header in capitals with blanks, phone first")
+            << QByteArray(" MOBILE ,Customer\n981,Asha\n") << 1 << QStringList { "Asha", "981" } << 0 << ""
+            << "";
+        QTest::newRow("quoted comma and doubled quote")
+            << QByteArray("name,phone\n\"Verma, \"\"Asha\"\"\",981\n") << 1
+            << QStringList { "Verma, \"Asha\"", "981" } << 0 << ""
+            << "";
+        QTest::newRow("stray inch mark") << QByteArray("name,phone\nDesk 5\" screen,981\nBob,982\n") << 2
+                                         << QStringList { "Desk 5\" screen", "981" } << 0 << ""
+                                         << "";
+        QTest::newRow("byte-order mark and CRLF")
+            << QByteArray("\xEF\xBB\xBFname,phone\r\nZo\xC3\xAB,981\r\n") << 1
+            << QStringList { QString::fromUtf8("Zo\xC3\xAB"), "981" } << 0 << ""
+            << "";
+        QTest::newRow("empty lines") << QByteArray("\n\nname,phone\n\n , \nAsha,981\n\n") << 1
+                                     << QStringList { "Asha", "981" } << 0 << ""
+                                     << "";
+        QTest::newRow("formula-looking cells stay text")
+            << QByteArray("name,phone\n=HYPERLINK(\"http://x\"),+919800000001\n") << 1
+            << QStringList { "=HYPERLINK(\"http://x\")", "+919800000001" } << 0 << ""
+            << "";
+        QTest::newRow("exponent numbers and blank phones skipped per row")
+            << QByteArray("name,phone\nAsha,9.1E+11\nBob,919800000001\nCy, \nDee\nEd,9.19800000001e11\n") << 1
+            << QStringList { "Bob", "919800000001" } << 4
+            << "2 without a phone number, 2 with a number in exponent form like 9.1E+11"
+            << "";
+        QTest::newRow("only exponent numbers")
+            << QByteArray("name,phone\nAsha,9.1E+11\n") << 0 << QStringList() << 1
+            << "1 with a number in exponent form like 9.1E+11"
+            << noPhone
+                + " Numbers in exponent form (like 9.1E+11) have lost their digits: save the phone "
+                  "column as text and export again.";
+        QTest::newRow("name column but no phone column")
+            << QByteArray("id,Name,tel\n17,Asha,981\n") << 0 << QStringList() << 0 << ""
+            << "That file has a name column but no phone column. Name the phone column one of: "
+               "phone, number, mobile, phone number, contact number.";
+        QTest::newRow("no header: name then phone")
+            << QByteArray("Asha,981\nBob,982") << 2 << QStringList { "Asha", "981" } << 0 << ""
+            << "";
+        QTest::newRow("header only") << QByteArray("name,phone\n") << 0 << QStringList() << 0 << ""
+                                     << noPhone;
+        QTest::newRow("semicolons") << QByteArray("name;phone\nAsha;981\n") << 0 << QStringList() << 2
+                                    << "2 without a phone number" << noPhone;
+        QTest::newRow("blank lines only") << QByteArray("\n  \n,\n") << 0 << QStringList() << 0 << ""
+                                          << "That file has no rows in it.";
+        QByteArray many("Name,Phone\n");
+        for (int i = 0; i < 10000; ++i)
+            many += "Contact " + QByteArray::number(i) + ",+9198" + QByteArray::number(10000000 + i) + "\n";
+        QTest::newRow("10,000 rows") << many << 10000 << QStringList { "Contact 0", "+919810000000" } << 0
+                                     << ""
+                                     << "";
+    }
+
+    void importFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, imported);
+        QFETCH(QStringList, firstRow);
+        QFETCH(int, skipped);
+        QFETCH(QString, reasons);
+        QFETCH(QString, error);
+        const QString path = m_dir.filePath(QStringLiteral("import.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(file);
+        }
+        FileIo io;
+        chooseFile(io, path);
+        const QString text = io.openTextFile(QString(), QString());
+        QVERIFY(io.lastError().isEmpty());
+        const QVariantMap result = FileIo::mapContacts(FileIo::parseCsv(text));
+        const QVariantList rows = result.value(QStringLiteral("rows")).toList();
+        QCOMPARE(rows.size(), imported);
+        if (imported > 0) {
+            const QVariantMap row = rows.first().toMap();
+            QCOMPARE((QStringList { row.value("name").toString(), row.value("phone").toString() }), firstRow);
+        }
+        QCOMPARE(result.value(QStringLiteral("skipped")).toInt(), skipped);
+        QCOMPARE(result.value(QStringLiteral("skipReasons")).toString(), reasons);
+        QCOMPARE(result.value(QStringLiteral("error")).toString(), error);
+    }
+
+    void exponentForm_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("exponent");
+        QTest::newRow("spreadsheet rounding") << "9.1E+11" << true;
+        QTest::newRow("lower case, no sign") << "9.19800000001e11" << true;
+        QTest::newRow("whole mantissa") << " 9E11 " << true;
+        QTest::newRow("plain digits") << "919800000001" << false;
+        QTest::newRow("international") << "+91 98000 00001" << false;
+        QTest::newRow("extension letter") << "981 ext 2" << false;
+        QTest::newRow("letters around an E") << "E911" << false;
+    }
+
+    void exponentForm()
+    {
+        QFETCH(QString, phone);
+        QFETCH(bool, exponent);
+        QCOMPARE(ContactCsvMapper::isExponentForm(phone), exponent);
     }
 
     void cancelIsNotAFailure()

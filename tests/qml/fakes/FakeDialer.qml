@@ -28,10 +28,21 @@ QtObject {
     property var brief: ({ "phone": "", "loading": false, "calls": [] })
     property bool briefFailed: false
 
+    // When set ({"inserted", "error"}), importProspects answers before it returns, as the
+    // service's own refusals do; otherwise the test emits importFinished itself.
+    property var _importReply: null
+
+    signal importFinished(int inserted, string error)
+
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
     function noteAgentUsed(agentId) { _log("noteAgentUsed", [agentId]) }
     function searchContacts(term) { _log("searchContacts", [term]) }
     function requestBrief(phone, excludeCallId) { _log("requestBrief", [phone, excludeCallId]) }
     function refreshFollowUps() { _log("refreshFollowUps", []) }
+    function importProspects(rows) {
+        _log("importProspects", [rows])
+        if (root._importReply)
+            root.importFinished(root._importReply.inserted, root._importReply.error)
+    }
 }

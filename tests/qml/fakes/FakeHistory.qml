@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQml
+import QtQml.Models
 
 // The call history, set directly by tests and review pages. The real service's rows are named
 // `calls`, so this fake keeps its log of function calls in `_callLog` instead.
@@ -37,4 +38,24 @@ QtObject {
         return key.length === 0 ? [] : root.calls.filter(
             c => String(c.number || "").replace(/[^0-9]/g, "").slice(-10) === key)
     }
+
+    // The history page's members.
+    signal detailChanged()
+    // The rows of `calls` as a list model (roles callId, number, outbound, status, createdAt,
+    // agentName, prospectName, duration, billDuration), refilled whenever `calls` is set.
+    property ListModel callsModel: ListModel {}
+    onCallsChanged: {
+        root.callsModel.clear()
+        for (const c of (root.calls || []))
+            root.callsModel.append({
+                "callId": String(c.id || ""), "number": String(c.number || ""), "outbound": c.outbound === true,
+                "status": String(c.status || ""), "createdAt": String(c.createdAt || ""),
+                "agentName": String(c.agentName || ""), "prospectName": String(c.prospectName || ""),
+                "duration": Number(c.duration || 0), "billDuration": Number(c.billDuration || 0)
+            })
+    }
+
+    // The detail pane's members.
+    // Why the open call's detail could not be fetched; empty while none failed.
+    property string detailError: ""
 }

@@ -1,0 +1,6 @@
+# The history page over 50,000 calls: opening it sorted, and toggling its filter.
+if(BUILD_TESTING)
+  add_executable(bench_history_page bench_history_page.cpp)
+  target_link_libraries(bench_history_page PRIVATE orvix_qml orvix_qml_fakes orvix_records Qt6::Quick Qt6::QuickControls2)
+  target_compile_definitions(bench_history_page PRIVATE ORVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()

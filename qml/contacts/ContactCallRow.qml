@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "ContactsLogic.js" as ContactsLogic
+
+// One call of a contact's call log: direction, time over agent, duration. Not interactive.
+Item {
+    id: root
+
+    // The history row (read only): outbound, status, createdAt, agentName, duration.
+    property var call: ({})
+
+    readonly property bool good: ContactsLogic.callGood(root.call.outbound, root.call.status)
+    readonly property string agentText: root.call.agentName ? String(root.call.agentName) : ""
+
+    height: 46
+
+    Row {
+        id: content
+        anchors.left: parent.left
+        anchors.leftMargin: 4
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        Icon {
+            objectName: "directionIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            size: 13
+            name: ContactsLogic.callIcon(root.call.outbound)
+            color: root.good ? Theme.green : Theme.red
+        }
+        Column {
+            width: Math.max(0, content.width - 13 - durationText.width - 2 * content.spacing)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+
+            Text {
+                objectName: "timeText"
+                width: parent.width
+                height: 15
+                text: ContactsLogic.whenText(root.call.createdAt)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+            }
+            Text {
+                objectName: "agentText"
+                width: parent.width
+                height: 13
+                // Hidden without a name, keeping its place so every row is alike.
+                opacity: root.agentText !== "" ? 1 : 0
+                text: root.agentText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.brandLight
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
+        }
+        Text {
+            id: durationText
+            objectName: "durationText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: ContactsLogic.mmss(root.call.duration)
+            textFormat: Text.PlainText
+            color: Theme.textFaint
+            font.family: Theme.fontMono
+            font.pixelSize: 11
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The contacts page's Import button: starts an import, spins while one runs and waits for the
+// list to finish loading. The page shows it only to agents who may import.
+ActionButton {
+    id: root
+
+    // The import it starts and follows.
+    property ContactImport importer: null
+    // The contact list is loading (contactsModel.loading).
+    property bool listLoading: false
+
+    readonly property bool _running: root.importer !== null && (root.importer.importing || root.importer.choosing)
+
+    label: root.importer !== null && root.importer.importing ? qsTr("Importing…") : qsTr("Import")
+    iconName: "arrow-up-right"
+    busy: root._running
+    hint: qsTr("Import contacts from a CSV with name and phone columns")
+    disabledReason: root.listLoading ? qsTr("Wait for the list to finish loading") : ""
+    onClicked: {
+        if (root.importer !== null)
+            root.importer.beginImport()
+    }
+}

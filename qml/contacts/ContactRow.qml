@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import OrvixDialer
+
+// One contact of the list: initials, name over number, and a call button of its own so that
+// opening a contact can never dial by accident.
+Rectangle {
+    id: root
+
+    // The row's contact, as the list model's roles.
+    required property string name
+    required property string phone
+    required property string phoneDisplay
+    required property string initials
+
+    // The number of the selected contact; empty for none.
+    property string selectedPhone: ""
+
+    readonly property bool current: root.selectedPhone !== "" && root.phone === root.selectedPhone
+    readonly property bool hovered: clickArea.containsMouse
+    readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
+    readonly property string numberText: root.mask(root.phoneDisplay)
+
+    // The row's click area was clicked: select it, or clear the selection when it is current.
+    signal toggled(string phone, string name, string initials)
+    // The call button was pressed: the number as stored.
+    signal callRequested(string number)
+
+    function mask(text) {
+        return dialerPerms.maskPhone(text)
+    }
+
+    height: 58
+    radius: 10
+    color: root.current ? Theme.brandSoft : root.hovered ? Theme.surfaceHover : "transparent"
+    Behavior on color {
+        ColorAnimation { duration: Theme.durFast }
+    }
+
+    MouseArea {
+        id: clickArea
+        objectName: "rowClickArea"
+        anchors.fill: parent
+        anchors.rightMargin: 48
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        Accessible.role: Accessible.Button
+        Accessible.name: root.numberText !== "" ? root.nameText + ", " + root.numberText : root.nameText
+        Accessible.onPressAction: clickArea.toggle()
+        onClicked: clickArea.toggle()
+
+        function toggle() {
+            if (root.current)
+                root.toggled("", "", "")
+            else
+                root.toggled(root.phone, root.name, root.initials)
+        }
+    }
+
+    Rectangle {
+        objectName: "selectionEdge"
+        width: 2
+        height: parent.height
+        radius: 1
+        color: Theme.brand
+        visible: root.current
+    }
+
+    Row {
+        id: content
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        Rectangle {
+            id: disc
+            width: 36
+            height: 36
+            radius: 18
+            anchors.verticalCenter: parent.verticalCenter
+            color: Theme.brandSoft
+
+            Text {
+                objectName: "initialsText"
+                anchors.centerIn: parent
+                text: root.initials
+                textFormat: Text.PlainText
+                color: Theme.brandLight
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.bold: true
+            }
+        }
+
+        Column {
+            width: Math.max(0, content.width - disc.width - callButton.width - 2 * content.spacing)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+
+            Text {
+                objectName: "nameText"
+                width: parent.width
+                text: root.nameText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: root.name !== "" ? Theme.text : Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "numberText"
+                width: parent.width
+                text: root.numberText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.textDim
+                font.family: Theme.fontMono
+                font.pixelSize: 12
+            }
+        }
+
+        Button {
+            id: callButton
+            objectName: "callButton"
+            width: 34
+            height: 34
+            padding: 0
+            anchors.verticalCenter: parent.verticalCenter
+            hoverEnabled: true
+            opacity: root.hovered || root.current ? 1 : 0.55
+            Behavior on opacity {
+                NumberAnimation { duration: Theme.durFast }
+            }
+            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phoneDisplay))
+            onClicked: root.callRequested(root.phone)
+
+            contentItem: Item {
+                Icon {
+                    anchors.centerIn: parent
+                    size: 14
+                    name: "phone-fill"
+                    filled: true
+                    color: callButton.hovered ? "white" : Theme.green
+                }
+            }
+            background: Rectangle {
+                radius: 17
+                color: callButton.hovered ? Theme.green
+                    : Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.16)
+                Behavior on color {
+                    ColorAnimation { duration: Theme.durFast }
+                }
+            }
+
+            PlainToolTip {
+                visible: callButton.hovered
+                delay: 400
+                text: qsTr("Load into dialpad")
+            }
+        }
+    }
+}

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import OrvixDialer
+import "ContactsLogic.js" as ContactsLogic
+
+// The contacts page's list pane: the contact list, the skeleton while the first rows load, or
+// the block for the failed, no-match and empty states; exactly one of them shows.
+Rectangle {
+    id: root
+
+    // The contacts page whose selection this reads and writes.
+    property Item page: null
+    // The same page untyped, for reading its own members.
+    readonly property var _p: root.page
+
+    // "list", "skeleton", "failed", "nomatch" or "empty".
+    readonly property string paneCase: ContactsLogic.paneCase(contactsModel.loading === true, contactsModel.count,
+                                                              contactsModel.error || "", contactsModel.mode)
+
+    // Asks for the next page once the visible bottom nears the end of what is loaded.
+    function maybeLoadMore() {
+        if (ContactsLogic.wantsMore(contactsModel.hasMore === true, contactsModel.loadingMore === true,
+                                    contactList.contentY, contactList.height, contactList.contentHeight))
+            contactsModel.loadMore()
+    }
+
+    radius: Theme.radiusXl
+    color: Theme.surface
+    border.color: Theme.borderSoft
+    border.width: 1
+    clip: true
+
+    ListView {
+        id: contactList
+        objectName: "contactList"
+        anchors.fill: parent
+        anchors.margins: 8
+        visible: root.paneCase === "list"
+        spacing: 2
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: contactsModel
+        // From the rows' fixed height: room for the scroll bar only when it shows.
+        readonly property bool overflows: contactList.count * 60 - 2 > contactList.height
+
+        onContentYChanged: root.maybeLoadMore()
+
+        delegate: ContactRow {
+            objectName: "contactRow"
+            width: contactList.width - (contactList.overflows ? 14 : 0)
+            selectedPhone: root._p ? root._p.selectedPhone : ""
+            onToggled: (phone, name, initials) => { if (root._p) root._p.select(phone, name, initials) }
+            onCallRequested: (number) => { if (root._p) root._p.dialRequested(number) }
+        }
+
+        footer: Item {
+            width: contactList.width
+            height: contactsModel.loadingMore === true ? 36 : 0
+            visible: height > 0
+
+            Text {
+                objectName: "footerText"
+                anchors.centerIn: parent
+                text: qsTr("Loading more…")
+                textFormat: Text.PlainText
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+            }
+        }
+
+        ScrollBar.vertical: VScrollBar {}
+    }
+
+    Column {
+        objectName: "skeleton"
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 2
+        visible: root.paneCase === "skeleton"
+
+        Repeater {
+            model: 8
+            delegate: Rectangle {
+                id: bone
+                required property int index
+                width: parent.width
+                height: 58
+                radius: 10
+                color: Theme.surfaceHover
+
+                // The only writer of the row's opacity: each cycle starts with its pause.
+                SequentialAnimation on opacity {
+                    running: bone.visible && !Theme.reducedMotion
+                        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                    loops: Animation.Infinite
+                    PauseAnimation { duration: bone.index * 70 }
+                    NumberAnimation { from: 0.50; to: 0.22; duration: 650 }
+                    NumberAnimation { from: 0.22; to: 0.50; duration: 650 }
+                }
+
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 12
+
+                    Rectangle {
+                        width: 36
+                        height: 36
+                        radius: 18
+                        color: Theme.card
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        Rectangle { width: 140; height: 9; radius: 4; color: Theme.card }
+                        Rectangle { width: 100; height: 8; radius: 4; color: Theme.card }
+                    }
+                }
+            }
+        }
+    }
+
+    Column {
+        objectName: "stateBlock"
+        anchors.centerIn: parent
+        width: Math.max(0, root.width - 80)
+        spacing: 10
+        visible: root.paneCase === "failed" || root.paneCase === "nomatch" || root.paneCase === "empty"
+
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 34
+            opacity: 0.75
+            name: root.paneCase === "failed" ? "x" : "users"
+            color: root.paneCase === "failed" ? Theme.red : Theme.textFaint
+        }
+        Text {
+            objectName: "stateTitle"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.paneCase === "failed" ? qsTr("Couldn't load contacts")
+                : root.paneCase === "nomatch" ? qsTr("No contacts found") : qsTr("No contacts yet")
+            textFormat: Text.PlainText
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+        Text {
+            objectName: "stateText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.paneCase === "failed" ? (contactsModel.error || "")
+                : root.paneCase === "nomatch"
+                    ? qsTr("Nothing matched “%1”. Try a different name or number.").arg(contactsModel.term)
+                    : qsTr("Contacts saved to this account will appear here.")
+            textFormat: Text.PlainText
+            color: Theme.textFaint
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+        }
+        Button {
+            id: retry
+            objectName: "retryButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.paneCase === "failed"
+            height: 32
+            leftPadding: 16
+            rightPadding: 16
+            topPadding: 0
+            bottomPadding: 0
+            hoverEnabled: true
+            Accessible.name: qsTr("Try again")
+            onClicked: contactsModel.refresh()
+
+            contentItem: Text {
+                text: qsTr("Try again")
+                textFormat: Text.PlainText
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.brand
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.bold: true
+            }
+            background: Rectangle {
+                radius: 8
+                color: retry.hovered ? Theme.card : "transparent"
+                border.width: 1
+                border.color: Theme.borderHard
+            }
+        }
+    }
+}

@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "ContactsLogic.js" as ContactsLogic
+
+// The address book: the newest contacts paged in as the agent scrolls, the backend's search,
+// the import, and one contact beside the list (or in a sheet on a narrow page).
+Item {
+    id: root
+
+    // The selected contact's number as stored; empty for none. Keyed by number because search
+    // results do not always carry an id.
+    property string selectedPhone: ""
+    // The selected contact's name, carried to the detail.
+    property string selectedName: ""
+    // The selected contact's initials, carried to the detail.
+    property string selectedInitials: ""
+    // Below 900 px the detail leaves the row and opens as a sheet.
+    readonly property bool narrow: root.width < 900
+    readonly property bool detailOpen: root.selectedPhone !== ""
+    readonly property alias searchField: searchField
+    readonly property alias detailSheet: detailSheet
+
+    // A number handed to the dialer; nothing is dialled here.
+    signal dialRequested(string number)
+
+    function select(phone, name, initials) {
+        root.selectedPhone = phone ? phone : ""
+        root.selectedName = name ? name : ""
+        root.selectedInitials = initials ? initials : ""
+    }
+    function whenText(iso) { return ContactsLogic.whenText(iso) }
+    function mmss(sec) { return ContactsLogic.mmss(sec) }
+
+    // Esc and the clear button: back to the recent list at once, without a second search later.
+    function clearSearch() {
+        searchField.text = ""
+        searchDebounce.stop()
+        contactsModel.search("")
+    }
+    function reload() {
+        searchField.text = ""
+        contactsModel.refresh()
+    }
+    function _syncSheet() {
+        if (root.narrow && root.detailOpen)
+            detailSheet.open()
+        else
+            detailSheet.close()
+    }
+
+    readonly property string statusText: {
+        switch (ContactsLogic.statusCase(contactsModel.loading === true, contactsModel.mode, contactsModel.hasMore === true)) {
+        case "loading": return qsTr("Loading contacts…")
+        case "search": return qsTr("%1 result(s) for “%2”").arg(contactsModel.count).arg(contactsModel.term)
+        case "more": return qsTr("%1 most recent loaded — search to reach the rest").arg(contactsModel.count)
+        default: return qsTr("%1 contact(s)").arg(contactsModel.count)
+        }
+    }
+
+    implicitWidth: 1100
+    implicitHeight: 700
+
+    onNarrowChanged: root._syncSheet()
+    onDetailOpenChanged: root._syncSheet()
+    Component.onCompleted: {
+        contactsModel.loadRecent()
+        if ((history.calls || []).length === 0)
+            history.refresh()
+    }
+
+    Timer {
+        id: searchDebounce
+        interval: 280
+        onTriggered: contactsModel.search(searchField.text)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: Theme.pagePadH
+        anchors.rightMargin: Theme.pagePadH
+        anchors.topMargin: Theme.pagePadV
+        anchors.bottomMargin: Theme.pagePadV
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                spacing: 1
+
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Contacts")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: "statusLine"
+                    Layout.fillWidth: true
+                    text: root.statusText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                }
+            }
+
+            Rectangle {
+                objectName: "searchBox"
+                // Never wider than what is left beside the title on the smallest page.
+                Layout.preferredWidth: Math.min(root.narrow ? 210 : 320, Math.max(120, root.width - 2 * Theme.pagePadH - 150))
+                Layout.preferredHeight: 38
+                radius: Theme.radius
+                color: Theme.cardInput
+                border.width: 1
+                border.color: searchField.activeFocus ? Theme.brand : Theme.borderHard
+                Behavior on border.color {
+                    ColorAnimation { duration: Theme.durFast }
+                }
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 8
+                    spacing: 8
+
+                    Icon {
+                        Layout.preferredWidth: 15
+                        Layout.preferredHeight: 15
+                        size: 15
+                        name: "users"
+                        color: Theme.textDim
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        padding: 0
+                        selectByMouse: true
+                        placeholderText: qsTr("Search name or number…")
+                        placeholderTextColor: Theme.textFaint
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                        font.pixelSize: 13
+                        verticalAlignment: TextInput.AlignVCenter
+                        background: null
+                        Accessible.name: qsTr("Search contacts")
+                        onTextChanged: searchDebounce.restart()
+                        Keys.onEscapePressed: root.clearSearch()
+                    }
+                    Button {
+                        id: clearButton
+                        objectName: "clearButton"
+                        Layout.preferredWidth: 22
+                        Layout.preferredHeight: 22
+                        visible: searchField.text !== ""
+                        padding: 0
+                        hoverEnabled: true
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: qsTr("Clear search")
+                        onClicked: root.clearSearch()
+
+                        contentItem: Item {
+                            Icon {
+                                anchors.centerIn: parent
+                                size: 12
+                                name: "x"
+                                color: Theme.textDim
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: clearButton.hovered ? Theme.card : "transparent"
+                        }
+                    }
+                }
+            }
+
+            ContactImport {
+                page: root
+            }
+
+            Button {
+                id: reloadButton
+                objectName: "reloadButton"
+                Layout.preferredWidth: 38
+                Layout.preferredHeight: 38
+                padding: 0
+                hoverEnabled: true
+                enabled: contactsModel.loading !== true
+                Accessible.name: qsTr("Reload contacts")
+                onClicked: root.reload()
+
+                contentItem: Item {
+                    Icon {
+                        id: reloadIcon
+                        objectName: "reloadIcon"
+                        anchors.centerIn: parent
+                        size: 15
+                        name: "refresh"
+                        color: reloadButton.enabled ? Theme.textDim : Theme.textFaint
+
+                        RotationAnimation on rotation {
+                            running: !reloadButton.enabled && reloadButton.visible && !Theme.reducedMotion
+                                && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                            from: 0
+                            to: 360
+                            duration: 900
+                            loops: Animation.Infinite
+                            onRunningChanged: if (!running) reloadIcon.rotation = 0
+                        }
+                    }
+                }
+                background: Rectangle {
+                    radius: Theme.radius
+                    color: reloadButton.hovered ? Theme.card : "transparent"
+                    border.width: 1
+                    border.color: Theme.borderHard
+                }
+
+                PlainToolTip {
+                    visible: reloadButton.hovered
+                    delay: 400
+                    text: qsTr("Reload contacts")
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 14
+
+            ContactsListPane {
+                id: listPane
+                objectName: "listPane"
+                page: root
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 2
+            }
+
+            Rectangle {
+                objectName: "detailColumn"
+                visible: !root.narrow
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                Layout.minimumWidth: 300
+                Layout.maximumWidth: 420
+                radius: Theme.radiusXl
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.borderSoft
+                clip: true
+
+                ContactDetail {
+                    objectName: "columnDetail"
+                    anchors.fill: parent
+                    page: root
+                    phone: root.selectedPhone
+                    name: root.selectedName
+                    initials: root.selectedInitials
+                    onCallRequested: (number) => root.dialRequested(number)
+                    onCloseRequested: root.select("", "", "")
+                }
+            }
+        }
+    }
+
+    // The detail on a narrow page. Modal: nothing beneath takes a press or a key; it takes the
+    // focus when it opens and gives it back where it was when it closes.
+    Popup {
+        id: detailSheet
+        objectName: "detailSheet"
+
+        property Item _returnFocus: null
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.max(0, Math.min(root.width - 32, 460))
+        height: Math.max(0, Math.min(root.height - 64, 560))
+        padding: 0
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        onAboutToShow: detailSheet._returnFocus = root.Window.window ? root.Window.window.activeFocusItem : null
+        onClosed: {
+            const back = detailSheet._returnFocus
+            detailSheet._returnFocus = null
+            if (back)
+                back.forceActiveFocus()
+            if (root.narrow)
+                root.select("", "", "")
+        }
+
+        background: Rectangle {
+            radius: Theme.radiusXl
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.borderSoft
+        }
+
+        contentItem: FocusScope {
+            focus: true
+
+            // Keys stop here: the page beneath never sees them.
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Escape)
+                    detailSheet.close()
+                event.accepted = true
+            }
+
+            ContactDetail {
+                objectName: "sheetDetail"
+                anchors.fill: parent
+                page: root
+                phone: root.selectedPhone
+                name: root.selectedName
+                initials: root.selectedInitials
+                onCallRequested: (number) => root.dialRequested(number)
+                onCloseRequested: root.select("", "", "")
+            }
+        }
+    }
+}

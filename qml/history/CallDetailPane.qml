@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "CallDetailLogic.js" as Logic
+
+// One call of the history: its facts, transcript, summary, collected data and contact. It reads
+// the call open in `history`; on a narrow page it is a page of its own with a way back.
+Item {
+    id: root
+
+    // The history page whose state this pane reads (narrow, detailOpen, statusColor, statusLabel).
+    property Item page: null
+    // The same page untyped, for reading and writing its own members.
+    readonly property var _p: root.page
+    // The contact card that closes the column.
+    readonly property alias contactCard: contactCard
+
+    readonly property bool narrow: root._p ? root._p.narrow === true : false
+    readonly property bool callOpen: (history.openCallId || "") !== ""
+    // The detail has arrived (not loading).
+    readonly property bool settled: root.callOpen && !history.loadingDetail
+    readonly property var collected: history.collectedData || []
+
+    function mask(t) {
+        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
+    }
+
+    visible: !root.narrow || (root._p ? root._p.detailOpen === true : false)
+    Layout.fillWidth: true
+    Layout.fillHeight: true
+    Layout.minimumWidth: 0
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        Rectangle {
+            id: back
+            objectName: "backButton"
+            visible: root.narrow
+            Layout.preferredHeight: 34
+            Layout.preferredWidth: backRow.implicitWidth + 24
+            radius: 9
+            color: backMouse.containsMouse ? Theme.card : "transparent"
+            border.color: Theme.borderHard
+            border.width: 1
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Back to calls")
+            Accessible.onPressAction: back.goBack()
+
+            function goBack() {
+                if (root._p)
+                    root._p.detailOpen = false
+            }
+
+            Row {
+                id: backRow
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow-left"
+                    size: 15
+                    color: Theme.textDim
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("All calls")
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+            }
+            MouseArea {
+                id: backMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: back.goBack()
+            }
+        }
+
+        Item {
+            objectName: "emptyState"
+            visible: !root.callOpen
+            Layout.fillWidth: true
+            // Claims the height only while shown, so an open call gets no blank strip.
+            Layout.fillHeight: visible
+
+            Column {
+                anchors.centerIn: parent
+                width: parent.width
+                spacing: 10
+
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "folder"
+                    size: 40
+                    color: Theme.textFaint
+                    opacity: 0.7
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: qsTr("Select a call to see its transcript & data")
+                    color: Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        CallInfoCard {
+            objectName: "infoCard"
+            visible: root.callOpen
+            page: root.page
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+
+        CallTranscriptCard {
+            objectName: "transcriptCard"
+            visible: root.callOpen
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 240
+        }
+
+        Rectangle {
+            objectName: "summaryCard"
+            visible: root.settled && (history.callSummary || "") !== ""
+            Layout.fillWidth: true
+            Layout.preferredHeight: summaryColumn.implicitHeight + 26
+            radius: Theme.radiusXl
+            color: Theme.surface
+            border.color: Theme.border
+            border.width: 1
+
+            ColumnLayout {
+                id: summaryColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 7
+
+                RowLayout {
+                    spacing: 7
+                    Icon {
+                        name: "sparkle"
+                        size: 13
+                        color: Theme.brandLight
+                    }
+                    Text {
+                        text: qsTr("CALL SUMMARY")
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.bold: true
+                        font.letterSpacing: 1.5
+                    }
+                }
+                Text {
+                    objectName: "summaryText"
+                    Layout.fillWidth: true
+                    text: root.mask(history.callSummary || "")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.25
+                    lineHeightMode: Text.ProportionalHeight
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        Rectangle {
+            id: collectedCard
+            objectName: "collectedCard"
+            visible: root.settled && root.collected.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: collectedColumn.implicitHeight + 26
+            radius: Theme.radiusXl
+            color: Theme.surface
+            border.color: Theme.border
+            border.width: 1
+
+            ColumnLayout {
+                id: collectedColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 8
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 7
+                    Icon {
+                        name: "clipboard"
+                        size: 13
+                        color: Theme.brandLight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("COLLECTED ON THIS CALL")
+                        elide: Text.ElideRight
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.bold: true
+                        font.letterSpacing: 1.5
+                    }
+                    Text {
+                        objectName: "collectedCount"
+                        text: root.collected.length
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                    }
+                }
+
+                GridLayout {
+                    objectName: "collectedGrid"
+                    Layout.fillWidth: true
+                    // The grid is the card less its side margins.
+                    columns: collectedCard.width - 28 >= 520 ? 2 : 1
+                    columnSpacing: 18
+                    rowSpacing: 6
+
+                    Repeater {
+                        model: root.collected
+
+                        RowLayout {
+                            id: pair
+                            required property var modelData
+                            readonly property string shown: root.mask(Logic.collectedValue(
+                                pair.modelData.value, qsTr("Yes"), qsTr("No")))
+                            objectName: "pair_" + String(pair.modelData.key)
+                            Layout.preferredWidth: 0
+                            Layout.fillWidth: true
+                            spacing: 10
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: keyText.text + ": " + pair.shown
+
+                            Text {
+                                id: keyText
+                                objectName: "pairKey"
+                                Layout.preferredWidth: 150
+                                Layout.minimumWidth: 0
+                                Layout.alignment: Qt.AlignTop
+                                text: Logic.prettyKey(pair.modelData.key)
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Theme.textDim
+                                font.family: Theme.fontUi
+                                font.pixelSize: 12
+                            }
+                            Text {
+                                objectName: "pairValue"
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 0
+                                text: pair.shown
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                color: Theme.text
+                                font.family: Theme.fontUi
+                                font.pixelSize: 12
+                                font.bold: true
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        CallContactCard {
+            id: contactCard
+            objectName: "contactCard"
+            page: root.page
+        }
+    }
+}

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import OrvixDialer
+import "HistoryLogic.js" as HistoryLogic
+
+// One call of the history list: direction, number, contact, time, status, duration and call-back.
+Rectangle {
+    id: root
+
+    // The row's call, a list model row (callId, number, outbound, status, createdAt, agentName,
+    // prospectName, duration and the billed duration, as a role or inside `call`).
+    property var row: ({})
+    // The history page (statusColor, openCallId owner).
+    property Item page: null
+    // Whether this row is the open call.
+    property bool sel: false
+    // Whether a call back may be placed now.
+    property bool canCall: false
+
+    readonly property string callId: root.row.callId || ""
+    readonly property string number: root.row.number || ""
+    readonly property real billDuration: root.row.call ? Number(root.row.call.billDuration || 0)
+                                                       : Number(root.row.billDuration || 0)
+    readonly property string numberText: root.number !== "" ? root.mask(root.number) : qsTr("Unknown")
+    readonly property string nameText: root.mask(root.row.prospectName || "")
+    readonly property string timeText: root.mask(HistoryLogic.timeLine(root.row.createdAt, root.row.agentName))
+    readonly property string statusText: HistoryLogic.statusLabel(root.row.status)
+    readonly property string durText: HistoryLogic.durText(root.billDuration, root.row.duration)
+    readonly property bool hovered: area.containsMouse
+
+    // The row was clicked outside its call-back button.
+    signal opened(string callId)
+    // The call-back button was clicked: the row's number as held.
+    signal callBackRequested(string number)
+
+    // Numbers on screen and in accessible names follow the agent's masking.
+    function mask(text) {
+        return dialerPerms.maskPhone(text)
+    }
+
+    height: 64
+    radius: 12
+    color: root.sel ? Theme.brandSoft : (root.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent")
+
+    Accessible.role: Accessible.Button
+    Accessible.name: HistoryLogic.joinParts([root.numberText, root.nameText, root.timeText, root.statusText,
+                                             root.durText])
+    Accessible.onPressAction: root.opened(root.callId)
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.opened(root.callId)
+    }
+
+    Rectangle {
+        id: disc
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: 32
+        height: 32
+        radius: 16
+        color: root.row.outbound ? Qt.rgba(0.486, 0.227, 0.929, 0.18) : Qt.rgba(0.13, 0.77, 0.37, 0.18)
+
+        Icon {
+            anchors.centerIn: parent
+            size: 17
+            name: root.row.outbound ? "arrow-up-right" : "arrow-down-right"
+            color: root.row.outbound ? Theme.brandLight : "#6ee7b7"
+        }
+    }
+
+    Column {
+        anchors.left: disc.right
+        anchors.leftMargin: 10
+        anchors.right: side.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 1
+
+        Text {
+            objectName: "numberText"
+            width: parent.width
+            text: root.numberText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.text
+            font.family: "monospace"
+            font.pixelSize: 13
+            font.bold: true
+        }
+        Text {
+            objectName: "nameText"
+            width: parent.width
+            visible: root.nameText !== ""
+            text: root.nameText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+        }
+        Text {
+            objectName: "timeText"
+            width: parent.width
+            text: root.timeText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.textFaint
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+        }
+    }
+
+    Column {
+        id: side
+        anchors.right: callButton.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+
+        Text {
+            objectName: "statusText"
+            anchors.right: parent.right
+            text: root.statusText
+            textFormat: Text.PlainText
+            color: root.page ? root.page.statusColor(root.row.status) : Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            font.bold: true
+        }
+        Text {
+            objectName: "durText"
+            anchors.right: parent.right
+            text: root.durText
+            textFormat: Text.PlainText
+            color: Theme.textDim
+            font.family: "monospace"
+            font.pixelSize: 10
+        }
+    }
+
+    AbstractButton {
+        id: callButton
+        objectName: "callBackButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: 36
+        height: 36
+        enabled: root.number !== "" && root.canCall
+        opacity: enabled ? 1 : 0.5
+        hoverEnabled: true
+        Accessible.name: qsTr("Call back")
+        onClicked: root.callBackRequested(root.number)
+
+        background: Rectangle {
+            radius: 18
+            color: !callButton.enabled ? Qt.rgba(0.13, 0.77, 0.37, 0.25)
+                                       : (callButton.pressed ? Theme.greenDark : Theme.green)
+        }
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                size: 16
+                name: "phone-fill"
+                filled: true
+                color: "white"
+            }
+        }
+
+        PlainToolTip {
+            visible: callButton.hovered
+            delay: 500
+            text: qsTr("Call back")
+        }
+    }
+}

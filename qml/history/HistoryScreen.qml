@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "HistoryLogic.js" as HistoryLogic
+
+// The agent's call history: the list, and one call in a detail pane (beside it on a wide page,
+// instead of it on a narrow one).
+Item {
+    id: root
+
+    // One pane at a time below this width.
+    readonly property bool narrow: root.width < 760
+    // The narrow page shows the detail rather than the list.
+    property bool detailOpen: false
+    // Space above and below the content.
+    readonly property int pad: root.narrow ? 12 : Theme.pagePadV
+    // "all" or "incomplete".
+    property string filter: "all"
+    // The number of rows the list shows under the current filter.
+    readonly property int shownCount: root.filter === "incomplete" ? incompleteRows.count
+                                                                   : (history.callsModel ? history.callsModel.count : 0)
+    // What the list says in place of rows (see HistoryLogic.emptyKind).
+    readonly property string emptyKind: HistoryLogic.emptyKind(history.loadingCalls, root.shownCount,
+                                                               history.callsError, root.filter, history.hasMore)
+
+    function statusColor(st) {
+        switch (HistoryLogic.statusKind(st)) {
+        case "green": return "#22c55e"
+        case "yellow": return "#eab308"
+        case "orange": return "#f97316"
+        case "red": return Theme.red
+        default: return Theme.textDim
+        }
+    }
+    function statusLabel(st) { return HistoryLogic.statusLabel(st) }
+    function isComplete(st) { return HistoryLogic.isComplete(st) }
+    function fmtDur(sec) { return HistoryLogic.fmtDur(sec) }
+    function fmtTime(iso) { return HistoryLogic.fmtTime(iso) }
+
+    // Dials at once from the saved calling number, else hands the number to the dialer page.
+    function callBack(num) {
+        if (num === undefined || num === null || num === "")
+            return
+        const tokenId = store.lastTokenId()
+        if (tokenId !== "")
+            call.dial(num, tokenId, "", "All Agents")
+        else
+            app.requestDial(num)
+    }
+
+    function openRow(callId) {
+        history.openCall(callId)
+        root.detailOpen = true
+    }
+
+    function _syncIncomplete() {
+        if (root.filter === "incomplete")
+            HistoryLogic.syncModel(incompleteRows, HistoryLogic.incomplete(history.calls))
+    }
+
+    onFilterChanged: root._syncIncomplete()
+    Component.onCompleted: history.refresh()
+
+    Connections {
+        target: history
+        function onCallsChanged() { root._syncIncomplete() }
+        function onDetailChanged() {
+            if (history.openCallId !== "")
+                root.detailOpen = true
+        }
+    }
+
+    // The incomplete rows, kept by call id so a new page adds rows without rebuilding the others.
+    ListModel {
+        id: incompleteRows
+    }
+
+    Item {
+        id: content
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: root.pad
+        width: Math.max(0, Math.min(1680, root.width - 2 * (root.narrow ? 12 : Theme.pagePadH)))
+        height: Math.max(0, root.height - 2 * root.pad)
+
+        Rectangle {
+            id: listPane
+            objectName: "listPane"
+            visible: !root.narrow || !root.detailOpen
+            width: root.narrow ? content.width : Math.min(content.width, HistoryLogic.listWidth(root.width, false))
+            height: content.height
+            radius: Theme.radiusXl
+            color: Theme.surface
+            border.color: Theme.border
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Recent calls")
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                    AbstractButton {
+                        id: refreshButton
+                        objectName: "refreshButton"
+                        implicitWidth: 30
+                        implicitHeight: 30
+                        enabled: !history.loadingCalls
+                        hoverEnabled: true
+                        Accessible.name: qsTr("Refresh")
+                        onClicked: history.refresh()
+                        background: Rectangle {
+                            radius: 8
+                            color: refreshButton.hovered ? Theme.card : "transparent"
+                        }
+                        contentItem: Item {
+                            Icon {
+                                anchors.centerIn: parent
+                                size: 17
+                                name: "refresh"
+                                color: Theme.textDim
+                            }
+                        }
+                    }
+                }
+
+                Rectangle {
+                    id: filterControl
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 32
+                    radius: 9
+                    color: Theme.cardInput
+                    border.color: Theme.borderHard
+
+                    Row {
+                        anchors.fill: parent
+                        anchors.margins: 3
+                        Repeater {
+                            model: [{ "key": "all", "label": qsTr("All") },
+                                    { "key": "incomplete", "label": qsTr("Incomplete") }]
+                            delegate: Rectangle {
+                                id: seg
+                                required property var modelData
+                                readonly property bool on: root.filter === seg.modelData.key
+                                objectName: "filter_" + seg.modelData.key
+                                width: filterControl.width / 2 - 3
+                                height: parent.height
+                                radius: 7
+                                color: seg.on ? Theme.brand : "transparent"
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: seg.modelData.label
+                                Accessible.checked: seg.on
+                                Accessible.onPressAction: root.filter = seg.modelData.key
+                                Text {
+                                    anchors.centerIn: parent
+                                    width: Math.min(implicitWidth, parent.width - 8)
+                                    text: seg.modelData.label
+                                    elide: Text.ElideRight
+                                    color: seg.on ? "white" : Theme.textDim
+                                    font.family: Theme.fontUi
+                                    font.pixelSize: 12
+                                    font.bold: seg.on
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.filter = seg.modelData.key
+                                }
+                            }
+                        }
+                    }
+                }
+
+                LoadingBar {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 2
+                    running: history.loadingCalls
+                }
+
+                Column {
+                    Layout.fillWidth: true
+                    visible: root.emptyKind !== ""
+                    topPadding: 20
+                    spacing: 10
+
+                    Text {
+                        objectName: "emptyText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        text: {
+                            switch (root.emptyKind) {
+                            case "error": return history.callsError
+                            case "incompleteSoFar": return qsTr("No incomplete calls among the calls loaded so far.")
+                            case "noIncomplete": return qsTr("No incomplete calls")
+                            case "noCalls": return qsTr("No calls yet")
+                            default: return ""
+                            }
+                        }
+                    }
+                    ActionButton {
+                        objectName: "emptyLoadMore"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: root.emptyKind === "incompleteSoFar"
+                        label: qsTr("Load older calls")
+                        iconName: "chevron-down"
+                        busy: history.loadingMore
+                        onClicked: history.loadMore()
+                    }
+                }
+
+                ListView {
+                    id: list
+                    objectName: "callList"
+                    // The content is taller than the list.
+                    readonly property bool overflow: list.contentHeight > list.height
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    spacing: 4
+                    reuseItems: true
+                    model: root.filter === "incomplete" ? incompleteRows : history.callsModel
+                    ScrollBar.vertical: VScrollBar {}
+
+                    onContentYChanged: {
+                        if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
+                                                   list.contentHeight, list.height, list.contentY))
+                            history.loadMore()
+                    }
+
+                    delegate: HistoryCallRow {
+                        width: list.width - (list.overflow ? 14 : 0)
+                        row: model
+                        page: root
+                        sel: history.openCallId !== "" && row.callId === history.openCallId
+                        canCall: call.state === "idle"
+                        onOpened: (callId) => root.openRow(callId)
+                        onCallBackRequested: (number) => root.callBack(number)
+                    }
+
+                    populate: Transition {
+                        id: populateTransition
+                        SequentialAnimation {
+                            PropertyAction { property: "opacity"; value: 0 }
+                            PauseAnimation {
+                                duration: Math.min(populateTransition.ViewTransition.index, 12) * Theme.stagger
+                            }
+                            NumberAnimation {
+                                property: "opacity"
+                                to: 1
+                                duration: Theme.dur
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: Theme.easeCurve
+                            }
+                        }
+                    }
+                    add: Transition {
+                        NumberAnimation {
+                            property: "opacity"
+                            from: 0
+                            to: 1
+                            duration: Theme.dur
+                            easing.type: Easing.BezierSpline
+                            easing.bezierCurve: Theme.easeCurve
+                        }
+                    }
+
+                    footer: Item {
+                        width: list.width
+                        // A filtered list too short to scroll cannot ask for pages itself.
+                        readonly property bool offerMore: root.filter === "incomplete" && history.hasMore
+                                                          && !history.loadingCalls && !list.overflow
+                                                          && root.shownCount > 0
+                        height: history.loadingMore ? 24 : (offerMore ? 44 : 0)
+                        visible: height > 0
+                        LoadingBar {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.leftMargin: 24
+                            anchors.rightMargin: 24
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: history.loadingMore
+                            running: history.loadingMore
+                        }
+                        ActionButton {
+                            objectName: "footerLoadMore"
+                            anchors.centerIn: parent
+                            visible: !history.loadingMore && parent.offerMore
+                            label: qsTr("Load older calls")
+                            iconName: "chevron-down"
+                            onClicked: history.loadMore()
+                        }
+                    }
+                }
+            }
+        }
+
+        CallDetailPane {
+            id: detailPane
+            objectName: "detailPane"
+            page: root
+            visible: !root.narrow || root.detailOpen
+            x: root.narrow ? 0 : listPane.width + 20
+            width: root.narrow ? content.width : Math.max(0, content.width - listPane.width - 20)
+            height: content.height
+        }
+    }
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
+
+// Files the agent picks and the CSV reading, answered with canned data set by the tests.
+QtObject {
+    id: root
+
+    readonly property string contextName: "fileIo"
+    // Every function call made on the fake: {"name", "args"}.
+    property var calls: []
+
+    // What the next openTextFile gives: the text, or "" with an error or a cancel.
+    property string _text: ""
+    property string _error: ""
+    property bool _cancelled: false
+    // What parseCsv and mapContacts give, whatever their input.
+    property var _records: []
+    property var _mapped: ({ "rows": [], "skipped": 0, "skipReasons": "", "error": "" })
+    // What saveTextFile gives: the path written, or "".
+    property string _savedPath: ""
+
+    property string _lastError: ""
+    property bool _lastWasCancelled: false
+
+    function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
+
+    function openTextFile(title, filter) {
+        _log("openTextFile", [title, filter])
+        root._lastError = root._error
+        root._lastWasCancelled = root._cancelled
+        return root._text
+    }
+    function saveTextFile(title, suggestedName, filter, text) {
+        _log("saveTextFile", [title, suggestedName, filter, text])
+        root._lastError = root._error
+        root._lastWasCancelled = root._cancelled
+        return root._savedPath
+    }
+    function lastError() { return root._lastError }
+    function lastWasCancelled() { return root._lastWasCancelled }
+    function parseCsv(text) {
+        _log("parseCsv", [text])
+        return root._records
+    }
+    function mapContacts(records) {
+        _log("mapContacts", [records])
+        return root._mapped
+    }
+    function csvEscape(field) {
+        _log("csvEscape", [field])
+        const s = String(field)
+        return /[",\n\r]/.test(s) ? "\"" + s.replace(/"/g, "\"\"") + "\"" : s
+    }
+}

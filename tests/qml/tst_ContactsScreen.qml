@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+Item {
+    id: host
+    width: 1100
+    height: 700
+
+    Component {
+        id: screenComponent
+        ContactsScreen {
+            width: host.width
+            height: host.height
+        }
+    }
+
+    SignalSpy {
+        id: dialSpy
+        signalName: "dialRequested"
+    }
+
+    readonly property var sample: [
+        { "name": "Ravi Kumar", "phone": "+919812345678" },
+        { "name": "", "phone": "9800011122" },
+        { "name": "Lead 9812300456", "phone": "+442079460003" },
+        { "name": "Twin", "phone": "+919812345678" }
+    ]
+
+    TestCase {
+        id: tc
+        name: "ContactsScreen"
+        when: windowShown
+
+        function init() {
+            contactsModel._setRows([])
+            contactsModel.loading = false
+            contactsModel.loadingMore = false
+            contactsModel.hasMore = false
+            contactsModel.error = ""
+            contactsModel.mode = "recent"
+            contactsModel.term = ""
+            contactsModel.calls = []
+            history.calls = []
+            history.loadingCalls = false
+            history._callLog = []
+            dialerPerms.masked = false
+            host.width = 1100
+            dialSpy.clear()
+        }
+
+        function makeScreen() {
+            const s = createTemporaryObject(screenComponent, host)
+            verify(s)
+            dialSpy.target = s
+            // The rows exist once the layout has given the list its height.
+            tryVerify(() => findChild(s, "listPane").height > 0)
+            findChild(s, "contactList").forceLayout()
+            return s
+        }
+        function callNames() { return contactsModel.calls.map(c => c.name + "(" + c.args.join(",") + ")") }
+        function rows(s) {
+            const list = findChild(s, "contactList")
+            const out = []
+            const kids = list.contentItem.children
+            for (let i = 0; i < kids.length; ++i)
+                if (kids[i].objectName === "contactRow")
+                    out.push(kids[i])
+            return out.sort((a, b) => a.y - b.y)
+        }
+        // Every run of seven digits or more, in any text the agent or a screen reader gets.
+        function assertNoNumber(text, what) {
+            verify(!/[0-9](?:[ -]?[0-9]){6}/.test(text), what + " shows a number: " + text)
+        }
+
+        function test_start_data() {
+            return [
+                { tag: "history empty", held: [], refreshes: 1 },
+                { tag: "history held", held: [{ "id": "c1", "number": "+919812345678" }], refreshes: 0 }
+            ]
+        }
+        function test_start(data) {
+            history.calls = data.held
+            makeScreen()
+            compare(callNames(), ["loadRecent()"])
+            compare(history._callLog.filter(c => c.name === "refresh").length, data.refreshes)
+        }
+
+        function test_width_data() {
+            return [
+                { tag: "899", width: 899, narrow: true, box: 210, column: false },
+                { tag: "900", width: 900, narrow: false, box: 320, column: true }
+            ]
+        }
+        function test_width(data) {
+            host.width = data.width
+            const s = makeScreen()
+            compare(s.narrow, data.narrow)
+            compare(findChild(s, "searchBox").width, data.box)
+            compare(findChild(s, "detailColumn").visible, data.column)
+        }
+
+        function test_status_data() {
+            return [
+                { tag: "loading", loading: true, mode: "recent", hasMore: true, term: "", text: "Loading contacts…" },
+                { tag: "search", loading: false, mode: "search", hasMore: false, term: "ra", text: "4 result(s) for “ra”" },
+                { tag: "more", loading: false, mode: "recent", hasMore: true, term: "", text: "4 most recent loaded — search to reach the rest" },
+                { tag: "all", loading: false, mode: "recent", hasMore: false, term: "", text: "4 contact(s)" }
+            ]
+        }
+        function test_status(data) {
+            contactsModel._setRows(host.sample)
+            contactsModel.loading = data.loading
+            contactsModel.mode = data.mode
+            contactsModel.hasMore = data.hasMore
+            contactsModel.term = data.term
+            const s = makeScreen()
+            compare(findChild(s, "statusLine").text, data.text)
+        }
+
+        function test_pane_data() {
+            return [
+                { tag: "skeleton", loading: true, error: "", mode: "recent", shown: "skeleton", title: "" },
+                { tag: "failed", loading: false, error: "Server down", mode: "search", shown: "stateBlock",
+                  title: "Couldn't load contacts", text: "Server down", retry: true },
+                { tag: "no match", loading: false, error: "", mode: "search", shown: "stateBlock",
+                  title: "No contacts found", text: "Nothing matched “zz”. Try a different name or number.", retry: false },
+                { tag: "empty", loading: false, error: "", mode: "recent", shown: "stateBlock",
+                  title: "No contacts yet", text: "Contacts saved to this account will appear here.", retry: false }
+            ]
+        }
+        function test_pane(data) {
+            contactsModel.loading = data.loading
+            contactsModel.error = data.error
+            contactsModel.mode = data.mode
+            contactsModel.term = "zz"
+            const s = makeScreen()
+            for (const name of ["contactList", "skeleton", "stateBlock"])
+                compare(findChild(s, name).visible, name === data.shown, name)
+            if (data.shown !== "stateBlock")
+                return
+            compare(findChild(s, "stateTitle").text, data.title)
+            compare(findChild(s, "stateText").text, data.text)
+            const retry = findChild(s, "retryButton")
+            compare(retry.visible, data.retry)
+            if (data.retry) {
+                mouseClick(retry)
+                compare(callNames().slice(-1), ["refresh()"])
+            }
+        }
+
+        function test_search() {
+            const s = makeScreen()
+            contactsModel.calls = []
+            s.searchField.forceActiveFocus()
+            keyClick(Qt.Key_R)
+            keyClick(Qt.Key_A)
+            compare(callNames(), [])
+            // One request per pause in typing, with the text unchanged.
+            tryCompare(tc, "searchCalls", ["search(ra)"], 2000)
+        }
+        property var searchCalls: contactsModel.calls.filter(c => c.name === "search").map(c => c.name + "(" + c.args.join(",") + ")")
+
+        function test_clear_data() {
+            return [
+                { tag: "escape", how: "escape" },
+                { tag: "clear button", how: "button" }
+            ]
+        }
+        function test_clear(data) {
+            const s = makeScreen()
+            s.searchField.forceActiveFocus()
+            keyClick(Qt.Key_R)
+            keyClick(Qt.Key_A)
+            // The debounce would search for "ra" (test_search proves it fires); emptying stops it.
+            if (data.how === "escape")
+                keyClick(Qt.Key_Escape)
+            else
+                mouseClick(findChild(s, "clearButton"))
+            compare(s.searchField.text, "")
+            compare(searchCalls, ["search()"])
+            wait(500)
+            compare(searchCalls, ["search()"])
+        }
+
+        function test_escapeInEmptyField() {
+            const s = makeScreen()
+            s.searchField.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(searchCalls, ["search()"])
+        }
+
+        function test_reload() {
+            const s = makeScreen()
+            s.searchField.text = "ravi"
+            contactsModel.calls = []
+            mouseClick(findChild(s, "reloadButton"))
+            compare(s.searchField.text, "")
+            compare(callNames(), ["refresh()"])
+            // The emptied text is a change too: the recent list loads once more after the pause.
+            tryCompare(tc, "searchCalls", ["search()"], 2000)
+        }
+
+        function test_reloadDisabledWhileLoading() {
+            contactsModel.loading = true
+            const s = makeScreen()
+            contactsModel.calls = []
+            const reload = findChild(s, "reloadButton")
+            verify(!reload.enabled)
+            mouseClick(reload)
+            compare(callNames(), [])
+            contactsModel.loading = false
+            verify(reload.enabled)
+        }
+
+        function test_rows() {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const r = rows(s)
+            compare(r.length, 4)
+            compare(findChild(r[0], "nameText").text, "Ravi Kumar")
+            compare(findChild(r[0], "numberText").text, "+91 98123 45678")
+            compare(findChild(r[1], "nameText").text, "Unnamed contact")
+            compare(findChild(r[1], "nameText").color, Theme.textDim)
+            compare(findChild(r[1], "initialsText").text, "22")
+            compare(findChild(r[1], "callButton").Accessible.name, "Call 98000 11122")
+        }
+
+        // Masked agents see no number anywhere: rows, names holding numbers, accessible names, detail.
+        function test_maskedSweep_data() {
+            return [
+                { tag: "wide", width: 1100, detail: "columnDetail" },
+                { tag: "narrow", width: 600, detail: "sheetDetail" }
+            ]
+        }
+        function test_maskedSweep(data) {
+            host.width = data.width
+            dialerPerms.masked = true
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            for (const r of rows(s)) {
+                assertNoNumber(findChild(r, "nameText").text, "name")
+                assertNoNumber(findChild(r, "numberText").text, "number")
+                assertNoNumber(findChild(r, "rowClickArea").Accessible.name, "row name")
+                assertNoNumber(findChild(r, "callButton").Accessible.name, "call button")
+            }
+            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call (980) XXX-XXXX")
+            s.select("9800011122", "", "22")
+            const d = findChild(data.detail === "sheetDetail" ? s.detailSheet.contentItem : s, data.detail)
+            verify(d)
+            assertNoNumber(findChild(d, "detailNumber").text, "detail number")
+            assertNoNumber(findChild(d, "detailCallButton").Accessible.name, "detail call")
+            // The fixture does hold the numbers: unmasked they show.
+            dialerPerms.masked = false
+            compare(findChild(d, "detailNumber").text, "9800011122")
+        }
+
+        function test_callButtonEmitsStoredNumber() {
+            dialerPerms.masked = true
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            mouseClick(findChild(rows(s)[0], "callButton"))
+            compare(dialSpy.count, 1)
+            compare(dialSpy.signalArguments[0][0], "+919812345678")
+            compare(s.selectedPhone, "", "calling opens nothing")
+        }
+
+        function test_selection() {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const r = rows(s)
+            verify(!r.some(x => x.current))
+            mouseClick(findChild(r[0], "rowClickArea"))
+            compare(s.selectedPhone, "+919812345678")
+            compare(s.selectedName, "Ravi Kumar")
+            compare(s.selectedInitials, "RK")
+            // Rows that share a number are current together; a click on either clears.
+            compare(r.map(x => x.current), [true, false, false, true])
+            mouseClick(findChild(r[3], "rowClickArea"))
+            compare(s.selectedPhone, "")
+            verify(!r.some(x => x.current))
+        }
+
+        function test_paging_data() {
+            return [
+                { tag: "more to load", hasMore: true, loadingMore: false, calls: 1 },
+                { tag: "nothing more", hasMore: false, loadingMore: false, calls: 0 },
+                { tag: "already loading", hasMore: true, loadingMore: true, calls: 0 }
+            ]
+        }
+        function test_paging(data) {
+            const many = []
+            for (let i = 0; i < 60; ++i)
+                many.push({ "name": "Contact " + i, "phone": "98000" + String(10000 + i) })
+            contactsModel._setRows(many)
+            contactsModel.hasMore = data.hasMore
+            contactsModel.loadingMore = data.loadingMore
+            const s = makeScreen()
+            contactsModel.calls = []
+            const list = findChild(s, "contactList")
+            list.contentY = 100
+            compare(callNames().filter(c => c === "loadMore()").length, 0, "far from the end")
+            list.contentY = list.contentHeight - list.height - 100
+            compare(callNames().filter(c => c === "loadMore()").length, data.calls)
+        }
+
+        function test_footer() {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const footer = findChild(s, "footerText")
+            verify(!footer.parent.visible)
+            contactsModel.loadingMore = true
+            verify(footer.parent.visible)
+            compare(footer.parent.height, 36)
+            compare(footer.text, "Loading more…")
+        }
+
+        function test_detailColumn() {
+            history.calls = [{ "id": "c1", "number": "919812345678", "outbound": true, "status": "completed" }]
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const d = findChild(s, "columnDetail")
+            compare(findChild(d, "emptyState").visible, true)
+            mouseClick(findChild(rows(s)[0], "rowClickArea"))
+            compare(d.phone, "+919812345678")
+            compare(d.callLog.length, 1)
+            verify(!s.detailSheet.opened)
+            mouseClick(findChild(d, "detailCallButton"))
+            compare(dialSpy.signalArguments[0][0], "+919812345678")
+            compare(s.selectedPhone, "+919812345678", "Call keeps the selection")
+            mouseClick(findChild(d, "closeButton"))
+            compare(s.selectedPhone, "")
+        }
+
+        // The sheet takes the keys while open: Escape closes it instead of reaching the search
+        // field, which first shows that the field does get Escape while the sheet is closed.
+        function test_sheetEscape() {
+            host.width = 600
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            s.searchField.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(searchCalls, ["search()"])
+
+            mouseClick(findChild(rows(s)[0], "rowClickArea"))
+            tryCompare(s.detailSheet, "opened", true)
+            verify(!s.searchField.activeFocus)
+            keyClick(Qt.Key_X)
+            compare(s.searchField.text, "")
+            keyClick(Qt.Key_Escape)
+            tryCompare(s.detailSheet, "visible", false)
+            compare(searchCalls, ["search()"], "Escape stayed in the sheet")
+            compare(s.selectedPhone, "")
+            verify(s.searchField.activeFocus, "focus is back in the search field")
+        }
+
+        function test_sheetWiden() {
+            host.width = 600
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            s.select("+919812345678", "Ravi Kumar", "RK")
+            tryCompare(s.detailSheet, "opened", true)
+            host.width = 1000
+            tryCompare(s.detailSheet, "visible", false)
+            compare(s.selectedPhone, "+919812345678")
+            verify(findChild(s, "detailColumn").visible)
+            host.width = 600
+            tryCompare(s.detailSheet, "opened", true)
+            findChild(s.detailSheet.contentItem, "closeButton").clicked()
+            tryCompare(s.detailSheet, "visible", false)
+            compare(s.selectedPhone, "")
+        }
+
+        function test_sheetCall() {
+            host.width = 600
+            const s = makeScreen()
+            s.select("9800011122", "", "22")
+            tryCompare(s.detailSheet, "opened", true)
+            findChild(s.detailSheet.contentItem, "detailCallButton").clicked()
+            compare(dialSpy.signalArguments[0][0], "9800011122")
+        }
+    }
+}

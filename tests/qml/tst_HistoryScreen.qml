@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+Item {
+    id: host
+    width: 1100
+    height: 640
+
+    Component {
+        id: screenComponent
+        HistoryScreen {
+            height: host.height
+        }
+    }
+
+    readonly property var sample: [
+        { "id": "c1", "number": "+919812345678", "prospectName": "Ravi 9812345678", "outbound": true,
+          "status": "failed", "createdAt": "2024-05-02T10:00:00", "agentName": "Agent 9876543210",
+          "duration": 75 },
+        { "id": "c2", "number": "9800011122", "prospectName": "", "outbound": false, "status": "completed",
+          "createdAt": "2024-05-02T09:00:00", "agentName": "", "duration": 30, "billDuration": 42.6 },
+        { "id": "c3", "number": "", "prospectName": "", "outbound": false, "status": "missed",
+          "createdAt": "2024-05-01T09:00:00", "agentName": "", "duration": 0 }
+    ]
+
+    TestCase {
+        id: tc
+        name: "HistoryScreen"
+        when: windowShown
+
+        function init() {
+            history.calls = []
+            history.loadingCalls = false
+            history.loadingMore = false
+            history.hasMore = false
+            history.callsError = ""
+            history.openCallId = ""
+            history._callLog = []
+            call.calls = []
+            call.state = "idle"
+            app.calls = []
+            store._lastTokenId = ""
+            dialerPerms.masked = false
+        }
+
+        function make(width) {
+            const s = createTemporaryObject(screenComponent, host, { "width": width })
+            verify(s)
+            return s
+        }
+
+        function rows(screen) {
+            const list = findChild(screen, "callList")
+            const out = []
+            for (let i = 0; i < list.contentItem.children.length; ++i) {
+                const it = list.contentItem.children[i]
+                if (it.callId !== undefined && it.visible)
+                    out.push(it)
+            }
+            return out.sort((a, b) => a.y - b.y)
+        }
+
+        function rowOf(screen, id) {
+            return rows(screen).find(r => r.callId === id)
+        }
+
+        function texts(item, out) {
+            if (item.text !== undefined && typeof item.text === "string" && item.visible)
+                out.push(item.text)
+            for (let i = 0; i < item.children.length; ++i)
+                texts(item.children[i], out)
+            return out
+        }
+
+        function test_refreshOnCreation() {
+            make(1100)
+            compare(history._callLog.filter(c => c.name === "refresh").length, 1)
+        }
+
+        function test_layout_data() {
+            return [
+                { tag: "759 list", width: 759, open: false, list: true, detail: false, pad: 12 },
+                { tag: "759 detail", width: 759, open: true, list: false, detail: true, pad: 12 },
+                { tag: "760", width: 760, open: false, list: true, detail: true, pad: Theme.pagePadV },
+                { tag: "760 open", width: 760, open: true, list: true, detail: true, pad: Theme.pagePadV }
+            ]
+        }
+        function test_layout(data) {
+            const s = make(data.width)
+            s.detailOpen = data.open
+            compare(s.narrow, data.width < 760)
+            compare(s.pad, data.pad)
+            compare(findChild(s, "listPane").visible, data.list)
+            compare(findChild(s, "detailPane").visible, data.detail)
+            if (data.list && data.detail)
+                compare(findChild(s, "listPane").width, 340)
+        }
+
+        // Every visible text and accessible name of the list, masked: no run of seven digits.
+        function test_masked_data() {
+            return [ { tag: "masked", masked: true }, { tag: "unmasked (the sweep can fail)", masked: false } ]
+        }
+        function test_masked(data) {
+            dialerPerms.masked = data.masked
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            const shown = []
+            for (const r of rows(s)) {
+                texts(r, shown)
+                shown.push(r.Accessible.name)
+            }
+            const leaks = shown.filter(t => /[0-9]{7}/.test(t.replace(/[ ()+.-]/g, "")))
+            if (data.masked)
+                compare(leaks, [])
+            else
+                verify(leaks.length > 0)
+            compare(rowOf(s, "c3").numberText, "Unknown")
+        }
+
+        function test_rowTexts() {
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            compare(rowOf(s, "c2").durText, "00:43")
+            compare(rowOf(s, "c1").durText, "01:15")
+            compare(rowOf(s, "c1").statusText, "Failed")
+            compare(rowOf(s, "c1").timeText, "May 2, 10:00 AM  ·  Agent 9876543210")
+        }
+
+        function test_callBack_data() {
+            return [
+                { tag: "saved calling number dials", token: "tok1", dial: [["+919812345678", "tok1", "", "All Agents"]],
+                  request: [] },
+                { tag: "none saved hands to the dialer", token: "", dial: [], request: [["+919812345678"]] }
+            ]
+        }
+        function test_callBack(data) {
+            store._lastTokenId = data.token
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            const btn = findChild(rowOf(s, "c1"), "callBackButton")
+            mouseClick(btn)
+            compare(call.calls.filter(c => c.name === "dial").map(c => c.args), data.dial)
+            compare(app.calls.filter(c => c.name === "requestDial").map(c => c.args), data.request)
+            // The button's click does not open the call.
+            compare(history._callLog.filter(c => c.name === "openCall").length, 0)
+        }
+
+        function test_callBackDisabled_data() {
+            return [
+                { tag: "idle, number", state: "idle", id: "c1", enabled: true },
+                { tag: "idle, no number", state: "idle", id: "c3", enabled: false },
+                { tag: "in a call", state: "in-progress", id: "c1", enabled: false }
+            ]
+        }
+        function test_callBackDisabled(data) {
+            call.state = data.state
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            const btn = findChild(rowOf(s, data.id), "callBackButton")
+            compare(btn.enabled, data.enabled)
+            compare(btn.opacity, data.enabled ? 1 : 0.5)
+        }
+
+        function test_openRowShowsDetail() {
+            history.calls = host.sample
+            const s = make(759)
+            tryVerify(() => rows(s).length === 3)
+            mouseClick(rowOf(s, "c2"), 60, 20)
+            compare(history._callLog.filter(c => c.name === "openCall").map(c => c.args), [["c2"]])
+            verify(s.detailOpen)
+            verify(!findChild(s, "listPane").visible)
+            verify(findChild(s, "detailPane").visible)
+            // Back, then the detail arrives: shown again.
+            s.detailOpen = false
+            history.detailChanged()
+            verify(s.detailOpen)
+        }
+
+        function test_detailChanged_data() {
+            return [ { tag: "a call opened elsewhere", open: "c9", result: true },
+                     { tag: "a reset", open: "", result: false } ]
+        }
+        function test_detailChanged(data) {
+            const s = make(759)
+            history.openCallId = data.open
+            history.detailChanged()
+            compare(s.detailOpen, data.result)
+        }
+
+        function test_emptyStates_data() {
+            return [
+                { tag: "no calls", calls: false, loading: false, error: "", filter: "all", more: false,
+                  text: "No calls yet", button: false },
+                { tag: "loading", calls: false, loading: true, error: "", filter: "all", more: false, text: "",
+                  button: false },
+                { tag: "error", calls: false, loading: false, error: "Request failed. Please try again.",
+                  filter: "incomplete", more: true, text: "Request failed. Please try again.", button: false },
+                { tag: "no incomplete", calls: false, loading: false, error: "", filter: "incomplete", more: false,
+                  text: "No incomplete calls", button: false },
+                { tag: "incomplete, more pages", calls: true, loading: false, error: "", filter: "incomplete",
+                  more: true, text: "No incomplete calls among the calls loaded so far.", button: true },
+                { tag: "rows hide the error", calls: true, loading: false, error: "Boom", filter: "all", more: false,
+                  text: "", button: false }
+            ]
+        }
+        function test_emptyStates(data) {
+            history.calls = data.calls ? [host.sample[1]] : []
+            history.loadingCalls = data.loading
+            history.callsError = data.error
+            history.hasMore = data.more
+            const s = make(1100)
+            s.filter = data.filter
+            const empty = findChild(s, "emptyText")
+            compare(empty.parent.visible ? empty.text : "", data.text)
+            const more = findChild(s, "emptyLoadMore")
+            compare(more.visible && empty.parent.visible, data.button)
+            if (data.button) {
+                mouseClick(more)
+                compare(history._callLog.filter(c => c.name === "loadMore").length, 1)
+            }
+        }
+
+        function test_filter() {
+            history.calls = ["completed", "Completed", "done", "customer-disconnected", ""].map(
+                (st, i) => ({ "id": "f" + i, "number": "555000" + i, "status": st }))
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 5)
+            mouseClick(findChild(s, "filter_incomplete"))
+            compare(s.filter, "incomplete")
+            tryVerify(() => rows(s).length === 2)
+            compare(rows(s).map(r => r.callId), ["f3", "f4"])
+            // A new page with an incomplete row lands in the filtered list.
+            history.calls = history.calls.concat([{ "id": "f9", "number": "5550009", "status": "missed" }])
+            tryVerify(() => rows(s).length === 3)
+            compare(s.shownCount, 3)
+        }
+    }
+}

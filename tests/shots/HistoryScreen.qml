@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The call history page: filled (masked numbers), empty, loading, the incomplete filter, a call
+// open (beside the list when wide, instead of it below 760) and a failed first page.
+Item {
+    id: root
+
+    property var shotWidths: [1100, 760, 759, 360]
+    property var animatedStates: ["loading"]
+    readonly property var sample: [
+        { "id": "c1", "number": "+919812345678", "prospectName": "Ravi Kumar", "outbound": true,
+          "status": "completed", "createdAt": "2024-05-02T09:05:00", "agentName": "All Agents",
+          "duration": 75, "billDuration": 80 },
+        { "id": "c2", "number": "+919800011122", "outbound": false, "status": "missed",
+          "createdAt": "2024-05-02T08:40:00", "duration": 0 },
+        { "id": "c3", "number": "+442079460003", "prospectName": "Alexandra Montgomery-Fitzgerald of Northwind Traders",
+          "outbound": true, "status": "no-answer", "createdAt": "2024-05-01T17:30:00",
+          "agentName": "Priya Raghunathan-Subramaniam", "duration": 0 },
+        { "id": "c4", "number": "", "outbound": false, "status": "customer-disconnected",
+          "createdAt": "2024-04-30T11:00:00", "duration": 3725 },
+        { "id": "c5", "number": "9812300456", "prospectName": "Lead 9812300456", "outbound": false,
+          "status": "busy", "createdAt": "2024-04-20T11:00:00", "duration": 12 }
+    ]
+
+    implicitWidth: 1100
+    implicitHeight: 560
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+    }
+
+    Component.onCompleted: {
+        dialerPerms.masked = true
+        history.calls = root.sample
+    }
+
+    HistoryScreen {
+        id: page
+        anchors.fill: parent
+    }
+
+    states: [
+        State { name: "empty"; PropertyChanges { target: history; calls: [] } },
+        State { name: "loading"; PropertyChanges { target: history; calls: []; loadingCalls: true } },
+        State { name: "filtered"; PropertyChanges { target: page; filter: "incomplete" } },
+        State {
+            name: "filtered-more"
+            PropertyChanges { target: history; calls: [root.sample[0]]; hasMore: true }
+            PropertyChanges { target: page; filter: "incomplete" }
+        },
+        State {
+            name: "detail"
+            PropertyChanges { target: history; openCallId: "c3" }
+            PropertyChanges { target: page; detailOpen: true }
+        },
+        State {
+            name: "error"
+            PropertyChanges { target: history; calls: []; callsError: "Request failed. Please try again." }
+        }
+    ]
+}
