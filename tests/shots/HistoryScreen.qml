@@ -53,7 +53,14 @@ Item {
         },
         State {
             name: "detail"
-            PropertyChanges { target: history; openCallId: "c3" }
+            PropertyChanges {
+                target: history; openCallId: "c1"; currentCall: root.sample[0]
+                messages: [
+                    { "agent": true, "content": "Good morning, this is Asha from Orvix Finance." },
+                    { "agent": false, "content": "Haan, boliye. I got your message about the renewal." }
+                ]
+                callSummary: "Customer agreed to renew; wants the new rate in writing."
+            }
             PropertyChanges { target: page; detailOpen: true }
         },
         State {
