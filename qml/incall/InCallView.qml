@@ -308,6 +308,8 @@ Rectangle {
             objectName: "wrapupBar"
             view: root
             visible: root._ended
+            // A nested layout fills the width by default; the bar sits centred at its own width.
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: column.width
             Layout.bottomMargin: 4
