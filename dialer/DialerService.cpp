@@ -97,6 +97,7 @@ void DialerService::reset()
     m_contacts.clear();
     m_inboundNumbers.clear();
     m_loadingInbound = false;
+    m_inboundError.clear();
     m_loadingTokens = true;
     m_loadingAgents = true;
     // The previous agent's catalogue, promises and brief must not show for the next one.

@@ -41,6 +41,9 @@ class DialerService : public QObject
     Q_PROPERTY(QVariantList inboundNumbers READ inboundNumbers NOTIFY inboundNumbersChanged)
     /// The inbound numbers are loading.
     Q_PROPERTY(bool loadingInbound READ loadingInbound NOTIFY inboundNumbersChanged)
+    /// Why the last inbound numbers load failed; empty after a good one and while one runs, so
+    /// a failure is never shown as an account without numbers.
+    Q_PROPERTY(QString inboundError READ inboundError NOTIFY inboundNumbersChanged)
     /// The disposition catalogue ({"key", "label", "color", "icon", "isDefault", "children"}).
     Q_PROPERTY(QVariantList dispositions READ dispositions NOTIFY dispositionsChanged)
     /// The open follow-ups, earliest due first, undated last.
@@ -78,6 +81,7 @@ public:
     bool loadingAgents() const { return m_loadingAgents; }
     QVariantList inboundNumbers() const { return m_inboundNumbers; }
     bool loadingInbound() const { return m_loadingInbound; }
+    QString inboundError() const { return m_inboundError; }
     QVariantList dispositions() const { return m_dispositions; }
     QVariantList followUps() const { return m_followUps; }
     int followUpsDue() const;
@@ -188,6 +192,7 @@ private:
     bool m_loadingTokens = true;
     bool m_loadingAgents = true;
     bool m_loadingInbound = false;
+    QString m_inboundError;
     QVariantList m_followUps;
     QVariantMap m_brief;
     bool m_briefFailed = false;

@@ -148,6 +148,7 @@ void DialerService::importProspects(const QVariantList& rows)
 void DialerService::loadInboundNumbers()
 {
     const RequestGate::Ticket ticket = m_gate.supersede(RequestGate::Inbound);
+    m_inboundError.clear();
     if (m_tokens.isEmpty()) {
         m_inboundNumbers.clear();
         m_loadingInbound = false; // a load this one replaces must not leave the flag up
@@ -172,6 +173,7 @@ void DialerService::loadInboundNumbers()
             m_inboundNumbers.clear();
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(error);
+                m_inboundError = error;
             } else {
                 const QString account = effectiveClientId();
                 for (const QJsonValue& v : data.value(QStringLiteral("orvix_phone_numbers")).toArray()) {

@@ -423,7 +423,7 @@ private slots:
     void inboundRowShapes()
     {
         QVERIFY(loadTokens());
-        script("InboundNumbers",
+        const QJsonObject rows =
             json(QStringLiteral(R"({"data":{"orvix_phone_numbers":[
             {"id":"a","did":"+15550100","client_token_id":"unknown","assigned_to":"%1","need_incoming":"yes"},
             {"id":"b","did":"","client_token_id":null,"assigned_to":"%1","incoming_agent_id":null},
@@ -431,16 +431,28 @@ private slots:
              "need_incoming":true,"incoming_agent_id":"x"},
             {"id":"d","did":"9200","assigned_to":null}]}})")
                      .arg(kAgentId)
-                     .toUtf8()));
+                     .toUtf8());
+        script("InboundNumbers", rows);
         dialer().loadInboundNumbers();
         QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
         QCOMPARE(keys(dialer().inboundNumbers(), "number"), (QStringList { "+15550100", "+", "+9100" }));
         QCOMPARE(keys(dialer().inboundNumbers(), "enabled"), (QStringList { "false", "false", "true" }));
         QCOMPARE(keys(dialer().inboundNumbers(), "hasAgent"), (QStringList { "false", "false", "true" }));
+        QVERIFY(dialer().inboundError().isEmpty());
+        // A failed load says so instead of passing for an account without numbers.
         fail("InboundNumbers", "timeout");
         dialer().loadInboundNumbers();
+        QVERIFY(dialer().inboundError().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
         QVERIFY(dialer().inboundNumbers().isEmpty());
+        QVERIFY(!dialer().inboundError().isEmpty());
+        // The retry that works clears it.
+        script("InboundNumbers", rows);
+        dialer().loadInboundNumbers();
+        QVERIFY(dialer().inboundError().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QCOMPARE(dialer().inboundNumbers().size(), 3);
+        QVERIFY(dialer().inboundError().isEmpty());
     }
 
     void inboundSwitch_data()

@@ -27,12 +27,18 @@ QtObject {
     // The pre-call brief: {"phone" (last 10 digits), "loading", "calls": [{"at", "summary", "disposition", "note"}]}.
     property var brief: ({ "phone": "", "loading": false, "calls": [] })
     property bool briefFailed: false
+    // InboundNumber maps {"id", "number", "enabled", "hasAgent", "mine"}.
+    property var inboundNumbers: []
+    property bool loadingInbound: false
+    // Why the last inbound numbers load failed; empty while one runs and after a good one.
+    property string inboundError: ""
 
     // When set ({"inserted", "error"}), importProspects answers before it returns, as the
     // service's own refusals do; otherwise the test emits importFinished itself.
     property var _importReply: null
 
     signal importFinished(int inserted, string error)
+    signal loadError(string message)
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -40,6 +46,18 @@ QtObject {
     function searchContacts(term) { _log("searchContacts", [term]) }
     function requestBrief(phone, excludeCallId) { _log("requestBrief", [phone, excludeCallId]) }
     function refreshFollowUps() { _log("refreshFollowUps", []) }
+    // Like the service: the row goes at once; a failure would bring it back on the next load.
+    function markFollowUpDone(id) {
+        _log("markFollowUpDone", [id])
+        root.followUps = root.followUps.filter((f) => f.id !== id)
+    }
+    function loadInboundNumbers() { _log("loadInboundNumbers", []); root.inboundError = "" }
+    function setInbound(id, enabled) {
+        _log("setInbound", [id, enabled])
+        root.inboundNumbers = root.inboundNumbers.map(
+            (n) => n.id === id ? Object.assign({}, n, { "enabled": enabled }) : n)
+    }
+    function unassignInbound(id) { _log("unassignInbound", [id]) }
     function importProspects(rows) {
         _log("importProspects", [rows])
         if (root._importReply)
