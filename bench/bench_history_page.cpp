@@ -20,6 +20,7 @@
 
 #include "FakeServices.h"
 #include "HistoryCallsModel.h"
+#include "HistoryIncompleteModel.h"
 
 namespace {
 
@@ -42,9 +43,12 @@ class BenchHistory : public QObject
     Q_PROPERTY(QString callSummary READ empty NOTIFY detailChanged)
     Q_PROPERTY(bool loadingDetail READ no NOTIFY detailChanged)
     Q_PROPERTY(HistoryCallsModel* callsModel READ callsModel CONSTANT)
+    Q_PROPERTY(HistoryIncompleteModel* incompleteModel READ incompleteModel CONSTANT)
 
 public:
     HistoryCallsModel model;
+    HistoryIncompleteModel incomplete { &model };
+    HistoryIncompleteModel* incompleteModel() { return &incomplete; }
     QVariantList calls() const { return model.rows(); }
     HistoryCallsModel* callsModel() { return &model; }
     bool no() const { return false; }
@@ -124,24 +128,33 @@ int main(int argc, char** argv)
     window.grabWindow();
     const double open = ms(t);
 
-    t.restart();
-    page->setProperty("filter", QStringLiteral("incomplete"));
-    window.grabWindow();
-    const double toIncomplete = ms(t);
-    const int shown = page->property("shownCount").toInt();
-
-    t.restart();
-    page->setProperty("filter", QStringLiteral("all"));
-    window.grabWindow();
-    const double toAll = ms(t);
+    // Each switch, there and back, five times: the median, a frame rendered each time.
+    std::vector<double> there, back;
+    int shown = 0;
+    for (int i = 0; i < 5; ++i) {
+        t.restart();
+        page->setProperty("filter", QStringLiteral("incomplete"));
+        window.grabWindow();
+        there.push_back(ms(t));
+        shown = page->property("shownCount").toInt();
+        t.restart();
+        page->setProperty("filter", QStringLiteral("all"));
+        window.grabWindow();
+        back.push_back(ms(t));
+    }
+    std::sort(there.begin(), there.end());
+    std::sort(back.begin(), back.end());
+    const double toIncomplete = there[there.size() / 2];
+    const double toAll = back[back.size() / 2];
 
     const Figure figures[] = { { "open and sort 50,000 calls", open, 200 },
-        { "filter all -> incomplete", toIncomplete, 20 }, { "filter incomplete -> all", toAll, 20 } };
+        { "filter all -> incomplete (median of 5)", toIncomplete, 20 },
+        { "filter incomplete -> all (median of 5)", toAll, 20 } };
     QString table;
     QTextStream out(&table);
-    out << QString("%1 %2 %3 %4\n").arg("step", -30).arg("ms", 9).arg("goal", 7).arg("met", 4);
+    out << QString("%1 %2 %3 %4\n").arg("step", -40).arg("ms", 9).arg("goal", 7).arg("met", 4);
     for (const Figure& f : figures)
-        out << QString("%1 %2 %3 %4\n").arg(f.what, -30).arg(f.value, 9, 'f', 1).arg(f.goal, 7, 'f', 0)
+        out << QString("%1 %2 %3 %4\n").arg(f.what, -40).arg(f.value, 9, 'f', 1).arg(f.goal, 7, 'f', 0)
                    .arg(f.value <= f.goal ? "yes" : "no", 4);
     out << QString("rows %1, incomplete %2\n").arg(kCalls).arg(shown);
     out.flush();

@@ -8,6 +8,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "HistoryCallsModel.h"
+#include "HistoryIncompleteModel.h"
 #include "HistoryDetail.h"
 #include "HistoryRows.h"
 #include "Store.h"
@@ -32,6 +33,7 @@ HistoryService::HistoryService(GraphQLClient* client, Store* store, QObject* par
     , m_client(client)
     , m_store(store)
     , m_model(new HistoryCallsModel(this))
+    , m_incomplete(new HistoryIncompleteModel(m_model, this))
     , m_detail(new HistoryDetail(client, store, this))
     , m_names(client, store)
 {

@@ -14,6 +14,7 @@
 class DialerPermissions;
 class GraphQLClient;
 class HistoryCallsModel;
+class HistoryIncompleteModel;
 class HistoryDetail;
 class Store;
 
@@ -45,6 +46,8 @@ class HistoryService : public QObject
     Q_PROPERTY(QString detailError READ detailError NOTIFY detailChanged)
     /// The same rows as `calls`, as a list model that signals row by row.
     Q_PROPERTY(HistoryCallsModel* callsModel READ callsModel CONSTANT)
+    /// The rows of `callsModel` that are not finished with, following it row by row.
+    Q_PROPERTY(HistoryIncompleteModel* incompleteModel READ incompleteModel CONSTANT)
 
 public:
     static constexpr int kPageSize = 15;
@@ -77,6 +80,7 @@ public:
     bool loadingDetail() const;
     QString detailError() const;
     HistoryCallsModel* callsModel() const { return m_model; }
+    HistoryIncompleteModel* incompleteModel() const { return m_incomplete; }
 
 signals:
     void callsChanged();
@@ -97,6 +101,7 @@ private:
     Store* m_store;
     QPointer<DialerPermissions> m_permissions;
     HistoryCallsModel* m_model;
+    HistoryIncompleteModel* m_incomplete;
     HistoryDetail* m_detail;
     HistoryMerge m_merge;
     HistoryNameCache m_names;

@@ -2,6 +2,7 @@
 list(APPEND orvix_records_sources
   HistoryRows.cpp HistoryRows.h
   HistoryCallsModel.cpp HistoryCallsModel.h
+  HistoryIncompleteModel.cpp HistoryIncompleteModel.h
   HistoryMerge.cpp HistoryMerge.h
   HistoryNameCache.cpp HistoryNameCache.h
   HistoryDetail.cpp HistoryDetail.h

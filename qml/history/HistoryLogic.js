@@ -76,63 +76,6 @@ function timeLine(iso, agentName) {
     return fmtTime(iso) + (a !== "" ? "  ·  " + a : "")
 }
 
-// The fields a list row shows, absent values made empty, as one flat record (a list model row).
-function rowRecord(r) {
-    const s = v => (v === undefined || v === null) ? "" : String(v)
-    const n = v => { const x = Number(v); return isNaN(x) ? 0 : x }
-    return {
-        "callId": s(r.id), "number": s(r.number), "outbound": r.outbound === true,
-        "status": s(r.status), "createdAt": s(r.createdAt), "agentName": s(r.agentName),
-        "prospectName": s(r.prospectName), "duration": n(r.duration), "billDuration": n(r.billDuration)
-    }
-}
-
-// The rows the "incomplete" filter keeps, in their order.
-function incomplete(calls) {
-    return (calls || []).filter(c => !isComplete(c ? c.status : ""))
-}
-
-// Brings a ListModel (rows keyed by "callId") to `calls` in place: rows that are gone are removed,
-// new rows are inserted where they belong, changed rows are set. Kept rows keep their delegates.
-function syncModel(model, calls) {
-    const want = (calls || []).map(rowRecord)
-    if (model.count === 0) {
-        // A first fill: one insertion for all rows.
-        model.append(want)
-        return
-    }
-    const keep = {}
-    for (let k = 0; k < want.length; ++k)
-        keep[want[k].callId] = true
-    for (let i = model.count - 1; i >= 0; --i) {
-        if (!keep[model.get(i).callId])
-            model.remove(i, 1)
-    }
-    for (let j = 0; j < want.length; ++j) {
-        const w = want[j]
-        if (j < model.count && model.get(j).callId === w.callId) {
-            const cur = model.get(j)
-            for (const key in w) {
-                if (cur[key] !== w[key]) {
-                    model.set(j, w)
-                    break
-                }
-            }
-            continue
-        }
-        let at = -1
-        for (let m = j + 1; m < model.count; ++m) {
-            if (model.get(m).callId === w.callId) { at = m; break }
-        }
-        if (at >= 0) {
-            model.move(at, j, 1)
-            model.set(j, w)
-        } else {
-            model.insert(j, w)
-        }
-    }
-}
-
 // What the list says while it shows no row: "" (nothing: loading or rows shown), "error",
 // "incompleteSoFar" (no incomplete call among the pages loaded while more exist), "noIncomplete"
 // or "noCalls".

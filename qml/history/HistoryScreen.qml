@@ -19,8 +19,8 @@ Item {
     // "all" or "incomplete".
     property string filter: "all"
     // The number of rows the list shows under the current filter.
-    readonly property int shownCount: root.filter === "incomplete" ? incompleteRows.count
-                                                                   : (history.callsModel ? history.callsModel.count : 0)
+    readonly property var shownModel: root.filter === "incomplete" ? history.incompleteModel : history.callsModel
+    readonly property int shownCount: root.shownModel ? root.shownModel.count : 0
     // What the list says in place of rows (see HistoryLogic.emptyKind).
     readonly property string emptyKind: HistoryLogic.emptyKind(history.loadingCalls, root.shownCount,
                                                                history.callsError, root.filter, history.hasMore)
@@ -55,26 +55,14 @@ Item {
         root.detailOpen = true
     }
 
-    function _syncIncomplete() {
-        if (root.filter === "incomplete")
-            HistoryLogic.syncModel(incompleteRows, HistoryLogic.incomplete(history.calls))
-    }
-
-    onFilterChanged: root._syncIncomplete()
     Component.onCompleted: history.refresh()
 
     Connections {
         target: history
-        function onCallsChanged() { root._syncIncomplete() }
         function onDetailChanged() {
             if (history.openCallId !== "")
                 root.detailOpen = true
         }
-    }
-
-    // The incomplete rows, kept by call id so a new page adds rows without rebuilding the others.
-    ListModel {
-        id: incompleteRows
     }
 
     Item {
@@ -234,7 +222,7 @@ Item {
                     clip: true
                     spacing: 4
                     reuseItems: true
-                    model: root.filter === "incomplete" ? incompleteRows : history.callsModel
+                    model: root.shownModel
                     ScrollBar.vertical: VScrollBar {}
 
                     onContentYChanged: {

@@ -7,10 +7,6 @@ TestCase {
     id: tc
     name: "HistoryLogic"
 
-    ListModel {
-        id: model
-    }
-
     function test_status_data() {
         return [
             { tag: "completed", st: "completed", kind: "green", label: "Completed", complete: true },
@@ -69,14 +65,6 @@ TestCase {
         compare(HistoryLogic.timeLine(data.iso, data.agent), data.text)
     }
 
-    function test_incompleteKeepsOrder() {
-        const statuses = ["completed", "Completed", "done", "customer-disconnected", ""]
-        const calls = []
-        for (let i = 0; i < statuses.length; ++i)
-            calls.push({ "id": "c" + i, "status": statuses[i] })
-        compare(HistoryLogic.incomplete(calls).map(c => c.id), ["c3", "c4"])
-    }
-
     function test_emptyKind_data() {
         return [
             { tag: "loading", loading: true, shown: 0, error: "", filter: "all", more: false, kind: "" },
@@ -119,33 +107,5 @@ TestCase {
     }
     function test_listWidth(data) {
         compare(HistoryLogic.listWidth(data.w, data.narrow), data.out)
-    }
-
-    // Kept rows stay the same model rows (so their delegates stay); changes land in place.
-    function test_syncModel_data() {
-        return [
-            { tag: "page appended", from: ["a", "b"], to: ["a", "b", "c", "d"] },
-            { tag: "newer row on top", from: ["b", "c"], to: ["a", "b", "c"] },
-            { tag: "row gone", from: ["a", "b", "c"], to: ["a", "c"] },
-            { tag: "all replaced", from: ["a", "b"], to: ["x", "y"] },
-            { tag: "moved", from: ["a", "b", "c"], to: ["c", "a", "b"] },
-            { tag: "emptied", from: ["a"], to: [] }
-        ]
-    }
-    function test_syncModel(data) {
-        model.clear()
-        HistoryLogic.syncModel(model, data.from.map(id => ({ "id": id, "status": "failed" })))
-        let removed = 0
-        const onRemoved = () => ++removed
-        model.rowsRemoved.connect(onRemoved)
-        HistoryLogic.syncModel(model, data.to.map(id => ({ "id": id, "status": id === "a" ? "missed" : "failed" })))
-        model.rowsRemoved.disconnect(onRemoved)
-        const ids = []
-        for (let i = 0; i < model.count; ++i)
-            ids.push(model.get(i).callId)
-        compare(ids, data.to)
-        compare(removed, data.from.filter(id => data.to.indexOf(id) < 0).length)
-        for (let j = 0; j < model.count; ++j)
-            compare(model.get(j).status, model.get(j).callId === "a" ? "missed" : "failed")
     }
 }

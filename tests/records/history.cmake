@@ -1,3 +1,4 @@
 # the call history against the sandbox's generated calls
 orvix_add_test(tst_HistoryList SOURCES tst_HistoryList.cpp LIBS orvix_records)
 orvix_add_test(tst_HistoryDetail SOURCES tst_HistoryDetail.cpp LIBS orvix_records)
+orvix_add_test(tst_HistoryIncompleteModel SOURCES tst_HistoryIncompleteModel.cpp LIBS orvix_records)

@@ -44,15 +44,27 @@ QtObject {
     // The rows of `calls` as a list model (roles callId, number, outbound, status, createdAt,
     // agentName, prospectName, duration, billDuration), refilled whenever `calls` is set.
     property ListModel callsModel: ListModel {}
+    // The rows of `callsModel` whose status is neither "completed" nor "done".
+    property ListModel incompleteModel: ListModel {}
+    // Like the real models, a list that only grew gains rows at the end and keeps the others.
     onCallsChanged: {
-        root.callsModel.clear()
-        for (const c of (root.calls || []))
-            root.callsModel.append({
-                "callId": String(c.id || ""), "number": String(c.number || ""), "outbound": c.outbound === true,
-                "status": String(c.status || ""), "createdAt": String(c.createdAt || ""),
-                "agentName": String(c.agentName || ""), "prospectName": String(c.prospectName || ""),
-                "duration": Number(c.duration || 0), "billDuration": Number(c.billDuration || 0)
-            })
+        const rows = (root.calls || []).map((c) => ({
+            "callId": String(c.id || ""), "number": String(c.number || ""), "outbound": c.outbound === true,
+            "status": String(c.status || ""), "createdAt": String(c.createdAt || ""),
+            "agentName": String(c.agentName || ""), "prospectName": String(c.prospectName || ""),
+            "duration": Number(c.duration || 0), "billDuration": Number(c.billDuration || 0)
+        }))
+        root._fill(root.callsModel, rows)
+        root._fill(root.incompleteModel, rows.filter((r) => !/^(completed|done)$/i.test(r.status)))
+    }
+    function _fill(model, rows) {
+        let grown = model.count <= rows.length
+        for (let i = 0; grown && i < model.count; ++i)
+            grown = model.get(i).callId === rows[i].callId
+        if (!grown)
+            model.clear()
+        for (let j = model.count; j < rows.length; ++j)
+            model.append(rows[j])
     }
 
     // The detail pane's members.
