@@ -28,13 +28,20 @@ Item {
     implicitWidth: 0
     implicitHeight: heading.implicitHeight + 14 + 160
 
-    // Puts the list at its end while following; also called when the content grows.
+    // Puts the list at its end while following.
     function pinToEnd() {
         if (!root.following || chat.count === 0 || root._pinning)
             return
         root._pinning = true
         chat.positionViewAtEnd()
         root._pinning = false
+    }
+    // The content grew or its estimate changed: keeps the end in view only when the newest row
+    // is already made. Jumping on every change of the estimate while the list fills over a
+    // long transcript makes it build and drop rows over and over.
+    function _keepEnd() {
+        if (chat.count > 0 && chat.itemAtIndex(chat.count - 1) !== null)
+            root.pinToEnd()
     }
     // The agent's own scrolling decides: following again only when left at the bottom.
     function _settle() {
@@ -67,6 +74,10 @@ Item {
         clip: true
         spacing: 8
         cacheBuffer: 6000
+        // One multisampled layer for the whole list smooths every bubble's curves: a layer per
+        // bubble costs a multisampled buffer for each row the list keeps.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.samples: 4
         boundsBehavior: Flickable.StopAtBounds
         model: call.transcript
 
@@ -80,7 +91,7 @@ Item {
 
         onMovementStarted: root.following = false
         onMovementEnded: root._settle()
-        onContentHeightChanged: root.pinToEnd()
+        onContentHeightChanged: root._keepEnd()
         onHeightChanged: root.pinToEnd()
         onCountChanged: root.pinToEnd()
 
@@ -136,6 +147,9 @@ Item {
                 fillColor: rowItem.mine ? "transparent" : Theme.surface
                 strokeColor: rowItem.mine ? "transparent" : Theme.borderSoft
                 strokeWidth: rowItem.mine ? 0 : 1
+                antialiased: false
+                // The path is built off the GUI thread: a new line's frame need not wait for it.
+                asynchronous: true
 
                 Text {
                     id: label
