@@ -140,6 +140,11 @@ class Run:
             raise DriveError("the application is already running")
         env = dict(self.env)
         env.update(self.sandbox.env)
+        # A run that is not about updates is offered none: a banner arriving mid-run moves the
+        # window's controls from under the pointer.
+        feed = env.get("ORVIX_LINUX_FEED_URL", "")
+        if feed.endswith("/newer.json"):
+            env["ORVIX_LINUX_FEED_URL"] = feed[:-len("newer.json")] + "same.json"
         env.update(ORVIX_LOG_DIR=os.path.join(self.scratch, "logs"),
                    ORVIX_TEST_KEYCHAIN="1",
                    QT_QPA_PLATFORM="xcb",

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "AudioCodec.h"
+#include "TestExit.h"
 
 Q_DECLARE_METATYPE(AudioCodec::Type)
 Q_DECLARE_METATYPE(AudioCodec::Codec)
@@ -183,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioCodec)
+ORVIX_AUDIO_TEST_MAIN(TestAudioCodec)
 #include "tst_AudioCodec.moc"

@@ -6,6 +6,7 @@
 #include "AudioDevices.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestExit.h"
 
 namespace {
 QVariantMap selectedRow(const QVariantList& rows)
@@ -97,5 +98,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioDevices)
+ORVIX_AUDIO_TEST_MAIN(TestAudioDevices)
 #include "tst_AudioDevices.moc"

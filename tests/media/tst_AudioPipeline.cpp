@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AudioPipeline.h"
+#include "TestExit.h"
 
 class TestAudioPipeline : public QObject
 {
@@ -75,5 +76,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioPipeline)
+ORVIX_AUDIO_TEST_MAIN(TestAudioPipeline)
 #include "tst_AudioPipeline.moc"

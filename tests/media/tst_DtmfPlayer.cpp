@@ -12,6 +12,7 @@
 #include "DtmfPlayer.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestExit.h"
 
 namespace {
 QVector<qint16> samples(const QByteArray& pcm)
@@ -272,5 +273,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDtmfPlayer)
+ORVIX_AUDIO_TEST_MAIN(TestDtmfPlayer)
 #include "tst_DtmfPlayer.moc"

@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "MicCheck.h"
 #include "MicrophonePermission.h"
+#include "TestExit.h"
 
 using Status = MicrophonePermission::Status;
 
@@ -354,5 +355,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMicCheck)
+ORVIX_AUDIO_TEST_MAIN(TestMicCheck)
 #include "tst_MicCheck.moc"

@@ -8,6 +8,7 @@
 
 #include "AudioProcessor.h"
 #include "PlayoutChain.h"
+#include "TestExit.h"
 
 namespace {
 using Samples = std::vector<int16_t>;
@@ -454,5 +455,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlayoutChain)
+ORVIX_AUDIO_TEST_MAIN(TestPlayoutChain)
 #include "tst_PlayoutChain.moc"

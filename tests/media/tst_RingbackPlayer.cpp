@@ -10,6 +10,7 @@
 #include "LoopingPcm.h"
 #include "RingbackPlayer.h"
 #include "WavReader.h"
+#include "TestExit.h"
 
 namespace {
 QByteArray pcm(const QList<int>& values)
@@ -147,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRingbackPlayer)
+ORVIX_AUDIO_TEST_MAIN(TestRingbackPlayer)
 #include "tst_RingbackPlayer.moc"

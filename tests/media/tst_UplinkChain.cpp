@@ -8,6 +8,7 @@
 #include "AudioProcessor.h"
 #include "LowPassFilter.h"
 #include "UplinkChain.h"
+#include "TestExit.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
@@ -397,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUplinkChain)
+ORVIX_AUDIO_TEST_MAIN(TestUplinkChain)
 #include "tst_UplinkChain.moc"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "SandboxTestMain.h"
 
+#include "TestExit.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -19,7 +21,7 @@ Sandbox& SandboxTestMain::sandbox()
 int SandboxTestMain::run(int argc, char** argv, const std::function<int(int, char**)>& runTests)
 {
     if (qEnvironmentVariableIsSet(kChildMarker))
-        return runTests(argc, argv);
+        endTestProcess(runTests(argc, argv));
 
     QCoreApplication app(argc, argv);
     Sandbox sandbox;
