@@ -6,7 +6,6 @@ list(APPEND orvix_qml_files
   shell/ShellRow.qml
   shell/PageHost.qml
   shell/PageSlot.qml
-  shell/PagePlaceholder.qml
   shell/ShellCard.qml
   shell/AccessCard.qml
   shell/OfflineCard.qml

@@ -1,29 +1,369 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import OrvixDialer
+import "DataFieldLogic.js" as Logic
 
-// The data-collection board of the call. Stands in for the board until it is built: it takes
-// the focus the wrap-up hands it and shows its name.
-Item {
+// The call's capture board: fields call assist heard (Confirm), empty fields (Needs you) and
+// captured ones (Done), with the stored prospect above or below and a row to add a field.
+// Every zone is a ListModel kept in step with call.dataFields by key, so a rebuild of the list
+// leaves the tiles that stay (and what is typed into them) alone. A focus scope: the panel has
+// the active focus while one of its entries has.
+FocusScope {
     id: root
 
-    // Shows the stored prospect's block above the fields.
+    // Shows the stored prospect's block; false where the screen shows the contact elsewhere.
     property bool showProspect: true
+    // Whether the prospect block is expanded; shared by both of its placements.
+    property bool prospectOpen: false
+    // Capture has started: the prospect block moves below the board.
+    property bool captureStarted: false
+    // The field call assist filled within the last 1800 ms.
+    property string flashKey: ""
+    // The last save was refused by the service, or could not be sent at all.
+    property bool saveFailed: false
 
-    // Puts the cursor in the first empty entry, else in the add-a-field box.
+    readonly property var _zones: Logic.zones(call.dataFields)
+    readonly property var confirmFields: root._zones.confirm
+    readonly property var openFields: root._zones.open
+    readonly property var doneFields: root._zones.done
+    readonly property int fieldCount: (call.dataFields || []).length
+    readonly property int filledCount: root.confirmFields.length + root.doneFields.length
+    readonly property int gridColumns: Logic.gridColumns(root.width)
+    readonly property Item _focusItem: root.Window.activeFocusItem
+    // The agent is typing into the board: the wrap-up waits, and reveals do not scroll.
+    readonly property bool _typing: root._focusItem instanceof TextInput
+                                    && (root._inside(root._focusItem, bodyFlick) || root._focusItem === newKey)
+    readonly property bool _holds: root._typing && call.state === "completed"
+    readonly property bool _saved: call.dataSaved
+    property string _revealKey: ""
+
+    readonly property ListModel confirmModel: ListModel {}
+    readonly property ListModel openModel: ListModel {}
+    readonly property ListModel doneModel: ListModel {}
+    // What each model holds, row by row (see Logic.syncByKey).
+    property var _confirmRows: []
+    property var _openRows: []
+    property var _doneRows: []
+
     function focusFirstEntry() {
-        root.forceActiveFocus()
+        const rep = openZone.repeater
+        for (let i = 0; i < rep.count; ++i) {
+            const tile = rep.itemAt(i)
+            const input = tile ? tile.valueInput : null
+            if (input && input.visible && input.text === "") {
+                input.forceActiveFocus()
+                return
+            }
+        }
+        newKey.forceActiveFocus()
+    }
+    function prettyKey(k) {
+        return Logic.prettyKey(k)
+    }
+    function shownValue(key, value) {
+        return Logic.shownValue(key, value, call.prospectPhone)
+    }
+    // A text as this agent may see it: phone numbers masked for a masked agent.
+    function maskText(t) {
+        return Logic.maskText(dialerPerms, t)
+    }
+    function shownText(key, value) {
+        return Logic.shownText(dialerPerms, call.prospectPhone, key, value)
+    }
+    function oneLine(v) {
+        return Logic.oneLine(v)
+    }
+    function preview(v) {
+        return Logic.preview(v)
+    }
+    function uiKind(f) {
+        return Logic.uiKind(f)
+    }
+    function scaleMax(f) {
+        return Logic.scaleMax(f)
+    }
+    function choicesFor(f) {
+        return Logic.choicesFor(f)
+    }
+    function dateChips() {
+        return Logic.dateChips(new Date())
+    }
+    function editingHere() {
+        return root._focusItem !== null && root._inside(root._focusItem, bodyFlick)
+    }
+    function revealField(key) {
+        if (root.editingHere())
+            return
+        const tile = root._tileOf(confirmZone.repeater, key) || root._tileOf(openZone.repeater, key)
+        if (!tile)
+            return
+        const top = tile.mapToItem(bodyCol, 0, 0).y
+        const bottom = top + tile.height
+        if (top >= bodyFlick.contentY && bottom <= bodyFlick.contentY + bodyFlick.height)
+            return
+        scrollAnim.to = Math.max(0, Math.min(top - 12, bodyFlick.contentHeight - bodyFlick.height))
+        scrollAnim.restart()
+    }
+    // Holds the wrap-up countdown. Only once the call has ended: a hold during the call would
+    // keep the countdown from ever starting.
+    function hold() {
+        if (call.state === "completed" && !call.wrapupHeld)
+            call.holdWrapup()
+    }
+    // Sends the board. "Saved" comes only from the service's confirmation.
+    function save() {
+        const c = call
+        root.saveFailed = false
+        if (!c.saveCollectedData())
+            root.saveFailed = true
+    }
+    // Takes the focus out of an editor, which commits it.
+    function focusAway() {
+        focusSink.forceActiveFocus()
+    }
+    function addField() {
+        const key = newKey.text.trim()
+        if (key !== "")
+            call.addDataField(key)
+        newKey.clear()
+    }
+
+    function _inside(item, container) {
+        for (let p = item; p; p = p.parent) {
+            if (p === container)
+                return true
+        }
+        return false
+    }
+    function _tileOf(rep, key) {
+        for (let i = 0; i < rep.count; ++i) {
+            const t = rep.itemAt(i)
+            if (t && t.modelData.key === key)
+                return t
+        }
+        return null
+    }
+    // Reads _zones itself: the lists bound to it may not have caught up when it signals.
+    function _sync() {
+        const z = root._zones
+        root._confirmRows = Logic.syncByKey(root.confirmModel, root._confirmRows, z.confirm)
+        root._openRows = Logic.syncByKey(root.openModel, root._openRows, z.open)
+        root._doneRows = Logic.syncByKey(root.doneModel, root._doneRows, z.done)
+    }
+    function _reveal() {
+        root.revealField(root._revealKey)
     }
 
     objectName: "dataCollectionPanel"
-    implicitHeight: label.implicitHeight + 24
+    implicitWidth: 320
+    implicitHeight: 360
 
-    Text {
-        id: label
-        anchors.centerIn: parent
-        text: qsTr("Call data")
-        color: Theme.textFaint
-        font.family: Theme.fontUi
-        font.pixelSize: 12
+    on_ZonesChanged: root._sync()
+    on_HoldsChanged: if (root._holds) root.hold()
+    on_SavedChanged: if (root._saved) root.saveFailed = false
+    onFilledCountChanged: {
+        if (root.filledCount > 0 && !root.captureStarted) {
+            root.captureStarted = true
+            root.prospectOpen = false
+        }
+    }
+    Component.onCompleted: {
+        root._sync()
+        root.prospectOpen = true
+    }
+
+    Connections {
+        target: call
+        function onStateChanged() {
+            if ((call.state === "ringing" || call.state === "in-progress") && root.filledCount === 0) {
+                root.captureStarted = false
+                root.prospectOpen = true
+            }
+        }
+        function onFieldAutoFilled(key) {
+            root.flashKey = key
+            flashClear.restart()
+            root._revealKey = key
+            Qt.callLater(root._reveal) // qmllint disable
+        }
+        function onDataSaveFinished(ok) {
+            if (!ok)
+                root.saveFailed = true
+        }
+    }
+    // Takes the focus from an editor without handing it to another one.
+    Item {
+        id: focusSink
+        activeFocusOnTab: false
+    }
+    Timer {
+        id: flashClear
+        interval: 1800
+        onTriggered: root.flashKey = ""
+    }
+    NumberAnimation {
+        id: scrollAnim
+        target: bodyFlick
+        property: "contentY"
+        duration: 280
+        easing.type: Easing.OutCubic
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 14
+        anchors.topMargin: 10
+        spacing: 10
+
+        DataPanelHeader {
+            panel: root
+        }
+
+        Rectangle {
+            id: progress
+            visible: root.fieldCount > 0
+            Layout.fillWidth: true
+            Layout.topMargin: -4
+            implicitHeight: 3
+            radius: 2
+            color: Theme.cardAlt
+
+            Rectangle {
+                objectName: "progressFill"
+                height: parent.height
+                radius: 2
+                width: progress.width * root.filledCount / Math.max(1, root.fieldCount)
+                color: root.filledCount === root.fieldCount ? Theme.green : Theme.brand
+                Behavior on width {
+                    NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
+                }
+            }
+        }
+
+        ProspectBlock {
+            objectName: "prospectTop"
+            Layout.fillWidth: true
+            ruleBelow: true
+            visible: root.showProspect && call.hasProspect && !root.captureStarted
+        }
+
+        Flickable {
+            id: bodyFlick
+            objectName: "bodyFlick"
+            readonly property bool overflow: bodyFlick.contentHeight > bodyFlick.height
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: bodyFlick.width
+            contentHeight: bodyCol.implicitHeight
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: VScrollBar {}
+
+            ColumnLayout {
+                id: bodyCol
+                width: bodyFlick.width - (bodyFlick.overflow ? 14 : 0)
+                spacing: 12
+
+                ConfirmZone {
+                    id: confirmZone
+                    panel: root
+                    model: root.confirmModel
+                }
+                NeedsYouZone {
+                    id: openZone
+                    panel: root
+                    model: root.openModel
+                }
+                DoneZone {
+                    panel: root
+                    model: root.doneModel
+                }
+
+                ColumnLayout {
+                    objectName: "emptyState"
+                    visible: root.fieldCount === 0
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    spacing: 10
+
+                    Icon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "clipboard"
+                        size: 34
+                        color: Theme.textFaint
+                        opacity: 0.7
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: qsTr("No preset fields for this agent.\nAdd what you want to capture below.")
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+
+        ProspectBlock {
+            objectName: "prospectBottom"
+            Layout.fillWidth: true
+            ruleBelow: false
+            visible: root.showProspect && call.hasProspect && root.captureStarted
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            TextField {
+                id: newKey
+                objectName: "newKey"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                placeholderText: qsTr("Add a field (e.g. name, interested)…")
+                color: Theme.text
+                placeholderTextColor: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                leftPadding: 12
+                Accessible.name: qsTr("New field name")
+                background: Rectangle {
+                    radius: 9
+                    implicitHeight: 36
+                    color: Theme.cardInput
+                    border.width: 1
+                    border.color: newKey.activeFocus ? Theme.brand : Theme.borderHard
+                }
+                onAccepted: if (newKey.text.trim() !== "") root.addField()
+            }
+            Button {
+                id: addBtn
+                objectName: "addBtn"
+                implicitWidth: 38
+                implicitHeight: 36
+                enabled: newKey.text.trim() !== ""
+                Accessible.name: qsTr("Add field")
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "plus"
+                        size: 17
+                        color: "white"
+                    }
+                }
+                background: Rectangle {
+                    radius: 9
+                    color: !addBtn.enabled ? Theme.card : addBtn.hovered ? Theme.brandDark : Theme.brand
+                    opacity: addBtn.enabled ? 1 : 0.5
+                }
+                onClicked: root.addField()
+            }
+        }
     }
 }

@@ -3,20 +3,40 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
+import "SettingsLogic.js" as Logic
 
-// The settings sheet. Modal: nothing beneath takes a click or a key while it is open, and the
-// keyboard focus goes back where it was when it closes. Its cards land here.
+// The settings sheet: one modal popup that lives as long as the window, so its cards follow the
+// services while it is closed. Nothing beneath takes a click or a key while it is open, the
+// keyboard focus goes back where it was when it closes, and it never grows past the window:
+// a short window gets a scrolling body.
 Popup {
     id: root
 
+    // Two columns: the window leaves room for them.
+    readonly property bool wide: Logic.isWide(root._overlay ? root._overlay.width : undefined)
+    // The inbound list is shown; collapsed again at every close.
+    property bool inboundExpanded: false
     // The item that had the focus when the sheet opened.
     property Item _returnFocus: null
+    readonly property Item _overlay: root.parent
+
+    // For tests and review pages.
+    readonly property alias body: body
+    readonly property alias grid: settingsGrid
+    readonly property alias availabilityCard: availabilityCard
+    readonly property alias audioCard: audioCard
+    readonly property alias keypadCard: keypadCard
+    readonly property alias autoMicCard: autoMicCard
+    readonly property alias logsCard: logsCard
+    readonly property alias dataCard: dataCard
+    readonly property alias inboundCard: inboundCard
 
     objectName: "deviceSettings"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(440, parent ? parent.width - 24 : 440)
-    padding: 24
+    width: Logic.sheetWidth(root._overlay ? root._overlay.width : undefined)
+    height: Logic.sheetHeight(root.implicitHeight, root._overlay ? root._overlay.height : undefined)
+    padding: 0
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -24,23 +44,40 @@ Popup {
     onAboutToShow: root._returnFocus = root.parent && root.parent.Window.window
         ? root.parent.Window.window.activeFocusItem : null
     onClosed: {
+        root.inboundExpanded = false
         if (root._returnFocus)
             root._returnFocus.forceActiveFocus()
         root._returnFocus = null
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.78)
+        Behavior on opacity {
+            NumberAnimation { duration: Theme.dur; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve }
+        }
+    }
 
     background: Rectangle {
-        radius: Theme.radiusXl
+        radius: 16
         color: Theme.bgTop
         border.width: 1
         border.color: Theme.borderHover
     }
 
-    contentItem: FocusScope {
+    contentItem: Flickable {
+        id: body
+
+        readonly property bool overflow: body.contentHeight > body.height
+
         implicitHeight: column.implicitHeight
+        contentWidth: body.width
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        interactive: body.overflow
         focus: true
+        ScrollBar.vertical: VScrollBar {}
 
         // Keys stop here: the page beneath never sees them.
         Keys.onPressed: (event) => {
@@ -51,30 +88,89 @@ Popup {
 
         ColumnLayout {
             id: column
-            anchors.fill: parent
-            spacing: 14
+            width: body.width
+            spacing: 16
 
-            Text {
-                text: qsTr("Settings")
-                color: Theme.text
-                font.family: Theme.fontUi
-                font.pixelSize: 18
-                font.bold: true
-            }
-            Text {
+            RowLayout {
                 Layout.fillWidth: true
-                text: qsTr("Microphone, speaker and noise cancellation — coming soon")
-                wrapMode: Text.WordWrap
-                color: Theme.textDim
-                font.family: Theme.fontUi
-                font.pixelSize: 13
+                Layout.topMargin: 18
+                Layout.leftMargin: 18
+                Layout.rightMargin: 14
+                spacing: 10
+
+                Icon {
+                    name: "settings"
+                    size: 19
+                    color: Theme.text
+                }
+                Text {
+                    text: qsTr("Settings")
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 17
+                    font.bold: true
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    id: closeButton
+                    objectName: "closeSettings"
+                    implicitWidth: 30
+                    implicitHeight: 30
+                    padding: 0
+                    hoverEnabled: true
+                    Accessible.name: qsTr("Close settings")
+                    onClicked: root.close()
+                    contentItem: Icon {
+                        name: "x"
+                        size: 17
+                        color: Theme.textDim
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: closeButton.hovered ? Theme.card : "transparent"
+                    }
+                }
             }
-            Button {
-                objectName: "closeSettings"
-                Layout.alignment: Qt.AlignRight
-                text: qsTr("Close")
-                focus: true
-                onClicked: root.close()
+
+            GridLayout {
+                id: settingsGrid
+                objectName: "settingsGrid"
+                Layout.fillWidth: true
+                Layout.leftMargin: 18
+                Layout.rightMargin: 18
+                Layout.bottomMargin: 18
+                columns: root.wide ? 2 : 1
+                columnSpacing: 14
+                rowSpacing: 14
+
+                ColumnLayout {
+                    objectName: "leftColumn"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 0
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 14
+
+                    AvailabilityCard { id: availabilityCard }
+                    AudioCard { id: audioCard }
+                }
+                ColumnLayout {
+                    objectName: "rightColumn"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 0
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 14
+
+                    KeypadTonesCard { id: keypadCard }
+                    AutoMicLevelCard { id: autoMicCard }
+                    CallLogsCard { id: logsCard }
+                    DataCollectionCard { id: dataCard }
+                }
+                InboundNumbersCard {
+                    id: inboundCard
+                    Layout.columnSpan: settingsGrid.columns
+                    expanded: root.inboundExpanded
+                    onExpandRequested: (on) => root.inboundExpanded = on
+                }
             }
         }
     }

@@ -95,28 +95,28 @@ Item {
         pageKey: "followups"
         wanted: root._wanted("followups")
         shown: root._shown("followups")
-        sourceComponent: PagePlaceholder { title: qsTr("Follow-ups") }
+        sourceComponent: FollowUpsScreen { onDialRequested: (number) => root.dialRequested(number) }
     }
     PageSlot {
         id: analyticsSlot
         pageKey: "analytics"
         wanted: root._wanted("analytics")
         shown: root._shown("analytics")
-        sourceComponent: PagePlaceholder { title: qsTr("Calls") }
+        sourceComponent: AnalyticsScreen {}
     }
     PageSlot {
         id: totalsSlot
         pageKey: "totals"
         wanted: root._wanted("totals")
         shown: root._shown("totals")
-        sourceComponent: PagePlaceholder { title: qsTr("Call summary") }
+        sourceComponent: SummaryScreen {}
     }
     PageSlot {
         id: transfersSlot
         pageKey: "transfers"
         wanted: root._wanted("transfers")
         shown: root._shown("transfers")
-        sourceComponent: PagePlaceholder { title: qsTr("Transfers") }
+        sourceComponent: TransfersScreen {}
     }
 
     AccessCard {
@@ -134,10 +134,6 @@ Item {
         z: 5
         wanted: root._wanted("profile")
         shown: root._shown("profile")
-        sourceComponent: PagePlaceholder {
-            title: qsTr("Profile")
-            offersSignOut: true
-            onSignOutRequested: root.signOutRequested()
-        }
+        sourceComponent: ProfileScreen { onSignOutRequested: root.signOutRequested() }
     }
 }

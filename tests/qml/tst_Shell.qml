@@ -154,6 +154,10 @@ TestCase {
     }
     function test_navigate(d) {
         const w = makeWin()
+        // The follow-ups page loads once when it is made: made first, so that only the
+        // navigation's own refresh is counted.
+        w.currentView = "followups"
+        tryVerify(() => w.body.slots["followups"].item !== null)
         w.currentView = "history"
         w.sidebarPinned = true
         dialer.calls = []
@@ -180,7 +184,7 @@ TestCase {
     function test_signOutFromProfile() {
         const w = makeWin()
         w.currentView = "profile"
-        const button = findChild(w.body.slots["profile"].item, "placeholderSignOut")
+        const button = findChild(w.body.slots["profile"].item, "profileSignOut")
         verify(button)
         tryCompare(button, "visible", true)
         mouseClick(button)

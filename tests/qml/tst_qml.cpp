@@ -13,6 +13,8 @@ class Setup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        // Golden files under data/ are read by the tests themselves.
+        qputenv("QML_XHR_ALLOW_FILE_READ", "1");
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QString error;
         FakeServices::install(engine, &error);

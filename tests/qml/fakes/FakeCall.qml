@@ -63,6 +63,8 @@ QtObject {
         function dismissCard(cardId) { _log("dismissCard", [cardId]) }
         function search(query) { _log("search", [query]) }
         function dismissAnswer(id) { _log("dismissAnswer", [id]) }
+        signal changed()
+        signal cardFired(string cardId)
         function settleField(key, accepted, value) { _log("settleField", [key, accepted, value]) }
     }
 

@@ -11,6 +11,7 @@ QtObject {
 
     property bool settled: true
     property bool masked: false
+    property bool canImportContacts: true
     property string roleLabel: "Agent"
     // Account id → the agent's role there; the own account also under "".
     property var accountRoles: ({})

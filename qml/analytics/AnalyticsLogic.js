@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+.pragma library
+.import "PageFormat.js" as PageFormat
+
+// The analytics page's figures and the disposition catalogue export, free of any screen.
+
+const csvHeader = "key,label,parent_key,type,is_default,colour,icon,times_used,share_of_tagged"
+
+// Tiles sit four to a row from this grid width on, two below it.
+function tileColumns(width) {
+    return width >= 620 ? 4 : 2
+}
+
+function chartTitle(range) {
+    return range === "month" ? qsTr("Call volume by week") : qsTr("Call volume by day")
+}
+
+// A count as shown on a tile: "2000+" when the load stopped at the cap, so a cut total never
+// reads as the whole window.
+function countText(n, truncated) {
+    const v = Math.max(0, Math.floor(Number(n) || 0))
+    return truncated ? v + "+" : String(v)
+}
+
+function connectSub(connected, total) {
+    return Number(total) > 0 ? PageFormat.pct(connected, total) + qsTr("% connect rate") : ""
+}
+
+// The chart's scale: never below 1, so an all-empty series gives zero-height bars.
+function chartPeak(seriesPeak) {
+    return Math.max(1, Math.floor(Number(seriesPeak) || 0))
+}
+
+// The share of the slot a bucket's stack fills, 0..1.
+function barFrac(total, peak) {
+    const t = Math.max(0, Number(total) || 0)
+    return Math.min(1, t / chartPeak(peak))
+}
+
+// Breakdown rows: the list's own order with each bar's share of the first (largest) count,
+// in whole percent through the shared helper.
+function outcomeRows(list) {
+    const entries = Array.isArray(list) ? list : []
+    if (entries.length === 0)
+        return []
+    const peak = Math.max(1, Number(entries[0].count) || 0)
+    return entries.map(e => {
+        const count = Math.max(0, Number(e.count) || 0)
+        return {
+            "key": e.key === undefined || e.key === null ? "" : String(e.key),
+            "label": e.label === undefined || e.label === null ? "" : String(e.label),
+            "count": count,
+            "frac": Math.min(100, PageFormat.pct(count, peak)) / 100
+        }
+    })
+}
+
+// The count of the first entry whose key equals key exactly, or -1 when none has it.
+function usage(list, key) {
+    const entries = Array.isArray(list) ? list : []
+    const k = String(key)
+    for (const e of entries) {
+        if (e && String(e.key) === k)
+            return Number(e.count) || 0
+    }
+    return -1
+}
+
+function total(list) {
+    const entries = Array.isArray(list) ? list : []
+    return entries.reduce((sum, e) => sum + (Number(e && e.count) || 0), 0)
+}
+
+// Share of all tagged calls to a tenth of a percent, halves up, shortest form: "37.5%", "50%".
+// Empty when there is no count to report.
+function share(used, whole) {
+    if (!(used >= 1) || !(whole > 0))
+        return ""
+    return String(PageFormat.pct(used * 10, whole) / 10) + "%"
+}
+
+// A cell a spreadsheet would run as a formula gets an apostrophe in front.
+function neutralise(field) {
+    const s = field === undefined || field === null ? "" : String(field)
+    return /^[=+\-@\t\r]/.test(s) ? "'" + s : s
+}
+
+function text(v) {
+    return v === undefined || v === null ? "" : String(v)
+}
+
+// One catalogue row without its line end; escape quotes a field for CSV. A sub-outcome row is
+// one with a parent key, or one marked as such when its parent has no key.
+function exportRow(d, parentKey, counts, escape, isSub) {
+    d = d || {}
+    const cell = v => escape(neutralise(text(v)))
+    const key = text(d.key)
+    const sub = isSub === undefined ? text(parentKey) !== "" : isSub === true
+    const used = usage(counts, key)
+    return [
+        cell(key),
+        cell(d.label),
+        sub ? cell(parentKey) : "",
+        sub ? "sub-outcome" : "outcome",
+        !sub && d.isDefault === true ? "yes" : "no",
+        cell(d.color),
+        cell(d.icon),
+        used < 0 ? "" : String(used),
+        share(used, total(counts))
+    ].join(",")
+}
+
+// The whole file's text (the writer adds the byte-order mark) and what it holds.
+function exportFile(catalogue, counts, escape) {
+    const lines = [csvHeader]
+    let outcomes = 0
+    let subs = 0
+    for (const d of (Array.isArray(catalogue) ? catalogue : [])) {
+        lines.push(exportRow(d, "", counts, escape, false))
+        ++outcomes
+        const k = text(d.key)
+        for (const c of (Array.isArray(d.children) ? d.children : [])) {
+            lines.push(exportRow(c, k, counts, escape, true))
+            ++subs
+        }
+    }
+    return { "text": lines.join("\n") + "\n", "outcomes": outcomes, "subOutcomes": subs }
+}
+
+// The usage window goes into the name; "catalog" when no usage is at hand.
+function exportName(range, counts) {
+    const hasCounts = Array.isArray(counts) && counts.length > 0
+    return "orvix-dispositions-" + (hasCounts ? text(range) : "catalog") + ".csv"
+}

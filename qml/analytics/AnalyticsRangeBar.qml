@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import OrvixDialer
+
+// The range switch, the loading label and the refresh button. The range lives on the service,
+// so every page that shows these figures follows the switch.
+RowLayout {
+    id: root
+
+    spacing: 10
+
+    readonly property var segments: [
+        { "k": "week", "t": qsTr("This week") },
+        { "k": "month", "t": qsTr("By week") }
+    ]
+
+    Rectangle {
+        objectName: "rangeSwitch"
+        Layout.preferredWidth: segRow.implicitWidth + 6
+        Layout.preferredHeight: 34
+        radius: 9
+        color: Theme.card
+        border.width: 1
+        border.color: Theme.borderHard
+
+        Row {
+            id: segRow
+            anchors.centerIn: parent
+
+            Repeater {
+                model: root.segments
+
+                Rectangle {
+                    id: rangeItem
+
+                    required property var modelData
+                    readonly property bool active: analytics.range === rangeItem.modelData.k // qmllint disable
+
+                    objectName: "rangeSegment_" + rangeItem.modelData.k
+                    width: 96
+                    height: 28
+                    radius: 7
+                    color: rangeItem.active ? Theme.brand
+                         : rangeMouse.containsMouse ? Theme.surfaceHover : "transparent"
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: rangeItem.modelData.t
+                    Accessible.checked: rangeItem.active
+
+                    Behavior on color {
+                        enabled: !Theme.reducedMotion
+                        ColorAnimation { duration: Theme.durFast }
+                    }
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: rangeItem.modelData.t
+                        color: rangeItem.active ? "white" : Theme.textDim
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        font.bold: rangeItem.active
+                    }
+
+                    MouseArea {
+                        id: rangeMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: analytics.range = rangeItem.modelData.k // qmllint disable
+                    }
+                }
+            }
+        }
+    }
+
+    Item { Layout.fillWidth: true }
+
+    Text {
+        objectName: "loadingLabel"
+        visible: analytics.loading // qmllint disable
+        text: qsTr("Loading…")
+        color: Theme.textDim
+        font.family: Theme.fontUi
+        font.pixelSize: 12
+    }
+
+    Button {
+        id: refreshBtn
+        objectName: "refreshButton"
+        Layout.preferredWidth: 34
+        Layout.preferredHeight: 34
+        hoverEnabled: true
+        padding: 0
+        Accessible.name: qsTr("Refresh")
+        onClicked: analytics.refresh() // qmllint disable
+
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: "refresh"
+                size: 16
+                color: refreshBtn.hovered ? Theme.text : Theme.textDim
+            }
+        }
+        background: Rectangle {
+            radius: 9
+            color: refreshBtn.hovered ? Theme.card : "transparent"
+            border.width: 1
+            border.color: Theme.borderHard
+        }
+    }
+}

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "PageFormat.js" as PageFormat
+import "AnalyticsLogic.js" as Logic
+
+// The "Calls" page: the range switch, headline tiles, the volume chart and the outcome
+// breakdown with the catalogue export. Every figure is the analytics service's; the page only
+// keeps the export note.
+PageFrame {
+    id: root
+
+    // The export note; empty hides it.
+    property string dispoNote: ""
+    // The note reports a failure.
+    property bool dispoFailed: false
+    readonly property alias dispoNoteTimer: noteTimer
+
+    objectName: "analyticsScreen"
+
+    function fmtDuration(sec) {
+        return PageFormat.fmtDuration(sec)
+    }
+
+    // The count of key in the loaded breakdown, -1 when it has none.
+    function dispoUsage(key) {
+        return Logic.usage(analytics.dispositions, key) // qmllint disable
+    }
+
+    function dispoTotal() {
+        return Logic.total(analytics.dispositions) // qmllint disable
+    }
+
+    // One CSV row of the catalogue export; parentKey is empty for an outcome.
+    function dispoRow(d, parentKey) {
+        return Logic.exportRow(d, parentKey, analytics.dispositions, field => fileIo.csvEscape(field)) // qmllint disable
+    }
+
+    function downloadDispositions() {
+        const counts = analytics.dispositions // qmllint disable
+        const range = analytics.range // qmllint disable
+        const withUsage = counts.length > 0
+        // Composed before the modal dialog opens, so a refresh landing meanwhile cannot change the file.
+        const file = Logic.exportFile(dialer.dispositions, counts, field => fileIo.csvEscape(field)) // qmllint disable
+        const path = fileIo.saveTextFile(qsTr("Save dispositions"), Logic.exportName(range, counts), // qmllint disable
+                                         qsTr("CSV files (*.csv);;All files (*)"), file.text)
+        if (path === "" && fileIo.lastWasCancelled()) // qmllint disable
+            return
+        if (path === "") {
+            root.dispoFailed = true
+            root.dispoNote = fileIo.lastError() // qmllint disable
+        } else {
+            root.dispoFailed = false
+            root.dispoNote = withUsage
+                ? qsTr("Saved %1 outcomes and %2 sub-outcomes, with usage for the %3, to %4")
+                      .arg(file.outcomes).arg(file.subOutcomes).arg(range).arg(path)
+                : qsTr("Saved %1 outcomes and %2 sub-outcomes to %3. Open Calls first if you want usage counts included.")
+                      .arg(file.outcomes).arg(file.subOutcomes).arg(path)
+        }
+        breakdown.flashNote()
+        noteTimer.restart()
+    }
+
+    Component.onCompleted: analytics.refresh() // qmllint disable
+
+    Timer {
+        id: noteTimer
+        interval: 8000
+        onTriggered: root.dispoNote = ""
+    }
+
+    AnalyticsRangeBar {
+        Layout.fillWidth: true
+    }
+
+    Rectangle {
+        objectName: "errorStrip"
+        visible: analytics.error !== "" // qmllint disable
+        Layout.fillWidth: true
+        Layout.preferredHeight: 40
+        radius: Theme.radius
+        color: Qt.rgba(0.898, 0.282, 0.302, 0.12)
+        border.width: 1
+        border.color: Qt.rgba(0.898, 0.282, 0.302, 0.4)
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            spacing: 8
+
+            Icon {
+                name: "x"
+                size: 14
+                color: Theme.red
+            }
+            Text {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                text: analytics.error // qmllint disable
+                textFormat: Text.PlainText
+                color: "#fca5a5"
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    GridLayout {
+        id: tiles
+        objectName: "tiles"
+        Layout.fillWidth: true
+        columns: Logic.tileColumns(tiles.width)
+        rowSpacing: 12
+        columnSpacing: 12
+
+        StatTile {
+            objectName: "tileTotal"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+            label: qsTr("TOTAL CALLS")
+            icon: "phone"
+            value: Logic.countText(analytics.totalCalls, analytics.truncated) // qmllint disable
+            sub: analytics.truncated ? qsTr("Latest calls only, older ones not counted") : "" // qmllint disable
+            accent: Theme.brandLight
+        }
+        StatTile {
+            objectName: "tileConnected"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+            label: qsTr("CONNECTED")
+            icon: "check"
+            value: Logic.countText(analytics.connectedCalls, analytics.truncated) // qmllint disable
+            sub: Logic.connectSub(analytics.connectedCalls, analytics.totalCalls) // qmllint disable
+            accent: Theme.green
+        }
+        StatTile {
+            objectName: "tileTalk"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+            label: qsTr("TALK TIME")
+            icon: "clock"
+            value: root.fmtDuration(analytics.totalDurationSec) + (analytics.truncated ? "+" : "") // qmllint disable
+            sub: qsTr("avg ") + root.fmtDuration(analytics.avgDurationSec) // qmllint disable
+            accent: Theme.amber
+        }
+        StatTile {
+            objectName: "tileTransferred"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+            label: qsTr("TRANSFERRED")
+            icon: "shuffle"
+            value: Logic.countText(analytics.transferredCalls, analytics.truncated) // qmllint disable
+            accent: "#60a5fa"
+        }
+    }
+
+    VolumeChart {
+        objectName: "volumeChart"
+        Layout.fillWidth: true
+        series: analytics.series // qmllint disable
+        seriesPeak: analytics.seriesPeak // qmllint disable
+        range: analytics.range // qmllint disable
+    }
+
+    OutcomeBreakdown {
+        id: breakdown
+        objectName: "dispositionsCard"
+        Layout.fillWidth: true
+        dispositions: analytics.dispositions // qmllint disable
+        outcomes: analytics.outcomes // qmllint disable
+        range: analytics.range // qmllint disable
+        hasCatalogue: dialer.dispositions.length > 0 // qmllint disable
+        note: root.dispoNote
+        noteFailed: root.dispoFailed
+        onDownloadRequested: root.downloadDispositions()
+    }
+}

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "PageFormat.js" as PageFormat
+import "TotalsLogic.js" as TotalsLogic
+
+// How many calls were made in the analytics window: the total, its direction split, the
+// outcomes and the talk time. Every figure is the analytics service's.
+PageFrame {
+    id: root
+
+    objectName: "summaryScreen"
+
+    readonly property int total: analytics.totalCalls // qmllint disable
+    readonly property bool truncated: analytics.truncated // qmllint disable
+    readonly property string failure: analytics.error // qmllint disable
+    readonly property bool figuresShown: TotalsLogic.showFigures(root.failure, root.total)
+
+    function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
+    function pct(part, whole) { return PageFormat.pct(part, whole) }
+    function count(n) { return TotalsLogic.countText(n, root.truncated) }
+
+    Component.onCompleted: analytics.refresh() // qmllint disable
+
+    // The title row, with a thin bar under it while a load runs.
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Call summary")
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 18
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "rangeTitle"
+                    Layout.fillWidth: true
+                    text: TotalsLogic.rangeTitle(analytics.range) // qmllint disable
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                }
+            }
+            TotalsRefresh {
+                id: sumRefresh
+                objectName: "sumRefresh"
+                onClicked: analytics.refresh() // qmllint disable
+            }
+        }
+        LoadingBar {
+            objectName: "loadingBar"
+            Layout.fillWidth: true
+            running: analytics.loading // qmllint disable
+        }
+    }
+
+    TotalsError {
+        objectName: "errorStrip"
+        Layout.fillWidth: true
+        message: root.failure
+        onRetry: analytics.refresh() // qmllint disable
+    }
+
+    Rectangle {
+        id: hero
+        objectName: "hero"
+        Layout.fillWidth: true
+        visible: root.figuresShown
+        implicitHeight: heroCol.implicitHeight + 40
+        radius: Theme.radiusXl
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+
+        ColumnLayout {
+            id: heroCol
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 6
+
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("TOTAL CALLS DIALLED")
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+                font.letterSpacing: 1.2
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "heroValue"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.count(root.total)
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 52
+                font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 24
+            }
+            Text {
+                objectName: "talkTime"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.fmtDuration(analytics.totalDurationSec) + qsTr(" of talk time") // qmllint disable
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
+            Rectangle {
+                id: splitBar
+                objectName: "splitBar"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                visible: root.total > 0
+                implicitHeight: 10
+                radius: 5
+                color: Qt.rgba(1, 1, 1, 0.06)
+
+                Rectangle {
+                    id: outSegment
+                    objectName: "outboundSegment"
+                    height: parent.height
+                    radius: 5
+                    width: splitBar.width * analytics.outboundCalls / Math.max(1, root.total) // qmllint disable
+                    color: Theme.brand
+                }
+                Rectangle {
+                    objectName: "inboundSegment"
+                    x: outSegment.width
+                    height: parent.height
+                    radius: 5
+                    width: splitBar.width * analytics.inboundCalls / Math.max(1, root.total) // qmllint disable
+                    color: Theme.green
+                }
+            }
+            Flow {
+                objectName: "legend"
+                Layout.fillWidth: true
+                visible: root.total > 0
+                spacing: 16
+
+                Repeater {
+                    model: [
+                        { "label": qsTr("Outbound "), "n": analytics.outboundCalls, "tint": Theme.brand }, // qmllint disable
+                        { "label": qsTr("Inbound "), "n": analytics.inboundCalls, "tint": Theme.green } // qmllint disable
+                    ]
+                    delegate: Row {
+                        required property var modelData
+                        spacing: 5
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 8
+                            height: 8
+                            radius: 2
+                            color: modelData.tint
+                        }
+                        Text {
+                            text: modelData.label + root.pct(modelData.n, root.total) + "%"
+                            color: Theme.textDim
+                            font.family: Theme.fontUi
+                            font.pixelSize: 11
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    GridLayout {
+        id: grid
+        objectName: "tileGrid"
+        Layout.fillWidth: true
+        visible: root.figuresShown
+        columns: TotalsLogic.columns(grid.width, 2)
+        rowSpacing: 12
+        columnSpacing: 12
+
+        Repeater {
+            model: [
+                { "label": qsTr("TOTAL OUTBOUND"), "icon": "arrow-up-right", "n": analytics.outboundCalls, // qmllint disable
+                  "frag": qsTr("% of all calls"), "accent": Theme.brandLight },
+                { "label": qsTr("TOTAL INBOUND"), "icon": "arrow-down-left", "n": analytics.inboundCalls, // qmllint disable
+                  "frag": qsTr("% of all calls"), "accent": Theme.green },
+                { "label": qsTr("TRANSFERRED"), "icon": "shuffle", "n": analytics.transferredCalls, // qmllint disable
+                  "frag": qsTr("% of all calls"), "accent": "#60a5fa" },
+                { "label": qsTr("CONNECTED"), "icon": "check", "n": analytics.connectedCalls, // qmllint disable
+                  "frag": qsTr("% connect rate"), "accent": Theme.green },
+                { "label": qsTr("NOT CONNECTED"), "icon": "phone-off", "n": analytics.missedCalls, // qmllint disable
+                  "frag": qsTr("% of all calls"), "accent": Theme.red }
+            ]
+            delegate: StatTile {
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                label: modelData.label
+                icon: modelData.icon
+                value: root.count(modelData.n)
+                sub: root.pct(modelData.n, root.total) + modelData.frag
+                accent: modelData.accent
+            }
+        }
+        StatTile {
+            objectName: "avgTile"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            label: qsTr("AVG CALL LENGTH")
+            icon: "clock"
+            value: root.fmtDuration(analytics.avgDurationSec) // qmllint disable
+            sub: qsTr("across connected calls")
+            accent: Theme.amber
+        }
+    }
+
+    ColumnLayout {
+        objectName: "emptyState"
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        visible: TotalsLogic.showEmpty(analytics.loading, root.failure, root.total) // qmllint disable
+        spacing: 8
+
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "bar-chart"
+            size: 34
+            color: Theme.textFaint
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("No calls in this period yet")
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Place a call and the numbers will show up here.")
+            color: Theme.textFaint
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+    }
+}

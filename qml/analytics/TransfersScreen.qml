@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "PageFormat.js" as PageFormat
+import "TotalsLogic.js" as TotalsLogic
+
+// How many calls were handed off in the analytics window, and their share of all calls.
+PageFrame {
+    id: root
+
+    objectName: "transfersScreen"
+
+    readonly property int total: analytics.totalCalls // qmllint disable
+    readonly property int transferred: analytics.transferredCalls // qmllint disable
+    readonly property bool truncated: analytics.truncated // qmllint disable
+    readonly property string failure: analytics.error // qmllint disable
+    readonly property bool figuresShown: TotalsLogic.showFigures(root.failure, root.total)
+    readonly property int share: root.pct(root.transferred, root.total)
+
+    function pct(part, whole) { return PageFormat.pct(part, whole) }
+    function count(n) { return TotalsLogic.countText(n, root.truncated) }
+
+    Component.onCompleted: analytics.refresh() // qmllint disable
+
+    // The title row, with a thin bar under it while a load runs.
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Call transfers")
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 18
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "rangeTitle"
+                    Layout.fillWidth: true
+                    text: TotalsLogic.rangeTitle(analytics.range) // qmllint disable
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                }
+            }
+            TotalsRefresh {
+                id: trRefresh
+                objectName: "trRefresh"
+                onClicked: analytics.refresh() // qmllint disable
+            }
+        }
+        LoadingBar {
+            objectName: "loadingBar"
+            Layout.fillWidth: true
+            running: analytics.loading // qmllint disable
+        }
+    }
+
+    TotalsError {
+        objectName: "errorStrip"
+        Layout.fillWidth: true
+        message: root.failure
+        onRetry: analytics.refresh() // qmllint disable
+    }
+
+    Rectangle {
+        id: hero
+        objectName: "hero"
+        Layout.fillWidth: true
+        visible: root.figuresShown
+        implicitHeight: heroCol.implicitHeight + 40
+        radius: Theme.radiusXl
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+
+        ColumnLayout {
+            id: heroCol
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 6
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 56
+                implicitHeight: 56
+                radius: 28
+                color: Qt.rgba(0.376, 0.647, 0.980, 0.15)
+                Icon {
+                    anchors.centerIn: parent
+                    name: "shuffle"
+                    size: 26
+                    color: "#60a5fa"
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("TOTAL CALLS TRANSFERRED")
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+                font.letterSpacing: 1.2
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "heroValue"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.count(root.transferred)
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 52
+                font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 24
+            }
+            Text {
+                objectName: "shareLine"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.share + qsTr("% of ") + root.count(root.total) + qsTr(" total calls")
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    GridLayout {
+        id: grid
+        objectName: "tileGrid"
+        Layout.fillWidth: true
+        visible: root.figuresShown
+        columns: TotalsLogic.columns(grid.width, 1)
+        rowSpacing: 12
+        columnSpacing: 12
+
+        StatTile {
+            objectName: "transferredTile"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            label: qsTr("TRANSFERRED")
+            icon: "shuffle"
+            value: root.count(root.transferred)
+            accent: "#60a5fa"
+        }
+        StatTile {
+            objectName: "notTransferredTile"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            label: qsTr("NOT TRANSFERRED")
+            icon: "phone"
+            value: root.count(Math.max(0, root.total - root.transferred))
+            accent: Theme.textDim
+        }
+        StatTile {
+            objectName: "rateTile"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            label: qsTr("TRANSFER RATE")
+            icon: "trending-up"
+            value: root.share + "%"
+            accent: Theme.brandLight
+        }
+    }
+
+    ColumnLayout {
+        objectName: "emptyState"
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        visible: TotalsLogic.showEmpty(analytics.loading, root.failure, root.transferred) // qmllint disable
+        spacing: 8
+
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("No transfers in this period")
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Calls handed off to another agent or number will be counted here.")
+            color: Theme.textFaint
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+    }
+}

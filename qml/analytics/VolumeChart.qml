@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "AnalyticsLogic.js" as Logic
+
+// Calls per bucket, outbound stacked on inbound, every bar scaled to the busiest bucket.
+Rectangle {
+    id: root
+
+    // AnalyticsBucket maps, oldest first.
+    property var series: []
+    // The largest bucket total.
+    property int seriesPeak: 0
+    // "week" or "month".
+    property string range: "week"
+
+    readonly property var legend: [
+        { "c": Theme.brand, "t": qsTr("Outbound") },
+        { "c": Theme.green, "t": qsTr("Inbound") }
+    ]
+
+    implicitHeight: chartCol.implicitHeight + 32
+    radius: Theme.radiusLg
+    color: Theme.surface
+    border.width: 1
+    border.color: Theme.border
+
+    ColumnLayout {
+        id: chartCol
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 14
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            Text {
+                objectName: "chartTitle"
+                Layout.fillWidth: true
+                text: Logic.chartTitle(root.range)
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 14
+                font.bold: true
+                elide: Text.ElideRight
+            }
+
+            Row {
+                spacing: 12
+
+                Repeater {
+                    model: root.legend
+
+                    Row {
+                        id: legendItem
+                        required property var modelData
+                        spacing: 5
+
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 8
+                            height: 8
+                            radius: 2
+                            color: legendItem.modelData.c
+                        }
+                        Text {
+                            text: legendItem.modelData.t
+                            color: Theme.textDim
+                            font.family: Theme.fontUi
+                            font.pixelSize: 11
+                        }
+                    }
+                }
+            }
+        }
+
+        // Plain geometry rather than a layout: columns come and go with every load and must
+        // share the width at once.
+        Row {
+            id: barsRow
+            objectName: "barsRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 168
+            spacing: 8
+
+            readonly property int count: root.series ? root.series.length : 0
+            readonly property real columnWidth: barsRow.count > 0
+                ? Math.max(0, (barsRow.width - barsRow.spacing * (barsRow.count - 1)) / barsRow.count) : 0
+
+            Repeater {
+                model: root.series
+
+                ColumnLayout {
+                    id: barCol
+
+                    required property var modelData
+                    readonly property int total: Number(barCol.modelData.total) || 0
+                    readonly property int outbound: Number(barCol.modelData.outbound) || 0
+                    readonly property int inbound: Number(barCol.modelData.inbound) || 0
+                    readonly property int peak: Logic.chartPeak(root.seriesPeak)
+                    readonly property real frac: Logic.barFrac(barCol.total, barCol.peak)
+                    readonly property alias stackHeight: stack.height
+                    readonly property alias slotHeight: barSlot.height
+
+                    objectName: "barCol"
+                    width: barsRow.columnWidth
+                    height: barsRow.height
+                    spacing: 6
+
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: String(barCol.total)
+                        color: barCol.total > 0 ? Theme.text : Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                        font.bold: barCol.total > 0
+                    }
+
+                    Item {
+                        id: barSlot
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        Rectangle {
+                            objectName: "baseline"
+                            visible: barCol.total === 0
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 2
+                            radius: 1
+                            color: Theme.borderHard
+                        }
+
+                        // Outbound on top of inbound, sharing the stack in proportion to the counts.
+                        Column {
+                            id: stack
+                            objectName: "stack"
+                            visible: barCol.total > 0
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: barSlot.height * barCol.frac
+
+                            Rectangle {
+                                objectName: "outboundSegment"
+                                visible: barCol.outbound > 0
+                                width: stack.width
+                                height: stack.height * Logic.barFrac(barCol.outbound, barCol.outbound + barCol.inbound)
+                                radius: 5
+                                color: Theme.brand
+                            }
+                            Rectangle {
+                                objectName: "inboundSegment"
+                                visible: barCol.inbound > 0
+                                width: stack.width
+                                height: stack.height * Logic.barFrac(barCol.inbound, barCol.outbound + barCol.inbound)
+                                radius: 5
+                                color: Theme.green
+                            }
+                        }
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: barCol.modelData.label === undefined ? "" : String(barCol.modelData.label)
+                        textFormat: Text.PlainText
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import OrvixDialer
+import "FollowUpsLogic.js" as FollowUpsLogic
+
+// One open follow-up: the promise, when it is due and the customer's number (masked for
+// agents who may not see numbers), with Call and Done.
+Rectangle {
+    id: root
+
+    // The FollowUp map as the service holds it.
+    property var followUp: ({})
+    // The row sits in the overdue group.
+    property bool overdue: false
+    // The instant due times are read against.
+    property var now: new Date()
+    // Calls may be placed (no call is up).
+    property bool callEnabled: true
+
+    readonly property string phone: root.followUp.phone ? String(root.followUp.phone) : ""
+    readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
+        + (root.phone === "" ? "" : "  ·  " + root.shown(root.phone, root._masked))
+    readonly property string title: root.shown(root.followUp.text ? String(root.followUp.text) : "", root._masked)
+    readonly property bool _masked: dialerPerms.masked // qmllint disable
+
+    // The agent wants to call the stored number.
+    signal callRequested(string number)
+    // The agent marked the follow-up done.
+    signal doneRequested(string id)
+
+    // Numbers go through the permission mask; `masked` is passed so bindings follow it.
+    function shown(text, masked) {
+        return masked === undefined ? text : dialerPerms.maskPhone(text) // qmllint disable
+    }
+
+    implicitHeight: row.implicitHeight + 20
+    color: Theme.surfaceDeep
+    radius: Theme.radiusLg
+    border.width: 1
+    border.color: root.overdue ? Theme.amber : Theme.borderSoft
+
+    // Narrow cards put the buttons under the text so the promise keeps its width.
+    GridLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: 10
+        columns: root.width < 440 ? 1 : 2
+        rowSpacing: 10
+        columnSpacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+            Text {
+                objectName: "rowTitle"
+                Layout.fillWidth: true
+                text: root.title
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 14
+                font.bold: true
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "dueLine"
+                Layout.fillWidth: true
+                text: root.dueLine
+                textFormat: Text.PlainText
+                color: root.overdue ? Theme.amber : Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            spacing: 12
+
+            AbstractButton {
+                id: callButton
+                objectName: "callButton"
+                implicitWidth: Math.max(72, callContent.implicitWidth + 24)
+                implicitHeight: 32
+                hoverEnabled: true
+                enabled: root.callEnabled && root.phone !== ""
+                Accessible.name: qsTr("Call %1").arg(root.shown(root.phone, root._masked))
+                onClicked: root.callRequested(root.phone)
+
+                background: Rectangle {
+                    radius: 8
+                    color: !callButton.enabled ? Theme.cardAlt : callButton.hovered ? Theme.brandLight : Theme.brand
+                }
+                contentItem: Item {
+                    Row {
+                        id: callContent
+                        anchors.centerIn: parent
+                        spacing: 5
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "phone"
+                            size: 13
+                            color: "white"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("Call")
+                            color: "white"
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                            font.bold: true
+                        }
+                    }
+                }
+            }
+
+            AbstractButton {
+                id: doneButton
+                objectName: "doneButton"
+                implicitWidth: Math.max(72, doneContent.implicitWidth + 24)
+                implicitHeight: 32
+                hoverEnabled: true
+                Accessible.name: qsTr("Mark done")
+                onClicked: root.doneRequested(String(root.followUp.id))
+
+                background: Rectangle {
+                    radius: 8
+                    color: doneButton.hovered ? Theme.surfaceHover : "transparent"
+                    border.width: 1
+                    border.color: Theme.green
+                }
+                contentItem: Item {
+                    Row {
+                        id: doneContent
+                        anchors.centerIn: parent
+                        spacing: 5
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "check"
+                            size: 13
+                            color: Theme.green
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("Done")
+                            color: Theme.green
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                            font.bold: true
+                        }
+                    }
+                }
+
+                PlainToolTip {
+                    visible: doneButton.hovered
+                    text: qsTr("Mark done")
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import OrvixDialer
+import "FollowUpsLogic.js" as FollowUpsLogic
+
+// The agent's open follow-ups, grouped by when they are due, with a one-click call back and a
+// done mark. The rows are the dialer service's; the groups move on at midnight while shown.
+Rectangle {
+    id: root
+
+    // A fixed clock reading for tests and review pages; null reads the system clock.
+    property var pinnedNow: null
+    // The instant the groups and due texts are worked out against.
+    property var now: new Date()
+
+    readonly property var rows: dialer.followUps || [] // qmllint disable
+    readonly property string loadState: dialer.followUpsState // qmllint disable
+    readonly property bool idleCall: call.state === "idle" // qmllint disable
+    readonly property var groups: FollowUpsLogic.groups(root.rows, root.now)
+    readonly property alias regroupTimer: regroupTimer
+
+    // No calling number is remembered: the window puts `number` into the dialer, undialled.
+    signal dialRequested(string number)
+
+    function bucketOf(due) { return FollowUpsLogic.bucketOf(due, root.now) }
+    function dueText(due) { return FollowUpsLogic.dueText(due, root.now) }
+
+    // From the remembered calling number at once, without an AI agent; otherwise via the dialer.
+    function callBack(num) {
+        if (num === null || num === undefined || num === "")
+            return
+        const tokenId = store.lastTokenId() // qmllint disable
+        if (tokenId)
+            call.dial(num, tokenId, "", "All Agents") // qmllint disable
+        else
+            root.dialRequested(num)
+    }
+
+    function clockNow() { return root.pinnedNow ? new Date(root.pinnedNow.getTime()) : new Date() }
+
+    function _tick() {
+        root.now = root.clockNow()
+        root._arm()
+    }
+    function _arm() {
+        if (!root.visible) {
+            regroupTimer.stop()
+            return
+        }
+        regroupTimer.interval = FollowUpsLogic.msUntilRegroup(root.rows, root.now)
+        regroupTimer.restart()
+    }
+
+    objectName: "followUpsScreen"
+    color: Theme.bg
+
+    Component.onCompleted: {
+        dialer.refreshFollowUps() // qmllint disable
+        root._tick()
+    }
+    onVisibleChanged: root._tick()
+    onRowsChanged: root._tick()
+
+    // Fires when the grouping next changes; woken early it simply re-arms for what is left.
+    Timer {
+        id: regroupTimer
+        repeat: false
+        onTriggered: root._tick()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.pagePadH
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            Text {
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: implicitWidth
+                text: qsTr("Follow-ups")
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 22
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "openCount"
+                visible: root.rows.length > 0
+                text: qsTr("%1 open").arg(root.rows.length)
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+            }
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                id: refreshButton
+                objectName: "refreshButton"
+                implicitWidth: 34
+                implicitHeight: 34
+                hoverEnabled: true
+                Accessible.name: qsTr("Refresh")
+                onClicked: dialer.refreshFollowUps() // qmllint disable
+
+                background: Rectangle {
+                    radius: 8
+                    color: refreshButton.hovered ? Theme.surfaceHover : "transparent"
+                }
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "refresh"
+                        size: 16
+                        color: Theme.textDim
+                    }
+                }
+                PlainToolTip {
+                    visible: refreshButton.hovered
+                    text: qsTr("Refresh")
+                }
+            }
+        }
+
+        Text {
+            objectName: "errorLine"
+            Layout.fillWidth: true
+            visible: root.loadState === "error"
+            text: qsTr("Follow-ups are unavailable right now.")
+            color: Theme.amber
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+
+        Text {
+            objectName: "loadingLine"
+            Layout.fillWidth: true
+            visible: root.loadState === "loading" && root.rows.length === 0
+            text: qsTr("Loading…")
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+        }
+
+        Item {
+            id: emptyState
+            objectName: "emptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.loadState === "ok" && root.rows.length === 0
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: Math.max(0, Math.min(emptyState.width - 40, 380))
+                spacing: 14
+
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 72
+                    implicitHeight: 72
+                    radius: 36
+                    color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.10)
+                    border.width: 1
+                    border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.28)
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "check"
+                        size: 32
+                        color: Theme.green
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("You're all caught up")
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Nothing to chase right now. Promises you make on a call — a callback, a link to send — land here automatically.")
+                    color: Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    lineHeight: 1.3
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+
+        ScrollView {
+            id: list
+            objectName: "followUpList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.rows.length > 0
+            clip: true
+            contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+            Column {
+                width: list.availableWidth
+                spacing: 18
+
+                Repeater {
+                    model: root.groups
+                    delegate: FollowUpGroup {
+                        required property var modelData
+                        width: list.availableWidth
+                        group: modelData
+                        now: root.now
+                        callEnabled: root.idleCall
+                        onCallRequested: (number) => root.callBack(number)
+                        onDoneRequested: (id) => dialer.markFollowUpDone(id) // qmllint disable
+                    }
+                }
+            }
+        }
+    }
+}

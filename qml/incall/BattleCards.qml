@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "AssistLogic.js" as AssistLogic
+
+// The battle cards, split into two lists: situations the customer brings about and compliance
+// rules about the agent. One list is open at a time, so the panel keeps its height.
+Column {
+    id: root
+
+    // The call assist panel: its model, openList and openCard.
+    property var panel: null
+
+    readonly property var _split: AssistLogic.splitCards(root.panel && root.panel.assist ? root.panel.assist.cards : [])
+    readonly property var situationCards: root._split.sit
+    readonly property var ruleCards: root._split.rule
+
+    visible: root.situationCards.length > 0 || root.ruleCards.length > 0
+    spacing: 0
+
+    CardList {
+        objectName: "situationList"
+        width: parent.width
+        panel: root.panel
+        title: qsTr("If the customer…")
+        cards: root.situationCards
+        accent: Theme.amber
+        open: root.panel !== null && root.panel.openList === "sit"
+        onToggled: root.panel.openList = AssistLogic.toggledList(root.panel.openList, "sit")
+    }
+    Column {
+        width: parent.width
+        visible: root.ruleCards.length > 0
+        topPadding: 2
+        CardList {
+            objectName: "ruleList"
+            width: parent.width
+            panel: root.panel
+            title: qsTr("Never do")
+            cards: root.ruleCards
+            accent: Theme.red
+            dense: true
+            open: root.panel !== null && root.panel.openList === "rule"
+            onToggled: root.panel.openList = AssistLogic.toggledList(root.panel.openList, "rule")
+        }
+    }
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrvixDialer
+import "DataFieldLogic.js" as Logic
+
+// The data board's pinned header: the fields still to capture and the Save button, which shows
+// what the service confirmed: saving, saved, or not saved with a retry.
+RowLayout {
+    id: root
+
+    // The data board: openFields, fieldCount, saveFailed, save().
+    property var panel: null
+    readonly property bool hasFields: root.panel.fieldCount > 0
+    readonly property var look: Logic.saveLook(root.hasFields, call.dataSaving, call.dataSaved,
+                                               root.panel.saveFailed, saveBtn.hovered)
+
+    Layout.fillWidth: true
+    spacing: 8
+
+    Icon {
+        name: "clipboard"
+        size: 15
+        color: Theme.textFaint
+    }
+    Text {
+        text: qsTr("CAPTURE")
+        color: Theme.textFaint
+        font.family: Theme.fontUi
+        font.pixelSize: 10
+        font.bold: true
+        font.letterSpacing: 1.5
+    }
+    Item {
+        Layout.fillWidth: true
+    }
+    Text {
+        objectName: "leftCount"
+        visible: root.hasFields
+        text: root.panel.openFields.length === 0 ? qsTr("all captured")
+                                                 : qsTr("%1 left").arg(root.panel.openFields.length)
+        color: root.panel.openFields.length === 0 ? Theme.green : Theme.amber
+        font.family: Theme.fontUi
+        font.pixelSize: 12
+        font.bold: true
+    }
+    Button {
+        id: saveBtn
+        objectName: "saveBtn"
+        readonly property string label: root.look.label === "saving" ? qsTr("Saving…")
+                                      : root.look.label === "saved" ? qsTr("Saved")
+                                      : root.look.label === "retry" ? qsTr("Retry") : qsTr("Save")
+
+        enabled: root.hasFields
+        implicitHeight: 28
+        leftPadding: 10
+        rightPadding: 12
+        Accessible.name: root.look.label === "retry" ? qsTr("Not saved. Retry") : saveBtn.label
+        contentItem: RowLayout {
+            spacing: 6
+            Icon {
+                name: root.look.icon
+                size: 13
+                color: "white"
+            }
+            Text {
+                text: saveBtn.label
+                color: "white"
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.bold: true
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: Theme[root.look.fill]
+            opacity: saveBtn.enabled ? 1 : 0.5
+        }
+        onClicked: root.panel.save()
+
+        PlainToolTip {
+            visible: saveBtn.hovered && root.look.label === "retry"
+            text: qsTr("Not saved: the data did not reach the server. Click to try again.")
+        }
+    }
+}

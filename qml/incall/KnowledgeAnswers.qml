@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "AssistLogic.js" as AssistLogic
+
+// The knowledge-base answers of the call: the newest live answer as a card, the older ones folded
+// into one row that unfolds into a list. Earlier cards are keyed by answer id, so a snapshot that
+// rebuilds the list keeps the cards the agent is reading.
+Column {
+    id: root
+
+    // The call assist panel: its model, view state and fade().
+    property var panel: null
+
+    readonly property var _assist: root.panel ? root.panel.assist : null
+    // The answers in model order, less those faded on this screen.
+    readonly property var liveAnswers: AssistLogic.liveAnswers(root._assist ? root._assist.answers : [],
+                                                               root.panel ? root.panel.fadedAnswers : {})
+    readonly property var newest: root.liveAnswers.length > 0 ? root.liveAnswers[0] : ({})
+    readonly property var earlier: root.liveAnswers.slice(1)
+    readonly property bool _unfolded: root.panel !== null && root.panel.showEarlier === true
+    readonly property var _earlierKeys: root._unfolded ? AssistLogic.keysOf(root.earlier) : []
+
+    on_EarlierKeysChanged: AssistLogic.syncKeys(earlierModel, root._earlierKeys)
+    Component.onCompleted: AssistLogic.syncKeys(earlierModel, root._earlierKeys)
+
+    visible: root.liveAnswers.length > 0
+    spacing: 6
+
+    ListModel { id: earlierModel }
+
+    AnswerCard {
+        objectName: "newestAnswer"
+        width: parent.width
+        answer: root.newest
+        onDismissRequested: call.assist.dismissAnswer(String(root.newest.id || ""))
+        onFadeRequested: if (root.panel) root.panel.fade(root.newest.id)
+    }
+
+    Rectangle {
+        objectName: "foldRow"
+        width: parent.width
+        height: 28
+        visible: root.liveAnswers.length > 1
+        radius: 8
+        color: foldArea.containsMouse ? Theme.surfaceHover : "transparent"
+        border.width: 1
+        border.color: Theme.borderHard
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 9
+            anchors.rightMargin: 9
+            spacing: 7
+
+            Text {
+                objectName: "foldLabel"
+                Layout.fillWidth: true
+                text: AssistLogic.foldLabel(root._unfolded, root.liveAnswers.length)
+                elide: Text.ElideRight
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
+            Icon {
+                name: root._unfolded ? "chevron-up" : "chevron-down"
+                size: 12
+                color: Theme.textFaint
+            }
+        }
+        MouseArea {
+            id: foldArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: if (root.panel) root.panel.showEarlier = !root.panel.showEarlier
+        }
+    }
+
+    Repeater {
+        model: earlierModel
+        delegate: Rectangle {
+            id: earlierCard
+
+            required property string key
+            readonly property var answer: AssistLogic.byKey(root.earlier, earlierCard.key)
+
+            objectName: "earlierAnswer"
+            width: root.width
+            height: earlierCol.implicitHeight + 16
+            radius: Theme.radius
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.borderSoft
+
+            Column {
+                id: earlierCol
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 8
+                spacing: 3
+
+                RowLayout {
+                    width: parent.width
+                    spacing: 6
+                    Text {
+                        objectName: "earlierQuery"
+                        Layout.fillWidth: true
+                        text: String(earlierCard.answer.query || "")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.textFaint
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                    }
+                    DismissMark {
+                        objectName: "earlierDismiss"
+                        onClicked: call.assist.dismissAnswer(String(earlierCard.answer.id || ""))
+                    }
+                }
+                Text {
+                    objectName: "earlierText"
+                    width: parent.width
+                    // A question still waiting shows nothing here.
+                    text: earlierCard.answer.pending === true ? "" : String(earlierCard.answer.answer || "")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Layouts
+import OrvixDialer
+import "AssistLogic.js" as AssistLogic
+
+// Where the call stands in its playbook: a stepper with one bar per stage, the stage in play with
+// its items and the stage after it, dimmed. Bars and blocks are keyed by stage id, so the model's
+// rebuild after every tick keeps them (and their hover and tooltips) in place.
+Column {
+    id: root
+
+    // The call assist panel: its model and openStage.
+    property var panel: null
+
+    readonly property var stages: root.panel && root.panel.assist ? (root.panel.assist.stages || []) : []
+    // Id of the stage in play.
+    readonly property string activeStage: AssistLogic.activeStage(root.stages, root.panel ? root.panel.openStage : "")
+    // The stage in play and the one after it: [{s, idx, ahead}].
+    readonly property var shownStages: AssistLogic.shownStages(root.stages, root.activeStage)
+    readonly property string nextLabel: AssistLogic.nextItemLabel(root.stages, root.activeStage)
+    function nextItemLabel() { return root.nextLabel }
+
+    readonly property var _stageKeys: AssistLogic.keysOf(root.stages)
+    readonly property var _shownKeys: AssistLogic.keysOf(root.shownStages.map(e => e.s))
+    on_StageKeysChanged: AssistLogic.syncKeys(barModel, root._stageKeys)
+    on_ShownKeysChanged: AssistLogic.syncKeys(blockModel, root._shownKeys)
+    Component.onCompleted: {
+        AssistLogic.syncKeys(barModel, root._stageKeys)
+        AssistLogic.syncKeys(blockModel, root._shownKeys)
+    }
+
+    visible: root.stages.length > 0
+    spacing: 7
+
+    ListModel { id: barModel }
+    ListModel { id: blockModel }
+
+    Item {
+        width: parent.width
+        height: 18 + 2
+
+        Row {
+            id: stepper
+            objectName: "stepper"
+            width: parent.width
+            height: 18
+            spacing: 5
+
+            Repeater {
+                model: barModel
+                delegate: Item {
+                    id: bar
+
+                    required property string key
+                    readonly property var stage: AssistLogic.byKey(root.stages, bar.key)
+                    readonly property bool isDone: AssistLogic.isDone(bar.stage)
+                    readonly property bool isOpen: String(bar.stage.id) === root.activeStage
+                    readonly property string look: AssistLogic.barLook(bar.isDone, bar.isOpen, barArea.containsMouse)
+
+                    objectName: "stageBar"
+                    width: Math.max(0, (stepper.width - stepper.spacing * (barModel.count - 1)) / Math.max(1, barModel.count))
+                    height: 18
+
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: bar.isOpen ? 5 : 4
+                        radius: 2
+                        color: bar.look === "green" ? Theme.green
+                             : bar.look === "brand" ? Theme.brand
+                             : bar.look === "hover" ? Theme.borderHover : Theme.cardAlt
+                        Behavior on color { ColorAnimation { duration: Theme.dur } }
+                        Behavior on height { NumberAnimation { duration: Theme.durFast } }
+                    }
+                    MouseArea {
+                        id: barArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: if (root.panel) root.panel.openStage = AssistLogic.tappedStage(String(bar.stage.id || ""), bar.isOpen)
+                    }
+                    PlainToolTip {
+                        visible: barArea.containsMouse
+                        delay: 250
+                        text: String(bar.stage.title || "") + "  " + (Number(bar.stage.covered) || 0) + "/" + (Number(bar.stage.total) || 0)
+                    }
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: blockModel
+        delegate: StageBlock {
+            id: block
+
+            required property string key
+            readonly property int _at: root._shownKeys.indexOf(block.key)
+
+            width: root.width
+            entry: block._at >= 0 ? root.shownStages[block._at] : ({ "s": {}, "idx": 0, "ahead": false })
+            stageCount: root.stages.length
+            nextLabel: root.nextLabel
+        }
+    }
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import OrvixDialer
+
+// The version card's update action: outlined in the brand colour, or filled for the download.
+Button {
+    id: root
+
+    // The text; also the accessible name.
+    property string label: ""
+    // Glyph before the label.
+    property string iconName: ""
+    // Filled brand background with white ink instead of the outline.
+    property bool filled: false
+    // Turns the glyph while work runs.
+    property bool spinning: false
+
+    readonly property color ink: root.filled ? "white" : Theme.brand
+
+    implicitHeight: 34
+    leftPadding: root.filled ? 16 : 14
+    rightPadding: root.filled ? 16 : 14
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    scale: root.down && !Theme.reducedMotion ? 0.97 : 1
+    Behavior on scale {
+        enabled: !Theme.reducedMotion
+        NumberAnimation { duration: 90 }
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+
+    contentItem: Row {
+        spacing: 6
+
+        Icon {
+            id: glyph
+            objectName: "glyph"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 13
+            height: 13
+            size: 13
+            name: root.iconName
+            color: root.ink
+
+            RotationAnimation on rotation {
+                id: spin
+                running: root.spinning && !Theme.reducedMotion && root.visible
+                    && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                from: 0
+                to: 360
+                duration: 800
+                loops: Animation.Infinite
+                // Each new run starts upright.
+                onRunningChanged: if (!spin.running) glyph.rotation = 0
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            textFormat: Text.PlainText
+            color: root.ink
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.bold: true
+        }
+    }
+
+    background: Rectangle {
+        radius: 9
+        opacity: root.enabled ? 1 : 0.5
+        color: root.filled ? (root.hovered ? Theme.brandDark : Theme.brand)
+                           : (root.down || root.hovered ? Theme.brandSoft : "transparent")
+        border.width: root.filled ? (root.visualFocus ? 2 : 0) : (root.visualFocus ? 2 : 1)
+        border.color: root.filled ? Theme.brandLight : Theme.brand
+    }
+
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+}

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+import "../../qml/analytics/AnalyticsLogic.js" as Logic
+
+TestCase {
+    name: "AnalyticsLogic"
+
+    // The writer's quoting: a comma, a double quote or a line break quotes the field.
+    function esc(s) {
+        return /[",\n\r]/.test(s) ? "\"" + s.replace(/"/g, "\"\"") + "\"" : s
+    }
+
+    function test_tileColumns_data() {
+        return [
+            { tag: "619", width: 619, columns: 2 },
+            { tag: "620", width: 620, columns: 4 },
+            { tag: "300", width: 300, columns: 2 }
+        ]
+    }
+    function test_tileColumns(data) {
+        compare(Logic.tileColumns(data.width), data.columns)
+    }
+
+    function test_countText_data() {
+        return [
+            { tag: "whole window", n: 2000, truncated: false, text: "2000" },
+            { tag: "cut at the cap", n: 2000, truncated: true, text: "2000+" },
+            { tag: "zero", n: 0, truncated: false, text: "0" }
+        ]
+    }
+    function test_countText(data) {
+        compare(Logic.countText(data.n, data.truncated), data.text)
+    }
+
+    function test_connectSub_data() {
+        return [
+            { tag: "1 of 8", connected: 1, total: 8, text: "13% connect rate" },
+            { tag: "2 of 3", connected: 2, total: 3, text: "67% connect rate" },
+            { tag: "1 of 3", connected: 1, total: 3, text: "33% connect rate" },
+            { tag: "29 of 200 rounds the exact half up", connected: 29, total: 200, text: "15% connect rate" },
+            { tag: "no calls", connected: 0, total: 0, text: "" }
+        ]
+    }
+    function test_connectSub(data) {
+        compare(Logic.connectSub(data.connected, data.total), data.text)
+    }
+
+    function test_barFrac_data() {
+        return [
+            { tag: "busiest fills", total: 12, peak: 12, frac: 1 },
+            { tag: "half", total: 6, peak: 12, frac: 0.5 },
+            { tag: "peak 0 empty bucket", total: 0, peak: 0, frac: 0 },
+            { tag: "never above the slot", total: 5, peak: 3, frac: 1 }
+        ]
+    }
+    function test_barFrac(data) {
+        compare(Logic.barFrac(data.total, data.peak), data.frac)
+        verify(Logic.chartPeak(data.peak) >= 1)
+    }
+
+    function test_chartTitle_data() {
+        return [
+            { tag: "week", range: "week", title: "Call volume by day" },
+            { tag: "month", range: "month", title: "Call volume by week" },
+            { tag: "other", range: "year", title: "Call volume by day" }
+        ]
+    }
+    function test_chartTitle(data) {
+        compare(Logic.chartTitle(data.range), data.title)
+    }
+
+    // Bars are a share of the first (largest) count in whole percent.
+    function test_outcomeRows_data() {
+        return [
+            { tag: "largest fills", list: [{ key: "a", label: "A", count: 8 }, { key: "b", label: "B", count: 1 }],
+              fracs: [1, 0.13] },
+            { tag: "two thirds", list: [{ key: "a", label: "A", count: 3 }, { key: "b", label: "B", count: 2 }],
+              fracs: [1, 0.67] },
+            { tag: "halves", list: [{ key: "a", label: "A", count: 16 }, { key: "b", label: "B", count: 8 },
+                                    { key: "c", label: "C", count: 1 }],
+              fracs: [1, 0.5, 0.06] },
+            { tag: "empty", list: [], fracs: [] }
+        ]
+    }
+    function test_outcomeRows(data) {
+        const rows = Logic.outcomeRows(data.list)
+        compare(rows.map(r => r.frac), data.fracs)
+        compare(rows.map(r => r.key), data.list.map(e => e.key))
+    }
+
+    function test_share_data() {
+        return [
+            { tag: "1 of 2", used: 1, total: 2, text: "50%" },
+            { tag: "3 of 8", used: 3, total: 8, text: "37.5%" },
+            { tag: "1 of 16 rounds up", used: 1, total: 16, text: "6.3%" },
+            { tag: "2 of 3", used: 2, total: 3, text: "66.7%" },
+            { tag: "all", used: 4, total: 4, text: "100%" },
+            { tag: "not in the breakdown", used: -1, total: 8, text: "" },
+            { tag: "no total", used: 1, total: 0, text: "" }
+        ]
+    }
+    function test_share(data) {
+        compare(Logic.share(data.used, data.total), data.text)
+    }
+
+    function test_neutralise_data() {
+        return [
+            { tag: "equals", s: "=HYPERLINK(\"x\")", out: "'=HYPERLINK(\"x\")" },
+            { tag: "plus", s: "+91 call", out: "'+91 call" },
+            { tag: "minus", s: "-1+2", out: "'-1+2" },
+            { tag: "at", s: "@SUM(A1)", out: "'@SUM(A1)" },
+            { tag: "tab", s: "\t=1", out: "'\t=1" },
+            { tag: "carriage return", s: "\r=1", out: "'\r=1" },
+            { tag: "inner sign", s: "not = sure", out: "not = sure" },
+            { tag: "leading blank", s: "  Callback", out: "  Callback" },
+            { tag: "colour", s: "#22c55e", out: "#22c55e" },
+            { tag: "empty", s: "", out: "" }
+        ]
+    }
+    function test_neutralise(data) {
+        compare(Logic.neutralise(data.s), data.out)
+    }
+
+    readonly property var counts: [
+        { key: "interested", label: "Interested", count: 3 },
+        { key: "callback", label: "Callback", count: 1 },
+        { key: "Interested", label: "Interested", count: 4 }
+    ]
+
+    function test_exportRow_data() {
+        return [
+            { tag: "default outcome with usage", d: { key: "interested", label: "Interested", color: "#22c55e",
+              icon: "check", isDefault: true }, parent: "",
+              row: "interested,Interested,,outcome,yes,#22c55e,check,3,37.5%" },
+            { tag: "key match is case-sensitive", d: { key: "INTERESTED", label: "Loud", color: "", icon: "" },
+              parent: "", row: "INTERESTED,Loud,,outcome,no,,,," },
+            { tag: "default flag must be the boolean", d: { key: "x", label: "X", isDefault: "true" }, parent: "",
+              row: "x,X,,outcome,no,,,," },
+            { tag: "sub-outcome", d: { key: "callback", label: "Call me later", color: "#f59e0b", icon: "clock",
+              isDefault: true }, parent: "interested",
+              row: "callback,Call me later,interested,sub-outcome,no,#f59e0b,clock,1,12.5%" },
+            { tag: "quoted label", d: { key: "k", label: "Busy, \"call\"\nlater" }, parent: "",
+              row: "k,\"Busy, \"\"call\"\"\nlater\",,outcome,no,,,," },
+            { tag: "blanks and semicolons stay", d: { key: "k", label: "  a; b\tc" }, parent: "",
+              row: "k,  a; b\tc,,outcome,no,,,," },
+            { tag: "formula label", d: { key: "k", label: "=1+1", icon: "@x" }, parent: "",
+              row: "k,'=1+1,,outcome,no,,'@x,," },
+            { tag: "missing fields", d: {}, parent: "", row: ",,,outcome,no,,,," }
+        ]
+    }
+    function test_exportRow(data) {
+        compare(Logic.exportRow(data.d, data.parent, counts, esc), data.row)
+    }
+
+    function test_exportFile_data() {
+        const catalogue = [
+            { key: "a", label: "A", children: [{ key: "a1", label: "A1" }, { key: "a2", label: "A2" },
+                                               { key: "a3", label: "A3", children: [{ key: "deep", label: "Deep" }] }] },
+            { key: "b", label: "B" }
+        ]
+        return [
+            { tag: "two outcomes, three sub-outcomes", catalogue: catalogue, outcomes: 2, subs: 3,
+              keys: ["a", "a1", "a2", "a3", "b"],
+              types: ["outcome", "sub-outcome", "sub-outcome", "sub-outcome", "outcome"] },
+            { tag: "an outcome without a key keeps its sub-outcomes apart",
+              catalogue: [{ label: "No key", children: [{ key: "c1", label: "C1" }] }], outcomes: 1, subs: 1,
+              keys: ["", "c1"], types: ["outcome", "sub-outcome"] },
+            { tag: "empty catalogue", catalogue: [], outcomes: 0, subs: 0, keys: [], types: [] }
+        ]
+    }
+    function test_exportFile(data) {
+        const file = Logic.exportFile(data.catalogue, [], esc)
+        compare(file.outcomes, data.outcomes)
+        compare(file.subOutcomes, data.subs)
+        verify(file.text.endsWith("\n"))
+        verify(file.text.indexOf("\r") < 0)
+        const lines = file.text.split("\n")
+        compare(lines.pop(), "")
+        compare(lines.shift(), "key,label,parent_key,type,is_default,colour,icon,times_used,share_of_tagged")
+        compare(lines.map(l => l.split(",")[0]), data.keys)
+        compare(lines.map(l => l.split(",")[3]), data.types)
+    }
+
+    function test_exportName_data() {
+        return [
+            { tag: "week with usage", range: "week", counts: [{ key: "a", count: 1 }],
+              name: "orvix-dispositions-week.csv" },
+            { tag: "month with usage", range: "month", counts: [{ key: "a", count: 1 }],
+              name: "orvix-dispositions-month.csv" },
+            { tag: "no breakdown", range: "month", counts: [], name: "orvix-dispositions-catalog.csv" }
+        ]
+    }
+    function test_exportName(data) {
+        compare(Logic.exportName(data.range, data.counts), data.name)
+    }
+}

@@ -1,0 +1,470 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+Item {
+    id: host
+    width: 360
+    height: 900
+
+    Component {
+        id: panelComponent
+        AssistPanel {
+            width: host.width
+            height: host.height
+        }
+    }
+
+    TestCase {
+        id: tc
+        name: "AssistPanel"
+        when: windowShown
+
+        readonly property string markup: "<b>Bold</b> <img src=\"http://127.0.0.1:9/x.png\"> &amp;"
+
+        function stages() {
+            return [
+                { "id": "open", "title": "Opening", "covered": 2, "total": 2, "items": [
+                    { "id": "i1", "label": "Greet", "mandatory": true, "covered": true, "coveredAt": 75, "source": "auto", "quote": "hi there" },
+                    { "id": "i2", "label": "Name", "mandatory": false, "covered": true, "coveredAt": 0, "source": "manual", "quote": "" }] },
+                { "id": "disc", "title": "Discovery", "covered": 0, "total": 2, "items": [
+                    { "id": "i3", "label": "Budget", "mandatory": true, "covered": false },
+                    { "id": "i4", "label": "Timeline", "mandatory": false, "covered": false }] },
+                { "id": "close", "title": "Close", "covered": 0, "total": 1, "items": [
+                    { "id": "i5", "label": "Book a demo", "mandatory": false, "covered": false }] }
+            ]
+        }
+        function cards() {
+            return [
+                { "id": "price", "title": "Too expensive", "kind": "objection", "steps": ["Acknowledge", "Reframe value"], "fired": false, "dismissed": false, "quote": "" },
+                { "id": "angry", "title": "Upset caller", "kind": "sentiment", "steps": ["Slow down"], "fired": true, "dismissed": false, "quote": "this is ridiculous" },
+                { "id": "promise", "title": "Never promise returns", "kind": "violation", "steps": [], "fired": false, "dismissed": false, "quote": "" }
+            ]
+        }
+        // One model change, as the real model makes it: every member set once, then changed().
+        function snapshot(props) {
+            const v = { "received": true, "enabled": true, "reason": "", "playbookName": "Inbound sales",
+                        "stages": stages(), "cards": cards(), "answers": [], "coveredCount": 2, "totalItems": 5 }
+            for (const k in (props || {}))
+                v[k] = props[k]
+            for (const m in v)
+                call.assist[m] = v[m]
+            call.assist.changed()
+        }
+        function init() {
+            call.assist.log = []
+            call.state = "in-progress"
+            snapshot()
+        }
+        function makePanel() {
+            const p = createTemporaryObject(panelComponent, host)
+            verify(p)
+            waitForRendering(p)
+            return p
+        }
+        function all(item, name, out) {
+            out = out || []
+            if (!item)
+                return out
+            if (item.objectName === name && item.visible)
+                out.push(item)
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i)
+                all(kids[i], name, out)
+            return out
+        }
+        function one(p, name) {
+            const found = all(p, name)
+            compare(found.length, 1, "one visible " + name)
+            return found[0]
+        }
+        // Lets the columns place what just opened before clicking where it shows.
+        function click(p, item) {
+            waitForRendering(p)
+            verify(item)
+            mouseClick(item)
+        }
+        function logNames() { return call.assist.log.map(e => e.name + "(" + e.args.join(",") + ")") }
+        function shown(item) {
+            for (let it = item; it; it = it.parent) {
+                if (!it.visible)
+                    return false
+            }
+            return true
+        }
+
+        // --- frame -------------------------------------------------------------------------
+
+        function test_unavailable_data() {
+            return [
+                { tag: "not entitled", reason: "not_entitled", text: "Call Assist isn't enabled for this account." },
+                { tag: "load failed", reason: "load_failed", text: "Call Assist couldn't load for this call." },
+                { tag: "no reason", reason: "", text: "Call Assist is unavailable for this call." },
+                { tag: "unknown code", reason: "rate_limited", text: "Call Assist is unavailable for this call." }
+            ]
+        }
+        function test_unavailable(d) {
+            snapshot({ "enabled": false, "reason": d.reason })
+            const p = makePanel()
+            compare(findChild(p, "reasonText").text, d.text)
+            verify(shown(findChild(p, "reasonText")))
+            verify(!findChild(p, "assistBody").visible)
+            verify(!findChild(p, "assistFooter").visible)
+            verify(!findChild(p, "playbookName").visible)
+            verify(!findChild(p, "coveredCount").visible)
+        }
+
+        function test_header_data() {
+            return [
+                { tag: "with items", total: 5, count: true },
+                { tag: "no items", total: 0, count: false }
+            ]
+        }
+        function test_header(d) {
+            snapshot({ "totalItems": d.total, "coveredCount": 0 })
+            const p = makePanel()
+            verify(findChild(p, "playbookName").visible)
+            compare(findChild(p, "playbookName").text, "Inbound sales")
+            compare(findChild(p, "coveredCount").visible, d.count)
+            if (d.count)
+                compare(findChild(p, "coveredCount").text, "0/5")
+            verify(findChild(p, "assistBody").visible)
+            verify(!findChild(p, "unavailable").visible)
+        }
+
+        // Turning off hides the body and footer but keeps the view state.
+        function test_disableKeepsViewState() {
+            const p = makePanel()
+            p.openList = "rule"
+            p.openStage = "close"
+            snapshot({ "enabled": false })
+            verify(!findChild(p, "assistBody").visible)
+            compare(p.openList, "rule")
+            compare(p.openStage, "close")
+        }
+
+        function test_callStateReset_data() {
+            return [
+                { tag: "connecting", state: "connecting", reset: true },
+                { tag: "ringing", state: "ringing", reset: true },
+                { tag: "in-progress", state: "in-progress", reset: false },
+                { tag: "completed", state: "completed", reset: false },
+                { tag: "error", state: "error", reset: false },
+                { tag: "idle", state: "idle", reset: false }
+            ]
+        }
+        function test_callStateReset(d) {
+            call.state = d.state === "in-progress" ? "completed" : "in-progress"
+            const p = makePanel()
+            p.openStage = "close"
+            p.openList = "sit"
+            p.openCard = "price"
+            p.fade("a1")
+            p.showEarlier = true
+            call.state = d.state
+            compare(p.openStage, d.reset ? "" : "close")
+            compare(p.openList, d.reset ? "" : "sit")
+            compare(p.fadedAnswers.a1 === true, !d.reset)
+            compare(p.showEarlier, !d.reset)
+            compare(p.openCard, "price", "the open card waits for the model to drop it")
+        }
+
+        function test_cardFired_data() {
+            return [
+                { tag: "a situation", id: "angry", before: "rule", list: "sit", card: "angry" },
+                { tag: "a rule", id: "promise", before: "sit", list: "rule", card: "promise" },
+                { tag: "an unknown card", id: "ghost", before: "sit", list: "", card: "" }
+            ]
+        }
+        function test_cardFired(d) {
+            const p = makePanel()
+            p.openList = d.before
+            call.assist.cardFired(d.id)
+            compare(p.openCard, d.id)
+            compare(p.openList, d.list)
+            call.assist.changed()
+            compare(p.openCard, d.card, "the next change drops a card the model does not hold")
+            if (d.card !== "") {
+                const open = all(p, "cardEntry").filter(e => e.isOpen)
+                compare(open.length, 1)
+                compare(open[0].cardId, d.id)
+                verify(findChild(open[0], "cardSteps").visible)
+            }
+            compare(logNames(), [], "a card that fires tells the server nothing")
+        }
+
+        function test_question_data() {
+            return [
+                { tag: "trimmed", typed: "  refund policy  ", sent: ["search(refund policy)"], left: "" },
+                { tag: "blank", typed: "   ", sent: [], left: "   " }
+            ]
+        }
+        function test_question(d) {
+            const p = makePanel()
+            const f = p.questionField
+            f.forceActiveFocus()
+            f.text = d.typed
+            keyClick(Qt.Key_Return)
+            compare(logNames(), d.sent)
+            compare(f.text, d.left)
+            f.text = "x y"
+            keyClick(Qt.Key_Enter)
+            compare(logNames(), d.sent.concat(["search(x y)"]), "Enter sends as Return does")
+        }
+
+        // What the agent is typing survives the model's rebuilds.
+        function test_typingSurvivesSnapshot() {
+            const p = makePanel()
+            const f = p.questionField
+            f.forceActiveFocus()
+            keyClick("w")
+            keyClick("h")
+            snapshot({ "answers": [{ "id": "n1", "query": "q", "answer": "a", "found": true, "pending": false }] })
+            call.assist.cardFired("angry")
+            compare(f.text, "wh")
+            verify(f.activeFocus)
+            compare(logNames(), [])
+        }
+
+        // --- answers -----------------------------------------------------------------------
+
+        function test_answerLooks_data() {
+            return [
+                { tag: "pending", a: { "id": "a", "query": "Q", "pending": true, "auto": false, "sources": [] },
+                  text: "Searching…", italic: true, dim: true },
+                { tag: "found", a: { "id": "a", "query": "Q", "answer": "Yes, 30 days.", "found": true, "pending": false, "auto": false,
+                                     "sources": [{ "source": "Policy.pdf", "snippet": "within 30 days" }, { "source": "FAQ", "snippet": "" }] },
+                  text: "Yes, 30 days.", italic: false, dim: false, chips: ["Policy.pdf", "FAQ"] },
+                { tag: "not found", a: { "id": "a", "query": "Q", "answer": "Nothing in the knowledge base.", "found": false, "pending": false, "error": "" },
+                  text: "Nothing in the knowledge base.", italic: true, dim: true },
+                { tag: "service error", a: { "id": "a", "query": "Q", "answer": "", "found": false, "pending": false, "error": "kb_down" },
+                  text: "", italic: true, dim: true },
+                { tag: "no reply", a: { "id": "a", "query": "Q", "answer": "No answer came back — try again.", "pending": false, "error": "no_reply" },
+                  text: "No answer came back — try again.", italic: true, dim: true },
+                { tag: "automatic", a: { "id": "a", "query": "Q", "answer": "Auto", "found": true, "pending": false, "auto": true, "sources": [] },
+                  text: "Auto", italic: false, dim: false, auto: true }
+            ]
+        }
+        function test_answerLooks(d) {
+            snapshot({ "answers": [d.a] })
+            const p = makePanel()
+            const t = one(p, "answerText")
+            compare(t.text, d.text)
+            compare(t.font.italic, d.italic)
+            compare(Qt.colorEqual(t.color, d.dim ? Theme.textDim : Theme.text), true)
+            compare(one(p, "answerQuery").text, "Q")
+            compare(all(p, "autoTag").length, d.auto ? 1 : 0)
+            const card = findChild(p, "newestAnswer")
+            verify(Qt.colorEqual(card.border.color, d.auto ? Theme.brand : Theme.borderSoft))
+            compare(all(p, "sourceText").map(t => t.text), d.chips || [])
+            compare(findChild(card, "fadeTimer").running, d.auto === true)
+            verify(!findChild(p, "foldRow").visible)
+        }
+
+        function test_noAnswersNoSection() {
+            const p = makePanel()
+            verify(!findChild(p, "knowledgeAnswers").visible)
+        }
+
+        function answers3() {
+            return [
+                { "id": "b", "query": "Newest", "answer": "B", "found": true, "pending": false, "auto": true },
+                { "id": "a", "query": "Older", "answer": "A", "found": true, "pending": false, "auto": true },
+                { "id": "t", "query": "Typed", "pending": true, "auto": false }
+            ]
+        }
+
+        // The newest automatic answer fades after its wait; the one behind it then takes the card
+        // and waits afresh; a typed answer never starts the wait.
+        function test_autoFade() {
+            snapshot({ "answers": answers3() })
+            const p = makePanel()
+            const card = findChild(p, "newestAnswer")
+            const timer = findChild(card, "fadeTimer")
+            compare(timer.interval, 25000)
+            verify(timer.running)
+            compare(findChild(p, "foldLabel").text, "2 earlier")
+            timer.triggered()
+            compare(p.fadedAnswers.b, true)
+            compare(one(p, "answerQuery").text, "Older")
+            compare(findChild(p, "foldLabel").text, "1 earlier")
+            verify(timer.running, "the next automatic answer waits its own turn")
+            timer.triggered()
+            compare(one(p, "answerQuery").text, "Typed")
+            compare(one(p, "answerText").text, "Searching…")
+            verify(!timer.running)
+            verify(!findChild(p, "foldRow").visible)
+            compare(logNames(), [], "fading tells the service nothing")
+        }
+
+        function test_foldAndDismiss() {
+            snapshot({ "answers": answers3() })
+            const p = makePanel()
+            compare(all(p, "earlierAnswer").length, 0)
+            click(p, findChild(p, "foldRow"))
+            compare(p.showEarlier, true)
+            waitForRendering(p)
+            compare(findChild(p, "foldLabel").text, "Hide earlier answers")
+            const earlier = all(p, "earlierAnswer")
+            compare(earlier.map(e => findChild(e, "earlierQuery").text), ["Older", "Typed"])
+            compare(earlier.map(e => findChild(e, "earlierText").text), ["A", ""], "a pending answer shows no text behind the fold")
+            click(p, findChild(earlier[1], "earlierDismiss"))
+            click(p, findChild(findChild(p, "newestAnswer"), "answerDismiss"))
+            compare(logNames(), ["dismissAnswer(t)", "dismissAnswer(b)"])
+        }
+
+        // A snapshot that rebuilds the answers keeps the earlier cards the agent is reading.
+        function test_earlierCardsKeyed() {
+            snapshot({ "answers": answers3() })
+            const p = makePanel()
+            p.showEarlier = true
+            const before = all(p, "earlierAnswer")
+            const rebuilt = answers3()
+            rebuilt[2] = { "id": "t", "query": "Typed", "answer": "Found it", "found": true, "pending": false }
+            rebuilt.unshift({ "id": "c", "query": "Newer", "answer": "C", "found": true, "pending": false })
+            snapshot({ "answers": rebuilt })
+            const after = all(p, "earlierAnswer")
+            compare(after.length, 3)
+            verify(after[1] === before[0] && after[2] === before[1], "kept cards are the same items")
+            compare(findChild(after[2], "earlierText").text, "Found it")
+        }
+
+        // --- checklist ---------------------------------------------------------------------
+
+        function test_checklist() {
+            const p = makePanel()
+            compare(all(p, "stageBar").length, 3)
+            compare(one(p, "stageInPlay").stage.id, "disc")
+            compare(findChild(one(p, "stageInPlay"), "stagePosition").text, "Stage 2 of 3")
+            compare(findChild(one(p, "stageAhead"), "stagePosition").text, "Next up")
+            compare(one(p, "nextText").text, "Next: Budget")
+            compare(all(one(p, "stageInPlay"), "mustTag").length, 1)
+            // Pin the first stage: its stamps show, the ahead block is Discovery.
+            click(p, all(p, "stageBar")[0])
+            compare(p.openStage, "open")
+            const inPlay = one(p, "stageInPlay")
+            compare(inPlay.stage.id, "open")
+            compare(all(inPlay, "itemStamp").map(s => s.text), ["✦ 1:15"])
+            compare(all(inPlay, "mustTag").length, 0, "a covered mandatory item shows no Must")
+            compare(all(p, "nextBox").length, 0, "nothing left to say in a complete stage")
+            compare(one(p, "stageAhead").stage.id, "disc")
+            // The bar in play unpins.
+            click(p, all(p, "stageBar")[0])
+            compare(p.openStage, "")
+            compare(one(p, "stageInPlay").stage.id, "disc")
+            // A tap on an item of the stage ahead toggles it.
+            click(p, all(one(p, "stageAhead"), "itemRow")[0])
+            compare(logNames(), ["toggleItem(i5)"])
+        }
+
+        function test_noStagesNothingDrawn() {
+            snapshot({ "stages": [] })
+            const p = makePanel()
+            verify(!findChild(p, "playbookChecklist").visible)
+        }
+
+        // A tick rebuilds the stages; the rows and bars stay the same items.
+        function test_checklistKeyed() {
+            const p = makePanel()
+            const bars = all(p, "stageBar")
+            const rows = all(one(p, "stageInPlay"), "itemRow")
+            const s = stages()
+            s[1].items[0].covered = true
+            s[1].covered = 1
+            snapshot({ "stages": s })
+            verify(all(p, "stageBar").every((b, i) => b === bars[i]))
+            const after = all(one(p, "stageInPlay"), "itemRow")
+            verify(after[0] === rows[0] && after[1] === rows[1])
+            verify(findChild(after[0], "itemLabel").font.strikeout)
+            compare(one(p, "nextText").text, "Next: Timeline")
+        }
+
+        // --- battle cards ------------------------------------------------------------------
+
+        function test_lists() {
+            const p = makePanel()
+            const sit = findChild(p, "situationList"), rule = findChild(p, "ruleList")
+            compare(findChild(sit, "countPill").children[0].text, "2")
+            compare(findChild(rule, "countPill").children[0].text, "1")
+            verify(sit.alerting && !rule.alerting)
+            compare(all(p, "cardEntry").length, 0, "closed lists make no entries")
+            click(p, findChild(rule, "listHead"))
+            compare(p.openList, "rule")
+            click(p, findChild(sit, "listHead"))
+            compare(p.openList, "sit")
+            waitForRendering(p)
+            compare(all(sit, "cardEntry").length, 2)
+            click(p, findChild(sit, "listHead"))
+            compare(p.openList, "")
+        }
+
+        function test_openAndDismissCard() {
+            const p = makePanel()
+            p.openList = "sit"
+            waitForRendering(p)
+            const entries = all(p, "cardEntry")
+            click(p, findChild(entries[0], "cardTitleRow"))
+            compare(p.openCard, "price")
+            click(p, findChild(entries[1], "cardTitleRow"))
+            compare(p.openCard, "angry")
+            verify(entries[0].dimmed && !entries[1].dimmed)
+            compare(one(entries[1], "heardLine").text, "Heard: “this is ridiculous”")
+            compare(all(entries[1], "stepText").map(t => t.text), ["Slow down"])
+            compare(logNames(), ["openCard(price)", "openCard(angry)"])
+            // A click on the open card closes it and sends nothing.
+            click(p, findChild(entries[1], "cardTitleRow"))
+            compare(p.openCard, "")
+            compare(call.assist.log.length, 2)
+            // Dismiss shows only on an open, lit card.
+            click(p, findChild(entries[0], "cardTitleRow"))
+            compare(all(entries[0], "dismissLink").length, 0)
+            click(p, findChild(entries[1], "cardTitleRow"))
+            click(p, one(entries[1], "dismissLink"))
+            compare(logNames().slice(-1), ["dismissCard(angry)"])
+            compare(p.openCard, "")
+        }
+
+        // A snapshot that rebuilds the cards keeps the open card expanded in the same entry.
+        function test_openCardSurvivesSnapshot() {
+            const p = makePanel()
+            call.assist.cardFired("angry")
+            const entry = all(p, "cardEntry")[1]
+            verify(entry.isOpen)
+            const c = cards()
+            c.push({ "id": "late", "title": "Competitor named", "kind": "objection", "steps": [], "fired": false })
+            snapshot({ "cards": c })
+            compare(p.openCard, "angry")
+            const after = all(p, "cardEntry")
+            compare(after.length, 3)
+            verify(after[1] === entry && entry.isOpen)
+        }
+
+        // --- plain text --------------------------------------------------------------------
+
+        function test_markupShowsLiterally() {
+            const m = markup
+            const s = stages()
+            s[1].title = m
+            s[1].items[0].label = m
+            const c = cards()
+            c[1].title = m
+            c[1].steps = [m, m]
+            c[1].quote = m
+            snapshot({ "playbookName": m, "stages": s, "cards": c, "answers": [
+                { "id": "n", "query": m, "answer": m, "found": true, "pending": false, "sources": [{ "source": m, "snippet": m }] },
+                { "id": "o", "query": m, "answer": m, "found": true, "pending": false }] })
+            const p = makePanel()
+            p.showEarlier = true
+            call.assist.cardFired("angry")
+            const names = ["playbookName", "answerQuery", "answerText", "earlierQuery", "earlierText",
+                           "stageTitle", "itemLabel", "nextText", "cardTitle", "stepText", "heardLine", "sourceText"]
+            for (const n of names) {
+                const found = all(p, n).filter(t => t.text.indexOf(m) >= 0)
+                verify(found.length > 0, n + " shows the markup")
+                for (const t of found)
+                    compare(t.textFormat, Text.PlainText, n)
+            }
+        }
+    }
+}

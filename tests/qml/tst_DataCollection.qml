@@ -1,0 +1,563 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import OrvixDialer
+import "../../qml/incall/DataFieldLogic.js" as Logic
+
+// The data board: field kinds, choices, scales, quick dates across daylight-saving changes,
+// zones, the keyed tiles that keep typed text, commits on focus loss, the Save button's states
+// against a service that confirms, refuses or stalls, masked values and wrap-up holds.
+Item {
+    id: host
+    width: 480
+    height: 1300
+
+    Component {
+        id: panelC
+        DataCollectionPanel { width: 460; height: 1200 }
+    }
+    Component {
+        id: barC
+        WrapupBar {}
+    }
+    ListModel { id: syncModel }
+    Repeater {
+        id: syncView
+        model: syncModel
+        delegate: Item {
+            required property string key
+            required property string value
+        }
+    }
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = find(item.children[i], name)
+            if (f)
+                return f
+        }
+        return null
+    }
+
+    TestCase {
+        name: "DataFieldLogic"
+
+        function test_uiKind_data() {
+            return [
+                { tag: "boolean beats out of", f: { type: "boolean", key: "ok", description: "out of 5" }, out: "bool" },
+                { tag: "integer out of", f: { type: "integer", key: "score", description: "rate out of 5" }, out: "scale" },
+                { tag: "out of without digits", f: { type: "integer", key: "score", description: "out of ten" }, out: "text" },
+                { tag: "Number amount", f: { type: "Number", key: "loan_amount" }, out: "money" },
+                { tag: "years has rs", f: { type: "integer", key: "years_employed" }, out: "money" },
+                { tag: "years as string", f: { type: "string", key: "years_employed" }, out: "text" },
+                { tag: "rupee sign in description", f: { type: "number", key: "x", description: "in ₹" }, out: "money" },
+                { tag: "callback any type", f: { type: "string", key: "callback_at" }, out: "date" },
+                { tag: "update has date", f: { type: "", key: "last_update" }, out: "date" },
+                { tag: "missing type and date key", f: { key: "visit_when" }, out: "date" },
+                { tag: "dd/mm with blanks", f: { type: "string", key: "dob", description: "as dd / mm / yyyy" }, out: "date" },
+                { tag: "dd/mm tight", f: { type: "text", key: "x", description: "dd/mm" }, out: "date" },
+                { tag: "string choices", f: { type: "string", key: "ok", description: "Agree? (yes/no)" }, out: "choice" },
+                { tag: "text type never choice", f: { type: "text", key: "ok", description: "(yes/no)" }, out: "text" },
+                { tag: "int type word not named", f: { type: "int", key: "price" }, out: "text" },
+                { tag: "missing row", f: undefined, out: "text" },
+            ]
+        }
+        function test_uiKind(data) {
+            compare(Logic.uiKind(data.f), data.out)
+        }
+
+        function test_scaleMax_data() {
+            return [
+                { tag: "5", d: "Rate out of 5", out: 5 },
+                { tag: "3", d: "OUT OF3", out: 3 },
+                { tag: "2 too small", d: "out of 2", out: 10 },
+                { tag: "12 too big", d: "out of 12", out: 10 },
+                { tag: "first match", d: "out of 4, not out of 7", out: 4 },
+                { tag: "none", d: "", out: 10 },
+            ]
+        }
+        function test_scaleMax(data) {
+            compare(Logic.scaleMax({ description: data.d }), data.out)
+        }
+
+        function test_choicesFor_data() {
+            return [
+                { tag: "three", d: "Where? (Home / Office / Resort)", out: ["Home", "Office", "Resort"] },
+                { tag: "first bracket with a slash", d: "(note) then (yes/no)", out: ["yes", "no"] },
+                { tag: "seven parts", d: "(a/b/c/d/e/f/g)", out: [] },
+                { tag: "empty part", d: "(a//b)", out: [] },
+                { tag: "19 characters", d: "(abcdefghijklmnopqrs/b)", out: [] },
+                { tag: "18 characters", d: "(abcdefghijklmnopqr/b)", out: ["abcdefghijklmnopqr", "b"] },
+                { tag: "three words", d: "(yes/no not really)", out: [] },
+                { tag: "no bracket", d: "yes/no", out: [] },
+            ]
+        }
+        function test_choicesFor(data) {
+            compare(Logic.choicesFor({ description: data.d }), data.out)
+        }
+
+        function test_wideTile_data() {
+            return [
+                { tag: "bool", f: { type: "boolean", key: "a" }, out: false },
+                { tag: "money", f: { type: "number", key: "amount" }, out: false },
+                { tag: "3 choices", f: { type: "string", key: "a", description: "(a/b/c)" }, out: false },
+                { tag: "4 choices", f: { type: "string", key: "a", description: "(a/b/c/d)" }, out: true },
+                { tag: "text", f: { type: "string", key: "a" }, out: true },
+            ]
+        }
+        function test_wideTile(data) {
+            compare(Logic.wideTile(data.f), data.out)
+        }
+
+        // A value of false or missing is empty; blanks are captured.
+        function test_zones_data() {
+            return [
+                { tag: "empty", row: { key: "a", value: "" }, zone: "open" },
+                { tag: "false", row: { key: "a", value: false }, zone: "open" },
+                { tag: "missing auto filled", row: { key: "a", auto: true }, zone: "open" },
+                { tag: "auto", row: { key: "a", value: "x", auto: true }, zone: "confirm" },
+                { tag: "agent", row: { key: "a", value: "x", auto: false }, zone: "done" },
+                { tag: "blanks", row: { key: "a", value: "  " }, zone: "done" },
+            ]
+        }
+        function test_zones(data) {
+            const z = Logic.zones([data.row])
+            for (const name of ["open", "confirm", "done"])
+                compare(z[name].length, name === data.zone ? 1 : 0, name)
+        }
+
+        function test_text_data() {
+            const big = "x".repeat(401)
+            return [
+                { tag: "line breaks", v: " a\n\tb  c ", one: "a b c", prev: "a\n\tb  c" },
+                { tag: "missing", v: undefined, one: "", prev: "" },
+                { tag: "long", v: big, one: big, prev: "x".repeat(400) + "…" },
+            ]
+        }
+        function test_text(data) {
+            compare(Logic.oneLine(data.v), data.one)
+            compare(Logic.preview(data.v), data.prev)
+        }
+
+        // The chips resolve to the calendar date n days on. With TZ=America/New_York the first
+        // two rows fall on the days of 23 and 25 hours, where adding 86,400,000 ms skips or
+        // repeats a date; in any zone the dates must be exactly consecutive.
+        function test_dateChips_data() {
+            return [
+                { tag: "spring forward", now: new Date(2026, 2, 7, 23, 30),
+                  values: ["2026-03-07", "2026-03-08", "2026-03-09", "2026-03-10", "2026-03-11"],
+                  labels: ["", "", "9 Mar", "10 Mar", "11 Mar"] },
+                { tag: "fall back", now: new Date(2026, 10, 1, 0, 30),
+                  values: ["2026-11-01", "2026-11-02", "2026-11-03", "2026-11-04", "2026-11-05"],
+                  labels: ["", "", "3 Nov", "4 Nov", "5 Nov"] },
+                { tag: "year end", now: new Date(2026, 11, 30, 12, 0),
+                  values: ["2026-12-30", "2026-12-31", "2027-01-01", "2027-01-02", "2027-01-03"],
+                  labels: ["", "", "1 Jan", "2 Jan", "3 Jan"] },
+            ]
+        }
+        function test_dateChips(data) {
+            const chips = Logic.dateChips(data.now)
+            compare(chips.map(c => c.value), data.values)
+            compare(chips.map(c => c.label), data.labels)
+            compare(chips.map(c => c.offset), [0, 1, 2, 3, 4])
+        }
+
+        function test_saveLook_data() {
+            return [
+                { tag: "no fields", a: [false, false, false, false, false], label: "save", fill: "card" },
+                { tag: "unsaved", a: [true, false, false, false, false], label: "save", fill: "brand" },
+                { tag: "hovered", a: [true, false, false, false, true], label: "save", fill: "brandDark" },
+                { tag: "saving", a: [true, true, false, false, false], label: "saving", fill: "brandDark" },
+                { tag: "saving beats failed", a: [true, true, false, true, false], label: "saving", fill: "brandDark" },
+                { tag: "saved", a: [true, false, true, false, false], label: "saved", fill: "green" },
+                { tag: "failed", a: [true, false, false, true, false], label: "retry", fill: "red" },
+            ]
+        }
+        function test_saveLook(data) {
+            const l = Logic.saveLook.apply(null, data.a)
+            compare(l.label, data.label)
+            compare(l.fill, data.fill)
+        }
+
+        // Rows that stay keep their delegate; only what changed is written.
+        function test_syncByKey_data() {
+            return [
+                { tag: "insert", from: ["a", "c"], to: ["a", "b", "c"] },
+                { tag: "remove", from: ["a", "b", "c"], to: ["a", "c"] },
+                { tag: "move", from: ["a", "b", "c"], to: ["c", "a", "b"] },
+                { tag: "replace all", from: ["a"], to: ["x", "y"] },
+                { tag: "empty", from: ["a", "b"], to: [] },
+            ]
+        }
+        function test_syncByKey(data) {
+            syncModel.clear()
+            let shadow = Logic.syncByKey(syncModel, [], data.from.map(k => ({ key: k, value: "" })))
+            const before = {}
+            for (let i = 0; i < syncView.count; ++i)
+                before[syncView.itemAt(i).key] = syncView.itemAt(i)
+            shadow = Logic.syncByKey(syncModel, shadow, data.to.map(k => ({ key: k, value: k + "!" })))
+            compare(shadow.map(r => r.key), data.to)
+            compare(syncView.count, data.to.length)
+            for (let i = 0; i < syncView.count; ++i) {
+                const item = syncView.itemAt(i)
+                compare(item.key, data.to[i])
+                compare(item.value, data.to[i] + "!")
+                if (before[item.key])
+                    verify(before[item.key] === item, item.key + " kept its delegate")
+            }
+        }
+    }
+
+    TestCase {
+        name: "DataCollectionPanel"
+        when: windowShown
+
+        readonly property var rows: [
+            { key: "interested", type: "boolean", description: "", value: "" },
+            { key: "notes", type: "string", description: "What they said", value: "" },
+            { key: "budget_amount", type: "number", description: "", value: "" },
+            { key: "city", type: "string", description: "", value: "" },
+            { key: "rating", type: "integer", description: "out of 5", value: "" },
+        ]
+
+        function init() {
+            call.calls = []
+            call.assist.log = []
+            dialerPerms.calls = []
+            call.state = "in-progress"
+            call.dataFields = rows
+            call.dataSaved = false
+            call.dataSaving = false
+            call.hasProspect = false
+            call.prospectPhone = ""
+            call.wrapupHeld = false
+            call.wrapupRemaining = 0
+            dialerPerms.masked = false
+        }
+
+        function make() {
+            const p = createTemporaryObject(panelC, host)
+            verify(p)
+            waitForRendering(p)
+            return p
+        }
+        function setValue(key, value, auto) {
+            call.dataFields = call.dataFields.map(r => r.key === key ? Object.assign({}, r, { value: value, auto: !!auto }) : r)
+        }
+        function named(name) {
+            return call.calls.filter(c => c.name === name).map(c => c.args)
+        }
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            for (const ch of text)
+                keyClick(ch)
+        }
+
+        function test_counts_data() {
+            return [
+                { tag: "none", fill: [], left: "5 left", color: Theme.amber, frac: 0, bar: Theme.brand },
+                { tag: "one heard, one typed", fill: [["notes", "x", true], ["city", "Pune", false]],
+                  left: "3 left", color: Theme.amber, frac: 2 / 5, bar: Theme.brand },
+                { tag: "all, some unconfirmed", fill: [["interested", "true", true], ["notes", "x", false],
+                  ["budget_amount", "5", true], ["city", "P", false], ["rating", "4", false]],
+                  left: "all captured", color: Theme.green, frac: 1, bar: Theme.green },
+            ]
+        }
+        function test_counts(data) {
+            for (const f of data.fill)
+                setValue(f[0], f[1], f[2])
+            const p = make()
+            const left = find(p, "leftCount")
+            compare(left.text, data.left)
+            compare(left.color, data.color)
+            const fill = find(p, "progressFill")
+            tryCompare(fill, "width", fill.parent.width * data.frac)
+            compare(fill.color, data.bar)
+        }
+
+        function test_noFields() {
+            call.dataFields = []
+            const p = make()
+            verify(!find(p, "leftCount").visible)
+            verify(find(p, "emptyState").visible)
+            verify(!find(p, "saveBtn").enabled)
+            p.focusFirstEntry()
+            verify(find(p, "newKey").activeFocus)
+        }
+
+        function test_gridColumns_data() {
+            return [{ tag: "1150", w: 1150, cols: 3 }, { tag: "1149", w: 1149, cols: 2 },
+                    { tag: "600", w: 600, cols: 2 }, { tag: "599", w: 599, cols: 1 }]
+        }
+        function test_gridColumns(data) {
+            const p = make()
+            p.width = data.w
+            compare(p.gridColumns, data.cols)
+        }
+
+        // Each zone shows exactly its rows, in list order, through any sequence of changes.
+        function test_tilesFollowTheList() {
+            const p = make()
+            const steps = [
+                [["city", "Pune", true], ["notes", "x", false]],
+                [["city", "", false], ["interested", "true", false], ["rating", "4", true]],
+                [["notes", "", false], ["rating", "4", false], ["budget_amount", "9", true]],
+            ]
+            for (const step of steps) {
+                for (const f of step)
+                    setValue(f[0], f[1], f[2])
+                const zones = { "confirm:": p.confirmFields, "open:": p.openFields, "done:": p.doneFields }
+                for (const prefix in zones) {
+                    const want = zones[prefix].map(r => prefix + r.key)
+                    const got = []
+                    for (const r of call.dataFields) {
+                        const t = find(p, prefix + r.key)
+                        if (t && t.visible)
+                            got.push(prefix + r.key)
+                    }
+                    compare(got, want)
+                }
+                const shown = p.confirmModel.count + p.openModel.count + p.doneModel.count
+                compare(shown, call.dataFields.length)
+            }
+        }
+
+        // Text typed but not yet committed stays in its tile (same tile, still focused) when the
+        // list changes elsewhere.
+        function test_typingSurvives_data() {
+            return [
+                { tag: "auto-fill of another field", change: "autofill" },
+                { tag: "board rebuilt with the same keys", change: "rebuild" },
+                { tag: "field added", change: "add" },
+                { tag: "other field filled by the agent", change: "fill" },
+            ]
+        }
+        function test_typingSurvives(data) {
+            const p = make()
+            const tile = find(p, "open:notes")
+            const field = find(tile, "valueField")
+            typeInto(field, "half")
+            if (data.change === "autofill") {
+                setValue("city", "Pune", true)
+                call.fieldAutoFilled("city")
+            } else if (data.change === "rebuild") {
+                call.dataFields = rows.map(r => Object.assign({}, r))
+            } else if (data.change === "add") {
+                call.dataFields = call.dataFields.concat([{ key: "extra", type: "string", value: "", custom: true }])
+            } else {
+                setValue("interested", "true", false)
+            }
+            compare(find(p, "open:notes"), tile)
+            compare(field.text, "half")
+            verify(field.activeFocus)
+            compare(named("setDataValue"), [])
+        }
+
+        // The wrap-up takes the focus out of the editor before filing: that commits the text.
+        function test_countdownCommits() {
+            call.state = "completed"
+            const p = make()
+            const bar = createTemporaryObject(barC, host, { y: 820 })
+            const field = find(find(p, "open:notes"), "valueField")
+            typeInto(field, "call back")
+            compare(named("holdWrapup").length, 1)
+            bar.commitPendingEdits()
+            compare(named("setDataValue"), [["notes", "call back"]])
+        }
+
+        function test_leaveField_data() {
+            return [
+                { tag: "typed", text: "ok", sets: [["notes", "ok"]] },
+                { tag: "untouched stays saved", text: "", sets: [] },
+            ]
+        }
+        function test_leaveField(data) {
+            const p = make()
+            typeInto(find(find(p, "open:notes"), "valueField"), data.text)
+            find(p, "newKey").forceActiveFocus()
+            compare(named("setDataValue"), data.sets)
+            compare(named("saveCollectedData"), [])
+        }
+
+        function test_returnSaves_data() {
+            return [{ tag: "typed", text: "ok", sets: [["notes", "ok"]] }, { tag: "empty", text: "", sets: [] }]
+        }
+        function test_returnSaves(data) {
+            const p = make()
+            const field = find(find(p, "open:notes"), "valueField")
+            typeInto(field, data.text)
+            keyClick(Qt.Key_Return)
+            compare(named("setDataValue"), data.sets)
+            compare(named("saveCollectedData").length, 1)
+            verify(!field.activeFocus)
+        }
+
+        // "Saved" only once the service confirmed; a refusal offers a retry; a stall stays
+        // "Saving…".
+        function test_saveStates_data() {
+            return [
+                { tag: "confirms", saving: false, finished: true, saved: true, label: "Saved", fill: Theme.green },
+                { tag: "refuses", saving: false, finished: false, saved: false, label: "Retry", fill: Theme.red },
+                { tag: "stalls", saving: true, finished: null, saved: false, label: "Saving…", fill: Theme.brandDark },
+            ]
+        }
+        function test_saveStates(data) {
+            const p = make()
+            const btn = find(p, "saveBtn")
+            compare(btn.label, "Save")
+            mouseClick(btn)
+            compare(named("saveCollectedData").length, 1)
+            call.dataSaving = true
+            compare(btn.label, "Saving…")
+            call.dataSaving = data.saving
+            call.dataSaved = data.saved
+            if (data.finished !== null)
+                call.dataSaveFinished(data.finished)
+            compare(btn.label, data.label)
+            compare(btn.background.color, data.fill)
+            if (data.label === "Retry") {
+                mouseClick(btn)
+                compare(named("saveCollectedData").length, 2)
+                compare(btn.label, "Save")
+            }
+        }
+
+        // A phone number a masked agent may not see shows masked and cannot be cleared from
+        // its tile; anything else clears on a click.
+        function test_doneTile_data() {
+            return [
+                { tag: "word", masked: true, key: "city", value: "Pune", shown: "Pune", clears: true },
+                { tag: "number shown", masked: false, key: "city", value: "9876543210", shown: "9876543210", clears: true },
+                { tag: "number masked", masked: true, key: "city", value: "9876543210", shown: "(987) XXX-XXXX", clears: false },
+                { tag: "mangled phone masked", masked: true, key: "alt_phone", value: "9.1E+11",
+                  shown: "+91 XXX-XXX-XXXX", clears: false },
+                { tag: "true reads Yes", masked: false, key: "city", value: "true", shown: "Yes", clears: true },
+                { tag: "True kept", masked: false, key: "city", value: "True", shown: "True", clears: true },
+                { tag: "date not a phone", masked: true, key: "city", value: "2026-12-15", shown: "2026-12-15", clears: true },
+            ]
+        }
+        function test_doneTile(data) {
+            dialerPerms.masked = data.masked
+            call.prospectPhone = "+91 98765 43210"
+            call.dataFields = rows.concat([{ key: "alt_phone", type: "string", value: "" }])
+            setValue(data.key, data.value, false)
+            const p = make()
+            const tile = find(p, "done:" + data.key)
+            compare(find(tile, "doneValue").text, data.shown)
+            mouseClick(tile)
+            compare(named("setDataValue"), data.clears ? [[data.key, ""]] : [])
+        }
+
+        // Controls hold the countdown first, and only once the call has ended.
+        function test_controls_data() {
+            const tomorrow = Logic.dateChips(new Date())[1].value
+            return [
+                { tag: "yes", key: "interested", obj: "chip:Yes", value: "true" },
+                { tag: "scale 3", key: "rating", obj: "cell:3", value: "3" },
+                { tag: "tomorrow stores the date", key: "when", obj: "date:1", value: tomorrow },
+                { tag: "choice", key: "plan", obj: "chip:Annual", value: "Annual" },
+            ]
+        }
+        function test_controls(data) {
+            call.dataFields = rows.concat([{ key: "when", type: "string", value: "" },
+                                           { key: "plan", type: "string", description: "(Monthly/Annual)", value: "" }])
+            for (const st of ["in-progress", "completed"]) {
+                call.calls = []
+                call.state = st
+                const p = make()
+                mouseClick(find(find(p, "open:" + data.key), data.obj))
+                const expect = [{ name: "setDataValue", args: [data.key, data.value] }]
+                compare(call.calls, st === "completed" ? [{ name: "holdWrapup", args: [] }].concat(expect) : expect, st)
+            }
+        }
+
+        function test_scaleCells() {
+            const p = make()
+            verify(find(find(p, "open:rating"), "cell:5"))
+            verify(!find(find(p, "open:rating"), "cell:6"))
+        }
+
+        function test_confirm_data() {
+            return [
+                { tag: "right", btn: "rightBtn", calls: [{ name: "holdWrapup", args: [] }, { name: "setDataValue", args: ["alt_phone", "9.1E+11"] }],
+                  settle: [{ name: "settleField", args: ["alt_phone", true, "9.1E+11"] }] },
+                { tag: "change", btn: "changeBtn", calls: [{ name: "holdWrapup", args: [] }, { name: "clearAutoFill", args: ["alt_phone"] }],
+                  settle: [] },
+            ]
+        }
+        function test_confirm(data) {
+            call.state = "completed"
+            call.prospectPhone = "+91 98765 43210"
+            call.dataFields = [{ key: "alt_phone", type: "string", value: "9.1E+11", auto: true }]
+            const p = make()
+            const tile = find(p, "confirm:alt_phone")
+            compare(find(tile, "heard").text, "+91 98765 43210")
+            mouseClick(find(tile, data.btn))
+            compare(call.calls, data.calls)
+            compare(call.assist.log, data.settle)
+        }
+
+        function test_focusFirstEntry_data() {
+            return [
+                { tag: "skips the boolean", fields: rows, focus: "open:notes" },
+                { tag: "only chips", fields: [rows[0], rows[4]], focus: "newKey" },
+            ]
+        }
+        function test_focusFirstEntry(data) {
+            call.dataFields = data.fields
+            const p = make()
+            p.focusFirstEntry()
+            const f = data.focus === "newKey" ? find(p, "newKey") : find(find(p, data.focus), "valueField")
+            verify(f.activeFocus)
+        }
+
+        function test_addField_data() {
+            return [
+                { tag: "return", text: " budget ", how: "return", adds: [["budget"]] },
+                { tag: "button", text: "x", how: "button", adds: [["x"]] },
+                { tag: "blank", text: "  ", how: "return", adds: [] },
+            ]
+        }
+        function test_addField(data) {
+            const p = make()
+            const k = find(p, "newKey")
+            k.text = data.text
+            compare(find(p, "addBtn").enabled, data.text.trim() !== "")
+            if (data.how === "button") {
+                mouseClick(find(p, "addBtn"))
+            } else {
+                k.forceActiveFocus()
+                keyClick(Qt.Key_Return)
+            }
+            compare(named("addDataField"), data.adds)
+        }
+
+        // The block sits on top until capture starts, then below; an undo does not move it
+        // back; the call ringing or being answered with nothing captured does.
+        function test_prospectPlacement() {
+            call.hasProspect = true
+            const p = make()
+            const top = find(p, "prospectTop")
+            const bottom = find(p, "prospectBottom")
+            verify(top.visible && !bottom.visible && p.prospectOpen)
+            setValue("city", "Pune", true)
+            verify(!top.visible && bottom.visible && !p.prospectOpen)
+            setValue("city", "", false)
+            verify(!top.visible && bottom.visible)
+            call.state = "ringing"
+            verify(top.visible && !bottom.visible && p.prospectOpen)
+            p.showProspect = false
+            verify(!top.visible && !bottom.visible)
+        }
+
+        function test_flash() {
+            const p = make()
+            call.fieldAutoFilled("city")
+            call.fieldAutoFilled("notes")
+            compare(p.flashKey, "notes")
+        }
+    }
+}

@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+import "../../qml/incall/DispositionLogic.js" as Logic
+
+// The disposition picker: chip colours by brightness, sub-dispositions, the suggestion badge,
+// what each tap stores and that it holds the wrap-up first, and the note reaching the
+// controller when the wrap-up bar takes the focus away.
+Item {
+    id: host
+    width: 520
+    height: 600
+
+    // Colour strings into colours, as a chip's `accent` converts them.
+    property color probe: "black"
+
+    readonly property var catalogue: [
+        { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check", "isDefault": false,
+          "children": [{ "key": "demo", "label": "Wants a demo", "children": [] },
+                       { "key": "pricing", "label": "Asked for pricing", "children": [] }] },
+        { "key": "callback", "label": "Callback later", "color": "#f59e0b", "icon": "clock", "isDefault": true,
+          "children": [] },
+        { "key": "no_answer", "label": "No answer", "color": "", "icon": "", "isDefault": true, "children": [] },
+        { "key": "markup", "label": "<b>Bold</b> <img src=\"http://127.0.0.1:9/x.png\">", "color": "#94a3b8",
+          "icon": "nope", "isDefault": false, "children": [] },
+    ]
+
+    Component {
+        id: pickerC
+        DispositionPicker { width: 480 }
+    }
+    Component {
+        id: barC
+        WrapupBar {}
+    }
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = find(item.children[i], name)
+            if (f)
+                return f
+        }
+        return null
+    }
+    function names() {
+        return call.calls.map(c => c.name + (c.args.length ? ":" + c.args.join(",") : ""))
+    }
+    function lumOf(s) {
+        host.probe = s
+        return Logic.lum(host.probe)
+    }
+
+    TestCase {
+        name: "DispositionLogic"
+
+        // The built-in catalogue's accents, and Theme.textDim for an entry without a colour.
+        function test_onAccent_data() {
+            return [
+                { tag: "interested", c: "#22c55e", ink: "#FFFFFF" },
+                { tag: "not interested", c: "#ef4444", ink: "#FFFFFF" },
+                { tag: "callback", c: "#f59e0b", ink: "#1A1A1A" },
+                { tag: "no answer", c: "#94a3b8", ink: "#1A1A1A" },
+                { tag: "follow-up", c: "#a78bfa", ink: "#1A1A1A" },
+                { tag: "transferred, just above", c: "#60a5fa", ink: "#1A1A1A" },
+                { tag: "no colour, light", c: "#5C6169", ink: "#FFFFFF" },
+                { tag: "no colour, dark", c: "#8A8F98", ink: "#FFFFFF" },
+            ]
+        }
+        function test_onAccent(data) {
+            compare(Logic.onAccent(host.lumOf(data.c)), data.ink)
+        }
+
+        function test_accent_data() {
+            return [
+                { tag: "own colour", c: "#22c55e", out: "#22c55e" },
+                { tag: "empty", c: "", out: "fallback" },
+                { tag: "missing", c: undefined, out: "fallback" },
+            ]
+        }
+        function test_accent(data) {
+            compare(Logic.accent(data.c, "fallback"), data.out)
+        }
+
+        function test_subOptions_data() {
+            return [
+                { tag: "chosen with children", key: "interested", out: ["demo", "pricing"] },
+                { tag: "chosen without children", key: "callback", out: [] },
+                { tag: "nothing chosen", key: "", out: [] },
+                { tag: "unknown key", key: "gone", out: [] },
+            ]
+        }
+        function test_subOptions(data) {
+            compare(Logic.subOptions(host.catalogue, data.key).map(e => e.key), data.out)
+        }
+
+        function test_suggested_data() {
+            return [
+                { tag: "nothing chosen", disp: "", sug: "callback", key: "callback", out: true },
+                { tag: "other chip", disp: "", sug: "callback", key: "interested", out: false },
+                { tag: "chosen already", disp: "interested", sug: "callback", key: "callback", out: false },
+                { tag: "no suggestion", disp: "", sug: "", key: "", out: false },
+            ]
+        }
+        function test_suggested(data) {
+            compare(Logic.suggested(data.disp, data.sug, data.key), data.out)
+        }
+    }
+
+    TestCase {
+        name: "DispositionPicker"
+        when: windowShown
+
+        function init() {
+            call.state = "completed"
+            call.disposition = ""
+            call.dispositionSub = ""
+            call.dispositionNote = ""
+            call.wrapupHeld = false
+            call.assist.dispositionSuggestion = ""
+            dialer.dispositions = host.catalogue
+            call.calls = []
+        }
+
+        // Every touch holds the wrap-up before it stores; a tap on the chosen chip clears it.
+        function test_taps_data() {
+            return [
+                { tag: "choose", disp: "", sub: "", tap: "chip:callback",
+                  log: ["holdWrapup", "setDisposition:callback"], after: "callback" },
+                { tag: "tap the chosen chip", disp: "interested", sub: "demo", tap: "chip:interested",
+                  log: ["holdWrapup", "setDisposition:"], after: "" },
+                { tag: "choose a sub", disp: "interested", sub: "", tap: "sub:pricing",
+                  log: ["holdWrapup", "setDispositionSub:pricing"], after: "interested" },
+                { tag: "tap the chosen sub", disp: "interested", sub: "demo", tap: "sub:demo",
+                  log: ["holdWrapup", "setDispositionSub:"], after: "interested" },
+                { tag: "clear", disp: "interested", sub: "demo", tap: "clearBtn",
+                  log: ["holdWrapup", "setDisposition:"], after: "" },
+            ]
+        }
+        function test_taps(data) {
+            call.disposition = data.disp
+            call.dispositionSub = data.sub
+            const p = createTemporaryObject(pickerC, host)
+            waitForRendering(p)
+            mouseClick(find(p, data.tap))
+            compare(host.names(), data.log)
+            compare(call.disposition, data.after)
+        }
+
+        // The chosen chip is solid with text in its on-accent colour; the rest draw in Theme.text.
+        function test_selectedLook_data() {
+            return [
+                { tag: "deep accent", key: "interested", ink: "#ffffff", auto: false },
+                { tag: "pale accent", key: "callback", ink: "#1a1a1a", auto: false },
+                { tag: "no colour", key: "no_answer", ink: "#ffffff", auto: false },
+            ]
+        }
+        function test_selectedLook(data) {
+            call.disposition = data.key
+            const p = createTemporaryObject(pickerC, host)
+            const chip = find(p, "chip:" + data.key)
+            const label = find(chip, "chipLabel")
+            compare(String(label.color), data.ink)
+            verify(label.font.bold)
+            compare(find(chip, "autoTag").visible, data.auto)
+            const other = find(p, "chip:markup")
+            compare(String(find(other, "chipLabel").color), String(Theme.text))
+            // Entries marked default say "auto" while not chosen; only the chosen one hides it.
+            compare(find(find(p, "chip:no_answer"), "autoTag").visible, data.key !== "no_answer")
+        }
+
+        function test_blocks_data() {
+            return [
+                { tag: "none chosen", disp: "", cat: true, clear: false, sub: false, chips: true },
+                { tag: "chosen with subs", disp: "interested", cat: true, clear: true, sub: true, chips: true },
+                { tag: "chosen without subs", disp: "callback", cat: true, clear: true, sub: false, chips: true },
+                { tag: "empty catalogue", disp: "", cat: false, clear: false, sub: false, chips: false },
+            ]
+        }
+        function test_blocks(data) {
+            dialer.dispositions = data.cat ? host.catalogue : []
+            call.disposition = data.disp
+            const p = createTemporaryObject(pickerC, host)
+            compare(find(p, "clearBtn").visible, data.clear)
+            compare(find(p, "subBlock").visible, data.sub)
+            compare(find(p, "dispGrid").visible, data.chips)
+            verify(find(p, "noteField").visible)
+        }
+
+        // The badge shows on the suggested chip only while nothing is chosen.
+        function test_badge_data() {
+            return [
+                { tag: "nothing chosen", sug: "callback", disp: "", on: ["callback"] },
+                { tag: "chosen", sug: "callback", disp: "interested", on: [] },
+                { tag: "unknown key", sug: "gone", disp: "", on: [] },
+            ]
+        }
+        function test_badge(data) {
+            call.assist.dispositionSuggestion = data.sug
+            call.disposition = data.disp
+            const p = createTemporaryObject(pickerC, host)
+            const shown = host.catalogue.filter(e => find(find(p, "chip:" + e.key), "suggestedBadge").visible)
+            compare(shown.map(e => e.key), data.on)
+            // Clearing the choice brings the suggestion back.
+            call.disposition = ""
+            compare(find(find(p, "chip:callback"), "suggestedBadge").visible, data.sug === "callback")
+        }
+
+        function test_plainText() {
+            const p = createTemporaryObject(pickerC, host)
+            const label = find(find(p, "chip:markup"), "chipLabel")
+            compare(label.textFormat, Text.PlainText)
+            compare(label.text, host.catalogue[3].label)
+        }
+
+        // The note: focus holds the wrap-up; the text reaches the controller when the wrap-up bar
+        // takes the focus away before filing, or on Return.
+        function test_note_data() {
+            return [
+                { tag: "wrap-up bar takes the focus", how: "bar" },
+                { tag: "return", how: "return" },
+            ]
+        }
+        function test_note(data) {
+            const p = createTemporaryObject(pickerC, host)
+            const bar = createTemporaryObject(barC, host)
+            const note = find(p, "noteField")
+            mouseClick(note)
+            verify(note.activeFocus)
+            compare(host.names(), ["holdWrapup"])
+            for (const ch of "ok")
+                keyClick(ch)
+            if (data.how === "bar")
+                bar.commitPendingEdits()
+            else
+                keyClick(Qt.Key_Return)
+            verify(!note.activeFocus)
+            compare(call.calls.filter(c => c.name === "setDispositionNote").map(c => c.args[0]).slice(-1), ["ok"])
+            compare(call.dispositionNote, "ok")
+        }
+
+        // Typing in the note is kept while a chip is tapped, and a new picker shows the stored note.
+        function test_noteKept() {
+            call.dispositionNote = "stored"
+            const p = createTemporaryObject(pickerC, host)
+            const note = find(p, "noteField")
+            compare(note.text, "stored")
+            mouseClick(note)
+            keyClick(Qt.Key_End)
+            keyClick("x")
+            mouseClick(find(p, "chip:callback"))
+            compare(call.disposition, "callback")
+            verify(note.activeFocus)
+            compare(note.text, "storedx")
+        }
+    }
+}

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+Item {
+    id: host
+    width: 720
+    height: 900
+
+    Component {
+        id: screenComponent
+        FollowUpsScreen {
+            anchors.fill: parent
+        }
+    }
+
+    SignalSpy {
+        id: dialSpy
+        signalName: "dialRequested"
+    }
+
+    TestCase {
+        id: tc
+        name: "FollowUps"
+        when: windowShown
+
+        // Thursday 5 March 2026, 14:00 local time.
+        property var fixedNow: new Date(2026, 2, 5, 14, 0)
+
+        function at(d, h, mi, s) { return new Date(2026, 2, d, h, mi, s || 0) }
+        function iso(d, h, mi, s) { return at(d, h, mi, s).toISOString() }
+
+        function init() {
+            dialer.followUps = []
+            dialer.followUpsState = ""
+            dialer.calls = []
+            store._lastTokenId = ""
+            call.state = "idle"
+            call.calls = []
+            dialerPerms.masked = false
+            tc.fixedNow = at(5, 14, 0)
+            dialSpy.clear()
+        }
+
+        function make() {
+            const s = createTemporaryObject(screenComponent, host, { "pinnedNow": tc.fixedNow })
+            verify(s)
+            dialSpy.target = s
+            waitForRendering(s)
+            return s
+        }
+
+        function all(item, name, out) {
+            if (item.objectName === name && item.visible)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                all(item.children[i], name, out)
+            return out
+        }
+        function one(item, name) {
+            const found = all(item, name, [])
+            compare(found.length, 1, name)
+            return found[0]
+        }
+        function shown(item, name) { return all(item, name, []).length > 0 }
+        // In tree order, which is the order on screen.
+        function headers(s) {
+            return all(s, "groupHeader", []).map(h => h.text)
+        }
+        function rowsOf(s) {
+            return all(s, "dueLine", []).map(r => r.parent.parent.parent)
+        }
+
+        function test_refreshOnCreation() {
+            make()
+            compare(dialer.calls.filter(c => c.name === "refreshFollowUps").length, 1)
+        }
+
+        function test_refreshButton() {
+            const s = make()
+            dialer.calls = []
+            mouseClick(one(s, "refreshButton"))
+            compare(dialer.calls.map(c => c.name), ["refreshFollowUps"])
+        }
+
+        function test_states_data() {
+            const row = { "id": "r1", "text": "Send the brochure", "due_at": null, "phone": "+919812345678" }
+            return [
+                { tag: "before the first request", st: "", rows: [], seen: "" },
+                { tag: "first load", st: "loading", rows: [], seen: "loadingLine" },
+                { tag: "first load failed", st: "error", rows: [], seen: "errorLine" },
+                { tag: "nothing open", st: "ok", rows: [], seen: "emptyState" },
+                { tag: "filled", st: "ok", rows: [row], seen: "openCount,followUpList" },
+                { tag: "reload failed over rows", st: "error", rows: [row], seen: "errorLine,openCount,followUpList" },
+                { tag: "reload running over rows", st: "loading", rows: [row], seen: "openCount,followUpList" }
+            ]
+        }
+        function test_states(data) {
+            dialer.followUpsState = data.st
+            dialer.followUps = data.rows
+            const s = make()
+            const names = ["loadingLine", "errorLine", "emptyState", "openCount", "followUpList"]
+            compare(names.filter(n => shown(s, n)).join(","), data.seen)
+        }
+
+        function test_groupsAndHeaders() {
+            dialer.followUpsState = "ok"
+            dialer.followUps = [
+                { "id": "a", "text": "A", "due_at": iso(4, 9, 0), "phone": "1" },
+                { "id": "b", "text": "B", "due_at": iso(5, 9, 0), "phone": "2" },
+                { "id": "c", "text": "C", "due_at": iso(5, 13, 0), "phone": "3" },
+                { "id": "d", "text": "D", "due_at": null, "phone": "4" }
+            ]
+            const s = make()
+            compare(headers(s), ["OVERDUE  ·  3", "NO DATE  ·  1"])
+            const h = all(s, "groupHeader", [])
+            compare(h.find(x => x.text.startsWith("OVERDUE")).color, Theme.amber)
+            compare(h.find(x => x.text.startsWith("NO DATE")).color, Theme.textFaint)
+            compare(one(s, "openCount").text, "4 open")
+            compare(rowsOf(s).map(r => r.followUp.id), ["a", "b", "c", "d"])
+        }
+
+        // The page is left open over midnight: the timer, armed for the next change, moves the rows.
+        function test_regroupAcrossMidnight() {
+            tc.fixedNow = at(5, 23, 59, 0)
+            dialer.followUpsState = "ok"
+            dialer.followUps = [
+                { "id": "soon", "text": "Soon", "due_at": iso(5, 23, 59, 30), "phone": "1" },
+                { "id": "tomorrow", "text": "Tomorrow", "due_at": iso(6, 0, 30), "phone": "2" }
+            ]
+            const s = make()
+            compare(headers(s), ["TODAY  ·  1", "UPCOMING  ·  1"])
+            verify(s.regroupTimer.running)
+            compare(s.regroupTimer.interval, 30001)
+
+            s.pinnedNow = at(5, 23, 59, 31)
+            compare(headers(s), ["TODAY  ·  1", "UPCOMING  ·  1"])
+            s.regroupTimer.triggered()
+            compare(headers(s), ["OVERDUE  ·  1", "UPCOMING  ·  1"])
+            compare(s.regroupTimer.interval, 29000)
+            verify(s.regroupTimer.running)
+
+            s.pinnedNow = at(6, 0, 0, 0)
+            s.regroupTimer.triggered()
+            compare(headers(s), ["OVERDUE  ·  1", "TODAY  ·  1"])
+            compare(s.dueText(dialer.followUps[1].due_at), "Today, 12:30 AM")
+        }
+
+        // Hidden, the page keeps no timer; shown again it catches up with the clock at once.
+        function test_hiddenPageCatchesUp() {
+            tc.fixedNow = at(5, 23, 0)
+            dialer.followUpsState = "ok"
+            dialer.followUps = [{ "id": "t", "text": "T", "due_at": iso(6, 9, 0), "phone": "1" }]
+            const s = make()
+            verify(s.regroupTimer.running)
+            s.visible = false
+            verify(!s.regroupTimer.running)
+            s.pinnedNow = at(6, 8, 0)
+            s.visible = true
+            verify(s.regroupTimer.running)
+            compare(headers(s), ["TODAY  ·  1"])
+        }
+
+        function test_markDone() {
+            dialer.followUpsState = "ok"
+            dialer.followUps = [
+                { "id": "a", "text": "A", "due_at": null, "phone": "1" },
+                { "id": "b", "text": "B", "due_at": null, "phone": "2" }
+            ]
+            const s = make()
+            mouseClick(all(rowsOf(s)[0], "doneButton", [])[0])
+            compare(dialer.calls.filter(c => c.name === "markFollowUpDone").map(c => c.args[0]), ["a"])
+            compare(one(s, "openCount").text, "1 open")
+            compare(headers(s), ["NO DATE  ·  1"])
+            mouseClick(all(rowsOf(s)[0], "doneButton", [])[0])
+            verify(!shown(s, "openCount"))
+            verify(!shown(s, "followUpList"))
+            verify(shown(s, "emptyState"))
+        }
+
+        // A refused mark done comes back first in the service's list, so first in its group.
+        function test_putBackFirst() {
+            const rows = [
+                { "id": "a", "text": "A", "due_at": iso(5, 15, 0), "phone": "1" },
+                { "id": "b", "text": "B", "due_at": iso(5, 16, 0), "phone": "2" }
+            ]
+            dialer.followUpsState = "ok"
+            dialer.followUps = rows
+            const s = make()
+            dialer.followUps = [rows[1], rows[0]]
+            compare(rowsOf(s).map(r => r.followUp.id), ["b", "a"])
+        }
+
+        function test_dial_data() {
+            return [
+                { tag: "remembered number", token: "tok-1", masked: false },
+                { tag: "no remembered number", token: "", masked: false },
+                { tag: "masked, remembered number", token: "tok-1", masked: true },
+                { tag: "masked, no remembered number", token: "", masked: true }
+            ]
+        }
+        function test_dial(data) {
+            store._lastTokenId = data.token
+            dialerPerms.masked = data.masked
+            dialer.followUpsState = "ok"
+            dialer.followUps = [{ "id": "a", "text": "Call back about 9876543210", "due_at": iso(5, 15, 30),
+                                  "phone": "+919812345678" }]
+            const s = make()
+            const row = rowsOf(s)[0]
+            const due = one(row, "dueLine").text
+            const title = one(row, "rowTitle").text
+            const callButton = one(row, "callButton")
+            if (data.masked) {
+                compare(due, "Today, 3:30 PM  ·  +91 XXX-XXX-XXXX")
+                compare(title, "Call back about (987) XXX-XXXX")
+                compare(callButton.Accessible.name, "Call +91 XXX-XXX-XXXX")
+            } else {
+                compare(due, "Today, 3:30 PM  ·  +919812345678")
+                compare(title, "Call back about 9876543210")
+            }
+            mouseClick(callButton)
+            const dials = call.calls.filter(c => c.name === "dial")
+            if (data.token) {
+                compare(dials.length, 1)
+                compare(dials[0].args, ["+919812345678", "tok-1", "", "All Agents"])
+                compare(dialSpy.count, 0)
+            } else {
+                compare(dials.length, 0)
+                compare(dialSpy.count, 1)
+                compare(dialSpy.signalArguments[0][0], "+919812345678")
+            }
+        }
+
+        // Masking follows the permissions as they settle, without a reload.
+        function test_maskFollowsPermissions() {
+            dialer.followUpsState = "ok"
+            dialer.followUps = [{ "id": "a", "text": "A", "due_at": null, "phone": "9876543210" }]
+            const s = make()
+            compare(one(s, "dueLine").text, "No time set  ·  9876543210")
+            dialerPerms.masked = true
+            compare(one(s, "dueLine").text, "No time set  ·  (987) XXX-XXXX")
+        }
+
+        function test_callDisabled_data() {
+            return [
+                { tag: "idle", st: "idle", phone: "+919812345678", dials: 1 },
+                { tag: "a call is up", st: "ringing", phone: "+919812345678", dials: 0 },
+                { tag: "no number", st: "idle", phone: "", dials: 0 }
+            ]
+        }
+        function test_callDisabled(data) {
+            store._lastTokenId = "tok-1"
+            call.state = data.st
+            dialer.followUpsState = "ok"
+            dialer.followUps = [{ "id": "a", "text": "A", "due_at": null, "phone": data.phone }]
+            const s = make()
+            const b = one(s, "callButton")
+            compare(b.enabled, data.dials === 1)
+            mouseClick(b)
+            compare(call.calls.filter(c => c.name === "dial").length, data.dials)
+            compare(dialSpy.count, 0)
+        }
+
+        function test_callBackIgnoresEmpty_data() {
+            return [{ tag: "null", num: null }, { tag: "undefined", num: undefined }, { tag: "empty", num: "" }]
+        }
+        function test_callBackIgnoresEmpty(data) {
+            store._lastTokenId = ""
+            const s = make()
+            s.callBack(data.num)
+            compare(dialSpy.count, 0)
+            compare(call.calls.filter(c => c.name === "dial").length, 0)
+        }
+
+        function test_hundredRows() {
+            const rows = []
+            for (let i = 0; i < 100; ++i)
+                rows.push({ "id": "r" + i, "text": "Row " + i, "due_at": null, "phone": "" })
+            dialer.followUpsState = "ok"
+            dialer.followUps = rows
+            const s = make()
+            compare(one(s, "openCount").text, "100 open")
+            compare(headers(s), ["NO DATE  ·  100"])
+        }
+    }
+}

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The call transfers page: filled, empty, loading, failed with nothing held, failed over figures
+// and cut at the cap; three tiles side by side from 620 px of grid, stacked below.
+Item {
+    id: root
+
+    property var shotWidths: [900, 675, 360]
+    property var animatedStates: ["loading"]
+
+    implicitWidth: 900
+    implicitHeight: 760
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+    }
+
+    Component.onCompleted: {
+        analytics.totalCalls = 184
+        analytics.outboundCalls = 121
+        analytics.inboundCalls = 63
+        analytics.connectedCalls = 142
+        analytics.missedCalls = 42
+        analytics.transferredCalls = 17
+        analytics.totalDurationSec = 40260
+        analytics.avgDurationSec = 283
+    }
+
+    TransfersScreen {
+        anchors.fill: parent
+    }
+
+
+    states: [
+        State {
+            name: "empty"
+            PropertyChanges {
+                target: analytics; totalCalls: 0; outboundCalls: 0; inboundCalls: 0; connectedCalls: 0
+                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0
+            }
+        },
+        State {
+            name: "loading"
+            PropertyChanges {
+                target: analytics; loading: true; totalCalls: 0; outboundCalls: 0; inboundCalls: 0
+                connectedCalls: 0; missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0
+            }
+        },
+        State {
+            name: "failed"
+            PropertyChanges {
+                target: analytics; error: "Request failed. Please try again."; totalCalls: 0; outboundCalls: 0
+                inboundCalls: 0; connectedCalls: 0; missedCalls: 0; transferredCalls: 0; totalDurationSec: 0
+                avgDurationSec: 0
+            }
+        },
+        State {
+            name: "failed-over-figures"
+            PropertyChanges { target: analytics; error: "Couldn't reach the server <b>(timeout)</b>" }
+        },
+        State {
+            name: "capped"
+            PropertyChanges {
+                target: analytics; truncated: true; totalCalls: 2000; outboundCalls: 1450; inboundCalls: 550
+                connectedCalls: 1610; missedCalls: 390; transferredCalls: 212; range: "month"
+            }
+        }
+    ]
+}
