@@ -21,18 +21,17 @@ Rectangle {
 
     readonly property string phone: root.followUp.phone ? String(root.followUp.phone) : ""
     readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
-        + (root.phone === "" ? "" : "  ·  " + root.shown(root.phone, root._masked))
-    readonly property string title: root.shown(root.followUp.text ? String(root.followUp.text) : "", root._masked)
-    readonly property bool _masked: dialerPerms.masked // qmllint disable
+        + (root.phone === "" ? "" : "  ·  " + root.shown(root.phone))
+    readonly property string title: root.shown(root.followUp.text ? String(root.followUp.text) : "")
 
     // The agent wants to call the stored number.
     signal callRequested(string number)
     // The agent marked the follow-up done.
     signal doneRequested(string id)
 
-    // Numbers go through the permission mask; `masked` is passed so bindings follow it.
-    function shown(text, masked) {
-        return masked === undefined ? text : dialerPerms.maskPhone(text) // qmllint disable
+    // Numbers as this agent may see them; read in bindings, so they follow the permission.
+    function shown(text) {
+        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
     }
 
     implicitHeight: row.implicitHeight + 20
@@ -89,7 +88,7 @@ Rectangle {
                 implicitHeight: 32
                 hoverEnabled: true
                 enabled: root.callEnabled && root.phone !== ""
-                Accessible.name: qsTr("Call %1").arg(root.shown(root.phone, root._masked))
+                Accessible.name: qsTr("Call %1").arg(root.shown(root.phone))
                 onClicked: root.callRequested(root.phone)
 
                 background: Rectangle {

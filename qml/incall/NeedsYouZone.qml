@@ -59,8 +59,7 @@ ColumnLayout {
                 readonly property var choices: fieldRow.kind === "choice" ? Logic.choicesFor(fieldRow.modelData) : []
                 readonly property bool flashing: root.panel.flashKey !== "" && root.panel.flashKey === fieldRow.key
                 readonly property bool isNow: fieldRow.index === 0
-                readonly property bool wide: fieldRow.kind === "date" || fieldRow.kind === "scale" || fieldRow.kind === "text"
-                                             || (fieldRow.kind === "choice" && fieldRow.choices.length > 3)
+                readonly property bool wide: Logic.wideTile(fieldRow.modelData)
                 readonly property bool lit: fieldRow.isNow || fieldRow.flashing
                 readonly property string pretty: Logic.prettyKey(fieldRow.key)
 

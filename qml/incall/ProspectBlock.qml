@@ -158,7 +158,8 @@ ColumnLayout {
                 Label {
                     objectName: "nameLabel"
                     Layout.fillWidth: true
-                    text: call.prospectName !== "" ? call.prospectName : qsTr("Unknown")
+                    // A contact saved without a name carries its number as the name.
+                    text: call.prospectName !== "" ? root.masked(call.prospectName) : qsTr("Unknown")
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.family: Theme.fontUi

@@ -16,8 +16,8 @@ Item {
     readonly property bool hasAgent: root.modelData.hasAgent === true
     // The switch can be used: no AI agent holds the number.
     readonly property bool canToggle: !root.hasAgent
-    readonly property string shownNumber: typeof dialerPerms !== "undefined" && dialerPerms
-        ? dialerPerms.maskPhone(String(root.modelData.number)) : String(root.modelData.number)
+    readonly property string shownNumber: dialerPerms.masked ? dialerPerms.maskPhone(String(root.modelData.number))
+                                                             : String(root.modelData.number)
     readonly property alias track: track
     readonly property alias trackMouse: trackMouse
     readonly property alias unassignButton: unassign

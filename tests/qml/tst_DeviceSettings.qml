@@ -399,5 +399,8 @@ TestCase {
         verify(row.track.Accessible.name.indexOf(d.shown) >= 0)
         compare(row.track.Accessible.name.indexOf("4155550100") >= 0, !d.masked)
         compare(row.unassignButton.Accessible.name.indexOf("4155550100") >= 0, !d.masked)
+        // The permission can change while the row shows: the row follows it.
+        dialerPerms.masked = !d.masked
+        compare(row.shownNumber.indexOf("4155550100") >= 0, d.masked)
     }
 }

@@ -177,6 +177,8 @@ Item {
                   nameText: "Unknown", phoneText: null, count: "", save: false },
                 { tag: "masked phone", name: "<b>Asha</b>", phone: "+91 98765 43210", masked: true, rows: 4, open: true,
                   nameText: "<b>Asha</b>", phoneText: "+91 XXX-XXX-XXXX", count: "", save: true },
+                { tag: "masked, a number for a name", name: "98765 43210", phone: "", masked: true, rows: 0,
+                  open: false, nameText: "(987) XXX-XXXX", phoneText: null, count: "", save: false },
             ]
         }
         function test_identity(data) {
