@@ -23,14 +23,19 @@ Item {
     readonly property var callLog: root._log
     property var _log: []
 
-    readonly property string nameText: root.name !== "" ? dialerPerms.maskPhone(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: dialerPerms.maskPhone(root.phone)
+    readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
+    readonly property string numberText: root.mask(root.phone)
 
     // The agent pressed Call: the number as stored.
     signal callRequested(string number)
     // The agent pressed the close button.
     signal closeRequested()
 
+    // Numbers as this agent may see them. Reading `masked` makes the bindings that call this
+    // follow a permission that arrives later.
+    function mask(text) {
+        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
+    }
     // Set rather than bound: the lookup is a service call, and no binding should depend on
     // what the call touches besides the rows.
     function _relog() {
@@ -177,7 +182,7 @@ Item {
             Layout.preferredHeight: 40
             padding: 0
             hoverEnabled: true
-            Accessible.name: dialerPerms.maskPhone(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phone))
+            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phone))
             onClicked: root.callRequested(root.phone)
 
             contentItem: Item {

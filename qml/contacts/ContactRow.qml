@@ -27,8 +27,9 @@ Rectangle {
     // The call button was pressed: the number as stored.
     signal callRequested(string number)
 
+    // Reading `masked` makes the bindings that call this follow a permission that arrives later.
     function mask(text) {
-        return dialerPerms.maskPhone(text)
+        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
     }
 
     height: 58

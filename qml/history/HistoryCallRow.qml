@@ -34,9 +34,10 @@ Rectangle {
     // The call-back button was clicked: the row's number as held.
     signal callBackRequested(string number)
 
-    // Numbers on screen and in accessible names follow the agent's masking.
+    // Numbers on screen and in accessible names follow the agent's masking. Reading `masked`
+    // here makes the bindings that call this follow a permission that arrives later.
     function mask(text) {
-        return dialerPerms.maskPhone(text)
+        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
     }
 
     height: 64

@@ -33,7 +33,8 @@ Rectangle {
     readonly property alias spinning: spin.running
 
     function masked(text) {
-        return typeof dialerPerms !== "undefined" && dialerPerms ? dialerPerms.maskPhone(text) : text
+        // Reading `masked` makes the bindings that call this follow a permission that arrives later.
+        return typeof dialerPerms !== "undefined" && dialerPerms && dialerPerms.masked ? dialerPerms.maskPhone(text) : text
     }
 
     implicitHeight: 52
