@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "PageFormat.js" as PageFormat
+import "AnalyticsLogic.js" as AnalyticsLogic
 import "TotalsLogic.js" as TotalsLogic
 
 // How many calls were made in the analytics window: the total, its direction split, the
@@ -19,7 +20,7 @@ PageFrame {
 
     function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
     function pct(part, whole) { return PageFormat.pct(part, whole) }
-    function count(n) { return TotalsLogic.countText(n, root.truncated) }
+    function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
 
     Component.onCompleted: analytics.refresh() // qmllint disable
 

@@ -6,12 +6,6 @@ function rangeTitle(range) {
     return range === "month" ? qsTr("Last 12 weeks") : qsTr("Last 7 days")
 }
 
-// A count as plain digits; a load cut at the service's cap is only a lower bound ("2000+").
-function countText(n, truncated) {
-    const s = String(Math.max(0, Math.floor(Number(n) || 0)))
-    return truncated ? s + "+" : s
-}
-
 // Tile columns from the grid's own width: `narrow` below 620 px, three from there on.
 function columns(width, narrow) {
     return width < 620 ? narrow : 3

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "PageFormat.js" as PageFormat
+import "AnalyticsLogic.js" as AnalyticsLogic
 import "TotalsLogic.js" as TotalsLogic
 
 // How many calls were handed off in the analytics window, and their share of all calls.
@@ -19,7 +20,7 @@ PageFrame {
     readonly property int share: root.pct(root.transferred, root.total)
 
     function pct(part, whole) { return PageFormat.pct(part, whole) }
-    function count(n) { return TotalsLogic.countText(n, root.truncated) }
+    function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
 
     Component.onCompleted: analytics.refresh() // qmllint disable
 

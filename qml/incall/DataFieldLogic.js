@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "ContactLogic.js" as Contact
 
 // How the data board reads its fields: which control a field gets, which zone it sits in, how
 // keys and values read, the quick date chips and the Save button's look.
@@ -15,23 +16,14 @@ function isEmpty(v) {
     return asText(v).length === 0
 }
 
-// "first_name" reads "First Name": blanks for underscores, each run of ASCII letters and digits
-// starts upper-case, everything else keeps its case.
+// "first_name" reads "First Name", as stored fields do everywhere.
 function prettyKey(k) {
-    return asText(k).replace(/_/g, " ").replace(/[A-Za-z0-9]+/g, run => run.charAt(0).toUpperCase() + run.slice(1))
+    return Contact.prettyKey(asText(k))
 }
 
-const exponentForm = /^[+-]?[0-9]+(\.[0-9]*)?[eE]\+?[0-9]+$/
-const phoneKey = /phone|mobile|contact|number/i
-
-// A phone number a spreadsheet turned into "9.1E+11" lost its digits: the prospect's own phone
-// reads instead when there is one.
+// A phone number a spreadsheet turned into "9.1E+11" reads as the prospect's own phone.
 function shownValue(key, value, prospectPhone) {
-    const v = asText(value)
-    const phone = asText(prospectPhone)
-    if (phone !== "" && exponentForm.test(v.trim()) && phoneKey.test(asText(key)))
-        return phone
-    return v
+    return Contact.shownValue(key, asText(value), asText(prospectPhone))
 }
 
 // A text as this agent may see it: phone numbers masked for a masked agent.

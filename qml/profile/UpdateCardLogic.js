@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The version card's rules: the updater's state to the status line, tile, buttons and progress.
 .pragma library
+.import "../shell/UpdateBannerLogic.js" as Banner
 
 // States in which a check or a download would be ignored, or the new version is on its way in.
 function _busy(st) {
@@ -28,8 +29,7 @@ function icon(st) {
 
 // Whole percent in 0..100.
 function percent(value) {
-    const n = Math.floor(Number(value))
-    return isFinite(n) ? Math.max(0, Math.min(100, n)) : 0
+    return Banner.percent(value)
 }
 
 // The status line under the version.

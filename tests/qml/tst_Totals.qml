@@ -82,18 +82,6 @@ Item {
             return out
         }
 
-        function test_countText_data() {
-            return [
-                { tag: "zero", n: 0, cut: false, text: "0" },
-                { tag: "no grouping", n: 12345, cut: false, text: "12345" },
-                { tag: "at the cap", n: 2000, cut: true, text: "2000+" },
-                { tag: "negative", n: -3, cut: false, text: "0" }
-            ]
-        }
-        function test_countText(data) {
-            compare(TotalsLogic.countText(data.n, data.cut), data.text)
-        }
-
         function test_refresh_data() {
             return [
                 { tag: "summary", page: "summary", button: "sumRefresh" },
