@@ -339,7 +339,9 @@ private slots:
         QCOMPARE(gatewayRequests("StreamNotifications"), streams);
         QCOMPARE(ackRequests(), acks);
         QVERIFY(connected.isEmpty() && errors.isEmpty() && received.isEmpty());
-        QCOMPARE(connection().value("streams").toInt(), 0);
+        // The gateway learns of the closed stream when its socket read fails, which a busy
+        // machine can put after the wait above.
+        QTRY_COMPARE_WITH_TIMEOUT(connection().value("streams").toInt(), 0, 5000);
     }
 };
 
