@@ -221,7 +221,6 @@ Item {
                     Layout.fillHeight: true
                     clip: true
                     spacing: 4
-                    reuseItems: true
                     model: root.shownModel
                     ScrollBar.vertical: VScrollBar {}
 

@@ -240,5 +240,18 @@ Item {
             tryVerify(() => rows(s).length === 3)
             compare(s.shownCount, 3)
         }
+
+        // A list that shares no row with the last one (another account, a new sign-in) shows
+        // its own rows only: the old delegates go.
+        function test_replacedListLeavesNoOldRows() {
+            history.calls = ["a", "b", "c"].map((id, i) => ({ "id": id, "number": "555000" + i, "status": "failed" }))
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            wait(600) // past the entrance animation: the rows are settled
+            history.calls = ["x", "y"].map((id, i) => ({ "id": id, "number": "555100" + i, "status": "failed" }))
+            tryVerify(() => rows(s).length === 2 && rows(s)[0].callId === "x")
+            wait(400)
+            compare(rows(s).map(r => r.callId), ["x", "y"])
+        }
     }
 }
