@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "InCallLogic.js" as Logic
@@ -84,14 +85,45 @@ Rectangle {
         id: suggestions
     }
 
+    // The least height the column's sections need: fixed sections at their own height, the
+    // panel row at its floor. Below it the page scrolls, so the wrap-up's buttons stay reachable
+    // in a short window instead of being laid out past its bottom edge.
+    function columnFloor() {
+        let sum = 0
+        let shown = 0
+        for (let i = 0; i < column.children.length; ++i) {
+            const c = column.children[i]
+            if (!c.visible)
+                continue
+            ++shown
+            if (c.objectName === "panelRow") {
+                sum += 120
+                continue
+            }
+            const pref = c.Layout.preferredHeight >= 0 ? c.Layout.preferredHeight : c.implicitHeight
+            sum += Math.max(c.Layout.minimumHeight, Math.min(pref, c.Layout.maximumHeight))
+        }
+        return sum + Math.max(0, shown - 1) * column.spacing
+    }
+
+    Flickable {
+        id: pageFlick
+        objectName: "inCallScroll"
+        anchors.fill: parent
+        anchors.topMargin: Theme.pagePadV
+        anchors.bottomMargin: Theme.pagePadV
+        contentWidth: width
+        contentHeight: Math.max(height, root.columnFloor())
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: interactive
+        ScrollBar.vertical: VScrollBar {}
+
     ColumnLayout {
         id: column
         objectName: "inCallColumn"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.topMargin: Theme.pagePadV
-        anchors.bottomMargin: Theme.pagePadV
+        x: (pageFlick.width - width) / 2
+        height: pageFlick.contentHeight
         width: Logic.columnWidth(root.width, root.wide, Theme.pagePadH)
         spacing: 16
 
@@ -314,6 +346,8 @@ Rectangle {
             Layout.maximumWidth: column.width
             Layout.bottomMargin: 4
         }
+    }
+
     }
 
     MergeDialog {

@@ -231,9 +231,11 @@ Item {
             waitForRendering(v)
             const col = findChild(v, "inCallColumn")
             compare(col.width, d.col)
-            compare(col.x, (d.w - d.col) / 2)
-            compare(col.y, 22)
+            const at = col.mapToItem(v, 0, 0)
+            compare(at.x, (d.w - d.col) / 2)
+            compare(at.y, 22)
             compare(col.height, v.height - 44)
+            verify(!findChild(v, "inCallScroll").interactive)
             const wide = d.mode === "wide"
             compare(v.wide, wide)
             compare(section(v, "transcriptCardNarrow").visible, !wide)
@@ -266,6 +268,30 @@ Item {
             verify(!section(v, "assistPanelWide").visible)
             verify(section(v, "simpleCallBar").visible)
             compare(v.wideDataPanel.showProspect, false)
+        }
+
+        // In a short window the wrap-up's sections need more than the column's height: the page
+        // scrolls, so the wrap-up bar can be reached instead of lying past the bottom edge.
+        function test_wrapupReachableInAShortWindow() {
+            call.assist.received = true
+            call.assist.enabled = true
+            call.state = "completed"
+            call.endReason = "customer-ended"
+            call.callSummary = "The customer asked for the renewal quote again and agreed to a callback on Friday."
+            call.suggestion = "Offer the annual plan"
+            const v = createTemporaryObject(viewComponent, host, { "width": 1100, "height": 560 })
+            waitForRendering(v)
+            const flick = findChild(v, "inCallScroll")
+            const bar = findChild(v, "wrapupBar")
+            verify(bar.visible)
+            verify(flick.interactive)
+            verify(bar.mapToItem(flick.contentItem, 0, bar.height).y <= flick.contentHeight + 0.5)
+            flick.contentY = flick.contentHeight - flick.height
+            verify(bar.mapToItem(flick, 0, bar.height).y <= flick.height + 0.5)
+            // A window tall enough needs no scrolling.
+            v.height = 1400
+            tryCompare(flick, "interactive", false)
+            compare(flick.contentY, 0)
         }
 
         function test_header_data() {
