@@ -10,6 +10,7 @@ found through the accessibility tree (role + accessible name) and used with real
         ui.click(ui.wait_for("text", "Mobile number"))
 """
 import json
+import math
 import os
 import shutil
 import struct
@@ -48,8 +49,9 @@ class Run:
     """One scratch desktop + sandbox; start_app() launches the binary inside it. One Run per
     process: the accessibility library binds to the first session bus it is given."""
 
-    def __init__(self, name, binary=None, artifacts=None):
+    def __init__(self, name, binary=None, artifacts=None, screen="1280x800"):
         self.name = name
+        self.screen = screen
         self.binary = binary or os.environ.get("ORVIX_DIALER_BIN")
         if not self.binary:
             raise DriveError("ORVIX_DIALER_BIN names no binary")
@@ -100,7 +102,7 @@ class Run:
 
         rfd, wfd = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(wfd), "-nolisten", "tcp",
-                     "-screen", "0", "1280x800x24", "-dpi", "96", "-br"], pass_fds=(wfd,),
+                     "-screen", "0", self.screen + "x24", "-dpi", "96", "-br"], pass_fds=(wfd,),
                     stderr=subprocess.DEVNULL)
         os.close(wfd)
         with os.fdopen(rfd) as f:
@@ -193,6 +195,34 @@ class Run:
                     tail = f.readlines()[-40:]
                 print("---- %s (last %d lines)\n%s" % (log, len(tail), "".join(tail)),
                       file=sys.stderr)
+
+    def tone_levels(self, freqs, seconds=0.5, rate=8000):
+        """How strongly the audio server's output carries each frequency of freqs over the next
+        `seconds`, from 0 (absent) to 0.5 (a full-scale sine): Goertzel filters over the
+        output's monitor. None when the run has no audio server of its own."""
+        if not self.env.get("PULSE_SERVER"):
+            return None
+        proc = subprocess.Popen(["parec", "--raw", "--format=s16le", "--channels=1",
+                                 "--rate=%d" % rate, "--latency-msec=20",
+                                 "--device=@DEFAULT_MONITOR@"],
+                                env=self.env, stdout=subprocess.PIPE)
+        try:
+            raw = proc.stdout.read(int(seconds * rate) * 2)
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
+        samples = [x / 32768.0 for x in struct.unpack("<%dh" % (len(raw) // 2),
+                                                      raw[:len(raw) // 2 * 2])]
+        levels = {}
+        for hz in freqs:
+            coeff = 2 * math.cos(2 * math.pi * hz / rate)
+            s1 = s2 = 0.0
+            for x in samples:
+                s1, s2 = x + coeff * s1 - s2, s1
+            power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+            levels[hz] = math.sqrt(max(power, 0.0)) / max(1, len(samples))
+        return levels
 
     def screenshot(self, path):
         """The whole display as a PNG."""

@@ -28,6 +28,7 @@ class Node:
         self.showing = states.contains(Atspi.StateType.SHOWING)
         self.focused = states.contains(Atspi.StateType.FOCUSED)
         self.enabled = states.contains(Atspi.StateType.ENABLED)
+        self.checked = states.contains(Atspi.StateType.CHECKED)
         text = acc.get_text_iface()
         self.text = Atspi.Text.get_text(text, 0, -1) if text else ""
         comp = acc.get_component_iface()
@@ -154,15 +155,45 @@ class Ui:
             self.xdotool("mousemove", "--sync", r.x + r.width // 2, r.y + r.height // 2,
                          "click", "1")
             return
+        self.press_by_keyboard(node.role, node.name)
+
+    def press_by_keyboard(self, role, name):
+        """Tabs to the control and presses it, as an agent without a mouse would."""
         for _ in range(40):
             now = self.focused()
-            if now is not None and now.matches(node.role, node.name):
+            if now is not None and now.matches(role, name):
                 self.key("space")
                 return
             self.key("Tab")
             poll(lambda: repr(self.focused()) != repr(now), 5,
                  "the focus to move from %r" % now)
-        raise DriveError("Tab never reaches %r" % node)
+        raise DriveError("Tab never reaches %s %r" % (role, name))
+
+    def scroll_into_view(self, find, timeout=DEFAULT_TIMEOUT):
+        """Wheels the page under the pointer down until find() gives a node wholly inside the
+        window (pages taller than the window scroll as a whole)."""
+        frame = self.wait_for("frame").rect
+
+        def inside():
+            node = next(iter(find()), None)
+            r = node and self.place(node)
+            if r is not None and r.y >= frame.y and r.y + r.height <= frame.y + frame.height:
+                return node
+            self.xdotool("mousemove", "--sync", frame.x + frame.width // 2,
+                         frame.y + frame.height // 2, "click", "5")
+            return None
+        return poll(inside, timeout, "a node to scroll into view", interval=0.2)
+
+    def resize_window(self, width, height):
+        """Sizes the application's top-level window, as an agent dragging its corner would."""
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                             env=self.env, capture_output=True, text=True).stdout.split()
+        if not ids:
+            raise DriveError("the application shows no window")
+        for wid in ids:
+            self.xdotool("windowsize", "--sync", wid, width, height)
+        poll(lambda: (lambda f: f and f.rect.width == width and f.rect.height == height)(
+            next(iter(self.find("frame")), None)), what="the window to take its new size")
 
     def type(self, text):
         self.xdotool("type", "--delay", "30", text)
