@@ -41,6 +41,8 @@ Item {
         leftPadding: 12
         rightPadding: 12
         onClicked: popup.visible ? popup.close() : popup.open()
+        // The button shows its text in its own content item, so it names itself for a screen reader.
+        Accessible.name: qsTr("AI agent: %1").arg(triggerText.text)
 
         contentItem: RowLayout {
             spacing: 8
@@ -121,6 +123,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.margins: 8
                 placeholderText: qsTr("Search agents…")
+                Accessible.name: qsTr("Search agents")
                 placeholderTextColor: Theme.textFaint
                 color: Theme.text
                 font.family: Theme.fontUi
@@ -163,6 +166,7 @@ Item {
                     readonly property string second: AgentRows.secondLine(entry)
 
                     objectName: "agentRow"
+                    Accessible.name: entry.name === undefined ? "" : String(entry.name)
                     width: ListView.view.width - (root.overflow ? 14 : 0)
                     height: 48
                     hoverEnabled: false

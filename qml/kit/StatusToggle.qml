@@ -33,6 +33,18 @@ Rectangle {
 
     signal pick(string mode)
 
+    // Opens the chooser unless a change is in flight.
+    function openChooser() {
+        if (!root.updating)
+            popup.open()
+    }
+    // Picks a mode from the chooser: a new mode is reported, the chooser closes either way.
+    function choose(mode) {
+        if (mode !== root.mode)
+            root.pick(mode)
+        popup.close()
+    }
+
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     implicitWidth: content.implicitWidth + 22
@@ -42,6 +54,12 @@ Rectangle {
     border.width: 1
     border.color: cur.color
     opacity: updating ? 0.6 : 1
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Presence: %1").arg(root.cur.label)
+    Accessible.onPressAction: root.openChooser()
+    Keys.onSpacePressed: root.openChooser()
+    Keys.onReturnPressed: root.openChooser()
 
     RowLayout {
         id: content
@@ -75,7 +93,7 @@ Rectangle {
         anchors.fill: parent
         enabled: !root.updating
         cursorShape: Qt.PointingHandCursor
-        onClicked: popup.open()
+        onClicked: root.openChooser()
     }
 
     Popup {
@@ -117,6 +135,12 @@ Rectangle {
                                     : (rowMouse.containsMouse ? Theme.surfaceHover : "transparent")
                     border.width: selected ? 1 : 0
                     border.color: root.tint(entry.color, 0.55)
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: row.entry.label
+                    Accessible.description: row.entry.sub
+                    Accessible.checkable: true
+                    Accessible.checked: row.selected
+                    Accessible.onPressAction: root.choose(row.modelData)
 
                     RowLayout {
                         anchors.fill: parent
@@ -166,11 +190,7 @@ Rectangle {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: {
-                            if (row.modelData !== root.mode)
-                                root.pick(row.modelData)
-                            popup.close()
-                        }
+                        onClicked: root.choose(row.modelData)
                     }
                 }
             }

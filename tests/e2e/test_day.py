@@ -93,9 +93,9 @@ class DayTest(unittest.TestCase):
         # The call-mode card sits below the fold of the dialer page.
         ui.scroll_into_view(lambda: ui.find("push button", "AI Agent"))
         ui.click(ui.wait_for("push button", "AI Agent"))
-        # The picker's trigger names no agent; it is the one nameless button under the switch.
-        ui.click(ui.wait_for("push button", ""))
-        search = ui.wait_for("text", "")
+        # The picker's trigger is named by the agent it shows.
+        ui.click(ui.wait_for("push button", lambda n: n.startswith("AI agent: ")))
+        search = ui.wait_for("text", "Search agents")
         ui.click(search)
         ui.type(AGENT_SEARCH)
         # "All Agents" (manual) heads the list whatever the search.

@@ -112,6 +112,17 @@ Item {
             compare(search.text, "1")
         }
 
+        // A screen reader names the button by the agent it shows, and the search field and rows.
+        function test_accessibleNames() {
+            dialer.agents = agents(3, 0)
+            const p = createTemporaryObject(picker, host, { agentName: "Sales Desk" })
+            compare(p.children[0].Accessible.name, "AI agent: Sales Desk")
+            const list = open(p)
+            compare(p.popup.contentItem.children[0].Accessible.name, "Search agents")
+            tryVerify(() => rows(list).length > 0)
+            verify(rows(list).some(r => r.Accessible.name === "Agent 2"))
+        }
+
         function test_loadingText() {
             dialer.loadingAgents = true
             const p = createTemporaryObject(picker, host, { agentName: "Sales Desk" })

@@ -98,6 +98,31 @@ Item {
             tryVerify(() => !t.popup.visible)
         }
 
+        // A screen reader (and the keyboard) reaches the pill and its choices by name.
+        function test_accessible_data() {
+            return [
+                { tag: "away to available", mode: "away", row: 0, name: "Presence: Away", emitted: "available" },
+                { tag: "do not disturb to away", mode: "dnd", row: 1, name: "Presence: Do not disturb", emitted: "away" },
+            ]
+        }
+        function test_accessible(data) {
+            availability.mode = data.mode
+            const t = make()
+            compare(t.Accessible.name, data.name)
+            compare(t.Accessible.role, Accessible.Button)
+            t.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryVerify(() => t.popup.opened)
+            const row = rowAt(t, data.row)
+            compare(row.Accessible.name, t.meta[data.emitted].label)
+            compare(row.Accessible.checked, false)
+            compare(rowAt(t, ["available", "away", "dnd"].indexOf(t.mode)).Accessible.checked, true)
+            row.Accessible.pressAction()
+            tryVerify(() => !t.popup.visible)
+            compare(picks.count, 1)
+            compare(picks.signalArguments[0][0], data.emitted)
+        }
+
         function test_compact() {
             const t = make()
             t.compact = true
