@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "ContactLogic.js" as Contact
 
 // The prospect block: its Save button by save status, masked values, and the keyed mirror of
 // the stored fields that keeps editors alive while the controller rebuilds its list.
 
-// The Save button for a save status. "saved" only ever comes from the service's confirmation;
-// a failed save offers a retry. Fill is a Theme token name.
+// The Save button for a save status: the contact panel's look, except that a failed save here
+// offers a retry. "saved" only ever comes from the service's confirmation. Fill is a Theme token.
 function saveLook(status, hasId, hovered) {
-    const st = (status === "saving" || status === "saved" || status === "failed") ? status : "save"
-    const enabled = st !== "saving" && !!hasId
-    const icon = st === "saved" ? "check" : st === "failed" ? "refresh" : "save"
-    let fill = "brand"
-    if (!enabled)
-        fill = "card"
-    else if (st === "saved")
-        fill = "green"
-    else if (st === "failed")
-        fill = "red"
-    else if (hovered)
-        fill = "brandDark"
-    return { "enabled": enabled, "icon": icon, "state": st, "fill": fill }
+    const look = Contact.saveLook(status, hasId, hovered)
+    return { "enabled": look.enabled, "icon": look.label === "failed" ? "refresh" : look.icon,
+             "state": look.label, "fill": look.fill }
 }
 
 // What a value editor shows and whether the agent may edit it: a value the permissions mask
