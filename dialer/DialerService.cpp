@@ -76,6 +76,8 @@ void DialerService::load(bool mapped)
 {
     m_loadingTokens = true;
     m_loadingAgents = true;
+    m_tokensError.clear();
+    m_agentsError.clear();
     emit tokensChanged();
     emit agentsChanged();
 
@@ -100,6 +102,8 @@ void DialerService::reset()
     m_inboundError.clear();
     m_loadingTokens = true;
     m_loadingAgents = true;
+    m_tokensError.clear();
+    m_agentsError.clear();
     // The previous agent's catalogue, promises and brief must not show for the next one.
     m_dispositions.clear();
     m_followUps.clear();
@@ -126,10 +130,12 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_phone_numbers"),
                 GraphQLClient::fieldError(data, QStringLiteral("orvix_client_tokens"), replyError));
             if (!error.isEmpty()) {
+                m_tokensError = error;
                 emit loadError(error);
                 emit tokensChanged();
                 return;
             }
+            m_tokensError.clear();
             m_tokens = CallingToken::fromDirectReply(data);
             qInfo().noquote() << "[Dialer] tokens loaded (direct):" << m_tokens.size() << "for account"
                               << clientId.left(8);
@@ -152,6 +158,7 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
                 return;
             }
             m_loadingTokens = false;
+            m_tokensError.clear();
             applyRbacTokens(data.value(QStringLiteral("rbac_client_tokens"))
                                 .toObject()
                                 .value(QStringLiteral("tokens"))
@@ -168,8 +175,10 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("tokens"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << error;
+                m_tokensError = error;
                 emit loadError(error);
             } else {
+                m_tokensError.clear();
                 applyRbacTokens(data.value(QStringLiteral("tokens")).toArray());
             }
             emit tokensChanged();
@@ -192,6 +201,7 @@ void DialerService::fetchAgents()
 {
     m_agents.clear();
     m_loadingAgents = true;
+    m_agentsError.clear();
     fetchAgentsPage(0, m_gate.supersede(RequestGate::Agents));
 }
 
@@ -204,6 +214,7 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent"), replyError);
             if (!error.isEmpty()) {
                 m_loadingAgents = false;
+                m_agentsError = error;
                 emit loadError(error);
                 emit agentsChanged();
                 return;

@@ -37,6 +37,11 @@ class DialerService : public QObject
     Q_PROPERTY(bool loadingTokens READ loadingTokens NOTIFY tokensChanged)
     /// An agent load has not settled yet (also before the first load).
     Q_PROPERTY(bool loadingAgents READ loadingAgents NOTIFY agentsChanged)
+    /// Why the last calling-number load failed; empty after a good one and while one runs, so a
+    /// failure is never shown as an account without numbers.
+    Q_PROPERTY(QString tokensError READ tokensError NOTIFY tokensChanged)
+    /// Why the last agent load failed; empty after a good one and while one runs.
+    Q_PROPERTY(QString agentsError READ agentsError NOTIFY agentsChanged)
     /// The account's numbers with their inbound routing ({"id", "number", "enabled", "hasAgent", "mine"}).
     Q_PROPERTY(QVariantList inboundNumbers READ inboundNumbers NOTIFY inboundNumbersChanged)
     /// The inbound numbers are loading.
@@ -79,6 +84,8 @@ public:
     QVariantList contacts() const { return m_contacts; }
     bool loadingTokens() const { return m_loadingTokens; }
     bool loadingAgents() const { return m_loadingAgents; }
+    QString tokensError() const { return m_tokensError; }
+    QString agentsError() const { return m_agentsError; }
     QVariantList inboundNumbers() const { return m_inboundNumbers; }
     bool loadingInbound() const { return m_loadingInbound; }
     QString inboundError() const { return m_inboundError; }
@@ -191,6 +198,8 @@ private:
     QVariantList m_dispositions;
     bool m_loadingTokens = true;
     bool m_loadingAgents = true;
+    QString m_tokensError;
+    QString m_agentsError;
     bool m_loadingInbound = false;
     QString m_inboundError;
     QVariantList m_followUps;

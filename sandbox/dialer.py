@@ -35,6 +35,10 @@ its status turns terminal.
 sample_rate (calls created after) sets the sampleRate of the media URL handed out; null leaves
 the item out. A hang-up still fixes the status "completed" over any timeline.
 
+What SaveCallData stored for a call, every row in the order it came (none are merged):
+
+  GET /_sandbox/calls/data?call_id=id -> {"data": [{"key", "value", "type"}, ...]} (404: no call)
+
 Inbound calls, as the routing service would put them in an account's queue:
 
   POST /_sandbox/calls/inbound {"owner": account id (default: the administrator account the
@@ -572,8 +576,16 @@ async def admin_inbound_call(request):
                               "websocket": ws})
 
 
+async def admin_call_data(request):
+    call = call_by_id(request.app["state"], request.query.get("call_id", ""))
+    if call is None:
+        return web.json_response({"error": "no such call"}, status=404)
+    return web.json_response({"data": call["call_data"]})
+
+
 def add_routes(app):
     app.router.add_post("/_sandbox/calls/script", admin_call_script)
+    app.router.add_get("/_sandbox/calls/data", admin_call_data)
     app.router.add_post("/_sandbox/calls/inbound", admin_inbound_call)
 
 

@@ -92,6 +92,18 @@ ColumnLayout {
         }
     }
 
+    // Why a list could not be loaded, read out when it appears; the header's Reload tries again.
+    component LoadFailure: Text {
+        color: root.lockedRed(1)
+        font.family: Theme.fontUi
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.ignored: !visible
+    }
+
     // The frame the three setup cards share.
     component SetupCard: Rectangle {
         Layout.fillWidth: true
@@ -116,6 +128,12 @@ ColumnLayout {
                 tokenId: root.screen ? root._s.tokenId : ""
                 Layout.fillWidth: true
                 onTokenSelected: id => root.chooseToken(id)
+            }
+            LoadFailure {
+                objectName: "tokensError"
+                visible: dialer.tokensError !== ""
+                text: qsTr("Couldn't load your calling numbers (%1). Reload to try again.")
+                          .arg(dialer.tokensError)
             }
         }
     }
@@ -195,6 +213,11 @@ ColumnLayout {
                 agentName: root.screen ? root._s.agentName : "All Agents"
                 Layout.fillWidth: true
                 onAgentSelected: (id, name) => root.chooseAgent(id, name)
+            }
+            LoadFailure {
+                objectName: "agentsError"
+                visible: dialer.agentsError !== ""
+                text: qsTr("Couldn't load your AI agents (%1). Reload to try again.").arg(dialer.agentsError)
             }
             Text {
                 objectName: "agentHint"

@@ -87,6 +87,27 @@ Item {
             onClicked: if (root.screen) root._s.placeCall()
         }
 
+        // A call the backend could not create leaves the call screen after a moment; the reason
+        // stays here until the next call. A call that ran and ended has an end reason instead.
+        Text {
+            objectName: "createCallError"
+            readonly property string reason: call.state === "idle" && call.endReason === ""
+                                             ? call.errorMessage : ""
+            visible: reason !== ""
+            text: qsTr("Couldn't start the call (%1). Try again.").arg(reason)
+            color: Theme.red
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.alignment: Qt.AlignHCenter
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+            Accessible.ignored: !visible
+        }
+
         ActionBar {
             Layout.fillWidth: true
             Layout.maximumWidth: 560

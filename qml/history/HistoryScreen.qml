@@ -183,6 +183,10 @@ Item {
 
                     Text {
                         objectName: "emptyText"
+                        // A failed load is read out; the plain empty texts are not news.
+                        Accessible.role: root.emptyKind === "error" ? Accessible.AlertMessage : Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap

@@ -15,6 +15,8 @@ QtObject {
     property var agents: []
     property bool loadingTokens: false
     property bool loadingAgents: false
+    property string tokensError: ""
+    property string agentsError: ""
     // Open follow-ups overdue or due today.
     property int followUpsDue: 0
     // FollowUp maps {"id", "phone", "name", "dueAt", "note", "status", ...}.
