@@ -219,11 +219,11 @@ void CallController::saveBoardAtFiling(const QVariantList& pairs)
 {
     if (m_dataSaved || pairs.isEmpty() || !m_dialer || m_answeredElsewhere)
         return;
-    if (m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision) {
-        m_dataWrites.boardResendOnFailure = true;
+    // Filed now, the board has no later save to count on: a failed one goes once more.
+    if (!(m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision)
+        && !sendBoard(pairs))
         return;
-    }
-    sendBoard(pairs);
+    m_dataWrites.boardResendOnFailure = true;
 }
 
 void CallController::applyAutoFill(const QString& key, const QString& text)

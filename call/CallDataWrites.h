@@ -16,7 +16,8 @@ struct CallDataWrites
     quint64 boardRevision = 0;
     bool boardInFlight = false;
     quint64 boardInFlightRevision = 0;
-    /// The call was filed while the board's save was in flight: it goes again if that one fails.
+    /// The call was filed: the board's save at filing, or the one in flight then, goes again if
+    /// it fails.
     bool boardResendOnFailure = false;
     /// The disposition pairs of the last write that went out, in flight or confirmed.
     QVariantList dispositionSent;

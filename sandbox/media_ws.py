@@ -81,6 +81,9 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
   POST drop {"call_id"?} aborts those sessions without a close frame; they are over when it
        answers.
   POST close {"call_id"?, "code"?: 1000} closes them with a close frame (answers at once).
+  POST vanish {"call_id"?} the bridge goes silent on those sessions: nothing more is sent (audio,
+       events, replies, a close) while the connection stays up and what comes in is still
+       recorded; the client's own watchdogs have to notice. -> {"ok": true, "sessions": n}
   GET sessions[?call_id=] -> {"sessions": [...]}, oldest first: call_id, query (each item; a
        repeated key gives a list), query_string, path, known_call, handshake, http_status (101,
        the refusal's status, or null for a stall), open, opened_at_ms, closed_at_ms, close_code,
@@ -89,9 +92,10 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
        are only counted), first_json_media_in, json_media_in, binary_in, binary_bad_in,
        first_binary_in (hex of the first 4 bytes), binary_out, play_audio_out, text_out (every
        event sent but playAudio), binary_before_ack, json_media_after_ack (audio in the wrong
-       form for the wire acknowledged so far; one JSON frame may cross the wireAck),
-       checkpoints ([{call_id, sent_at_ms, answered_at_ms, round_trip_ms, name}], answered
-       oldest first; the last three null while unanswered), played_without_checkpoint,
+       form for the wire acknowledged so far; one JSON frame may cross the wireAck), vanished
+       (silenced by POST vanish), checkpoints ([{call_id, sent_at_ms, answered_at_ms,
+       round_trip_ms, name}], answered oldest first; the last three null while unanswered),
+       played_without_checkpoint,
        assist_actions ([{event, data, at (data's "at"), received_at_ms}], oldest first), uplink
        (the audio summary of GET /_sandbox/bridge/audio, without the PCM).
 
@@ -188,6 +192,7 @@ class Session:
             "dropped": False, "http_status": None, "wire_ack": None, "text_in": [], "first_json_media_in": None, "json_media_in": 0,
             "binary_in": 0, "binary_bad_in": 0, "first_binary_in": "", "binary_out": 0,
             "play_audio_out": 0, "text_out": [], "binary_before_ack": 0, "json_media_after_ack": 0,
+            "vanished": False,
         }
 
     # -- life --------------------------------------------------------------------------------
@@ -443,8 +448,14 @@ class Session:
             self.record["binary_out"] += 1
         return sent
 
+    def vanish(self):
+        """Sends nothing more, not even a close, until the client closes or a reset."""
+        self.record["vanished"] = True
+        if self.feed is not None:
+            self.feed.stop()
+
     async def _send(self, method, data):
-        if self.ws is None or self.ws.closed or self.ending.is_set():
+        if self.ws is None or self.ws.closed or self.ending.is_set() or self.record["vanished"]:
             return False
         try:
             await getattr(self.ws, method)(data)
@@ -574,6 +585,14 @@ async def admin_close(request):
     return web.json_response({"ok": True, "sessions": len(sessions)})
 
 
+async def admin_vanish(request):
+    body = await _body(request)
+    sessions = [s for s in _hub(request).live(body.get("call_id")) if s.open]
+    for session in sessions:
+        session.vanish()
+    return web.json_response({"ok": True, "sessions": len(sessions)})
+
+
 async def admin_sessions(request):
     call_id = request.query.get("call_id")
     sessions = [s for s in _hub(request).sessions if call_id is None or s.call_id == call_id]
@@ -594,4 +613,5 @@ def add_routes(app):
     app.router.add_post(ADMIN + "send", admin_send)
     app.router.add_post(ADMIN + "drop", admin_drop)
     app.router.add_post(ADMIN + "close", admin_close)
+    app.router.add_post(ADMIN + "vanish", admin_vanish)
     app.router.add_get(ADMIN + "sessions", admin_sessions)

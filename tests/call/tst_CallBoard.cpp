@@ -258,6 +258,8 @@ private slots:
         QTest::newRow("failed save sent again at filing")
             << "| fail value:k=v save unsaved disp:callback"
             << QStringList { "k=v", "disposition=callback", "k=v" };
+        QTest::newRow("failed save at filing sent again")
+            << "| value:k=v disp:callback fail" << QStringList { "disposition=callback", "k=v", "k=v" };
         QTest::newRow("changed after the save")
             << "| value:k=v save saved value:k=w unsaved disp:callback"
             << QStringList { "k=v", "disposition=callback", "k=w" };
