@@ -320,12 +320,14 @@ private:
     void seedFieldsFromProspect();
     void markBoardChanged();
     bool sendBoard(const QVariantList& pairs);
-    void onBoardSaved(quint64 generation, quint64 revision, const QString& callId, const QVariantList& pairs, bool ok);
+    void onBoardSaved(const CallDataWrites::Write& write, bool ok);
+    /// A filed call's failed write, sent once more as it went (no reply awaited).
+    void writeOnceMore(const CallDataWrites::Write& write);
     void saveBoardAtFiling(const QVariantList& pairs);
     void applyAutoFill(const QString& key, const QString& text);
     QVariantList dispositionPairs() const;
     void persistDisposition();
-    void onDispositionWritten(quint64 generation, const QString& callId, const QVariantList& pairs, bool ok);
+    void onDispositionWritten(const CallDataWrites::Write& write, bool ok);
     void settleDisposition();
     void onWrapupTick();
     void onSummaryTick();

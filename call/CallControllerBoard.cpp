@@ -177,41 +177,48 @@ bool CallController::saveCollectedData()
 
 bool CallController::sendBoard(const QVariantList& pairs)
 {
-    const quint64 generation = m_dataWrites.generation;
-    const quint64 revision = m_dataWrites.boardRevision;
-    const QString callId = m_callId;
-    const bool sent = m_dialer->saveCollectedData(callId, pairs,
-        guardedBy(this, [this, generation, revision, callId, pairs](bool ok) {
-            onBoardSaved(generation, revision, callId, pairs, ok);
-        }));
+    const CallDataWrites::Write write { m_dataWrites.generation, false, m_dataWrites.boardRevision, m_callId,
+        pairs, m_ownerToken };
+    const bool sent = m_dialer->saveCollectedData(write.callId, pairs,
+        guardedBy(this, [this, write](bool ok) { onBoardSaved(write, ok); }), write.token);
     if (sent) {
         m_dataWrites.boardInFlight = true;
-        m_dataWrites.boardInFlightRevision = revision;
+        m_dataWrites.boardInFlightRevision = write.revision;
     }
     return sent;
 }
 
-void CallController::onBoardSaved(
-    quint64 generation, quint64 revision, const QString& callId, const QVariantList& pairs, bool ok)
+void CallController::onBoardSaved(const CallDataWrites::Write& write, bool ok)
 {
-    if (generation != m_dataWrites.generation)
+    if (write.generation != m_dataWrites.generation) {
+        // An earlier call's: nothing of the current call changes, but a filed call's last
+        // chance still goes.
+        if (m_dataWrites.takeFiled(write) && !ok)
+            writeOnceMore(write);
         return;
-    const bool latest = m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == revision;
+    }
+    const bool latest = m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == write.revision;
     if (latest)
         m_dataWrites.boardInFlight = false;
     if (!ok && latest && m_dataWrites.boardResendOnFailure) {
         // The call was filed counting on this save: the record gets its last chance now.
         m_dataWrites.boardResendOnFailure = false;
-        qWarning().noquote() << "[Call] collected data of" << callId << "not stored — sending it again";
-        m_dialer->saveCollectedData(callId, pairs);
+        writeOnceMore(write);
     }
-    if (ok && revision == m_dataWrites.boardRevision && !m_dataSaved) {
+    if (ok && write.revision == m_dataWrites.boardRevision && !m_dataSaved) {
         m_dataSaved = true;
         emit dataFieldsChanged();
     } else if (latest) {
         emit dataFieldsChanged(); // dataSaving ended
     }
     emit dataSaveFinished(ok);
+}
+
+void CallController::writeOnceMore(const CallDataWrites::Write& write)
+{
+    qWarning().noquote() << (write.disposition ? "[Call] disposition of" : "[Call] collected data of")
+                         << write.callId << "not stored — sending it again";
+    m_dialer->saveCollectedData(write.callId, write.pairs, {}, write.token);
 }
 
 // The end-of-call save: what the backend has not confirmed goes now, once.

@@ -54,28 +54,29 @@ void CallController::persistDisposition()
 {
     if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer || m_answeredElsewhere)
         return;
-    const QVariantList pairs = dispositionPairs();
-    const quint64 generation = m_dataWrites.generation;
-    const QString callId = m_callId;
-    const bool sent = m_dialer->saveCollectedData(callId, pairs,
-        guardedBy(this, [this, generation, callId, pairs](bool ok) {
-            onDispositionWritten(generation, callId, pairs, ok);
-        }));
+    const CallDataWrites::Write write { m_dataWrites.generation, true, 0, m_callId, dispositionPairs(),
+        m_ownerToken };
+    const bool sent = m_dialer->saveCollectedData(write.callId, write.pairs,
+        guardedBy(this, [this, write](bool ok) { onDispositionWritten(write, ok); }), write.token);
     if (!sent)
         return;
-    m_dataWrites.dispositionSent = pairs;
+    m_dataWrites.dispositionSent = write.pairs;
     m_dataWrites.dispositionInFlight = true;
 }
 
-void CallController::onDispositionWritten(
-    quint64 generation, const QString& callId, const QVariantList& pairs, bool ok)
+void CallController::onDispositionWritten(const CallDataWrites::Write& write, bool ok)
 {
-    if (generation != m_dataWrites.generation)
+    if (write.generation != m_dataWrites.generation) {
+        // An earlier call's: nothing of the current call changes, but a filed call's last
+        // chance still goes.
+        if (m_dataWrites.takeFiled(write) && !ok)
+            writeOnceMore(write);
         return;
+    }
     if (ok)
         m_dataWrites.dispositionStored = true;
     // Only the latest write decides whether the current state still has to go.
-    if (pairs != m_dataWrites.dispositionSent)
+    if (write.pairs != m_dataWrites.dispositionSent)
         return;
     m_dataWrites.dispositionInFlight = false;
     if (ok)
@@ -83,8 +84,7 @@ void CallController::onDispositionWritten(
     m_dataWrites.dispositionSent.clear();
     if (m_dataWrites.dispositionResendOnFailure) {
         m_dataWrites.dispositionResendOnFailure = false;
-        qWarning().noquote() << "[Call] disposition of" << callId << "not stored — sending it again";
-        m_dialer->saveCollectedData(callId, pairs);
+        writeOnceMore(write);
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QVariantList>
 #include <QtGlobal>
 
@@ -10,7 +12,19 @@
 /// thread only).
 struct CallDataWrites
 {
-    /// Bumped when a call starts and on reset: schema and save replies of another call are dropped.
+    /// One write to a call's record as it went out: a failed one goes again exactly so.
+    struct Write
+    {
+        quint64 generation = 0;
+        bool disposition = false;
+        quint64 revision = 0; // the board's, for a board save
+        QString callId;
+        QVariantList pairs;
+        QString token; // the call owner's, empty for the agent's own
+    };
+
+    /// Bumped when a call starts and on reset: schema and save replies of another call are dropped
+    /// (only a filed call's last chance below outlives it).
     quint64 generation = 0;
     /// Bumped by every change of the board's values; a save confirms the revision it carried.
     quint64 boardRevision = 0;
@@ -26,11 +40,35 @@ struct CallDataWrites
     bool dispositionStored = false;
     /// The call was filed while its final disposition was in flight: it goes again if that fails.
     bool dispositionResendOnFailure = false;
+    /// Writes of earlier calls that were filed counting on them and still in flight when the
+    /// next call started (kept across startCall()): each goes once more if it fails.
+    QList<Write> filedInFlight;
 
     void startCall()
     {
         const quint64 next = generation + 1;
+        QList<Write> filed = filedInFlight;
+        if (boardResendOnFailure && boardInFlight)
+            filed << Write { generation, false, boardInFlightRevision, {}, {}, {} };
+        if (dispositionResendOnFailure && dispositionInFlight)
+            filed << Write { generation, true, 0, {}, dispositionSent, {} };
         *this = CallDataWrites();
         generation = next;
+        filedInFlight = filed;
+    }
+
+    /// Whether `reply`, of an earlier call, is one that call was filed counting on; taken out of
+    /// the list, so that it goes again at most once.
+    bool takeFiled(const Write& reply)
+    {
+        for (int i = 0; i < filedInFlight.size(); ++i) {
+            const Write& w = filedInFlight.at(i);
+            if (w.generation == reply.generation && w.disposition == reply.disposition
+                && (w.disposition ? w.pairs == reply.pairs : w.revision == reply.revision)) {
+                filedInFlight.removeAt(i);
+                return true;
+            }
+        }
+        return false;
     }
 };

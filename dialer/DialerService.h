@@ -143,7 +143,10 @@ public:
     void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
     /// Writes key/value pairs to a call's backend record. False when there was nothing to send (no
     /// call id, no pair with a key); otherwise `done` hears whether the backend stored them.
-    bool saveCollectedData(const QString& callId, const QVariantList& pairs, SavedDone done = {});
+    /// `token` (an inbound call's owner token: only the owning account may write the call) is
+    /// used when non-empty, else the effective token.
+    bool saveCollectedData(
+        const QString& callId, const QVariantList& pairs, SavedDone done = {}, const QString& token = QString());
     void fetchProspect(const QString& callId, const QString& phone, ProspectDone done,
         const QString& ownerId = QString(), const QString& ownerToken = QString());
     void resolveCustomerNumber(const QString& callId, const QString& token, NumberDone done);

@@ -185,7 +185,8 @@ void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, co
         });
 }
 
-bool DialerService::saveCollectedData(const QString& callId, const QVariantList& pairs, SavedDone done)
+bool DialerService::saveCollectedData(
+    const QString& callId, const QVariantList& pairs, SavedDone done, const QString& token)
 {
     if (callId.isEmpty() || pairs.isEmpty())
         return false;
@@ -193,7 +194,7 @@ bool DialerService::saveCollectedData(const QString& callId, const QVariantList&
     if (rows.isEmpty())
         return false;
     m_gql->request(Endpoints::Orvix, DialerDocuments::SaveCallData,
-        { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, effectiveToken(),
+        { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, tokenOr(token),
         [done](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
                 qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):" << error;

@@ -226,8 +226,9 @@ private slots:
 
     // Steps: disp:K, sub:K, note:T, value:k=v (adds the row), save (waits for the reply),
     // save-now (does not), saved / unsaved (what the board says now), fail (the next
-    // SaveCallData fails), late (the next one answers after 400 ms), late-fail. Steps before "|"
-    // run while the call has no id yet; "_" stands for a space.
+    // SaveCallData fails), late (the next one answers after 400 ms), late-fail, next (the next
+    // call starts as soon as this one is filed). Steps before "|" run while the call has no id
+    // yet; "_" stands for a space.
     void writes_data()
     {
         QTest::addColumn<QString>("steps");
@@ -267,6 +268,14 @@ private slots:
             << "| late value:k=v save-now" << QStringList { "k=v", "disposition=no_answer" };
         QTest::newRow("save in flight at filing fails")
             << "| late-fail value:k=v save-now" << QStringList { "k=v", "disposition=no_answer", "k=v" };
+        QTest::newRow("disposition in flight at filing fails in the next call")
+            << "| late-fail disp:callback next" << QStringList { "disposition=callback", "disposition=callback" };
+        QTest::newRow("disposition in flight at filing stored in the next call")
+            << "| late disp:callback next" << QStringList { "disposition=callback" };
+        QTest::newRow("save in flight at filing fails in the next call")
+            << "| late-fail value:k=v save-now next" << QStringList { "k=v", "disposition=no_answer", "k=v" };
+        QTest::newRow("save in flight at filing stored in the next call")
+            << "| late value:k=v save-now next" << QStringList { "k=v", "disposition=no_answer" };
         QTest::newRow("saved before the call id")
             << "value:k=v save unsaved |" << QStringList { "disposition=no_answer", "k=v" };
     }
@@ -293,6 +302,7 @@ private slots:
         dial();
         QVERIFY(call().callId().isEmpty());
         bool inFlightAtFiling = false;
+        bool nextCall = false;
         for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
             const QString arg = step.section(u':', 1).replace(u'_', u' ');
             if (step == QLatin1String("|")) {
@@ -328,18 +338,32 @@ private slots:
             } else if (step == QLatin1String("late-fail")) {
                 late = true;
                 fault({ { "delay_ms", 400 }, { "error", "database unavailable" } }, QStringLiteral("SaveCallData"));
+            } else if (step == QLatin1String("next")) {
+                nextCall = true;
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
         }
         QTest::qWait(100); // the replies to the writes above, unless scripted late
+        const QString callId = call().callId();
         QSignalSpy finished(&call(), &CallController::dataSaveFinished);
         fileCall();
-        if (inFlightAtFiling)
+        if (nextCall) {
+            // Before the writes in flight are answered: their replies are the filed call's alone.
+            dial();
+            finished.clear();
+        } else if (inFlightAtFiling) {
             QVERIFY(finished.wait(5000));
+        }
         QTRY_COMPARE(savedWrites().size(), expected.size());
         QTest::qWait(600); // nothing more comes: every scripted delay is over by now
         QCOMPARE(savedWrites(), expected);
+        for (const Sent& s : sent(QStringLiteral("SaveCallData")))
+            QCOMPARE(s.variables().value(QStringLiteral("call_id")).toString(), callId);
+        if (nextCall) {
+            QCOMPARE(finished.count(), 0);
+            QVERIFY(!call().dataSaving());
+        }
     }
 };
 

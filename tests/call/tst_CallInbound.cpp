@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Inbound calls on the media WebSocket: answering (also during a wrap-up), the owner's token in
-// the status poll, details that arrive after the answer, the loop-back test, and keeping the
-// path to the bridge warm.
+// the status poll and the writes to the call's record, details that arrive after the answer, the
+// loop-back test, and keeping the path to the bridge warm.
 #include <QCoreApplication>
 #include <QSslSocket>
 #include <QUrlQuery>
@@ -127,6 +127,46 @@ private slots:
         call().hangup();
         QTRY_COMPARE(hangUpsFor(in.callId), 1);
         QCOMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), in.ownerToken);
+    }
+
+    // A call of another account is written in its owner's name, the last chance at filing too:
+    // the agent's own token may not write it.
+    void recordWrittenAsTheOwner_data()
+    {
+        QTest::addColumn<bool>("failFirst");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("as the agent works") << false << 2;
+        QTest::newRow("failed at filing, sent again") << true << 3;
+    }
+    void recordWrittenAsTheOwner()
+    {
+        QFETCH(bool, failFirst);
+        QFETCH(int, writes);
+        scriptBridge({ { "audio", "tone" } });
+        const Inbound in = inboundCall();
+        QVERIFY(in.ownerId != kAgentId);
+        QVERIFY(answer(in));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        if (failFirst) // still in flight at filing
+            fault({ { "delay_ms", 400 }, { "error", "database unavailable" } }, QStringLiteral("SaveCallData"));
+        call().setDisposition(QStringLiteral("callback"));
+        call().addDataField(QStringLiteral("k"));
+        call().setDataValue(QStringLiteral("k"), QStringLiteral("v"));
+        call().hangup();
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        call().finishWrapup();
+        QTRY_COMPARE(count(QStringLiteral("SaveCallData")), writes);
+        for (const Sent& s : sent(QStringLiteral("SaveCallData")))
+            QCOMPARE(s.bearer(), in.ownerToken);
+        const auto stored = [&] {
+            QStringList rows;
+            const QJsonObject data = sandbox().admin("GET", QStringLiteral("calls/data?call_id=") + in.callId);
+            for (const QJsonValue& row : data.value(QStringLiteral("data")).toArray())
+                rows << row[QStringLiteral("key")].toString() + u'=' + row[QStringLiteral("value")].toString();
+            rows.sort();
+            return rows;
+        };
+        QTRY_COMPARE(stored(), (QStringList { "disposition=callback", "k=v" }));
     }
 
     void adoptInboundDetails_data()

@@ -23,8 +23,6 @@ MEDIA_ENV = {"ws": {"ORVIX_WEBRTC": "0"}, "webrtc": {"ORVIX_WEBRTC": "1"},
              "line": {"ORVIX_WEBRTC": "1", "ORVIX_AGENT_LINE": "1"}}
 WEBHOOK = "/callctl/orvix/sip-direct-webhook"
 AGENT_SEARCH = "Loan renewals"
-# The inbound call rings in the agent's own account, whose record the agent may write.
-AGENT_ACCOUNT = "3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10"
 # The far end talks until the media goes: a tone, and the assist fills the customer's income.
 BRIDGE_SCRIPT = {"call_id": "*", "audio": "tone", "tone_hz": 440, "assist": {"scenario": "sales"}}
 # How the agent reads the end of a call that lost its far end, and one that never connected.
@@ -94,10 +92,10 @@ class MediaFaultsTest(unittest.TestCase):
         self.filed_once(call_id, answered=True, stored=(INCOME, DEFAULT))
 
     def inbound_dropped(self):
-        """An inbound call, answered, loses its media mid-call."""
+        """An inbound call of another account, answered, loses its media mid-call; its record is
+        written in the owner's name."""
         run, ui = self.run_, self.ui
-        ring = run.sandbox.admin("incoming/ring", {"caller": "+91" + customer(5),
-                                                   "owner": AGENT_ACCOUNT})
+        ring = run.sandbox.admin("incoming/ring", {"caller": "+91" + customer(5)})
         self.assertTrue(ring["delivered"], "no stream got the ring")
         call_id = self.calls[5] = ring["call_id"]
         if MEDIA != "line":  # available on the line, the agent takes the call at once
