@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "AppController.h"
 #include "AppIdentity.h"
+#include "CallController.h"
 #include "DebugMode.h"
 #include "LinuxUpdater.h"
 #include "LogWriter.h"
@@ -31,6 +34,24 @@ void logDebugBanner()
     qInfo().noquote() << " Extra diagnostics ON: availability/routing decisions";
     qInfo().noquote() << " are logged verbosely. Log file:" << logFilePath();
     qInfo().noquote() << rule;
+}
+
+int countItems(const QQuickItem* item)
+{
+    int n = 1;
+    for (const QQuickItem* child : item->childItems())
+        n += countItems(child);
+    return n;
+}
+
+// What the window holds once a call is filed: repeated calls must leave these counts flat.
+void logLiveItems(QQmlApplicationEngine* engine)
+{
+    auto* window = qobject_cast<QQuickWindow*>(mainWindow(engine));
+    if (!window)
+        return;
+    qInfo().noquote() << "[diag] live items" << countItems(window->contentItem()) << "objects"
+                      << window->findChildren<QObject*>().size();
 }
 } // namespace
 
@@ -110,6 +131,17 @@ int main(int argc, char* argv[])
 
     if (!telNumber.isEmpty())
         services.app->requestDial(telNumber);
+
+    if (gDebugMode) {
+        // Counted after the wrap-up's items have had their deferred deletion.
+        QObject::connect(services.call, &CallController::stateChanged, eng,
+            [eng, call = services.call, last = QString()]() mutable {
+                const QString state = call->state();
+                if (last == QLatin1String("completed") && state == QLatin1String("idle"))
+                    QMetaObject::invokeMethod(eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
+                last = state;
+            });
+    }
 
     const int code = QApplication::exec();
     engine.reset();

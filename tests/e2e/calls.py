@@ -1,0 +1,121 @@
+"""Calls placed through the window one after another, and what the process holds between them.
+
+    run.sandbox.admin("calls/script", ANSWER_AT_ONCE)
+    place_call(run, ui, "9812345679", hear="Hello")   # dial, answered, heard, End call, Done
+    process_counts(run.app.pid)                       # {"threads": n, "fds": n}
+    live_items(run, 1)                                # the window's items after the 1st wrap-up
+"""
+import os
+import re
+
+import drive
+
+# Every call created after this is answered as soon as it is asked about.
+ANSWER_AT_ONCE = {"call_id": "*", "statuses": [{"status": "in-progress", "after_ms": 0}]}
+# The app's own line (ORVIX_DEBUG) each time a call's wrap-up ends.
+LIVE_ITEMS = re.compile(r"\[diag\] live items (\d+) objects (\d+)")
+
+
+def place_call(run, ui, number, hear=None):
+    """Dials number, waits for the answer (and for a label `hear` on screen when given), hangs
+    up and files the call with Done."""
+    dial(run, ui, number, hear)
+    hang_up_and_file(ui)
+
+
+def dial(run, ui, number, hear=None):
+    """From the dialer page to the answered call: the number typed over the last one, Call, then
+    End call on screen (with the label `hear` when given). Checks the number the call went to."""
+    before = len(run.sandbox.operations("MakeDirectCall"))
+    field = first(ui, "the number field", ("text", "Number to call"))[0]
+    ui.click(field)
+    ui.key("ctrl+a")  # the last call's number is still in the field
+    ui.type(number)
+    ui.click(first(ui, "the Call button to be enabled",
+                   ("push button", lambda n, node: n == "Call" and node.enabled))[0])
+    made = drive.poll(lambda: run.sandbox.operations("MakeDirectCall")[before:],
+                      what="the call to be created")
+    if [v["number"] for v in made] != ["+91" + number]:
+        raise drive.DriveError("called %s, not +91%s" % (made, number))
+    specs = [("push button", "End call")] + ([("label", hear)] if hear is not None else [])
+    first(ui, "the answered call", *specs, timeout=20)
+
+
+def hang_up_and_file(ui):
+    """End call, then Done in the wrap-up, back on the dialer page."""
+    ui.click(first(ui, "End call", ("push button", "End call"))[0])
+    # A wrap-up with a suggestion is taller than the window: Done may be below the fold.
+    def done_in_view():
+        done, frame = find(ui, ("push button", "Done"), ("frame", None))
+        if not done or not frame:
+            return None
+        r, f = ui.place(done[0]), frame[0].rect
+        if r is not None and r.y >= f.y and r.y + r.height <= f.y + f.height:
+            return done[0]
+        ui.xdotool("mousemove", "--sync", f.x + f.width // 2, f.y + f.height // 2, "click", "5")
+        return None
+    ui.click(drive.poll(done_in_view, what="Done in view", interval=0.2))
+    drive.poll(lambda: (lambda done, call: not done and call)(
+        *find(ui, ("push button", "Done"), ("push button", "Call"))),
+        what="the dialer page back, the wrap-up gone")
+
+
+def find(ui, *specs):
+    """One pass over the window's showing nodes: for each (role, name) the matching nodes, name
+    being the exact name (or text) or a test of (label, node). Reads a node in full only when
+    its role matches, which keeps a pass short while the window is busy drawing a call."""
+    from gi.repository import GLib  # late, as in drive: ui binds to the run's bus on import
+    from ui import Atspi, Node
+    found = [[] for _ in specs]
+    app = ui._application()
+    if app is None:
+        return found
+    stack = [app]
+    while stack:
+        acc = stack.pop()
+        try:
+            if acc is not app and not acc.get_state_set().contains(Atspi.StateType.SHOWING):
+                continue
+            role = acc.get_role_name() or ""
+            wanted = [i for i, (r, _) in enumerate(specs) if r == role]
+            if wanted:
+                node = Node(acc)
+                for i in wanted:
+                    name = specs[i][1]
+                    if name is None or (name(node.label(), node) if callable(name)
+                                        else node.matches(role, name)):
+                        found[i].append(node)
+            children = [acc.get_child_at_index(k) for k in range(acc.get_child_count())]
+            stack.extend(reversed(children))
+        except GLib.Error:
+            continue  # gone while we looked
+    return found
+
+
+def first(ui, what, *specs, timeout=drive.DEFAULT_TIMEOUT):
+    """The first node of each spec, once one pass finds them all."""
+    found = drive.poll(lambda: (lambda f: f if all(f) else None)(find(ui, *specs)), timeout,
+                       what, interval=0.1)
+    return [nodes[0] for nodes in found]
+
+
+def process_counts(pid):
+    """The process's threads and open file descriptors."""
+    return {"threads": len(os.listdir("/proc/%d/task" % pid)),
+            "fds": len(os.listdir("/proc/%d/fd" % pid))}
+
+
+def live_items(run, calls):
+    """(items, objects) the app logged when the wrap-up of call number `calls` ended."""
+    path = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
+
+    def logged():
+        found = []
+        for name in (path + ".3", path + ".2", path + ".1", path):  # oldest first, as rotated
+            if os.path.exists(name):
+                with open(name, errors="replace") as f:
+                    found += LIVE_ITEMS.findall(f.read())
+        return found if len(found) >= calls else None
+    found = drive.poll(logged, what="the app's live-items line after call %d" % calls)
+    items, objects = found[calls - 1]
+    return int(items), int(objects)
