@@ -252,13 +252,21 @@ FocusScope {
         Flickable {
             id: bodyFlick
             objectName: "bodyFlick"
-            readonly property bool overflow: bodyFlick.contentHeight > bodyFlick.height
+            // Settled after the column's layout pass, not inside it: the narrower column reflows
+            // the tiles, and a reflow inside the pass is more than Qt Quick Layouts allow, which
+            // leaves the zones drawn over each other.
+            property bool overflow: false
+            function settleOverflow() {
+                bodyFlick.overflow = bodyFlick.contentHeight > bodyFlick.height
+            }
 
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             contentWidth: bodyFlick.width
             contentHeight: bodyCol.implicitHeight
+            onContentHeightChanged: Qt.callLater(bodyFlick.settleOverflow) // qmllint disable
+            onHeightChanged: Qt.callLater(bodyFlick.settleOverflow) // qmllint disable
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VScrollBar {}
@@ -270,11 +278,13 @@ FocusScope {
 
                 ConfirmZone {
                     id: confirmZone
+                    objectName: "confirmZone"
                     panel: root
                     model: root.confirmModel
                 }
                 NeedsYouZone {
                     id: openZone
+                    objectName: "openZone"
                     panel: root
                     model: root.openModel
                 }

@@ -96,6 +96,7 @@ Rectangle {
             if (!c.visible)
                 continue
             ++shown
+            sum += c.Layout.topMargin + c.Layout.bottomMargin
             if (c.objectName === "panelRow") {
                 sum += 120
                 continue

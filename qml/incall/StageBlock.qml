@@ -92,6 +92,12 @@ Column {
                 objectName: "itemRow"
                 width: parent.width
                 height: rowLayout.implicitHeight
+                // Ticked when covered; pressing it toggles, as a tap does.
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: String(row.item.label || "")
+                Accessible.checkable: true
+                Accessible.checked: row.covered
+                Accessible.onPressAction: call.assist.toggleItem(String(row.item.id || ""))
 
                 MouseArea {
                     anchors.fill: parent

@@ -20,6 +20,10 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 28
     radius: Theme.radiusLg
+    // Read as one figure: the caption with its value, the sub-line as its description.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.label + ": " + root.value
+    Accessible.description: root.sub
     color: Theme.surface
     border.width: 1
     border.color: Theme.border

@@ -377,6 +377,11 @@ Item {
             const after = all(one(p, "stageInPlay"), "itemRow")
             verify(after[0] === rows[0] && after[1] === rows[1])
             verify(findChild(after[0], "itemLabel").font.strikeout)
+            // A screen reader hears each item by its label, ticked once covered.
+            compare(after.map(r => [r.Accessible.name, r.Accessible.checked]),
+                    [["Budget", true], ["Timeline", false]])
+            after[1].Accessible.pressAction()
+            compare(logNames(), ["toggleItem(i4)"])
             compare(one(p, "nextText").text, "Next: Timeline")
         }
 

@@ -553,6 +553,33 @@ Item {
             verify(!top.visible && !bottom.visible)
         }
 
+        // The agent's fields arrive after the board is up, then a heard value whose Confirm zone
+        // tips the board into scrolling: the zones stay stacked at the column's full width
+        // instead of being drawn over each other.
+        function test_zonesStackWhenTheBoardStartsScrolling() {
+            call.dataFields = []
+            const p = make()
+            p.width = 608
+            p.height = 500
+            waitForRendering(p)
+            call.dataFields = [
+                { key: "tenure", type: "number", description: "Renewal tenure in months", value: "" },
+                { key: "income", type: "number", description: "Current net monthly income in INR", value: "" },
+                { key: "employment", type: "string", description: "Salaried, self-employed or business owner", value: "" },
+                { key: "callback_time", type: "string", description: "When the customer wants a call", value: "" }]
+            const flick = find(p, "bodyFlick")
+            waitForRendering(p)
+            verify(!flick.overflow, "the open fields alone fit")
+            setValue("income", "120000", true)
+            tryVerify(() => flick.overflow, 2000, "the Confirm zone makes the board scroll")
+            waitForRendering(p)
+            const confirm = find(p, "confirmZone")
+            const open = find(p, "openZone")
+            verify(confirm.visible && open.visible)
+            compare(confirm.width, open.width)
+            verify(confirm.y + confirm.height <= open.y, "Confirm runs into Needs you")
+        }
+
         function test_flash() {
             const p = make()
             call.fieldAutoFilled("city")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Layouts
 import QtTest
 import OrvixDialer
 
@@ -285,9 +286,12 @@ Item {
             const bar = findChild(v, "wrapupBar")
             verify(bar.visible)
             verify(flick.interactive)
-            verify(bar.mapToItem(flick.contentItem, 0, bar.height).y <= flick.contentHeight + 0.5)
+            // Its margin below counts: without it the bar sits flush against the clip edge.
+            const below = bar.height + bar.Layout.bottomMargin
+            verify(bar.Layout.bottomMargin > 0)
+            verify(bar.mapToItem(flick.contentItem, 0, below).y <= flick.contentHeight + 0.5)
             flick.contentY = flick.contentHeight - flick.height
-            verify(bar.mapToItem(flick, 0, bar.height).y <= flick.height + 0.5)
+            verify(bar.mapToItem(flick, 0, below).y <= flick.height + 0.5)
             // A window tall enough needs no scrolling.
             v.height = 1400
             tryCompare(flick, "interactive", false)

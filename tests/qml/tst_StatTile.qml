@@ -45,6 +45,8 @@ Item {
                 t.value = data.value
             compare(child(t, "value").text, data.shown)
             compare(child(t, "value").textFormat, Text.PlainText)
+            // A screen reader gets the caption and the figure together.
+            compare(t.Accessible.name, "TOTAL CALLS: " + data.shown)
         }
 
         function test_subLine() {
