@@ -52,7 +52,7 @@ def hang_up_and_file(ui):
         r, f = ui.place(done[0]), frame[0].rect
         if r is not None and r.y >= f.y and r.y + r.height <= f.y + f.height:
             return done[0]
-        ui.xdotool("mousemove", "--sync", f.x + f.width // 2, f.y + f.height // 2, "click", "5")
+        ui.wheel(f.x + f.width // 2, f.y + f.height // 2)
         return None
     ui.click(drive.poll(done_in_view, what="Done in view", interval=0.2))
     drive.poll(lambda: (lambda done, call: not done and call)(

@@ -1,4 +1,5 @@
 """The application's window as the accessibility tree shows it, used with real X input."""
+import functools
 import subprocess
 import warnings
 
@@ -18,21 +19,45 @@ def start_registry():
 
 
 class Node:
-    """One accessible object, read once (role, name, text, where it is on screen)."""
+    """One accessible object. Its states are read at once (the walk needs them); its name, text
+    and place on screen only when asked, once: each read is a round trip over the bus, and a
+    call page holds hundreds of nodes."""
 
     def __init__(self, acc):
         self.acc = acc
-        self.role = acc.get_role_name() or ""
-        self.name = acc.get_name() or ""
         states = acc.get_state_set()
         self.showing = states.contains(Atspi.StateType.SHOWING)
         self.focused = states.contains(Atspi.StateType.FOCUSED)
         self.enabled = states.contains(Atspi.StateType.ENABLED)
         self.checked = states.contains(Atspi.StateType.CHECKED)
-        text = acc.get_text_iface()
-        self.text = Atspi.Text.get_text(text, 0, -1) if text else ""
-        comp = acc.get_component_iface()
-        self.rect = comp.get_extents(Atspi.CoordType.SCREEN) if comp else None
+
+    def _read(self, get, gone):
+        try:
+            return get()
+        except gi.repository.GLib.Error:
+            return gone  # the object went while we looked
+
+    @functools.cached_property
+    def role(self):
+        return self._read(lambda: self.acc.get_role_name() or "", "")
+
+    @functools.cached_property
+    def name(self):
+        return self._read(lambda: self.acc.get_name() or "", "")
+
+    @functools.cached_property
+    def text(self):
+        def get():
+            text = self.acc.get_text_iface()
+            return Atspi.Text.get_text(text, 0, -1) if text else ""
+        return self._read(get, "")
+
+    @functools.cached_property
+    def rect(self):
+        def get():
+            comp = self.acc.get_component_iface()
+            return comp.get_extents(Atspi.CoordType.SCREEN) if comp else None
+        return self._read(get, None)
 
     def label(self):
         return self.name or self.text
@@ -169,20 +194,28 @@ class Ui:
                  "the focus to move from %r" % now)
         raise DriveError("Tab never reaches %s %r" % (role, name))
 
-    def scroll_into_view(self, find, timeout=DEFAULT_TIMEOUT):
+    def scroll_into_view(self, find, timeout=DEFAULT_TIMEOUT, margin=0, up=False):
         """Wheels the page under the pointer down until find() gives a node wholly inside the
-        window (pages taller than the window scroll as a whole)."""
+        window (pages taller than the window scroll as a whole). margin: how far inside the
+        window's top and bottom edges it must be, for pages whose scroll area stops short of
+        them (a node in that strip is clipped, not clickable). up: wheels up instead."""
         frame = self.wait_for("frame").rect
 
         def inside():
             node = next(iter(find()), None)
             r = node and self.place(node)
-            if r is not None and r.y >= frame.y and r.y + r.height <= frame.y + frame.height:
+            if r is not None and r.y >= frame.y + margin \
+                    and r.y + r.height <= frame.y + frame.height - margin:
                 return node
-            self.xdotool("mousemove", "--sync", frame.x + frame.width // 2,
-                         frame.y + frame.height // 2, "click", "5")
+            # A few notches a look: one look at a call page's tree takes a while, and the
+            # node, once in, stays in for several notches.
+            self.wheel(frame.x + frame.width // 2, frame.y + frame.height // 2, 3, up)
             return None
         return poll(inside, timeout, "a node to scroll into view", interval=0.2)
+
+    def wheel(self, x, y, notches=1, up=False):
+        """Notches of the mouse wheel over (x, y), down (or up)."""
+        self.xdotool("mousemove", "--sync", x, y, "click", "--repeat", notches, "4" if up else "5")
 
     def resize_window(self, width, height):
         """Sizes the application's top-level window, as an agent dragging its corner would."""
