@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The dial-pad column: empty, typed, a masked number written by a call-back, the brief loading,
-// filled and with promises, the Call button disabled, enabled and hovered; at the widths the
+// filled and with promises, the Call button disabled, enabled and hovered, a call the backend
+// could not create; at the widths the
 // column gets in the tiny, compact, medium and wide layouts.
 Item {
     id: page
@@ -133,6 +134,11 @@ Item {
         State {
             name: "call-hover"
             PropertyChanges { target: page; prefill: "9876543210"; hoverCall: true }
+        },
+        State {
+            name: "call-not-created"
+            PropertyChanges { target: page; prefill: "9876543210" }
+            PropertyChanges { target: call; errorMessage: "Connection closed" }
         }
     ]
 }

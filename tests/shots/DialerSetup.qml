@@ -2,7 +2,7 @@
 import QtQuick
 import OrvixDialer
 
-// The dialer's call setup column: calling numbers loading, empty, filled and masked; manual and
+// The dialer's call setup column: calling numbers loading, empty, failed, filled and masked; manual and
 // agent mode; noise cancellation on, off and locked; the layouts' spacing, statistics only wide.
 Item {
     id: root
@@ -60,12 +60,22 @@ Item {
             PropertyChanges { target: dialer; tokens: [] }
             PropertyChanges { target: screen; tokenId: "" }
         },
+        State {
+            name: "tokensFailed"
+            PropertyChanges { target: dialer; tokens: []; tokensError: "Connection closed" }
+            PropertyChanges { target: screen; tokenId: "" }
+        },
         State { name: "masked"; PropertyChanges { target: dialerPerms; masked: true } },
         State {
             name: "agent"
             PropertyChanges { target: screen; agentMode: "agent"; agentId: "a1"; agentName: "Asha — collections follow-up with a long name" }
         },
         State { name: "agentNone"; PropertyChanges { target: screen; agentMode: "agent" } },
+        State {
+            name: "agentsFailed"
+            PropertyChanges { target: screen; agentMode: "agent" }
+            PropertyChanges { target: dialer; agents: []; agentsError: "The server did not answer in time." }
+        },
         State { name: "agentsLoading"; PropertyChanges { target: screen; agentMode: "agent" } PropertyChanges { target: dialer; loadingAgents: true } },
         State { name: "noiseOff"; PropertyChanges { target: call; noiseCancellation: false; noiseCancellationActive: false } },
         State {
