@@ -119,3 +119,25 @@ def live_items(run, calls):
     found = drive.poll(logged, what="the app's live-items line after call %d" % calls)
     items, objects = found[calls - 1]
     return int(items), int(objects)
+
+
+def pick_agent(ui, search):
+    """Call mode "AI Agent", then the one agent whose name matches search."""
+    # The call-mode card sits below the fold of the dialer page.
+    ui.scroll_into_view(lambda: ui.find("push button", "AI Agent"))
+    ui.click(ui.wait_for("push button", "AI Agent"))
+    # The picker's trigger is named by the agent it shows.
+    ui.click(ui.wait_for("push button", lambda n: n.startswith("AI agent: ")))
+    ui.click(ui.wait_for("text", "Search agents"))
+    ui.type(search)
+    # "All Agents" (manual) heads the list whatever the search.
+    ui.click(drive.poll(lambda: (lambda rows: rows[1] if len(rows) == 2 else None)(
+        ui.find("list item")), what="one agent left besides All Agents"))
+    ui.wait_gone("list item")
+
+
+def set_presence(ui, now, then):
+    """From presence `now` to `then` through the header's pill."""
+    ui.click(ui.wait_for("push button", "Presence: " + now))
+    ui.click(ui.wait_for("radio button", then))
+    ui.wait_for("push button", "Presence: " + then)

@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calls  # noqa: E402
 import drive  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
@@ -80,7 +81,7 @@ class DayTest(unittest.TestCase):
             counted = self.step("calls counted", self.total_calls)
             ui.click(ui.wait_for("push button", "Dialer"))
             self.step("calling number", self.pick_calling_number)
-            self.step("AI agent", self.pick_agent)
+            self.step("AI agent", calls.pick_agent, ui, AGENT_SEARCH)
             call_id = self.step("dial", self.dial)
             self.step("talk", self.talk)
             self.step("hold", self.hold_and_resume, call_id)
@@ -101,8 +102,8 @@ class DayTest(unittest.TestCase):
     # -- the steps -------------------------------------------------------------------------------
 
     def go_available(self):
-        ui, run = self.ui, self.run_
-        self.set_presence("Away", "Available")
+        run = self.run_
+        calls.set_presence(self.ui, "Away", "Available")
         # Both the account's flag and the routing service's readiness for this device.
         drive.poll(lambda: [v["is_available"] for v in
                             run.sandbox.operations("RbacSetMyAvailability")] == [True],
@@ -141,21 +142,6 @@ class DayTest(unittest.TestCase):
         ui.type(FROM_SEARCH)
         ui.click(drive.poll(lambda: only(ui.find("list item")), what="one calling number left"))
         ui.wait_gone("text", "Search from number")
-
-    def pick_agent(self):
-        ui = self.ui
-        # The call-mode card sits below the fold of the dialer page.
-        ui.scroll_into_view(lambda: ui.find("push button", "AI Agent"))
-        ui.click(ui.wait_for("push button", "AI Agent"))
-        # The picker's trigger is named by the agent it shows.
-        ui.click(ui.wait_for("push button", lambda n: n.startswith("AI agent: ")))
-        search = ui.wait_for("text", "Search agents")
-        ui.click(search)
-        ui.type(AGENT_SEARCH)
-        # "All Agents" (manual) heads the list whatever the search.
-        ui.click(drive.poll(lambda: (lambda rows: rows[1] if len(rows) == 2 else None)(
-            ui.find("list item")), what="one agent left besides All Agents"))
-        ui.wait_gone("list item")
 
     def dial(self):
         ui, run = self.ui, self.run_
@@ -274,17 +260,11 @@ class DayTest(unittest.TestCase):
     def counted_once_more(self, before):
         self.assertEqual(self.total_calls(), before + 1)
 
-    def set_presence(self, now, then):
-        ui = self.ui
-        ui.click(ui.wait_for("push button", "Presence: " + now))
-        ui.click(ui.wait_for("radio button", then))
-        ui.wait_for("push button", "Presence: " + then)
-
     def inbound(self):
         ui, run = self.ui, self.run_
         ui.click(ui.wait_for("push button", "Dialer"))
         if MEDIA != "line":
-            self.set_presence("Available", "Away")
+            calls.set_presence(self.ui, "Available", "Away")
         ring = run.sandbox.admin("incoming/ring", {"caller": INBOUND_CALLER})
         self.assertTrue(ring["delivered"], "no stream got the ring")
         self.inbound_id = ring["call_id"]
@@ -319,7 +299,7 @@ class DayTest(unittest.TestCase):
     def missed(self):
         ui, run = self.ui, self.run_
         if MEDIA == "line":
-            self.set_presence("Available", "Away")
+            calls.set_presence(self.ui, "Available", "Away")
         ring = run.sandbox.admin("incoming/ring", {"caller": MISSED_CALLER})
         ui.wait_for("dialog", "Incoming call", timeout=20)
         # The caller gives up before anyone answers.

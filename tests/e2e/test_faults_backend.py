@@ -14,6 +14,7 @@ import unittest
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calls  # noqa: E402
 import drive  # noqa: E402
 from test_signin import skip_tour  # noqa: E402
 
@@ -83,15 +84,7 @@ class BackendFaultsTest(unittest.TestCase):
         ui.wait_gone("alert", lambda n: n.startswith("Couldn't load your"))
         drive.poll(lambda: [b for b in ui.find("combo box") if b.name.startswith("+91")],
                    what="the calling numbers")
-        ui.scroll_into_view(lambda: ui.find("push button", "AI Agent"))
-        ui.click(ui.wait_for("push button", "AI Agent"))
-        ui.click(ui.wait_for("push button", lambda n: n.startswith("AI agent: ")))
-        ui.click(ui.wait_for("text", "Search agents"))
-        ui.type(AGENT_SEARCH)
-        # "All Agents" (manual) heads the list whatever the search.
-        ui.click(drive.poll(lambda: (lambda rows: rows[1] if len(rows) == 2 else None)(
-            ui.find("list item")), what="the AI agent besides All Agents"))
-        ui.wait_gone("list item")
+        calls.pick_agent(ui, AGENT_SEARCH)
 
     def history_that_failed_to_load(self):
         ui = self.ui

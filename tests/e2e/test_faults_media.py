@@ -15,6 +15,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calls  # noqa: E402
 import drive  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
@@ -49,7 +50,7 @@ class MediaFaultsTest(unittest.TestCase):
             ui = self.ui = run.start_app(MEDIA_ENV[MEDIA])
             sign_in(run, ui)
             ui.resize_window(1100, 1000)
-            self.pick_agent()
+            calls.pick_agent(self.ui, AGENT_SEARCH)
             if MEDIA == "line":
                 self.go_available()
 
@@ -167,22 +168,8 @@ class MediaFaultsTest(unittest.TestCase):
 
     # -- the call's steps ---------------------------------------------------------------------
 
-    def pick_agent(self):
-        ui = self.ui
-        ui.scroll_into_view(lambda: ui.find("push button", "AI Agent"))
-        ui.click(ui.wait_for("push button", "AI Agent"))
-        ui.click(ui.wait_for("push button", lambda n: n.startswith("AI agent: ")))
-        ui.click(ui.wait_for("text", "Search agents"))
-        ui.type(AGENT_SEARCH)
-        ui.click(drive.poll(lambda: (lambda rows: rows[1] if len(rows) == 2 else None)(
-            ui.find("list item")), what="one agent left besides All Agents"))
-        ui.wait_gone("list item")
-
     def go_available(self):
-        ui = self.ui
-        ui.click(ui.wait_for("push button", "Presence: Away"))
-        ui.click(ui.wait_for("radio button", "Available"))
-        ui.wait_for("push button", "Presence: Available")
+        calls.set_presence(self.ui, "Away", "Available")
         self.line_up()
 
     def line_up(self):
