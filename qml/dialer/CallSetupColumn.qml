@@ -94,6 +94,10 @@ ColumnLayout {
 
     // Why a list could not be loaded, read out when it appears; the header's Reload tries again.
     component LoadFailure: Text {
+        // The reason comes from the network or the backend: shown as it is, numbers masked.
+        property string reason: ""
+        readonly property string shownReason: dialerPerms.masked ? dialerPerms.maskPhone(reason) : reason
+        textFormat: Text.PlainText
         color: root.lockedRed(1)
         font.family: Theme.fontUi
         font.pixelSize: 11
@@ -131,9 +135,9 @@ ColumnLayout {
             }
             LoadFailure {
                 objectName: "tokensError"
-                visible: dialer.tokensError !== ""
-                text: qsTr("Couldn't load your calling numbers (%1). Reload to try again.")
-                          .arg(dialer.tokensError)
+                reason: dialer.tokensError
+                visible: reason !== ""
+                text: qsTr("Couldn't load your calling numbers (%1). Reload to try again.").arg(shownReason)
             }
         }
     }
@@ -216,8 +220,9 @@ ColumnLayout {
             }
             LoadFailure {
                 objectName: "agentsError"
-                visible: dialer.agentsError !== ""
-                text: qsTr("Couldn't load your AI agents (%1). Reload to try again.").arg(dialer.agentsError)
+                reason: dialer.agentsError
+                visible: reason !== ""
+                text: qsTr("Couldn't load your AI agents (%1). Reload to try again.").arg(shownReason)
             }
             Text {
                 objectName: "agentHint"

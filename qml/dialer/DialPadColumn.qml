@@ -93,8 +93,11 @@ Item {
             objectName: "createCallError"
             readonly property string reason: call.state === "idle" && call.endReason === ""
                                              ? call.errorMessage : ""
+            // The backend's reason may quote the number called: masked like every number.
             visible: reason !== ""
-            text: qsTr("Couldn't start the call (%1). Try again.").arg(reason)
+            text: qsTr("Couldn't start the call (%1). Try again.")
+                      .arg(dialerPerms.masked ? dialerPerms.maskPhone(reason) : reason)
+            textFormat: Text.PlainText
             color: Theme.red
             font.family: Theme.fontUi
             font.pixelSize: 12

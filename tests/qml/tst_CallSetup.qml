@@ -109,6 +109,32 @@ Item {
             compare(findChild(c, "boxText").text, data.want)
         }
 
+        // A list that failed to load says why, as plain text with any number masked, and goes
+        // once a load starts again.
+        function test_loadFailure_data() {
+            return [
+                { tag: "numbers", name: "tokensError", prop: "tokensError", masked: false,
+                  error: "<i>HTTP 502</i>", has: "<i>HTTP 502</i>" },
+                { tag: "agents, masked", name: "agentsError", prop: "agentsError", masked: true,
+                  error: "no agents for +919876543210", lacks: "9876543210" },
+            ]
+        }
+        function test_loadFailure(data) {
+            dialerPerms.masked = data.masked
+            screen.agentMode = "agent"
+            dialer[data.prop] = data.error
+            const c = make()
+            const t = findChild(c, data.name)
+            verify(t.visible)
+            compare(t.textFormat, Text.PlainText)
+            if (data.has)
+                verify(t.text.indexOf(data.has) >= 0, t.text)
+            if (data.lacks)
+                verify(t.text.indexOf(data.lacks) < 0, t.text)
+            dialer[data.prop] = ""
+            verify(!t.visible)
+        }
+
         function test_mode_switch_data() {
             return [
                 { tag: "agent to manual", mode: "agent", id: "a1", name: "Asha", click: "segManual",

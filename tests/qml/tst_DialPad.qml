@@ -242,6 +242,40 @@ Item {
         }
 
         // In the tiniest layout the box shrinks; nothing passes the column; the Call button stays within 300.
+        // A call the backend could not create says why, as plain text, the number in it masked.
+        function test_createCallError_data() {
+            return [
+                { tag: "plain", state: "idle", endReason: "", masked: false,
+                  error: "Invalid number: <b>+919876543210</b>", shown: true, has: "<b>+919876543210</b>" },
+                { tag: "masked", state: "idle", endReason: "", masked: true,
+                  error: "Invalid number: +919876543210", shown: true, lacks: "9876543210" },
+                { tag: "a call that ran", state: "idle", endReason: "customer-ended", masked: false,
+                  error: "Connection closed", shown: false },
+                { tag: "during a call", state: "connecting", endReason: "", masked: false,
+                  error: "Connection closed", shown: false },
+            ]
+        }
+        function test_createCallError(data) {
+            dialerPerms.masked = data.masked
+            const s = make()
+            call.state = data.state
+            call.endReason = data.endReason
+            call.errorMessage = data.error
+            const t = find(s.pad, "createCallError")
+            verify(t)
+            compare(t.visible, data.shown)
+            if (data.shown) {
+                compare(t.textFormat, Text.PlainText)
+                if (data.has)
+                    verify(t.text.indexOf(data.has) >= 0, t.text)
+                if (data.lacks)
+                    verify(t.text.indexOf(data.lacks) < 0, t.text)
+            }
+            call.state = "idle"
+            call.endReason = ""
+            call.errorMessage = ""
+        }
+
         function test_layoutByMode_data() {
             return [
                 { tag: "wide", mode: 0, boxH: 64, font: 22, width: 540, callW: 300 },
