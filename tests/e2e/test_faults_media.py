@@ -66,13 +66,9 @@ class MediaFaultsTest(unittest.TestCase):
     def dropped_mid_call(self):
         """The media connection is cut under a live call; filing it, the backend fails the
         first save of the collected data."""
-        run = self.run_
         call_id = self.dial(1)
         self.answer(call_id)
-        if MEDIA == "ws":
-            self.assertEqual(run.sandbox.admin("bridge/ws/drop", {"call_id": call_id})["sessions"], 1)
-        else:
-            self.assertEqual(self.webrtc_update(call_id, {"close": True}), 1)
+        self.cut_bridge(call_id, "drop", {"close": True})
         self.ended(LOST)
         self.file(call_id, fail_board_save=True)
         self.filed_once(call_id, answered=True, stored=(
@@ -81,13 +77,9 @@ class MediaFaultsTest(unittest.TestCase):
 
     def vanished_mid_call(self):
         """The bridge goes silent and never closes: the client's silence watchdog ends it."""
-        run = self.run_
         call_id = self.dial(2)
         self.answer(call_id)
-        if MEDIA == "ws":
-            self.assertEqual(run.sandbox.admin("bridge/ws/vanish", {"call_id": call_id})["sessions"], 1)
-        else:
-            self.assertEqual(self.webrtc_update(call_id, {"vanish": True}), 1)
+        self.cut_bridge(call_id, "vanish", {"vanish": True})
         self.ended(LOST, timeout=20)
         self.file(call_id)
         self.filed_once(call_id, answered=True, stored=(INCOME, DEFAULT))
@@ -103,10 +95,7 @@ class MediaFaultsTest(unittest.TestCase):
             ui.wait_for("dialog", "Incoming call", timeout=20)
             ui.click(ui.wait_for("push button", "Accept"))
         ui.wait_for("push button", "End call", timeout=20)
-        if MEDIA == "ws":
-            self.assertEqual(run.sandbox.admin("bridge/ws/drop", {"call_id": call_id})["sessions"], 1)
-        else:
-            self.assertEqual(self.webrtc_update(call_id, {"close": True}, kinds=("call", "line")), 1)
+        self.cut_bridge(call_id, "drop", {"close": True}, kinds=("call", "line"))
         self.ended(LOST)
         self.file(call_id)
         self.filed_once(call_id, answered=True)
@@ -269,6 +258,15 @@ class MediaFaultsTest(unittest.TestCase):
 
     def ws_sessions(self, call_id):
         return self.run_.sandbox.admin("bridge/ws/sessions?call_id=" + call_id)["sessions"]
+
+    def cut_bridge(self, call_id, ws_admin, webrtc_change, kinds=("call",)):
+        """The bridge's side of the call's one live session, cut on the run's carrier: a media
+        WebSocket admin ("drop", "vanish"), or a change to its WebRTC sessions of those kinds."""
+        if MEDIA == "ws":
+            cut = self.run_.sandbox.admin("bridge/ws/" + ws_admin, {"call_id": call_id})["sessions"]
+        else:
+            cut = self.webrtc_update(call_id, webrtc_change, kinds)
+        self.assertEqual(cut, 1)
 
     def webrtc_update(self, call_id, change, kinds=("call",)):
         sessions = [s for s in self.run_.sandbox.admin("bridge/sessions?call_id=" + call_id)
