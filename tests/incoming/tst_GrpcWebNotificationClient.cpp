@@ -312,7 +312,11 @@ private slots:
         QSignalSpy received(m_client.get(), &GrpcWebNotificationClient::notificationReceived);
         int waitMs = 800;
         if (inFlight == "AddConnection") {
-            sandbox().fault({ { "match", "/notification.NotificationService/AddConnection" }, { "delay_ms", 500 } });
+            // Long enough that a busy machine still sees the request before its answer; the
+            // wait after the stop outlasts it, so a late answer acted on would show.
+            const int delayMs = 2000;
+            waitMs = delayMs + 500;
+            sandbox().fault({ { "match", "/notification.NotificationService/AddConnection" }, { "delay_ms", delayMs } });
             client().connectStream(kClient, kDevice, "tok-1");
             QVERIFY(QTest::qWaitFor([] { return gatewayRequests("AddConnection") == 1; }, 5000));
         } else {
