@@ -33,9 +33,10 @@ class TestCallLifecycle : public CallCase
             return ringing();
         if (!inProgress())
             return false;
-        if (state == QLatin1String("in-progress"))
-            return true;
         const QString id = call().callId();
+        // The answer's report has arrived: what the operation sends is counted from there.
+        if (state == QLatin1String("in-progress"))
+            return QTest::qWaitFor([&] { return reportsFor(id).size() == 1; }, 5000);
         call().hangup();
         // The answer's and the closing report have both arrived.
         return call().state() == QLatin1String("completed")
