@@ -195,6 +195,22 @@ async def add_connection(request):
                         headers={"Content-Type": "application/grpc-web+proto", "grpc-status": "0"})
 
 
+async def _next_or_gone(request, queue):
+    """The stream's next item, or None once the client has closed the connection. This aiohttp
+    does not cancel a handler whose peer left, and a real gateway notices at once."""
+    getter = asyncio.ensure_future(queue.get())
+    try:
+        while True:
+            done, _ = await asyncio.wait({getter}, timeout=0.05)
+            if done:
+                return getter.result()
+            if request.transport is None or request.transport.is_closing():
+                return None
+    finally:
+        if not getter.done():
+            getter.cancel()
+
+
 async def stream_notifications(request):
     state = request.app["state"]
     gw = _gw(state)
@@ -219,7 +235,10 @@ async def stream_notifications(request):
     response = web.StreamResponse(status=200, headers={"Content-Type": "application/grpc-web+proto"})
     try:
         while True:
-            kind, arg = await stream.queue.get()
+            item = await _next_or_gone(request, stream.queue)
+            if item is None:
+                return response
+            kind, arg = item
             if kind == "header":
                 response.headers["grpc-status"] = str(arg[0])
                 if arg[1]:

@@ -161,6 +161,18 @@ class GatewayTest(ServerTestCase):
         await asyncio.sleep(0.4)
         self.assertEqual((await self.register())[0], "0")
 
+    async def test_a_client_that_goes_away_ends_its_stream_without_a_write(self):
+        cid = await self.connected()
+        reply = await self.open_stream(cid)
+        reply.cancel()
+        for _ in range(100):
+            if (await self.admin("grpc/connections"))["connections"][0]["streams"] == 0:
+                break
+            await asyncio.sleep(0.02)
+        self.assertEqual((await self.admin("grpc/connections"))["connections"][0]["streams"], 0)
+        self.assertEqual((await self.admin("grpc/notify", {"client_id": "c-1", "fields": {
+            "call_id": "late"}}))["sent"], 0)
+
     async def test_acknowledgement_404_for_an_unknown_or_dropped_connection(self):
         cid = await self.connected()
 
