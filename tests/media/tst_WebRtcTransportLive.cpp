@@ -331,6 +331,8 @@ private slots:
         QSignalSpy connected(&t, &WebRtcTransport::connected);
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-old"), {});
         QTRY_VERIFY(t.answerPending());
+        // Closed before the sandbox has read it, the old offer would leave the fault to the new one.
+        QTRY_COMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/webrtc/offer")).size(), 1);
         t.close();
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-new"), {});
         QVERIFY(connected.wait(kConnectMs));
