@@ -5,6 +5,7 @@
     process_counts(run.app.pid)                       # {"threads": n, "fds": n}
     live_items(run, 1)                                # the window's items after the 1st wrap-up
 """
+import collections
 import os
 import re
 
@@ -103,6 +104,18 @@ def process_counts(pid):
     """The process's threads and open file descriptors."""
     return {"threads": len(os.listdir("/proc/%d/task" % pid)),
             "fds": len(os.listdir("/proc/%d/fd" % pid))}
+
+
+def thread_names(pid):
+    """How many of the process's threads carry each name."""
+    names = collections.Counter()
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                names[f.read().strip()] += 1
+        except FileNotFoundError:  # ended while we looked
+            pass
+    return dict(names)
 
 
 def live_items(run, calls):

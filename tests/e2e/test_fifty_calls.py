@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
-from calls import ANSWER_AT_ONCE, live_items, place_call, process_counts  # noqa: E402
+from calls import ANSWER_AT_ONCE, live_items, place_call, process_counts, thread_names  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 CALLS = int(os.environ.get("ORVIX_E2E_CALLS", "50"))
@@ -35,10 +35,13 @@ BRIDGE_SCRIPT = {
                                  "delta": SUGGESTION, "is_final": True}},
     ],
 }
-# What the process may hold more at one reading than at another for reasons of its own: a pool
-# worker (Qt lets an idle one go after 30 s and starts one for the next job) with its event
-# descriptor, and a connection the network manager opened for a request and keeps alive a while.
-# Across 50 calls both counts wandered by one or two, and never upwards more than that.
+# What the process may hold more at one reading than at another for reasons of its own. Qt's
+# pool workers ("Thread (pooled)") come and go with the load (an idle one is let go after 30 s)
+# and each pool has a ceiling, so they are left out of the thread count; on a busy machine they
+# numbered two more at one reading than at another. Left in are one other thread and two
+# descriptors: a worker's event descriptor, and a connection the network manager opened for a
+# request and keeps alive a while.
+POOLED = "Thread (pooled)"
 THREAD_SLACK, FD_SLACK = 1, 2
 
 
@@ -56,12 +59,14 @@ class FiftyCallsTest(unittest.TestCase):
                 place_call(run, ui, "98123%05d" % n, hear=SUGGESTION)
                 if n in (5, WARM, CALLS):
                     items, objects = live_items(run, n)
-                    seen[n] = dict(process_counts(run.app.pid), items=items, objects=objects)
-                    print("after call %d: %s" % (n, seen[n]), file=sys.stderr)
+                    names = thread_names(run.app.pid)
+                    seen[n] = dict(process_counts(run.app.pid), items=items, objects=objects,
+                                   unpooled=sum(names.values()) - names.get(POOLED, 0))
+                    print("after call %d: %s %s" % (n, seen[n], names), file=sys.stderr)
             self.assertEqual(len(run.sandbox.operations("MakeDirectCall")), CALLS)
             warm, last = seen[WARM], seen[CALLS]
             # Growth is the fault; a worker or a connection let go is not.
-            self.assertLessEqual(last["threads"], warm["threads"] + THREAD_SLACK, seen)
+            self.assertLessEqual(last["unpooled"], warm["unpooled"] + THREAD_SLACK, seen)
             self.assertLessEqual(last["fds"], warm["fds"] + FD_SLACK, seen)
             self.assertEqual((last["items"], last["objects"]), (warm["items"], warm["objects"]),
                              seen)
