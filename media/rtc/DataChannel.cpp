@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "rtc/DataChannel.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #define GST_USE_UNSTABLE_API
@@ -18,6 +20,14 @@ DataChannel::DataChannel(_GstWebRTCDataChannel* channel, std::shared_ptr<impl::C
     g_signal_connect(m_channel, "on-close", G_CALLBACK(handleClose), this);
     g_signal_connect(m_channel, "on-message-string", G_CALLBACK(handleString), this);
     g_signal_connect(m_channel, "on-message-data", G_CALLBACK(handleData), this);
+    // A channel we open announces itself on its stream: a 12-byte header, the label and the
+    // protocol. A negotiated one sends nothing of its own.
+    gboolean negotiated = FALSE;
+    gchar* protocol = nullptr;
+    g_object_get(m_channel, "negotiated", &negotiated, "protocol", &protocol, nullptr);
+    if (!negotiated)
+        m_openingBytes = 12 + label().size() + (protocol ? std::string(protocol).size() : 0);
+    g_free(protocol);
 }
 
 DataChannel::~DataChannel()
@@ -61,6 +71,13 @@ bool DataChannel::isClosed() const
     return state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
 }
 
+int DataChannel::streamId() const
+{
+    gint id = -1;
+    g_object_get(m_channel, "id", &id, nullptr);
+    return id;
+}
+
 bool DataChannel::send(const std::string& text)
 {
     if (!isOpen())
@@ -71,6 +88,7 @@ bool DataChannel::send(const std::string& text)
         g_clear_error(&error);
         throw std::runtime_error(message);
     }
+    m_bytesSent += std::max<std::size_t>(std::strlen(text.c_str()), 1); // an empty one goes as one byte
     return true;
 }
 
@@ -87,6 +105,7 @@ bool DataChannel::send(const binary& data)
         g_clear_error(&error);
         throw std::runtime_error(message);
     }
+    m_bytesSent += std::max<std::size_t>(data.size(), 1);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +45,11 @@ public:
     // Used by the peer connection's teardown.
     void resetCallbacks();
     void detach();
+    /// The SCTP stream the channel runs on; -1 before one is assigned.
+    int streamId() const;
+    /// Bytes handed to the stack on this stream so far, the opening message included; the
+    /// teardown waits until the SCTP encoder has taken as many before it closes the channel.
+    std::uint64_t bytesHandedOver() const { return m_openingBytes + m_bytesSent.load(); }
 
 private:
     static void handleOpen(void* channel, void* self);
@@ -51,6 +58,8 @@ private:
     static void handleData(void* channel, void* bytes, void* self);
 
     _GstWebRTCDataChannel* m_channel;
+    std::uint64_t m_openingBytes = 0;
+    std::atomic<std::uint64_t> m_bytesSent { 0 }; // written by send, read by the teardown's thread
     impl::GatedCallback<> m_openCallback;
     impl::GatedCallback<> m_closedCallback;
     impl::GatedCallback<message_variant> m_messageCallback;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <memory>
@@ -77,6 +78,9 @@ private:
     void renameMids(GstSDPMessage* sdp) const;
     void installReceiveProbes();
     void sendCloseNotify();
+    GstElement* findSctpEncoder() const; // a new reference, or null
+    void handOverAndClose(
+        const std::vector<std::shared_ptr<DataChannel>>& channels, std::chrono::steady_clock::time_point deadline);
     void deliverRtp(GstBuffer* buffer);
     void checkSilence();
     void updateState();

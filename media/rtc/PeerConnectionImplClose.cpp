@@ -75,10 +75,12 @@ void PeerConnectionImpl::close()
     std::vector<std::shared_ptr<DataChannel>> flushing;
     for (const auto& channel : channels) {
         channel->resetCallbacks();
-        // Only an open channel can have messages in flight and a peer to tell.
+        // Only an open channel can have messages in flight and a peer to tell; the teardown
+        // closes it once they are out.
         if (channel->isOpen())
             flushing.push_back(channel);
-        channel->close();
+        else
+            channel->close();
     }
     {
         std::lock_guard lock(m_mutex);
@@ -151,6 +153,52 @@ void PeerConnectionImpl::sendCloseNotify()
     }
 }
 
+GstElement* PeerConnectionImpl::findSctpEncoder() const
+{
+    GstElement* found = nullptr;
+    if (!m_webrtc)
+        return found;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_webrtc));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "sctpenc") == 0)
+            found = GST_ELEMENT(gst_object_ref(element));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+void PeerConnectionImpl::handOverAndClose(
+    const std::vector<std::shared_ptr<DataChannel>>& channels, std::chrono::steady_clock::time_point deadline)
+{
+    // webrtcbin counts a message as sent once it leaves the channel's queue, but it reaches the
+    // SCTP stack a moment later, and closing the stream in between drops it. So the channel
+    // closes only once the encoder has taken every byte handed to it.
+    GstElement* encoder = findSctpEncoder();
+    for (const auto& channel : channels) {
+        const int stream = channel->streamId();
+        const std::uint64_t expected = channel->bytesHandedOver();
+        guint64 taken = 0;
+        while (encoder && stream >= 0 && std::chrono::steady_clock::now() < deadline) {
+            g_signal_emit_by_name(encoder, "bytes-sent", guint(stream), &taken);
+            if (taken >= expected)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (encoder && stream >= 0 && taken < expected)
+            layerLog(LogLevel::Warning,
+                "data channel stream " + std::to_string(stream) + ": " + std::to_string(taken) + " of "
+                    + std::to_string(expected) + " bytes reached SCTP before the close");
+        channel->close();
+    }
+    if (encoder)
+        gst_object_unref(encoder);
+}
+
 void PeerConnectionImpl::teardown()
 {
     std::vector<std::shared_ptr<DataChannel>> channels;
@@ -161,6 +209,7 @@ void PeerConnectionImpl::teardown()
         flushing = std::move(m_flushing);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushWaitMs);
+    handOverAndClose(flushing, deadline);
     const auto allClosed = [&] {
         for (const auto& channel : flushing) {
             if (!channel->isClosed())
@@ -170,6 +219,10 @@ void PeerConnectionImpl::teardown()
     };
     while (!allClosed() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!allClosed())
+        layerLog(LogLevel::Warning,
+            "a data channel is still closing after " + std::to_string(kFlushWaitMs)
+                + " ms; its last messages may not have gone out");
     sendCloseNotify();
 
     if (m_pipeline) {
