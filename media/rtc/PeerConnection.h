@@ -26,9 +26,10 @@ class PeerConnectionImpl;
 ///
 /// Callbacks arrive on GStreamer threads (see Global.h). Nothing here waits for webrtcbin: the
 /// answer is applied asynchronously and close() returns at once (after at most a short wait for
-/// a callback in flight); the pipeline is shut down on the layer's worker thread, after the data
-/// channels had up to 300 ms to flush their last messages and their closing handshake, and with
-/// DTLS's close_notify sent, so the peer learns at once that the session is over.
+/// a callback in flight); the pipeline is shut down on the layer's worker thread. There, each
+/// open data channel is closed once its last messages have reached the SCTP stack, and the
+/// channels get up to 1 s in all for that and their closing handshake; then DTLS's close_notify
+/// is sent, so the peer learns at once that the session is over.
 class PeerConnection
 {
 public:
