@@ -78,7 +78,6 @@ private:
     void renameMids(GstSDPMessage* sdp) const;
     void installReceiveProbes();
     void sendCloseNotify();
-    GstElement* findSctpEncoder() const; // a new reference, or null
     void handOverAndClose(
         const std::vector<std::shared_ptr<DataChannel>>& channels, std::chrono::steady_clock::time_point deadline);
     void deliverRtp(GstBuffer* buffer);

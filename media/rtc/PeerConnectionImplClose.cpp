@@ -26,6 +26,24 @@ constexpr guint8 kDtlsAlert = 21; // record content type
 // webrtcbin starts its SCTP elements (kept out of the bin's state changes until DTLS is up) on its
 // own thread; when that races with stopping the pipeline they stay running, and the final unref
 // then waits forever for their streaming threads. Everything is brought down one by one.
+// The elements inside bin, at any depth, that factory made; each is a new reference.
+std::vector<GstElement*> elementsMadeBy(GstBin* bin, const char* factoryName)
+{
+    std::vector<GstElement*> found;
+    GstIterator* it = gst_bin_iterate_recurse(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), factoryName) == 0)
+            found.push_back(GST_ELEMENT(gst_object_ref(element)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 void stopStragglers(GstBin* bin)
 {
     GstIterator* it = gst_bin_iterate_recurse(bin);
@@ -108,21 +126,14 @@ void PeerConnectionImpl::sendCloseNotify()
     if (!m_webrtc)
         return;
     std::vector<GstElement*> encoders;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_webrtc));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
+    for (GstElement* encoder : elementsMadeBy(GST_BIN(m_webrtc), "dtlsenc")) {
         gint state = 0;
-        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "dtlsenc") == 0) {
-            g_object_get(element, "connection-state", &state, nullptr);
-            if (state == kDtlsConnected)
-                encoders.push_back(GST_ELEMENT(gst_object_ref(element)));
-        }
-        g_value_reset(&item);
+        g_object_get(encoder, "connection-state", &state, nullptr);
+        if (state == kDtlsConnected)
+            encoders.push_back(encoder);
+        else
+            gst_object_unref(encoder);
     }
-    g_value_unset(&item);
-    gst_iterator_free(it);
 
     std::atomic<int> alerts { 0 };
     std::vector<std::pair<GstPad*, gulong>> probes;
@@ -153,32 +164,16 @@ void PeerConnectionImpl::sendCloseNotify()
     }
 }
 
-GstElement* PeerConnectionImpl::findSctpEncoder() const
-{
-    GstElement* found = nullptr;
-    if (!m_webrtc)
-        return found;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_webrtc));
-    GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "sctpenc") == 0)
-            found = GST_ELEMENT(gst_object_ref(element));
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return found;
-}
-
 void PeerConnectionImpl::handOverAndClose(
     const std::vector<std::shared_ptr<DataChannel>>& channels, std::chrono::steady_clock::time_point deadline)
 {
     // webrtcbin counts a message as sent once it leaves the channel's queue, but it reaches the
     // SCTP stack a moment later, and closing the stream in between drops it. So the channel
     // closes only once the encoder has taken every byte handed to it.
-    GstElement* encoder = findSctpEncoder();
+    std::vector<GstElement*> encoders;
+    if (m_webrtc)
+        encoders = elementsMadeBy(GST_BIN(m_webrtc), "sctpenc");
+    GstElement* encoder = encoders.empty() ? nullptr : encoders.front(); // one per association
     for (const auto& channel : channels) {
         const int stream = channel->streamId();
         const std::uint64_t expected = channel->bytesHandedOver();
@@ -195,8 +190,8 @@ void PeerConnectionImpl::handOverAndClose(
                     + std::to_string(expected) + " bytes reached SCTP before the close");
         channel->close();
     }
-    if (encoder)
-        gst_object_unref(encoder);
+    for (GstElement* element : encoders)
+        gst_object_unref(element);
 }
 
 void PeerConnectionImpl::teardown()
