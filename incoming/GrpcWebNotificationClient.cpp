@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <utility>
 
 #include "GrpcWebCodec.h"
 
@@ -160,6 +161,7 @@ void GrpcWebNotificationClient::startStream(const QString& connectionId)
     buffer.clear();
     qInfo().noquote() << "[grpc] startStream: opening StreamNotifications connId=" << connectionId;
     drop(streamReply);
+    staleEnding = false;
     streamReply = postGrpc(QStringLiteral("StreamNotifications"), message);
     connect(streamReply, &QNetworkReply::readyRead, this, &GrpcWebNotificationClient::onStreamData);
     connect(streamReply, &QNetworkReply::finished, this, &GrpcWebNotificationClient::onStreamFinished);
@@ -230,11 +232,16 @@ void GrpcWebNotificationClient::onStreamFinished()
     lastGrpcStatus = -1;
     reply->deleteLater();
     streamReply = nullptr;
+    const bool stale = std::exchange(staleEnding, false);
 
     if (stopped)
         return;
     if (!errorText.isEmpty())
         emit streamError(errorText);
+    if (stale) {
+        scheduleReconnect(Pace::AtOnce);
+        return;
+    }
 
     if (status == kFailedPrecondition) {
         if (failedPreconditionCount == 0) {
@@ -260,7 +267,7 @@ void GrpcWebNotificationClient::onStreamFinished()
     scheduleReconnect();
 }
 
-void GrpcWebNotificationClient::scheduleReconnect()
+void GrpcWebNotificationClient::scheduleReconnect(Pace pace)
 {
     if (stopped || fatal || reconnectPending)
         return;
@@ -268,9 +275,12 @@ void GrpcWebNotificationClient::scheduleReconnect()
     staleTimer->stop();
 
     const int b = backoffMs;
-    backoffMs = std::min(2 * b, kMaxBackoffMs);
-    const quint64 half = quint64(b / 2);
-    const int delay = int(half + ((quint64(m_random()) * (half + 1)) >> 32));
+    int delay = 0;
+    if (pace == Pace::BackOff) {
+        backoffMs = std::min(2 * b, kMaxBackoffMs);
+        const quint64 half = quint64(b / 2);
+        delay = int(half + ((quint64(m_random()) * (half + 1)) >> 32));
+    }
     qInfo().noquote() << "[grpc] reconnecting in" << delay << "ms (nominal" << b << "ms)";
     emit reconnectScheduled(delay, b);
 
@@ -333,10 +343,12 @@ void GrpcWebNotificationClient::onStale()
     if (stopped)
         return;
     qWarning().noquote() << "[grpc] no stream data for 90s — connection stale, forcing reconnect";
-    if (streamReply)
+    if (streamReply) {
+        staleEnding = true;
         streamReply->abort();
-    else
-        scheduleReconnect();
+    } else {
+        scheduleReconnect(Pace::AtOnce);
+    }
 }
 
 void GrpcWebNotificationClient::logReply(const QString& label, QNetworkReply* reply, const QByteArray& body)

@@ -13,8 +13,10 @@ class QTimer;
 /// Keeps this desktop subscribed to the notification gateway: registers a connection
 /// (AddConnection), holds the gRPC-web server stream (StreamNotifications) open, turns each
 /// notification into notificationReceived, acknowledges the gateway's heartbeats to the routing
-/// service and reconnects with jittered exponential back-off when the stream ends, fails or stays
-/// silent for 90 s.
+/// service and reconnects with jittered exponential back-off when the stream ends or fails. A
+/// stream that stays silent for 90 s is reopened at once and leaves the back-off as it was: it
+/// was up all that time, so it starts no streak of failures, and a call notified meanwhile must
+/// not wait for a back-off.
 ///
 /// A stream frame longer than 1 MiB aborts the stream and reconnects; AddConnection counts as
 /// connected only with gRPC status 0.
@@ -56,7 +58,8 @@ private:
     void onAckFinished(QNetworkReply* reply, int replyGeneration);
     void onStale();
     void startStream(const QString& connectionId);
-    void scheduleReconnect();
+    enum class Pace { BackOff, AtOnce };
+    void scheduleReconnect(Pace pace = Pace::BackOff);
     void sendHeartbeatAck();
     void handleFrame(bool trailer, const QByteArray& payload);
     QNetworkReply* postGrpc(const QString& method, const QByteArray& message);
@@ -92,6 +95,8 @@ private:
     bool fatal = false;
     int generation = 0;
     bool reconnectPending = false;
+    /// The stream in hand is being aborted for its silence.
+    bool staleEnding = false;
     QTimer* staleTimer;
 
     std::function<quint32()> m_random;

@@ -9,6 +9,8 @@
 - Each request's headers (Content-Type and Accept "application/grpc-web+proto", X-Grpc-Web "1",
   Authorization "Bearer ...") and body (exactly one data frame) are checked; a request that fails
   gets grpc-status 3 and is recorded with what was wrong.
+- Every open stream gets a Notification of type "heartbeat" every 30 s, as the hosted gateway
+  sends them, so a quiet stream is never taken for a dead one.
 - The routing service's heartbeat acknowledgement (kestrin.py) asks `known()` and answers 404 for
   a connection the gateway does not hold (never registered, dropped or forgotten).
 
@@ -19,6 +21,7 @@ Admin, under /_sandbox/grpc/:
        "header" only on a stream that has written nothing yet (headers go out with the first byte).
   POST silent {"on": bool}   heartbeats and notifications are swallowed while on.
   POST heartbeat {"client_id"?}   a Notification of type "heartbeat" now.
+  POST heartbeats {"every_ms"}   the period of the streams' own heartbeats; 0 sends none.
   POST restart {"down_ms"}   drops every stream and registration; AddConnection answers
        grpc-status 14 until down_ms have passed.
   POST refuse {"status", "message", "times"}   the next AddConnections answer that grpc-status.
@@ -39,6 +42,7 @@ from google.protobuf import descriptor_pb2, descriptor_pool, message_factory
 PREFIX = "/notification.NotificationService/"
 ADMIN = "/_sandbox/grpc/"
 MAX_FRAME = 1 << 20
+HEARTBEAT_MS = 30000
 FIELD_NAMES = {"text": 1, "client_id": 5, "call_id": 6, "type": 9, "extra": 10}
 
 
@@ -68,7 +72,7 @@ MESSAGES = _build_messages()
 def _gw(state):
     return state.sessions.setdefault("grpc", {
         "connections": {}, "dropped": set(), "requests": [], "drops": [],
-        "silent": False, "down_until": 0.0, "refuse": None})
+        "silent": False, "down_until": 0.0, "refuse": None, "heartbeat_ms": HEARTBEAT_MS})
 
 
 def frame(payload, flags=0):
@@ -91,6 +95,10 @@ def _notification(fields):
     return msg.SerializeToString()
 
 
+def _heartbeat():
+    return frame(_notification({"type": "heartbeat", "text": "ping"}))
+
+
 class Stream:
     """One open StreamNotifications response; the handler writes what the admin queues."""
 
@@ -98,6 +106,7 @@ class Stream:
         self.connection = connection
         self.queue = asyncio.Queue()
         self.prepared = False
+        self.last_beat = time.monotonic()
 
 
 def _streams(state):
@@ -133,7 +142,7 @@ def _register(gw, client_id, device_id):
     connection_id = "conn-" + uuid.uuid4().hex[:12]
     gw["connections"][connection_id] = {"client_id": client_id, "device_id": device_id,
                                         "connection_id": connection_id, "headers_checked": True,
-                                        "streams": 0, "acks": 0}
+                                        "streams": 0, "acks": 0, "beats": 0}
     return connection_id
 
 
@@ -195,10 +204,24 @@ async def add_connection(request):
                         headers={"Content-Type": "application/grpc-web+proto", "grpc-status": "0"})
 
 
-async def _next_or_gone(request, queue):
-    """The stream's next item, or None once the client has closed the connection. This aiohttp
-    does not cancel a handler whose peer left, and a real gateway notices at once."""
-    getter = asyncio.ensure_future(queue.get())
+def _beat_due(gw, stream):
+    """A periodic heartbeat when one is due (swallowed while the gateway is silent), else None."""
+    every = gw["heartbeat_ms"] / 1000.0
+    now = time.monotonic()
+    if every <= 0 or now - stream.last_beat < every:
+        return None
+    stream.last_beat = now
+    if gw["silent"]:
+        return None
+    stream.connection["beats"] += 1
+    return ("chunks", [_heartbeat()])
+
+
+async def _next_or_gone(request, gw, stream):
+    """The stream's next item (a queued one or a due heartbeat), or None once the client has
+    closed the connection. This aiohttp does not cancel a handler whose peer left, and a real
+    gateway notices at once."""
+    getter = asyncio.ensure_future(stream.queue.get())
     try:
         while True:
             done, _ = await asyncio.wait({getter}, timeout=0.05)
@@ -206,6 +229,9 @@ async def _next_or_gone(request, queue):
                 return getter.result()
             if request.transport is None or request.transport.is_closing():
                 return None
+            beat = _beat_due(gw, stream)
+            if beat is not None:
+                return beat
     finally:
         if not getter.done():
             getter.cancel()
@@ -235,7 +261,7 @@ async def stream_notifications(request):
     response = web.StreamResponse(status=200, headers={"Content-Type": "application/grpc-web+proto"})
     try:
         while True:
-            item = await _next_or_gone(request, stream.queue)
+            item = await _next_or_gone(request, gw, stream)
             if item is None:
                 return response
             kind, arg = item
@@ -316,11 +342,17 @@ async def admin_heartbeat(request):
     state = request.app["state"]
     if _gw(state)["silent"]:
         return web.json_response({"sent": 0})
-    payload = frame(_notification({"type": "heartbeat", "text": "ping"}))
+    payload = _heartbeat()
     streams = _open_streams(state, spec.get("client_id"))
     for s in streams:
         s.queue.put_nowait(("chunks", [payload]))
     return web.json_response({"sent": len(streams)})
+
+
+async def admin_heartbeats(request):
+    spec = await request.json()
+    _gw(request.app["state"])["heartbeat_ms"] = max(0, int(spec.get("every_ms", HEARTBEAT_MS)))
+    return web.json_response({"ok": True})
 
 
 def _forget(gw, connection_id=None):
@@ -385,7 +417,8 @@ def add_routes(app):
     app.router.add_post(PREFIX + "AddConnection", add_connection)
     app.router.add_post(PREFIX + "StreamNotifications", stream_notifications)
     for name, handler in (("notify", admin_notify), ("end", admin_end), ("silent", admin_silent),
-                          ("heartbeat", admin_heartbeat), ("restart", admin_restart),
+                          ("heartbeat", admin_heartbeat), ("heartbeats", admin_heartbeats),
+                          ("restart", admin_restart),
                           ("refuse", admin_refuse), ("forget", admin_forget), ("connect", admin_connect)):
         app.router.add_post(ADMIN + name, handler)
     app.router.add_get(ADMIN + "connections", admin_connections)

@@ -161,6 +161,27 @@ class GatewayTest(ServerTestCase):
         await asyncio.sleep(0.4)
         self.assertEqual((await self.register())[0], "0")
 
+    async def test_open_streams_get_periodic_heartbeats_unless_silent(self):
+        cid = await self.connected()
+        reply = await self.open_stream(cid)
+        await self.admin("grpc/heartbeats", {"every_ms": 100})
+
+        async def beats():
+            return (await self.admin("grpc/connections"))["connections"][0]["beats"]
+        for _ in range(100):
+            if await beats() >= 3:
+                break
+            await asyncio.sleep(0.02)
+        await self.admin("grpc/silent", {"on": True})
+        silenced = await beats()
+        self.assertGreaterEqual(silenced, 3)
+        await asyncio.sleep(0.3)  # three periods: a beat while silent would be counted
+        self.assertEqual(await beats(), silenced)
+        await self.admin("grpc/end", {"how": "trailer", "status": 0})
+        got = frames(await (await reply).read())
+        self.assertEqual(len(got), silenced + 1)
+        self.assertTrue(all(fields(m)[9] == "heartbeat" for _, m in got[:-1]))
+
     async def test_a_client_that_goes_away_ends_its_stream_without_a_write(self):
         cid = await self.connected()
         reply = await self.open_stream(cid)

@@ -160,7 +160,6 @@ private slots:
         QTest::newRow("header 9") << QJsonObject { { "how", "header" }, { "status", 9 } } << false << false;
         QTest::newRow("header 13") << QJsonObject { { "how", "header" }, { "status", 13 } } << false << false;
         QTest::newRow("dropped") << QJsonObject { { "how", "drop" } } << true << true;
-        QTest::newRow("silence") << QJsonObject() << false << true;
     }
     void eachEndingReconnectsWithBackOff()
     {
@@ -170,22 +169,73 @@ private slots:
         QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
         QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
         QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
-        if (end.isEmpty())
-            client().setStaleTimeoutMs(300);
         QVERIFY(connectAndOpen());
         if (live) {
             // A heartbeat makes the stream live; no ack URL, so nothing else happens.
             client().ackUrl.clear();
             QCOMPARE(gateway("heartbeat").value("sent").toInt(), 1);
         }
-        if (!end.isEmpty())
-            QCOMPARE(gateway("end", end).value("ended").toInt(), 1);
+        QCOMPARE(gateway("end", end).value("ended").toInt(), 1);
         QVERIFY(waitFor(scheduled, 1));
         QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
         QCOMPARE(errors.isEmpty(), !error);
         QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
         QVERIFY(streamOpen());
         QCOMPARE(gatewayRequests("AddConnection"), 2);
+    }
+
+    // A stream quiet past the silence limit: with the gateway's heartbeats it stays; without
+    // them it is reopened at once, whether or not it ever carried data, the call notified next
+    // arrives, and the back-off of a later failure starts from its base.
+    void aQuietStreamIsKeptByHeartbeatsElseReopenedAtOnce_data()
+    {
+        QTest::addColumn<int>("heartbeatMs");
+        QTest::addColumn<bool>("live"); // data arrived before the silence
+        QTest::newRow("silent, never live") << 0 << false;
+        QTest::newRow("silent after data") << 0 << true;
+        QTest::newRow("heartbeats") << 250 << false;
+    }
+    void aQuietStreamIsKeptByHeartbeatsElseReopenedAtOnce()
+    {
+        QFETCH(int, heartbeatMs);
+        QFETCH(bool, live);
+        constexpr int kLimitMs = 1500;
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        QSignalSpy received(m_client.get(), &GrpcWebNotificationClient::notificationReceived);
+        gateway("heartbeats", { { "every_ms", heartbeatMs } });
+        client().setStaleTimeoutMs(kLimitMs);
+        QVERIFY(connectAndOpen());
+        if (live) {
+            client().ackUrl.clear();
+            gateway("heartbeat");
+        }
+
+        if (heartbeatMs > 0) {
+            // Three limits' worth of heartbeats, and the one stream still open.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return connection().value("beats").toInt() * heartbeatMs >= 3 * kLimitMs; }, 20000));
+            QVERIFY(scheduled.isEmpty() && errors.isEmpty());
+            QCOMPARE(gatewayRequests("AddConnection"), 1);
+            QCOMPARE(connection().value("streams").toInt(), 1);
+        } else {
+            QVERIFY(waitFor(scheduled, 1, 10000));
+            client().setStaleTimeoutMs(60000); // the next stream is not cut by the short limit
+            QCOMPARE(scheduled[0], (QVariantList { 0, 2000 }));
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(waitFor(connected, 2) && streamOpen());
+            QCOMPARE(gatewayRequests("AddConnection"), 2);
+        }
+        gateway(
+            "notify", { { "client_id", kClient }, { "fields", QJsonObject { { "call_id", "c-after" } } } });
+        QVERIFY(waitFor(received, 1));
+        QCOMPARE(received[0].at(0).toString(), QStringLiteral("c-after"));
+
+        scheduled.clear();
+        gateway("end", { { "how", "trailer" }, { "status", 14 } });
+        QVERIFY(waitFor(scheduled, 1));
+        QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
     }
 
     // The reconnect is decided as the stream finishes (see the rows above), so once the error

@@ -9,25 +9,45 @@ class TestIncomingGateway : public IncomingCase
 {
     Q_OBJECT
 
-    static bool streamOpen()
+    /// The stream of the newest registration, the `n`th, is open.
+    static bool streamOpen(int n)
     {
-        const QJsonObject c = sandbox().admin("GET", QStringLiteral("grpc/connections"));
-        for (const QJsonValue& v : c.value("connections").toArray()) {
-            if (v.toObject().value("streams").toInt() > 0)
-                return true;
-        }
-        return false;
+        const QJsonArray all
+            = sandbox().admin("GET", QStringLiteral("grpc/connections")).value("connections").toArray();
+        return all.size() == n && all.last().toObject().value("streams").toInt() > 0;
     }
 
 private slots:
+    // A call rings on a fresh stream, and on the one reopened at once after a silent gateway
+    // let the first go stale.
+    void ringThroughTheGateway_data()
+    {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("fresh stream") << false;
+        QTest::newRow("after a stale stream") << true;
+    }
     void ringThroughTheGateway()
     {
+        QFETCH(bool, stale);
         QSignalSpy connected(&service(), &IncomingCallService::connectedChanged);
+        GrpcWebNotificationClient* notifier = service().notifier();
+        QSignalSpy reconnects(notifier, &GrpcWebNotificationClient::reconnectScheduled);
+        if (stale) {
+            sandbox().admin("POST", QStringLiteral("grpc/heartbeats"), { { "every_ms", 0 } });
+            notifier->setStaleTimeoutMs(1000);
+        }
         service().start();
         QTRY_VERIFY_WITH_TIMEOUT(service().connected(), 10000);
         QSignalSpy started(&service(), &IncomingCallService::ringStarted);
         // The stream opens just after the connection is registered.
-        QTRY_VERIFY(streamOpen());
+        QTRY_VERIFY(streamOpen(1));
+        if (stale) {
+            QTRY_COMPARE_WITH_TIMEOUT(reconnects.size(), 1, 10000);
+            notifier->setStaleTimeoutMs(60000);
+            QCOMPARE(reconnects[0].at(0).toInt(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(streamOpen(2), 10000);
+            QTRY_VERIFY(service().connected());
+        }
         const QJsonObject r = sandbox().admin(
             "POST", QStringLiteral("incoming/ring"), { { "owner", kNorthwind }, { "caller", "+919876543210" } });
         QVERIFY2(r.value("delivered").toInt() == 1, QJsonDocument(r).toJson().constData());
@@ -38,7 +58,7 @@ private slots:
         QCOMPARE(started.at(0).at(1).toString(), QStringLiteral("Vikram Rao"));
         service().stop();
         QVERIFY(!service().connected());
-        QCOMPARE(connected.size(), 2);
+        QCOMPARE(connected.size(), stale ? 4 : 2);
     }
 };
 
