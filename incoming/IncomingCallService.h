@@ -79,6 +79,7 @@ public:
     void setRingPoll(int intervalMs, int limit);
     void setRegistrationIntervalMs(int ms);
     void setDeclineTimeoutMs(int ms) { m_declineTimeoutMs = ms; }
+    IncomingRingtone* ringtone() const { return m_ringtone; }
 
 signals:
     void changed();

@@ -45,7 +45,7 @@ bool IncomingCallService::ringtonePlaying() const
 
 void IncomingCallService::startRing()
 {
-    if (m_ringtone->isPlaying())
+    if (m_ringtone->isSounding())
         return;
     if (!isIdle()) {
         qInfo("[Incoming] on a call — queuing new call silently (no ring)");

@@ -4,16 +4,15 @@
 #include <QDebug>
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QBuffer>
 #include <QMediaDevices>
 #include <QtEndian>
 #include <cmath>
 
+#include "LoopingPcm.h"
 #include "ToneOutput.h"
 
 namespace {
 constexpr int kPreferredRate = 8000;
-constexpr int kCycles = 24;
 
 void appendBurst(QByteArray& out, int rate)
 {
@@ -46,13 +45,13 @@ IncomingRingtone::~IncomingRingtone()
     stop();
 }
 
-QByteArray IncomingRingtone::synthesize(int rate)
+QByteArray IncomingRingtone::synthesize(int rate, int cycles)
 {
     QByteArray out;
     out.reserve(qsizetype(rate) * 146);
     const qsizetype shortGap = qsizetype(rate * 0.2) * 2;
     const qsizetype longGap = qsizetype(rate * 1.2) * 2;
-    for (int c = 0; c < kCycles; ++c) {
+    for (int c = 0; c < cycles; ++c) {
         appendBurst(out, rate);
         out.append(shortGap, '\0');
         appendBurst(out, rate);
@@ -63,8 +62,10 @@ QByteArray IncomingRingtone::synthesize(int rate)
 
 bool IncomingRingtone::start()
 {
-    if (m_sink)
+    if (isSounding())
         return true;
+    // A sink the output has given up on is replaced, so a new call is heard.
+    stop();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         qWarning("[Incoming] no audio output for ringtone");
@@ -72,16 +73,25 @@ bool IncomingRingtone::start()
     }
     const QAudioFormat format = ToneOutput::format(device, kPreferredRate);
     m_rate = format.sampleRate();
-    m_buffer = new QBuffer(this);
-    m_buffer->setData(synthesize(m_rate));
-    m_buffer->open(QIODevice::ReadOnly);
-    m_sink = ToneOutput::start(device, format, m_buffer, qsizetype(m_rate) * 160 / 1000, this);
+    m_source = new LoopingPcm(synthesize(m_rate, m_cycles), this);
+    m_source->open(QIODevice::ReadOnly);
+    m_sink = ToneOutput::start(device, format, m_source, qsizetype(m_rate) * 160 / 1000, this);
     qInfo().noquote() << "[Incoming] ringtone playing on" << device.description() << "@" << m_rate << "Hz";
     return true;
 }
 
 void IncomingRingtone::stop()
 {
-    ToneOutput::cut(std::exchange(m_sink, nullptr), std::exchange(m_buffer, nullptr));
+    ToneOutput::cut(std::exchange(m_sink, nullptr), std::exchange(m_source, nullptr));
     m_rate = 0;
+}
+
+qint64 IncomingRingtone::playedUSecs() const
+{
+    return m_sink ? m_sink->processedUSecs() : 0;
+}
+
+bool IncomingRingtone::isSounding() const
+{
+    return m_sink && m_sink->state() == QAudio::ActiveState;
 }

@@ -32,6 +32,24 @@ private slots:
         QCOMPARE(IncomingRingtone::synthesize(8000).size(), 844800);
     }
 
+    // A tone that ends while calls wait starts over, a call arriving then is heard too, and the
+    // tone stops with the last call.
+    void ringtoneRingsWhileCallsWait()
+    {
+        IncomingRingtone* tone = service().ringtone();
+        tone->setCycles(1); // 2.2 s
+        const Ring first = arrive();
+        QVERIFY(tone->isSounding());
+        QTRY_VERIFY_WITH_TIMEOUT(tone->playedUSecs() > 3 * 2200000 / 2, 20000);
+        QVERIFY(tone->isSounding());
+        const Ring second = arrive({}, QStringLiteral("+919876505678"));
+        QVERIFY(tone->isSounding());
+        service().reject(first.callId);
+        QVERIFY(tone->isSounding());
+        service().reject(second.callId);
+        QVERIFY(!service().ringtonePlaying());
+    }
+
     // Nobody answers: at the ring limit the call is given up with one row, one log entry and one
     // signal; in "dnd" it goes with none of them.
     void missedAfterTheRingLimit_data()
