@@ -152,18 +152,19 @@ void GraphQLClient::getJson(const QString& url, const QString& token, Callback d
         });
 }
 
-void GraphQLClient::postWithApiKey(const QString& url, const QString& apiKey, Callback done)
+QNetworkReply* GraphQLClient::postWithApiKey(const QString& url, const QString& apiKey, Callback done)
 {
     QNetworkRequest req = makeRequest(url, QString());
     if (!apiKey.isEmpty())
         req.setRawHeader("X-API-KEY", apiKey.toUtf8());
-    onFinished(m_nam->post(req, QByteArrayLiteral("{}")),
-        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
-            if (failed(reply))
-                done(QJsonObject(), transportError(reply));
-            else
-                deliverJsonDocument(reply, raw, done);
-        });
+    QNetworkReply* reply = m_nam->post(req, QByteArrayLiteral("{}"));
+    onFinished(reply, [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+        if (failed(reply))
+            done(QJsonObject(), transportError(reply));
+        else
+            deliverJsonDocument(reply, raw, done);
+    });
+    return reply;
 }
 
 QString GraphQLClient::fieldError(const QJsonObject& data, const QString& field, const QString& error)

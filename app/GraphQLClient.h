@@ -46,8 +46,9 @@ public:
     /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
     void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done);
     /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key); the reply as
-    /// postJson() gives it.
-    void postWithApiKey(const QString& url, const QString& apiKey, Callback done);
+    /// postJson() gives it. The request is returned so that a caller may abort it, which ends it
+    /// with an error; it is deleted after its callback.
+    QNetworkReply* postWithApiKey(const QString& url, const QString& apiKey, Callback done);
     /// GETs a JSON document.
     void getJson(const QString& url, const QString& token, Callback done);
 

@@ -146,13 +146,15 @@ Services Services::build(QObject* owner)
 void Services::shutDown(int waitMs)
 {
     qInfo("[App] shutting down — marking this device unavailable");
+    // The busy report goes first and on its own: the call settled below turns the device idle,
+    // and no report of that may follow it.
+    availability->setBusyForQuit();
     call->settleForSignOut();
-    availability->setBusy(true);
     // aboutToQuit comes after the main loop has ended: without a loop of our own the busy
     // report, the call's hang-up, its last report and its data would never leave the process.
     // A create-call reply still on its way gets its call hung up in this time too.
-    // A finished reply can queue the next request (the busy report behind one in flight), so
-    // the loop ends only when nothing is pending after the replies' own handlers have run.
+    // A finished reply can queue the next request, so the loop ends only when nothing is
+    // pending after the replies' own handlers have run.
     const auto done = [this] { return nam->pendingReplies() == 0 && !availability->readinessPushPending(); };
     if (done())
         return;

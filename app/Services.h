@@ -60,8 +60,9 @@ struct Services
     static Services build(QObject* owner);
     /// Deletes the services in reverse order of creation, so no destructor meets a freed service.
     void destroy();
-    /// The shutdown: a call in hand is hung up and filed, and the device is reported busy to the
-    /// routing service; waits (at most `waitMs`) for that report to leave while the loop still runs.
+    /// The shutdown: the device is reported busy to the routing service, ahead of any report
+    /// still in flight, and a call in hand is hung up and filed; waits (at most `waitMs`) for
+    /// those requests to leave while the loop still runs.
     void shutDown(int waitMs = 1500);
     /// Sets the context names the user interface reads.
     void publish(QQmlContext* context, QObject* owner);

@@ -19,6 +19,7 @@
 #include "LogWriter.h"
 #include "MainWindow.h"
 #include "MicCheck.h"
+#include "QuitSignals.h"
 #include "Services.h"
 #include "SingleInstance.h"
 #include "TelArgument.h"
@@ -68,6 +69,9 @@ int main(int argc, char* argv[])
     if (gDebugMode)
         logDebugBanner();
 
+    // From here a log-out, kill or closed terminal waits for the main loop and then quits as a
+    // closed window does, so the routing service still hears that this device is gone.
+    QuitSignals::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppIdentity::applicationName);
     QApplication::setOrganizationName(AppIdentity::organizationName);
@@ -143,6 +147,7 @@ int main(int argc, char* argv[])
             });
     }
 
+    new QuitSignals(&app);
     const int code = QApplication::exec();
     engine.reset();
     services.destroy();

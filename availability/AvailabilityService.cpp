@@ -158,8 +158,8 @@ void AvailabilityService::setMode(const QString& mode)
 void AvailabilityService::setBusy(bool busy)
 {
     m_busy = busy;
-    // In "dnd" the device is already reported not ready.
-    if (m_mode == kDnd)
+    // In "dnd" the device is already reported not ready; after the report at quit, nothing is.
+    if (m_mode == kDnd || m_kestrin->closed())
         return;
     pushKestrinAvailability(!busy);
     qInfo().noquote() << "[Availability] device busy=" << flag(busy) << "(kestrin ready=" << flag(!busy)
@@ -168,6 +168,19 @@ void AvailabilityService::setBusy(bool busy)
         qInfo(
             "[DEBUG] set ready=false while busy — Kestrin will NOT route a second call to this device until "
             "the current call ends. A waiting-call queue is impossible unless this is changed.");
+}
+
+void AvailabilityService::setBusyForQuit()
+{
+    m_busy = true;
+    // In "dnd" the device is already reported not ready, unless a report is still on its way.
+    if (m_mode == kDnd && !m_kestrin->pending()) {
+        m_kestrin->close();
+        return;
+    }
+    m_kestrin->pushLast(false, m_mode);
+    qInfo().noquote() << "[Availability] device busy=" << flag(true) << "(kestrin ready=" << flag(false)
+                      << ")";
 }
 
 void AvailabilityService::resyncKestrin()

@@ -98,6 +98,10 @@ public:
     void reset();
     /// The device entered or left a call; pushed to the routing service unless in "dnd".
     void setBusy(bool busy);
+    /// The process is quitting: the device is reported busy at once, not behind a report still
+    /// in flight (that one is abandoned), unless "dnd" has already said so with nothing on its
+    /// way; nothing is reported after it.
+    void setBusyForQuit();
     /// A readiness report to the routing service has not completed yet.
     bool readinessPushPending() const;
     /// Pushes the current readiness to the routing service again.

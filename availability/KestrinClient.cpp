@@ -52,27 +52,61 @@ QString KestrinClient::apiKey(const Store* store)
     return store ? store->kestrinApiKey() : QString();
 }
 
-void KestrinClient::pushReadiness(bool ready, const QString& mode)
+std::optional<KestrinClient::Push> KestrinClient::pushFor(bool ready, const QString& mode) const
 {
     const QString userId = m_store->userId();
-    if (userId.isEmpty())
-        return;
     const QString deviceId = m_store->deviceId();
-    if (deviceId.isEmpty())
+    if (userId.isEmpty() || deviceId.isEmpty())
+        return std::nullopt;
+    return Push { ready, mode, userId, deviceId };
+}
+
+void KestrinClient::pushReadiness(bool ready, const QString& mode)
+{
+    if (m_closed)
         return;
-    const Push push { ready, mode, userId, deviceId };
+    const std::optional<Push> push = pushFor(ready, mode);
+    if (!push)
+        return;
     // An earlier push still on its way must not land after this one; the latest waiting state
     // replaces any other that waits with it.
     if (m_inFlight) {
         m_waiting = push;
         return;
     }
-    send(push);
+    send(*push);
+}
+
+void KestrinClient::close()
+{
+    m_closed = true;
+    m_waiting.reset();
+}
+
+void KestrinClient::pushLast(bool ready, const QString& mode)
+{
+    if (m_closed)
+        return;
+    close();
+    const std::optional<Push> push = pushFor(ready, mode);
+    if (!push)
+        return;
+    // Left in flight, an earlier report could be applied after this one.
+    if (m_reply) {
+        qInfo("[Availability] Kestrin set_availability in flight abandoned for the last report");
+        ++m_sent; // its reply, even one delivered by the abort itself, is no longer awaited
+        m_inFlight = false;
+        QNetworkReply* earlier = m_reply;
+        m_reply = nullptr;
+        earlier->abort();
+    }
+    send(*push);
 }
 
 void KestrinClient::send(const Push& push)
 {
     m_inFlight = true;
+    const quint64 number = ++m_sent;
     QUrl url(setAvailabilityUrl(), QUrl::TolerantMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("client_id"), push.userId);
@@ -81,8 +115,11 @@ void KestrinClient::send(const Push& push)
     if (!push.mode.isEmpty())
         query.addQueryItem(QStringLiteral("mode"), push.mode);
     url.setQuery(query);
-    m_graphql->postWithApiKey(url.toString(QUrl::FullyEncoded), apiKey(m_store),
-        guardedBy(this, [this, push](const QJsonObject&, const QString& error) {
+    m_reply = m_graphql->postWithApiKey(url.toString(QUrl::FullyEncoded), apiKey(m_store),
+        guardedBy(this, [this, push, number](const QJsonObject&, const QString& error) {
+            // An abandoned report.
+            if (number != m_sent)
+                return;
             if (error.isEmpty())
                 qInfo().noquote() << "[Availability] Kestrin set_availability ready=" << flag(push.ready)
                                   << "OK for clientId=" << push.userId << "deviceId=" << push.deviceId;
@@ -91,6 +128,7 @@ void KestrinClient::send(const Push& push)
                                      << ") FAILED for clientId=" << push.userId
                                      << "deviceId=" << push.deviceId << ":" << error;
             m_inFlight = false;
+            m_reply = nullptr;
             if (m_waiting)
                 send(*std::exchange(m_waiting, std::nullopt));
         }));

@@ -7,6 +7,9 @@
   gets 404.
 - The key is the fixture's (availability.json "kestrin"), or ORVIX_KESTRIN_API_KEY when that is
   set to a non-empty value, the same rule the client follows.
+- A push whose client has closed the connection by the time the service handles it (one held by
+  a scripted delay, say) is not applied, as a service that ends a request with its connection; it
+  is listed under "abandoned".
 - GET /_sandbox/kestrin reads what the service holds: the readiness last applied per device, and
   every applied push and acknowledgement in the order the service handled them.
 """
@@ -18,7 +21,7 @@ import grpc_gateway
 
 
 def _kestrin(state):
-    return state.sessions.setdefault("kestrin", {"devices": {}, "applied": [], "acks": []})
+    return state.sessions.setdefault("kestrin", {"devices": {}, "applied": [], "abandoned": [], "acks": []})
 
 
 def api_key(state):
@@ -45,6 +48,9 @@ async def set_availability(request):
                                  status=400)
     entry = {"client_id": client, "device_id": device, "ready": ready == "true", "mode": q.get("mode")}
     k = _kestrin(request.app["state"])
+    if request.transport is None or request.transport.is_closing():
+        k["abandoned"].append(entry)
+        return web.json_response({"error": "client gone"}, status=499)
     k["devices"]["%s/%s" % (client, device)] = entry
     k["applied"].append(entry)
     return web.json_response({"ok": True})

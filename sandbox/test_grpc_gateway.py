@@ -209,6 +209,30 @@ class GatewayTest(ServerTestCase):
         self.assertEqual(await ack(cid), 404)
         self.assertEqual(await ack("never-registered"), 404)
 
+    async def test_a_readiness_push_whose_client_left_is_not_applied(self):
+        push = self.urls["kestrin"] + "/set_availability"
+        headers = {"X-API-KEY": API_KEY, "Content-Type": "application/json"}
+        await self.http.post(self.urls["admin"] + "fault", json={
+            "match": "/kestrin/set_availability", "delay_ms": 300, "times": 1})
+        held = asyncio.ensure_future(self.http.post(
+            push, params={"client_id": "c-1", "device_id": "d-1", "ready": "true"}, data="{}", headers=headers))
+        for _ in range(100):
+            if (await self.admin("requests?path=/kestrin/set_availability"))["requests"]:
+                break
+            await asyncio.sleep(0.02)
+        held.cancel()
+        async with self.http.post(push, params={"client_id": "c-1", "device_id": "d-1", "ready": "false"},
+                                  data="{}", headers=headers) as r:
+            self.assertEqual(r.status, 200)
+        for _ in range(100):
+            if (await self.admin("kestrin"))["abandoned"]:
+                break
+            await asyncio.sleep(0.02)
+        k = await self.admin("kestrin")
+        self.assertEqual([e["ready"] for e in k["abandoned"]], [True])
+        self.assertEqual([e["ready"] for e in k["applied"]], [False])
+        self.assertFalse(k["devices"]["c-1/d-1"]["ready"])
+
     async def test_refuse(self):
         await self.admin("grpc/refuse", {"status": 7, "times": 1})
         self.assertEqual((await self.register())[0], "7")

@@ -169,12 +169,13 @@ private slots:
         // The readiness report is slow: the shutdown must wait for it, within its limit.
         QTest::qWait(500);
         const int before = readiness().size();
-        delay(kReadiness, 600, 2);
+        delay(kReadiness, 600);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
         QCOMPARE(recordsOf(userId), records + 1);
         QCOMPARE(m_s.call->state(), QStringLiteral("idle"));
-        QCOMPARE(readiness().mid(before), (QStringList { "true", "false" }));
+        // The busy report goes alone: the call turning idle reports nothing after it.
+        QCOMPARE(readiness().mid(before), QStringList { "false" });
         QVERIFY(!m_s.availability->readinessPushPending());
     }
 
