@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "OneShotUpload.h"
+
 namespace {
 const QString kFallbackError = QStringLiteral("Request failed. Please try again.");
 constexpr int kErrorBodyExcerpt = 400;
@@ -25,6 +27,9 @@ QString transportError(QNetworkReply* reply)
 {
     if (reply->error() == QNetworkReply::OperationCanceledError)
         return QStringLiteral("The server did not answer in time.");
+    // Only a request that may not be repeated ends so: it went out, and the answer never came.
+    if (reply->error() == QNetworkReply::ContentReSendError)
+        return QStringLiteral("The connection to the server closed before it answered.");
     return reply->errorString();
 }
 
@@ -78,6 +83,21 @@ QNetworkRequest GraphQLClient::makeRequest(const QString& url, const QString& to
     return req;
 }
 
+QNetworkReply* GraphQLClient::post(
+    const QString& url, const QString& token, const QByteArray& payload, Resend resend)
+{
+    QNetworkRequest req = makeRequest(url, token);
+    if (resend == Resend::Allowed)
+        return m_nam->post(req, payload);
+    // Unbuffered, the body Qt would send again is the one-shot device itself, which cannot rewind.
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    auto* body = new OneShotUpload(payload);
+    QNetworkReply* reply = m_nam->post(req, body);
+    body->setParent(reply);
+    return reply;
+}
+
 void GraphQLClient::onFinished(
     QNetworkReply* reply, std::function<void(QNetworkReply*, const QByteArray&)> handle)
 {
@@ -88,21 +108,22 @@ void GraphQLClient::onFinished(
 }
 
 void GraphQLClient::request(const QString& endpoint, const QString& query, const QJsonObject& variables,
-    const QString& token, Callback done)
+    const QString& token, Callback done, Resend resend)
 {
-    requestWithStatus(endpoint, query, variables, token,
-        [done = std::move(done)](const Result& r) { done(r.data, r.error); });
+    requestWithStatus(
+        endpoint, query, variables, token,
+        [done = std::move(done)](const Result& r) { done(r.data, r.error); }, resend);
 }
 
 void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& query,
-    const QJsonObject& variables, const QString& token, ResultCallback done)
+    const QJsonObject& variables, const QString& token, ResultCallback done, Resend resend)
 {
     QJsonObject body;
     body.insert(QStringLiteral("query"), query);
     body.insert(QStringLiteral("variables"), variables);
     // QJsonObject sorts its keys, which puts "query" before "variables" as the backend expects.
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    onFinished(m_nam->post(makeRequest(endpoint, token), payload),
+    onFinished(post(endpoint, token, payload, resend),
         [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
             Result r;
             r.httpStatus = httpStatus(reply);
@@ -129,10 +150,11 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
         });
 }
 
-void GraphQLClient::postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done)
+void GraphQLClient::postJson(
+    const QString& url, const QJsonObject& body, const QString& token, Callback done, Resend resend)
 {
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    onFinished(m_nam->post(makeRequest(url, token), payload),
+    onFinished(post(url, token, payload, resend),
         [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
             if (failed(reply))
                 done(QJsonObject(), errorWithBody(reply, raw));

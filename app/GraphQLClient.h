@@ -35,16 +35,22 @@ public:
 
     static constexpr int kDefaultTransferTimeoutMs = 30000;
 
+    /// Whether Qt may send a POST a second time by itself, as it does when a kept-alive
+    /// connection closes before the answer. A request the backend acts on where a repeat does
+    /// harm (placing a call rings the customer) goes at most once and fails instead.
+    enum class Resend { Allowed, Never };
+
     GraphQLClient(QNetworkAccessManager* nam, QObject* parent = nullptr);
 
     /// POSTs {"query", "variables"}; a bearer header is sent only for a non-empty token.
     void request(const QString& endpoint, const QString& query, const QJsonObject& variables,
-        const QString& token, Callback done);
+        const QString& token, Callback done, Resend resend = Resend::Allowed);
     /// As request(), also telling a failure of the network from an answer of the backend.
     void requestWithStatus(const QString& endpoint, const QString& query, const QJsonObject& variables,
-        const QString& token, ResultCallback done);
+        const QString& token, ResultCallback done, Resend resend = Resend::Allowed);
     /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
-    void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done);
+    void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done,
+        Resend resend = Resend::Allowed);
     /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key); the reply as
     /// postJson() gives it. The request is returned so that a caller may abort it, which ends it
     /// with an error; it is deleted after its callback.
@@ -61,6 +67,7 @@ public:
 
 private:
     QNetworkRequest makeRequest(const QString& url, const QString& token) const;
+    QNetworkReply* post(const QString& url, const QString& token, const QByteArray& payload, Resend resend);
     void onFinished(QNetworkReply* reply, std::function<void(QNetworkReply*, const QByteArray&)> handle);
 
     QNetworkAccessManager* m_nam;

@@ -126,7 +126,8 @@ public:
     /// The key of the catalogue's default disposition; empty when none is marked.
     QString defaultDispositionKey() const;
 
-    /// Creates an outbound call; `done` gets the call id and the bridge URL, or an error text.
+    /// Creates an outbound call; `done` gets the call id and the bridge URL, or an error text. The
+    /// request reaches the backend at most once: a connection lost under it is reported, not retried.
     void createDirectCall(
         const QString& number, const QString& tokenId, const QString& agentId, CreateCallDone done);
     /// The bridge URL as this client joins it (path fixed, role and media items forced).

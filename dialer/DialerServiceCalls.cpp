@@ -31,21 +31,27 @@ void DialerService::createDirectCall(
                           << "(ORVIX_CREATE_CALL_URL — testing override)";
         const QJsonObject body { { QStringLiteral("input"),
             QJsonObject { { QStringLiteral("request"), variables } } } };
-        m_gql->postJson(override, body, QString(), [done](const QJsonObject& reply, const QString& error) {
-            const CallCreation::Outcome o = CallCreation::read(reply, error);
-            done(o.callId, o.websocketUrl, o.error);
-        });
+        m_gql->postJson(
+            override, body, QString(),
+            [done](const QJsonObject& reply, const QString& error) {
+                const CallCreation::Outcome o = CallCreation::read(reply, error);
+                done(o.callId, o.websocketUrl, o.error);
+            },
+            GraphQLClient::Resend::Never);
         return;
     }
     const QString& document
         = agentId.isEmpty() ? DialerDocuments::MakeDirectCall : DialerDocuments::MakeDirectCallWithAgent;
-    // Calls are placed as the agent, never with the session tenant's token.
-    m_gql->request(Endpoints::Orvix, document, variables, m_store->authToken(),
+    // Calls are placed as the agent, never with the session tenant's token. A create sent twice
+    // rings the customer twice, so a lost answer is an error, never a second send.
+    m_gql->request(
+        Endpoints::Orvix, document, variables, m_store->authToken(),
         [done](const QJsonObject& data, const QString& error) {
             const CallCreation::Outcome o
                 = CallCreation::read(data.value(QStringLiteral("OrvixCreateDirectCall")).toObject(), error);
             done(o.callId, o.websocketUrl, o.error);
-        });
+        },
+        GraphQLClient::Resend::Never);
 }
 
 QString DialerService::normalizeWebsocketUrl(const QString& url, bool hasAgent)

@@ -68,6 +68,11 @@ class State:
         if fault.get("drop"):
             request.transport.abort()
             raise ScriptedDrop("dropped by script")
+        if fault.get("close"):
+            # An orderly close with the request read and no answer, as a server that ends a
+            # kept-alive connection just as a request arrives.
+            request.transport.close()
+            raise ScriptedDrop("closed by script")
         if "error" in fault:
             return web.json_response({"data": None, "errors": [{"message": fault["error"]}]},
                                      status=fault.get("status", 200))
@@ -123,7 +128,7 @@ class State:
 
     async def post_fault(self, request):
         """{"match": operation name or path, then any of status, body, error, delay_ms, drop,
-        stall, times}."""
+        close, stall, times}."""
         spec = await request.json()
         match = spec.pop("match", None)
         if not match:

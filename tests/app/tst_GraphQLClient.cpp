@@ -145,6 +145,45 @@ private slots:
             QCOMPARE(r.error, error);
     }
 
+    // A connection that closes after the request arrived, without an answer: Qt sends the request
+    // again on its own, unless it may not be repeated; then it reaches the server once and fails.
+    void resendAfterAClosedConnection_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("once");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QString>("error");
+        for (const char* fault : { "close", "drop" }) {
+            QTest::addRow("%s, may be repeated", fault) << fault << false << 2 << "";
+            QTest::addRow("%s, sent once", fault)
+                << fault << true << 1 << "The connection to the server closed before it answered.";
+        }
+    }
+
+    void resendAfterAClosedConnection()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, once);
+        QFETCH(int, sends);
+        QFETCH(QString, error);
+        const QString path = QStringLiteral("/callctl/orvix/sip-direct-webhook");
+        const auto send = [&] {
+            return run([&](GraphQLClient::Callback cb) {
+                m_client->postJson(m_sandbox.url(QStringLiteral("base")) + path,
+                    json(R"({"input":{"request":{"call_id":"c-1"}}})"), QString(), cb,
+                    once ? GraphQLClient::Resend::Never : GraphQLClient::Resend::Allowed);
+            });
+        };
+        // The first answer leaves a kept-alive connection for the next request.
+        QCOMPARE(send().error, QString());
+        m_sandbox.fault(QJsonObject { { "match", path }, { fault, true }, { "times", 1 } });
+        const Result r = send();
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.data, error.isEmpty() ? json(R"({"ok":true,"known_call":false})") : QJsonObject());
+        QCOMPARE(m_sandbox.requests(path).size(), 1 + sends);
+    }
+
     void requestShape_data()
     {
         QTest::addColumn<QString>("token");

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -207,6 +208,59 @@ private slots:
         QVERIFY2(c.error.endsWith("[HTTP 502: bad gateway]"), qPrintable(c.error));
         QVERIFY(c.url.isEmpty() && c.callId.isEmpty());
         qunsetenv("ORVIX_CREATE_CALL_URL");
+    }
+
+    // The backend reads the request and the connection closes without an answer. Qt sends a
+    // status query again by itself; a call creation reaches the backend once and fails, so the
+    // customer is never rung twice.
+    void closedConnectionAfterTheRequest_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("status query") << "status"
+                                      << "CallStatus" << 2;
+        QTest::newRow("call creation") << "create"
+                                       << "MakeDirectCall" << 1;
+        QTest::newRow("call creation, REST override") << "rest"
+                                                      << "/callctl/orvix/create-direct-call" << 1;
+    }
+
+    void closedConnectionAfterTheRequest()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, match);
+        QFETCH(int, sends);
+        const auto unset = qScopeGuard([] { qunsetenv("ORVIX_CREATE_CALL_URL"); });
+        if (operation == QLatin1String("rest"))
+            qputenv("ORVIX_CREATE_CALL_URL",
+                (sandbox().url("callControl") + "/orvix/create-direct-call").toUtf8());
+        const auto go = [&] {
+            if (operation != QLatin1String("status"))
+                return create("+919876543210", kTokenBangalore, QString());
+            auto out = std::make_shared<Created>(); // the status lands in `url`
+            dialer().fetchCallStatus(kCompletedCall, [out](const QString& status, const QString& error) {
+                out->url = status;
+                out->error = error;
+                ++out->calls;
+            });
+            if (!QTest::qWaitFor([&] { return out->calls > 0; }, 10000))
+                out->error = QStringLiteral("no answer");
+            return *out;
+        };
+        // An answered request first leaves a kept-alive connection for the next one.
+        QCOMPARE(go().error, QString());
+        fault({ { "close", true } }, match);
+        const Created c = go();
+        QCOMPARE(count(match), 1 + sends);
+        if (sends == 2) {
+            QCOMPARE(c.error, QString());
+            QCOMPARE(c.url, QStringLiteral("completed"));
+        } else {
+            QCOMPARE(c.calls, 1);
+            QCOMPARE(c.error, QStringLiteral("The connection to the server closed before it answered."));
+            QVERIFY(c.callId.isEmpty() && c.url.isEmpty());
+        }
     }
 
     void normalizeWebsocketUrl_data()
