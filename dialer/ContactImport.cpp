@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "ContactImport.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
@@ -13,9 +15,36 @@
 #include "PhoneLookup.h"
 
 namespace {
+// The name space of imported prospects' ids.
+const QUuid kProspectIds = QUuid::fromString(QStringLiteral("{6a1d3c2e-8f47-4b9a-9e05-3d2b7c41f8a6}"));
+
 bool answerLost(const GraphQLClient::Result& result)
 {
     return !result.graphqlError && (result.httpStatus == 0 || result.httpStatus >= 500);
+}
+
+// What the import reads of the file, every row's name and phone in order (JSON keeps the cells
+// apart whatever they hold), hashed with the account it goes to.
+QByteArray contentKey(const QString& clientId, const QVariantList& rows)
+{
+    QJsonArray content;
+    for (const QVariant& v : rows) {
+        const QVariantMap row = v.toMap();
+        content.append(QJsonArray { row.value(QStringLiteral("name")).toString().trimmed(),
+            row.value(QStringLiteral("phone")).toString().trimmed() });
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(clientId.toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QJsonDocument(content).toJson(QJsonDocument::Compact));
+    return hash.result().toHex();
+}
+
+// A name-based uuid: the same row of the same file into the same account has the same id.
+QString rowId(const QByteArray& contentKey, int index)
+{
+    return QUuid::createUuidV5(kProspectIds, contentKey + '/' + QByteArray::number(index))
+        .toString(QUuid::WithoutBraces);
 }
 } // namespace
 
@@ -25,14 +54,15 @@ ContactImport::ContactImport(
     , m_gql(gql)
     , m_token(token)
 {
-    for (const QVariant& v : rows) {
-        const QVariantMap row = v.toMap();
+    const QByteArray key = contentKey(clientId, rows);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariantMap row = rows.at(i).toMap();
         const QString phone = row.value(QStringLiteral("phone")).toString().trimmed();
         if (phoneDigits(phone).isEmpty()) {
             ++m_skipped;
             continue;
         }
-        QJsonObject prospect { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
+        QJsonObject prospect { { QStringLiteral("id"), rowId(key, i) },
             { QStringLiteral("client_id"), clientId }, { QStringLiteral("phone"), phone } };
         const QString name = row.value(QStringLiteral("name")).toString().trimmed();
         if (!name.isEmpty())
@@ -54,7 +84,7 @@ void ContactImport::sendBatch(int first, int attempt)
         return;
     }
     if (first >= m_objects.size()) {
-        emit finished(m_imported, m_skipped, m_failed, m_firstError);
+        emit finished(m_imported, m_skipped, m_failed, m_alreadyThere, m_firstError);
         deleteLater();
         return;
     }
@@ -73,9 +103,16 @@ void ContactImport::sendBatch(int first, int attempt)
                 const QJsonValue affected = result.data.value(QStringLiteral("insert_orvix_prospects"))
                                                 .toObject()
                                                 .value(QStringLiteral("affected_rows"));
-                // On a resend the rows the lost answer had inserted already exist; the ids are
-                // new to the backend, so the whole batch is in.
-                self->batchDone(first, size, attempt == 0 ? affected.toInt(0) : size, QString());
+                if (attempt > 0) {
+                    // Rows that exist now are most likely the ones the lost answer had inserted:
+                    // the whole batch counts as imported.
+                    self->batchDone(first, size, size, 0, QString());
+                } else if (affected.isDouble()) {
+                    const int inserted = affected.toInt();
+                    self->batchDone(first, size, inserted, qMax(0, size - inserted), QString());
+                } else {
+                    self->batchDone(first, size, 0, 0, QString()); // no count: nothing known
+                }
                 return;
             }
             if (attempt == 0 && answerLost(result)) {
@@ -84,14 +121,15 @@ void ContactImport::sendBatch(int first, int attempt)
                 QTimer::singleShot(kRetryDelayMs, self, [self, first] { self->sendBatch(first, 1); });
                 return;
             }
-            self->batchDone(first, size, 0, error);
+            self->batchDone(first, size, 0, 0, error);
         });
 }
 
-void ContactImport::batchDone(int first, int size, int imported, const QString& error)
+void ContactImport::batchDone(int first, int size, int imported, int alreadyThere, const QString& error)
 {
     if (error.isEmpty()) {
         m_imported += imported;
+        m_alreadyThere += alreadyThere;
     } else {
         qWarning().noquote() << "[Dialer] contact import FAILED:" << error;
         m_failed += size;

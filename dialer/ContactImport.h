@@ -12,9 +12,11 @@ class GraphQLClient;
 /// One import of contact rows (already mapped to "name" and "phone") as prospects of an
 /// account, sent in batches of kBatchSize, one batch after the other. A row without a phone
 /// that has a digit is skipped; a batch the backend rejects is counted as failed and the next
-/// one is still sent. Every row carries an id made here and the insert ignores ids that exist,
-/// so the one retry of a batch whose answer was lost (timeout, dropped connection, 5xx) cannot
-/// insert its rows twice. GUI thread only: requests and replies run there.
+/// one is still sent. Every row carries an id derived from the account, all the rows and the
+/// row's place among them, and the insert leaves ids that exist alone: the one retry of a batch
+/// whose answer was lost (timeout, dropped connection, 5xx), and any later import of the same
+/// file into the same account, add only the rows that are not in yet. GUI thread only: requests
+/// and replies run there.
 class ContactImport : public QObject
 {
     Q_OBJECT
@@ -38,12 +40,13 @@ public:
     void start(StillWanted stillWanted);
 
 signals:
-    /// `error` is empty when no batch failed, else the first failure's text.
-    void finished(int imported, int skipped, int failed, const QString& error);
+    /// `error` is empty when no batch failed, else the first failure's text; `alreadyThere`
+    /// counts rows of accepted batches that an earlier import had put in.
+    void finished(int imported, int skipped, int failed, int alreadyThere, const QString& error);
 
 private:
     void sendBatch(int first, int attempt);
-    void batchDone(int first, int size, int imported, const QString& error);
+    void batchDone(int first, int size, int imported, int alreadyThere, const QString& error);
 
     GraphQLClient* m_gql;
     QString m_token;
@@ -52,5 +55,6 @@ private:
     int m_skipped = 0;
     int m_imported = 0;
     int m_failed = 0;
+    int m_alreadyThere = 0;
     QString m_firstError;
 };

@@ -164,8 +164,9 @@ signals:
     void briefChanged();
     /// `error` is empty when every batch went in, else the first failed batch's error.
     void importFinished(int inserted, const QString& error);
-    /// Rows imported, rows skipped for want of a phone, rows of batches that failed.
-    void importCounted(int imported, int skipped, int failed);
+    /// Rows imported, rows skipped for want of a phone, rows of batches that failed, and rows
+    /// an earlier import of the same file had already put in (not added twice).
+    void importCounted(int imported, int skipped, int failed, int alreadyThere);
     void loadError(const QString& message);
 
 private:

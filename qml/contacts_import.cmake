@@ -2,4 +2,5 @@
 list(APPEND orvix_qml_files
   contacts/ContactImport.qml
   contacts/ContactImportButton.qml
+  contacts/ContactImportLogic.js
 )

@@ -2,15 +2,16 @@
 import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
+import "ContactImportLogic.js" as ContactImportLogic
 
 // Imports contacts from a CSV file the agent picks, and shows how the latest import went:
-// progress while the rows are sent, then what was imported, what was skipped and why.
+// progress while the rows are sent, then what was imported, skipped (and why) and what failed.
 Item {
     id: root
 
     // The contacts page that hosts the import.
     property Item page: null
-    // The contact list reloaded after a successful import.
+    // The contact list reloaded after an import that put rows in.
     property var contacts: typeof contactsModel !== "undefined" ? contactsModel : null
     // From the moment the rows are handed to the service until its answer.
     property bool importing: false
@@ -28,6 +29,8 @@ Item {
 
     // An opened file that held nothing: it gives no error text of its own to show.
     property bool _emptyFile: false
+    // What the service counted for the import running now; null until it has.
+    property var _counts: null
 
     readonly property string shownNote: root.importNote !== "" ? root.importNote
         : root._emptyFile ? qsTr("That file is empty.") : ""
@@ -64,6 +67,7 @@ Item {
             root._fail(mapped.error)
             return
         }
+        root._counts = null
         root.importing = true
         root.importFailed = false
         root.importNote = qsTr("Importing %1 contacts…").arg(mapped.rows.length)
@@ -72,19 +76,20 @@ Item {
 
     Connections {
         target: dialer
+        function onImportCounted(imported, skipped, failed, alreadyThere) {
+            if (root.importing)
+                root._counts = { "imported": imported, "skipped": skipped, "failed": failed,
+                                 "alreadyThere": alreadyThere }
+        }
         function onImportFinished(inserted, error) {
             if (!root.importing)
                 return
             root.importing = false
-            root.importFailed = error !== ""
-            if (error !== "")
-                root.importNote = qsTr("Import failed: %1").arg(error)
-            else if (root.skippedRows > 0)
-                root.importNote = qsTr("Imported %1 contacts, skipped %2 (%3). Duplicates are not merged.")
-                    .arg(inserted).arg(root.skippedRows).arg(root.skipReasons)
-            else
-                root.importNote = qsTr("Imported %1 contacts. Duplicates are not merged.").arg(inserted)
-            if (error === "" && root.contacts)
+            const note = ContactImportLogic.resultNote(inserted, error, root._counts, root.skippedRows,
+                                                       root.skipReasons)
+            root.importFailed = note.failed
+            root.importNote = note.text
+            if (note.reload && root.contacts)
                 root.contacts.refresh()
             noteTimer.restart()
         }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Importing a file of contacts against the sandbox: rows without a phone skipped, batches of 500,
-// a failed batch counted without failing the others, and a resend after a timeout that adds no
-// duplicates.
+// a failed batch counted without failing the others, and neither a resend after a timeout nor
+// importing the same file again adds duplicates.
 #include <QJsonArray>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,7 +25,7 @@ private slots:
             { QVariantMap { { "phone", "  " }, { "name", "No phone" } }, QVariantMap { { "phone", "n/a" } } });
         QCOMPARE(finished.takeFirst(),
             (QVariantList { 0, "No rows with a phone number were found in that file." }));
-        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 2, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 2, 0, 0 }));
 
         // A row without a usable phone is skipped; the others go in.
         dialer().importProspects(
@@ -33,7 +34,7 @@ private slots:
                 QVariantMap { { "phone", 9822233344LL } } });
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.takeFirst(), (QVariantList { 3, "" }));
-        QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0, 0 }));
         QJsonArray objects = sent("ImportProspects").first().variables().value("objects").toArray();
         QSet<QString> ids;
         for (QJsonValueRef o : objects) {
@@ -72,12 +73,50 @@ private slots:
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         dialer().importProspects(rows);
         QVERIFY(finished.wait(10000));
-        QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500, 0 }));
         QCOMPARE(finished.takeFirst(), (QVariantList { 700, "duplicate key value violates unique constraint" }));
         QList<int> sizes;
         for (const Sent& s : sent("ImportProspects"))
             sizes.append(int(s.variables().value("objects").toArray().size()));
         QCOMPARE(sizes, (QList<int> { 500, 500, 200 }));
+    }
+
+    // The agent's retry after a failed batch adds that batch and nothing twice, and a third run
+    // adds nothing; the same rows for another account get ids of their own.
+    void reimportAddsOnlyWhatIsMissing()
+    {
+        QVariantList rows;
+        for (int i = 0; i < 1001; ++i)
+            rows.append(QVariantMap { { "name", QStringLiteral("Row %1").arg(i) },
+                { "phone", QStringLiteral("96%1").arg(i, 8, 10, QChar('0')) } });
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        QSignalSpy counted(&dialer(), &DialerService::importCounted);
+        const auto importRun = [&] {
+            const qsizetype before = sent("ImportProspects").size();
+            dialer().importProspects(rows);
+            QSet<QString> ids;
+            if (!finished.wait(10000))
+                return ids;
+            for (const Sent& s : sent("ImportProspects").mid(before)) {
+                for (const QJsonValue& o : s.variables().value("objects").toArray())
+                    ids.insert(o[QStringLiteral("id")].toString());
+            }
+            return ids;
+        };
+        fail("ImportProspects", "canceling statement due to statement timeout"); // the first batch
+        const QSet<QString> ids = importRun();
+        QCOMPARE(ids.size(), 1001);
+        QCOMPARE(counted.takeFirst(), (QVariantList { 501, 0, 500, 0 }));
+        QSet<QString> again = importRun();
+        QCOMPARE(counted.takeFirst(), (QVariantList { 500, 0, 0, 501 }));
+        QCOMPARE(finished.takeLast(), (QVariantList { 500, "" }));
+        QVERIFY(again == ids);
+        again = importRun();
+        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 0, 0, 1001 }));
+        QVERIFY(again == ids);
+
+        store()->tenantId = kNorthwind; // refused here: only the ids it would carry matter
+        QVERIFY(!importRun().intersects(ids));
     }
 
     void importResendAfterATimeoutAddsNoDuplicates()
@@ -91,7 +130,7 @@ private slots:
         const bool done = counted.wait(10000);
         m_session->gql()->setTransferTimeout(5000);
         QVERIFY(done);
-        QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0, 0 }));
         const QList<Sent> batches = sent("ImportProspects");
         QCOMPARE(batches.size(), 2);
         QCOMPARE(batches.at(1).variables().value("objects"), batches.at(0).variables().value("objects"));

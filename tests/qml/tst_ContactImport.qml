@@ -106,6 +106,19 @@ Item {
                   failed: false, refreshes: 1 },
                 { tag: "backend error", inserted: 0, error: "permission denied", skipped: 0, reasons: "",
                   note: "Import failed: permission denied", failed: true, refreshes: 0 },
+                { tag: "every batch failed", inserted: 0, error: "permission denied", skipped: 0, reasons: "",
+                  counts: [0, 0, 1200, 0], note: "Import failed: permission denied", failed: true, refreshes: 0 },
+                { tag: "some batches failed", inserted: 700, error: "statement timeout", skipped: 0, reasons: "",
+                  counts: [700, 0, 500, 0],
+                  note: "Imported 700 contacts. 500 could not be imported (statement timeout). Import the same file again to add them; nothing is added twice.",
+                  failed: true, refreshes: 1 },
+                { tag: "retry adds what failed", inserted: 500, error: "", skipped: 2, reasons: "2 without a phone number",
+                  counts: [500, 1, 0, 700],
+                  note: "Imported 500 contacts, skipped 3 (2 without a phone number, 1 without a digit in the phone). 700 were already there from an earlier import of this file. Duplicates are not merged.",
+                  failed: false, refreshes: 1 },
+                { tag: "same file again", inserted: 0, error: "", skipped: 0, reasons: "", counts: [0, 0, 0, 2],
+                  note: "Imported 0 contacts. 2 were already there from an earlier import of this file. Duplicates are not merged.",
+                  failed: false, refreshes: 1 },
             ]
         }
 
@@ -123,6 +136,8 @@ Item {
             compare(imp.importNote, "Importing 2 contacts…")
             verify(!imp.importNoteTimer.running)
 
+            if (data.counts)
+                dialer.importCounted(data.counts[0], data.counts[1], data.counts[2], data.counts[3])
             dialer.importFinished(data.inserted, data.error)
             compare(imp.importing, false)
             compare(imp.importNote, data.note)

@@ -55,6 +55,21 @@ Item {
             }
         },
         State {
+            name: "partly-failed"
+            PropertyChanges {
+                target: importer
+                importFailed: true
+                importNote: "Imported 784 contacts. 500 could not be imported (canceling statement due to statement timeout). Import the same file again to add them; nothing is added twice."
+            }
+        },
+        State {
+            name: "imported-again"
+            PropertyChanges {
+                target: importer
+                importNote: "Imported 500 contacts. 784 were already there from an earlier import of this file. Duplicates are not merged."
+            }
+        },
+        State {
             name: "refused-header"
             PropertyChanges {
                 target: importer
