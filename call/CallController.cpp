@@ -280,7 +280,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_callPersisted = false;
     m_errorMessage.clear();
     m_answered = m_hangupRequested = m_inProgressReported = m_endReported = false;
-    m_backendEnded = m_backendHungUp = m_answeredElsewhere = false;
+    m_backendEnded = m_backendHungUp = m_answeredElsewhere = m_audioTest = false;
     m_answeredAtMs = m_endedAtMs = 0;
     m_durationSec = 0;
     m_finalStatus.clear();

@@ -514,6 +514,9 @@ private:
     QElapsedTimer m_attachClock;
     /// Another agent took this call: nothing about it goes to the backend.
     bool m_answeredElsewhere = false;
+    /// A loop-back test joined a bridge session: the backend call of that id, if any, is not
+    /// this desk's to end, write or report.
+    bool m_audioTest = false;
     QElapsedTimer m_answerClock;
     qint64 m_answeredAtMs = 0;
     int m_playbackDropped = 0;

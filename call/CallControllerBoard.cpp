@@ -163,7 +163,7 @@ QVariantList CallController::collectedPairs() const
 
 bool CallController::saveCollectedData()
 {
-    if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere)
+    if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return false;
     // A second press while the same values are on their way sends nothing more.
     if (m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision)

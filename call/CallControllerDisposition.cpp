@@ -52,7 +52,7 @@ QVariantList CallController::dispositionPairs() const
 
 void CallController::persistDisposition()
 {
-    if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer || m_answeredElsewhere)
+    if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     const CallDataWrites::Write write { m_dataWrites.generation, true, 0, m_callId, dispositionPairs(),
         m_ownerToken };
@@ -92,7 +92,7 @@ void CallController::onDispositionWritten(const CallDataWrites::Write& write, bo
 // then the final state once more unless the record has it or it is on its way.
 void CallController::settleDisposition()
 {
-    if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere)
+    if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     if (m_disposition.isEmpty()) {
         if (m_dataWrites.dispositionStored || m_dataWrites.dispositionInFlight) {

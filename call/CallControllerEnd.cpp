@@ -31,11 +31,12 @@ void CallController::hangup()
         ++m_dialGeneration;
     // A call the backend or the bridge already ended, or one hung up here before, needs no
     // second hang-up.
-    if (m_dialer && !m_callId.isEmpty() && !m_backendHungUp && !m_backendEnded) {
+    if (m_dialer && !m_callId.isEmpty() && !m_backendHungUp && !m_backendEnded && !m_audioTest) {
         m_backendHungUp = true;
         m_dialer->hangUpCall(m_callId, m_ownerClientId, m_ownerToken);
     }
-    if (controlChannelUp()) {
+    // A test leaves its session without ending it: the session may carry a real call.
+    if (controlChannelUp() && !m_audioTest) {
         sendControlMessage(QStringLiteral(R"({"event":"hangup","reason":"user"})"));
         if (m_mediaSocket)
             m_mediaSocket->flush();
@@ -80,7 +81,7 @@ void CallController::finishCall(const QString& source)
 
     // An end seen only here (media lost, a watchdog) must end the carrier leg too; an end the
     // backend or the bridge reported needs nothing more.
-    if (!m_backendHungUp && !m_backendEnded && m_dialer && !m_callId.isEmpty()) {
+    if (!m_backendHungUp && !m_backendEnded && !m_audioTest && m_dialer && !m_callId.isEmpty()) {
         m_backendHungUp = true;
         qInfo().noquote() << "[Call] ended here (" + source + ") — hanging the call up on the backend";
         m_dialer->hangUpCall(m_callId, m_ownerClientId, m_ownerToken);

@@ -183,7 +183,9 @@ void CallController::startAudioLoopbackTest(const QString& callId)
     m_callId = callId;
     m_number = QStringLiteral("audio-test");
     m_agentName = QStringLiteral("Audio loopback test");
-    // Never a call-log entry, a status report or a backend hang-up for a test session.
+    // Never a call-log entry, a status report, a backend hang-up or a write to the call's record
+    // for a test session: its id may well be a real call's.
+    m_audioTest = true;
     m_callPersisted = true;
     m_inProgressReported = m_endReported = true;
     emit infoChanged();

@@ -245,6 +245,48 @@ private slots:
         QCOMPARE(sent(kWebhookPath).size(), reports);
     }
 
+    // The loop-back test joined to a real call's session leaves that call alone: no hang-up, on
+    // the backend or the bridge, no write to its record, no report. The same checks see each of
+    // them when the agent answers that call and hangs up.
+    void loopbackTestLeavesTheCallAlone_data()
+    {
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("the call answered") << false;
+        QTest::newRow("a loop-back test on its session") << true;
+    }
+    void loopbackTestLeavesTheCallAlone()
+    {
+        QFETCH(bool, loopback);
+        const Inbound in = inboundCall();
+        if (loopback)
+            call().startAudioLoopbackTest(in.callId);
+        else
+            QVERIFY(answer(in));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        call().setDisposition(QStringLiteral("callback"));
+        call().hangup();
+        QCOMPARE(call().state(), QStringLiteral("completed"));
+        call().finishWrapup();
+        QCOMPARE(call().state(), QStringLiteral("idle"));
+        // All the end sent has been answered, and the session has closed.
+        QTRY_COMPARE(m_session->pendingRequests(), 0);
+        QTRY_VERIFY(!bridgeSessions().last().toObject().value("closed_at_ms").isNull());
+
+        QCOMPARE(hangUpsFor(in.callId), loopback ? 0 : 1);
+        int writes = 0;
+        for (const Sent& s : sent(QStringLiteral("SaveCallData")))
+            writes += s.variables().value(QStringLiteral("call_id")).toString() == in.callId;
+        QCOMPARE(writes == 0, loopback);
+        QCOMPARE(reportsFor(in.callId).isEmpty(), loopback);
+        auto status = std::make_shared<QString>();
+        dialer().fetchCallStatus(
+            in.callId,
+            [status](const QString& s, const QString&) { *status = s.isEmpty() ? QStringLiteral("-") : s; },
+            in.ownerToken);
+        QTRY_VERIFY(!status->isEmpty());
+        QCOMPARE(*status == QLatin1String("in-progress"), loopback);
+    }
+
     // The warm path uses the bridge's own port, plain for a ws bridge; one socket at a time.
     void warmNetworkKeepsOneConnection()
     {

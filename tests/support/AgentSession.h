@@ -27,6 +27,8 @@ public:
     Store* store() const { return m_store; }
     /// The agent's own auth token.
     QString ownToken() const;
+    /// Requests sent through the session's client and not yet answered.
+    int pendingRequests() const { return m_nam.pendingReplies(); }
 
 private:
     MeteredNetworkAccessManager m_nam;
