@@ -73,20 +73,21 @@ GraphQLClient::GraphQLClient(QNetworkAccessManager* nam, QObject* parent)
 {
 }
 
-QNetworkRequest GraphQLClient::makeRequest(const QString& url, const QString& token) const
+QNetworkRequest GraphQLClient::makeRequest(
+    const QString& url, const QString& token, int transferTimeoutMs) const
 {
     QNetworkRequest req { QUrl(url, QUrl::TolerantMode) };
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    req.setTransferTimeout(m_transferTimeoutMs);
+    req.setTransferTimeout(transferTimeoutMs > 0 ? transferTimeoutMs : m_transferTimeoutMs);
     return req;
 }
 
-QNetworkReply* GraphQLClient::post(
-    const QString& url, const QString& token, const QByteArray& payload, Resend resend)
+QNetworkReply* GraphQLClient::post(const QString& url, const QString& token, const QByteArray& payload,
+    Resend resend, int transferTimeoutMs)
 {
-    QNetworkRequest req = makeRequest(url, token);
+    QNetworkRequest req = makeRequest(url, token, transferTimeoutMs);
     if (resend == Resend::Allowed)
         return m_nam->post(req, payload);
     // Unbuffered, the body Qt would send again is the one-shot device itself, which cannot rewind.
@@ -116,14 +117,15 @@ void GraphQLClient::request(const QString& endpoint, const QString& query, const
 }
 
 void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& query,
-    const QJsonObject& variables, const QString& token, ResultCallback done, Resend resend)
+    const QJsonObject& variables, const QString& token, ResultCallback done, Resend resend,
+    int transferTimeoutMs)
 {
     QJsonObject body;
     body.insert(QStringLiteral("query"), query);
     body.insert(QStringLiteral("variables"), variables);
     // QJsonObject sorts its keys, which puts "query" before "variables" as the backend expects.
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    onFinished(post(endpoint, token, payload, resend),
+    onFinished(post(endpoint, token, payload, resend, transferTimeoutMs),
         [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
             Result r;
             r.httpStatus = httpStatus(reply);

@@ -45,9 +45,11 @@ public:
     /// POSTs {"query", "variables"}; a bearer header is sent only for a non-empty token.
     void request(const QString& endpoint, const QString& query, const QJsonObject& variables,
         const QString& token, Callback done, Resend resend = Resend::Allowed);
-    /// As request(), also telling a failure of the network from an answer of the backend.
+    /// As request(), also telling a failure of the network from an answer of the backend;
+    /// `transferTimeoutMs` above 0 replaces the client's limit for this request.
     void requestWithStatus(const QString& endpoint, const QString& query, const QJsonObject& variables,
-        const QString& token, ResultCallback done, Resend resend = Resend::Allowed);
+        const QString& token, ResultCallback done, Resend resend = Resend::Allowed,
+        int transferTimeoutMs = 0);
     /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
     void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done,
         Resend resend = Resend::Allowed);
@@ -66,8 +68,9 @@ public:
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
 
 private:
-    QNetworkRequest makeRequest(const QString& url, const QString& token) const;
-    QNetworkReply* post(const QString& url, const QString& token, const QByteArray& payload, Resend resend);
+    QNetworkRequest makeRequest(const QString& url, const QString& token, int transferTimeoutMs = 0) const;
+    QNetworkReply* post(const QString& url, const QString& token, const QByteArray& payload, Resend resend,
+        int transferTimeoutMs = 0);
     void onFinished(QNetworkReply* reply, std::function<void(QNetworkReply*, const QByteArray&)> handle);
 
     QNetworkAccessManager* m_nam;

@@ -2,28 +2,29 @@
 #include "Services.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QQmlContext>
 #include <QTimer>
 #include <memory>
 
+#include "AnalyticsService.h"
 #include "AppController.h"
 #include "AudioDevices.h"
 #include "AuthService.h"
-#include "AnalyticsService.h"
 #include "AvailabilityService.h"
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "CapSolver.h"
 #include "ContactsModel.h"
 #include "DialerPermissions.h"
 #include "DialerService.h"
 #include "DtmfPlayer.h"
 #include "FileIo.h"
+#include "GraphQLClient.h"
 #include "HistoryService.h"
 #include "IncomingCallService.h"
 #include "LinuxUpdater.h"
-#include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
 #include "MicCheck.h"
 #include "NetworkMeter.h"
@@ -139,6 +140,14 @@ Services Services::build(QObject* owner)
         s.call->setTranscriptionAllowed(
             s.availability->liveTranscriptEnabled() || s.availability->copilotEnabled());
     });
+    // Call data kept unstored goes as soon as the session it was made in is back: signed in,
+    // tokens restored, the account settled.
+    QObject::connect(s.availability, &AvailabilityService::changed, s.call, [s] {
+        if (!s.availability->loading())
+            s.call->outbox()->resume();
+    });
+    QObject::connect(s.auth, &AuthService::loggedIn, s.call, [s] { s.call->outbox()->resume(); });
+    QObject::connect(s.store, &Store::sessionRestored, s.call, [s] { s.call->outbox()->resume(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, owner, [s]() mutable { s.shutDown(); });
     return s;
 }
@@ -231,7 +240,8 @@ void Services::connectIncomingAlerts(TrayIcon* tray, const std::function<void()>
     QObject::connect(incoming, &IncomingCallService::ringStarted, incoming,
         [perms = permissions, trayIcon, raiseWindow](const QString& number, const QString& name) {
             const QString masked = perms->maskPhone(number);
-            const QString text = name.isEmpty() || name == number ? masked : name + QLatin1Char('\n') + masked;
+            const QString text
+                = name.isEmpty() || name == number ? masked : name + QLatin1Char('\n') + masked;
             if (trayIcon)
                 trayIcon->showMessage(QStringLiteral("\U0001F4DE Incoming Call"), text, 30000);
             raiseWindow();

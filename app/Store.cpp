@@ -448,6 +448,15 @@ void Store::appendCallLog(const QJsonObject& entry)
     sync();
 }
 
+QString Store::privateDir() const
+{
+    const QString dir = QFileInfo(m_settings.fileName()).absolutePath() + QLatin1Char('/')
+        + AppIdentity::settingsApplicationName + QStringLiteral("-private");
+    if (!QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
 QString Store::kestrinApiKey() const
 {
     return m_settings.value(QStringLiteral("kestrin_api_key"), QStringLiteral("k7m2pq9xw4z")).toString();

@@ -98,6 +98,10 @@ public:
     QVariantList callLog() const;
     void appendCallLog(const QJsonObject& entry);
 
+    /// A directory of the user's own (0700) beside the settings file, for what the settings do
+    /// not hold; made on first use.
+    QString privateDir() const;
+
     /// The per-user form of a key, empty when no user id is stored.
     QString scopedKey(const QString& base) const;
 

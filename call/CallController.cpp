@@ -11,6 +11,7 @@
 
 #include "AssistState.h"
 #include "AudioDevices.h"
+#include "CallDataOutbox.h"
 #include "CallDebugLog.h"
 #include "CallOutcome.h"
 #include "CallRecord.h"
@@ -48,6 +49,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     , m_poller(new StatusPoller(dialer, store, this))
 {
     m_transcript = new TranscriptModel(this);
+    setUpOutbox();
     m_summaryTimer = makeTimer(this, 2000, false);
     connect(m_summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
@@ -238,6 +240,8 @@ void CallController::reset()
 
     m_callId.clear();
     m_dataWrites.startCall();
+    // Writes kept for the agent wait for their session; an owner's token leaves with this one.
+    m_outbox->forgetTokens();
     m_number.clear();
     m_agentName.clear();
     m_agentId.clear();
@@ -368,6 +372,7 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
                                 websocketUrl.isEmpty() ? QStringLiteral("<EMPTY!>")
                                                        : MediaSessionUrl::forLog(QUrl(websocketUrl))));
     m_callId = callId;
+    m_dataWrites.callId = callId;
     qInfo().noquote() << "[Dialer] outbound call created callId=" << callId;
     emit outboundCallCreated(callId);
     fetchProspect();

@@ -13,13 +13,16 @@
 #include "CallDataWrites.h"
 #include "EchoReferenceWatch.h"
 #include "MicLevel.h"
+#include "WriteResult.h"
 
 Q_MOC_INCLUDE("AssistState.h")
+Q_MOC_INCLUDE("CallDataOutbox.h")
 Q_MOC_INCLUDE("NudgeEngine.h")
 Q_MOC_INCLUDE("TranscriptModel.h")
 
 class AssistState;
 class AudioDevices;
+class CallDataOutbox;
 class DialerService;
 class NudgeEngine;
 class RxDump;
@@ -102,6 +105,13 @@ class CallController : public QObject
     Q_PROPERTY(bool hasProspect READ hasProspect NOTIFY prospectChanged)
     Q_PROPERTY(QString prospectSaveStatus READ prospectSaveStatus NOTIFY prospectChanged)
     Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
+    /// The agent's calls whose writes the backend has not stored: call id → {"waiting": a write
+    /// waits to go again, "error": the backend's reason when it refused one}.
+    Q_PROPERTY(QVariantMap unsavedCalls READ unsavedCalls NOTIFY unsavedCallsChanged)
+    /// A write of the call on hand (or the one just filed) waits to reach the backend.
+    Q_PROPERTY(bool notSavedYet READ notSavedYet NOTIFY unsavedCallsChanged)
+    /// Why the backend refused a write of the call on hand (or the one just filed); empty when none.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY unsavedCallsChanged)
 
 public:
     /// Watchdog and delay lengths; tests shorten the long ones through the setters below.
@@ -175,6 +185,11 @@ public:
     bool hasProspect() const { return m_hasProspect; }
     QString prospectSaveStatus() const { return m_prospectSaveStatus; }
     bool wrapupHeld() const { return m_wrapupHeld; }
+    QVariantMap unsavedCalls() const;
+    bool notSavedYet() const;
+    QString saveError() const;
+    /// Keeps the writes of the call data until the backend stores them.
+    CallDataOutbox* outbox() const { return m_outbox; }
 
     /// The current call's backend id; empty between calls.
     QString callId() const { return m_callId; }
@@ -279,6 +294,7 @@ signals:
     void dataFieldsChanged();
     void fieldAutoFilled(const QString& key);
     void dataSaveFinished(bool ok);
+    void unsavedCallsChanged();
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();
@@ -320,14 +336,16 @@ private:
     void seedFieldsFromProspect();
     void markBoardChanged();
     bool sendBoard(const QVariantList& pairs);
-    void onBoardSaved(const CallDataWrites::Write& write, bool ok);
-    /// A filed call's failed write, sent once more as it went (no reply awaited).
-    void writeOnceMore(const CallDataWrites::Write& write);
     void saveBoardAtFiling(const QVariantList& pairs);
+    // the writes of the call's record and the customer's, through the outbox
+    void setUpOutbox();
+    /// Hands a write of the call on hand (or the one just filed) to the outbox; its number, 0
+    /// when nothing went.
+    quint64 submitWrite(int kind, const QVariantList& pairs, const QString& target = QString());
+    void onWriteAnswered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void applyAutoFill(const QString& key, const QString& text);
     QVariantList dispositionPairs() const;
     void persistDisposition();
-    void onDispositionWritten(const CallDataWrites::Write& write, bool ok);
     void settleDisposition();
     void onWrapupTick();
     void onSummaryTick();
@@ -539,6 +557,7 @@ private:
     QVariantList m_dataFields;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
+    CallDataOutbox* m_outbox = nullptr;
     QString m_prospectName;
     QString m_prospectPhone;
     QString m_prospectGroup;

@@ -6,6 +6,7 @@
 
 #include "AssistState.h"
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "DialerService.h"
 #include "Guarded.h"
 
@@ -166,10 +167,9 @@ bool CallController::saveCollectedData()
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return false;
     // A second press while the same values are on their way sends nothing more.
-    if (m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision)
+    if (m_dataWrites.boardInFlight && m_dataWrites.boardWriteRevision == m_dataWrites.boardRevision)
         return true;
-    const QVariantList pairs = collectedPairs();
-    if (!sendBoard(pairs))
+    if (!sendBoard(collectedPairs()))
         return false;
     emit dataFieldsChanged();
     return true;
@@ -177,60 +177,23 @@ bool CallController::saveCollectedData()
 
 bool CallController::sendBoard(const QVariantList& pairs)
 {
-    const CallDataWrites::Write write { m_dataWrites.generation, false, m_dataWrites.boardRevision, m_callId,
-        pairs, m_ownerToken };
-    const bool sent = m_dialer->saveCollectedData(write.callId, pairs,
-        guardedBy(this, [this, write](bool ok) { onBoardSaved(write, ok); }), write.token);
-    if (sent) {
-        m_dataWrites.boardInFlight = true;
-        m_dataWrites.boardInFlightRevision = write.revision;
-    }
-    return sent;
+    const quint64 write = submitWrite(CallDataOutbox::Data, pairs);
+    if (write == 0)
+        return false;
+    m_dataWrites.boardWrite = write;
+    m_dataWrites.boardWriteRevision = m_dataWrites.boardRevision;
+    m_dataWrites.boardInFlight = true;
+    return true;
 }
 
-void CallController::onBoardSaved(const CallDataWrites::Write& write, bool ok)
-{
-    if (write.generation != m_dataWrites.generation) {
-        // An earlier call's: nothing of the current call changes, but a filed call's last
-        // chance still goes.
-        if (m_dataWrites.takeFiled(write) && !ok)
-            writeOnceMore(write);
-        return;
-    }
-    const bool latest = m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == write.revision;
-    if (latest)
-        m_dataWrites.boardInFlight = false;
-    if (!ok && latest && m_dataWrites.boardResendOnFailure) {
-        // The call was filed counting on this save: the record gets its last chance now.
-        m_dataWrites.boardResendOnFailure = false;
-        writeOnceMore(write);
-    }
-    if (ok && write.revision == m_dataWrites.boardRevision && !m_dataSaved) {
-        m_dataSaved = true;
-        emit dataFieldsChanged();
-    } else if (latest) {
-        emit dataFieldsChanged(); // dataSaving ended
-    }
-    emit dataSaveFinished(ok);
-}
-
-void CallController::writeOnceMore(const CallDataWrites::Write& write)
-{
-    qWarning().noquote() << (write.disposition ? "[Call] disposition of" : "[Call] collected data of")
-                         << write.callId << "not stored — sending it again";
-    m_dialer->saveCollectedData(write.callId, write.pairs, {}, write.token);
-}
-
-// The end-of-call save: what the backend has not confirmed goes now, once.
+// The end-of-call save: values the outbox does not have yet go now. Values it has are its own
+// to send until stored, or were refused and would be again.
 void CallController::saveBoardAtFiling(const QVariantList& pairs)
 {
     if (m_dataSaved || pairs.isEmpty() || !m_dialer || m_answeredElsewhere)
         return;
-    // Filed now, the board has no later save to count on: a failed one goes once more.
-    if (!(m_dataWrites.boardInFlight && m_dataWrites.boardInFlightRevision == m_dataWrites.boardRevision)
-        && !sendBoard(pairs))
-        return;
-    m_dataWrites.boardResendOnFailure = true;
+    if (m_dataWrites.boardWrite == 0 || m_dataWrites.boardWriteRevision != m_dataWrites.boardRevision)
+        sendBoard(pairs);
 }
 
 void CallController::applyAutoFill(const QString& key, const QString& text)

@@ -4,8 +4,8 @@
 #include <QDebug>
 
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "DialerService.h"
-#include "Guarded.h"
 
 void CallController::setDisposition(const QString& key)
 {
@@ -14,6 +14,9 @@ void CallController::setDisposition(const QString& key)
     m_disposition = key;
     m_dispositionSub.clear();
     emit dispositionChanged();
+    // No disposition is the agent's latest word: an earlier choice still waiting goes no more.
+    if (key.isEmpty() && !m_callId.isEmpty())
+        m_outbox->withdraw(m_callId, CallDataOutbox::Disposition);
     persistDisposition();
 }
 
@@ -54,38 +57,13 @@ void CallController::persistDisposition()
 {
     if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
-    const CallDataWrites::Write write { m_dataWrites.generation, true, 0, m_callId, dispositionPairs(),
-        m_ownerToken };
-    const bool sent = m_dialer->saveCollectedData(write.callId, write.pairs,
-        guardedBy(this, [this, write](bool ok) { onDispositionWritten(write, ok); }), write.token);
-    if (!sent)
+    const QVariantList pairs = dispositionPairs();
+    const quint64 write = submitWrite(CallDataOutbox::Disposition, pairs);
+    if (write == 0)
         return;
-    m_dataWrites.dispositionSent = write.pairs;
+    m_dataWrites.dispositionSent = pairs;
+    m_dataWrites.dispositionWrite = write;
     m_dataWrites.dispositionInFlight = true;
-}
-
-void CallController::onDispositionWritten(const CallDataWrites::Write& write, bool ok)
-{
-    if (write.generation != m_dataWrites.generation) {
-        // An earlier call's: nothing of the current call changes, but a filed call's last
-        // chance still goes.
-        if (m_dataWrites.takeFiled(write) && !ok)
-            writeOnceMore(write);
-        return;
-    }
-    if (ok)
-        m_dataWrites.dispositionStored = true;
-    // Only the latest write decides whether the current state still has to go.
-    if (write.pairs != m_dataWrites.dispositionSent)
-        return;
-    m_dataWrites.dispositionInFlight = false;
-    if (ok)
-        return;
-    m_dataWrites.dispositionSent.clear();
-    if (m_dataWrites.dispositionResendOnFailure) {
-        m_dataWrites.dispositionResendOnFailure = false;
-        writeOnceMore(write);
-    }
 }
 
 // At filing: the default when the agent chose nothing and the record holds no disposition yet,
@@ -107,8 +85,6 @@ void CallController::settleDisposition()
         emit dispositionChanged();
         persistDisposition();
     } else if (m_dataWrites.dispositionSent != dispositionPairs()) {
-        persistDisposition(); // set before the call had an id, or its write failed
+        persistDisposition(); // set before the call had an id
     }
-    if (m_dataWrites.dispositionInFlight)
-        m_dataWrites.dispositionResendOnFailure = true;
 }

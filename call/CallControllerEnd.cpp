@@ -7,6 +7,7 @@
 
 #include "AssistState.h"
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "CallOutcome.h"
 #include "CallRecord.h"
 #include "DialerService.h"
@@ -250,6 +251,9 @@ void CallController::finalizeCall()
     m_wrapupRemaining = 0;
     settleDisposition();
     persistCall();
+    // Filed: what of the call still waits for its back-off goes now.
+    if (!m_callId.isEmpty())
+        m_outbox->flush(m_callId);
     // The summary belongs to the call being filed; a reply after this is not this call's.
     stopSummaryPoll();
     m_callId.clear();

@@ -55,6 +55,7 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     m_agentSyncPending = false;
     m_callLanguage = lang.isEmpty() ? QStringLiteral("hi") : lang;
     m_callId = callId;
+    m_dataWrites.callId = callId;
     emit infoChanged();
     emit errorMessageChanged();
     emit tick();

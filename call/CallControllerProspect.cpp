@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -19,13 +20,13 @@ void CallController::fetchProspect()
         lookUpProspect(callId, ownerClientId, ownerToken);
         return;
     }
-    m_dialer->resolveCustomerNumber(callId, ownerToken,
-        guardedBy(this, [this, callId, ownerClientId, ownerToken](const QString& number) {
+    m_dialer->resolveCustomerNumber(
+        callId, ownerToken, guardedBy(this, [this, callId, ownerClientId, ownerToken](const QString& number) {
             if (callId != m_callId)
                 return;
             if (!number.isEmpty()) {
-                qInfo().noquote() << "[Call] caller of" << callId << "resolved from the call record:"
-                                  << logPhone(number);
+                qInfo().noquote() << "[Call] caller of" << callId
+                                  << "resolved from the call record:" << logPhone(number);
                 m_number = number;
                 emit infoChanged();
                 m_dialer->requestBrief(number, callId);
@@ -34,7 +35,8 @@ void CallController::fetchProspect()
         }));
 }
 
-void CallController::lookUpProspect(const QString& callId, const QString& ownerClientId, const QString& ownerToken)
+void CallController::lookUpProspect(
+    const QString& callId, const QString& ownerClientId, const QString& ownerToken)
 {
     if (callId != m_callId || isUnknownNumber(m_number))
         return;
@@ -88,7 +90,8 @@ void CallController::setProspectField(const QString& key, const QString& value)
         map.insert(QStringLiteral("value"), value);
         *row = map;
     } else {
-        m_prospectData.append(QVariantMap { { QStringLiteral("key"), k }, { QStringLiteral("value"), value } });
+        m_prospectData.append(
+            QVariantMap { { QStringLiteral("key"), k }, { QStringLiteral("value"), value } });
         m_hasProspect = true;
     }
     m_prospectSaveStatus.clear();
@@ -114,21 +117,15 @@ void CallController::saveProspectData()
         emit prospectChanged();
         return;
     }
+    const quint64 write = submitWrite(CallDataOutbox::Prospect, m_prospectData, m_prospectId);
+    if (write == 0) {
+        qWarning().noquote() << "[Call] saveProspectData: no call to file it under — nothing sent";
+        m_prospectSaveStatus = QStringLiteral("failed");
+        emit prospectChanged();
+        return;
+    }
+    // The answer reaches this status while the call is the one on hand, also once it is filed.
+    m_dataWrites.prospectWrite = write;
     m_prospectSaveStatus = QStringLiteral("saving");
     emit prospectChanged();
-    // The reply belongs to this call: filing the call (which bumps the serial) still lets it
-    // through, a new call or a reset does not.
-    const quint64 serial = m_callSerial;
-    const bool filedAtSave = m_finalized;
-    m_dialer->updateProspectData(m_prospectId, m_prospectData,
-        guardedBy(this,
-            [this, serial, filedAtSave](bool ok) {
-                const bool filedSince = !filedAtSave && m_finalized && m_callSerial == serial + 1;
-                if (serial != m_callSerial && !filedSince)
-                    return;
-                m_prospectSaveStatus = ok ? QStringLiteral("saved") : QStringLiteral("failed");
-                emit prospectChanged();
-                qInfo().noquote() << "[Call] prospect data save" << (ok ? "OK" : "FAILED");
-            }),
-        m_ownerToken);
 }

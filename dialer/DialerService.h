@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "RequestGate.h"
+#include "WriteResult.h"
 
 class GraphQLClient;
 class QTimer;
@@ -70,7 +71,7 @@ public:
     using SchemaDone = std::function<void(const QVariantList& fields, const QString& error)>;
     using ProspectDone = std::function<void(const QVariantMap& prospect)>;
     using NumberDone = std::function<void(const QString& number)>;
-    using SavedDone = std::function<void(bool ok)>;
+    using WriteDone = std::function<void(const WriteResult& result)>;
 
     /// Agents are asked for in pages of this size.
     static constexpr int kAgentPageSize = 200;
@@ -143,16 +144,18 @@ public:
     void reportCallUpdate(const QJsonObject& record);
     void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
     /// Writes key/value pairs to a call's backend record. False when there was nothing to send (no
-    /// call id, no pair with a key); otherwise `done` hears whether the backend stored them.
+    /// call id, no pair with a key); otherwise `done` hears how the backend answered.
     /// `token` (an inbound call's owner token: only the owning account may write the call) is
-    /// used when non-empty, else the effective token.
-    bool saveCollectedData(
-        const QString& callId, const QVariantList& pairs, SavedDone done = {}, const QString& token = QString());
+    /// used when non-empty, else the effective token. `timeoutMs` above 0 bounds the wait for
+    /// the answer.
+    bool saveCollectedData(const QString& callId, const QVariantList& pairs, WriteDone done = {},
+        const QString& token = QString(), int timeoutMs = 0);
     void fetchProspect(const QString& callId, const QString& phone, ProspectDone done,
         const QString& ownerId = QString(), const QString& ownerToken = QString());
     void resolveCustomerNumber(const QString& callId, const QString& token, NumberDone done);
-    void updateProspectData(const QString& prospectId, const QVariantList& pairs, SavedDone done = {},
-        const QString& token = QString());
+    /// Replaces a prospect's stored fields; an answer without the prospect's id is a refusal.
+    void updateProspectData(const QString& prospectId, const QVariantList& pairs, WriteDone done = {},
+        const QString& token = QString(), int timeoutMs = 0);
 
 signals:
     void tokensChanged();

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Around one call: its creation, status, summary, hang-up, merge and status report, the
 // customer's stored record and the collected data.
-#include "DialerService.h"
-
 #include <QDebug>
 #include <QJsonArray>
 
 #include "CallCreation.h"
 #include "DialerDocuments.h"
 #include "DialerReplies.h"
+#include "DialerService.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
@@ -192,23 +191,25 @@ void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, co
 }
 
 bool DialerService::saveCollectedData(
-    const QString& callId, const QVariantList& pairs, SavedDone done, const QString& token)
+    const QString& callId, const QVariantList& pairs, WriteDone done, const QString& token, int timeoutMs)
 {
     if (callId.isEmpty() || pairs.isEmpty())
         return false;
     const QJsonArray rows = ProspectInfo::collectedData(pairs);
     if (rows.isEmpty())
         return false;
-    m_gql->request(Endpoints::Orvix, DialerDocuments::SaveCallData,
+    m_gql->requestWithStatus(
+        Endpoints::Orvix, DialerDocuments::SaveCallData,
         { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, tokenOr(token),
-        [done](const QJsonObject&, const QString& error) {
-            if (!error.isEmpty())
-                qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):" << error;
+        [done](const GraphQLClient::Result& r) {
+            if (!r.error.isEmpty())
+                qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):" << r.error;
             else
                 qInfo().noquote() << "[Dialer] save_call_data backend OK";
             if (done)
-                done(error.isEmpty());
-        });
+                done(WriteResult::of(r));
+        },
+        GraphQLClient::Resend::Allowed, timeoutMs);
     return true;
 }
 
@@ -277,27 +278,29 @@ void DialerService::resolveCustomerNumber(const QString& callId, const QString& 
 }
 
 void DialerService::updateProspectData(
-    const QString& prospectId, const QVariantList& pairs, SavedDone done, const QString& token)
+    const QString& prospectId, const QVariantList& pairs, WriteDone done, const QString& token, int timeoutMs)
 {
     if (prospectId.isEmpty()) {
         if (done)
-            done(false);
+            done({ WriteResult::Refused, QStringLiteral("No stored customer record to update.") });
         return;
     }
     const QJsonObject variables { { QStringLiteral("id"), prospectId },
         { QStringLiteral("data"), ProspectInfo::prospectData(pairs) } };
-    m_gql->request(Endpoints::Orvix, DialerDocuments::UpdateProspectData, variables, tokenOr(token),
-        [done](const QJsonObject& data, const QString& error) {
-            const QString id = data.value(QStringLiteral("update_orvix_prospects_by_pk"))
+    m_gql->requestWithStatus(
+        Endpoints::Orvix, DialerDocuments::UpdateProspectData, variables, tokenOr(token),
+        [done](const GraphQLClient::Result& r) {
+            const QString id = r.data.value(QStringLiteral("update_orvix_prospects_by_pk"))
                                    .toObject()
                                    .value(QStringLiteral("id"))
                                    .toString();
-            const bool ok = error.isEmpty() && !id.isEmpty();
-            if (ok)
+            const WriteResult result = WriteResult::of(r, !id.isEmpty());
+            if (result.stored())
                 qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(id);
             else
-                qWarning().noquote() << "[Dialer] updateProspectData FAILED:" << error;
+                qWarning().noquote() << "[Dialer] updateProspectData FAILED:" << r.error;
             if (done)
-                done(ok);
-        });
+                done(result);
+        },
+        GraphQLClient::Resend::Allowed, timeoutMs);
 }

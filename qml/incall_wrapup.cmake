@@ -4,6 +4,7 @@ list(APPEND orvix_qml_files
   incall/CallSummaryCard.qml
   incall/DispositionCard.qml
   incall/WrapupBar.qml
+  incall/WrapupSaveNote.qml
   incall/WrapupLogic.js
   incall/ContactPanel.qml
   incall/ContactLogic.js

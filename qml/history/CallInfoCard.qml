@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "CallDetailLogic.js" as Logic
+import "HistoryLogic.js" as HistoryLogic
 
 // The facts of the open call: its status and, label beside value, numbers, date, time,
 // durations, billing, hang-up source and agent. Pairs of facts on a wide pane.
@@ -24,6 +25,9 @@ Rectangle {
         "duration": qsTr("Duration"), "billDuration": qsTr("Bill duration"), "billing": qsTr("Billing"),
         "hangUp": qsTr("Hang up"), "agent": qsTr("Agent"), "credits": qsTr(" credits")
     })
+    // The call's writes the backend has not stored ({"waiting", "error"}), or null.
+    readonly property var saveEntry: root._p && root._p.unsaved ? (root._p.unsaved[history.openCallId] || null) : null
+    readonly property string saveState: HistoryLogic.saveState(root.saveEntry)
     // Two columns once the content is wide enough to pair the facts.
     readonly property int columns: root.width - 24 >= 560 ? 2 : 1
 
@@ -117,6 +121,22 @@ Rectangle {
                     font.bold: true
                 }
             }
+        }
+
+        Text {
+            objectName: "saveNote"
+            Layout.fillWidth: true
+            visible: root.saveState !== ""
+            text: root.saveState === "refused" ? qsTr("Not saved: %1").arg(String(root.saveEntry.error))
+                                               : qsTr("Not saved yet")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: root.saveState === "refused" ? Theme.red : Theme.amber
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            font.bold: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         GridLayout {

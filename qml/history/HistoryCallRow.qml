@@ -17,6 +17,8 @@ Rectangle {
     property bool sel: false
     // Whether a call back may be placed now.
     property bool canCall: false
+    // The call's writes the backend has not stored ({"waiting", "error"}), or null.
+    property var saveEntry: null
 
     readonly property string callId: root.row.callId || ""
     readonly property string number: root.row.number || ""
@@ -27,6 +29,9 @@ Rectangle {
     readonly property string timeText: root.mask(HistoryLogic.timeLine(root.row.createdAt, root.row.agentName))
     readonly property string statusText: HistoryLogic.statusLabel(root.row.status)
     readonly property string durText: HistoryLogic.durText(root.billDuration, root.row.duration)
+    readonly property string saveState: HistoryLogic.saveState(root.saveEntry)
+    readonly property string saveText: root.saveState === "refused" ? qsTr("Not saved")
+                                       : root.saveState === "waiting" ? qsTr("Not saved yet") : ""
     readonly property bool hovered: area.containsMouse
 
     // The row was clicked outside its call-back button.
@@ -46,7 +51,7 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: HistoryLogic.joinParts([root.numberText, root.nameText, root.timeText, root.statusText,
-                                             root.durText])
+                                             root.durText, root.saveText])
     Accessible.onPressAction: root.opened(root.callId)
 
     MouseArea {
@@ -142,6 +147,17 @@ Rectangle {
             color: Theme.textDim
             font.family: "monospace"
             font.pixelSize: 10
+        }
+        Text {
+            objectName: "saveText"
+            anchors.right: parent.right
+            visible: root.saveText !== ""
+            text: root.saveText
+            textFormat: Text.PlainText
+            color: root.saveState === "refused" ? Theme.red : Theme.amber
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            font.bold: true
         }
     }
 

@@ -33,6 +33,16 @@ function statusLabel(st) {
     return s.charAt(0).toUpperCase() + s.slice(1).replace(/-/g, " ")
 }
 
+// What a call's writes not yet stored say about it (an entry of call.unsavedCalls, or nothing):
+// "refused" once the backend refused one, "waiting" while one waits to go again, else "".
+function saveState(entry) {
+    if (!entry)
+        return ""
+    if (String(entry.error || "") !== "")
+        return "refused"
+    return entry.waiting ? "waiting" : ""
+}
+
 function isComplete(st) {
     const s = _lower(st)
     return s === "completed" || s === "done"

@@ -24,6 +24,8 @@ Item {
     // What the list says in place of rows (see HistoryLogic.emptyKind).
     readonly property string emptyKind: HistoryLogic.emptyKind(history.loadingCalls, root.shownCount,
                                                                history.callsError, root.filter, history.hasMore)
+    // Calls whose data the backend has not stored yet (read here: inside a row, "call" is a role).
+    readonly property var unsaved: call.unsavedCalls || ({})
 
     function statusColor(st) {
         switch (HistoryLogic.statusKind(st)) {
@@ -240,6 +242,7 @@ Item {
                         page: root
                         sel: history.openCallId !== "" && row.callId === history.openCallId
                         canCall: call.state === "idle"
+                        saveEntry: root.unsaved[row.callId] || null
                         onOpened: (callId) => root.openRow(callId)
                         onCallBackRequested: (number) => root.callBack(number)
                     }

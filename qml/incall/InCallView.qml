@@ -337,6 +337,11 @@ Rectangle {
             Layout.fillWidth: true
         }
 
+        WrapupSaveNote {
+            objectName: "saveNote"
+            visible: root._ended
+        }
+
         WrapupBar {
             objectName: "wrapupBar"
             view: root

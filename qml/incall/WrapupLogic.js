@@ -58,3 +58,11 @@ function holdShown(wrapupHeld) {
 function filingNext(state, remaining, holdStopsCountdown) {
     return state === "completed" && remaining <= 1 && !holdStopsCountdown
 }
+
+// What the wrap-up says of the call's data: "refused" once the backend refused a write (its
+// reason shows), "waiting" while a write waits to go again, else "".
+function saveState(waiting, error) {
+    if (String(error || "") !== "")
+        return "refused"
+    return waiting ? "waiting" : ""
+}

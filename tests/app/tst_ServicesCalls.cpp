@@ -133,11 +133,19 @@ private slots:
         QCOMPARE(recordsOf(userId), records + 1);
         // The hang-up and the default disposition went out with the agent's own token.
         QTRY_VERIFY(count(QStringLiteral("HangUpCall")) >= 1);
-        QTRY_VERIFY(count(QStringLiteral("SaveCallData")) >= 1);
+        // (An earlier case's call may have writes of its own still kept for this agent.)
+        const auto savesOfTheCall = [&] {
+            QList<Sent> out;
+            for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
+                if (s.variables().value("call_id").toString() == callId)
+                    out << s;
+            }
+            return out;
+        };
+        QTRY_VERIFY(!savesOfTheCall().isEmpty());
         for (const Sent& s : sent(QStringLiteral("HangUpCall")))
             QCOMPARE(s.bearer(), ownToken);
-        const Sent save = sent(QStringLiteral("SaveCallData")).last();
-        QCOMPARE(save.variables().value("call_id").toString(), callId);
+        const Sent save = savesOfTheCall().last();
         QCOMPARE(save.variables().value("data").toArray().first().toObject().value("key").toString(),
             QStringLiteral("disposition"));
         QVERIFY(!save.bearer().isEmpty());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
@@ -11,6 +12,7 @@
 #include "AgentSession.h"
 #include "AppIdentity.h"
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "DialerService.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
@@ -150,6 +152,8 @@ private slots:
     void init()
     {
         QVERIFY(m_session->restart());
+        // Writes an earlier case left unstored are not this case's.
+        QFile::remove(CallDataOutbox::pathFor(store()));
         m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
         m_call = std::make_unique<CallController>(m_dialer.get(), store());
         store()->setWrapupSeconds(20);

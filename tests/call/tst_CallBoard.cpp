@@ -226,9 +226,9 @@ private slots:
 
     // Steps: disp:K, sub:K, note:T, value:k=v (adds the row), save (waits for the reply),
     // save-now (does not), saved / unsaved (what the board says now), fail (the next
-    // SaveCallData fails), late (the next one answers after 400 ms), late-fail, next (the next
-    // call starts as soon as this one is filed). Steps before "|" run while the call has no id
-    // yet; "_" stands for a space.
+    // SaveCallData meets a failing server), refuse (the backend refuses the next one), late (the
+    // next one answers after 400 ms), late-fail, next (the next call starts as soon as this one
+    // is filed). Steps before "|" run while the call has no id yet; "_" stands for a space.
     void writes_data()
     {
         QTest::addColumn<QString>("steps");
@@ -246,6 +246,10 @@ private slots:
             << "disp:callback note:later |" << QStringList { "disposition=callback|disposition_note=later" };
         QTest::newRow("failed write sent again at filing")
             << "| fail disp:callback" << QStringList { "disposition=callback", "disposition=callback" };
+        QTest::newRow("refused write not sent again")
+            << "| refuse disp:callback" << QStringList { "disposition=callback" };
+        QTest::newRow("refused save not sent again at filing")
+            << "| refuse value:k=v save unsaved disp:callback" << QStringList { "k=v", "disposition=callback" };
         QTest::newRow("cleared after its write: no default")
             << "| disp:callback disp:" << QStringList { "disposition=callback" };
         QTest::newRow("default at filing, with the note")
@@ -331,13 +335,16 @@ private slots:
             } else if (step == QLatin1String("saved") || step == QLatin1String("unsaved")) {
                 QCOMPARE(call().dataSaved(), step == QLatin1String("saved"));
             } else if (step == QLatin1String("fail")) {
-                fail(QStringLiteral("SaveCallData"), QStringLiteral("database unavailable"));
+                fault({ { "error", "database unavailable" }, { "status", 503 } }, QStringLiteral("SaveCallData"));
+            } else if (step == QLatin1String("refuse")) {
+                fail(QStringLiteral("SaveCallData"), QStringLiteral("call not found"));
             } else if (step == QLatin1String("late")) {
                 delay(QStringLiteral("SaveCallData"), 400);
                 late = true;
             } else if (step == QLatin1String("late-fail")) {
                 late = true;
-                fault({ { "delay_ms", 400 }, { "error", "database unavailable" } }, QStringLiteral("SaveCallData"));
+                fault({ { "delay_ms", 400 }, { "error", "database unavailable" }, { "status", 503 } },
+                    QStringLiteral("SaveCallData"));
             } else if (step == QLatin1String("next")) {
                 nextCall = true;
             } else {

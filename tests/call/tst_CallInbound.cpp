@@ -148,7 +148,8 @@ private slots:
         QVERIFY(answer(in));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         if (failFirst) // still in flight at filing
-            fault({ { "delay_ms", 400 }, { "error", "database unavailable" } }, QStringLiteral("SaveCallData"));
+            fault({ { "delay_ms", 400 }, { "error", "database unavailable" }, { "status", 503 } },
+                QStringLiteral("SaveCallData"));
         call().setDisposition(QStringLiteral("callback"));
         call().addDataField(QStringLiteral("k"));
         call().setDataValue(QStringLiteral("k"), QStringLiteral("v"));

@@ -613,6 +613,54 @@ private slots:
         QTest::qWait(200);
     }
 
+    // Only the backend's own error answer refuses a write for good; anything that says nothing
+    // about the write itself may be tried again.
+    void writeOutcome_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("stored") << QJsonObject() << int(WriteResult::Stored) << "";
+        QTest::newRow("backend refuses")
+            << json(R"({"error":"call not found"})") << int(WriteResult::Refused) << "call not found";
+        QTest::newRow("error answer of a failing server")
+            << json(R"({"error":"database unavailable","status":503})") << int(WriteResult::NotAnswered)
+            << "database unavailable";
+        QTest::newRow("token not taken")
+            << json(R"({"error":"Could not verify JWT: JWTExpired"})") << int(WriteResult::NotAnswered)
+            << "Could not verify JWT: JWTExpired";
+        QTest::newRow("bare server error")
+            << json(R"({"status":502})") << int(WriteResult::NotAnswered) << "";
+        // Twice: the network layer sends a request once more when a kept-alive connection closes.
+        QTest::newRow("connection dropped")
+            << json(R"({"drop":true,"times":2})") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("no answer in time") << json(R"({"stall":true})") << int(WriteResult::NotAnswered)
+                                           << "The server did not answer in time.";
+    }
+    void writeOutcome()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(int, outcome);
+        QFETCH(QString, error);
+        if (!fault.isEmpty())
+            SandboxHelpers::fault(fault, QStringLiteral("SaveCallData"), fault.value("times").toInt(1));
+        QList<WriteResult> got;
+        const auto done = [&](const WriteResult& r) { got << r; };
+        QVERIFY(dialer().saveCollectedData(
+            kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } }, done, QString(), 1500));
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+        QCOMPARE(int(got.first().outcome), outcome);
+        if (!error.isEmpty())
+            QCOMPARE(got.first().error, error);
+        // A refused write of the customer's record: an answer that names no record.
+        if (fault.isEmpty()) {
+            script("UpdateProspectData", json(R"({"data":{"update_orvix_prospects_by_pk":null}})"));
+            dialer().updateProspectData(QStringLiteral("2b67b594-6c0e-5717-8408-7f9cbef757a8"), {}, done);
+            QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
+            QCOMPARE(int(got.last().outcome), int(WriteResult::Refused));
+        }
+    }
+
     void fetchProspect_data()
     {
         QTest::addColumn<QString>("phone");
@@ -775,8 +823,8 @@ private slots:
         const QString rahul = "2b67b594-6c0e-5717-8408-7f9cbef757a8";
         int calls = 0;
         bool ok = true;
-        const auto done = [&](bool o) {
-            ok = o;
+        const auto done = [&](const WriteResult& r) {
+            ok = r.stored();
             ++calls;
         };
         dialer().updateProspectData(QString(), {}, done);

@@ -4,9 +4,9 @@ wrap-up whose saves stall, a history list that cannot be loaded, and a gateway r
 agent is told, the window keeps answering, and trying again works once the fault is used up; no
 disposition or collected field is lost or filed twice.
 
-The client gives a backend request 30 s: the code check and the wrap-up saves really stall that
-long; the other steps drop the connection instead (twice: the network layer sends a request once
-more on its own when a kept-alive connection closes under it).
+The client gives a backend request 30 s and a write of call data 10 s: the code check and the
+wrap-up saves really stall that long; the other steps drop the connection instead (twice: the
+network layer sends a request once more on its own when a kept-alive connection closes under it).
 """
 import os
 import sys
@@ -166,7 +166,7 @@ class BackendFaultsTest(unittest.TestCase):
 
     def filed_once(self, call_id):
         run = self.run_
-        # The stalled writes failed at the client's timeout and the final one went again.
+        # The stalled writes failed at the client's limit and the latest one went again.
         stored = drive.poll(lambda: (lambda rows: rows if any(r["key"] == "disposition_sub"
                                                               for r in rows) else None)(
             run.sandbox.admin("calls/data?call_id=" + call_id)["data"]),

@@ -221,9 +221,9 @@ class MediaFaultsTest(unittest.TestCase):
             ui.click(ui.wait_for("push button", "Branch visit booked"))
             drive.poll(lambda: ("disposition_sub", "demo_booked") in self.stored(call_id),
                        what="the reason to be stored", interval=0.2)
-            # The next save, the collected data's at filing, meets a backend error.
+            # The next save, the collected data's at filing, meets a failing server.
             run.sandbox.admin("fault", {"match": "SaveCallData", "error": "database unavailable",
-                                        "times": 1})
+                                        "status": 503, "times": 1})
         ui.click(ui.wait_for("push button", "Done"))
         ui.wait_gone("push button", "Done")
         ui.wait_for("push button", "Call")

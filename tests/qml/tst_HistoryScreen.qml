@@ -43,6 +43,7 @@ Item {
             app.calls = []
             store._lastTokenId = ""
             dialerPerms.masked = false
+            call.unsavedCalls = ({})
         }
 
         function make(width) {
@@ -128,6 +129,39 @@ Item {
             compare(rowOf(s, "c1").durText, "01:15")
             compare(rowOf(s, "c1").statusText, "Failed")
             compare(rowOf(s, "c1").timeText, "May 2, 10:00 AM  ·  Agent 9876543210")
+        }
+
+        // A call whose data the backend has not stored says so on its row and in its detail.
+        function test_unsaved_data() {
+            return [
+                { tag: "stored", entry: null, row: "", detail: "" },
+                { tag: "waiting", entry: { "waiting": true }, row: "Not saved yet", detail: "Not saved yet" },
+                { tag: "refused", entry: { "waiting": false, "error": "call not found" }, row: "Not saved",
+                  detail: "Not saved: call not found" },
+                { tag: "refused, another waiting", entry: { "waiting": true, "error": "denied" }, row: "Not saved",
+                  detail: "Not saved: denied" },
+            ]
+        }
+        function test_unsaved(data) {
+            history.calls = host.sample
+            call.unsavedCalls = data.entry ? { "c1": data.entry } : {}
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            const row = rowOf(s, "c1")
+            compare(row.saveText, data.row)
+            compare(row.Accessible.name.endsWith(data.row), true)
+            compare(rowOf(s, "c2").saveText, "")
+            history.openCallId = "c1"
+            history.currentCall = host.sample[0]
+            const note = findChild(s, "saveNote")
+            verify(note)
+            compare(note.visible, data.detail !== "")
+            if (data.detail !== "")
+                compare(note.text, data.detail)
+            // The row follows the map as it changes: stored at last, the note goes.
+            call.unsavedCalls = ({})
+            compare(row.saveText, "")
+            compare(note.visible, false)
         }
 
         function test_callBack_data() {

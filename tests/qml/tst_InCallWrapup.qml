@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import QtTest
 import OrvixDialer
 import "../../qml/incall/WrapupLogic.js" as Logic
@@ -41,6 +42,10 @@ Item {
         id: barC
         WrapupBar { view: fakeView }
     }
+    Component {
+        id: noteC
+        WrapupSaveNote { width: 600 }
+    }
     // An editor that commits its text only when its editing finishes, as the data editors do.
     Component {
         id: editorC
@@ -75,6 +80,8 @@ Item {
         call.assist.totalItems = 0
         call.wrapupRemaining = 0
         call.wrapupHeld = false
+        call.notSavedYet = false
+        call.saveError = ""
     }
 
     function names() {
@@ -409,6 +416,33 @@ Item {
             call.wrapupRemaining = 1
             wait(0)
             compare(f.committed, ["a"])
+        }
+    }
+
+    TestCase {
+        name: "WrapupSaveNote"
+        when: windowShown
+
+        function init() { resetCall() }
+
+        // The refusal's reason wins over a write still waiting; the line keeps its height.
+        function test_note_data() {
+            return [
+                { tag: "saved", waiting: false, error: "", text: "", state: "" },
+                { tag: "waiting", waiting: true, error: "", text: "Not saved yet", state: "waiting" },
+                { tag: "refused", waiting: false, error: "call not found", text: "Not saved: call not found", state: "refused" },
+                { tag: "refused, another waiting", waiting: true, error: "<b>denied</b>", text: "Not saved: <b>denied</b>", state: "refused" },
+            ]
+        }
+        function test_note(data) {
+            const note = createTemporaryObject(noteC, host)
+            call.notSavedYet = data.waiting
+            call.saveError = data.error
+            compare(Logic.saveState(data.waiting, data.error), data.state)
+            compare(note.text, data.text)
+            compare(note.textFormat, Text.PlainText)
+            compare(note.color, data.state === "refused" ? Theme.red : Theme.amber)
+            compare(note.Layout.preferredHeight, 16)
         }
     }
 }

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The call history page: filled (masked numbers), empty, loading, the incomplete filter, a call
-// open (beside the list when wide, instead of it below 760) and a failed first page.
+// open (beside the list when wide, instead of it below 760), a failed first page, and calls whose
+// data is not saved yet or was refused.
 Item {
     id: root
 
@@ -66,6 +67,24 @@ Item {
         State {
             name: "error"
             PropertyChanges { target: history; calls: []; callsError: "Request failed. Please try again." }
+        },
+        State {
+            name: "not-saved"
+            PropertyChanges {
+                target: call
+                unsavedCalls: ({ "c1": { "waiting": true }, "c3": { "waiting": false, "error": "call not found" } })
+            }
+            PropertyChanges { target: history; openCallId: "c1"; currentCall: root.sample[0] }
+            PropertyChanges { target: page; detailOpen: true }
+        },
+        State {
+            name: "save-refused"
+            PropertyChanges {
+                target: call
+                unsavedCalls: ({ "c3": { "waiting": false, "error": "permission denied: the token does not act for account 9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93" } })
+            }
+            PropertyChanges { target: history; openCallId: "c3"; currentCall: root.sample[2] }
+            PropertyChanges { target: page; detailOpen: true }
         }
     ]
 }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import OrvixDialer
 
 // The end of a call: the banner for each way a call ends, the summary card while it is written
-// and once it is, the wrap-up bar counting and held, and the disposition card.
+// and once it is, the wrap-up bar counting and held, the disposition card, and the call's data
+// not saved yet or refused.
 Item {
     id: page
 
@@ -49,6 +50,7 @@ Item {
             Layout.fillWidth: true
             view: fakeView
         }
+        WrapupSaveNote {}
         WrapupBar {
             view: fakeView
         }
@@ -123,6 +125,14 @@ Item {
         State {
             name: "no-countdown"
             PropertyChanges { target: call; wrapupRemaining: 0 }
+        },
+        State {
+            name: "not-saved-yet"
+            PropertyChanges { target: call; notSavedYet: true; wrapupHeld: true }
+        },
+        State {
+            name: "save-refused"
+            PropertyChanges { target: call; saveError: "call not found"; wrapupHeld: true }
         }
     ]
 }

@@ -25,6 +25,7 @@ public:
 
     GraphQLClient* gql() const { return m_gql; }
     Store* store() const { return m_store; }
+    AuthService* auth() const { return m_auth; }
     /// The agent's own auth token.
     QString ownToken() const;
     /// Requests sent through the session's client and not yet answered.

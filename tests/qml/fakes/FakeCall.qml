@@ -87,6 +87,10 @@ QtObject {
     property var prospectData: []
     property bool hasProspect: false
     property string prospectSaveStatus: ""
+    // Calls whose writes the backend has not stored: id → {"waiting", "error"}.
+    property var unsavedCalls: ({})
+    property bool notSavedYet: false
+    property string saveError: ""
     property double upKbps: 0
     property double downKbps: 0
     property double totalKbps: 0

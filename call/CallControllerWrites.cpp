@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The writes of the current call's board, disposition and customer record go through the
+// outbox, which keeps each until the backend stores it; its answers come back here to what the
+// call shows.
+#include <QDebug>
+
+#include "CallController.h"
+#include "CallDataOutbox.h"
+#include "Store.h"
+
+void CallController::setUpOutbox()
+{
+    m_outbox = new CallDataOutbox(m_dialer, m_store, CallDataOutbox::pathFor(m_store), this);
+    connect(m_outbox, &CallDataOutbox::answered, this, &CallController::onWriteAnswered);
+    connect(m_outbox, &CallDataOutbox::callsChanged, this, &CallController::unsavedCallsChanged);
+}
+
+quint64 CallController::submitWrite(int kind, const QVariantList& pairs, const QString& target)
+{
+    const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
+    if (!m_store || callId.isEmpty())
+        return 0;
+    CallDataOutbox::Write write;
+    write.callId = callId;
+    write.kind = CallDataOutbox::Kind(kind);
+    write.target = target;
+    write.pairs = pairs;
+    write.user = m_store->userId();
+    // A call of another account is written in its owner's name; every other write in the name
+    // of the account the session acts for.
+    const bool ownerScoped = !m_ownerToken.isEmpty() && !m_ownerClientId.isEmpty();
+    write.account
+        = ownerScoped ? m_ownerClientId : (m_store->tenantId.isEmpty() ? write.user : m_store->tenantId);
+    write.ownerToken = ownerScoped ? m_ownerToken : QString();
+    m_dataWrites.callId = callId;
+    return m_outbox->submit(write);
+}
+
+void CallController::onWriteAnswered(
+    const QString& callId, int kind, quint64 revision, const WriteResult& result)
+{
+    // Another call's: the outbox goes on with it, nothing of this call changes.
+    if (callId.isEmpty() || callId != m_dataWrites.callId)
+        return;
+    const bool stored = result.stored();
+    switch (kind) {
+    case CallDataOutbox::Data: {
+        if (revision == m_dataWrites.boardWrite) {
+            m_dataWrites.boardInFlight = false;
+            if (stored && m_dataWrites.boardWriteRevision == m_dataWrites.boardRevision)
+                m_dataSaved = true;
+            emit dataFieldsChanged();
+        }
+        emit dataSaveFinished(stored);
+        break;
+    }
+    case CallDataOutbox::Disposition:
+        if (stored)
+            m_dataWrites.dispositionStored = true;
+        if (revision == m_dataWrites.dispositionWrite)
+            m_dataWrites.dispositionInFlight = false;
+        break;
+    case CallDataOutbox::Prospect:
+        if (revision != m_dataWrites.prospectWrite)
+            break;
+        m_prospectSaveStatus = stored ? QStringLiteral("saved") : QStringLiteral("failed");
+        emit prospectChanged();
+        qInfo().noquote() << "[Call] prospect data save" << (stored ? "OK" : "FAILED");
+        break;
+    default:
+        break;
+    }
+}
+
+QVariantMap CallController::unsavedCalls() const
+{
+    return m_outbox->calls();
+}
+
+bool CallController::notSavedYet() const
+{
+    const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
+    return !callId.isEmpty()
+        && m_outbox->calls().value(callId).toMap().value(QStringLiteral("waiting")).toBool();
+}
+
+QString CallController::saveError() const
+{
+    const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
+    return callId.isEmpty()
+        ? QString()
+        : m_outbox->calls().value(callId).toMap().value(QStringLiteral("error")).toString();
+}

@@ -1,0 +1,385 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "CallDataOutbox.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimer>
+#include <algorithm>
+
+#include "DialerService.h"
+#include "Guarded.h"
+#include "Store.h"
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const char* const kKindNames[] = { "data", "disposition", "prospect" };
+
+QString kindName(int kind)
+{
+    return QString::fromLatin1(kKindNames[std::clamp(kind, 0, 2)]);
+}
+
+int kindOf(const QString& name)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (name == QLatin1String(kKindNames[k]))
+            return k;
+    }
+    return -1;
+}
+
+// What a log line may say of a write: its call, its kind and its keys, never a value.
+QString describe(const CallDataOutbox::Write& w)
+{
+    QStringList keys;
+    for (const QVariant& pair : w.pairs)
+        keys << pair.toMap().value(QStringLiteral("key")).toString();
+    return QStringLiteral("%1 of %2 (%3)").arg(kindName(w.kind), w.callId, keys.join(QLatin1String(", ")));
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Read once: the end-to-end runs shorten the first back-off.
+int firstRetryFromEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ORVIX_WRITE_RETRY_MS", &ok);
+    return ok && ms > 0 ? ms : CallDataOutbox::kFirstRetryMs;
+}
+
+} // namespace
+
+CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_dialer(dialer)
+    , m_store(store)
+    , m_path(filePath)
+    , m_retryTimer(new QTimer(this))
+{
+    static const int firstRetryMs = firstRetryFromEnvironment();
+    m_firstRetryMs = firstRetryMs;
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] { process(); });
+    load();
+    publish();
+    if (!m_entries.isEmpty())
+        QTimer::singleShot(0, this, [this] { resume(); });
+}
+
+QString CallDataOutbox::pathFor(Store* store)
+{
+    return store ? store->privateDir() + QStringLiteral("/call-writes.json") : QString();
+}
+
+void CallDataOutbox::setRetryDelays(int firstMs, int capMs)
+{
+    m_firstRetryMs = firstMs;
+    m_retryCapMs = capMs;
+}
+
+int CallDataOutbox::indexOf(const QString& callId, int kind) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).write.callId == callId && m_entries.at(i).write.kind == kind)
+            return i;
+    }
+    return -1;
+}
+
+quint64 CallDataOutbox::submit(const Write& write)
+{
+    // A customer record without fields is a state of its own; an empty call write is nothing.
+    if (write.callId.isEmpty() || write.user.isEmpty() || (write.pairs.isEmpty() && write.kind != Prospect))
+        return 0;
+    Entry entry;
+    entry.write = write;
+    entry.revision = ++m_revision;
+    const int i = indexOf(write.callId, write.kind);
+    if (i >= 0) {
+        // A try of the older state still on its way is answered for that state alone.
+        entry.sending = 0;
+        m_entries[i] = entry;
+    } else {
+        m_entries << entry;
+    }
+    // A newer state of a refused write may well be taken.
+    m_refusals.erase(std::remove_if(m_refusals.begin(), m_refusals.end(),
+                         [&](const Refusal& r) { return r.callId == write.callId && r.kind == write.kind; }),
+        m_refusals.end());
+    save();
+    Entry& kept = m_entries[indexOf(write.callId, write.kind)];
+    if (!tokenFor(kept.write).isEmpty())
+        send(kept);
+    publish();
+    return entry.revision;
+}
+
+void CallDataOutbox::withdraw(const QString& callId, Kind kind)
+{
+    const int i = indexOf(callId, kind);
+    if (i < 0)
+        return;
+    m_entries.removeAt(i);
+    save();
+    publish();
+}
+
+void CallDataOutbox::flush(const QString& callId)
+{
+    for (Entry& entry : m_entries) {
+        if (entry.write.callId == callId && entry.sending == 0)
+            entry.dueAtMs = 0;
+    }
+    process();
+}
+
+bool CallDataOutbox::pending(const QString& callId, Kind kind) const
+{
+    return indexOf(callId, kind) >= 0;
+}
+
+void CallDataOutbox::resume()
+{
+    if (const int blocked = process())
+        qInfo().noquote() << "[Call]" << blocked
+                          << "unconfirmed write(s) wait for the session they were made in";
+}
+
+void CallDataOutbox::forgetTokens()
+{
+    for (Entry& entry : m_entries)
+        entry.write.ownerToken.clear();
+    publish();
+}
+
+QString CallDataOutbox::tokenFor(const Write& write) const
+{
+    if (!m_store || write.user.isEmpty() || write.user != m_store->userId())
+        return {};
+    if (!write.ownerToken.isEmpty())
+        return write.ownerToken;
+    // The session's token, only while the session acts for the write's account; the agent's own
+    // account may also be written with the agent's own token.
+    const QString owner = m_store->tenantId.isEmpty() ? write.user : m_store->tenantId;
+    if (write.account != owner)
+        return {};
+    if (!m_store->tenantToken.isEmpty())
+        return m_store->tenantToken;
+    return write.account == write.user ? m_store->authToken() : QString();
+}
+
+void CallDataOutbox::send(Entry& entry)
+{
+    const QString token = tokenFor(entry.write);
+    entry.sending = entry.revision;
+    entry.sentAtMs = nowMs();
+    const Write write = entry.write;
+    const quint64 revision = entry.revision;
+    auto done = guardedBy(
+        this, [this, write, revision](const WriteResult& result) { onAnswered(write, revision, result); });
+    bool sent = true;
+    if (write.kind == Prospect)
+        m_dialer->updateProspectData(write.target, write.pairs, done, token, m_attemptTimeoutMs);
+    else
+        sent = m_dialer->saveCollectedData(write.callId, write.pairs, done, token, m_attemptTimeoutMs);
+    if (!sent) { // nothing in it the backend could take
+        m_entries.removeAt(indexOf(write.callId, write.kind));
+        save();
+        return;
+    }
+    // A try that takes long shows its call as waiting.
+    QTimer::singleShot(kSlowMs, this, &CallDataOutbox::publish);
+}
+
+void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const WriteResult& result)
+{
+    const int i = indexOf(write.callId, write.kind);
+    // Withdrawn, or replaced by a newer state meanwhile: the answer is that state's alone.
+    if (i >= 0 && m_entries.at(i).revision == revision) {
+        Entry& entry = m_entries[i];
+        entry.sending = 0;
+        if (result.outcome == WriteResult::Stored) {
+            m_entries.removeAt(i);
+            save();
+        } else if (result.outcome == WriteResult::Refused) {
+            qWarning().noquote() << "[Call] write refused, kept as the call's error:" << describe(write)
+                                 << "—" << result.error;
+            m_entries.removeAt(i);
+            m_refusals.prepend({ write.callId, write.kind, write.user, result.error });
+            while (m_refusals.size() > kMaxRefusals)
+                m_refusals.removeLast();
+            save();
+        } else {
+            ++entry.failures;
+            const int delay = retryDelayMs(entry.failures);
+            entry.dueAtMs = nowMs() + delay;
+            qWarning().noquote() << "[Call] write not stored:" << describe(write) << "— trying again in"
+                                 << delay << "ms";
+        }
+        process();
+        publish();
+    }
+    emit answered(write.callId, write.kind, revision, result);
+}
+
+int CallDataOutbox::retryDelayMs(int failures) const
+{
+    qint64 delay = m_firstRetryMs;
+    for (int n = 1; n < failures && delay < m_retryCapMs; ++n)
+        delay *= 2;
+    return int(std::min<qint64>(delay, m_retryCapMs));
+}
+
+// Sends what is due and may go under the session now; the timer wakes for the next one due.
+int CallDataOutbox::process()
+{
+    const qint64 now = nowMs();
+    qint64 next = -1;
+    int blocked = 0;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        Entry& entry = m_entries[i];
+        if (entry.sending != 0)
+            continue;
+        if (tokenFor(entry.write).isEmpty()) {
+            ++blocked;
+            continue;
+        }
+        if (entry.dueAtMs <= now) {
+            const int before = m_entries.size();
+            send(entry);
+            if (m_entries.size() < before)
+                --i;
+            continue;
+        }
+        next = next < 0 ? entry.dueAtMs : std::min(next, entry.dueAtMs);
+    }
+    if (next >= 0)
+        m_retryTimer->start(int(std::max<qint64>(0, next - now)));
+    else
+        m_retryTimer->stop();
+    publish();
+    return blocked;
+}
+
+void CallDataOutbox::publish()
+{
+    QVariantMap calls;
+    const QString user = m_store ? m_store->userId() : QString();
+    const qint64 now = nowMs();
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (entry.write.user != user)
+            continue;
+        const bool waiting
+            = entry.sending == 0 || entry.failures > 0 || entry.restored || now - entry.sentAtMs >= kSlowMs;
+        if (!waiting)
+            continue;
+        QVariantMap state = calls.value(entry.write.callId).toMap();
+        state.insert(QStringLiteral("waiting"), true);
+        calls.insert(entry.write.callId, state);
+    }
+    for (const Refusal& refusal : std::as_const(m_refusals)) {
+        if (refusal.user != user)
+            continue;
+        QVariantMap state = calls.value(refusal.callId).toMap();
+        if (!state.contains(QStringLiteral("waiting")))
+            state.insert(QStringLiteral("waiting"), false);
+        if (!state.contains(QStringLiteral("error")))
+            state.insert(QStringLiteral("error"), refusal.error);
+        calls.insert(refusal.callId, state);
+    }
+    if (calls == m_published)
+        return;
+    m_published = calls;
+    emit callsChanged();
+}
+
+// -- the file ------------------------------------------------------------------------------------
+
+void CallDataOutbox::load()
+{
+    if (m_path.isEmpty())
+        return;
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[Call] unconfirmed writes could not be read:" << file.errorString();
+        return;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue& v : root.value(QStringLiteral("writes")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+        Entry entry;
+        entry.write.callId = o.value(QStringLiteral("call_id")).toString();
+        entry.write.kind = Kind(kind);
+        entry.write.target = o.value(QStringLiteral("target")).toString();
+        entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
+        entry.write.user = o.value(QStringLiteral("user")).toString();
+        entry.write.account = o.value(QStringLiteral("account")).toString();
+        if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
+            || (entry.write.pairs.isEmpty() && kind != Prospect) || indexOf(entry.write.callId, kind) >= 0)
+            continue;
+        entry.revision = ++m_revision;
+        entry.restored = true;
+        m_entries << entry;
+    }
+    for (const QJsonValue& v : root.value(QStringLiteral("refused")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+        if (kind < 0)
+            continue;
+        m_refusals << Refusal { o.value(QStringLiteral("call_id")).toString(), kind,
+            o.value(QStringLiteral("user")).toString(), o.value(QStringLiteral("error")).toString() };
+    }
+    if (!m_entries.isEmpty())
+        qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed write(s) kept from the last run";
+}
+
+void CallDataOutbox::save() const
+{
+    if (m_path.isEmpty())
+        return;
+    QJsonArray writes;
+    for (const Entry& entry : m_entries) {
+        const Write& w = entry.write;
+        writes.append(QJsonObject { { QStringLiteral("call_id"), w.callId },
+            { QStringLiteral("kind"), kindName(w.kind) }, { QStringLiteral("target"), w.target },
+            { QStringLiteral("pairs"), QJsonArray::fromVariantList(w.pairs) },
+            { QStringLiteral("user"), w.user }, { QStringLiteral("account"), w.account } });
+    }
+    QJsonArray refused;
+    for (const Refusal& r : m_refusals) {
+        refused.append(QJsonObject { { QStringLiteral("call_id"), r.callId },
+            { QStringLiteral("kind"), kindName(r.kind) }, { QStringLiteral("user"), r.user },
+            { QStringLiteral("error"), r.error } });
+    }
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, kOwnerFile | QFileDevice::ExeOwner);
+    // Written whole to a new file that then replaces the old one: a crash leaves either.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
+        return;
+    }
+    file.setPermissions(kOwnerFile);
+    file.write(QJsonDocument(
+        QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused } })
+                   .toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "WriteResult.h"
+
+class DialerService;
+class QTimer;
+class Store;
+
+/// The writes of a call's collected data, its disposition and the customer's stored record
+/// that the backend has not confirmed yet. Each is kept in an owner-only file before it goes,
+/// and sent again with a growing back-off (also after a restart) until the backend stores it
+/// or refuses it for good; a refusal is kept as that call's error. Only the latest write of a
+/// call and kind is kept: a newer one replaces it.
+///
+/// A write belongs to the agent who made it and to the account whose record it is: it goes
+/// only while that agent is signed in and the session acts for that account, with the session's
+/// token, or with the call owner's token that came with the call (kept in memory, never on
+/// disk). Another agent's writes wait in the file for their agent to sign in again.
+///
+/// GUI thread only: submissions, replies and the retry timer all run there.
+class CallDataOutbox : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind { Data, Disposition, Prospect };
+
+    /// Back-off after the first unanswered try; it doubles per try up to the cap.
+    static constexpr int kFirstRetryMs = 2000;
+    static constexpr int kRetryCapMs = 240000;
+    /// A try unanswered this long counts as not answered.
+    static constexpr int kAttemptTimeoutMs = 10000;
+    /// A try still unanswered after this long shows its call as waiting.
+    static constexpr int kSlowMs = 2000;
+    /// Refusals kept for the calls they belong to, newest first.
+    static constexpr int kMaxRefusals = 100;
+
+    struct Write
+    {
+        QString callId;
+        Kind kind = Data;
+        /// The prospect's id, for Prospect.
+        QString target;
+        QVariantList pairs;
+        /// The agent who made it.
+        QString user;
+        /// The account whose record it is.
+        QString account;
+        /// The call owner's token (memory only); empty: the session's.
+        QString ownerToken;
+    };
+
+    /// Where the writes of the agents of this settings store are kept; empty without a store.
+    static QString pathFor(Store* store);
+
+    /// `filePath` empty: nothing is kept across a restart.
+    CallDataOutbox(DialerService* dialer, Store* store, const QString& filePath, QObject* parent = nullptr);
+
+    /// Keeps the write and sends it now; it replaces the write kept for the same call and kind.
+    /// Returns its revision, which answered() names.
+    quint64 submit(const Write& write);
+    /// The kept write of a call and kind goes no more; one in flight is not sent again.
+    void withdraw(const QString& callId, Kind kind);
+    /// The call's kept writes go now, not at the end of their back-off.
+    void flush(const QString& callId);
+    /// A write of the call and kind is kept: in flight, or waiting to go again.
+    bool pending(const QString& callId, Kind kind) const;
+    /// Tries what waits for its agent's session now (sign-in, account settled, tokens restored).
+    void resume();
+    /// Sign-out: the owner tokens kept in memory go; the writes stay for their agent.
+    void forgetTokens();
+
+    /// The signed-in agent's calls with writes not stored: call id → {"waiting": bool (a write
+    /// waits to go again, or has been unanswered for a while), "error": the backend's reason
+    /// when it refused one}.
+    QVariantMap calls() const { return m_published; }
+
+    void setRetryDelays(int firstMs, int capMs);
+    void setAttemptTimeout(int ms) { m_attemptTimeoutMs = ms; }
+    QString filePath() const { return m_path; }
+
+signals:
+    /// The backend answered the write of `revision` (as submit() returned it).
+    void answered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
+    void callsChanged();
+
+private:
+    struct Entry
+    {
+        Write write;
+        quint64 revision = 0;
+        /// The revision of the try on its way; 0 when none.
+        quint64 sending = 0;
+        qint64 sentAtMs = 0;
+        qint64 dueAtMs = 0;
+        int failures = 0;
+        /// Read back from the file: it went before, unconfirmed.
+        bool restored = false;
+    };
+    struct Refusal
+    {
+        QString callId;
+        int kind = Data;
+        QString user;
+        QString error;
+    };
+
+    int indexOf(const QString& callId, int kind) const;
+    void send(Entry& entry);
+    void onAnswered(const Write& write, quint64 revision, const WriteResult& result);
+    /// Returns how many writes wait for their session.
+    int process();
+    QString tokenFor(const Write& write) const;
+    void load();
+    void save() const;
+    void publish();
+    int retryDelayMs(int failures) const;
+
+    DialerService* m_dialer;
+    Store* m_store;
+    QString m_path;
+    QList<Entry> m_entries;
+    QList<Refusal> m_refusals;
+    QVariantMap m_published;
+    QTimer* m_retryTimer;
+    quint64 m_revision = 0;
+    int m_firstRetryMs = kFirstRetryMs;
+    int m_retryCapMs = kRetryCapMs;
+    int m_attemptTimeoutMs = kAttemptTimeoutMs;
+};
