@@ -242,6 +242,7 @@ void CallController::reset()
     m_dataWrites.startCall();
     // Writes kept for the agent wait for their session; an owner's token leaves with this one.
     m_outbox->forgetTokens();
+    emit unsavedCallsChanged();
     m_number.clear();
     m_agentName.clear();
     m_agentId.clear();
@@ -278,6 +279,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     ++m_dialGeneration;
     ++m_callSerial;
     m_dataWrites.startCall();
+    emit unsavedCallsChanged(); // what the wrap-up says is the new call's now
     clearCallFields();
     resetConductState();
     m_direction = direction;
