@@ -156,7 +156,9 @@ void DialerService::mergeIntoCall(
                               << callId;
             if (done)
                 done(true, QString());
-        });
+        },
+        // Sent twice, the party would be rung twice.
+        GraphQLClient::Resend::Never);
 }
 
 void DialerService::reportCallUpdate(const QJsonObject& record)

@@ -224,6 +224,9 @@ private slots:
                                        << "MakeDirectCall" << 1;
         QTest::newRow("call creation, REST override") << "rest"
                                                       << "/callctl/orvix/create-direct-call" << 1;
+        // A repeated merge would ring the added party twice.
+        QTest::newRow("merge into a call") << "merge"
+                                           << "/callctl/orvix/merge-into-call" << 1;
     }
 
     void closedConnectionAfterTheRequest()
@@ -236,6 +239,17 @@ private slots:
             qputenv("ORVIX_CREATE_CALL_URL",
                 (sandbox().url("callControl") + "/orvix/create-direct-call").toUtf8());
         const auto go = [&] {
+            if (operation == QLatin1String("merge")) {
+                auto out = std::make_shared<Created>();
+                dialer().mergeIntoCall(
+                    kCompletedCall, "+919812345670", kTokenBangalore, [out](bool, const QString& error) {
+                        out->error = error;
+                        ++out->calls;
+                    });
+                if (!QTest::qWaitFor([&] { return out->calls > 0; }, 10000))
+                    out->error = QStringLiteral("no answer");
+                return *out;
+            }
             if (operation != QLatin1String("status"))
                 return create("+919876543210", kTokenBangalore, QString());
             auto out = std::make_shared<Created>(); // the status lands in `url`
@@ -248,8 +262,10 @@ private slots:
                 out->error = QStringLiteral("no answer");
             return *out;
         };
-        // An answered request first leaves a kept-alive connection for the next one.
-        QCOMPARE(go().error, QString());
+        // An answered request first leaves a kept-alive connection for the next one (the sandbox
+        // refuses a merge into a call that is over, which is an answer all the same).
+        const Created first = go();
+        QVERIFY2(first.calls == 1 || first.error.isEmpty(), qPrintable(first.error));
         fault({ { "close", true } }, match);
         const Created c = go();
         QCOMPARE(count(match), 1 + sends);
