@@ -88,7 +88,7 @@ void benchPages(const QJsonArray& all, const QVariantList& log, Figures& perPage
         merge.append(page);
         merge.applyNames(names);
         model.apply(merge.build(log));
-        (void)merge.unnamedKeys();
+        (void)merge.unnamedNumbers();
         perPage.add(ms(t));
     }
     for (int i = 0; i < 50; ++i) {

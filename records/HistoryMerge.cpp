@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
+#include "HistoryNameCache.h"
 #include "HistoryRows.h"
 
 void HistoryMerge::clear()
@@ -46,29 +47,33 @@ std::vector<HistoryCallsModel::Entry> HistoryMerge::build(const QVariantList& ca
     return out;
 }
 
-QStringList HistoryMerge::unnamedKeys() const
+QStringList HistoryMerge::unnamedNumbers() const
 {
-    QStringList keys;
+    QStringList numbers;
     QSet<QString> taken;
     for (const HistoryCallsModel::Entry& e : m_rows) {
         if (!e.row.value(QStringLiteral("prospectName")).toString().isEmpty())
             continue;
-        const QString& key = e.numberKey;
-        if (key.size() < 10 || taken.contains(key))
+        const QString number = e.row.value(QStringLiteral("number")).toString();
+        const QString key = HistoryNameCache::keyOf(number);
+        if (key.isEmpty() || taken.contains(key))
             continue;
         taken.insert(key);
-        keys << key;
+        numbers << number;
     }
-    return keys;
+    return numbers;
 }
 
 int HistoryMerge::applyNames(const QHash<QString, QString>& names)
 {
     int changed = 0;
+    if (names.isEmpty())
+        return changed;
     for (HistoryCallsModel::Entry& e : m_rows) {
         if (!e.row.value(QStringLiteral("prospectName")).toString().isEmpty())
             continue;
-        const auto it = names.constFind(e.numberKey);
+        const auto it
+            = names.constFind(HistoryNameCache::keyOf(e.row.value(QStringLiteral("number")).toString()));
         if (it == names.constEnd() || it.value().isEmpty())
             continue;
         e.row.insert(QStringLiteral("prospectName"), it.value());

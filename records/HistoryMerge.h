@@ -29,9 +29,10 @@ public:
     /// row winning over a server row of the same id, in history order.
     std::vector<HistoryCallsModel::Entry> build(const QVariantList& callLog) const;
 
-    /// Keys (last ten digits) of server rows still without a contact name, each once.
-    QStringList unnamedKeys() const;
-    /// Writes the names found into the unnamed server rows; returns how many rows changed.
+    /// The numbers of server rows still without a contact name, one per name key.
+    QStringList unnamedNumbers() const;
+    /// Writes the names found (by HistoryNameCache::keyOf) into the unnamed server rows; returns
+    /// how many rows changed.
     int applyNames(const QHash<QString, QString>& names);
 
 private:

@@ -6,7 +6,6 @@
 
 #include "Endpoints.h"
 #include "GraphQLClient.h"
-#include "HistoryRows.h"
 #include "PhoneLookup.h"
 #include "Store.h"
 
@@ -29,13 +28,26 @@ void HistoryNameCache::clear()
     ++m_generation;
 }
 
-void HistoryNameCache::lookUp(const QStringList& keys, const std::function<void()>& found)
+QString HistoryNameCache::keyOf(const QString& number)
+{
+    QString digits = phoneDigits(number);
+    int zeros = 0;
+    while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    digits.remove(0, zeros);
+    if (digits.size() < 10)
+        return QString();
+    return digits.size() == 10 ? QLatin1String("91") + digits : digits;
+}
+
+void HistoryNameCache::lookUp(const QStringList& numbers, const std::function<void()>& found)
 {
     QStringList chunkKeys, chunkPhones;
-    for (const QString& key : keys) {
-        if (key.size() < 10 || m_asked.contains(key))
+    for (const QString& number : numbers) {
+        const QString key = keyOf(number);
+        if (key.isEmpty() || m_asked.contains(key))
             continue;
-        const QStringList forms = phoneLookupVariants(key);
+        const QStringList forms = phoneLookupVariants(number);
         if (forms.isEmpty())
             continue;
         if (!chunkPhones.isEmpty() && chunkPhones.size() + forms.size() > kMaxPhones) {
@@ -51,7 +63,8 @@ void HistoryNameCache::lookUp(const QStringList& keys, const std::function<void(
         send(chunkKeys, chunkPhones, found);
 }
 
-void HistoryNameCache::send(const QStringList& keys, const QStringList& phones, const std::function<void()>& found)
+void HistoryNameCache::send(
+    const QStringList& keys, const QStringList& phones, const std::function<void()>& found)
 {
     const QString owner = m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
     const QString token = m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
@@ -73,7 +86,7 @@ void HistoryNameCache::send(const QStringList& keys, const QStringList& phones, 
             for (const QJsonValue& v : data.value(QStringLiteral("orvix_prospects")).toArray()) {
                 const QJsonObject p = v.toObject();
                 const QString name = p.value(QStringLiteral("name")).toString();
-                const QString key = lastTenDigits(p.value(QStringLiteral("phone")).toString());
+                const QString key = keyOf(p.value(QStringLiteral("phone")).toString());
                 if (name.isEmpty() || key.isEmpty() || m_names.contains(key))
                     continue;
                 m_names.insert(key, name);

@@ -10,7 +10,7 @@
 QVariantMap prospectFromJson(const QJsonObject& prospect);
 
 /// The last ten decimal digits of a number (all of them when there are fewer): the key under
-/// which one person's calls and contact meet, whatever prefix, spacing or leading zero they carry.
+/// which the calls of one number are found, whatever prefix, spacing or leading zero they carry.
 QString lastTenDigits(const QString& text);
 
 /// One row of the call history, built from a backend call or a record of the local call log.

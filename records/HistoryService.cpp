@@ -230,7 +230,7 @@ void HistoryService::rebuildCalls()
 void HistoryService::resolveMissingNames()
 {
     QPointer<HistoryService> self(this);
-    m_names.lookUp(m_merge.unnamedKeys(), [self] {
+    m_names.lookUp(m_merge.unnamedNumbers(), [self] {
         if (self && self->m_merge.applyNames(self->m_names.names()) > 0)
             self->rebuildCalls();
     });

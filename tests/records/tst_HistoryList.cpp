@@ -266,9 +266,10 @@ private slots:
 
     void namesAreLookedUpInChunksOnceEach()
     {
-        QVERIFY(generate(120, 12, 0));
+        QVERIFY(generate(150, 60, 0));
         // The first lookups fail, so a later pass asks for their keys and its own: more than one lookup.
-        fail("GetProspectNames", "prospects unavailable", 5);
+        const int failing = 8;
+        fail("GetProspectNames", "prospects unavailable", failing);
         HistoryService h(m_gql, store());
         QVERIFY(loadAll(h));
         QVERIFY(allAnswered());
@@ -285,8 +286,8 @@ private slots:
             largestRun = qMax(largestRun, run);
             QSet<QString> keys;
             for (const QJsonValue& p : phones)
-                keys.insert(lastTenDigits(p.toString()));
-            if (failures++ < 5) {
+                keys.insert(HistoryNameCache::keyOf(p.toString()));
+            if (failures++ < failing) {
                 failedKeys.unite(keys);
                 continue;
             }
@@ -294,7 +295,7 @@ private slots:
                 QVERIFY2(!answeredKeys.contains(k), qPrintable("asked twice: " + k));
             answeredKeys.unite(keys);
         }
-        QVERIFY(failures > 6);
+        QVERIFY(failures > failing + 1);
         QVERIFY(answeredKeys.contains(failedKeys));
         QVERIFY2(largestRun > HistoryNameCache::kMaxPhones, qPrintable(QString::number(largestRun)));
         int named = 0;
@@ -312,6 +313,71 @@ private slots:
         const int before = count("GetProspectNames");
         QVERIFY(loadAll(h));
         QCOMPARE(count("GetProspectNames"), before);
+    }
+
+    // Calls whose number the backend linked to no contact, named by the lookup: a contact answers
+    // a number only when all its digits agree, not the last ten with India assumed.
+    void namesMatchEveryDigit_data()
+    {
+        QTest::addColumn<QStringList>("callers");
+        QTest::addColumn<QStringList>("contacts"); // "phone=name"
+        QTest::addColumn<QStringList>("names"); // the name each caller's row shows
+        QTest::newRow("+1 is not an Indian contact")
+            << QStringList { "+15551234567" } << QStringList { "+915551234567=Priya Nair" }
+            << QStringList { "" };
+        QTest::newRow("+44 is not an Indian contact")
+            << QStringList { "+447911123456" } << QStringList { "+917911123456=Priya Nair" }
+            << QStringList { "" };
+        QTest::newRow("+1 dialled without the plus")
+            << QStringList { "15551234567" } << QStringList { "+15551234567=Ann Lee" }
+            << QStringList { "Ann Lee" };
+        QTest::newRow("+44 written with spaces")
+            << QStringList { "+44 7911 123456" } << QStringList { "447911123456=Tom Hale" }
+            << QStringList { "Tom Hale" };
+        QTest::newRow("one lookup, an Indian and a +1 caller")
+            << QStringList { "+15551234567", "05551234567" } << QStringList { "+915551234567=Priya Nair" }
+            << QStringList { "", "Priya Nair" };
+    }
+    void namesMatchEveryDigit()
+    {
+        QFETCH(QStringList, callers);
+        QFETCH(QStringList, contacts);
+        QFETCH(QStringList, names);
+        QVERIFY(generate(0, 0, 0)); // an account with only these calls and contacts
+        QJsonArray objects;
+        for (const QString& c : contacts)
+            objects.append(QJsonObject { { "client_id", kAgentId }, { "phone", c.section('=', 0, 0) },
+                { "name", c.section('=', 1) } });
+        QCOMPARE(ask("mutation ImportProspects($objects: [orvix_prospects_insert_input!]!) { "
+                     "insert_orvix_prospects(objects: $objects) { affected_rows } }",
+                     { { "objects", objects } }, m_session->ownToken())
+                     .value("insert_orvix_prospects")
+                     .toObject()
+                     .value("affected_rows")
+                     .toInt(),
+            contacts.size());
+        for (const QString& caller : callers)
+            QVERIFY(!sandbox()
+                         .admin("POST", "calls/inbound", { { "owner", kAgentId }, { "caller", caller } })
+                         .value("call_id")
+                         .toString()
+                         .isEmpty());
+
+        HistoryService h(m_gql, store());
+        QVERIFY(loadAll(h));
+        QVERIFY(allAnswered());
+        QCOMPARE(h.calls().size(), callers.size());
+        for (int i = 0; i < callers.size(); ++i) {
+            const QVariantList rows = h.callsForNumber(callers.at(i));
+            QVariantMap row;
+            for (const QVariant& r : rows) {
+                if (r.toMap().value("number").toString() == callers.at(i))
+                    row = r.toMap();
+            }
+            QVERIFY2(!row.isEmpty(), qPrintable(callers.at(i)));
+            QVERIFY(row.value("prospect").toMap().value("name").toString().isEmpty()); // linked to no contact
+            QCOMPARE(row.value("prospectName").toString(), names.at(i));
+        }
     }
 
     void theModelInsertsPagesWithoutAReset()
