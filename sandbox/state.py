@@ -38,6 +38,10 @@ class State:
         self.data = copy.deepcopy(self.fixtures)
         self.requests = []
         self.faults = {}
+        # Held replies by hold name; a reset lets every held reply go on its way.
+        for event in getattr(self, "holds", {}).values():
+            event.set()
+        self.holds = {}
         # Per-run bookkeeping of the services (sessions, challenges); gone on reset.
         self.sessions = {}
 
@@ -62,6 +66,9 @@ class State:
         """Acts out a fault. Returns a response to send, or None to carry on normally."""
         if fault.get("delay_ms"):
             await asyncio.sleep(fault["delay_ms"] / 1000.0)
+        if fault.get("hold"):
+            # Answered only once the test releases the hold: a reply as late as the test needs.
+            await self.holds.setdefault(fault["hold"], asyncio.Event()).wait()
         if fault.get("stall"):
             # Never answers; the client's own timeout has to end the request.
             await asyncio.sleep(3600)
@@ -113,6 +120,7 @@ class State:
         app.router.add_get(ADMIN_PREFIX + "requests", self.get_requests)
         app.router.add_post(ADMIN_PREFIX + "reset", self.post_reset)
         app.router.add_post(ADMIN_PREFIX + "fault", self.post_fault)
+        app.router.add_post(ADMIN_PREFIX + "release", self.post_release)
         app.router.add_get(ADMIN_PREFIX + "bytes/{count}", self.get_bytes)
 
     async def get_requests(self, request):
@@ -127,13 +135,30 @@ class State:
         return web.json_response({"ok": True})
 
     async def post_fault(self, request):
-        """{"match": operation name or path, then any of status, body, error, delay_ms, drop,
-        close, stall, times}."""
+        """{"match": operation name or path, then any of status, body, error, delay_ms, hold,
+        drop, close, stall, times}. hold names a hold that keeps the request unanswered until the
+        next POST release {"hold": name}; then it is answered as the rest of the fault says (or
+        normally)."""
         spec = await request.json()
         match = spec.pop("match", None)
         if not match:
             return web.json_response({"error": "fault needs a match"}, status=400)
         self.faults[match] = spec
+        return web.json_response({"ok": True})
+
+    async def post_release(self, request):
+        """{"hold": name}: answers the requests held under that name so far; later ones wait for
+        the next release."""
+        try:
+            spec = await request.json()
+        except ValueError:
+            spec = None
+        name = spec.get("hold") if isinstance(spec, dict) else None
+        if not isinstance(name, str) or not name:
+            return web.json_response({"error": "release needs a hold name"}, status=400)
+        held = self.holds.pop(name, None)
+        if held is not None:
+            held.set()
         return web.json_response({"ok": True})
 
     async def get_bytes(self, request):

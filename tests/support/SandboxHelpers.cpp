@@ -87,6 +87,16 @@ void SandboxHelpers::delay(const QString& match, int ms, int times)
     fault({ { QStringLiteral("delay_ms"), ms } }, match, times);
 }
 
+void SandboxHelpers::hold(const QString& match, const QString& name, int times)
+{
+    fault({ { QStringLiteral("hold"), name } }, match, times);
+}
+
+void SandboxHelpers::release(const QString& name)
+{
+    sandbox().admin("POST", QStringLiteral("release"), { { QStringLiteral("hold"), name } });
+}
+
 bool SandboxHelpers::signIn(AuthService& auth)
 {
     QSignalSpy in(&auth, &AuthService::loggedIn);

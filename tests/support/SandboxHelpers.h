@@ -57,6 +57,9 @@ void fault(QJsonObject spec, const QString& match, int times = 1);
 void script(const QString& match, const QJsonObject& body, int times = 1);
 void fail(const QString& match, const QString& message, int times = 1);
 void delay(const QString& match, int ms, int times = 1);
+/// Keeps the next `times` requests of an operation or path unanswered until release(name).
+void hold(const QString& match, const QString& name, int times = 1);
+void release(const QString& name);
 
 /// Signs the test agent in through auth; true once auth reports it signed in (within 10 s).
 bool signIn(AuthService& auth);
