@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 #include "AnalyticsService.h"
 #include "AppController.h"
@@ -128,6 +129,29 @@ Services Services::build(QObject* owner)
         const QString admin = s.availability->accountAdminId();
         s.analytics->scopeUserId = admin.isEmpty() ? s.store->userId() : admin;
     });
+    // Another account's records must not stay on screen or be dialled from there: when the
+    // account the agent works under changes, history (with its names), contacts and statistics
+    // start over from the new one, dropping the old one's replies, and the number last dialled
+    // under the old account is not offered again. Connected after the statistics' account above.
+    auto account = std::make_shared<QString>();
+    QObject::connect(s.availability, &AvailabilityService::changed, s.history, [s, account] {
+        if (s.availability->loading() || s.store->userId().isEmpty())
+            return;
+        const QString key = s.store->userId() + QLatin1Char('|') + s.availability->accountAdminId();
+        const QString previous = std::exchange(*account, key);
+        if (previous.isEmpty() || previous == key)
+            return;
+        qInfo("[App] account changed — reloading history, contacts and statistics");
+        s.store->setLastCalledNumber(QString());
+        s.history->reset();
+        s.history->refresh();
+        s.contacts->reloadForAccount();
+        s.analytics->reset();
+        s.analytics->refresh();
+    });
+    const auto forgetAccount = [account] { account->clear(); };
+    QObject::connect(s.auth, &AuthService::loggedIn, s.history, forgetAccount);
+    QObject::connect(s.app, &AppController::signedOut, s.history, forgetAccount);
 
     // The persistent line and the call's entitlements follow the settled availability.
     QObject::connect(s.availability, &AvailabilityService::changed, s.call, [s] {

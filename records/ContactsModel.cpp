@@ -161,6 +161,17 @@ void ContactsModel::reset()
     emit stateChanged();
 }
 
+void ContactsModel::reloadForAccount()
+{
+    const bool asked = m_loading || m_loadingMore || !m_rows.isEmpty() || !m_error.isEmpty();
+    const QString term = m_mode == QLatin1String("search") ? m_term : QString();
+    reset();
+    if (!term.isEmpty())
+        search(term);
+    else if (asked)
+        startList();
+}
+
 void ContactsModel::startList()
 {
     ++m_generation;

@@ -77,6 +77,10 @@ public:
 
     /// Sign-out or another agent's sign-in: empties the list and drops every reply in flight.
     void reset();
+    /// The agent now works under another account: drops every reply in flight and lists the same
+    /// search, or the recent contacts, again from the new account; a list never asked for stays
+    /// empty until the screen asks.
+    void reloadForAccount();
 
     /// The phone as shown: "+91 xxxxx xxxxx", "xxxxx xxxxx", "+digits", or as written.
     static QString phoneDisplay(const QString& phone);

@@ -45,6 +45,8 @@ Item {
 
     // The name that stands for no agent.
     readonly property string allAgents: qsTr("All Agents")
+    // The account the agent works under (empty for their own).
+    readonly property string account: availability.accountAdminId
 
     // The columns exist only once the load has run (see `_loaded`).
     readonly property var padColumn: padLoader.item
@@ -174,6 +176,11 @@ Item {
             store.setLastAgentId(root.agentId)
     }
     onTokenIdChanged: root.updateHeaderNumber()
+    // A number typed under one account is not dialled under another.
+    onAccountChanged: {
+        if (root._loaded)
+            root._writeNumber("")
+    }
     onVisibleChanged: {
         if (!root.visible || !root._loaded)
             return

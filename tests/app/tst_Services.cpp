@@ -2,15 +2,22 @@
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "AnalyticsService.h"
 #include "AppController.h"
 #include "AuthService.h"
 #include "AvailabilityService.h"
 #include "ContactsModel.h"
+#include "DialerPermissions.h"
 #include "HistoryService.h"
+#include "MeteredNetworkAccessManager.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
@@ -18,6 +25,27 @@
 #include "TestEnv.h"
 
 using SandboxHelpers::count;
+
+namespace {
+// An administrator's account the test agent is mapped into, where numbers are masked.
+const QString kAcme = QStringLiteral("c41d8e2a-7b3f-4a9c-8e1d-6f2b0a9c3d57");
+
+QSet<QString> callIds(const HistoryService& history)
+{
+    QSet<QString> ids;
+    for (const QVariant& row : history.calls())
+        ids.insert(row.toMap().value(QStringLiteral("id")).toString());
+    return ids;
+}
+
+QSet<QString> contactIds(const ContactsModel& contacts)
+{
+    QSet<QString> ids;
+    for (int i = 0; i < contacts.count(); ++i)
+        ids.insert(contacts.data(contacts.index(i), ContactsModel::ContactIdRole).toString());
+    return ids;
+}
+} // namespace
 
 // The whole object graph against the sandbox: what is published, and the connections between
 // services that main makes.
@@ -39,6 +67,10 @@ private slots:
         TestEnv::isolate();
         m_services = Services::build(&m_owner);
     }
+
+    // In reverse order of creation, as main does: a stream still open must not outlive its
+    // access manager.
+    void cleanupTestCase() { m_services.destroy(); }
 
     void publishesTheServices()
     {
@@ -87,6 +119,81 @@ private slots:
         m_services.app->signOut();
         QTRY_VERIFY(m_services.history->calls().isEmpty());
         QCOMPARE(m_services.contacts->count(), 0);
+    }
+
+    // Into another account and back: history, contacts and statistics then hold only the new
+    // account's rows, masked by its permissions, the old account's replies still on their way
+    // when the agent switches are dropped, and the number last dialled there is not offered.
+    void recordsFollowTheAccount()
+    {
+        using SandboxHelpers::sandbox;
+        sandbox().reset();
+        const auto generate = [](const QString& account, int calls, int contacts) {
+            const QJsonObject body { { "calls", calls }, { "days", 5 }, { "contacts", contacts },
+                { "seed", calls }, { "account", account } }; // its own seed: ids of its own
+            return sandbox().admin("POST", "records/generate", body).value("calls").toInt() == calls;
+        };
+        QVERIFY(generate(SandboxHelpers::kAgentId, 12, 7));
+        QVERIFY(generate(kAcme, 9, 4));
+        QVERIFY(SandboxHelpers::signIn(*m_services.auth));
+        settle();
+        QCOMPARE(m_services.availability->accountAdminId(), QString());
+        HistoryService& history = *m_services.history;
+        ContactsModel& contacts = *m_services.contacts;
+        AnalyticsService& analytics = *m_services.analytics;
+        const auto holds = [&](int calls, int people) {
+            return history.calls().size() == calls && !history.loadingCalls() && contacts.count() == people
+                && !contacts.loading() && analytics.totalCalls() == calls && !analytics.loading();
+        };
+        history.refresh();
+        contacts.loadRecent();
+        analytics.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(holds(12, 7), 10000);
+
+        struct Leg
+        {
+            QString account;
+            int calls, people;
+            bool masked;
+        };
+        for (const Leg& leg : { Leg { kAcme, 9, 4, true }, Leg { QString(), 12, 7, false } }) {
+            const QSet<QString> oldCalls = callIds(history), oldPeople = contactIds(contacts);
+            // The old account's reloads stay unanswered until the agent works under the new one.
+            const QStringList held { "GetCalls", "RecentContacts", "GetAnalyticsCalls" };
+            QList<int> asked;
+            for (const QString& op : held) {
+                asked << count(op);
+                SandboxHelpers::hold(op, QStringLiteral("old account"));
+            }
+            m_services.store->setLastCalledNumber(QStringLiteral("+15550009999"));
+            history.refresh();
+            contacts.refresh();
+            analytics.refresh();
+            for (int i = 0; i < held.size(); ++i)
+                QTRY_COMPARE_WITH_TIMEOUT(count(held.at(i)), asked.at(i) + 1, 5000);
+            QList<QPointer<QNetworkReply>> late;
+            for (QNetworkReply* reply : m_services.nam->findChildren<QNetworkReply*>()) {
+                if (reply->url() == QUrl(sandbox().url("gql")) && !reply->isFinished())
+                    late << reply;
+            }
+            QVERIFY(late.size() >= held.size());
+
+            m_services.availability->switchToAccount(leg.account);
+            QTRY_VERIFY_WITH_TIMEOUT(m_services.availability->accountAdminId() == leg.account
+                    && !m_services.availability->loading(),
+                10000);
+            QTRY_VERIFY_WITH_TIMEOUT(holds(leg.calls, leg.people), 15000);
+            QCOMPARE(m_services.store->lastCalledNumber(), QString()); // not offered under this account
+            SandboxHelpers::release(QStringLiteral("old account"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(late.cbegin(), late.cend(), [](const auto& r) { return r.isNull(); }),
+                10000); // answered and handled
+            QVERIFY2(holds(leg.calls, leg.people), qPrintable(leg.account));
+            QVERIFY(!callIds(history).intersects(oldCalls));
+            QVERIFY(!contactIds(contacts).intersects(oldPeople));
+            QVERIFY(m_services.permissions->settled());
+            QCOMPARE(m_services.permissions->masked(), leg.masked);
+        }
     }
 };
 

@@ -54,6 +54,7 @@ Item {
             analytics.loading = false
             analytics.calls = []
             dialerPerms.masked = false
+            availability.accountAdminId = ""
             fakeWin.fromNumberLabel = ""
         }
 
@@ -255,6 +256,26 @@ Item {
             compare(callsOf(call, "dial"), [], "nothing is dialled")
             if (s.numberField)
                 tryVerify(() => s.numberField.activeFocus)
+        }
+
+        // A number typed under one account is not kept once the agent works under another.
+        function test_accountChangeClearsNumber_data() {
+            return [
+                { tag: "into an administrator's account", from: "", to: "adm-b", shows: "" },
+                { tag: "back to the own account", from: "adm-b", to: "", shows: "" },
+                { tag: "from one administrator to another", from: "adm-a", to: "adm-b", shows: "" },
+                { tag: "the same account settles again", from: "adm-b", to: "adm-b", shows: "+15550004444" }
+            ]
+        }
+        function test_accountChangeClearsNumber(d) {
+            availability.accountAdminId = d.from
+            const s = make()
+            setNumber(s, "+15550004444")
+            availability.accountAdminId = d.to
+            compare(s.number, d.shows)
+            if (s.numberField)
+                compare(s.numberField.value, d.shows)
+            compare(callsOf(call, "dial"), [])
         }
 
         function test_searchDebounce_data() {

@@ -210,6 +210,37 @@ private slots:
         QCOMPARE(model().count(), kFixtureContacts.size());
     }
 
+    // Another account: what the screen showed is asked for again, and nothing it never asked for.
+    void reloadForAccountAsksAgainForWhatWasShown_data()
+    {
+        QTest::addColumn<QString>("shown"); // "recent", "search" or "" (nothing asked yet)
+        QTest::addColumn<int>("recentPages");
+        QTest::addColumn<int>("searches");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the recent list") << "recent" << 2 << 0 << int(kFixtureContacts.size());
+        QTest::newRow("a search") << "search" << 0 << 2 << 2;
+        QTest::newRow("nothing yet") << "" << 0 << 0 << 0;
+    }
+    void reloadForAccountAsksAgainForWhatWasShown()
+    {
+        QFETCH(QString, shown);
+        QFETCH(int, recentPages);
+        QFETCH(int, searches);
+        QFETCH(int, rows);
+        if (shown == "recent")
+            model().loadRecent();
+        else if (shown == "search")
+            model().search("Rahul");
+        QVERIFY(settled());
+        model().reloadForAccount();
+        QVERIFY(settled());
+        QCOMPARE(count("RecentContacts"), recentPages);
+        QCOMPARE(count("SearchContacts"), searches);
+        QCOMPARE(model().mode(), shown == "search" ? "search" : "recent");
+        QCOMPARE(model().term(), shown == "search" ? "Rahul" : "");
+        QCOMPARE(model().count(), rows);
+    }
+
     void failedPageIsRetriedTwice_data()
     {
         QTest::addColumn<int>("failures");
