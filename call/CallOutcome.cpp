@@ -3,27 +3,13 @@
 
 #include <QSet>
 
+#include "CallStatusWords.h"
+
 namespace CallOutcome {
 
 bool isTerminalStatus(const QString& status)
 {
-    static const QSet<QString> words = {
-        QStringLiteral("completed"),
-        QStringLiteral("fail"),
-        QStringLiteral("failed"),
-        QStringLiteral("no-answer"),
-        QStringLiteral("no_answer"),
-        QStringLiteral("noanswer"),
-        QStringLiteral("busy"),
-        QStringLiteral("canceled"),
-        QStringLiteral("cancelled"),
-        QStringLiteral("rejected"),
-        QStringLiteral("missed"),
-        QStringLiteral("hangup"),
-        QStringLiteral("hung_up"),
-        QStringLiteral("disconnected"),
-    };
-    return words.contains(status.toLower());
+    return CallStatusWords::isTerminal(status);
 }
 
 bool isTerminalEvent(const QString& event)

@@ -3,8 +3,10 @@
 // customer's stored record and the collected data.
 #include <QDebug>
 #include <QJsonArray>
+#include <QPointer>
 
 #include "CallCreation.h"
+#include "CallStatusWords.h"
 #include "DialerDocuments.h"
 #include "DialerReplies.h"
 #include "DialerService.h"
@@ -110,20 +112,42 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
         = !ownerId.isEmpty() && !ownerToken.isEmpty() && ownerToken != m_store->authToken();
     const QJsonObject variables { { QStringLiteral("call_id"), callId },
         { QStringLiteral("client_id"), ownerScoped ? ownerId : m_store->userId() } };
-    m_gql->request(Endpoints::Orvix, DialerDocuments::HangUpCall, variables,
-        ownerScoped ? ownerToken : m_store->authToken(),
-        [callId, ownerScoped](const QJsonObject& data, const QString& error) {
+    const QString token = ownerScoped ? ownerToken : m_store->authToken();
+    m_gql->request(Endpoints::Orvix, DialerDocuments::HangUpCall, variables, token,
+        [this, alive = QPointer<DialerService>(this), callId, ownerScoped, token](
+            const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << error;
                 return;
             }
             if (affectedRows(data, QStringLiteral("orvixCallHangUp"), -1) != 0) {
                 qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId << compact(data);
-            } else {
-                qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << callId
-                                     << (ownerScoped ? "(owner-scoped)" : "(own tenant)")
-                                     << "— the carrier leg was NOT ended:" << compact(data);
+                return;
             }
+            const char* scope = ownerScoped ? "(owner-scoped)" : "(own tenant)";
+            const QString reply = compact(data);
+            const auto notEnded = [callId, scope, reply] {
+                qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << callId << scope
+                                     << "— the carrier leg was NOT ended:" << reply;
+            };
+            if (!alive) {
+                notEnded();
+                return;
+            }
+            // No row changes either when the call was already over (the bridge passed on the
+            // agent's hang-up first, or the far end left): only its status row tells.
+            fetchCallStatus(
+                callId,
+                [callId, scope, reply, notEnded](const QString& status, const QString& statusError) {
+                    if (!statusError.isEmpty() || !CallStatusWords::isTerminal(status)) {
+                        notEnded();
+                        return;
+                    }
+                    qInfo().noquote()
+                        << "[Dialer] hangUpCall affected 0 rows for" << callId << scope
+                        << QStringLiteral("— the call had already ended (%1):").arg(status) << reply;
+                },
+                token);
         });
 }
 

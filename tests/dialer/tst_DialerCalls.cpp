@@ -406,18 +406,52 @@ private slots:
         dialer().hangUpCall(callId, QString(), QString());
         QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
         QTest::qWait(200);
-        // The carrier leg is already down: no row changes.
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression("^\\[Dialer\\] hangUpCall affected 0 rows for " + callId
-                + " \\(own tenant\\) — the carrier leg was NOT ended: \\{\"orvixCallHangUp\":"));
-        dialer().hangUpCall(callId, kAgentId, m_session->ownToken());
-        QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 2, 5000);
-        QTest::qWait(200);
         QVERIFY(poll("completed"));
 
         dialer().hangUpCall(QString(), kAgentId, m_session->ownToken());
         QTest::qWait(200);
-        QCOMPARE(count("HangUpCall"), 2);
+        QCOMPARE(count("HangUpCall"), 1);
+    }
+
+    // A hang-up that changes no row: a call that was over already (the bridge passed the agent's
+    // hang-up on first) is no alarm; one still up, or whose row cannot be read, is.
+    void hangUpThatChangesNothing_data()
+    {
+        QTest::addColumn<bool>("endedFirst"); // else the backend answers 0 rows for a ringing call
+        QTest::addColumn<QString>("statusFault");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("already over")
+            << true << "" << int(QtInfoMsg) << "the call had already ended (completed):";
+        QTest::newRow("still ringing")
+            << false << "" << int(QtWarningMsg) << "the carrier leg was NOT ended:";
+        QTest::newRow("status unreadable")
+            << true << "database unavailable" << int(QtWarningMsg) << "the carrier leg was NOT ended:";
+    }
+
+    void hangUpThatChangesNothing()
+    {
+        QFETCH(bool, endedFirst);
+        QFETCH(QString, statusFault);
+        QFETCH(int, type);
+        QFETCH(QString, says);
+        const QString callId = placeCall();
+        QVERIFY(!callId.isEmpty());
+        if (endedFirst) {
+            dialer().hangUpCall(callId, QString(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
+        } else {
+            script("HangUpCall", json(R"({"data":{"orvixCallHangUp":{"affected_rows":0}}})"));
+        }
+        if (!statusFault.isEmpty())
+            fail("CallStatus", statusFault);
+        const QString line = "[Dialer] hangUpCall affected 0 rows for " + callId + " (own tenant) — " + says;
+        QTest::ignoreMessage(QtMsgType(type),
+            QRegularExpression("^" + QRegularExpression::escape(line) + " \\{\"orvixCallHangUp\":"));
+        LogCapture log(LogCapture::Output::PassedOn);
+        dialer().hangUpCall(callId, kAgentId, m_session->ownToken());
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 5000);
+        QCOMPARE(count("CallStatus"), 1);
     }
 
     void hangUpReplies_data()
