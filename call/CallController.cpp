@@ -20,8 +20,8 @@
 #include "LogRedact.h"
 #include "MediaSessionUrl.h"
 #include "NudgeEngine.h"
-#include "RxDump.h"
 #include "RingbackPlayer.h"
+#include "RxTrace.h"
 #include "StatusPoller.h"
 #include "Store.h"
 #include "TranscriptModel.h"
@@ -71,7 +71,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     }
     m_audio = new AudioPipeline(this);
     m_audio->setAutoGain(m_autoMicLevel);
-    m_rxDump = new RxDump;
+    m_rxTrace = std::make_shared<RxTrace>();
     connect(m_audio, &AudioPipeline::opened, this, &CallController::onAudioOpened);
     connect(m_audio, &AudioPipeline::uplinkFrame, this, &CallController::sendChunk);
     connect(m_audio, &AudioPipeline::userSpeaking, this, &CallController::onUserSpeaking);
@@ -124,7 +124,6 @@ CallController::~CallController()
 {
     persistCall();
     cleanup();
-    delete m_rxDump;
 }
 
 QString CallController::endReason() const

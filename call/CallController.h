@@ -25,7 +25,7 @@ class AudioDevices;
 class CallDataOutbox;
 class DialerService;
 class NudgeEngine;
-class RxDump;
+class RxTrace;
 class QSslSocket;
 class QTimer;
 class QWebSocket;
@@ -433,8 +433,8 @@ private:
     AudioPipeline::Opened m_audioOpened;
     bool m_audioOpen = false;
     int m_cancellerStartsSeen = 0;
-    RxDump* m_rxDump;
-    int m_rxFramesLogged = 0;
+    /// Shared with the audio taps of the call's WebRTC transports.
+    std::shared_ptr<RxTrace> m_rxTrace;
     RingbackPlayer* m_ringbackPlayer;
     QTimer* m_statsTimer;
     QTimer* m_speakerTimer;

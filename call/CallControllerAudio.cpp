@@ -12,13 +12,14 @@
 #include "CallDebugLog.h"
 #include "FrameInbox.h"
 #include "NetworkMeter.h"
-#include "RxDump.h"
+#include "RxTrace.h"
 #include "Store.h"
 #include "WebRtcTransport.h"
 
 namespace {
 constexpr int kWsFraming = 6;
-constexpr int kRxFramesLogged = 50;
+// WebRTC carries 8 kHz audio whatever rate the session URL names.
+constexpr int kWebRtcRate = 8000;
 constexpr int kUserSpeakingMs = 400;
 constexpr int kAgentSpeakingMs = 700;
 
@@ -48,6 +49,7 @@ void CallController::startAudio()
     setup.autoGain = m_autoMicLevel;
     m_audio->open(setup);
     m_audioOpen = true;
+    m_rxTrace->start();
     m_audio->setMuted(m_muted);
     m_audio->setPlaying(m_answered);
     updateMetering();
@@ -66,8 +68,7 @@ void CallController::stopAudio()
                           << "| mute toggles" << m_muteToggleCount << "| aec resets" << m_aecResets;
     }
     m_audio->close();
-    m_rxDump->close();
-    m_rxFramesLogged = 0;
+    m_rxTrace->close();
 }
 
 void CallController::onAudioOpened(const AudioPipeline::Opened& opened)
@@ -141,15 +142,7 @@ void CallController::onInboundAudio(const QByteArray& pcm16)
     if (pcm16.isEmpty())
         return;
     noteInboundAudio();
-    m_rxDump->write(pcm16, m_wireRate);
-    if (m_rxFramesLogged < kRxFramesLogged) {
-        ++m_rxFramesLogged;
-        int peak = 0;
-        const auto* samples = reinterpret_cast<const qint16*>(pcm16.constData());
-        for (qsizetype i = 0, n = pcm16.size() / 2; i < n; ++i)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        qInfo().noquote() << QStringLiteral("[Audio] rx frame %1 peak %2").arg(m_rxFramesLogged, 2).arg(peak, 5);
-    }
+    m_rxTrace->frame(reinterpret_cast<const int16_t*>(pcm16.constData()), int(pcm16.size() / 2), m_wireRate);
     if (m_answered && !m_finished)
         m_audio->pushReceived(pcm16);
 }
@@ -193,9 +186,11 @@ void CallController::tapTransportAudio(WebRtcTransport* transport)
 {
     if (!transport)
         return;
-    transport->setAudioTap([inbox = m_audio->inbox()](quint16 seq, quint32 ssrc, const int16_t* pcm, int n) {
-        inbox->push(int(seq), ssrc, pcm, n);
-    });
+    transport->setAudioTap(
+        [inbox = m_audio->inbox(), trace = m_rxTrace](quint16 seq, quint32 ssrc, const int16_t* pcm, int n) {
+            trace->frame(pcm, n, kWebRtcRate);
+            inbox->push(int(seq), ssrc, pcm, n);
+        });
 }
 
 // ---- devices ----------------------------------------------------------------------------

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A call's audio on every path, against the sandbox bridge in a private network namespace: the
 // microphone's frames as the bridge receives them, the bridge's tone as the test audio output
-// plays it, and hold, checkpoint, the transcription language, mute and hang-up on the same call.
+// plays it, the received-audio dump and log, and hold, checkpoint, the transcription language,
+// mute and hang-up on the same call.
 #include <QAudioSource>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMediaDevices>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <cmath>
 #include <utility>
 
 #include "CallTestSupport.h"
+#include "LogCapture.h"
 #include "MediaLine.h"
 
 using namespace CallTest;
@@ -77,6 +83,40 @@ std::vector<float> listen(int ms, int* rate)
     for (qsizetype i = 1600; i < all.size() / 2; ++i)
         out.push_back(float(s[i]) / 32768.0f);
     *rate = 16000;
+    return out;
+}
+
+/// The samples of a closed received-audio dump, with the rate its header names (0 when the
+/// file is missing or its header is not that of a finished dump).
+std::vector<float> readDump(const QString& path, int* rate)
+{
+    *rate = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = file.readAll();
+    const auto* h = reinterpret_cast<const uchar*>(all.constData());
+    if (all.size() < 44 || !all.startsWith("RIFF") || all.mid(36, 4) != "data"
+        || qFromLittleEndian<quint32>(h + 40) != quint32(all.size() - 44))
+        return {};
+    *rate = int(qFromLittleEndian<quint32>(h + 24));
+    std::vector<float> out;
+    const auto* s = reinterpret_cast<const qint16*>(all.constData() + 44);
+    for (qsizetype i = 0; i < (all.size() - 44) / 2; ++i)
+        out.push_back(float(s[i]) / 32768.0f);
+    return out;
+}
+
+/// The "[Audio] rx frame" lines' frame numbers and peaks.
+QList<std::pair<int, int>> rxFrameLines(const QStringList& lines)
+{
+    static const QRegularExpression re(QStringLiteral("^\\[Audio\\] rx frame +(\\d+) peak +(\\d+)$"));
+    QList<std::pair<int, int>> out;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch())
+            out.append({ m.captured(1).toInt(), m.captured(2).toInt() });
+    }
     return out;
 }
 
@@ -159,6 +199,12 @@ private slots:
         const bool onWs = path == Path::WsMuLaw || path == Path::WsJson || path == Path::WsPcm;
         if (onWs)
             qputenv("ORVIX_WEBRTC", "0");
+        // The dump's path is read once per process: the same file for every row.
+        static QTemporaryDir dumpDir;
+        const QString dump = dumpDir.filePath(QStringLiteral("rx.wav"));
+        qputenv("ORVIX_DUMP_RX", QFile::encodeName(dump));
+        QFile::remove(dump);
+        LogCapture log(LogCapture::Output::PassedOn);
         if (path == Path::Line)
             QVERIFY(lineUp());
 
@@ -254,6 +300,23 @@ private slots:
 
         call().hangup();
         QTRY_VERIFY(received(path, QStringLiteral("hangup")));
+
+        // What was received, as received: the dump holds the tone, and the call's first 50 frames
+        // were logged in order.
+        int dumpRate = 0;
+        const std::vector<float> dumped = readDump(dump, &dumpRate);
+        QCOMPARE(dumpRate, 8000);
+        QVERIFY2(dumped.size() > 8000, qPrintable(QString::number(dumped.size())));
+        QVERIFY2(toneShare(dumped, dumpRate, hz) > 0.5,
+            qPrintable(QString::number(toneShare(dumped, dumpRate, hz))));
+        const QList<std::pair<int, int>> frames = rxFrameLines(log.lines());
+        QCOMPARE(frames.size(), 50);
+        int loudest = 0;
+        for (int i = 0; i < frames.size(); ++i) {
+            QCOMPARE(frames.at(i).first, i + 1);
+            loudest = std::max(loudest, frames.at(i).second);
+        }
+        QVERIFY2(loudest > 8000, qPrintable(QString::number(loudest))); // a tone at half scale
     }
 };
 
