@@ -375,6 +375,8 @@ private:
     void sendChunk(const QByteArray& pcm16);
     void noteInboundAudio();
     void onInboundActivity();
+    /// Adds the media bytes the WebRTC audio taps counted to the call's and the app's traffic.
+    void takeTappedBytes();
     void onAudioDevicesChanged();
     void onUserSpeaking();
     void setSpeaker(const QString& who, int holdMs);

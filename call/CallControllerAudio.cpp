@@ -18,6 +18,10 @@
 
 namespace {
 constexpr int kWsFraming = 6;
+// A WebRTC audio packet on the wire: the payload (one mu-law byte a sample) behind a 12-byte RTP
+// header and a 10-byte SRTP authentication tag. As with the WebSocket's 6 bytes of framing, the
+// headers below (UDP and IP; TLS, TCP and IP) are left out on both paths.
+constexpr int kRtpOverhead = 12 + 10;
 // WebRTC carries 8 kHz audio whatever rate the session URL names.
 constexpr int kWebRtcRate = 8000;
 constexpr int kUserSpeakingMs = 400;
@@ -91,7 +95,11 @@ void CallController::sendChunk(const QByteArray& pcm16)
         return;
     if (m_webrtcConnected && m_transport) {
         m_legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
-        m_transport->sendAudio(pcm16);
+        if (m_transport->sendAudio(pcm16)) {
+            const int bytes = int(pcm16.size() / 2) + kRtpOverhead;
+            m_bytesSent += quint64(bytes);
+            NetworkMeter::instance()->addSent(bytes);
+        }
         return;
     }
     if (!m_mediaSocket || m_mediaSocket->state() != QAbstractSocket::ConnectedState)
@@ -175,11 +183,21 @@ void CallController::noteInboundAudio()
 
 void CallController::onInboundActivity()
 {
+    takeTappedBytes();
     // WebSocket audio is accounted frame by frame where it arrives; this is the WebRTC audio
     // that goes straight to the audio thread.
     if (!m_webrtcConnected || !m_audioOpen)
         return;
     noteInboundAudio();
+}
+
+void CallController::takeTappedBytes()
+{
+    const qint64 bytes = m_rxTrace->takeReceivedBytes();
+    if (bytes <= 0)
+        return;
+    m_bytesReceived += quint64(bytes);
+    NetworkMeter::instance()->addRecv(bytes);
 }
 
 void CallController::tapTransportAudio(WebRtcTransport* transport)
@@ -188,6 +206,7 @@ void CallController::tapTransportAudio(WebRtcTransport* transport)
         return;
     transport->setAudioTap(
         [inbox = m_audio->inbox(), trace = m_rxTrace](quint16 seq, quint32 ssrc, const int16_t* pcm, int n) {
+            trace->addReceivedBytes(n + kRtpOverhead);
             trace->frame(pcm, n, kWebRtcRate);
             inbox->push(int(seq), ssrc, pcm, n);
         });

@@ -26,6 +26,8 @@ int CallController::savedPercent() const
 
 QString CallController::wireFormat() const
 {
+    if (m_webrtcConnected)
+        return QStringLiteral("PCMU over WebRTC");
     if (m_binaryWire && m_muLawWire)
         return QStringLiteral("μ-law binary");
     if (m_binaryWire)
@@ -35,6 +37,7 @@ QString CallController::wireFormat() const
 
 void CallController::sampleBandwidth()
 {
+    takeTappedBytes();
     m_upKbps = double(m_bytesSent) * 0.008;
     m_downKbps = double(m_bytesReceived) * 0.008;
     m_legacyKbps = double(m_legacyBytes) * 0.008;

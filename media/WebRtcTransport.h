@@ -112,8 +112,9 @@ signals:
     void controlMessageReceived(const QString& json);
 
 public slots:
-    /// One 20 ms frame: exactly 320 bytes of 16-bit little-endian PCM at 8 kHz.
-    void sendAudio(const QByteArray& pcm16);
+    /// One 20 ms frame: exactly 320 bytes of 16-bit little-endian PCM at 8 kHz. True when it went
+    /// to the wire (its 160 mu-law bytes as one RTP packet).
+    bool sendAudio(const QByteArray& pcm16);
     /// One control text; queued (up to 32) while the channel is not open yet.
     void sendControl(const QString& json);
 

@@ -125,10 +125,10 @@ void WebRtcTransport::onIceWatchdog()
             .arg(kIceWatchdogMs / 1000));
 }
 
-void WebRtcTransport::sendAudio(const QByteArray& pcm16)
+bool WebRtcTransport::sendAudio(const QByteArray& pcm16)
 {
     if (pcm16.isEmpty())
-        return;
+        return false;
     if (!d->track || !d->track->isOpen()) {
         ++d->framesDroppedTrackClosed;
         if (!d->trackClosedWarned) {
@@ -136,17 +136,19 @@ void WebRtcTransport::sendAudio(const QByteArray& pcm16)
             qWarning().noquote() << "[webrtc] track not open — audio is being dropped;"
                                  << "the peer connection is up but media was never negotiated";
         }
-        return;
+        return false;
     }
     if (pcm16.size() != kFrameBytes)
-        return;
+        return false;
     const QByteArray ulaw = AudioCodec::pcm16ToMuLaw(pcm16);
     const auto* bytes = reinterpret_cast<const std::byte*>(ulaw.constData());
     try {
-        d->track->send(rtc::binary(bytes, bytes + ulaw.size()));
+        const bool taken = d->track->send(rtc::binary(bytes, bytes + ulaw.size()));
         ++d->framesSent;
+        return taken;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[webrtc] audio send failed:" << QString::fromUtf8(e.what());
+        return false;
     }
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A call's audio on every path, against the sandbox bridge in a private network namespace: the
 // microphone's frames as the bridge receives them, the bridge's tone as the test audio output
-// plays it, the received-audio dump and log, and hold, checkpoint, the transcription language,
-// mute and hang-up on the same call.
+// plays it, the traffic figures, the received-audio dump and log, and hold, checkpoint, the
+// transcription language, mute and hang-up on the same call.
 #include <QAudioSource>
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include "CallTestSupport.h"
 #include "LogCapture.h"
 #include "MediaLine.h"
+#include "NetworkMeter.h"
 
 using namespace CallTest;
 
@@ -173,17 +174,19 @@ private slots:
         QTest::addColumn<QString>("wireFormat");
         QTest::addColumn<int>("savedMin"); // the bandwidth meter's saving over JSON, %
         QTest::addColumn<int>("savedMax");
-        QTest::addColumn<bool>("countsUp"); // audio counts as sent on the media socket
-        QTest::newRow("WebSocket mu-law")
-            << Path::WsMuLaw << "ulaw" << 160 << "WebSocket" << QString::fromUtf8("μ-law binary") << 60 << 75 << true;
-        QTest::newRow("WebSocket before wireAck")
-            << Path::WsJson << "json" << 320 << "WebSocket" << "JSON base64" << 0 << 0 << true;
-        QTest::newRow("WebSocket 16-bit PCM")
-            << Path::WsPcm << "l16" << 320 << "WebSocket" << "PCM binary" << 30 << 42 << true;
-        QTest::newRow("per-call WebRTC")
-            << Path::WebRtc << "pcmu" << 160 << "WebRTC · direct" << "JSON base64" << 0 << 0 << false;
-        QTest::newRow("line") << Path::Line << "pcmu" << 160 << "WebRTC · line · direct" << "JSON base64" << 0 << 0
-                              << false;
+        // Media bytes sent per byte the same audio takes as JSON: the wire's frame and its
+        // framing (6 bytes a WebSocket message; 12 of RTP header and 10 of SRTP tag a packet).
+        QTest::addColumn<double>("upShare");
+        QTest::newRow("WebSocket mu-law") << Path::WsMuLaw << "ulaw" << 160 << "WebSocket"
+                                          << QString::fromUtf8("μ-law binary") << 60 << 75 << 170 / 519.0;
+        QTest::newRow("WebSocket before wireAck") << Path::WsJson << "json" << 320 << "WebSocket"
+                                                  << "JSON base64" << 0 << 0 << 525 / 519.0;
+        QTest::newRow("WebSocket 16-bit PCM") << Path::WsPcm << "l16" << 320 << "WebSocket"
+                                              << "PCM binary" << 30 << 42 << 330 / 519.0;
+        QTest::newRow("per-call WebRTC") << Path::WebRtc << "pcmu" << 160 << "WebRTC · direct"
+                                         << "PCMU over WebRTC" << 0 << 0 << 182 / 519.0;
+        QTest::newRow("line") << Path::Line << "pcmu" << 160 << "WebRTC · line · direct"
+                              << "PCMU over WebRTC" << 0 << 0 << 182 / 519.0;
     }
     void audioOnEveryPath()
     {
@@ -194,7 +197,7 @@ private slots:
         QFETCH(QString, wireFormat);
         QFETCH(int, savedMin);
         QFETCH(int, savedMax);
-        QFETCH(bool, countsUp);
+        QFETCH(double, upShare);
         const double hz = 1000.0;
         const bool onWs = path == Path::WsMuLaw || path == Path::WsJson || path == Path::WsPcm;
         if (onWs)
@@ -255,14 +258,19 @@ private slots:
         const int perSecond = uplinkFrames() - before;
         QVERIFY2(perSecond >= 40 && perSecond <= 60, qPrintable(QString::number(perSecond)));
 
-        // The bandwidth meter over a second of that audio.
+        // The bandwidth meter over a second of that audio, and the app's traffic with it.
         QSignalSpy sampled(&call(), &CallController::bandwidthChanged);
         QVERIFY(sampled.wait(1500));
         QCOMPARE(call().wireFormat(), wireFormat);
         QVERIFY2(call().savedPercent() >= savedMin && call().savedPercent() <= savedMax,
             qPrintable(QString::number(call().savedPercent())));
         QVERIFY(call().legacyKbps() > 150); // 519 bytes every 20 ms as JSON
-        QCOMPARE(call().upKbps() > 0, countsUp);
+        const double share = call().upKbps() / call().legacyKbps();
+        QVERIFY2(std::abs(share - upShare) < 0.05, qPrintable(QString::number(share)));
+        // The bridge's tone: 50 frames a second, about 70 kbit/s even as mu-law.
+        QTRY_VERIFY_WITH_TIMEOUT(call().downKbps() > 40, 5000);
+        NetworkMeter* meter = NetworkMeter::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(meter->upKbps() > 40 && meter->downKbps() > 40, 5000);
 
         // Downlink: the bridge's tone comes out of the speaker.
         int rate = 0;
