@@ -1,3 +1,10 @@
+# The module's files in this folder, paths from qml/ (included by qml/CMakeLists.txt).
+# The call history page.
+list(APPEND orvix_qml_files
+  history/HistoryScreen.qml
+  history/HistoryCallRow.qml
+  history/HistoryLogic.js
+)
 # The call history's detail pane and contact card.
 list(APPEND orvix_qml_files
   history/CallDetailLogic.js

@@ -1,3 +1,4 @@
+# The module's files in this folder, paths from qml/ (included by qml/CMakeLists.txt).
 # The profile page and its version card.
 list(APPEND orvix_qml_files
   profile/ProfileScreen.qml

@@ -1,3 +1,4 @@
+# The module's files in this folder, paths from qml/ (included by qml/CMakeLists.txt).
 # The sign-in screen and the pure logic it is tested through.
 list(APPEND orvix_qml_files
   signin/LoginScreen.qml

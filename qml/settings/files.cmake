@@ -1,3 +1,4 @@
+# The module's files in this folder, paths from qml/ (included by qml/CMakeLists.txt).
 # The settings sheet.
 list(APPEND orvix_qml_files
   settings/DeviceSettings.qml
