@@ -466,8 +466,9 @@ void CallController::onSilence()
 {
     if (m_finished)
         return;
-    qInfo("[Call] media silent for 6s — other side hung up; ending call");
-    endLocally(QString(), QStringLiteral("remote"));
+    // Nobody said the customer left: the client ends the call because its media stopped.
+    qInfo("[Call] media silent for 6s — connection lost; ending call");
+    endLocally(QLatin1String(CallOutcome::kConnectionLost), QStringLiteral("remote"));
 }
 
 void CallController::pollCallStatus()

@@ -397,6 +397,7 @@ private:
     // media
     void openSessionOverWebSocket(const QUrl& url);
     void onWsError(int code);
+    void logMediaGone();
     void sendControlMessage(const QString& json);
     bool controlChannelUp() const;
     void resetSessionState();

@@ -141,6 +141,21 @@ void CallController::onWsConnected()
 
 void CallController::onWsDisconnected()
 {
+    logMediaGone();
+    if (m_hangupRequested || m_finished)
+        return;
+    // Media that never came up is a failed call (finishCall says so).
+    if (m_mediaConnectedAtMs == 0) {
+        finishCall(QStringLiteral("server"));
+        return;
+    }
+    // Nobody said the customer left: the client ends the call because its media went away.
+    qInfo("[Call] media connection lost — ending the call");
+    endLocally(QLatin1String(CallOutcome::kConnectionLost), QStringLiteral("server"));
+}
+
+void CallController::logMediaGone()
+{
     const int code = m_mediaSocket ? int(m_mediaSocket->closeCode()) : -1;
     const QString reason = m_mediaSocket ? m_mediaSocket->closeReason() : QString();
     qInfo().noquote() << "[Call] WS disconnected — manuallyEnded=" << m_hangupRequested
@@ -149,8 +164,6 @@ void CallController::onWsDisconnected()
         QStringLiteral("WS DISCONNECTED — manuallyEnded=%1 closeCode=%2 reason='%3' answered=%4")
             .arg(QString::number(int(m_hangupRequested)), QString::number(code), reason,
                 QString::number(int(m_answered))));
-    if (!m_hangupRequested)
-        finishCall(QStringLiteral("server"));
 }
 
 void CallController::onWsError(int code)

@@ -220,7 +220,10 @@ void CallController::onLineControl(const QString& json)
             return;
         qInfo("[line] vantor ended the call — line stays up");
         leaveLine(false);
-        onWsDisconnected();
+        logMediaGone();
+        // The bridge says the call is over: an end it reported, not a lost connection.
+        if (!m_hangupRequested)
+            finishCall(QStringLiteral("server"));
     } else {
         onWsTextMessage(json);
     }

@@ -67,7 +67,9 @@ QString endReasonFor(const QString& status)
         return QStringLiteral("Completed");
     if (s == QLatin1String("hangup") || s == QLatin1String("hung_up") || s == QLatin1String("disconnected")
         || s == QLatin1String("customer-disconnected"))
-        return QStringLiteral("Customer disconnected");
+        return QStringLiteral("Customer hung up");
+    if (s == QLatin1String("connection-lost"))
+        return QStringLiteral("Call ended — connection lost");
     if (s == QLatin1String("noanswer") || s == QLatin1String("no-answer") || s == QLatin1String("no_answer"))
         return QStringLiteral("No answer");
     if (s == QLatin1String("canceled") || s == QLatin1String("cancelled"))

@@ -13,8 +13,11 @@ bool isTerminalStatus(const QString& status);
 bool isTerminalEvent(const QString& event);
 /// True for the bridge's status report events ("status", "callStatus", "call_status").
 bool isStatusEvent(const QString& event);
-/// The final status of a call finished by `source` when no caller fixed one.
+/// The final status of a call finished by `source` when no caller fixed one: an end the bridge or
+/// the backend reported. An end the client decides because its media failed has its own word.
 QString finalStatusFor(const QString& source, bool answered);
+/// The final status of a call whose media dropped or went silent after it had come up.
+inline constexpr char kConnectionLost[] = "connection-lost";
 /// The readable label of a final (or backend) status; empty for an empty status.
 QString endReasonFor(const QString& status);
 

@@ -13,7 +13,7 @@ Rectangle {
     readonly property var _v: root.view
 
     readonly property string severity: Wrapup.severity(call.endReason)
-    // The call ended badly: a disconnect, a failure or a rejection.
+    // The call ended badly: the customer hung up, the connection failed, or a rejection.
     readonly property bool severe: root.severity === "severe"
     // The call did not connect: no answer, busy or cancelled.
     readonly property bool warn: root.severity === "warn"

@@ -217,19 +217,22 @@ private slots:
         QTest::newRow("agent, ringing") << "hangup" << false << "completed"
                                         << "Completed" << 1 << "";
         QTest::newRow("bridge ends it") << "callEnded" << true << "customer-disconnected"
-                                        << "Customer disconnected" << 0 << "remote";
+                                        << "Customer hung up" << 0 << "remote";
+        QTest::newRow("backend status hangup") << "backendHangup" << true << "hangup"
+                                               << "Customer hung up" << 0 << "remote";
         QTest::newRow("bridge status busy") << "statusBusy" << false << "busy"
                                             << "Busy" << 0 << "";
         QTest::newRow("backend status busy") << "backendBusy" << false << "busy"
                                              << "Busy" << 0 << "";
-        QTest::newRow("media dropped, answered") << "drop" << true << "customer-disconnected"
-                                                 << "Customer disconnected" << 1 << "server";
-        QTest::newRow("media dropped, ringing") << "drop" << false << "no-answer"
-                                                << "No answer" << 1 << "";
+        // The client ends these itself because the media failed: nobody said the customer left.
+        QTest::newRow("media dropped, answered") << "drop" << true << "connection-lost"
+                                                 << "Call ended — connection lost" << 1 << "server";
+        QTest::newRow("media dropped, ringing") << "drop" << false << "connection-lost"
+                                                << "Call ended — connection lost" << 1 << "";
         QTest::newRow("media refused") << "refuse" << false << "failed"
                                        << "Call failed" << 1 << "";
-        QTest::newRow("media silent") << "silence" << true << "customer-disconnected"
-                                      << "Customer disconnected" << 1 << "remote";
+        QTest::newRow("media silent") << "silence" << true << "connection-lost"
+                                      << "Call ended — connection lost" << 1 << "remote";
         QTest::newRow("never rings") << "notRinging" << false << "failed"
                                      << "Call failed" << 1 << "";
         QTest::newRow("rings, no answer") << "noAnswer" << false << "no-answer"
@@ -284,6 +287,11 @@ private slots:
                 call().hangup();
             } else if (cause == QLatin1String("callEnded")) {
                 bridgeSend(id, { { "event", "callEnded" } });
+            } else if (cause == QLatin1String("backendHangup")) {
+                // Only the poll can tell: the bridge keeps the media up.
+                scriptCalls({ { "ws_follows_status", false } }, id);
+                sandbox().admin(
+                    "POST", QStringLiteral("incoming/status"), { { "call_id", id }, { "status", "hangup" } });
             } else if (cause == QLatin1String("statusBusy")) {
                 bridgeSend(
                     id, { { "event", "callStatus" }, { "data", QJsonObject { { "status", "Busy" } } } });

@@ -26,8 +26,8 @@ WEBHOOK = "/callctl/orvix/sip-direct-webhook"
 AGENT_SEARCH = "Loan renewals"
 # The far end talks until the media goes: a tone, and the assist fills the customer's income.
 BRIDGE_SCRIPT = {"call_id": "*", "audio": "tone", "tone_hz": 440, "assist": {"scenario": "sales"}}
-# How the agent reads the end of a call that lost its far end, and one that never connected.
-LOST, FAILED = "Customer disconnected", "Call failed"
+# How the agent reads the end of a call whose media was lost, and one that never connected.
+LOST, FAILED = "Call ended — connection lost", "Call failed"
 INCOME = ("monthly_income", "1,20,000")
 DEFAULT = ("disposition", "no_answer")
 

@@ -20,6 +20,7 @@ TestCase {
             { tag: "no_answer", st: "no_answer", kind: "grey", label: "No_answer", complete: false },
             { tag: "customer-disconnected", st: "customer-disconnected", kind: "grey",
               label: "Customer disconnected", complete: false },
+            { tag: "connection-lost", st: "connection-lost", kind: "red", label: "Connection lost", complete: false },
             { tag: "answered-elsewhere", st: "answered-elsewhere", kind: "grey", label: "Answered elsewhere",
               complete: false },
             { tag: "empty", st: "", kind: "grey", label: "", complete: false },

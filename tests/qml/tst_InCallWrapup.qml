@@ -94,6 +94,8 @@ Item {
         function test_severity_data() {
             return [
                 { tag: "customer disconnected", r: "Customer disconnected", sev: "severe" },
+                { tag: "customer hung up", r: "Customer hung up", sev: "severe" },
+                { tag: "connection lost", r: "Call ended — connection lost", sev: "severe" },
                 { tag: "call failed", r: "Call failed", sev: "severe" },
                 { tag: "rejected", r: "Rejected", sev: "severe" },
                 { tag: "no answer", r: "No answer", sev: "warn" },
@@ -153,7 +155,8 @@ Item {
 
         function test_reason_data() {
             return [
-                { tag: "disconnected", r: "Customer disconnected", icon: "phone-off", fg: Theme.red, border: Theme.red },
+                { tag: "hung up", r: "Customer hung up", icon: "phone-off", fg: Theme.red, border: Theme.red },
+                { tag: "connection lost", r: "Call ended — connection lost", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "failed", r: "Call failed", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "busy", r: "Busy", icon: "call-end", fg: Theme.amber, border: Theme.amber },
                 { tag: "no answer", r: "No answer", icon: "call-end", fg: Theme.amber, border: Theme.amber },

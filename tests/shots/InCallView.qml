@@ -27,10 +27,11 @@ Item {
 
     function serve(state) {
         const simple = state.indexOf("simple") === 0
-        const ended = ["completed", "customer", "noAnswer", "failed", "busy", "wrapupCounting", "wrapupHeld",
-                       "simpleEnded"].indexOf(state) >= 0
+        const ended = ["completed", "customer", "connectionLost", "noAnswer", "failed", "busy",
+                       "wrapupCounting", "wrapupHeld", "simpleEnded"].indexOf(state) >= 0
         const live = ["", "held", "merging", "assist", "masked", "simpleLive"].indexOf(state) >= 0
-        const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer disconnected"],
+        const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer hung up"],
+                            "connectionLost": ["connection-lost", "Call ended — connection lost"],
                             "noAnswer": ["no-answer", "No answer"], "failed": ["failed", "Call failed"], "busy": ["busy", "Busy"] }
 
         availability.liveTranscriptEnabled = !simple
@@ -106,6 +107,7 @@ Item {
         State { name: "masked" },
         State { name: "completed" },
         State { name: "customer" },
+        State { name: "connectionLost" },
         State { name: "noAnswer" },
         State { name: "failed" },
         State { name: "busy" },

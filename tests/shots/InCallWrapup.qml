@@ -65,9 +65,14 @@ Item {
 
     states: [
         State {
-            name: "customer-disconnected"
-            PropertyChanges { target: call; endReason: "Customer disconnected"; durationSec: 65 }
+            name: "customer-hung-up"
+            PropertyChanges { target: call; endReason: "Customer hung up"; durationSec: 65 }
         },
+        State {
+            name: "connection-lost"
+            PropertyChanges { target: call; endReason: "Call ended — connection lost"; durationSec: 65 }
+        },
+
         State {
             name: "failed"
             PropertyChanges { target: call; endReason: "Call failed"; durationSec: 0 }
