@@ -116,6 +116,8 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_noAnswerTimer, &QTimer::timeout, this, &CallController::onNoAnswer);
     m_audioAnswerTimer = makeTimer(this, kAudioAnswerMs, true);
     connect(m_audioAnswerTimer, &QTimer::timeout, this, &CallController::onAudioAnswerTimeout);
+    m_mediaConnectTimer = makeTimer(this, kMediaConnectMs, true);
+    connect(m_mediaConnectTimer, &QTimer::timeout, this, &CallController::onMediaConnectTimeout);
     m_wrapupTimer = makeTimer(this, 1000, false);
     connect(m_wrapupTimer, &QTimer::timeout, this, &CallController::onWrapupTick);
 }
@@ -230,7 +232,7 @@ void CallController::reset()
         cleanup();
     }
     for (QTimer* timer : { m_statsTimer, m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
-             m_audioAnswerTimer, m_wrapupTimer })
+             m_audioAnswerTimer, m_mediaConnectTimer, m_wrapupTimer })
         timer->stop();
     if (m_webrtcWatchdog)
         m_webrtcWatchdog->stop();
@@ -284,7 +286,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_direction = direction;
     m_callPersisted = false;
     m_errorMessage.clear();
-    m_answered = m_hangupRequested = m_inProgressReported = m_endReported = false;
+    m_answered = m_answerAnnounced = m_hangupRequested = m_inProgressReported = m_endReported = false;
     m_backendEnded = m_backendHungUp = m_answeredElsewhere = m_audioTest = false;
     m_answeredAtMs = m_endedAtMs = 0;
     m_durationSec = 0;
@@ -428,13 +430,22 @@ void CallController::markAnswered()
     }
     clearTranscript();
     clearSuggestion();
+    if (m_mediaConnectedAtMs > 0)
+        announceAnswer();
+    m_nudge->start();
+    m_nudge->setMuted(m_muted);
+    m_nudge->setHeld(m_othersHeld);
+}
+
+void CallController::announceAnswer()
+{
+    if (m_answerAnnounced)
+        return;
+    m_answerAnnounced = true;
     requestTranscription();
     emit m_assist->actionRequested(QStringLiteral("assist.answered"),
         { { QStringLiteral("user_id"), m_store ? m_store->userId() : QString() },
             { QStringLiteral("phone"), m_number } });
-    m_nudge->start();
-    m_nudge->setMuted(m_muted);
-    m_nudge->setHeld(m_othersHeld);
 }
 
 void CallController::onNotRinging()
@@ -471,6 +482,14 @@ void CallController::onSilence()
     endLocally(QLatin1String(CallOutcome::kConnectionLost), QStringLiteral("remote"));
 }
 
+// From the moment the call has an id: a customer who answers, or a call the backend ends, while
+// its media is still coming up (or never comes) is known at once.
+void CallController::startStatusPoll()
+{
+    if (!m_callId.isEmpty() && !m_finished && !m_pollTimer->isActive())
+        m_pollTimer->start();
+}
+
 void CallController::pollCallStatus()
 {
     if (m_callId.isEmpty() || m_hangupRequested)
@@ -496,7 +515,10 @@ void CallController::onStatusRead(const QString& callId, const QString& status)
         m_noAnswerTimer->start();
         qInfo("[Call] ringing — waiting up to 60s for an answer");
     }
-    if (!m_answered && status.compare(QLatin1String("in-progress"), Qt::CaseInsensitive) == 0)
+    // An inbound caller is on the line ("in-progress") before the agent's media is: for an
+    // inbound call only the media's coming up lets the status answer it.
+    const bool mayAnswer = m_direction != QLatin1String("inbound") || m_mediaConnectedAtMs > 0;
+    if (!m_answered && mayAnswer && status.compare(QLatin1String("in-progress"), Qt::CaseInsensitive) == 0)
         markAnswered();
     if (CallOutcome::isTerminalStatus(status)) {
         qInfo().noquote() << "[Call] backend status terminal:" << status << "— ending call";

@@ -119,6 +119,8 @@ public:
     static constexpr int kNoAnswerMs = 60000;
     static constexpr int kAudioAnswerMs = 12000;
     static constexpr int kSilenceMs = 6000;
+    /// How long the media WebSocket's opening handshake may take, as long as WebRTC gets.
+    static constexpr int kMediaConnectMs = 8000;
     static constexpr int kErrorHoldMs = 2000;
     static constexpr int kFinalizeDelayMs = 1200;
     static constexpr int kHoldConfirmMs = 4000;
@@ -323,6 +325,10 @@ private:
     void onNoAnswer();
     void onAudioAnswerTimeout();
     void onSilence();
+    void startStatusPoll();
+    /// What the answer tells the bridge (transcription, assist); waits for the media when the
+    /// backend reported the answer before the media came up.
+    void announceAnswer();
     void onStatusRead(const QString& callId, const QString& status);
     void pollCallStatus();
     void endLocally(const QString& finalStatus, const QString& source);
@@ -397,6 +403,9 @@ private:
     // media
     void openSessionOverWebSocket(const QUrl& url);
     void onWsError(int code);
+    void onMediaConnectTimeout();
+    /// Media never came up: the call ends here and on the backend, and the agent reads why.
+    void mediaCouldNotConnect(const QString& why);
     void logMediaGone();
     void sendControlMessage(const QString& json);
     bool controlChannelUp() const;
@@ -446,6 +455,7 @@ private:
     QTimer* m_noAnswerTimer;
     QTimer* m_notRingingTimer;
     QTimer* m_audioAnswerTimer;
+    QTimer* m_mediaConnectTimer;
     QTimer* m_wrapupTimer;
     int m_wrapupRemaining = 0;
     bool m_finalized = false;
@@ -488,6 +498,7 @@ private:
     int m_frameSamples = 160;
     qint64 m_mediaConnectedAtMs = 0;
     bool m_answered = false;
+    bool m_answerAnnounced = false;
     int m_ownSpeakerIndex = -1;
     QString m_suggestionId;
     QString m_suggestion;

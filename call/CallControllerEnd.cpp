@@ -58,8 +58,8 @@ void CallController::finishCall(const QString& source)
         return;
     m_finished = true;
     m_nudge->stop();
-    for (QTimer* timer :
-        { m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer, m_audioAnswerTimer })
+    for (QTimer* timer : { m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
+             m_audioAnswerTimer, m_mediaConnectTimer })
         timer->stop();
     if (m_webrtcWatchdog)
         m_webrtcWatchdog->stop();
@@ -141,6 +141,7 @@ void CallController::cleanup()
             qInfo().noquote() << summary;
     }
     m_health.reset();
+    m_mediaConnectTimer->stop();
     stopAudio();
     if (QWebSocket* socket = m_mediaSocket) {
         m_mediaSocket = nullptr;

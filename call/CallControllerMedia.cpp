@@ -97,10 +97,35 @@ void CallController::openSessionOverWebSocket(const QUrl& requested)
     m_mediaUrl = url;
     CallDebugLog::write(QStringLiteral("openSession: connecting to %1").arg(MediaSessionUrl::forLog(url)));
     socket->open(url);
+    // A bridge that takes the connection and never answers the upgrade would leave the call
+    // "connecting" until a watchdog measured in minutes.
+    m_mediaConnectTimer->start();
+}
+
+void CallController::onMediaConnectTimeout()
+{
+    if (!m_mediaSocket || m_mediaSocket->state() == QAbstractSocket::ConnectedState
+        || m_mediaConnectedAtMs != 0)
+        return;
+    mediaCouldNotConnect(
+        QStringLiteral("media socket not open after %1 ms").arg(m_mediaConnectTimer->interval()));
+}
+
+void CallController::mediaCouldNotConnect(const QString& why)
+{
+    if (m_finished || m_hangupRequested)
+        return;
+    qWarning().noquote() << "[Call] audio could not connect (" << why << ") — ending the call";
+    if (m_errorMessage.isEmpty()) {
+        m_errorMessage = QStringLiteral("Audio could not connect");
+        emit errorMessageChanged();
+    }
+    endLocally(QLatin1String(CallOutcome::kAudioFailed), QStringLiteral("error"));
 }
 
 void CallController::onWsConnected()
 {
+    m_mediaConnectTimer->stop();
     QString path;
     if (m_webrtcConnected) {
         const bool relay = m_transport && m_transport->relayed();
@@ -135,6 +160,11 @@ void CallController::onWsConnected()
                           << ") — mic+sink up, awaiting first playAudio bridge from vantor; callId=" << m_callId;
     if (m_direction == QLatin1String("outbound") && !m_answered)
         setState(QStringLiteral("ringing"));
+    // The backend may have reported the answer while the media was still coming up.
+    if (m_answered)
+        announceAnswer();
+    // Restarted: the first read after the media is up comes a full second later, so an inbound
+    // call's first audio gets to answer it.
     if (!m_callId.isEmpty())
         m_pollTimer->start();
 }
@@ -144,9 +174,8 @@ void CallController::onWsDisconnected()
     logMediaGone();
     if (m_hangupRequested || m_finished)
         return;
-    // Media that never came up is a failed call (finishCall says so).
     if (m_mediaConnectedAtMs == 0) {
-        finishCall(QStringLiteral("server"));
+        mediaCouldNotConnect(QStringLiteral("media connection closed before it came up"));
         return;
     }
     // Nobody said the customer left: the client ends the call because its media went away.
@@ -176,13 +205,12 @@ void CallController::onWsError(int code)
     // and may stay "connecting": without this the call would wait for the two-minute watchdog
     // with nothing to carry it.
     const QPointer<QWebSocket> socket = m_mediaSocket;
-    QTimer::singleShot(0, this, [this, socket] {
+    QTimer::singleShot(0, this, [this, socket, code] {
         if (!socket || socket != m_mediaSocket || m_mediaConnectedAtMs != 0 || m_hangupRequested)
             return;
         if (socket->state() == QAbstractSocket::ConnectedState)
             return;
-        qWarning("[Call] media socket could not connect — ending the call");
-        finishCall(QStringLiteral("server"));
+        mediaCouldNotConnect(QStringLiteral("media socket error %1").arg(code));
     });
 }
 

@@ -42,6 +42,7 @@ void CallController::prefetchIceServers()
 
 void CallController::openSession(const QUrl& url)
 {
+    startStatusPoll();
     if (!tryWebRtc(url))
         openSessionOverWebSocket(url);
 }

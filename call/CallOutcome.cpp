@@ -70,6 +70,8 @@ QString endReasonFor(const QString& status)
         return QStringLiteral("Customer hung up");
     if (s == QLatin1String("connection-lost"))
         return QStringLiteral("Call ended — connection lost");
+    if (s == QLatin1String("audio-failed"))
+        return QStringLiteral("Audio could not connect");
     if (s == QLatin1String("noanswer") || s == QLatin1String("no-answer") || s == QLatin1String("no_answer"))
         return QStringLiteral("No answer");
     if (s == QLatin1String("canceled") || s == QLatin1String("cancelled"))

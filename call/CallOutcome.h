@@ -18,6 +18,8 @@ bool isStatusEvent(const QString& event);
 QString finalStatusFor(const QString& source, bool answered);
 /// The final status of a call whose media dropped or went silent after it had come up.
 inline constexpr char kConnectionLost[] = "connection-lost";
+/// The final status of a call whose media never came up.
+inline constexpr char kAudioFailed[] = "audio-failed";
 /// The readable label of a final (or backend) status; empty for an empty status.
 QString endReasonFor(const QString& status);
 

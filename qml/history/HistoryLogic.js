@@ -19,7 +19,7 @@ function statusKind(st) {
     case "busy":
         return "orange"
     case "failed": case "fail": case "no-answer": case "cancelled": case "canceled": case "missed": case "rejected":
-    case "connection-lost":
+    case "connection-lost": case "audio-failed":
         return "red"
     default:
         return "grey"

@@ -4,7 +4,7 @@
 // The end of a call: how its end reason reads, what the summary card says, and what the
 // wrap-up countdown shows.
 
-const severeWords = ["disconnect", "fail", "reject", "hung up", "connection lost"]
+const severeWords = ["disconnect", "fail", "reject", "hung up", "connection lost", "could not connect"]
 const warnWords = ["no answer", "busy", "cancel"]
 
 function _hasAny(text, words) {

@@ -129,6 +129,22 @@ private slots:
         QCOMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), in.ownerToken);
     }
 
+    // The caller is on the line from the start: the poll that runs while the media comes up does
+    // not take that for the agent's answer. Media that never comes up ends the call here and on
+    // the backend, in the owner's name.
+    void stalledMediaEndsTheCall()
+    {
+        scriptBridge({ { "handshake", "stall" } });
+        const Inbound in = inboundCall();
+        QVERIFY(answer(in));
+        QTRY_COMPARE_WITH_TIMEOUT(call().backendStatus(), QStringLiteral("in-progress"), 5000);
+        QCOMPARE(call().state(), QStringLiteral("connecting"));
+        QVERIFY(waitForState(QStringLiteral("completed"), CallController::kMediaConnectMs + 5000));
+        QCOMPARE(call().endReason(), QStringLiteral("Audio could not connect"));
+        QTRY_COMPARE(hangUpsFor(in.callId), 1);
+        QCOMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), in.ownerToken);
+    }
+
     // A call of another account is written in its owner's name, the last chance at filing too:
     // the agent's own token may not write it.
     void recordWrittenAsTheOwner_data()

@@ -229,8 +229,8 @@ private slots:
                                                  << "Call ended — connection lost" << 1 << "server";
         QTest::newRow("media dropped, ringing") << "drop" << false << "connection-lost"
                                                 << "Call ended — connection lost" << 1 << "";
-        QTest::newRow("media refused") << "refuse" << false << "failed"
-                                       << "Call failed" << 1 << "";
+        QTest::newRow("media refused") << "refuse" << false << "audio-failed"
+                                       << "Audio could not connect" << 1 << "";
         QTest::newRow("media silent") << "silence" << true << "connection-lost"
                                       << "Call ended — connection lost" << 1 << "remote";
         QTest::newRow("never rings") << "notRinging" << false << "failed"
@@ -324,6 +324,58 @@ private slots:
         QCOMPARE(entry.value("agentName").toString(), QStringLiteral("Priya"));
         if (!answer)
             QCOMPARE(entry.value("duration").toInt(), 0);
+    }
+
+    // The status is read from the moment the call has an id: a customer who answers while the
+    // media socket's handshake stalls is told by a hang-up when the handshake's limit ends it; a
+    // handshake that is only slow leaves the answered call alone and tells the bridge of the
+    // answer once it is up.
+    void mediaSlowOrStalledAfterTheAnswer_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::newRow("handshake stalls") << true;
+        QTest::newRow("handshake slow") << false;
+    }
+    void mediaSlowOrStalledAfterTheAnswer()
+    {
+        QFETCH(bool, stalled);
+        const int limit = CallController::kMediaConnectMs;
+        const int slow = limit * 3 / 4;
+        scriptCalls({ { "statuses",
+            QJsonArray { QJsonObject { { "status", "ringing" }, { "after_ms", 0 } },
+                QJsonObject { { "status", "in-progress" }, { "after_ms", 300 } } } } });
+        if (stalled)
+            scriptBridge({ { "handshake", "stall" }, { "audio", "none" } });
+        else
+            delay(QStringLiteral("/ws"), slow);
+        dial();
+        // Answered from the poll while the media is still not up.
+        QVERIFY(waitForState(QStringLiteral("in-progress"), slow));
+        QVERIFY(call().mediaPath().isEmpty());
+        const QString id = call().callId();
+        if (stalled) {
+            QVERIFY(waitForState(QStringLiteral("completed"), limit + 5000));
+            QCOMPARE(call().endReason(), QStringLiteral("Audio could not connect"));
+            QCOMPARE(call().backendStatus(), QStringLiteral("audio-failed"));
+            QTRY_COMPARE(hangUpsFor(id), 1);
+            QTRY_COMPARE(reportsFor(id).size(), 2);
+            QCOMPARE(reportsFor(id).last().value("HangupSource").toString(), QStringLiteral("error"));
+            call().finishWrapup();
+            QCOMPARE(store()->callLog().first().toMap().value("status").toString(),
+                QStringLiteral("audio-failed"));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(call().mediaPath(), QStringLiteral("WebSocket"), limit);
+        QTRY_VERIFY([&] {
+            const QJsonArray actions = bridgeSessions().last().toObject().value("assist_actions").toArray();
+            return !actions.isEmpty()
+                && actions.first().toObject().value("event").toString() == QLatin1String("assist.answered");
+        }());
+        // Past the handshake's limit the call goes on.
+        QTest::qWait(limit - slow + 1000);
+        QCOMPARE(call().state(), QStringLiteral("in-progress"));
+        QCOMPARE(hangUpsFor(id), 0);
+        call().hangup();
     }
 
     // Polls walk the tokens that may see the row, one walk at a time.

@@ -245,6 +245,47 @@ private slots:
         QVERIFY(!call().line()->isBusy());
     }
 
+    // Media that fails says so: a WebRTC offer the bridge refuses, then a media socket whose
+    // handshake never ends, fails the call within the socket's limit, hung up on the backend; a
+    // WebRTC session dropped mid-call is a lost connection, not a customer who hung up.
+    void mediaFailuresSayWhat_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("offer refused, socket stalls") << "stall"
+                                                      << "audio-failed"
+                                                      << "Audio could not connect";
+        QTest::newRow("dropped mid-call") << "drop"
+                                          << "connection-lost"
+                                          << "Call ended — connection lost";
+    }
+    void mediaFailuresSayWhat()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        scriptCalls({ { "statuses", ringingForever() } });
+        if (fault == QLatin1String("stall")) {
+            SandboxHelpers::fault({ { "status", 503 } }, QStringLiteral("/webrtc/offer"));
+            scriptBridge({ { "handshake", "stall" } });
+        }
+        dial();
+        QTRY_VERIFY(!call().callId().isEmpty());
+        const QString id = call().callId();
+        if (fault == QLatin1String("drop")) {
+            QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+            QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
+            for (const QJsonValue& s : webrtcSessions(id))
+                sandbox().admin("POST", QStringLiteral("bridge/update"),
+                    { { "client_id", s.toObject().value("client_id") }, { "close", true } });
+        }
+        QVERIFY(waitForState(QStringLiteral("completed"), CallController::kMediaConnectMs + 7000));
+        QCOMPARE(call().backendStatus(), status);
+        QCOMPARE(call().endReason(), reason);
+        QTRY_COMPARE(hangUpsFor(id), 1);
+    }
+
     // A call another agent took ends here and nothing about it goes to the backend.
     void answeredElsewhereWritesNothing_data()
     {

@@ -83,6 +83,8 @@ private slots:
                                           << "Customer hung up";
         QTest::newRow("connection lost") << "connection-lost"
                                          << "Call ended — connection lost";
+        QTest::newRow("audio never connected") << "audio-failed"
+                                               << "Audio could not connect";
         QTest::newRow("empty") << ""
                                << "";
     }

@@ -26,8 +26,8 @@ WEBHOOK = "/callctl/orvix/sip-direct-webhook"
 AGENT_SEARCH = "Loan renewals"
 # The far end talks until the media goes: a tone, and the assist fills the customer's income.
 BRIDGE_SCRIPT = {"call_id": "*", "audio": "tone", "tone_hz": 440, "assist": {"scenario": "sales"}}
-# How the agent reads the end of a call whose media was lost, and one that never connected.
-LOST, FAILED = "Call ended — connection lost", "Call failed"
+# How the agent reads the end of a call whose media was lost, and one whose media never connected.
+LOST, FAILED = "Call ended — connection lost", "Audio could not connect"
 INCOME = ("monthly_income", "1,20,000")
 DEFAULT = ("disposition", "no_answer")
 
@@ -119,8 +119,8 @@ class MediaFaultsTest(unittest.TestCase):
 
     def stalled_at_open(self):
         """The bridge takes the connection and never answers it. On WebRTC the client falls
-        back to the WebSocket and the call goes on; on the WebSocket the agent, left waiting,
-        cancels the call."""
+        back to the WebSocket and the call goes on; on the WebSocket the customer answers while
+        the handshake hangs, and the handshake's time limit ends the call, on the backend too."""
         run, ui = self.run_, self.ui
         if MEDIA != "ws":
             run.sandbox.admin("fault", {"match": "/webrtc/offer", "stall": True, "times": 1})
@@ -134,12 +134,12 @@ class MediaFaultsTest(unittest.TestCase):
             run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": "stall"})
             call_id = self.dial(4)
             drive.poll(lambda: self.ws_sessions(call_id), what="the bridge to take the connection")
-            ui.wait_for("label", "Connecting…")
+            run.sandbox.admin("calls/script", {
+                "call_id": call_id, "statuses": [{"status": "in-progress", "after_ms": 0}]})
+            self.ended(FAILED, timeout=20)
             run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": None})
-            ui.click(ui.wait_for("push button", lambda n: n in ("Cancel call", "Cancel")))
-            self.ended("Completed")
         self.file(call_id)
-        self.filed_once(call_id, answered=MEDIA != "ws",
+        self.filed_once(call_id, answered=True,
                         stored=(INCOME, DEFAULT) if MEDIA != "ws" else (DEFAULT,))
 
     def history(self):

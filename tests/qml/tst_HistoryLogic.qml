@@ -21,6 +21,7 @@ TestCase {
             { tag: "customer-disconnected", st: "customer-disconnected", kind: "grey",
               label: "Customer disconnected", complete: false },
             { tag: "connection-lost", st: "connection-lost", kind: "red", label: "Connection lost", complete: false },
+            { tag: "audio-failed", st: "audio-failed", kind: "red", label: "Audio failed", complete: false },
             { tag: "answered-elsewhere", st: "answered-elsewhere", kind: "grey", label: "Answered elsewhere",
               complete: false },
             { tag: "empty", st: "", kind: "grey", label: "", complete: false },

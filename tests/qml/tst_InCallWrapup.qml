@@ -96,6 +96,7 @@ Item {
                 { tag: "customer disconnected", r: "Customer disconnected", sev: "severe" },
                 { tag: "customer hung up", r: "Customer hung up", sev: "severe" },
                 { tag: "connection lost", r: "Call ended — connection lost", sev: "severe" },
+                { tag: "audio could not connect", r: "Audio could not connect", sev: "severe" },
                 { tag: "call failed", r: "Call failed", sev: "severe" },
                 { tag: "rejected", r: "Rejected", sev: "severe" },
                 { tag: "no answer", r: "No answer", sev: "warn" },

@@ -27,11 +27,12 @@ Item {
 
     function serve(state) {
         const simple = state.indexOf("simple") === 0
-        const ended = ["completed", "customer", "connectionLost", "noAnswer", "failed", "busy",
+        const ended = ["completed", "customer", "connectionLost", "audioFailed", "noAnswer", "failed", "busy",
                        "wrapupCounting", "wrapupHeld", "simpleEnded"].indexOf(state) >= 0
         const live = ["", "held", "merging", "assist", "masked", "simpleLive"].indexOf(state) >= 0
         const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer hung up"],
                             "connectionLost": ["connection-lost", "Call ended — connection lost"],
+                            "audioFailed": ["audio-failed", "Audio could not connect"],
                             "noAnswer": ["no-answer", "No answer"], "failed": ["failed", "Call failed"], "busy": ["busy", "Busy"] }
 
         availability.liveTranscriptEnabled = !simple
@@ -108,6 +109,7 @@ Item {
         State { name: "completed" },
         State { name: "customer" },
         State { name: "connectionLost" },
+        State { name: "audioFailed" },
         State { name: "noAnswer" },
         State { name: "failed" },
         State { name: "busy" },

@@ -72,7 +72,10 @@ Item {
             name: "connection-lost"
             PropertyChanges { target: call; endReason: "Call ended — connection lost"; durationSec: 65 }
         },
-
+        State {
+            name: "audio-failed"
+            PropertyChanges { target: call; endReason: "Audio could not connect"; durationSec: 0 }
+        },
         State {
             name: "failed"
             PropertyChanges { target: call; endReason: "Call failed"; durationSec: 0 }
