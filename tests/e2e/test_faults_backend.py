@@ -6,7 +6,8 @@ disposition or collected field is lost or filed twice.
 
 The client gives a backend request 30 s and a write of call data 10 s: the code check and the
 wrap-up saves really stall that long; the other steps drop the connection instead (twice: the
-network layer sends a request once more on its own when a kept-alive connection closes under it).
+network layer sends a request once more on its own when a kept-alive connection closes under it,
+except a call creation, which is never sent twice).
 """
 import os
 import sys
@@ -24,13 +25,14 @@ INBOUND_CALLER = "+919811122233"
 AGENT_SEARCH = "Loan renewals"
 TIMED_OUT = "The server did not answer in time."
 DROPPED = "Connection closed"
+CREATE_DROPPED = "The connection to the server closed before it answered."
 STALL_S = 45  # the client's 30 s transfer timeout, and margin
 BRIDGE_SCRIPT = {"call_id": "*", "audio": "tone", "tone_hz": 440, "timeline": [],
                  "assist": {"scenario": "sales"}}
 
 
-def drop(run, operation):
-    run.sandbox.admin("fault", {"match": operation, "drop": True, "times": 2})
+def drop(run, operation, times=2):
+    run.sandbox.admin("fault", {"match": operation, "drop": True, "times": times})
 
 
 class BackendFaultsTest(unittest.TestCase):
@@ -99,7 +101,7 @@ class BackendFaultsTest(unittest.TestCase):
 
     def call_after_a_failed_create(self):
         ui, run = self.ui, self.run_
-        drop(run, "MakeDirectCall")
+        drop(run, "MakeDirectCall", times=1)
         ui.click(ui.wait_for("text", "Number to call"))
         drive.poll(lambda: ui.find("text", "Number to call")[0].focused,
                    what="the number field to take the keyboard")
@@ -107,16 +109,17 @@ class BackendFaultsTest(unittest.TestCase):
         call = drive.poll(lambda: next((b for b in ui.find("push button", "Call") if b.enabled),
                                        None), what="the Call button to be enabled")
         ui.click(call)
-        drive.poll(lambda: len(run.sandbox.operations("MakeDirectCall")) == 2,
+        drive.poll(lambda: len(run.sandbox.operations("MakeDirectCall")) == 1,
                    what="the call to be asked for")
         # The call screen says "Error" for a moment; the dialer keeps the reason.
-        ui.wait_for("alert", "Couldn't start the call (%s). Try again." % DROPPED)
+        ui.wait_for("alert", "Couldn't start the call (%s). Try again." % CREATE_DROPPED)
+        self.assertEqual(len(run.sandbox.operations("MakeDirectCall")), 1)
         ui.click(drive.poll(lambda: next((b for b in ui.find("push button", "Call") if b.enabled),
                                          None), what="the Call button to be offered again"))
         call_id = drive.poll(lambda: next((v["call_id"] for v in
                                            run.sandbox.operations("CallStatus")), None),
                              what="the call's status to be asked for")
-        self.assertEqual(len(run.sandbox.operations("MakeDirectCall")), 3)
+        self.assertEqual(len(run.sandbox.operations("MakeDirectCall")), 2)
         ui.wait_gone("alert", lambda n: n.startswith("Couldn't start the call"))
         run.sandbox.admin("calls/script", {"call_id": call_id,
                                            "statuses": [{"status": "in-progress", "after_ms": 0}]})
