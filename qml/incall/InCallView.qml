@@ -112,7 +112,8 @@ Rectangle {
         objectName: "inCallScroll"
         anchors.fill: parent
         anchors.topMargin: Theme.pagePadV
-        anchors.bottomMargin: Theme.pagePadV
+        anchors.bottomMargin: wrapupFooter.visible ? wrapupFooter.height + 2 * Theme.pagePadV
+                                                   : Theme.pagePadV
         contentWidth: width
         contentHeight: Math.max(height, root.columnFloor())
         interactive: contentHeight > height
@@ -328,32 +329,41 @@ Rectangle {
             visible: !root.barInMiddle && !root.simpleLayout
             Layout.fillWidth: true
         }
+    }
+
+    }
+
+    // The wrap-up stays under the page, outside its scroll: the outcome, the countdown and Done
+    // are in view at every window size while the call's sections scroll above them.
+    ColumnLayout {
+        id: wrapupFooter
+        objectName: "wrapupFooter"
+        visible: root._ended
+        x: (root.width - width) / 2
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.pagePadV
+        width: column.width
+        spacing: 12
 
         DispositionCard {
             id: dispBox
             objectName: "dispBox"
             view: root
-            visible: root._ended
             Layout.fillWidth: true
         }
 
         WrapupSaveNote {
             objectName: "saveNote"
-            visible: root._ended
         }
 
         WrapupBar {
             objectName: "wrapupBar"
             view: root
-            visible: root._ended
             // A nested layout fills the width by default; the bar sits centred at its own width.
             Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: column.width
-            Layout.bottomMargin: 4
+            Layout.maximumWidth: wrapupFooter.width
         }
-    }
-
     }
 
     MergeDialog {

@@ -273,31 +273,43 @@ Item {
             compare(v.wideDataPanel.showProspect, false)
         }
 
-        // In a short window the wrap-up's sections need more than the column's height: the page
-        // scrolls, so the wrap-up bar can be reached instead of lying past the bottom edge.
-        function test_wrapupReachableInAShortWindow() {
+        // When a call ends, its outcome, countdown and Done are in view without scrolling at
+        // every window size the agent may use (the page is the window less the top bar and the
+        // rail), and the call's sections scroll above them without running under them.
+        function test_wrapupInViewAtEverySize_data() {
+            return [
+                { tag: "800x600", w: 744, h: 548 },
+                { tag: "1024x700", w: 968, h: 648 },
+                { tag: "1100x720", w: 1044, h: 668 },
+                { tag: "1280x800", w: 1224, h: 748 },
+                { tag: "1920x1080", w: 1864, h: 1028 }
+            ]
+        }
+        function test_wrapupInViewAtEverySize(d) {
+            availability.copilotChecked = true
+            availability.copilotEnabled = true
             call.assist.received = true
             call.assist.enabled = true
             call.state = "completed"
             call.endReason = "customer-ended"
             call.callSummary = "The customer asked for the renewal quote again and agreed to a callback on Friday."
             call.suggestion = "Offer the annual plan"
-            const v = createTemporaryObject(viewComponent, host, { "width": 1100, "height": 560 })
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
             waitForRendering(v)
             const flick = findChild(v, "inCallScroll")
-            const bar = findChild(v, "wrapupBar")
-            verify(bar.visible)
-            verify(flick.interactive)
-            // Its margin below counts: without it the bar sits flush against the clip edge.
-            const below = bar.height + bar.Layout.bottomMargin
-            verify(bar.Layout.bottomMargin > 0)
-            verify(bar.mapToItem(flick.contentItem, 0, below).y <= flick.contentHeight + 0.5)
-            flick.contentY = flick.contentHeight - flick.height
-            verify(bar.mapToItem(flick, 0, below).y <= flick.height + 0.5)
-            // A window tall enough needs no scrolling.
-            v.height = 1400
-            tryCompare(flick, "interactive", false)
             compare(flick.contentY, 0)
+            for (const name of ["dispBox", "wrapupBar"]) {
+                const item = findChild(v, name)
+                verify(item.visible, name)
+                const top = item.mapToItem(v, 0, 0).y
+                verify(top >= flick.y + flick.height, name + " lies under the scrolling sections")
+                verify(top + item.height <= v.height + 0.5, name + " runs past the bottom edge")
+            }
+            verify(flick.height >= 120, "the call's sections keep room to scroll in")
+            // The sections above can all be scrolled into view.
+            flick.contentY = flick.contentHeight - flick.height
+            const row = findChild(v, "panelRow")
+            verify(row.mapToItem(flick, 0, row.height).y <= flick.height + 0.5)
         }
 
         function test_header_data() {
