@@ -234,7 +234,7 @@ ColumnLayout {
                         }
                     }
 
-                    TextField {
+                    PlainTextField {
                         id: valueField
                         objectName: "valueField"
                         readonly property bool money: fieldRow.kind === "money"
@@ -242,10 +242,11 @@ ColumnLayout {
                         visible: fieldRow.kind === "text" || fieldRow.kind === "money" || fieldRow.kind === "date"
                         Layout.fillWidth: true
                         text: fieldRow.value
-                        placeholderText: valueField.money ? qsTr("Amount")
-                                       : fieldRow.kind === "date" ? qsTr("…or type a date")
-                                       : fieldRow.description !== "" ? Logic.maskText(dialerPerms, fieldRow.description)
-                                       : qsTr("Enter value")
+                        // The description comes from the backend's schema.
+                        plainPlaceholder: valueField.money ? qsTr("Amount")
+                                        : fieldRow.kind === "date" ? qsTr("…or type a date")
+                                        : fieldRow.description !== "" ? Logic.maskText(dialerPerms, fieldRow.description)
+                                        : qsTr("Enter value")
                         color: Theme.text
                         placeholderTextColor: Theme.textFaint
                         font.family: valueField.money ? Theme.fontMono : Theme.fontUi

@@ -11,6 +11,7 @@ list(APPEND orvix_qml_files
   kit/ActionButton.qml
   kit/ActionButtonLogic.js
   kit/VScrollBar.qml
+  kit/PlainTextField.qml
   kit/LoadingBar.qml
   kit/SpotlightOverlay.qml
   kit/NetworkIndicator.qml

@@ -2,6 +2,7 @@
 // A service string holding an <img> tag must show as text and fetch nothing. A local listener
 // counts the connections the image URL would bring; a rich-text label first shows it would see
 // one.
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -23,7 +24,8 @@ class TestMarkupNoFetch : public QObject
 
     QString evil() const
     {
-        return QStringLiteral("<img src=\"http://127.0.0.1:%1/x.png\"><b>Acme</b>").arg(m_server.serverPort());
+        return QStringLiteral("<img src=\"http://127.0.0.1:%1/x.png\"><b>Acme</b>")
+            .arg(m_server.serverPort());
     }
 
     /// Shows `body` (QML, with EVIL standing for the string) over the fakes, with `fakes` set on
@@ -44,10 +46,11 @@ class TestMarkupNoFetch : public QObject
         }
         view.rootContext()->setContextProperty(QStringLiteral("EVIL"), evil());
         auto* component = new QQmlComponent(view.engine(), &view);
-        component->setData(
-            ("import QtQuick\nimport OrvixDialer\nItem { width: 600; height: 500\n"
-             "function openPopup() { if (subject.popup) subject.popup.open(); else if (subject.box) subject.box.popup.open() }\n"
-             + body + "\n}").toUtf8(),
+        component->setData(("import QtQuick\nimport OrvixDialer\nItem { width: 600; height: 500\n"
+                            "function openPopup() { if (subject.popup) subject.popup.open(); else if "
+                            "(subject.box) subject.box.popup.open() }\n"
+                               + body + "\n}")
+                               .toUtf8(),
             QUrl(QStringLiteral("qrc:/markup-test.qml")));
         QObject* root = component->create();
         QVERIFY2(root, qPrintable(component->errorString()));
@@ -88,15 +91,24 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QVariantMap>("fakes");
         const QVariantList named { QVariantMap { { "id", "e" }, { "name", "EVIL" } } };
-        QTest::newRow("tooltip") << "PlainToolTip { id: subject; text: EVIL; visible: true; timeout: -1; delay: 0 }" << QVariantMap();
+        QTest::newRow("tooltip")
+            << "PlainToolTip { id: subject; text: EVIL; visible: true; timeout: -1; delay: 0 }"
+            << QVariantMap();
         QTest::newRow("account switcher")
             << "AccountSwitcher { id: subject; accounts: [{ id: 'e', name: EVIL }]; ownLabel: EVIL }"
             << QVariantMap();
-        QTest::newRow("agent picker") << "AgentPicker { id: subject; width: 300 }"
-                                      << QVariantMap { { "dialer.agents", named } };
-        QTest::newRow("calling-number picker")
-            << "TokenPicker { id: subject; width: 300; tokenId: 'e' }"
-            << QVariantMap { { "dialer.tokens", named } };
+        QTest::newRow("agent picker")
+            << "AgentPicker { id: subject; width: 300 }" << QVariantMap { { "dialer.agents", named } };
+        QTest::newRow("calling-number picker") << "TokenPicker { id: subject; width: 300; tokenId: 'e' }"
+                                               << QVariantMap { { "dialer.tokens", named } };
+        // The schema's description is the empty value field's placeholder.
+        QTest::newRow("needs-you value field")
+            << "NeedsYouZone { id: subject; width: 500; model: ListModel { id: fields }\n"
+               "  panel: QtObject { property int gridColumns: 1; property string flashKey: ''\n"
+               "    function hold() {} function save() {} function focusAway() {} }\n"
+               "  Component.onCompleted: fields.append({ key: 'plan', type: 'text', description: EVIL,\n"
+               "                                         value: '', custom: false }) }"
+            << QVariantMap();
     }
 
     void kitShowsItAsText()
@@ -115,6 +127,66 @@ private slots:
         }
         show(body, fakes);
         QCOMPARE(m_connections, 0);
+    }
+
+    // Qt 6.4.2 crashes when one of these controls shows an <img> in its default label, so every
+    // one in the module draws its own. A new one that keeps the default is caught here.
+    void everyButtonDrawsItsOwnLabel()
+    {
+        static const QRegularExpression opening(
+            QStringLiteral("^\\s*(Button|ToolButton|TabButton|ItemDelegate|RoundButton|MenuItem)\\s*\\{"),
+            QRegularExpression::MultilineOption);
+        QStringList missing;
+        int seen = 0;
+        QDirIterator files(QStringLiteral(ORVIX_QML_SOURCE_DIR), { QStringLiteral("*.qml") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto it = opening.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                ++seen;
+                if (!ownBlock(text, match.capturedEnd() - 1).contains(QLatin1String("contentItem:")))
+                    missing << QStringLiteral("%1:%2 %3")
+                                   .arg(QFileInfo(path).fileName())
+                                   .arg(text.left(match.capturedStart(1)).count(u'\n') + 1)
+                                   .arg(match.captured(1));
+            }
+        }
+        QVERIFY2(seen > 0, "no controls found: wrong source folder?");
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+private:
+    /// The text of the block opening at `brace`, without its nested blocks, strings and comments.
+    static QString ownBlock(const QString& text, qsizetype brace)
+    {
+        QString own;
+        int depth = 0;
+        for (qsizetype i = brace; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == u'"' || c == u'\'') {
+                for (++i; i < text.size() && text.at(i) != c; ++i) {
+                    if (text.at(i) == u'\\')
+                        ++i;
+                }
+                continue;
+            }
+            if (c == u'/' && i + 1 < text.size() && text.at(i + 1) == u'/') {
+                while (i < text.size() && text.at(i) != u'\n')
+                    ++i;
+                continue;
+            }
+            if (c == u'{')
+                ++depth;
+            else if (c == u'}' && --depth == 0)
+                break;
+            else if (depth == 1)
+                own += c;
+        }
+        return own;
     }
 };
 
