@@ -20,6 +20,7 @@
 #include "MainWindow.h"
 #include "MicCheck.h"
 #include "QuitSignals.h"
+#include "SceneGraphChoice.h"
 #include "Services.h"
 #include "SingleInstance.h"
 #include "TelArgument.h"
@@ -88,6 +89,8 @@ int main(int argc, char* argv[])
     if (SingleInstance::handOff(telNumber))
         return 0;
 
+    SceneGraphChoice::apply();
+
     // Every service lives as long as the application object.
     Services services = Services::build(&app);
     // The first call's DTLS certificate is made now, off the GUI thread, not when it rings.
@@ -142,7 +145,8 @@ int main(int argc, char* argv[])
             [eng, call = services.call, last = QString()]() mutable {
                 const QString state = call->state();
                 if (last == QLatin1String("completed") && state == QLatin1String("idle"))
-                    QMetaObject::invokeMethod(eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
                 last = state;
             });
     }
