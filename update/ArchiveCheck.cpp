@@ -3,34 +3,58 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
 #include <unistd.h>
 #include <zlib.h>
 
 namespace {
 constexpr int kBlock = 512;
+constexpr int kChecksumAt = 148;
+constexpr int kChecksumLength = 8;
 
 QString field(const char* block, int offset, int length)
 {
     return QString::fromUtf8(block + offset, int(qstrnlen(block + offset, uint(length))));
 }
 
+// Octal as tar writes it: optional leading blanks, digits, then only NULs or blanks. Anything tar
+// might read another way (base-256, stray characters) is -1.
 qint64 octal(const char* block, int offset, int length)
 {
-    const QByteArray text = QByteArray(block + offset, length).trimmed();
-    bool ok = false;
-    const qint64 value = QByteArray(text.constData()).toLongLong(&ok, 8);
-    return ok ? value : -1;
+    int i = offset;
+    const int end = offset + length;
+    while (i < end && block[i] == ' ')
+        ++i;
+    qint64 value = 0;
+    int digits = 0;
+    for (; i < end && block[i] >= '0' && block[i] <= '7'; ++i, ++digits)
+        value = value * 8 + (block[i] - '0');
+    for (; i < end; ++i)
+        if (block[i] != '\0' && block[i] != ' ')
+            return -1;
+    return digits > 0 ? value : -1;
 }
 
-// Relative, without "..", and still relative after "." components are dropped.
-bool isInside(const QString& path)
+bool isZeroBlock(const char* block)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
-        return false;
-    const QString clean = QDir::cleanPath(path);
-    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../")) && !clean.startsWith(QLatin1Char('/'));
+    for (int i = 0; i < kBlock; ++i)
+        if (block[i] != '\0')
+            return false;
+    return true;
+}
+
+// tar takes a header whose recorded sum matches either the unsigned or the signed byte sum, with
+// the sum field itself counted as blanks.
+bool checksumMatches(const char* block)
+{
+    const qint64 recorded = octal(block, kChecksumAt, kChecksumLength);
+    qint64 unsignedSum = 0;
+    qint64 signedSum = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        const bool inSum = i >= kChecksumAt && i < kChecksumAt + kChecksumLength;
+        unsignedSum += inSum ? ' ' : static_cast<unsigned char>(block[i]);
+        signedSum += inSum ? ' ' : static_cast<signed char>(block[i]);
+    }
+    return recorded >= 0 && (recorded == unsignedSum || recorded == signedSum);
 }
 
 bool hasDotDot(const QString& name)
@@ -40,9 +64,8 @@ bool hasDotDot(const QString& name)
             return true;
     return false;
 }
-} // namespace
 
-QString ArchiveCheck::checkEntry(const QString& name, char type, const QString& linkTarget)
+QString checkEntry(const QString& name, char type, qint64 size)
 {
     if (name.isEmpty())
         return QStringLiteral("entry without a name");
@@ -53,23 +76,22 @@ QString ArchiveCheck::checkEntry(const QString& name, char type, const QString& 
     switch (type) {
     case '0':
     case '\0':
+        // tar makes a directory of a file entry whose name ends in "/".
+        if (name.endsWith(QLatin1Char('/')))
+            return QStringLiteral("file entry named as a directory: ") + name;
+        return QString();
     case '5':
-        return QString();
-    case '1': // hard link: the target is another entry's name
-        if (linkTarget.startsWith(QLatin1Char('/')) || hasDotDot(linkTarget))
-            return QStringLiteral("hard link outside: ") + name;
-        return QString();
-    case '2': {
-        const QString parent = QFileInfo(name).path();
-        if (linkTarget.startsWith(QLatin1Char('/')) || !isInside(parent + QLatin1Char('/') + linkTarget)
-            || hasDotDot(QDir::cleanPath(parent + QLatin1Char('/') + linkTarget)))
-            return QStringLiteral("link pointing outside: ") + name;
-        return QString();
-    }
+        // tar reads no data after a directory entry: what follows is the next header.
+        return size == 0 ? QString() : QStringLiteral("data after a directory entry: ") + name;
+    case '1':
+        return QStringLiteral("hard link: ") + name;
+    case '2':
+        return QStringLiteral("symbolic link: ") + name;
     default:
         return QStringLiteral("unsupported entry type: ") + name;
     }
 }
+} // namespace
 
 QString ArchiveCheck::check(int fd, QStringList* regularFiles)
 {
@@ -83,19 +105,33 @@ QString ArchiveCheck::check(int fd, QStringList* regularFiles)
         return QStringLiteral("archive unreadable");
     }
     QString error;
-    QSet<QString> links; // nothing may be unpacked through a link the archive made
     char block[kBlock];
     int entries = 0;
+    const auto read = [&] { return ::gzread(gz, block, kBlock) == kBlock; };
     for (;;) {
-        const int n = ::gzread(gz, block, kBlock);
-        if (n != kBlock) {
+        if (!read()) {
             error = QStringLiteral("archive truncated");
             break;
         }
-        if (block[0] == '\0') // the end marker
+        // Only two zero blocks in a row end the archive; tar reads on after a lone one.
+        if (isZeroBlock(block)) {
+            if (!read())
+                error = QStringLiteral("archive truncated");
+            else if (!isZeroBlock(block))
+                error = QStringLiteral("lone zero block");
             break;
-        if (qstrncmp(block + 257, "ustar", 5) != 0) {
-            error = QStringLiteral("not a ustar archive");
+        }
+        if (!checksumMatches(block)) {
+            error = QStringLiteral("bad header checksum");
+            break;
+        }
+        // POSIX ustar only: old GNU headers ("ustar  ") keep other fields where the prefix is.
+        if (memcmp(block + 257,
+                "ustar\0"
+                "00",
+                8)
+            != 0) {
+            error = QStringLiteral("unsupported header format");
             break;
         }
         const QString prefix = field(block, 345, 155);
@@ -103,21 +139,13 @@ QString ArchiveCheck::check(int fd, QStringList* regularFiles)
         const QString name = prefix.isEmpty() ? base : prefix + QLatin1Char('/') + base;
         const char type = block[156];
         const qint64 size = octal(block, 124, 12);
-        error = checkEntry(name, type, field(block, 157, 100));
-        if (error.isEmpty() && size < 0)
-            error = QStringLiteral("bad size: ") + name;
-        const QString clean = QDir::cleanPath(name);
-        for (QString up = QFileInfo(clean).path(); error.isEmpty() && up != QLatin1String("."); up = QFileInfo(up).path())
-            if (links.contains(up))
-                error = QStringLiteral("path through a link: ") + name;
-        if (type == '2')
-            links.insert(clean);
+        error = size < 0 ? QStringLiteral("bad size: ") + name : checkEntry(name, type, size);
         if (!error.isEmpty())
             break;
         ++entries;
-        if ((type == '0' || type == '\0') && regularFiles)
-            regularFiles->append(QDir::cleanPath(name));
         if (type == '0' || type == '\0') {
+            if (regularFiles)
+                regularFiles->append(QDir::cleanPath(name));
             const qint64 skip = (size + kBlock - 1) / kBlock * kBlock;
             if (skip > 0 && ::gzseek(gz, z_off_t(skip), SEEK_CUR) < 0) {
                 error = QStringLiteral("archive truncated");

@@ -4,16 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-/// Reads a gzip-compressed ustar archive itself, before anything unpacks it, and refuses entries
-/// that could land outside the target directory: absolute names, ".." components, links whose
-/// target leaves the tree, hard links to anything outside it, devices, FIFOs and the extended
-/// header kinds it does not understand. Pure; safe on any thread.
+/// Reads a gzip-compressed ustar archive itself, before anything unpacks it, block by block as GNU
+/// tar reads it, and refuses what it does not model exactly or what could land outside the target
+/// directory: header formats other than POSIX ustar (old GNU, pax, V7), a bad header checksum, a
+/// zero block not followed by a second one, absolute names, ".." components, every symbolic or
+/// hard link (a package holds none), devices, FIFOs and data after a non-file entry. Pure; safe on
+/// any thread.
 class ArchiveCheck
 {
 public:
     /// Empty when every entry is safe; otherwise why the archive is refused. Reads `fd` from its
     /// start through a duplicate (so the descriptor stays open; its offset moves).
     static QString check(int fd, QStringList* regularFiles = nullptr);
-    /// The same rules for one entry, for callers that list an archive some other way.
-    static QString checkEntry(const QString& name, char type, const QString& linkTarget);
 };

@@ -19,9 +19,24 @@
 namespace {
 struct Entry
 {
+    Entry() = default;
+    Entry(const QByteArray& n, char t, const QByteArray& b,
+        const QByteArray& m = QByteArray("ustar\0"
+                                         "00",
+            8),
+        const QByteArray& p = {})
+        : name(n)
+        , type(t)
+        , body(b)
+        , magic(m)
+        , prefix(p)
+    {
+    }
     QByteArray name;
-    char type; // '0' file, '5' directory, '2' symlink, '1' hard link, '3' character device
-    QByteArray body; // file content, or the link target
+    char type = '0'; // '0' file, '5' directory, '2' symlink, '1' hard link, '3' character device
+    QByteArray body; // file content, or the link target; for '#' the raw block
+    QByteArray magic; // bytes 257..264: "ustar\0" "00" for POSIX
+    QByteArray prefix; // bytes 345..
 };
 
 } // namespace
@@ -29,25 +44,33 @@ Q_DECLARE_METATYPE(QList<Entry>)
 Q_DECLARE_METATYPE(LinuxInstaller::Step)
 
 namespace {
-void put(char* block, int offset, const QByteArray& text) { memcpy(block + offset, text.constData(), size_t(text.size())); }
+void put(char* block, int offset, const QByteArray& text)
+{
+    memcpy(block + offset, text.constData(), size_t(text.size()));
+}
 
 // A gzip-compressed ustar archive written by hand: tar itself would not write most of these.
 QByteArray ustar(const QList<Entry>& entries)
 {
     QByteArray tar;
     for (const Entry& e : entries) {
+        if (e.type == '#') {
+            tar.append(e.body + QByteArray(512 - e.body.size(), '\0'));
+            continue;
+        }
         char h[512] = {};
         put(h, 0, e.name.left(100));
         put(h, 100, "0000755");
         put(h, 108, "0000000");
         put(h, 116, "0000000");
-        const qint64 size = e.type == '0' ? e.body.size() : 0;
+        const qint64 size = e.type == '0' || e.type == '5' ? e.body.size() : 0;
         put(h, 124, QByteArray::number(size, 8).rightJustified(11, '0'));
         put(h, 136, "00000000000");
         h[156] = e.type;
         if (e.type == '1' || e.type == '2')
             put(h, 157, e.body.left(100));
-        put(h, 257, QByteArray("ustar\0" "00", 8));
+        put(h, 257, e.magic);
+        put(h, 345, e.prefix);
         memset(h + 148, ' ', 8);
         unsigned sum = 0;
         for (unsigned char c : h)
@@ -125,13 +148,33 @@ private slots:
         QTest::addColumn<QList<Entry>>("entries");
         QTest::addColumn<QString>("reason");
         const QList<Entry> good = package(QStringLiteral("1.5.7"));
-        QTest::newRow("absolute path") << (good + QList<Entry> { { "/tmp/evil", '0', "x" } }) << "absolute path";
+        QTest::newRow("absolute path")
+            << (good + QList<Entry> { { "/tmp/evil", '0', "x" } }) << "absolute path";
         QTest::newRow("dot-dot") << (good + QList<Entry> { { "bin/../../evil", '0', "x" } }) << "\"..\"";
-        QTest::newRow("link to an absolute path") << (good + QList<Entry> { { "share", '2', "/etc" } }) << "link pointing outside";
-        QTest::newRow("link climbing out") << (good + QList<Entry> { { "bin/up", '2', "../.." } }) << "link pointing outside";
+        // The package holds no links: every one is refused, wherever it points.
+        QTest::newRow("link to an absolute path")
+            << (good + QList<Entry> { { "share", '2', "/etc" } }) << "symbolic link";
+        QTest::newRow("link climbing out")
+            << (good + QList<Entry> { { "bin/up", '2', "../.." } }) << "symbolic link";
+        QTest::newRow("link inside") << (good + QList<Entry> { { "bin/dialer", '2', "orvix-dialer" } })
+                                     << "symbolic link";
         QTest::newRow("path through a link")
-            << (good + QList<Entry> { { "a/l", '2', ".." }, { "a/l/x", '0', "x" } }) << "path through a link";
-        QTest::newRow("hard link outside") << (good + QList<Entry> { { "h", '1', "/etc/passwd" } }) << "hard link outside";
+            << (good + QList<Entry> { { "a/l", '2', ".." }, { "a/l/x", '0', "x" } }) << "symbolic link";
+        QTest::newRow("hard link outside")
+            << (good + QList<Entry> { { "h", '1', "/etc/passwd" } }) << "hard link";
+        QTest::newRow("hard link inside")
+            << (good + QList<Entry> { { "h", '1', "bin/orvix-dialer" } }) << "hard link";
+        QTest::newRow("bad checksum")
+            << (good + QList<Entry> { { {}, '#', QByteArray("\0not the end", 12) }, { "x", '0', "x" } })
+            << "bad header checksum";
+        QTest::newRow("lone zero block")
+            << (good + QList<Entry> { { {}, '#', {} }, { "x", '0', "x" } }) << "lone zero block";
+        QTest::newRow("pax header") << (good + QList<Entry> { { "p", 'x', "x" } })
+                                    << "unsupported entry type";
+        QTest::newRow("v7 header") << (good + QList<Entry> { { "v", '0', "x", QByteArray(8, '\0') } })
+                                   << "unsupported header format";
+        QTest::newRow("directory with data")
+            << (good + QList<Entry> { { "d/", '5', "x" } }) << "data after a directory";
         QTest::newRow("device") << (good + QList<Entry> { { "dev", '3', {} } }) << "unsupported entry type";
         QTest::newRow("no binary") << QList<Entry> { { "share/", '5', {} } } << "no bin/orvix-dialer";
     }
@@ -144,15 +187,49 @@ private slots:
         ::close(fd);
         QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(LinuxInstaller(root()).currentVersion(), QStringLiteral("1.5.6"));
-        QCOMPARE(QDir(root() + QStringLiteral("/versions")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(QDir(root() + QStringLiteral("/versions"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList { QStringLiteral("1.5.6") });
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil")));
     }
 
-    void linkInsideIsAccepted()
+    // Three ways past a check that reads archives otherwise than tar does; tar itself lists the
+    // planted link in each, so an accepted archive would install it.
+    void linksTarWouldReadAreRefused_data()
     {
-        QCOMPARE(ArchiveCheck::checkEntry(QStringLiteral("lib/libx.so"), '2', QStringLiteral("libx.so.1")), QString());
-        QCOMPARE(ArchiveCheck::checkEntry(QStringLiteral("share/doc"), '2', QStringLiteral("../bin")), QString());
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("reason");
+        const QList<Entry> good = package(QStringLiteral("1.5.7"));
+        // A directory whose name is all prefix: tar makes "d/" and reads on.
+        QTest::newRow("header led by NUL, not an end") << (good
+            + QList<Entry> { { {}, '5', {},
+                                 QByteArray("ustar\0"
+                                            "00",
+                                     8),
+                                 "d" },
+                { "escape", '2', "/etc" } }) << "symbolic link";
+        QTest::newRow("link resolved through an earlier link") << (good
+            + QList<Entry> { { "d/", '5', {} }, { "d/up", '2', ".." }, { "d/escape", '2', "up/../../etc" } })
+                                                               << "symbolic link";
+        QTest::newRow("old GNU header with prefix-like bytes")
+            << (good + QList<Entry> { { "escape", '2', "../../etc", QByteArray("ustar  \0", 8), "a/b/c" } })
+            << "unsupported header format";
+    }
+    void linksTarWouldReadAreRefused()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, reason);
+        const int fd = archive(entries);
+        QProcess tar;
+        tar.start(QStringLiteral("tar"),
+            { QStringLiteral("-tzf"), m_home->filePath(QStringLiteral("archive.tar.gz")) });
+        QVERIFY(tar.waitForFinished());
+        QVERIFY(tar.readAllStandardOutput().contains("escape\n"));
+
+        const QString error = LinuxInstaller(root()).install(fd, QStringLiteral("1.5.7"));
+        ::close(fd);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), QStringLiteral("1.5.6"));
     }
 
     void binaryReportingAnotherVersionIsNotSwitchedTo()
@@ -193,10 +270,12 @@ private slots:
         fd = archive(package(QStringLiteral("1.5.7")));
         const QString error = again.install(fd, QStringLiteral("1.5.7"));
         ::close(fd);
-        QCOMPARE(error, runs == QLatin1String("1.5.7") ? QStringLiteral("version already installed") : QString());
+        QCOMPARE(
+            error, runs == QLatin1String("1.5.7") ? QStringLiteral("version already installed") : QString());
         QCOMPARE(run(again.launcher()), QStringLiteral("1.5.7"));
         QVERIFY(QFileInfo(root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer")).isExecutable());
-        const QStringList left = QDir(root() + QStringLiteral("/versions")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList left = QDir(root() + QStringLiteral("/versions"))
+                                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QCOMPARE(left, (QStringList { QStringLiteral("1.5.6"), QStringLiteral("1.5.7") }));
     }
 };
