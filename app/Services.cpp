@@ -251,10 +251,20 @@ void Services::publish(QQmlContext* context, QObject* owner)
     context->setContextProperty(QStringLiteral("fileIo"), fileIo);
     context->setContextProperty(QStringLiteral("network"), network);
     updater = new LinuxUpdater(nam, owner);
-    // Nothing is installed or restarted while a call is up.
-    QObject::connect(call, &CallController::stateChanged, updater,
-        [this] { updater->setCallActive(call->state() != QLatin1String("idle")); });
+    holdUpdatesWhileBusy(updater);
     context->setContextProperty(QStringLiteral("updater"), updater);
+}
+
+void Services::holdUpdatesWhileBusy(LinuxUpdater* target) const
+{
+    // A queued call is still in the queue while it is being answered, and the call is no longer
+    // idle by the time it leaves it: between the two nothing can slip in.
+    const auto update = [target, call = call, incoming = incoming] {
+        target->setBusy(call->state() != QLatin1String("idle") || incoming->count() > 0);
+    };
+    QObject::connect(call, &CallController::stateChanged, target, update);
+    QObject::connect(incoming, &IncomingCallService::changed, target, update);
+    update();
 }
 
 void Services::connectIncomingAlerts(TrayIcon* tray, const std::function<void()>& raiseWindow) const

@@ -66,6 +66,9 @@ struct Services
     void shutDown(int waitMs = 1500);
     /// Sets the context names the user interface reads.
     void publish(QQmlContext* context, QObject* owner);
+    /// Tells `target` whether the agent is busy (a call or its wrap-up, an inbound call ringing,
+    /// waiting or being answered), so nothing is installed or restarted meanwhile.
+    void holdUpdatesWhileBusy(LinuxUpdater* target) const;
     /// What inbound calls show once the user interface is up: the history after a missed call,
     /// and the ringing call (masked number) in the tray, when there is one, and by raising the window.
     void connectIncomingAlerts(TrayIcon* tray, const std::function<void()>& raiseWindow) const;

@@ -20,9 +20,11 @@
 #include "MainWindow.h"
 #include "MicCheck.h"
 #include "QuitSignals.h"
+#include "RestartHandover.h"
 #include "SceneGraphChoice.h"
 #include "Services.h"
 #include "SingleInstance.h"
+#include "StartupCheck.h"
 #include "TelArgument.h"
 #include "TrayIcon.h"
 #include "rtc/Global.h"
@@ -64,15 +66,22 @@ int main(int argc, char* argv[])
         std::printf("%s\n", qPrintable(LinuxUpdater::runningVersion()));
         return 0;
     }
-    qInstallMessageHandler(fileMessageHandler);
-    gDebugMode = !qEnvironmentVariable("ORVIX_DEBUG").isEmpty();
-    qInfo("main() start");
-    if (gDebugMode)
-        logDebugBanner();
-
-    // From here a log-out, kill or closed terminal waits for the main loop and then quits as a
-    // closed window does, so the routing service still hears that this device is gone.
-    QuitSignals::install();
+    // The updater's check of a new version: offscreen, and without the log, the settings, any
+    // service or the single-instance socket.
+    const bool selfCheck = argc == 2 && qstrcmp(argv[1], "--self-check") == 0;
+    if (selfCheck) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
+    } else {
+        qInstallMessageHandler(fileMessageHandler);
+        gDebugMode = !qEnvironmentVariable("ORVIX_DEBUG").isEmpty();
+        qInfo("main() start");
+        if (gDebugMode)
+            logDebugBanner();
+        // From here a log-out, kill or closed terminal waits for the main loop and then quits as a
+        // closed window does, so the routing service still hears that this device is gone.
+        QuitSignals::install();
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppIdentity::applicationName);
     QApplication::setOrganizationName(AppIdentity::organizationName);
@@ -82,8 +91,21 @@ int main(int argc, char* argv[])
     if (!logo.isNull())
         QApplication::setWindowIcon(logo);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    if (selfCheck)
+        return StartupCheck::mainWindowLoads(StartupCheck::Depth::Create) ? 0 : 1;
 
-    // A client restarted by its updater lets the old one go before it looks for a running copy.
+    // A client restarted by its updater shows that it gets as far as its window before the old
+    // one quits, and lets the old one go before it looks for a running copy.
+    const int handover = RestartHandover::descriptorFromArguments(QApplication::arguments());
+    if (handover >= 0) {
+        if (!StartupCheck::mainWindowLoads(StartupCheck::Depth::Compile)) {
+            qCritical("[App] the main window does not load — the previous version keeps running");
+            return 1;
+        }
+        qInfo("[App] up — waiting for the previous version to quit");
+        RestartHandover::reportUp(handover);
+        RestartHandover::waitForPredecessor(handover);
+    }
     SingleInstance::waitForPredecessor(QApplication::arguments());
     const QString telNumber = telNumberFromArguments(QApplication::arguments());
     if (SingleInstance::handOff(telNumber))
@@ -109,7 +131,7 @@ int main(int argc, char* argv[])
     services.publish(engine->rootContext(), &app);
 
     qInfo("loading QML module…");
-    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/OrvixDialer/qml/Main.qml")));
+    engine->load(QUrl(StartupCheck::kMainWindowQml));
     if (engine->rootObjects().isEmpty()) {
         qCritical("rootObjects empty — QML failed to load");
         engine.reset();

@@ -9,14 +9,26 @@
 #include <QStringList>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "ArchiveCheck.h"
 
 namespace {
 constexpr int kTarTimeoutMs = 120000;
 constexpr int kProbeTimeoutMs = 15000;
+// Loading the whole window offscreen takes longer than printing a version.
+constexpr int kStartCheckTimeoutMs = 60000;
 const QString kIncoming = QStringLiteral(".incoming-");
 const QString kRetired = QStringLiteral(".retired-");
+
+// A link is removed itself, never what it points at.
+void removeEntry(const QFileInfo& entry)
+{
+    if (entry.isSymLink() || !entry.isDir())
+        QFile::remove(entry.filePath());
+    else
+        QDir(entry.filePath()).removeRecursively();
+}
 
 QString makeTempDir(const QString& pattern)
 {
@@ -29,8 +41,8 @@ QString LinuxInstaller::rootForExecutable(const QString& executable)
 {
     const QFileInfo exe(QFileInfo(executable).canonicalFilePath());
     QDir dir = exe.dir(); // <root>/versions/<v>/bin
-    if (exe.fileName() != QLatin1String("orvix-dialer") || dir.dirName() != QLatin1String("bin") || !dir.cdUp()
-        || !dir.cdUp() || dir.dirName() != QLatin1String("versions") || !dir.cdUp())
+    if (exe.fileName() != QLatin1String("orvix-dialer") || dir.dirName() != QLatin1String("bin")
+        || !dir.cdUp() || !dir.cdUp() || dir.dirName() != QLatin1String("versions") || !dir.cdUp())
         return QString();
     const QFileInfo current(dir.filePath(QStringLiteral("current")));
     return current.isSymLink() ? dir.absolutePath() : QString();
@@ -38,7 +50,8 @@ QString LinuxInstaller::rootForExecutable(const QString& executable)
 
 QString LinuxInstaller::defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvix-dialer");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/orvix-dialer");
 }
 
 LinuxInstaller::LinuxInstaller(const QString& root)
@@ -65,6 +78,8 @@ QString LinuxInstaller::install(int fd, const QString& version)
     if (version == currentVersion())
         return QStringLiteral("version already installed");
     removeLeftovers();
+    m_previous = currentVersion();
+    m_installed.clear();
 
     QStringList files;
     const QString refused = ArchiveCheck::check(fd, &files);
@@ -79,6 +94,8 @@ QString LinuxInstaller::install(int fd, const QString& version)
     QString error = unpack(fd, staging);
     if (error.isEmpty())
         error = probeVersion(staging + QLatin1Char('/') + kBinary, version);
+    if (error.isEmpty())
+        error = probeStart(staging + QLatin1Char('/') + kBinary);
     if (!error.isEmpty()) {
         QDir(staging).removeRecursively();
         return error;
@@ -90,8 +107,10 @@ QString LinuxInstaller::install(int fd, const QString& version)
     const QString target = versions + QLatin1Char('/') + version;
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         const QString retired = makeTempDir(versions + QLatin1Char('/') + kRetired);
-        if (retired.isEmpty() || ::rename(QFile::encodeName(target).constData(),
-                                     QFile::encodeName(retired + QStringLiteral("/old")).constData()) != 0)
+        if (retired.isEmpty()
+            || ::rename(QFile::encodeName(target).constData(),
+                   QFile::encodeName(retired + QStringLiteral("/old")).constData())
+                != 0)
             return QStringLiteral("cannot replace ") + target;
     }
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
@@ -102,6 +121,7 @@ QString LinuxInstaller::install(int fd, const QString& version)
     error = switchCurrent(version);
     if (!error.isEmpty())
         return error;
+    m_installed = version;
     if (!step(Step::Switched))
         return QStringLiteral("stopped after switching");
     removeLeftovers();
@@ -115,8 +135,8 @@ QString LinuxInstaller::unpack(int fd, const QString& into) const
     tar.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
     tar.start(QStringLiteral("tar"),
         { QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), QStringLiteral("-"),
-            QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
-            QStringLiteral("-C"), into });
+            QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"), QStringLiteral("-C"),
+            into });
     if (!tar.waitForFinished(kTarTimeoutMs)) {
         tar.kill();
         tar.waitForFinished();
@@ -146,6 +166,42 @@ QString LinuxInstaller::probeVersion(const QString& binary, const QString& expec
     if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0 || said != expected)
         return QStringLiteral("the new version reports \"%1\", expected \"%2\"").arg(said.left(64), expected);
     return QString();
+}
+
+QString LinuxInstaller::probeStart(const QString& binary) const
+{
+    QProcess probe;
+    probe.setStandardOutputFile(QProcess::nullDevice());
+    probe.setStandardErrorFile(QProcess::nullDevice());
+    probe.start(binary, { QStringLiteral("--self-check") });
+    if (!probe.waitForFinished(kStartCheckTimeoutMs)) {
+        probe.kill();
+        probe.waitForFinished();
+        return QStringLiteral("the new version did not finish its start-up check");
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("the new version failed its start-up check");
+    return QString();
+}
+
+QString LinuxInstaller::switchBack()
+{
+    if (m_installed.isEmpty() || m_previous.isEmpty())
+        return QStringLiteral("nothing to switch back to");
+    const QString error = switchCurrent(m_previous);
+    if (!error.isEmpty())
+        return error;
+    removeEntry(QFileInfo(m_root + QStringLiteral("/versions/") + std::exchange(m_installed, QString())));
+    return QString();
+}
+
+void LinuxInstaller::removeVersionsExcept(const QStringList& keep) const
+{
+    const QDir versions(m_root + QStringLiteral("/versions"));
+    for (const QFileInfo& entry :
+        versions.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (!keep.contains(entry.fileName()))
+            removeEntry(entry);
 }
 
 QString LinuxInstaller::switchCurrent(const QString& version) const

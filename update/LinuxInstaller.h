@@ -2,14 +2,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 /// The per-user install that scripts/install lays out: <root>/versions/<version>/bin/orvix-dialer
 /// beside each other, and <root>/current, a relative link to the version that runs. Installing
 /// unpacks a new version beside the old ones, checks that its binary reports the expected
-/// version, then switches `current` with one rename; the previous version stays. Each step leaves
-/// a runnable `current` behind if the process dies there. Blocking (tar and the version probe run
-/// as child processes): call it from the GUI thread only once nothing else is pending.
+/// version and gets as far as its main window ("--self-check"), then switches `current` with one
+/// rename; the previous version stays, and can be switched back to. Each step leaves a runnable
+/// `current` behind if the process dies there. Blocking (tar and the probes run as child
+/// processes): call it from the GUI thread only once nothing else is pending.
 class LinuxInstaller
 {
 public:
@@ -32,18 +34,29 @@ public:
     /// else why it failed; `current` is untouched on every failure.
     QString install(int fd, const QString& version);
 
+    /// After install(): points `current` back at the version it named before and removes the
+    /// new one. Empty on success, else why it failed.
+    QString switchBack();
+    /// Removes every installed version but those named (never the hidden work directories).
+    void removeVersionsExcept(const QStringList& keep) const;
+
     /// <root>/current/bin/orvix-dialer: what a restart runs.
     QString launcher() const;
     /// The version `current` points at, or empty.
     QString currentVersion() const;
+    /// The version `current` named before the last install() switched it; empty before.
+    QString previousVersion() const { return m_previous; }
 
 private:
     QString unpack(int fd, const QString& into) const;
     QString probeVersion(const QString& binary, const QString& expected) const;
+    QString probeStart(const QString& binary) const;
     QString switchCurrent(const QString& version) const;
     void removeLeftovers() const;
     bool step(Step s) const { return !m_stepHook || m_stepHook(s); }
 
     QString m_root;
+    QString m_previous;
+    QString m_installed;
     std::function<bool(Step)> m_stepHook;
 };

@@ -5,12 +5,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <unistd.h>
 
 #include "LinuxInstaller.h"
+#include "RestartHandover.h"
+#include "SingleInstance.h"
 
 #ifndef ORVIX_APP_VERSION
 #error "ORVIX_APP_VERSION must name the version of this build"
@@ -19,7 +20,6 @@
 namespace {
 constexpr int kFirstCheckMs = 8000;
 constexpr int kRepeatMs = 6 * 60 * 60 * 1000;
-constexpr int kQuitDelayMs = 300;
 const QString kArchiveName = QStringLiteral("orvix-dialer-update.tar.gz");
 
 QString quoted(const QString& text)
@@ -29,11 +29,9 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-void restartDetached(const QString& program, const QStringList& arguments)
+void quitApplication()
 {
-    if (!QProcess::startDetached(program, arguments))
-        qWarning().noquote() << "[Updater] could not start the new version" << quoted(program);
-    QTimer::singleShot(kQuitDelayMs, QCoreApplication::instance(), &QCoreApplication::quit);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 } // namespace
 
@@ -49,7 +47,8 @@ QString LinuxUpdater::installRootOfThisProcess()
 
 QString LinuxUpdater::defaultDownloadParent()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvix-dialer/updates");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/orvix-dialer/updates");
 }
 
 LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, QObject* parent)
@@ -64,8 +63,8 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
     , m_download(new VerifiedDownload(nam, this))
     , m_repeat(new QTimer(this))
 {
-    if (!m_options.restart)
-        m_options.restart = restartDetached;
+    if (!m_options.quit)
+        m_options.quit = quitApplication;
     m_download->setMaxBytes(m_options.maxBytes);
     connect(m_download, &VerifiedDownload::progress, this, [this](qint64 received, qint64 total) {
         if (total < 1)
@@ -123,6 +122,11 @@ void LinuxUpdater::check(bool userAsked)
     QNetworkReply* reply = m_nam->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked] {
         reply->deleteLater();
+        // An offer already on its way in is not replaced by a check that was still out.
+        if (installUnderWay()) {
+            qInfo("[Updater] check answered while an update installs — ignored");
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
             qInfo().noquote() << "[Updater] check failed:" << reply->errorString();
             if (userAsked) {
@@ -148,9 +152,11 @@ void LinuxUpdater::check(bool userAsked)
             emit changed();
             return;
         }
-        m_updateAvailable = !m.version.isEmpty() && isNewer(m.version, m_options.currentVersion) && !m_dismissed;
-        qInfo().noquote() << "[Updater] current=" << quoted(m_options.currentVersion) << "latest="
-                          << quoted(m_latestVersion) << "updateAvailable=" << (m_updateAvailable ? "true" : "false");
+        m_updateAvailable
+            = !m.version.isEmpty() && isNewer(m.version, m_options.currentVersion) && !m_dismissed;
+        qInfo().noquote() << "[Updater] current=" << quoted(m_options.currentVersion)
+                          << "latest=" << quoted(m_latestVersion)
+                          << "updateAvailable=" << (m_updateAvailable ? "true" : "false");
         setState(m_updateAvailable ? QStringLiteral("available") : QStringLiteral("checked"));
         emit changed();
     });
@@ -158,7 +164,8 @@ void LinuxUpdater::check(bool userAsked)
 
 void LinuxUpdater::downloadAndInstall()
 {
-    if (m_state == QLatin1String("downloading") || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty())
+    if (m_state == QLatin1String("downloading") || m_state == QLatin1String("installing")
+        || !m_pendingVersion.isEmpty())
         return;
     // Only an offer that a check found newer, and that passed the feed's rules, is fetched.
     if (m_downloadUrl.isEmpty() || !m_updateAvailable) {
@@ -208,36 +215,80 @@ void LinuxUpdater::onDownloadFinished(VerifiedDownload::Outcome outcome)
     emit changed();
 }
 
-void LinuxUpdater::setCallActive(bool active)
+bool LinuxUpdater::installUnderWay() const
 {
-    if (active == m_callActive)
+    return m_state == QLatin1String("downloading") || m_state == QLatin1String("ready")
+        || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty();
+}
+
+void LinuxUpdater::setBusy(bool busy)
+{
+    if (busy == m_busy)
         return;
-    m_callActive = active;
-    if (!active && !m_pendingVersion.isEmpty())
+    m_busy = busy;
+    if (busy)
+        return;
+    if (m_quitWhenIdle) {
+        m_quitWhenIdle = false;
+        m_options.quit();
+    } else if (!m_pendingVersion.isEmpty()) {
         installWhenIdle();
+    }
 }
 
 void LinuxUpdater::installWhenIdle()
 {
-    if (m_callActive) {
-        qInfo("[Updater] update ready — waiting for the call to end");
+    if (m_busy) {
+        qInfo("[Updater] update ready — waiting for the agent to be free");
         return;
     }
     const QString version = m_pendingVersion;
     m_pendingVersion.clear();
     setState(QStringLiteral("installing"));
     qInfo().noquote() << "[Updater] installing" << quoted(m_download->path());
-    LinuxInstaller installer(m_options.installRoot);
-    const QString error = installer.install(m_download->fd(), version);
+    m_installer = std::make_unique<LinuxInstaller>(m_options.installRoot);
+    const QString error = m_installer->install(m_download->fd(), version);
     m_download->discard();
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Updater] install failed" << quoted(error);
+        m_installer.reset();
         m_updateAvailable = !m_dismissed;
         fail(QStringLiteral("The install failed — please try again"));
         return;
     }
-    qInfo().noquote() << "[Updater] installed; relaunching" << quoted(installer.launcher());
-    m_options.restart(installer.launcher(), { QStringLiteral("--wait-pid"), QString::number(::getpid()) });
+    qInfo().noquote() << "[Updater] installed; starting it" << quoted(m_installer->launcher());
+    delete m_handover;
+    m_handover = new RestartHandover(this);
+    connect(m_handover, &RestartHandover::up, this, &LinuxUpdater::onNewVersionUp);
+    connect(m_handover, &RestartHandover::failed, this, &LinuxUpdater::onNewVersionFailed);
+    m_handover->start(m_installer->launcher(),
+        { SingleInstance::kWaitPidArgument, QString::number(::getpid()) }, m_options.handoverMs);
+}
+
+void LinuxUpdater::onNewVersionUp()
+{
+    // The switch stands: what is older than the version it replaced goes.
+    m_installer->removeVersionsExcept(
+        { m_installer->currentVersion(), m_installer->previousVersion(), m_options.currentVersion });
+    m_installer.reset();
+    if (m_busy) {
+        qInfo("[Updater] the new version is up — quitting once the agent is free");
+        m_quitWhenIdle = true;
+        return;
+    }
+    qInfo("[Updater] the new version is up — quitting");
+    m_options.quit();
+}
+
+void LinuxUpdater::onNewVersionFailed(const QString& reason)
+{
+    qWarning().noquote() << "[Updater] the new version did not start" << quoted(reason);
+    const QString error = m_installer->switchBack();
+    if (!error.isEmpty())
+        qWarning().noquote() << "[Updater] could not switch back" << quoted(error);
+    m_installer.reset();
+    m_updateAvailable = !m_dismissed;
+    fail(QStringLiteral("The new version didn't start — staying on this one"));
 }
 
 void LinuxUpdater::fail(const QString& message)

@@ -5,17 +5,23 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "UpdateManifest.h"
 #include "VerifiedDownload.h"
 
+class LinuxInstaller;
 class QNetworkAccessManager;
 class QTimer;
+class RestartHandover;
 
 /// The "updater": checks the update feed, offers a newer version, downloads and verifies it, and
 /// installs it beside the running one in the per-user layout of scripts/install, then restarts.
 /// A client running from anywhere else reports updates but does not install them. Nothing is
-/// installed or restarted while a call is up. Lives on the GUI thread; so do all its callbacks.
+/// installed or restarted while the agent is busy (setBusy). The new version is started with a
+/// handover (RestartHandover) and this client quits only once it has reported that it is up;
+/// otherwise `current` is switched back and this client keeps running. Lives on the GUI thread;
+/// so do all its callbacks.
 class LinuxUpdater : public QObject
 {
     Q_OBJECT
@@ -38,9 +44,10 @@ public:
         QString downloadParent = defaultDownloadParent();
         qint64 maxBytes = VerifiedDownload::kDefaultMaxBytes;
         bool timers = true;
-        /// Starts the new version and ends this process; default: detached start with
-        /// "--wait-pid <this pid>", quit 300 ms later.
-        std::function<void(const QString& program, const QStringList& arguments)> restart;
+        /// How long the new version may take to report that it is up.
+        int handoverMs = 60000;
+        /// Ends this process once the new version is up; default: the application quits.
+        std::function<void()> quit;
     };
 
     /// The version this build reports (also `orvix-dialer --version`).
@@ -66,8 +73,10 @@ public:
     Q_INVOKABLE void downloadAndInstall();
     Q_INVOKABLE void dismiss();
 
-    /// Whether a call (or its wrap-up) is up. A verified update waits in "ready" until it ends.
-    void setCallActive(bool active);
+    /// Whether the agent is busy: a call or its wrap-up, or an inbound call ringing, waiting or
+    /// being answered. A verified update waits in "ready" until that ends, and a new version that
+    /// is up waits for it before this client quits.
+    void setBusy(bool busy);
 
     static bool isNewer(const QString& a, const QString& b) { return UpdateManifest::isNewer(a, b); }
     static bool isTrustedDownload(const QString& url) { return UpdateManifest::isTrustedDownload(url); }
@@ -82,6 +91,9 @@ private:
     void check(bool userAsked);
     void onDownloadFinished(VerifiedDownload::Outcome outcome);
     void installWhenIdle();
+    void onNewVersionUp();
+    void onNewVersionFailed(const QString& reason);
+    bool installUnderWay() const;
     void fail(const QString& message);
     void setState(const QString& state);
 
@@ -89,6 +101,8 @@ private:
     Options m_options;
     VerifiedDownload* m_download;
     QTimer* m_repeat;
+    std::unique_ptr<LinuxInstaller> m_installer; // the install whose new version is starting
+    RestartHandover* m_handover = nullptr;
     QString m_latestVersion;
     QString m_releaseNotes;
     QString m_state = QStringLiteral("idle");
@@ -99,5 +113,6 @@ private:
     int m_downloadPercent = 0;
     bool m_updateAvailable = false;
     bool m_dismissed = false;
-    bool m_callActive = false;
+    bool m_busy = false;
+    bool m_quitWhenIdle = false; // the new version is up and waits for this one to quit
 };

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The call controller inside the whole object graph: the busy flag sent to routing, sign-out
-// during a call and during its wrap-up, and quitting during a wrap-up.
+// during a call and during its wrap-up, quitting during a wrap-up, and an update held while an
+// inbound call waits for the wrap-up to end.
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -16,6 +18,10 @@
 #include "AvailabilityService.h"
 #include "CallController.h"
 #include "DialerPermissions.h"
+#include "GrpcWebNotificationClient.h"
+#include "IncomingCallService.h"
+#include "LinuxUpdater.h"
+#include "MeteredNetworkAccessManager.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Services.h"
@@ -185,6 +191,63 @@ private slots:
         // The busy report goes alone: the call turning idle reports nothing after it.
         QCOMPARE(readiness().mid(before), QStringList { "false" });
         QVERIFY(!m_s.availability->readinessPushPending());
+    }
+
+    // The wrap-up ends with an inbound call waiting, which is answered a moment later: a verified
+    // update installs and restarts neither then nor in between, only once the agent is free.
+    void updateWaitsForTheInboundCallQueuedInTheWrapup()
+    {
+        freshSession();
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        sandbox().admin(
+            "POST", QStringLiteral("update/publish"), { { "size", 4096 }, { "version", "1.5.7" } });
+        qputenv("ORVIX_LINUX_FEED_URL",
+            (sandbox().url(QStringLiteral("base")) + QStringLiteral("/update/linux/newer.json")).toUtf8());
+        LinuxUpdater::Options o;
+        o.currentVersion = QStringLiteral("1.5.6");
+        o.installRoot = home.filePath(QStringLiteral("orvix-dialer"));
+        o.downloadParent = home.filePath(QStringLiteral("cache"));
+        o.timers = false;
+        o.quit = [] { QFAIL("no restart expected"); };
+        LinuxUpdater updater(m_s.nam, o);
+        m_s.holdUpdatesWhileBusy(&updater);
+        QStringList states;
+        connect(&updater, &LinuxUpdater::changed, this, [&] {
+            if (states.isEmpty() || states.last() != updater.state())
+                states << updater.state();
+        });
+
+        m_s.store->setPresenceMode(QStringLiteral("available"));
+        QVERIFY(answeredCall());
+        m_s.call->hangup();
+        QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        updater.checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(updater.state(), QStringLiteral("available"), 15000);
+        updater.downloadAndInstall();
+        QTRY_COMPARE_WITH_TIMEOUT(updater.state(), QStringLiteral("ready"), 30000);
+
+        const QJsonObject ring = sandbox().admin("POST", QStringLiteral("incoming/ring"),
+            { { "owner", kNorthwind }, { "caller", kCustomer }, { "notify", false },
+                { "details", QJsonObject() } });
+        const QString inbound = ring.value("call_id").toString();
+        emit m_s.incoming->notifier()->notificationReceived(inbound, ring.value("owner_client_id").toString(),
+            QStringLiteral("inbound"), QStringLiteral("{\"caller_number\":\"%1\"}").arg(kCustomer));
+        QCOMPARE(m_s.incoming->count(), 1);
+        m_s.call->finishWrapup();
+        QTRY_COMPARE_WITH_TIMEOUT(m_s.call->callId(), inbound, 15000);
+        QCOMPARE(m_s.incoming->count(), 0);
+        QCOMPARE(updater.state(), QStringLiteral("ready"));
+        QVERIFY(!states.contains(QStringLiteral("installing")));
+
+        // Free again: the held update goes ahead (and fails here, as it is no package).
+        m_s.call->hangup();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_s.call->state() == QLatin1String("completed") || m_s.call->state() == QLatin1String("idle"),
+            15000);
+        if (m_s.call->state() == QLatin1String("completed"))
+            m_s.call->finishWrapup();
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("installing")), 15000);
     }
 
     void cleanupTestCase()

@@ -35,7 +35,7 @@ class TestUpdateCheck : public QObject
         o.installRoot = m_home.filePath(QStringLiteral("orvix-dialer"));
         o.downloadParent = m_home.filePath(QStringLiteral("cache"));
         o.timers = false;
-        o.restart = [](const QString&, const QStringList&) { QFAIL("no restart expected"); };
+        o.quit = [] { QFAIL("no restart expected"); };
         return std::make_unique<LinuxUpdater>(&m_nam, o);
     }
     static bool settled(LinuxUpdater& u)
@@ -153,6 +153,36 @@ private slots:
         QCOMPARE(u->state(), QStringLiteral("checked"));
         QCOMPARE(u->latestVersion(), QStringLiteral("1.5.7"));
         QVERIFY(!u->updateAvailable());
+    }
+
+    // A check still out when the download starts is not let take the state back from it.
+    void checkAnsweredDuringTheDownloadIsIgnored()
+    {
+        // Large and paced: the download runs well past the check's answer.
+        SandboxTestMain::sandbox().admin("POST", QStringLiteral("update/publish"),
+            { { "size", 4 * 1024 * 1024 }, { "version", "1.5.7" } });
+        qputenv("ORVIX_LINUX_FEED_URL", feedCase(QStringLiteral("newer")).toUtf8());
+        auto u = makeUpdater();
+        u->checkForUpdates();
+        QVERIFY(settled(*u));
+        QCOMPARE(u->state(), QStringLiteral("available"));
+        QStringList states;
+        connect(u.get(), &LinuxUpdater::changed, this, [&] {
+            if (states.isEmpty() || states.last() != u->state())
+                states << u->state();
+        });
+        const int checks
+            = SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/newer.json")).size();
+        u->checkForUpdates();
+        u->downloadAndInstall();
+        QCOMPARE(u->state(), QStringLiteral("downloading"));
+        QVERIFY(QTest::qWaitFor([&] { return u->state() != QLatin1String("downloading"); }, 60000));
+        // The check was answered meanwhile; nothing but the download's own end followed it.
+        QCOMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/newer.json")).size(),
+            checks + 1);
+        QCOMPARE(states.mid(0, 3), (QStringList { "checking", "downloading", "ready" }));
+        SandboxTestMain::sandbox().admin(
+            "POST", QStringLiteral("update/publish"), { { "size", 4096 }, { "version", "1.5.7" } });
     }
 
     void outsideTheLayoutOffersButDoesNotInstall()

@@ -41,7 +41,7 @@ class TestUpdateDownload : public QObject
         o.downloadParent = cache();
         o.maxBytes = maxBytes;
         o.timers = false;
-        o.restart = [](const QString&, const QStringList&) { QFAIL("no restart expected"); };
+        o.quit = [] { QFAIL("no restart expected"); };
         return std::make_unique<LinuxUpdater>(&m_nam, o);
     }
 

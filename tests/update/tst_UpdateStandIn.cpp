@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// A stand-in for the client in update packages: it reports the version it was built as.
+// A stand-in for the client in update packages: it reports the version it was built as, passes or
+// fails the start-up check, and when restarted into says "up", exits first or never answers.
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+
+#include "RestartHandover.h"
+
+namespace {
+enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp };
+}
 
 int main(int argc, char** argv)
 {
@@ -9,5 +18,17 @@ int main(int argc, char** argv)
         std::puts(ORVIX_STANDIN_VERSION);
         return 0;
     }
-    return 0;
+    if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0)
+        return ORVIX_STANDIN_MODE == FailsCheck ? 1 : 0;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const int fd = RestartHandover::descriptorFromArguments(arguments);
+    if (fd < 0 || ORVIX_STANDIN_MODE == ExitsBeforeUp)
+        return 1;
+    if (ORVIX_STANDIN_MODE == NeverUp) {
+        ::pause();
+        return 1;
+    }
+    return RestartHandover::reportUp(fd) ? 0 : 1;
 }

@@ -1,10 +1,18 @@
-# Stand-ins for the client in update packages: each reports the version it was built as.
-foreach(v 1.5.6 1.5.7)
-  string(REPLACE "." "" tag ${v})
-  add_executable(update_standin_${tag} ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateStandIn.cpp)
-  target_compile_definitions(update_standin_${tag} PRIVATE ORVIX_STANDIN_VERSION="${v}")
-  set_target_properties(update_standin_${tag} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
-endforeach()
+# Stand-ins for the client in update packages: each reports the version it was built as; the
+# 1.5.7 variants fail the start-up check, exit before they are up, or never say so.
+set(update_standins)
+function(update_standin target version mode)
+  add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tst_UpdateStandIn.cpp)
+  target_link_libraries(${target} PRIVATE orvix_core)
+  target_compile_definitions(${target} PRIVATE ORVIX_STANDIN_VERSION="${version}" ORVIX_STANDIN_MODE=${mode})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
+  set(update_standins ${update_standins} ${target} PARENT_SCOPE)
+endfunction()
+update_standin(update_standin_156 1.5.6 0)
+update_standin(update_standin_157 1.5.7 0)
+update_standin(update_standin_157_fails_check 1.5.7 1)
+update_standin(update_standin_157_exits 1.5.7 2)
+update_standin(update_standin_157_silent 1.5.7 3)
 set(update_standin_dir ${CMAKE_CURRENT_BINARY_DIR}/standin)
 
 orvix_add_test(tst_UpdateCheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateCheck.cpp LIBS orvix_update)
@@ -14,6 +22,11 @@ orvix_add_test(tst_UpdateInstaller SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateI
 orvix_add_test(tst_UpdateEndToEnd SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateEndToEnd.cpp LIBS orvix_update)
 orvix_add_test(tst_UpdateRestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateRestart.cpp LIBS orvix_core)
 foreach(t tst_UpdateInstaller tst_UpdateEndToEnd)
-  add_dependencies(${t} update_standin_156 update_standin_157)
+  add_dependencies(${t} ${update_standins})
   target_compile_definitions(${t} PRIVATE ORVIX_STANDIN_DIR="${update_standin_dir}")
 endforeach()
+
+# The client's own start-up check, as the installer runs it on a new version.
+orvix_add_test(tst_UpdateSelfCheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateSelfCheck.cpp)
+add_dependencies(tst_UpdateSelfCheck orvix-dialer)
+target_compile_definitions(tst_UpdateSelfCheck PRIVATE ORVIX_CLIENT="$<TARGET_FILE:orvix-dialer>")

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "RestartHandover.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+const QByteArray kUp = QByteArrayLiteral("up");
+
+// The new client is our child: killed and reaped here, so no zombie and no second instance stay.
+void killAndReap(qint64 pid)
+{
+    ::kill(pid_t(pid), SIGKILL);
+    while (::waitpid(pid_t(pid), nullptr, 0) < 0 && errno == EINTR) { }
+}
+} // namespace
+
+RestartHandover::RestartHandover(QObject* parent)
+    : QObject(parent)
+    , m_limit(new QTimer(this))
+{
+    m_limit->setSingleShot(true);
+    connect(m_limit, &QTimer::timeout, this, [this] { fail(QStringLiteral("not up in time")); });
+}
+
+RestartHandover::~RestartHandover()
+{
+    if (m_pid > 0)
+        killAndReap(m_pid);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void RestartHandover::start(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    const auto failLater = [this](const QString& reason) {
+        QMetaObject::invokeMethod(
+            this, [this, reason] { fail(reason); }, Qt::QueuedConnection);
+    };
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return failLater(QStringLiteral("no socket pair"));
+    // Moved off 3 first: dup2 onto the same number would keep its close-on-exec flag.
+    const int childEnd = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+    ::close(pair[1]);
+    if (childEnd < 0) {
+        ::close(pair[0]);
+        return failLater(QStringLiteral("no socket pair"));
+    }
+
+    std::vector<QByteArray> args { QFile::encodeName(program) };
+    for (const QString& a : arguments)
+        args.push_back(a.toLocal8Bit());
+    args.push_back(kDescriptorArgument.toLatin1());
+    args.push_back(QByteArray::number(kChildDescriptor));
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, kChildDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own session, as a detached start; signals as a fresh process has them.
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : { SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD })
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(childEnd);
+    if (error != 0) {
+        ::close(pair[0]);
+        return failLater(QStringLiteral("cannot start: ") + QString::fromLocal8Bit(::strerror(error)));
+    }
+
+    m_pid = pid;
+    m_fd = pair[0];
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &RestartHandover::onReadable);
+    m_limit->start(timeoutMs);
+}
+
+void RestartHandover::onReadable()
+{
+    char buffer[16];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n > 0) {
+            m_received.append(buffer, int(n));
+            if (m_received.startsWith(kUp))
+                return finish();
+            if (!kUp.startsWith(m_received))
+                return fail(QStringLiteral("unexpected message"));
+            continue;
+        }
+        if (n == 0)
+            return fail(QStringLiteral("exited before it was up"));
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            fail(QStringLiteral("connection lost"));
+        return;
+    }
+}
+
+void RestartHandover::fail(const QString& reason)
+{
+    m_limit->stop();
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_pid > 0)
+        killAndReap(std::exchange(m_pid, -1));
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    emit failed(reason);
+}
+
+void RestartHandover::finish()
+{
+    m_limit->stop();
+    delete m_notifier;
+    m_notifier = nullptr;
+    // Left open on purpose: the new client goes on once this process has exited and the kernel
+    // has closed it. The new client is no longer ours to kill.
+    m_fd = -1;
+    m_pid = -1;
+    emit up();
+}
+
+int RestartHandover::descriptorFromArguments(const QStringList& arguments)
+{
+    const int at = arguments.indexOf(kDescriptorArgument);
+    if (at < 0 || at + 1 >= arguments.size())
+        return -1;
+    bool ok = false;
+    const int fd = arguments.at(at + 1).toInt(&ok);
+    struct stat st;
+    if (!ok || fd <= STDERR_FILENO || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+        return -1;
+    // Nothing this client starts later holds the old one's connection.
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+bool RestartHandover::reportUp(int fd)
+{
+    ssize_t n;
+    do
+        n = ::send(fd, kUp.constData(), size_t(kUp.size()), MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n == kUp.size();
+}
+
+void RestartHandover::waitForPredecessor(int fd)
+{
+    char buffer[16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+    }
+    ::close(fd);
+}
