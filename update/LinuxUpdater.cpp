@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <unistd.h>
+#include <utility>
 
 #include "LinuxInstaller.h"
 #include "RestartHandover.h"
@@ -84,7 +85,16 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
     }
 }
 
-LinuxUpdater::~LinuxUpdater() = default;
+LinuxUpdater::~LinuxUpdater()
+{
+    // Quitting before the new version said it is up: it is stopped, and the next start runs this one.
+    if (m_installer) {
+        delete std::exchange(m_handover, nullptr);
+        const QString error = m_installer->switchBack();
+        if (!error.isEmpty())
+            qWarning().noquote() << "[Updater] could not switch back" << quoted(error);
+    }
+}
 
 void LinuxUpdater::setState(const QString& state)
 {

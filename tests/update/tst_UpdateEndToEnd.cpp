@@ -196,6 +196,21 @@ private slots:
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
     }
 
+    // Quitting while the new version is still starting leaves the running one in `current`.
+    void quitDuringTheHandoverSwitchesBack()
+    {
+        publish(QStringLiteral("silent"));
+        auto u = makeUpdater();
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor([&] { return version(launcher()) == QLatin1String("1.5.7"); }, 30000));
+        QCOMPARE(u->state(), QStringLiteral("installing"));
+        u.reset();
+        QCOMPARE(version(launcher()), QStringLiteral("1.5.6"));
+        QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
+        QCOMPARE(m_quits, 0);
+    }
+
     void waitsForTheAgentToBeFree()
     {
         publish(QString());
