@@ -38,7 +38,30 @@ private slots:
             << QStringList { "orvix-dialer", "TEL:%2B91" } << "+91";
         QTest::newRow("letters only") << QStringList { "orvix-dialer", "tel:abc" } << "";
         QTest::newRow("first of two") << QStringList { "orvix-dialer", "Tel:111", "tel:222" } << "111";
-        QTest::newRow("URI parameter digits kept") << QStringList { "orvix-dialer", "tel:55;ext=7" } << "557";
+        // Parameters end the number; only a number-prefix context of a local number is used.
+        QTest::newRow("extension dropped") << QStringList { "orvix-dialer", "tel:55;ext=7" } << "55";
+        QTest::newRow("global number, extension dropped")
+            << QStringList { "orvix-dialer", "tel:+1-800-555-0100;ext=1234" } << "+18005550100";
+        QTest::newRow("encoded semicolon ends the number")
+            << QStringList { "orvix-dialer", "tel:123%3Bext=4" } << "123";
+        QTest::newRow("local number in a country context")
+            << QStringList { "orvix-dialer", "tel:0800123;phone-context=+44" } << "+44800123";
+        QTest::newRow("context after another parameter, any case")
+            << QStringList { "orvix-dialer", "tel:98765-43210;isub=12;Phone-Context=+91" } << "+919876543210";
+        QTest::newRow("global number ignores a context")
+            << QStringList { "orvix-dialer", "tel:+442079460000;phone-context=+1" } << "+442079460000";
+        QTest::newRow("domain context ignored")
+            << QStringList { "orvix-dialer", "tel:7042;phone-context=example.com" } << "7042";
+        QTest::newRow("malformed context ignored")
+            << QStringList { "orvix-dialer", "tel:0800123;phone-context=+44x" } << "0800123";
+        QTest::newRow("service code keeps its context out")
+            << QStringList { "orvix-dialer", "tel:*123#;phone-context=+44" } << "*123#";
+        QTest::newRow("area-code context")
+            << QStringList { "orvix-dialer", "tel:555-0100;phone-context=+1-212" } << "+12125550100";
+        QTest::newRow("international access code keeps its context out")
+            << QStringList { "orvix-dialer", "tel:0049301234;phone-context=+44" } << "0049301234";
+        QTest::newRow("zeros only keep their context out")
+            << QStringList { "orvix-dialer", "tel:00;phone-context=+44" } << "00";
         QTest::newRow("star and hash kept") << QStringList { "orvix-dialer", "tel:*#" } << "*#";
         QTest::newRow("other decimal digits kept")
             << QStringList { "orvix-dialer", QString::fromUtf8("tel:९८७") } << QString::fromUtf8("९८७");
