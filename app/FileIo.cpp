@@ -204,13 +204,29 @@ QVariantMap FileIo::mapContacts(const QVariantList& records)
 
 QString FileIo::csvEscape(const QString& field)
 {
-    QString cell = field;
-    // A spreadsheet runs a cell that starts like this as a formula; a leading quote keeps it text.
+    // A spreadsheet runs a field that starts with one of these as a formula.
     static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-    if (!cell.isEmpty() && kFormulaStarts.contains(cell.at(0)))
-        cell.prepend(QLatin1Char('\''));
-    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"'))
-        && !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')))
+    // Where some reader starts a new field: "," or ";" (the list separator of many locales), a tab,
+    // or a line end read by one that ignores quotes.
+    static const QString kSplits = QStringLiteral(",;\t\r\n");
+    QString cell;
+    cell.reserve(field.size() + 2);
+    bool fieldStart = true;
+    bool quote = false;
+    for (const QChar c : field) {
+        quote = quote || c == QLatin1Char('"') || kSplits.contains(c);
+        // Blanks and quotes before the first character do not stop a reader from taking a formula.
+        if (fieldStart && (c == QLatin1Char(' ') || c == QLatin1Char('"'))) {
+            cell += c;
+            continue;
+        }
+        // A leading apostrophe keeps it text, at the start of every field a split could make.
+        if (fieldStart && kFormulaStarts.contains(c))
+            cell += QLatin1Char('\'');
+        cell += c;
+        fieldStart = kSplits.contains(c);
+    }
+    if (!quote)
         return cell;
     cell.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + cell + QLatin1Char('"');

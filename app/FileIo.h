@@ -38,7 +38,10 @@ public:
     /// Contact rows from parsed records: {"rows", "skipped", "skipReasons", "error"} (see
     /// ContactCsvMapper).
     Q_INVOKABLE static QVariantMap mapContacts(const QVariantList& records);
-    /// One safe CSV cell: quoted when needed, and never read by a spreadsheet as a formula.
+    /// One CSV cell that every reader takes as text: quoted when it holds a comma, a quote, a line
+    /// end, a ";" or a tab, and with an apostrophe before "=", "+", "-", "@", tab or CR wherever a
+    /// field could start (the cell's start and after each of those separators, past blanks and
+    /// quotes), so a reader splitting at ";" or tabs meets no formula either.
     Q_INVOKABLE static QString csvEscape(const QString& field);
 
 private:

@@ -104,11 +104,28 @@ private slots:
         QTest::newRow("at") << "@SUM(A1)"
                             << "'@SUM(A1)";
         QTest::newRow("tab") << "\tx"
-                             << "'\tx";
+                             << "\"'\tx\"";
         QTest::newRow("carriage return") << "\rx"
                                          << "\"'\rx\"";
         QTest::newRow("sign inside is fine") << "a=b"
                                              << "a=b";
+        // Readers that split at ";" or tabs (many locales) or ignore quotes start fields inside.
+        QTest::newRow("semicolon then formula") << "Paid;=1+2"
+                                                << "\"Paid;'=1+2\"";
+        QTest::newRow("semicolon alone") << "a;b"
+                                         << "\"a;b\"";
+        QTest::newRow("tab then formula") << "a\t@SUM(A1)"
+                                          << "\"a\t'@SUM(A1)\"";
+        QTest::newRow("comma, blank, then formula") << "a, -1"
+                                                    << "\"a, '-1\"";
+        QTest::newRow("line end, quote, then formula") << "a\n\"=1\""
+                                                       << "\"a\n\"\"'=1\"\"\"";
+        QTest::newRow("tab is a separator and a formula start") << "a;\t=1"
+                                                                << "\"a;'\t'=1\"";
+        QTest::newRow("leading blank before a formula") << " =1"
+                                                        << " '=1";
+        QTest::newRow("sign after a separator's text is fine") << "a;b=c"
+                                                               << "\"a;b=c\"";
     }
 
     void csvEscape()
@@ -116,6 +133,26 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, cell);
         QCOMPARE(FileIo::csvEscape(field), cell);
+    }
+
+    // However a reader splits an exported row, no field it makes starts as a formula.
+    void csvEscapeLeavesNoFormulaField()
+    {
+        const QStringList hostile { "Paid;=1+2", "x\t+1", "a,@b", "a\r\n-1", "a; \"=1\"", "\"\";=2", "\t\t=3",
+            "=a;=b,=c\t=d", "ok" };
+        QStringList cells;
+        for (const QString& f : hostile)
+            cells << FileIo::csvEscape(f);
+        const QString row = cells.join(QLatin1Char(','));
+        for (const QChar split : QStringLiteral(",;\t\r\n")) {
+            for (QString piece : row.split(split)) {
+                while (
+                    !piece.isEmpty() && (piece.at(0) == QLatin1Char(' ') || piece.at(0) == QLatin1Char('"')))
+                    piece.remove(0, 1);
+                QVERIFY2(piece.isEmpty() || !QStringLiteral("=+-@\t\r").contains(piece.at(0)),
+                    qPrintable(QStringLiteral("split at %1: %2").arg(split.unicode()).arg(piece)));
+            }
+        }
     }
 
     void openRespectsTheSizeLimit_data()
