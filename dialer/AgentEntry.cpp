@@ -26,6 +26,30 @@ QJsonArray parseArray(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).array();
 }
+
+// A stored recency entry as {id, at}: the id a non-empty string, "at" absent (0) or a number of
+// seconds from 0 up to what a 64-bit integer holds; anything else is no entry at all.
+bool recentEntry(const QJsonValue& value, QString* id, qint64* at)
+{
+    const QJsonObject o = value.toObject();
+    const QJsonValue idValue = o.value(QStringLiteral("id"));
+    if (!idValue.isString() || idValue.toString().isEmpty())
+        return false;
+    const QJsonValue atValue = o.value(QStringLiteral("at"));
+    qint64 seconds = 0;
+    if (!atValue.isUndefined()) {
+        if (!atValue.isDouble())
+            return false;
+        // 2^63 is one past the largest 64-bit integer; converting it or more is undefined.
+        const double d = atValue.toDouble();
+        if (!(d >= 0 && d < 9223372036854775808.0))
+            return false;
+        seconds = static_cast<qint64>(d);
+    }
+    *id = idValue.toString();
+    *at = seconds;
+    return true;
+}
 } // namespace
 
 QVariantMap AgentEntry::fromRow(const QJsonObject& row)
@@ -95,7 +119,9 @@ QString AgentEntry::notedUse(const QString& recentJson, const QString& agentId, 
     for (const QJsonValue& old : parseArray(recentJson)) {
         if (next.size() >= kRecentLimit)
             break;
-        if (old.toObject().value(QStringLiteral("id")).toString() != agentId)
+        QString id;
+        qint64 at = 0;
+        if (recentEntry(old, &id, &at) && id != agentId)
             next.append(old);
     }
     return QString::fromUtf8(QJsonDocument(next).toJson(QJsonDocument::Compact));
@@ -105,9 +131,10 @@ void AgentEntry::applyRecency(QVariantList& agents, const QString& recentJson, c
 {
     QHash<QString, qint64> lastUsed;
     for (const QJsonValue& v : parseArray(recentJson)) {
-        const QJsonObject o = v.toObject();
-        lastUsed.insert(o.value(QStringLiteral("id")).toString(),
-            static_cast<qint64>(o.value(QStringLiteral("at")).toDouble()));
+        QString id;
+        qint64 at = 0;
+        if (recentEntry(v, &id, &at))
+            lastUsed.insert(id, at);
     }
     if (lastUsed.isEmpty()) {
         if (lastAgentId.isEmpty())

@@ -31,12 +31,14 @@ Grade grade(const QString& prompt, qint64 knowledgeChunks);
 int applyCoaching(QVariantList& agents, const QJsonArray& rows);
 
 /// The recency list (compact JSON text, newest first) after a call placed with `agentId` at
-/// `nowSecs`.
+/// `nowSecs`. Stored entries without a usable id and time (see applyRecency) are dropped.
 QString notedUse(const QString& recentJson, const QString& agentId, qint64 nowSecs);
 
 /// Sets "lastUsedAt" from the recency list (or, without one, 1 for the last agent chosen) and
 /// orders the agents by it, newest first, keeping the server's order among equals. Without
-/// either, the list is left exactly as it is.
+/// either, the list is left exactly as it is. An entry counts only with a non-empty string id
+/// and an "at" that is absent (0) or a number from 0 to below 2^63 (truncated); others are
+/// ignored.
 void applyRecency(QVariantList& agents, const QString& recentJson, const QString& lastAgentId);
 
 } // namespace AgentEntry

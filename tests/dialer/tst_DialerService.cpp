@@ -539,6 +539,55 @@ private slots:
         QCOMPARE(next.first().toObject().value("at").toInteger(), 4242);
     }
 
+    // The stored list is settings text: an entry whose time a 64-bit integer cannot hold, or that
+    // is no number, counts as no entry (with none left, the last agent chosen leads).
+    void recencyFromSettings_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("lastUsedAt");
+        const QStringList fallback { "c", "a", "b" };
+        const QStringList fallbackAt { "1", "0", "0" };
+        QTest::newRow("valid") << R"([{"id":"b","at":1700000000}])" << QStringList { "b", "a", "c" }
+                               << QStringList { "1700000000", "0", "0" };
+        QTest::newRow("fraction truncated")
+            << R"([{"id":"b","at":1700000000.9}])" << QStringList { "b", "a", "c" }
+            << QStringList { "1700000000", "0", "0" };
+        QTest::newRow("largest below 2^63")
+            << R"([{"id":"b","at":9223372036854774784}])" << QStringList { "b", "a", "c" }
+            << QStringList { "9223372036854774784", "0", "0" };
+        QTest::newRow("absent time counts 0")
+            << R"([{"id":"b"}])" << QStringList { "a", "b", "c" } << QStringList { "0", "0", "0" };
+        QTest::newRow("1e19") << R"([{"id":"b","at":1e19}])" << fallback << fallbackAt;
+        QTest::newRow("2^63") << R"([{"id":"b","at":9223372036854775808}])" << fallback << fallbackAt;
+        QTest::newRow("1e400") << R"([{"id":"b","at":1e400}])" << fallback << fallbackAt;
+        QTest::newRow("negative") << R"([{"id":"b","at":-5}])" << fallback << fallbackAt;
+        QTest::newRow("string") << R"([{"id":"b","at":"1700000000"}])" << fallback << fallbackAt;
+        QTest::newRow("null") << R"([{"id":"b","at":null}])" << fallback << fallbackAt;
+        QTest::newRow("id not a string") << R"([{"id":7,"at":1700000000}])" << fallback << fallbackAt;
+        QTest::newRow("bad beside good")
+            << R"([{"id":"a","at":-1e300},{"id":"b","at":1700000000}])" << QStringList { "b", "a", "c" }
+            << QStringList { "1700000000", "0", "0" };
+    }
+
+    void recencyFromSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, lastUsedAt);
+        QVariantList agents;
+        for (const char* id : { "a", "b", "c" })
+            agents << QVariantMap { { "id", id } };
+        AgentEntry::applyRecency(agents, stored, "c");
+        QCOMPARE(keys(agents), order);
+        QCOMPARE(keys(agents, "lastUsedAt"), lastUsedAt);
+        // Noting a use keeps only the entries that count: here one at most.
+        const bool noneCounts = lastUsedAt.first() == "1";
+        const QJsonArray next
+            = QJsonDocument::fromJson(AgentEntry::notedUse(stored, "x", 4242).toUtf8()).array();
+        QCOMPARE(next.size(), noneCounts ? 1 : 2);
+    }
+
     // -- dispositions ----------------------------------------------------------------------------
 
     void dispositions_data()
