@@ -74,6 +74,8 @@ public:
     Q_INVOKABLE void loadMore();
     /// Searches for a term of two or more characters; an empty term goes back to the recent list.
     Q_INVOKABLE void search(const QString& term);
+    /// Any number as the contact list shows it (phoneDisplay), so every page writes it alike.
+    Q_INVOKABLE QString displayPhone(const QString& phone) const { return phoneDisplay(phone); }
 
     /// Sign-out or another agent's sign-in: empties the list and drops every reply in flight.
     void reset();

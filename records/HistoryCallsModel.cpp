@@ -51,7 +51,7 @@ QVariant HistoryCallsModel::data(const QModelIndex& index, int role) const
         return {};
     const QVariantMap& row = m_entries[size_t(index.row())].row;
     switch (role) {
-    case CallRole: return row;
+    case RecordRole: return row;
     case IdRole: return row.value(QStringLiteral("id"));
     case NumberRole: return row.value(QStringLiteral("number"));
     case TypeRole: return row.value(QStringLiteral("type"));
@@ -69,7 +69,8 @@ QVariant HistoryCallsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> HistoryCallsModel::roleNames() const
 {
-    return { { CallRole, "call" }, { IdRole, "callId" }, { NumberRole, "number" }, { TypeRole, "type" },
+    // No role is named after a context object ("call", "history"…): in a delegate it would hide it.
+    return { { RecordRole, "record" }, { IdRole, "callId" }, { NumberRole, "number" }, { TypeRole, "type" },
         { OutboundRole, "outbound" }, { StatusRole, "status" }, { DurationRole, "duration" },
         { CreatedAtRole, "createdAt" }, { AgentNameRole, "agentName" }, { ProspectNameRole, "prospectName" },
         { DisplayLabelRole, "displayLabel" }, { LocalRole, "local" } };

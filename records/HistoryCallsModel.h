@@ -29,7 +29,7 @@ public:
     static bool before(const Entry& a, const Entry& b);
 
     enum Role {
-        CallRole = Qt::UserRole + 1, // the whole row
+        RecordRole = Qt::UserRole + 1, // the whole row
         IdRole,
         NumberRole,
         TypeRole,

@@ -10,22 +10,19 @@
 #include "HistoryCallsModel.h"
 #include "HistoryIncompleteModel.h"
 #include "HistoryDetail.h"
+#include "HistoryNumberCalls.h"
 #include "HistoryRows.h"
 #include "Store.h"
 
 namespace {
-const QString kCallFields = QStringLiteral(
-    "{ id phone_from phone_to call_status type duration created_at agent_id client_id recording_url "
-    "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
-    "prospect_group { name } } }");
 const QString kGetCalls = QStringLiteral(
     "query GetCalls($client_id: uuid!, $limit: Int!, $offset: Int!) { orvix_calls(where: { client_id: { _eq: "
     "$client_id } }, order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset) ")
-    + kCallFields + QStringLiteral(" }");
+    + HistoryRows::callSelection() + QStringLiteral(" }");
 const QString kGetCallsByIds = QStringLiteral(
     "query GetCallsByIds($ids: [uuid!]!) { orvix_calls(where: { id: { _in: $ids } }, order_by: [{ created_at: "
     "desc }, { id: desc }]) ")
-    + kCallFields + QStringLiteral(" }");
+    + HistoryRows::callSelection() + QStringLiteral(" }");
 } // namespace
 
 HistoryService::HistoryService(GraphQLClient* client, Store* store, QObject* parent)
@@ -35,9 +32,11 @@ HistoryService::HistoryService(GraphQLClient* client, Store* store, QObject* par
     , m_model(new HistoryCallsModel(this))
     , m_incomplete(new HistoryIncompleteModel(m_model, this))
     , m_detail(new HistoryDetail(client, store, this))
+    , m_numberCalls(new HistoryNumberCalls(client, store, this))
     , m_names(client, store)
 {
     connect(m_detail, &HistoryDetail::changed, this, &HistoryService::detailChanged);
+    connect(m_numberCalls, &HistoryNumberCalls::changed, this, &HistoryService::numberCallsChanged);
 }
 
 HistoryService::~HistoryService() = default;
@@ -51,6 +50,11 @@ QVariantMap HistoryService::currentCall() const { return m_detail->currentCall()
 QString HistoryService::callSummary() const { return m_detail->callSummary(); }
 bool HistoryService::loadingDetail() const { return m_detail->loadingDetail(); }
 QString HistoryService::detailError() const { return m_detail->detailError(); }
+QString HistoryService::numberCallsPhone() const { return m_numberCalls->phone(); }
+QVariantList HistoryService::numberCalls() const { return m_numberCalls->rows(); }
+bool HistoryService::loadingNumberCalls() const { return m_numberCalls->loading(); }
+QString HistoryService::numberCallsError() const { return m_numberCalls->error(); }
+bool HistoryService::numberCallsMore() const { return m_numberCalls->more(); }
 
 QString HistoryService::token() const
 {
@@ -74,6 +78,9 @@ void HistoryService::setPermissions(DialerPermissions* permissions)
             m_lastOwnCallsOnly = own;
             reload();
         }
+        // The scope decides whether the backend may be asked for a number's calls.
+        if (!m_numberCalls->phone().isEmpty() && mayListAllCalls() != m_numberCallsAsked)
+            loadCallsForNumber(m_numberCalls->phone());
     });
     connect(permissions, &DialerPermissions::callRecorded, this, [this] {
         if (m_permissions && m_permissions->ownCallsOnly())
@@ -111,6 +118,8 @@ void HistoryService::reset()
     m_ownOffset = 0;
     m_fetchDeferred = false;
     m_detail->clear();
+    m_numberCalls->clear();
+    emit numberCallsChanged();
     emit callsChanged();
     emit detailChanged();
 }
@@ -222,6 +231,7 @@ void HistoryService::rebuildCalls()
 {
     const QVariantList log = m_store->callLog();
     m_model->apply(m_merge.build(log));
+    m_numberCalls->setHeld(m_model->entries());
     qInfo() << "[History] showing" << m_model->rowCount() << "calls (" << log.size() << "local +"
             << m_merge.serverRowCount() << "server)";
     emit callsChanged();
@@ -253,4 +263,16 @@ void HistoryService::openCall(const QString& callId)
 QVariantList HistoryService::callsForNumber(const QString& phone) const
 {
     return m_model->callsForNumber(phone);
+}
+
+bool HistoryService::mayListAllCalls() const
+{
+    return !m_permissions || (m_permissions->settled() && !m_permissions->ownCallsOnly());
+}
+
+void HistoryService::loadCallsForNumber(const QString& phone)
+{
+    // In own-calls scope the backend would list other agents' calls of the number.
+    m_numberCallsAsked = mayListAllCalls();
+    m_numberCalls->load(phone, m_numberCallsAsked, m_model->entries());
 }

@@ -16,6 +16,7 @@ class GraphQLClient;
 class HistoryCallsModel;
 class HistoryIncompleteModel;
 class HistoryDetail;
+class HistoryNumberCalls;
 class Store;
 
 /// The agent's call history: the local call log merged with the account's calls read page by
@@ -44,6 +45,16 @@ class HistoryService : public QObject
     /// Why the open call's detail could not be fetched; empty while none failed. Opening a call
     /// (the same one again is the retry) clears it.
     Q_PROPERTY(QString detailError READ detailError NOTIFY detailChanged)
+    /// The number whose calls `numberCalls` lists (as given to loadCallsForNumber).
+    Q_PROPERTY(QString numberCallsPhone READ numberCallsPhone NOTIFY numberCallsChanged)
+    /// The calls of that number, newest first: the backend's and the held rows of the number.
+    Q_PROPERTY(QVariantList numberCalls READ numberCalls NOTIFY numberCallsChanged)
+    /// The backend is being asked for the calls of that number.
+    Q_PROPERTY(bool loadingNumberCalls READ loadingNumberCalls NOTIFY numberCallsChanged)
+    /// Why the backend could not give them; empty unless the latest ask failed.
+    Q_PROPERTY(QString numberCallsError READ numberCallsError NOTIFY numberCallsChanged)
+    /// The backend holds more calls of that number than `numberCalls` lists.
+    Q_PROPERTY(bool numberCallsMore READ numberCallsMore NOTIFY numberCallsChanged)
     /// The same rows as `calls`, as a list model that signals row by row.
     Q_PROPERTY(HistoryCallsModel* callsModel READ callsModel CONSTANT)
     /// The rows of `callsModel` that are not finished with, following it row by row.
@@ -60,6 +71,10 @@ public:
     Q_INVOKABLE void openCall(const QString& callId);
     /// The loaded rows of one person's number (matched on its last ten digits), newest first.
     Q_INVOKABLE QVariantList callsForNumber(const QString& phone) const;
+    /// Lists the calls of one number in `numberCalls`: the held rows at once, then the backend's
+    /// (not asked in own-calls scope, nor before the permissions settle, where only the held rows
+    /// may be shown). An empty phone lists nothing.
+    Q_INVOKABLE void loadCallsForNumber(const QString& phone);
 
     /// Attaches the permissions service (once, at start-up); loads wait for it to settle.
     void setPermissions(DialerPermissions* permissions);
@@ -81,10 +96,16 @@ public:
     QString detailError() const;
     HistoryCallsModel* callsModel() const { return m_model; }
     HistoryIncompleteModel* incompleteModel() const { return m_incomplete; }
+    QString numberCallsPhone() const;
+    QVariantList numberCalls() const;
+    bool loadingNumberCalls() const;
+    QString numberCallsError() const;
+    bool numberCallsMore() const;
 
 signals:
     void callsChanged();
     void detailChanged();
+    void numberCallsChanged();
 
 private:
     void reload();
@@ -96,6 +117,7 @@ private:
     void resolveMissingNames();
     QString token() const;
     QString owner() const;
+    bool mayListAllCalls() const;
 
     GraphQLClient* m_client;
     Store* m_store;
@@ -103,6 +125,7 @@ private:
     HistoryCallsModel* m_model;
     HistoryIncompleteModel* m_incomplete;
     HistoryDetail* m_detail;
+    HistoryNumberCalls* m_numberCalls;
     HistoryMerge m_merge;
     HistoryNameCache m_names;
     bool m_loadingCalls = false;
@@ -113,4 +136,6 @@ private:
     int m_generation = 0;
     bool m_fetchDeferred = false;
     bool m_lastOwnCallsOnly = false;
+    bool m_numberCallsAsked
+        = false; // the number's calls were loaded in a scope that lets the backend list them
 };

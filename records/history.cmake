@@ -6,5 +6,6 @@ list(APPEND orvix_records_sources
   HistoryMerge.cpp HistoryMerge.h
   HistoryNameCache.cpp HistoryNameCache.h
   HistoryDetail.cpp HistoryDetail.h
+  HistoryNumberCalls.cpp HistoryNumberCalls.h
   HistoryService.cpp HistoryService.h
 )

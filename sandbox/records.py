@@ -5,6 +5,8 @@ Operations (main endpoint, account data under the effective token):
 
   GetCalls          orvix_calls of one account, ordered and paged as the document asks
   GetCallsByIds     orvix_calls with id _in $ids, ordered as the document asks
+  GetCallsByPhone   orvix_calls of one account whose phone_to or phone_from is _in $phones,
+                    ordered and limited as the document asks
   GetProspectNames  orvix_prospects of one account with phone _in $phones (name, phone)
   GetCallDetail     orvix_call_message, orvix_call_data (type "external") and the call's summary
 
@@ -184,6 +186,22 @@ def get_calls_by_ids(state, variables, request):
     rows = order_rows(state, rows, order_keys(query, "orvix_calls"))
     agents, prospects = _agent_names(state), _prospect_by_phone(state, who.account)
     return {"orvix_calls": [_call_row(c, agents, prospects) for c in rows]}
+
+
+@operation("orvix", "GetCallsByPhone")
+def get_calls_by_phone(state, variables, request):
+    client = dialer.for_account(dialer.effective(state, request), variables.get("client_id"))
+    phones = variables.get("phones")
+    if not isinstance(phones, list) or not all(isinstance(p, str) for p in phones):
+        raise GraphQLError("expected a list of String for 'phones'")
+    limit, offset = _page(variables)
+    wanted = set(phones)
+    rows = [c for c in _account_calls(state, client)
+            if c.get("phone_to") in wanted or c.get("phone_from") in wanted]
+    rows = order_rows(state, rows, order_keys(_query(request), "orvix_calls"))
+    page = rows[offset:] if limit is None else rows[offset:offset + limit]
+    agents, prospects = _agent_names(state), _prospect_by_phone(state, client)
+    return {"orvix_calls": [_call_row(c, agents, prospects) for c in page]}
 
 
 @operation("orvix", "GetProspectNames")

@@ -14,6 +14,8 @@
 #include "DialerService.h"
 #include "DtmfPlayer.h"
 #include "FileIo.h"
+#include "HistoryCallsModel.h"
+#include "HistoryIncompleteModel.h"
 #include "HistoryService.h"
 #include "IncomingCallService.h"
 #include "LinuxUpdater.h"
@@ -22,6 +24,7 @@
 #include "NetworkQuality.h"
 #include "Store.h"
 #include "SystemInfo.h"
+#include "TranscriptModel.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -141,6 +144,27 @@ private slots:
         }
         QVERIFY2(missing.isEmpty(),
             qPrintable(QStringLiteral("%1 has no %2").arg(QString::fromLatin1(real->className()), missing.join(QLatin1String(", ")))));
+    }
+
+    // A delegate sees its model's roles as names that hide the context objects: a role "call"
+    // made `call.state` read the row inside every history row. No list model the screens use
+    // names a role after a published service.
+    void modelRolesHideNoService()
+    {
+        HistoryCallsModel calls;
+        HistoryIncompleteModel incomplete(&calls);
+        ContactsModel contacts(nullptr, nullptr);
+        TranscriptModel transcript;
+        const QList<QAbstractItemModel*> models { &calls, &incomplete, &contacts, &transcript };
+        QStringList clashes;
+        for (const QAbstractItemModel* model : models) {
+            for (const QByteArray& role : model->roleNames()) {
+                if (realServices().contains(QString::fromLatin1(role)))
+                    clashes << QStringLiteral("%1.%2").arg(
+                        QString::fromLatin1(model->metaObject()->className()), QString::fromLatin1(role));
+            }
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1String(", "))));
     }
 
     // The check itself catches a member the real class lacks.

@@ -24,6 +24,8 @@ ListModel {
     function refresh() { _log("refresh", []) }
     function loadMore() { _log("loadMore", []) }
     function search(term) { _log("search", [term]) }
+    // Any number as the list shows it, like the real model.
+    function displayPhone(phone) { return root._display(String(phone || "")) }
 
     // Replaces the rows with maps of {name, phone} (other roles optional), forming the display
     // number and initials as the real model does.

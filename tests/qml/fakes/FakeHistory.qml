@@ -47,7 +47,10 @@ QtObject {
     // The rows of `callsModel` whose status is neither "completed" nor "done".
     property ListModel incompleteModel: ListModel {}
     // Like the real models, a list that only grew gains rows at the end and keeps the others.
+    // The calls of the number asked for follow the held rows, as the service's do.
     onCallsChanged: {
+        if (root.numberCallsPhone !== "")
+            root.numberCalls = root._rowsOfNumber(root.numberCallsPhone)
         const rows = (root.calls || []).map((c) => ({
             "callId": String(c.id || ""), "number": String(c.number || ""), "outbound": c.outbound === true,
             "status": String(c.status || ""), "createdAt": String(c.createdAt || ""),
@@ -70,4 +73,26 @@ QtObject {
     // The detail pane's members.
     // Why the open call's detail could not be fetched; empty while none failed.
     property string detailError: ""
+
+    // The contact detail's members: the calls of one number. loadCallsForNumber lists the held
+    // rows of the number at once and leaves `loadingNumberCalls` as `_numberLoading` says.
+    property string numberCallsPhone: ""
+    property var numberCalls: []
+    property bool loadingNumberCalls: false
+    property string numberCallsError: ""
+    property bool numberCallsMore: false
+    property bool _numberLoading: false
+    function loadCallsForNumber(phone) {
+        _log("loadCallsForNumber", [phone])
+        root.numberCallsError = ""
+        root.numberCallsMore = false
+        root.loadingNumberCalls = root._numberLoading && String(phone).replace(/[^0-9]/g, "").length >= 10
+        root.numberCallsPhone = String(phone)
+        root.numberCalls = root._rowsOfNumber(phone)
+    }
+    function _rowsOfNumber(phone) {
+        const key = String(phone).replace(/[^0-9]/g, "").slice(-10)
+        return key.length < 10 ? [] : root.calls.filter(
+            c => String(c.number || "").replace(/[^0-9]/g, "").slice(-10) === key)
+    }
 }
