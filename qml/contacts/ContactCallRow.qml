@@ -7,11 +7,12 @@ import "ContactsLogic.js" as ContactsLogic
 Item {
     id: root
 
-    // The history row (read only): outbound, status, createdAt, agentName, duration.
-    property var call: ({})
+    // The history row (read only): outbound, status, createdAt, agentName, duration and billed
+    // duration. Not named `call`, which would hide the call controller here.
+    property var callRow: ({})
 
-    readonly property bool good: ContactsLogic.callGood(root.call.outbound, root.call.status)
-    readonly property string agentText: root.call.agentName ? String(root.call.agentName) : ""
+    readonly property bool good: ContactsLogic.callGood(root.callRow.outbound, root.callRow.status)
+    readonly property string agentText: root.callRow.agentName ? String(root.callRow.agentName) : ""
 
     height: 46
 
@@ -28,7 +29,7 @@ Item {
             objectName: "directionIcon"
             anchors.verticalCenter: parent.verticalCenter
             size: 13
-            name: ContactsLogic.callIcon(root.call.outbound)
+            name: ContactsLogic.callIcon(root.callRow.outbound)
             color: root.good ? Theme.green : Theme.red
         }
         Column {
@@ -39,8 +40,9 @@ Item {
             Text {
                 objectName: "timeText"
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 height: 15
-                text: ContactsLogic.whenText(root.call.createdAt)
+                text: ContactsLogic.whenText(root.callRow.createdAt)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.text
@@ -50,6 +52,8 @@ Item {
             Text {
                 objectName: "agentText"
                 width: parent.width
+                // Left, under the time, also for a name written right to left.
+                horizontalAlignment: Text.AlignLeft
                 height: 13
                 // Hidden without a name, keeping its place so every row is alike.
                 opacity: root.agentText !== "" ? 1 : 0
@@ -65,7 +69,7 @@ Item {
             id: durationText
             objectName: "durationText"
             anchors.verticalCenter: parent.verticalCenter
-            text: ContactsLogic.mmss(root.call.duration)
+            text: ContactsLogic.talkTime(root.callRow.billDuration, root.callRow.duration)
             textFormat: Text.PlainText
             color: Theme.textFaint
             font.family: Theme.fontMono

@@ -18,13 +18,20 @@ Item {
     property string name: ""
     // The letters shown in the disc.
     property string initials: ""
-    // The calls with this number, newest first; recomputed whenever the number or history's
-    // rows change.
-    readonly property var callLog: root._log
-    property var _log: []
+    // The calls with this number, newest first, as the history service lists them for the
+    // number the page asked about (the backend's and the held ones).
+    readonly property bool _asked: root.phone !== "" && history.numberCallsPhone === root.phone
+    readonly property var callLog: root._asked ? (history.numberCalls || []) : []
+    // "loading", "failed" or "" (the list, or no calls).
+    readonly property string logState: !root._asked || history.loadingNumberCalls === true
+                                       || (history.loadingCalls === true && root.callLog.length === 0) ? "loading"
+                                       : (history.numberCallsError || "") !== "" ? "failed" : ""
 
     readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: root.mask(root.phone)
+    readonly property string numberText: dialerPerms.masked ? dialerPerms.maskPhone(root.phone)
+                                                            : contactsModel.displayPhone(root.phone)
+    // The disc's letters; none for a masked agent when they are digits of the number.
+    readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
     // The agent pressed Call: the number as stored.
     signal callRequested(string number)
@@ -36,20 +43,9 @@ Item {
     function mask(text) {
         return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
     }
-    // Set rather than bound: the lookup is a service call, and no binding should depend on
-    // what the call touches besides the rows.
-    function _relog() {
-        // A number of fewer than ten digits can never be told apart from other numbers.
-        const digits = root.phone.replace(/[^0-9]/g, "")
-        root._log = digits.length < 10 ? [] : history.callsForNumber(root.phone)
-    }
-
-    onPhoneChanged: root._relog()
-    Component.onCompleted: root._relog()
-
-    Connections {
-        target: history
-        function onCallsChanged() { root._relog() }
+    // The keyboard enters the detail on its first control.
+    function focusFirst() {
+        closeButton.forceActiveFocus(Qt.TabFocusReason)
     }
 
     implicitWidth: 360
@@ -113,12 +109,20 @@ Item {
                 Text {
                     objectName: "detailInitials"
                     anchors.centerIn: parent
-                    text: root.initials
+                    visible: root.discText !== ""
+                    text: root.discText
                     textFormat: Text.PlainText
                     color: Theme.brandLight
                     font.family: Theme.fontUi
                     font.pixelSize: 14
                     font.bold: true
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    visible: root.discText === ""
+                    size: 18
+                    name: "user"
+                    color: Theme.brandLight
                 }
             }
             ColumnLayout {
@@ -128,6 +132,8 @@ Item {
                 Text {
                     objectName: "detailName"
                     Layout.fillWidth: true
+                    // Left, by the disc, also for a name written right to left.
+                    horizontalAlignment: Text.AlignLeft
                     text: root.nameText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -140,6 +146,8 @@ Item {
                 Text {
                     objectName: "detailNumber"
                     Layout.fillWidth: true
+                    // Left, by the disc, also for a name written right to left.
+                    horizontalAlignment: Text.AlignLeft
                     text: root.numberText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -157,8 +165,16 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 padding: 0
                 hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: qsTr("Close contact")
                 onClicked: root.closeRequested()
+                Keys.onReturnPressed: root.closeRequested()
+                Keys.onEnterPressed: root.closeRequested()
+
+                FocusRing {
+                    shown: closeButton.visualFocus
+                    innerRadius: 7
+                }
 
                 contentItem: Item {
                     Icon {
@@ -182,8 +198,15 @@ Item {
             Layout.preferredHeight: 40
             padding: 0
             hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
             Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phone))
             onClicked: root.callRequested(root.phone)
+            Keys.onReturnPressed: root.callRequested(root.phone)
+            Keys.onEnterPressed: root.callRequested(root.phone)
+
+            FocusRing {
+                shown: callButton.visualFocus
+            }
 
             contentItem: Item {
                 Row {
@@ -226,7 +249,9 @@ Item {
         Text {
             objectName: "sectionTitle"
             Layout.fillWidth: true
-            text: root.callLog.length > 0 ? qsTr("CALL HISTORY · %1").arg(root.callLog.length) : qsTr("CALL HISTORY")
+            text: root.callLog.length === 0 ? qsTr("CALL HISTORY")
+                : history.numberCallsMore === true ? qsTr("CALL HISTORY · %1+").arg(root.callLog.length)
+                : qsTr("CALL HISTORY · %1").arg(root.callLog.length)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.textFaint
@@ -252,7 +277,7 @@ Item {
             delegate: ContactCallRow {
                 width: callList.width
                 required property var modelData
-                call: modelData
+                callRow: modelData
             }
         }
 
@@ -261,18 +286,47 @@ Item {
             Layout.fillHeight: true
             visible: root.callLog.length === 0
 
-            Text {
-                objectName: "noCallsText"
+            Column {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.topMargin: 4
-                text: history.loadingCalls === true ? qsTr("Reading call history…") : qsTr("No calls with this contact yet.")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.textFaint
-                font.family: Theme.fontUi
-                font.pixelSize: 11
+                spacing: 8
+
+                Text {
+                    objectName: "noCallsText"
+                    width: parent.width
+                    text: root.logState === "loading" ? qsTr("Reading call history…")
+                        : root.logState === "failed" ? qsTr("Couldn't read this contact's calls.")
+                        : qsTr("No calls with this contact yet.")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: root.logState === "failed" ? Theme.text : Theme.textFaint
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                    Accessible.role: root.logState === "failed" ? Accessible.AlertMessage : Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "callsErrorText"
+                    width: parent.width
+                    visible: root.logState === "failed"
+                    text: history.numberCallsError || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                }
+                ActionButton {
+                    objectName: "retryCalls"
+                    visible: root.logState === "failed"
+                    label: qsTr("Try again")
+                    iconName: "refresh"
+                    onClicked: history.loadCallsForNumber(root.phone)
+                }
             }
         }
     }

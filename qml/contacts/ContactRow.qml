@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import OrvixDialer
+import "ContactsLogic.js" as ContactsLogic
 
 // One contact of the list: initials, name over number, and a call button of its own so that
 // opening a contact can never dial by accident.
@@ -16,11 +17,17 @@ Rectangle {
 
     // The number of the selected contact; empty for none.
     property string selectedPhone: ""
+    // The row is the list's current row: its call button is the next Tab stop.
+    property bool keyCurrent: false
+    // The keyboard is on this row (the current row while the list has the focus).
+    property bool keyboardOn: false
 
     readonly property bool current: root.selectedPhone !== "" && root.phone === root.selectedPhone
     readonly property bool hovered: clickArea.containsMouse
     readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
     readonly property string numberText: root.mask(root.phoneDisplay)
+    // The disc's letters; none for a masked agent when they are digits of the number.
+    readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
     // The row's click area was clicked: select it, or clear the selection when it is current.
     signal toggled(string phone, string name, string initials)
@@ -59,6 +66,18 @@ Rectangle {
         }
     }
 
+    // Inside the row: the list clips what lies beyond it.
+    FocusRing {
+        anchors.margins: 1
+        innerRadius: 9
+        shown: root.keyboardOn
+    }
+
+    // Select it, or clear the selection when it is current (the keyboard's Return and Space).
+    function toggle() {
+        clickArea.toggle()
+    }
+
     Rectangle {
         objectName: "selectionEdge"
         width: 2
@@ -88,12 +107,21 @@ Rectangle {
             Text {
                 objectName: "initialsText"
                 anchors.centerIn: parent
-                text: root.initials
+                visible: root.discText !== ""
+                text: root.discText
                 textFormat: Text.PlainText
                 color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 font.bold: true
+            }
+            Icon {
+                objectName: "initialsGlyph"
+                anchors.centerIn: parent
+                visible: root.discText === ""
+                size: 16
+                name: "user"
+                color: Theme.brandLight
             }
         }
 
@@ -105,6 +133,8 @@ Rectangle {
             Text {
                 objectName: "nameText"
                 width: parent.width
+                // Left, by the disc, also for a name written right to left.
+                horizontalAlignment: Text.AlignLeft
                 text: root.nameText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -117,6 +147,7 @@ Rectangle {
             Text {
                 objectName: "numberText"
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 text: root.numberText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -135,12 +166,21 @@ Rectangle {
             padding: 0
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true
-            opacity: root.hovered || root.current ? 1 : 0.55
+            opacity: root.hovered || root.current || callButton.visualFocus ? 1 : 0.55
             Behavior on opacity {
                 NumberAnimation { duration: Theme.durFast }
             }
+            // The current row's button is the Tab stop after the list; a click leaves the focus.
+            focusPolicy: root.keyCurrent ? Qt.TabFocus : Qt.NoFocus
             Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phoneDisplay))
             onClicked: root.callRequested(root.phone)
+            Keys.onReturnPressed: root.callRequested(root.phone)
+            Keys.onEnterPressed: root.callRequested(root.phone)
+
+            FocusRing {
+                shown: callButton.visualFocus
+                innerRadius: 17
+            }
 
             contentItem: Item {
                 Icon {

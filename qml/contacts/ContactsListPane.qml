@@ -46,9 +46,30 @@ Rectangle {
 
         onContentYChanged: root.maybeLoadMore()
 
+        // One Tab stop: the arrows move between contacts, Return or Space opens or closes one,
+        // and Tab goes on to the current contact's call button.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Contacts")
+        Keys.onReturnPressed: if (contactList.currentItem) contactList.currentItem.toggle()
+        Keys.onEnterPressed: if (contactList.currentItem) contactList.currentItem.toggle()
+        Keys.onSpacePressed: if (contactList.currentItem) contactList.currentItem.toggle()
+        onActiveFocusChanged: {
+            if (contactList.activeFocus && contactList.currentIndex < 0 && contactList.count > 0)
+                contactList.currentIndex = 0
+        }
+        onCurrentIndexChanged: {
+            if (contactList.currentIndex >= 0)
+                contactList.positionViewAtIndex(contactList.currentIndex, ListView.Contain)
+        }
+
         delegate: ContactRow {
+            required property int index
             objectName: "contactRow"
             width: contactList.width - (contactList.overflows ? 14 : 0)
+            keyCurrent: index === contactList.currentIndex
+            keyboardOn: keyCurrent && contactList.activeFocus
             selectedPhone: root._p ? root._p.selectedPhone : ""
             onToggled: (phone, name, initials) => { if (root._p) root._p.select(phone, name, initials) }
             onCallRequested: (number) => { if (root._p) root._p.dialRequested(number) }
@@ -177,8 +198,16 @@ Rectangle {
             topPadding: 0
             bottomPadding: 0
             hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
             Accessible.name: qsTr("Try again")
             onClicked: contactsModel.refresh()
+            Keys.onReturnPressed: contactsModel.refresh()
+            Keys.onEnterPressed: contactsModel.refresh()
+
+            FocusRing {
+                shown: retry.visualFocus
+                innerRadius: 8
+            }
 
             contentItem: Text {
                 text: qsTr("Try again")

@@ -2,6 +2,7 @@
 // The contacts page's pure rules: which status line and state block apply, when to page, and the
 // texts of a contact's call rows.
 .pragma library
+.import "../history/HistoryLogic.js" as HistoryLogic
 
 // Which status line applies: "loading", "search", "more" or "count".
 function statusCase(loading, mode, hasMore) {
@@ -38,14 +39,16 @@ function whenText(iso) {
     return Qt.formatDateTime(d, "d MMM yyyy, hh:mm")
 }
 
-// A duration in seconds as minutes:seconds, never wrapped into hours; 0:00 when missing or negative.
-function mmss(sec) {
-    let s = Number(sec)
-    if (sec === undefined || sec === null || isNaN(s))
-        s = 0
-    s = Math.max(0, Math.floor(s))
-    const rest = s % 60
-    return Math.floor(s / 60) + ":" + (rest < 10 ? "0" : "") + rest
+// A call's talk time, written and rounded as the history list writes it: the billed duration
+// when there is one, else the duration.
+function talkTime(billDuration, duration) {
+    return HistoryLogic.durText(billDuration, duration)
+}
+
+// The letters of an avatar; none for a masked agent when they hold digits of the number.
+function avatarText(initials, masked) {
+    const s = (initials === undefined || initials === null) ? "" : String(initials)
+    return masked && /[0-9\u0660-\u0669\u06F0-\u06F9\u0966-\u096F]/.test(s) ? "" : s
 }
 
 // The direction glyph of a call row.
@@ -56,4 +59,9 @@ function callIcon(outbound) {
 // True when a call row is drawn green: every outbound call, and a completed inbound one.
 function callGood(outbound, status) {
     return outbound === true || status === "completed"
+}
+
+// The keys a modal sheet lets through to the focus chain: Tab and Backtab.
+function passesSheet(key) {
+    return key === Qt.Key_Tab || key === Qt.Key_Backtab
 }

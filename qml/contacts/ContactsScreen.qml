@@ -20,8 +20,11 @@ Item {
     // Below 900 px the detail leaves the row and opens as a sheet.
     readonly property bool narrow: root.width < 900
     readonly property bool detailOpen: root.selectedPhone !== ""
+    // The page is the one on screen: shown, and not fading out of a host that hides it.
+    readonly property bool onScreen: root.visible && !(root.parent && root.parent.shown === false)
     readonly property alias searchField: searchField
     readonly property alias detailSheet: detailSheet
+    readonly property alias importer: importer
 
     // A number handed to the dialer; nothing is dialled here.
     signal dialRequested(string number)
@@ -32,7 +35,8 @@ Item {
         root.selectedInitials = initials ? initials : ""
     }
     function whenText(iso) { return ContactsLogic.whenText(iso) }
-    function mmss(sec) { return ContactsLogic.mmss(sec) }
+    // A call's talk time as the history list writes it.
+    function mmss(sec) { return ContactsLogic.talkTime(0, sec) }
 
     // Esc and the clear button: back to the recent list at once, without a second search later.
     function clearSearch() {
@@ -44,11 +48,17 @@ Item {
         searchField.text = ""
         contactsModel.refresh()
     }
+    // The sheet shows a selected contact on a narrow page, and only while the page is on screen:
+    // over another page it would block that page.
     function _syncSheet() {
-        if (root.narrow && root.detailOpen)
+        if (root.narrow && root.detailOpen && root.onScreen)
             detailSheet.open()
         else
             detailSheet.close()
+    }
+    // The detail lists the selected number's calls; the history service asks the backend.
+    function _askCalls() {
+        history.loadCallsForNumber(root.selectedPhone)
     }
 
     readonly property string statusText: {
@@ -65,10 +75,21 @@ Item {
 
     onNarrowChanged: root._syncSheet()
     onDetailOpenChanged: root._syncSheet()
+    onOnScreenChanged: root._syncSheet()
+    onSelectedPhoneChanged: root._askCalls()
     Component.onCompleted: {
         contactsModel.loadRecent()
         if ((history.calls || []).length === 0)
             history.refresh()
+    }
+
+    // A reset of the history (sign-in, another account) forgets the number asked about.
+    Connections {
+        target: history
+        function onCallsChanged() {
+            if (root.selectedPhone !== "" && history.numberCallsPhone !== root.selectedPhone)
+                root._askCalls()
+        }
     }
 
     Timer {
@@ -168,9 +189,16 @@ Item {
                         visible: searchField.text !== ""
                         padding: 0
                         hoverEnabled: true
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         Accessible.name: qsTr("Clear search")
                         onClicked: root.clearSearch()
+                        Keys.onReturnPressed: root.clearSearch()
+                        Keys.onEnterPressed: root.clearSearch()
+
+                        FocusRing {
+                            shown: clearButton.visualFocus
+                            innerRadius: 6
+                        }
 
                         contentItem: Item {
                             Icon {
@@ -188,8 +216,11 @@ Item {
                 }
             }
 
-            ContactImport {
-                page: root
+            ContactImportButton {
+                objectName: "importButton"
+                visible: dialerPerms.canImportContacts === true
+                importer: importer
+                listLoading: contactsModel.loading === true
             }
 
             Button {
@@ -200,8 +231,15 @@ Item {
                 padding: 0
                 hoverEnabled: true
                 enabled: contactsModel.loading !== true
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: qsTr("Reload contacts")
                 onClicked: root.reload()
+                Keys.onReturnPressed: if (reloadButton.enabled) root.reload()
+                Keys.onEnterPressed: if (reloadButton.enabled) root.reload()
+
+                FocusRing {
+                    shown: reloadButton.visualFocus
+                }
 
                 contentItem: Item {
                     Icon {
@@ -250,6 +288,19 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 2
+
+                // The latest import step, over the foot of the list: it moves nothing while it
+                // comes and goes.
+                ContactImport {
+                    id: importer
+                    objectName: "importNote"
+                    page: root
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 10
+                    z: 2
+                }
             }
 
             Rectangle {
@@ -301,6 +352,9 @@ Item {
         onClosed: {
             const back = detailSheet._returnFocus
             detailSheet._returnFocus = null
+            // Closed because the page left the screen: the selection stays for its return.
+            if (!root.onScreen)
+                return
             if (back)
                 back.forceActiveFocus()
             if (root.narrow)
@@ -317,11 +371,12 @@ Item {
         contentItem: FocusScope {
             focus: true
 
-            // Keys stop here: the page beneath never sees them.
+            // Keys stop here, so the page beneath never sees them; Tab and Backtab move between
+            // the sheet's controls.
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Escape)
                     detailSheet.close()
-                event.accepted = true
+                event.accepted = !ContactsLogic.passesSheet(event.key)
             }
 
             ContactDetail {

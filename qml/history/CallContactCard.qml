@@ -43,6 +43,10 @@ Rectangle {
     function mask(t) {
         return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
     }
+    // A number masked, or written as every page writes it.
+    function shownNumber(t) {
+        return dialerPerms.masked ? dialerPerms.maskPhone(t) : contactsModel.displayPhone(t)
+    }
 
     visible: (history.openCallId || "") !== "" && root.name !== ""
     Layout.fillWidth: true
@@ -108,15 +112,19 @@ Rectangle {
         Text {
             objectName: "nameLine"
             Layout.fillWidth: true
-            text: root.mask(root.name) + (root.phone !== "" ? "   ·   " + root.mask(root.phone) : "")
+            // The name in its own direction, the number always left to right.
+            text: Logic.nameAndNumber(root.mask(root.name), root.phone !== "" ? root.shownNumber(root.phone) : "",
+                                      "   ·   ")
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             color: Theme.text
             font.family: Theme.fontUi
             font.pixelSize: 13
             font.bold: true
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            // Read out without the direction marks.
+            Accessible.name: root.mask(root.name) + (root.phone !== "" ? "   ·   " + root.shownNumber(root.phone) : "")
         }
 
         ListView {
@@ -138,7 +146,8 @@ Rectangle {
             delegate: RowLayout {
                 id: field
                 required property var modelData
-                readonly property string shown: root.mask(root._text(field.modelData.value))
+                readonly property string shown: root.mask(Logic.readableValue(field.modelData.key,
+                    field.modelData.value, dialer.dispositions, qsTr("Yes"), qsTr("No")))
                 width: fields.width - (fields.overflow ? 14 : 0)
                 height: 30
                 spacing: 12
@@ -150,7 +159,7 @@ Rectangle {
                     objectName: "fieldKey"
                     Layout.preferredWidth: root.narrow ? 104 : 150
                     Layout.minimumWidth: 0
-                    text: root._text(field.modelData.key)
+                    text: Logic.prettyKey(field.modelData.key)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.textDim
@@ -183,9 +192,20 @@ Rectangle {
             color: toggleMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(1, 1, 1, 0.03)
             border.color: Theme.border
             border.width: 1
+            activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: toggleText.text
             Accessible.onPressAction: root.expanded = !root.expanded
+            Keys.onReturnPressed: root.expanded = !root.expanded
+            Keys.onEnterPressed: root.expanded = !root.expanded
+            Keys.onSpacePressed: root.expanded = !root.expanded
+
+            // Inside the row: the card's column clips what lies beyond it.
+            FocusRing {
+                anchors.margins: 1
+                innerRadius: 8
+                shown: toggle.activeFocus
+            }
 
             Row {
                 anchors.centerIn: parent

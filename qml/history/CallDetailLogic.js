@@ -82,6 +82,104 @@ function collectedValue(v, yes, no) {
     return s === "true" ? yes : s === "false" ? no : s
 }
 
+// A key written as words: "no_answer" reads "No answer".
+function _words(k) {
+    const s = _text(k).replace(/[_-]+/g, " ").trim()
+    return s === "" ? "" : s.charAt(0).toUpperCase() + s.slice(1)
+}
+
+// The label of a disposition key in the catalogue (sub-dispositions included), else the key as
+// words.
+function dispositionLabel(key, catalogue) {
+    const k = _text(key)
+    const queue = Array.prototype.slice.call(catalogue || [])
+    while (queue.length > 0) {
+        const e = queue.shift()
+        if (!e)
+            continue
+        if (_text(e.key) === k && _text(e.label) !== "")
+            return _text(e.label)
+        if (e.children && e.children.length)
+            Array.prototype.push.apply(queue, Array.prototype.slice.call(e.children))
+    }
+    return _words(k)
+}
+
+// The readable parts of a JSON value: scalars as text (yes/no for booleans), objects and arrays
+// flattened, empty parts left out.
+function _parts(v, yes, no) {
+    if (v === null || v === undefined)
+        return []
+    if (typeof v === "boolean")
+        return [v ? yes : no]
+    if (typeof v === "object") {
+        const out = []
+        for (const k of Object.keys(v))
+            Array.prototype.push.apply(out, _parts(v[k], yes, no))
+        return out
+    }
+    const s = String(v).trim()
+    return s === "" ? [] : [s]
+}
+
+// A stored value as a person reads it: a disposition by its catalogue label, yes/no for the
+// booleans, and a JSON object or list (an address, say) as its values joined by commas.
+function readableValue(key, value, catalogue, yes, no) {
+    const s = _text(value)
+    const k = _text(key)
+    if ((k === "disposition" || k === "disposition_sub") && s !== "")
+        return dispositionLabel(s, catalogue)
+    if (s === "true")
+        return yes
+    if (s === "false")
+        return no
+    const t = s.trim()
+    if ((t.startsWith("{") && t.endsWith("}")) || (t.startsWith("[") && t.endsWith("]"))) {
+        try {
+            return _parts(JSON.parse(t), yes, no).join(", ")
+        } catch (e) {
+            return s
+        }
+    }
+    return s
+}
+
+// Text kept in its own direction inside a line: a name in whatever script it is written, a
+// number always left to right so its "+" stays in front.
+function isolate(t) {
+    return "\u2068" + _text(t) + "\u2069"
+}
+function isolateLtr(t) {
+    return "\u2066" + _text(t) + "\u2069"
+}
+
+// A name and a number on one line, each isolated from the other's direction.
+function nameAndNumber(name, number, separator) {
+    const n = _text(number)
+    return isolate(name) + (n !== "" ? separator + isolateLtr(n) : "")
+}
+
+// Where a scrolled view must be for an item (its top and height in the content) to be in view,
+// with a margin; the content position unchanged when it already is.
+function revealY(contentY, viewHeight, top, height, contentHeight) {
+    const margin = 8
+    let y = contentY
+    if (top - margin < y || height + 2 * margin > viewHeight)
+        y = top - margin
+    else if (top + height + margin > y + viewHeight)
+        y = top + height + margin - viewHeight
+    return Math.max(0, Math.min(y, Math.max(0, contentHeight - viewHeight)))
+}
+
+// Whether `item` lies inside `ancestor`.
+function isInside(item, ancestor) {
+    for (let it = item; it; it = it.parent) {
+        if (it === ancestor)
+            return true
+    }
+    return false
+}
+
 // What the transcript card shows: "loading", "failed", "empty" or "turns".
 function transcriptState(loading, error, count) {
     if (loading)

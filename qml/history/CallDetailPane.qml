@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "CallDetailLogic.js" as Logic
 
 // One call of the history: its facts, transcript, summary, collected data and contact. It reads
-// the call open in `history`; on a narrow page it is a page of its own with a way back.
+// the call open in `history`; on a narrow page it is a page of its own with a way back. When the
+// cards are taller than the pane it scrolls, and a control the keyboard reaches is brought into
+// view.
 Item {
     id: root
 
@@ -25,266 +28,327 @@ Item {
     function mask(t) {
         return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
     }
+    // The keyboard enters the pane: on its back button when it shows, else on its first stop.
+    function focusFirst() {
+        if (back.visible)
+            back.forceActiveFocus(Qt.TabFocusReason)
+        else
+            column.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Scrolls the pane so that `item` (inside it) is in view.
+    function reveal(item) {
+        if (!item)
+            return
+        const top = item.mapToItem(column, 0, 0).y
+        const y = Logic.revealY(scroller.contentY, scroller.height, top, item.height,
+                                scroller.contentHeight)
+        scroller.contentY = y
+    }
 
     visible: !root.narrow || (root._p ? root._p.detailOpen === true : false)
     Layout.fillWidth: true
     Layout.fillHeight: true
     Layout.minimumWidth: 0
 
-    ColumnLayout {
+    // A control the keyboard reaches is scrolled into view.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.window ? root.Window.window.activeFocusItem : null
+            if (item && Logic.isInside(item, column))
+                root.reveal(item)
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "detailScroller"
+        // The cards are taller than the pane.
+        readonly property bool overflow: scroller.contentHeight > scroller.height + 0.5
+
         anchors.fill: parent
-        spacing: 16
-
-        Rectangle {
-            id: back
-            objectName: "backButton"
-            visible: root.narrow
-            Layout.preferredHeight: 34
-            Layout.preferredWidth: backRow.implicitWidth + 24
-            radius: 9
-            color: backMouse.containsMouse ? Theme.card : "transparent"
-            border.color: Theme.borderHard
-            border.width: 1
-            Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Back to calls")
-            Accessible.onPressAction: back.goBack()
-
-            function goBack() {
-                if (root._p)
-                    root._p.detailOpen = false
-            }
-
-            Row {
-                id: backRow
-                x: 10
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
-
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "arrow-left"
-                    size: 15
-                    color: Theme.textDim
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("All calls")
-                    color: Theme.textDim
-                    font.family: Theme.fontUi
-                    font.pixelSize: 13
-                }
-            }
-            MouseArea {
-                id: backMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: back.goBack()
-            }
+        clip: true
+        contentWidth: width
+        contentHeight: column.height
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: scroller.overflow
+        ScrollBar.vertical: VScrollBar {
+            objectName: "detailScrollBar"
         }
 
-        Item {
-            objectName: "emptyState"
-            visible: !root.callOpen
-            Layout.fillWidth: true
-            // Claims the height only while shown, so an open call gets no blank strip.
-            Layout.fillHeight: visible
+        ColumnLayout {
+            id: column
+            // The scroll bar keeps its own strip while it shows.
+            width: scroller.width - (scroller.overflow ? 14 : 0)
+            height: Math.max(scroller.height, implicitHeight)
+            spacing: 16
 
-            Column {
-                anchors.centerIn: parent
-                width: parent.width
-                spacing: 10
+            Rectangle {
+                id: back
+                objectName: "backButton"
+                visible: root.narrow
+                // Room for the focus ring inside the clipped pane.
+                Layout.leftMargin: 3
+                Layout.topMargin: 3
+                Layout.preferredHeight: 34
+                Layout.preferredWidth: backRow.implicitWidth + 24
+                radius: 9
+                color: backMouse.containsMouse ? Theme.card : "transparent"
+                border.color: Theme.borderHard
+                border.width: 1
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Back to calls")
+                Accessible.onPressAction: back.goBack(false)
+                Keys.onReturnPressed: back.goBack(true)
+                Keys.onEnterPressed: back.goBack(true)
+                Keys.onSpacePressed: back.goBack(true)
 
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "folder"
-                    size: 40
-                    color: Theme.textFaint
-                    opacity: 0.7
+                // From the keyboard the list takes the focus back.
+                function goBack(fromKeys) {
+                    if (root._p)
+                        root._p.detailOpen = false
+                    if (fromKeys && root._p && root._p.focusList)
+                        root._p.focusList()
                 }
-                Text {
+
+                FocusRing {
+                    shown: back.activeFocus
+                    innerRadius: 9
+                }
+
+                Row {
+                    id: backRow
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "arrow-left"
+                        size: 15
+                        color: Theme.textDim
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("All calls")
+                        color: Theme.textDim
+                        font.family: Theme.fontUi
+                        font.pixelSize: 13
+                    }
+                }
+                MouseArea {
+                    id: backMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: back.goBack(false)
+                }
+            }
+
+            Item {
+                objectName: "emptyState"
+                visible: !root.callOpen
+                Layout.fillWidth: true
+                // Claims the height only while shown, so an open call gets no blank strip.
+                Layout.fillHeight: visible
+
+                Column {
+                    anchors.centerIn: parent
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: qsTr("Select a call to see its transcript & data")
-                    color: Theme.textFaint
-                    font.family: Theme.fontUi
-                    font.pixelSize: 13
-                }
-            }
-        }
+                    spacing: 10
 
-        CallInfoCard {
-            objectName: "infoCard"
-            visible: root.callOpen
-            page: root.page
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
-        }
-
-        CallTranscriptCard {
-            objectName: "transcriptCard"
-            visible: root.callOpen
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 240
-        }
-
-        Rectangle {
-            objectName: "summaryCard"
-            visible: root.settled && (history.callSummary || "") !== ""
-            Layout.fillWidth: true
-            Layout.preferredHeight: summaryColumn.implicitHeight + 26
-            radius: Theme.radiusXl
-            color: Theme.surface
-            border.color: Theme.border
-            border.width: 1
-
-            ColumnLayout {
-                id: summaryColumn
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 7
-
-                RowLayout {
-                    spacing: 7
                     Icon {
-                        name: "sparkle"
-                        size: 13
-                        color: Theme.brandLight
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "folder"
+                        size: 40
+                        color: Theme.textFaint
+                        opacity: 0.7
                     }
                     Text {
-                        text: qsTr("CALL SUMMARY")
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: qsTr("Select a call to see its transcript & data")
                         color: Theme.textFaint
                         font.family: Theme.fontUi
-                        font.pixelSize: 10
-                        font.bold: true
-                        font.letterSpacing: 1.5
+                        font.pixelSize: 13
                     }
-                }
-                Text {
-                    objectName: "summaryText"
-                    Layout.fillWidth: true
-                    text: root.mask(history.callSummary || "")
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.25
-                    lineHeightMode: Text.ProportionalHeight
-                    color: Theme.text
-                    font.family: Theme.fontUi
-                    font.pixelSize: 13
                 }
             }
-        }
 
-        Rectangle {
-            id: collectedCard
-            objectName: "collectedCard"
-            visible: root.settled && root.collected.length > 0
-            Layout.fillWidth: true
-            Layout.preferredHeight: collectedColumn.implicitHeight + 26
-            radius: Theme.radiusXl
-            color: Theme.surface
-            border.color: Theme.border
-            border.width: 1
+            CallInfoCard {
+                objectName: "infoCard"
+                visible: root.callOpen
+                page: root.page
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+            }
 
-            ColumnLayout {
-                id: collectedColumn
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 8
+            CallTranscriptCard {
+                objectName: "transcriptCard"
+                visible: root.callOpen
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 240
+            }
 
-                RowLayout {
-                    Layout.fillWidth: true
+            Rectangle {
+                objectName: "summaryCard"
+                visible: root.settled && (history.callSummary || "") !== ""
+                Layout.fillWidth: true
+                Layout.preferredHeight: summaryColumn.implicitHeight + 26
+                radius: Theme.radiusXl
+                color: Theme.surface
+                border.color: Theme.border
+                border.width: 1
+
+                ColumnLayout {
+                    id: summaryColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
                     spacing: 7
-                    Icon {
-                        name: "clipboard"
-                        size: 13
-                        color: Theme.brandLight
+
+                    RowLayout {
+                        spacing: 7
+                        Icon {
+                            name: "sparkle"
+                            size: 13
+                            color: Theme.brandLight
+                        }
+                        Text {
+                            text: qsTr("CALL SUMMARY")
+                            color: Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 10
+                            font.bold: true
+                            font.letterSpacing: 1.5
+                        }
                     }
                     Text {
+                        objectName: "summaryText"
                         Layout.fillWidth: true
-                        text: qsTr("COLLECTED ON THIS CALL")
-                        elide: Text.ElideRight
-                        color: Theme.textFaint
+                        text: root.mask(history.callSummary || "")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.25
+                        lineHeightMode: Text.ProportionalHeight
+                        color: Theme.text
                         font.family: Theme.fontUi
-                        font.pixelSize: 10
-                        font.bold: true
-                        font.letterSpacing: 1.5
-                    }
-                    Text {
-                        objectName: "collectedCount"
-                        text: root.collected.length
-                        color: Theme.textFaint
-                        font.family: Theme.fontUi
-                        font.pixelSize: 11
+                        font.pixelSize: 13
                     }
                 }
+            }
 
-                GridLayout {
-                    objectName: "collectedGrid"
-                    Layout.fillWidth: true
-                    // The grid is the card less its side margins.
-                    columns: collectedCard.width - 28 >= 520 ? 2 : 1
-                    columnSpacing: 18
-                    rowSpacing: 6
+            Rectangle {
+                id: collectedCard
+                objectName: "collectedCard"
+                visible: root.settled && root.collected.length > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: collectedColumn.implicitHeight + 26
+                radius: Theme.radiusXl
+                color: Theme.surface
+                border.color: Theme.border
+                border.width: 1
 
-                    Repeater {
-                        model: root.collected
+                ColumnLayout {
+                    id: collectedColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    spacing: 8
 
-                        RowLayout {
-                            id: pair
-                            required property var modelData
-                            readonly property string shown: root.mask(Logic.collectedValue(
-                                pair.modelData.value, qsTr("Yes"), qsTr("No")))
-                            objectName: "pair_" + String(pair.modelData.key)
-                            Layout.preferredWidth: 0
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 7
+                        Icon {
+                            name: "clipboard"
+                            size: 13
+                            color: Theme.brandLight
+                        }
+                        Text {
                             Layout.fillWidth: true
-                            spacing: 10
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: keyText.text + ": " + pair.shown
+                            text: qsTr("COLLECTED ON THIS CALL")
+                            elide: Text.ElideRight
+                            color: Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 10
+                            font.bold: true
+                            font.letterSpacing: 1.5
+                        }
+                        Text {
+                            objectName: "collectedCount"
+                            text: root.collected.length
+                            color: Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 11
+                        }
+                    }
 
-                            Text {
-                                id: keyText
-                                objectName: "pairKey"
-                                Layout.preferredWidth: 150
-                                Layout.minimumWidth: 0
-                                Layout.alignment: Qt.AlignTop
-                                text: Logic.prettyKey(pair.modelData.key)
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: Theme.textDim
-                                font.family: Theme.fontUi
-                                font.pixelSize: 12
-                            }
-                            Text {
-                                objectName: "pairValue"
+                    GridLayout {
+                        objectName: "collectedGrid"
+                        Layout.fillWidth: true
+                        // The grid is the card less its side margins.
+                        columns: collectedCard.width - 28 >= 520 ? 2 : 1
+                        columnSpacing: 18
+                        rowSpacing: 6
+
+                        Repeater {
+                            model: root.collected
+
+                            RowLayout {
+                                id: pair
+                                required property var modelData
+                                readonly property string shown: root.mask(Logic.readableValue(pair.modelData.key,
+                                    pair.modelData.value, dialer.dispositions, qsTr("Yes"), qsTr("No")))
+                                objectName: "pair_" + String(pair.modelData.key)
+                                Layout.preferredWidth: 0
                                 Layout.fillWidth: true
-                                Layout.minimumWidth: 0
-                                text: pair.shown
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                color: Theme.text
-                                font.family: Theme.fontUi
-                                font.pixelSize: 12
-                                font.bold: true
+                                spacing: 10
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: keyText.text + ": " + pair.shown
+
+                                Text {
+                                    id: keyText
+                                    objectName: "pairKey"
+                                    Layout.preferredWidth: 150
+                                    Layout.minimumWidth: 0
+                                    Layout.alignment: Qt.AlignTop
+                                    text: Logic.prettyKey(pair.modelData.key)
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: Theme.textDim
+                                    font.family: Theme.fontUi
+                                    font.pixelSize: 12
+                                }
+                                Text {
+                                    objectName: "pairValue"
+                                    Layout.fillWidth: true
+                                    Layout.minimumWidth: 0
+                                    text: pair.shown
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    color: Theme.text
+                                    font.family: Theme.fontUi
+                                    font.pixelSize: 12
+                                    font.bold: true
+                                }
                             }
                         }
                     }
                 }
             }
-        }
 
-        CallContactCard {
-            id: contactCard
-            objectName: "contactCard"
-            page: root.page
+            CallContactCard {
+                id: contactCard
+                objectName: "contactCard"
+                page: root.page
+            }
         }
     }
 }

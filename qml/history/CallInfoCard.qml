@@ -15,12 +15,13 @@ Rectangle {
     // The same page untyped, for reading its own members.
     readonly property var _p: root.page
 
-    // The open call's row.
-    readonly property var call: history.currentCall || ({})
-    readonly property string status: root.call.status === undefined || root.call.status === null
-                                     ? "" : String(root.call.status)
+    // The open call's row (not named `call`, which would hide the call controller here).
+    readonly property var callRow: history.currentCall || ({})
+    readonly property string status: root.callRow.status === undefined || root.callRow.status === null
+                                     ? "" : String(root.callRow.status)
     // The facts that have a value; numbers as the agent may see them.
-    readonly property var rows: Logic.infoRows(root.call, (n) => dialerPerms.masked ? dialerPerms.maskPhone(n) : n, {
+    readonly property var rows: Logic.infoRows(root.callRow, (n) => dialerPerms.masked ? dialerPerms.maskPhone(n)
+                                                                                : contactsModel.displayPhone(n), {
         "from": qsTr("From"), "to": qsTr("To"), "date": qsTr("Date"), "time": qsTr("Time"),
         "duration": qsTr("Duration"), "billDuration": qsTr("Bill duration"), "billing": qsTr("Billing"),
         "hangUp": qsTr("Hang up"), "agent": qsTr("Agent"), "credits": qsTr(" credits")

@@ -9,7 +9,7 @@ Rectangle {
     id: root
 
     // The row's call, a list model row (callId, number, outbound, status, createdAt, agentName,
-    // prospectName, duration and the billed duration, as a role or inside `call`).
+    // prospectName, duration and the billed duration, as a role or inside `record`).
     property var row: ({})
     // The history page (statusColor, openCallId owner).
     property Item page: null
@@ -19,12 +19,16 @@ Rectangle {
     property bool canCall: false
     // The call's writes the backend has not stored ({"waiting", "error"}), or null.
     property var saveEntry: null
+    // The keyboard is on this row (the list's current row while the list has the focus).
+    property bool keyboardOn: false
+    // The row is the list's current row: its call-back button is the next Tab stop.
+    property bool current: false
 
     readonly property string callId: root.row.callId || ""
     readonly property string number: root.row.number || ""
-    readonly property real billDuration: root.row.call ? Number(root.row.call.billDuration || 0)
-                                                       : Number(root.row.billDuration || 0)
-    readonly property string numberText: root.number !== "" ? root.mask(root.number) : qsTr("Unknown")
+    readonly property real billDuration: root.row.record ? Number(root.row.record.billDuration || 0)
+                                                         : Number(root.row.billDuration || 0)
+    readonly property string numberText: root.number !== "" ? root.shownNumber(root.number) : qsTr("Unknown")
     readonly property string nameText: root.mask(root.row.prospectName || "")
     readonly property string timeText: root.mask(HistoryLogic.timeLine(root.row.createdAt, root.row.agentName))
     readonly property string statusText: HistoryLogic.statusLabel(root.row.status)
@@ -44,6 +48,10 @@ Rectangle {
     function mask(text) {
         return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
     }
+    // A number masked, or written as every page writes it.
+    function shownNumber(text) {
+        return dialerPerms.masked ? dialerPerms.maskPhone(text) : contactsModel.displayPhone(text)
+    }
 
     height: 64
     radius: 12
@@ -60,6 +68,13 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.opened(root.callId)
+    }
+
+    // Inside the row: the list clips what lies beyond it.
+    FocusRing {
+        anchors.margins: 1
+        innerRadius: 11
+        shown: root.keyboardOn
     }
 
     Rectangle {
@@ -91,6 +106,8 @@ Rectangle {
         Text {
             objectName: "numberText"
             width: parent.width
+            // Left, by the disc, also for a name written right to left.
+            horizontalAlignment: Text.AlignLeft
             text: root.numberText
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -102,6 +119,7 @@ Rectangle {
         Text {
             objectName: "nameText"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             visible: root.nameText !== ""
             text: root.nameText
             textFormat: Text.PlainText
@@ -113,6 +131,7 @@ Rectangle {
         Text {
             objectName: "timeText"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: root.timeText
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -172,8 +191,17 @@ Rectangle {
         enabled: root.number !== "" && root.canCall
         opacity: enabled ? 1 : 0.5
         hoverEnabled: true
-        Accessible.name: qsTr("Call back")
+        // The current row's button is the Tab stop after the list; a click leaves the focus.
+        focusPolicy: root.current ? Qt.TabFocus : Qt.NoFocus
+        Accessible.name: root.number !== "" ? qsTr("Call back %1").arg(root.numberText) : qsTr("Call back")
         onClicked: root.callBackRequested(root.number)
+        Keys.onReturnPressed: if (callButton.enabled) root.callBackRequested(root.number)
+        Keys.onEnterPressed: if (callButton.enabled) root.callBackRequested(root.number)
+
+        FocusRing {
+            shown: callButton.visualFocus
+            innerRadius: 18
+        }
 
         background: Rectangle {
             radius: 18

@@ -24,7 +24,7 @@ Item {
     // What the list says in place of rows (see HistoryLogic.emptyKind).
     readonly property string emptyKind: HistoryLogic.emptyKind(history.loadingCalls, root.shownCount,
                                                                history.callsError, root.filter, history.hasMore)
-    // Calls whose data the backend has not stored yet (read here: inside a row, "call" is a role).
+    // Calls whose data the backend has not stored yet.
     readonly property var unsaved: call.unsavedCalls || ({})
 
     function statusColor(st) {
@@ -55,6 +55,24 @@ Item {
     function openRow(callId) {
         history.openCall(callId)
         root.detailOpen = true
+    }
+    // The keyboard opened the current row: on a narrow page the detail replaces the list, so the
+    // focus moves into it.
+    function openCurrent() {
+        if (!list.currentItem)
+            return
+        root.openRow(list.currentItem.callId)
+        if (root.narrow)
+            detailPane.focusFirst()
+    }
+    // The list takes the keyboard, on the open call's row when it is listed.
+    function focusList() {
+        const rows = list.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].sel === true && rows[i].index !== undefined)
+                list.currentIndex = rows[i].index
+        }
+        list.forceActiveFocus(Qt.TabFocusReason)
     }
 
     Component.onCompleted: history.refresh()
@@ -107,8 +125,16 @@ Item {
                         implicitHeight: 30
                         enabled: !history.loadingCalls
                         hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: qsTr("Refresh")
                         onClicked: history.refresh()
+                        Keys.onReturnPressed: if (refreshButton.enabled) history.refresh()
+                        Keys.onEnterPressed: if (refreshButton.enabled) history.refresh()
+
+                        FocusRing {
+                            shown: refreshButton.visualFocus
+                            innerRadius: 8
+                        }
                         background: Rectangle {
                             radius: 8
                             color: refreshButton.hovered ? Theme.card : "transparent"
@@ -147,10 +173,19 @@ Item {
                                 height: parent.height
                                 radius: 7
                                 color: seg.on ? Theme.brand : "transparent"
+                                activeFocusOnTab: true
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: seg.modelData.label
                                 Accessible.checked: seg.on
                                 Accessible.onPressAction: root.filter = seg.modelData.key
+                                Keys.onReturnPressed: root.filter = seg.modelData.key
+                                Keys.onEnterPressed: root.filter = seg.modelData.key
+                                Keys.onSpacePressed: root.filter = seg.modelData.key
+
+                                FocusRing {
+                                    shown: seg.activeFocus
+                                    innerRadius: 7
+                                }
                                 Text {
                                     anchors.centerIn: parent
                                     width: Math.min(implicitWidth, parent.width - 8)
@@ -183,6 +218,25 @@ Item {
                     topPadding: 20
                     spacing: 10
 
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: root.emptyKind === "error"
+                        size: 28
+                        name: "x"
+                        color: Theme.red
+                    }
+                    Text {
+                        objectName: "errorTitle"
+                        width: parent.width
+                        visible: root.emptyKind === "error"
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: qsTr("Couldn't load calls")
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                        font.pixelSize: 13
+                        font.bold: true
+                    }
                     Text {
                         objectName: "emptyText"
                         // A failed load is read out; the plain empty texts are not news.
@@ -193,7 +247,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
-                        color: Theme.textFaint
+                        color: root.emptyKind === "error" ? Theme.textDim : Theme.textFaint
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         text: {
@@ -205,6 +259,14 @@ Item {
                             default: return ""
                             }
                         }
+                    }
+                    ActionButton {
+                        objectName: "retryCalls"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: root.emptyKind === "error"
+                        label: qsTr("Try again")
+                        iconName: "refresh"
+                        onClicked: history.refresh()
                     }
                     ActionButton {
                         objectName: "emptyLoadMore"
@@ -229,6 +291,23 @@ Item {
                     spacing: 4
                     model: root.shownModel
                     ScrollBar.vertical: VScrollBar {}
+                    // One Tab stop: the arrows move between rows, Return or Space opens one, and
+                    // Tab goes on to the current row's call-back button.
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: true
+                    Accessible.role: Accessible.List
+                    Accessible.name: qsTr("Recent calls")
+                    Keys.onReturnPressed: root.openCurrent()
+                    Keys.onEnterPressed: root.openCurrent()
+                    Keys.onSpacePressed: root.openCurrent()
+                    onActiveFocusChanged: {
+                        if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
+                            list.currentIndex = 0
+                    }
+                    onCurrentIndexChanged: {
+                        if (list.currentIndex >= 0)
+                            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                    }
 
                     onContentYChanged: {
                         if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
@@ -237,11 +316,16 @@ Item {
                     }
 
                     delegate: HistoryCallRow {
+                        // Declared, so the roles stay inside `model` and hide no context object.
+                        required property int index
+                        required property var model
                         width: list.width - (list.overflow ? 14 : 0)
                         row: model
                         page: root
                         sel: history.openCallId !== "" && row.callId === history.openCallId
                         canCall: call.state === "idle"
+                        current: index === list.currentIndex
+                        keyboardOn: current && list.activeFocus
                         saveEntry: root.unsaved[row.callId] || null
                         onOpened: (callId) => root.openRow(callId)
                         onCallBackRequested: (number) => root.callBack(number)

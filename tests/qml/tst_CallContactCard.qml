@@ -126,26 +126,36 @@ Item {
         function test_nameLine_data() {
             return [
                 { tag: "no phone", masked: false, p: { "name": "Ravi", "phone": "" }, line: "Ravi" },
-                { tag: "phone", masked: false, p: { "name": "Ravi", "phone": "+919812345678" }, line: "Ravi   ·   +919812345678" },
+                { tag: "phone", masked: false, p: { "name": "Ravi", "phone": "+919812345678" }, line: "Ravi   ·   +91 98123 45678" },
                 { tag: "masked", masked: true, p: { "name": "Ravi", "phone": "+919812345678" }, line: "Ravi   ·   +91 XXX-XXX-XXXX" },
-                { tag: "number as name, masked", masked: true, p: { "name": "9812300456", "phone": "" }, line: "(981) XXX-XXXX" }
+                { tag: "number as name, masked", masked: true, p: { "name": "9812300456", "phone": "" }, line: "(981) XXX-XXXX" },
+                { tag: "right-to-left name", masked: false, p: { "name": "محمد العلي", "phone": "+917097318539" },
+                  line: "محمد العلي   ·   +91 70973 18539" }
             ]
         }
+        // The name keeps its own direction and the number runs left to right, "+" in front; the
+        // line starts by the card's left edge.
         function test_nameLine(d) {
             dialerPerms.masked = d.masked
             const c = makeCard("c1", d.p)
             const line = findChild(c, "nameLine")
-            compare(line.text, d.line)
+            const parts = d.line.split("   ·   ")
+            compare(line.text, "\u2068" + parts[0] + "\u2069" + (parts.length > 1 ? "   ·   \u2066" + parts[1] + "\u2069" : ""))
             compare(line.Accessible.name, d.line)
+            compare(line.effectiveHorizontalAlignment, Text.AlignLeft)
         }
 
-        // Keys and values show as stored; a masked agent sees a stored number masked.
+        // Keys and values show as a person reads them; a masked agent sees a stored number masked.
         function test_fieldRow_data() {
             return [
-                { tag: "as stored", masked: false, f: { "key": "non_payment_reason", "value": "true" }, key: "non_payment_reason", value: "true" },
-                { tag: "number", masked: false, f: { "key": "alt", "value": "9812300456" }, key: "alt", value: "9812300456" },
-                { tag: "number masked", masked: true, f: { "key": "alt", "value": "9812300456" }, key: "alt", value: "(981) XXX-XXXX" },
-                { tag: "words kept", masked: true, f: { "key": "note", "value": "call at 5" }, key: "note", value: "call at 5" }
+                { tag: "yes/no", masked: false, f: { "key": "non_payment_reason", "value": "true" }, key: "Non Payment Reason", value: "Yes" },
+                { tag: "number", masked: false, f: { "key": "alt", "value": "9812300456" }, key: "Alt", value: "9812300456" },
+                { tag: "number masked", masked: true, f: { "key": "alt", "value": "9812300456" }, key: "Alt", value: "(981) XXX-XXXX" },
+                { tag: "words kept", masked: true, f: { "key": "note", "value": "call at 5" }, key: "Note", value: "call at 5" },
+                { tag: "address as JSON", masked: false, f: { "key": "address", "value": "{\"city\":\"Pune\",\"pin\":\"411001\"}" },
+                  key: "Address", value: "Pune, 411001" },
+                { tag: "address masked", masked: true, f: { "key": "address", "value": "{\"phone\":\"9812300456\"}" },
+                  key: "Address", value: "(981) XXX-XXXX" }
             ]
         }
         function test_fieldRow(d) {

@@ -54,6 +54,7 @@ Item {
             history.detailError = ""
             history._callLog = []
             dialerPerms.masked = false
+            dialer.dispositions = []
             fakePage.narrow = false
             fakePage.detailOpen = false
         }
@@ -353,6 +354,109 @@ Item {
                 verify(digits.indexOf(n) >= 0, n + " not shown; found:\n" + runs.join("\n"))
             if (d.found.length === 0)
                 compare(runs, [])
+        }
+
+        // --- readable values ---
+
+        readonly property var catalogue: [
+            { "key": "no_answer", "label": "No answer" },
+            { "key": "interested", "label": "Interested",
+              "children": [{ "key": "callback_later", "label": "Call back later" }] }
+        ]
+
+        function test_readableValue_data() {
+            return [
+                { tag: "address as JSON", key: "address",
+                  value: "{\"line1\":\"12 MG Road\",\"city\":\"Pune\",\"pin\":411001}", out: "12 MG Road, Pune, 411001" },
+                { tag: "list", key: "languages", value: "[\"Hindi\",\"English\"]", out: "Hindi, English" },
+                { tag: "nested, empty parts left out", key: "address",
+                  value: "{\"a\":{\"b\":\"x\",\"c\":\"\"},\"d\":null,\"e\":true}", out: "x, Yes" },
+                { tag: "consent true", key: "consent", value: "true", out: "Yes" },
+                { tag: "consent false", key: "consent", value: "false", out: "No" },
+                { tag: "disposition key", key: "disposition", value: "no_answer", out: "No answer" },
+                { tag: "sub-disposition", key: "disposition_sub", value: "callback_later", out: "Call back later" },
+                { tag: "disposition not in the catalogue", key: "disposition", value: "left_voicemail",
+                  out: "Left voicemail" },
+                { tag: "not JSON after all", key: "note", value: "{half", out: "{half" },
+                { tag: "plain text", key: "note", value: "no_answer", out: "no_answer" }
+            ]
+        }
+        function test_readableValue(d) {
+            compare(Logic.readableValue(d.key, d.value, tc.catalogue, "Yes", "No"), d.out)
+        }
+
+        // A number keeps its "+" in front next to a right-to-left name.
+        function test_nameAndNumber_data() {
+            return [
+                { tag: "arabic", name: "محمد العلي" },
+                { tag: "latin", name: "Ravi" }
+            ]
+        }
+        function test_nameAndNumber(d) {
+            const line = Logic.nameAndNumber(d.name, "+91 70973 18539", " · ")
+            compare(line, "\u2068" + d.name + "\u2069 · \u2066+91 70973 18539\u2069")
+            compare(Logic.nameAndNumber(d.name, "", " · "), "\u2068" + d.name + "\u2069")
+        }
+
+        // The pane shows the collected values as a person reads them.
+        function test_collectedReadable() {
+            dialer.dispositions = tc.catalogue
+            const p = makePane()
+            open(host.serverCall, { data: [
+                { "key": "address", "value": "{\"line1\":\"12 MG Road\",\"city\":\"Pune\"}" },
+                { "key": "consent", "value": "true" },
+                { "key": "disposition", "value": "no_answer" }] })
+            waitForRendering(p)
+            const values = []
+            for (const key of ["address", "consent", "disposition"])
+                values.push(findChild(find(p, "pair_" + key), "pairValue").text)
+            compare(values, ["12 MG Road, Pune", "Yes", "No answer"])
+        }
+
+        // --- scrolling ---
+
+        // The pane at the size the history page gives it in each window (the page's header and
+        // padding taken off; the list beside it on a wide page), with a full board: every card
+        // can be brought into view, and the keyboard's stop in the contact card scrolls to it.
+        function test_scrollsAtEverySize_data() {
+            return [
+                { tag: "800x600", w: 560, h: 500 },
+                { tag: "1024x700", w: 420, h: 600 },
+                { tag: "1100x720", w: 500, h: 620 },
+                { tag: "1280x800 with the update banner", w: 680, h: 650 },
+                { tag: "1920x1080", w: 1300, h: 980 }
+            ]
+        }
+        function test_scrollsAtEverySize(d) {
+            const p = makePane()
+            p.width = d.w
+            p.height = d.h
+            const fields = []
+            for (let i = 0; i < 8; ++i)
+                fields.push({ "key": "field_" + i, "value": "value " + i })
+            open(host.serverCall, { messages: [{ "agent": true, "content": "Hello" }], summary: "Paid in full.",
+                                    data: fields })
+            history.prospect = { "name": "Ravi", "phone": "+919812345678", "data": fields }
+            waitForRendering(p)
+            const scroller = find(p, "detailScroller")
+            for (const name of ["infoCard", "transcriptCard", "summaryCard", "collectedCard", "contactCard"]) {
+                const card = find(p, name)
+                verify(card.visible && card.height > 0, name)
+                p.reveal(card)
+                const top = card.mapToItem(scroller, 0, 0).y
+                verify(top >= 0 && top + Math.min(card.height, scroller.height) <= scroller.height + 0.5,
+                       name + " in view at " + top)
+            }
+            compare(find(p, "detailScrollBar").visible, scroller.overflow)
+            if (d.h < 800)
+                verify(scroller.overflow, "a full board is taller than the pane")
+            // Tab onto the contact card's toggle: it is scrolled into view.
+            scroller.contentY = 0
+            const toggle = findChild(find(p, "contactCard"), "toggleRow")
+            verify(toggle && toggle.visible, "eight fields give the card its toggle")
+            toggle.forceActiveFocus(Qt.TabFocusReason)
+            const top = toggle.mapToItem(scroller, 0, 0).y
+            verify(top >= 0 && top + toggle.height <= scroller.height + 0.5, "toggle at " + top)
         }
     }
 }

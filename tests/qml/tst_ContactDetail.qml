@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/contacts/ContactsLogic.js" as ContactsLogic
+import "../../qml/history/HistoryLogic.js" as HistoryLogic
 
 Item {
     id: host
@@ -34,6 +35,9 @@ Item {
         function init() {
             history.calls = []
             history.loadingCalls = false
+            history._numberLoading = false
+            history.loadCallsForNumber("")
+            history._callLog = []
             dialerPerms.masked = false
             callSpy.clear()
             closeSpy.clear()
@@ -50,24 +54,27 @@ Item {
             const out = []
             const kids = list.contentItem.children
             for (let i = 0; i < kids.length; ++i)
-                if (kids[i].call !== undefined)
+                if (kids[i].callRow !== undefined)
                     out.push(kids[i])
             return out.sort((a, b) => a.y - b.y)
         }
 
-        function test_mmss_data() {
+        // Talk time written and rounded as the history list writes it.
+        function test_talkTime_data() {
             return [
-                { tag: "over an hour", sec: 3725, text: "62:05" },
-                { tag: "minute", sec: 75, text: "1:15" },
-                { tag: "fraction", sec: 59.9, text: "0:59" },
-                { tag: "missing", sec: undefined, text: "0:00" },
-                { tag: "null", sec: null, text: "0:00" },
-                { tag: "nan", sec: NaN, text: "0:00" },
-                { tag: "negative", sec: -5, text: "0:00" }
+                { tag: "over an hour", bill: 0, sec: 3725, text: "1:02:05" },
+                { tag: "minute", bill: 0, sec: 75, text: "01:15" },
+                { tag: "fraction rounds", bill: 0, sec: 59.5, text: "01:00" },
+                { tag: "billed wins", bill: 42.6, sec: 30, text: "00:43" },
+                { tag: "missing", bill: undefined, sec: undefined, text: "-" },
+                { tag: "null", bill: null, sec: null, text: "-" },
+                { tag: "nan", bill: NaN, sec: NaN, text: "-" },
+                { tag: "negative", bill: 0, sec: -5, text: "-" }
             ]
         }
-        function test_mmss(data) {
-            compare(ContactsLogic.mmss(data.sec), data.text)
+        function test_talkTime(data) {
+            compare(ContactsLogic.talkTime(data.bill, data.sec), data.text)
+            compare(ContactsLogic.talkTime(data.bill, data.sec), HistoryLogic.durText(data.bill, data.sec))
         }
 
         function test_whenText_data() {
@@ -101,6 +108,7 @@ Item {
                 { "id": "f", "number": "9800011122", "outbound": true, "status": "completed" }
             ]
             const d = makeDetail({ "phone": data.phone })
+            history.loadCallsForNumber(data.phone)
             compare(d.callLog.map(c => c.id), data.ids)
             if (data.phone === "") {
                 verify(findChild(d, "emptyState").visible)
@@ -115,6 +123,7 @@ Item {
         function test_fillsWhenHistoryArrives() {
             history.loadingCalls = true
             const d = makeDetail({ "phone": "+919812345678", "name": "Ravi" })
+            history.loadCallsForNumber("+919812345678")
             compare(findChild(d, "noCallsText").text, "Reading call history…")
             history.calls = [
                 { "id": "a", "number": "9812345678", "outbound": true, "status": "completed" },
@@ -140,12 +149,13 @@ Item {
             history.calls = [{ "id": "a", "number": "9812345678", "outbound": data.outbound, "status": data.status,
                                "agentName": "", "duration": 75 }]
             const d = makeDetail({ "phone": "9812345678" })
+            history.loadCallsForNumber("9812345678")
             const row = callRows(d)[0]
             verify(row)
             const icon = findChild(row, "directionIcon")
             compare(icon.name, data.icon)
             compare(icon.color, data.good ? Theme.green : Theme.red)
-            compare(findChild(row, "durationText").text, "1:15")
+            compare(findChild(row, "durationText").text, "01:15")
             compare(findChild(row, "agentText").opacity, 0, "no agent line without a name")
             compare(findChild(row, "timeText").text, "")
         }
@@ -153,9 +163,9 @@ Item {
         function test_header_data() {
             return [
                 { tag: "named", masked: false, name: "Ravi Kumar", nameText: "Ravi Kumar",
-                  number: "+919812345678", access: "Call Ravi Kumar" },
+                  number: "+91 98123 45678", access: "Call Ravi Kumar" },
                 { tag: "unnamed", masked: false, name: "", nameText: "Unnamed contact",
-                  number: "+919812345678", access: "Call +919812345678" },
+                  number: "+91 98123 45678", access: "Call +919812345678" },
                 { tag: "unnamed masked", masked: true, name: "", nameText: "Unnamed contact",
                   number: "+91 XXX-XXX-XXXX", access: "Call +91 XXX-XXX-XXXX" },
                 { tag: "number as name masked", masked: true, name: "Lead 9812345678", nameText: "Lead (981) XXX-XXXX",
@@ -179,6 +189,92 @@ Item {
             compare(closeSpy.count, 0)
             mouseClick(findChild(d, "closeButton"))
             compare(closeSpy.count, 1)
+        }
+
+        // The calls of the number come from the history service's ask; the detail says while it
+        // asks, and when the ask failed offers to ask again.
+        function test_logStates_data() {
+            return [
+                { tag: "asking", loading: true, error: "", more: false, asked: "+919812345678",
+                  text: "Reading call history…", retry: false, title: "CALL HISTORY" },
+                { tag: "asking, held rows shown", loading: true, error: "", more: false, asked: "+919812345678",
+                  held: true, text: "", retry: false, title: "CALL HISTORY · 2" },
+                { tag: "failed", loading: false, error: "statement timeout", more: false, asked: "+919812345678",
+                  text: "Couldn't read this contact's calls.", retry: true, title: "CALL HISTORY" },
+                { tag: "none", loading: false, error: "", more: false, asked: "+919812345678",
+                  text: "No calls with this contact yet.", retry: false, title: "CALL HISTORY" },
+                { tag: "more than listed", loading: false, error: "", more: true, asked: "+919812345678",
+                  held: true, text: "", retry: false, title: "CALL HISTORY · 2+" },
+                { tag: "another number's calls", loading: false, error: "", more: false, asked: "+919800011122",
+                  held: true, text: "Reading call history…", retry: false, title: "CALL HISTORY" }
+            ]
+        }
+        function test_logStates(data) {
+            if (data.held)
+                history.calls = [{ "id": "a", "number": "9812345678" }, { "id": "b", "number": "919812345678" },
+                                 { "id": "c", "number": "9800011122" }]
+            const d = makeDetail({ "phone": "+919812345678", "name": "Ravi" })
+            history._numberLoading = data.loading
+            history.loadCallsForNumber(data.asked)
+            history.numberCallsError = data.error
+            history.numberCallsMore = data.more
+            compare(findChild(d, "sectionTitle").text, data.title)
+            const none = findChild(d, "noCallsText")
+            compare(none.parent.parent.visible ? none.text : "", data.text)
+            const retry = findChild(d, "retryCalls")
+            compare(retry.visible && none.parent.parent.visible, data.retry)
+            compare(findChild(d, "callsErrorText").visible, data.retry)
+            if (data.retry) {
+                compare(findChild(d, "callsErrorText").text, data.error)
+                history._callLog = []
+                mouseClick(retry)
+                compare(history._callLog.filter(c => c.name === "loadCallsForNumber").map(c => c.args),
+                        [["+919812345678"]])
+            }
+        }
+
+        // A masked agent sees no digits in the disc; a name in a right-to-left script stays by it.
+        function test_discAndName_data() {
+            return [
+                { tag: "letters", masked: false, initials: "RK", disc: "RK", name: "Ravi Kumar" },
+                { tag: "digits unmasked", masked: false, initials: "98", disc: "98", name: "" },
+                { tag: "digits masked", masked: true, initials: "98", disc: "", name: "" },
+                { tag: "letters masked", masked: true, initials: "RK", disc: "RK", name: "Ravi Kumar" },
+                { tag: "right to left", masked: false, initials: "مع", disc: "مع", name: "محمد العلي" }
+            ]
+        }
+        function test_discAndName(data) {
+            dialerPerms.masked = data.masked
+            const d = makeDetail({ "phone": "+919812345678", "name": data.name, "initials": data.initials })
+            const letters = findChild(d, "detailInitials")
+            compare(letters.visible ? letters.text : "", data.disc)
+            if (data.masked)
+                verify(!/[0-9]/.test(letters.visible ? letters.text : ""))
+            compare(findChild(d, "detailName").effectiveHorizontalAlignment, Text.AlignLeft)
+            compare(findChild(d, "detailNumber").effectiveHorizontalAlignment, Text.AlignLeft)
+        }
+
+        // The keyboard reaches close and Call, each with a ring, and Return and Space press them.
+        function test_keys_data() {
+            return [
+                { tag: "close, Return", name: "closeButton", key: Qt.Key_Return, call: 0, close: 1 },
+                { tag: "close, Space", name: "closeButton", key: Qt.Key_Space, call: 0, close: 1 },
+                { tag: "call, Return", name: "detailCallButton", key: Qt.Key_Return, call: 1, close: 0 },
+                { tag: "call, Space", name: "detailCallButton", key: Qt.Key_Space, call: 1, close: 0 }
+            ]
+        }
+        function test_keys(data) {
+            const d = makeDetail({ "phone": "+919812345678", "name": "Ravi" })
+            d.focusFirst()
+            verify(findChild(d, "closeButton").activeFocus)
+            if (data.name === "detailCallButton")
+                keyClick(Qt.Key_Tab)
+            const button = findChild(d, data.name)
+            verify(button.activeFocus)
+            verify(button.visualFocus)
+            keyClick(data.key)
+            compare(callSpy.count, data.call)
+            compare(closeSpy.count, data.close)
         }
     }
 }

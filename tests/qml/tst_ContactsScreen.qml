@@ -16,6 +16,14 @@ Item {
         }
     }
 
+    // Stands for the page host's slot: the page is on screen while `shown` holds.
+    Item {
+        id: slot
+        property bool shown: true
+        width: host.width
+        height: host.height
+    }
+
     SignalSpy {
         id: dialSpy
         signalName: "dialRequested"
@@ -46,12 +54,17 @@ Item {
             history.loadingCalls = false
             history._callLog = []
             dialerPerms.masked = false
+            dialerPerms.canImportContacts = true
+            history._numberLoading = false
+            history.loadCallsForNumber("")
+            slot.shown = true
+            slot.visible = true
             host.width = 1100
             dialSpy.clear()
         }
 
-        function makeScreen() {
-            const s = createTemporaryObject(screenComponent, host)
+        function makeScreen(parent) {
+            const s = createTemporaryObject(screenComponent, parent || host)
             verify(s)
             dialSpy.target = s
             // The rows exist once the layout has given the list its height.
@@ -253,7 +266,7 @@ Item {
             assertNoNumber(findChild(d, "detailCallButton").Accessible.name, "detail call")
             // The fixture does hold the numbers: unmasked they show.
             dialerPerms.masked = false
-            compare(findChild(d, "detailNumber").text, "9800011122")
+            compare(findChild(d, "detailNumber").text, "98000 11122")
         }
 
         function test_callButtonEmitsStoredNumber() {
@@ -379,6 +392,152 @@ Item {
             tryCompare(s.detailSheet, "opened", true)
             findChild(s.detailSheet.contentItem, "detailCallButton").clicked()
             compare(dialSpy.signalArguments[0][0], "9800011122")
+        }
+
+        // Import sits in the header row between the search box and reload, for agents who may import.
+        function test_importButton_data() {
+            return [
+                { tag: "may import", may: true },
+                { tag: "may not import", may: false }
+            ]
+        }
+        function test_importButton(data) {
+            dialerPerms.canImportContacts = data.may
+            const s = makeScreen()
+            const button = findChild(s, "importButton")
+            compare(button.visible, data.may)
+            if (!data.may)
+                return
+            const box = findChild(s, "searchBox")
+            const reload = findChild(s, "reloadButton")
+            compare(button.parent, reload.parent)
+            verify(button.x >= box.x + box.width)
+            verify(button.x + button.width <= reload.x)
+            verify(button.width > 0 && button.height > 0)
+            compare(button.importer, s.importer)
+        }
+
+        // The detail asks the history service for the selected number's calls.
+        function test_selectionAsksForCalls() {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            history._callLog = []
+            mouseClick(findChild(rows(s)[0], "rowClickArea"))
+            s.select("9800011122", "", "22")
+            s.select("", "", "")
+            compare(history._callLog.filter(c => c.name === "loadCallsForNumber").map(c => c.args),
+                    [["+919812345678"], ["9800011122"], [""]])
+        }
+
+        // Narrowing the window with a contact selected opens the sheet only over the contacts
+        // page itself; back on the page, the sheet shows the same contact.
+        function test_sheetOnlyOverItsPage_data() {
+            return [
+                { tag: "page showing", how: "", opens: true },
+                { tag: "slot faded out", how: "shown", opens: false },
+                { tag: "page hidden", how: "visible", opens: false }
+            ]
+        }
+        function test_sheetOnlyOverItsPage(data) {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen(slot)
+            s.width = 1100
+            s.height = 700
+            s.select("+919812345678", "Ravi Kumar", "RK")
+            if (data.how !== "")
+                slot[data.how] = false
+            s.width = 600
+            if (data.opens) {
+                tryCompare(s.detailSheet, "opened", true)
+                return
+            }
+            wait(50)
+            verify(!s.detailSheet.visible)
+            compare(s.selectedPhone, "+919812345678")
+            slot[data.how] = true
+            tryCompare(s.detailSheet, "opened", true)
+            // Leaving the page again closes it and keeps the contact.
+            slot[data.how] = false
+            tryCompare(s.detailSheet, "visible", false)
+            compare(s.selectedPhone, "+919812345678")
+        }
+
+        // Tab and Backtab move between the sheet's controls; other keys stay in the sheet.
+        function test_sheetTab() {
+            host.width = 600
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            s.select("+919812345678", "Ravi Kumar", "RK")
+            tryCompare(s.detailSheet, "opened", true)
+            const close = findChild(s.detailSheet.contentItem, "closeButton")
+            const callButton = findChild(s.detailSheet.contentItem, "detailCallButton")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => close.activeFocus || callButton.activeFocus)
+            const first = close.activeFocus ? close : callButton
+            const second = first === close ? callButton : close
+            keyClick(Qt.Key_Tab)
+            verify(second.activeFocus, "Tab moved on")
+            keyClick(Qt.Key_Backtab)
+            verify(first.activeFocus, "Backtab moved back")
+            keyClick(Qt.Key_X)
+            compare(s.searchField.text, "")
+            keyClick(Qt.Key_Escape)
+            tryCompare(s.detailSheet, "visible", false)
+            compare(s.selectedPhone, "")
+        }
+
+        // From the keyboard: Tab reaches the list, the arrows move, Return and Space open and
+        // close a contact, and the next Tab is the current contact's call button.
+        function test_listKeys_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return },
+                { tag: "Space", key: Qt.Key_Space }
+            ]
+        }
+        function test_listKeys(data) {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const list = findChild(s, "contactList")
+            findChild(s, "reloadButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(list.activeFocus, "the list follows reload")
+            compare(list.currentIndex, 0)
+            verify(rows(s)[0].keyboardOn)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            verify(!rows(s)[0].keyboardOn && rows(s)[1].keyboardOn)
+            keyClick(data.key)
+            compare(s.selectedPhone, "9800011122")
+            keyClick(data.key)
+            compare(s.selectedPhone, "")
+            keyClick(Qt.Key_Tab)
+            const callButton = findChild(rows(s)[1], "callButton")
+            verify(callButton.activeFocus)
+            verify(callButton.visualFocus)
+            keyClick(data.key)
+            compare(dialSpy.count, 1)
+            compare(dialSpy.signalArguments[0][0], "9800011122")
+        }
+
+        // A masked agent sees no digits in a contact's disc; names stay by their disc.
+        function test_rowDisc_data() {
+            return [
+                { tag: "digits unmasked", masked: false, name: "", phone: "9800011122", digits: true },
+                { tag: "digits masked", masked: true, name: "", phone: "9800011122", digits: false },
+                { tag: "right-to-left name", masked: false, name: "محمد العلي", phone: "+917097318539", digits: false }
+            ]
+        }
+        function test_rowDisc(data) {
+            dialerPerms.masked = data.masked
+            contactsModel._setRows([{ "name": data.name, "phone": data.phone }])
+            const s = makeScreen()
+            const row = rows(s)[0]
+            const letters = findChild(row, "initialsText")
+            const shown = letters.visible ? letters.text : ""
+            compare(/[0-9]/.test(shown), data.digits)
+            compare(findChild(row, "initialsGlyph").visible, shown === "")
+            compare(findChild(row, "nameText").effectiveHorizontalAlignment, Text.AlignLeft)
+            compare(findChild(row, "numberText").effectiveHorizontalAlignment, Text.AlignLeft)
         }
     }
 }

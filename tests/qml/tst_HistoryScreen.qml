@@ -287,5 +287,80 @@ Item {
             wait(400)
             compare(rows(s).map(r => r.callId), ["x", "y"])
         }
+
+        // A failed load says so and offers to load again.
+        function test_errorRetry() {
+            history.callsError = "Request failed. Please try again."
+            const s = make(1100)
+            const retry = findChild(s, "retryCalls")
+            verify(retry.visible)
+            verify(findChild(s, "errorTitle").visible)
+            compare(findChild(s, "emptyText").text, "Request failed. Please try again.")
+            history._callLog = []
+            mouseClick(retry)
+            compare(history._callLog.filter(c => c.name === "refresh").length, 1)
+            history.callsError = ""
+            verify(!retry.visible)
+            verify(!findChild(s, "errorTitle").visible)
+        }
+
+        // From the keyboard: Tab reaches the list, the arrows move, Return and Space open a call,
+        // and the next Tab is the current row's Call back.
+        function test_listKeys_data() {
+            return [
+                { tag: "wide, Return", width: 1100, key: Qt.Key_Return },
+                { tag: "wide, Space", width: 1100, key: Qt.Key_Space },
+                { tag: "narrow, Return", width: 759, key: Qt.Key_Return }
+            ]
+        }
+        function test_listKeys(data) {
+            history.calls = host.sample
+            const s = make(data.width)
+            tryVerify(() => rows(s).length === 3)
+            const list = findChild(s, "callList")
+            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(list.activeFocus, "the list follows the filter")
+            compare(list.currentIndex, 0)
+            verify(rows(s)[0].keyboardOn)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            verify(rows(s)[1].keyboardOn && !rows(s)[0].keyboardOn)
+            keyClick(data.key)
+            compare(history._callLog.filter(c => c.name === "openCall").map(c => c.args), [["c2"]])
+            verify(s.detailOpen)
+            if (data.width < 760) {
+                // The detail replaces the list: the keyboard is in it, and back returns to the row.
+                const back = findChild(s, "backButton")
+                verify(back.activeFocus)
+                keyClick(Qt.Key_Return)
+                verify(!s.detailOpen)
+                verify(list.activeFocus)
+                return
+            }
+            keyClick(Qt.Key_Tab)
+            const btn = findChild(rows(s)[1], "callBackButton")
+            verify(btn.activeFocus)
+            verify(btn.visualFocus)
+            keyClick(data.key)
+            compare(app.calls.filter(c => c.name === "requestDial").map(c => c.args), [["9800011122"]])
+        }
+
+        // Names in any script sit by the row's disc, numbers too.
+        function test_rowAlignment_data() {
+            return [
+                { tag: "latin", name: "Ravi Kumar" },
+                { tag: "arabic", name: "محمد العلي" },
+                { tag: "hindi", name: "रवि कुमार" }
+            ]
+        }
+        function test_rowAlignment(data) {
+            history.calls = [{ "id": "r1", "number": "+917097318539", "prospectName": data.name, "status": "completed" }]
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 1)
+            for (const name of ["numberText", "nameText", "timeText"])
+                compare(findChild(rows(s)[0], name).effectiveHorizontalAlignment, Text.AlignLeft, name)
+            verify(findChild(rows(s)[0], "numberText").text.startsWith("+"))
+        }
     }
 }

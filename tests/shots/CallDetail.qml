@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The call detail column: filled (a long transcript with Hindi), loading, failed, without a
-// summary, masked, with the contact expanded, and with no call open. At 360 it is a narrow page's
+// summary, masked, with the contact expanded, with stored values that need reading (an address
+// as JSON, a disposition key) and a right-to-left name, and with no call open. At 360 it is a narrow page's
 // detail (back button, short key column); at 560 the facts stack; at 900 they pair.
 Item {
     id: root
@@ -93,6 +94,20 @@ Item {
             name: "contact-expanded"
             PropertyChanges { target: history; messages: [root.turns[0]]; collectedData: [] }
             PropertyChanges { target: pane.contactCard; expanded: true }
+        },
+        State {
+            name: "readable-values"
+            PropertyChanges {
+                target: history; messages: [root.turns[0]]
+                collectedData: [
+                    { "key": "address", "value": "{\"line1\":\"12 MG Road\",\"city\":\"Pune\",\"pin\":411001}" },
+                    { "key": "consent", "value": "true" },
+                    { "key": "disposition", "value": "no_answer" }
+                ]
+                prospect: ({ "name": "محمد العلي", "phone": "+917097318539", "group": "January arrears",
+                             "data": [{ "key": "address", "value": "{\"city\":\"Dubai\",\"area\":\"Deira\"}" }] })
+            }
+            PropertyChanges { target: dialer; dispositions: [{ "key": "no_answer", "label": "No answer" }] }
         },
         State { name: "nothing-open"; PropertyChanges { target: history; openCallId: ""; currentCall: ({}) } }
     ]

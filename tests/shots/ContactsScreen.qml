@@ -2,8 +2,9 @@
 import QtQuick
 import OrvixDialer
 
-// The contacts page: filled, empty, loading, searching, one contact open and masked. At 1100 and
-// 900 the detail stands beside the list; at 899 and 360 it opens as a sheet.
+// The contacts page: filled, empty, loading, searching, one contact open and masked, a contact's
+// calls being asked for or failing, and a right-to-left name. At 1100 and 900 the detail stands
+// beside the list; at 899 and 360 it opens as a sheet.
 Item {
     id: root
 
@@ -19,7 +20,8 @@ Item {
         { "name": "Alexandra Montgomery-Fitzgerald of Northwind Traders", "phone": "+442079460003" },
         { "name": "Lead 9812300456", "phone": "9812300456" },
         { "name": "Arjun Mehta", "phone": "+919900112233" },
-        { "name": "Meera Iyer", "phone": "9123456780" }
+        { "name": "Meera Iyer", "phone": "9123456780" },
+        { "name": "محمد العلي", "phone": "+917097318539" }
     ]
     readonly property var calls: [
         { "id": "c1", "number": "919812345678", "outbound": true, "status": "completed",
@@ -94,6 +96,25 @@ Item {
             name: "masked"
             PropertyChanges { target: dialerPerms; masked: true }
             PropertyChanges { target: screen; selectedPhone: "+919812345678"; selectedName: "Ravi Kumar"; selectedInitials: "RK" }
+        },
+        State {
+            name: "masked-unnamed"
+            PropertyChanges { target: dialerPerms; masked: true }
+            PropertyChanges { target: screen; selectedPhone: "9800011122"; selectedName: ""; selectedInitials: "22" }
+        },
+        State {
+            name: "detail-asking"
+            PropertyChanges { target: history; _numberLoading: true }
+            PropertyChanges { target: screen; selectedPhone: "9123456780"; selectedName: "Meera Iyer"; selectedInitials: "MI" }
+        },
+        State {
+            name: "detail-failed"
+            PropertyChanges { target: screen; selectedPhone: "9123456780"; selectedName: "Meera Iyer"; selectedInitials: "MI" }
+            PropertyChanges { target: history; numberCallsError: "Could not connect to the server. Check your connection." }
+        },
+        State {
+            name: "detail-rtl"
+            PropertyChanges { target: screen; selectedPhone: "+917097318539"; selectedName: "محمد العلي"; selectedInitials: "مع" }
         }
     ]
 }

@@ -4,7 +4,7 @@ import OrvixDialer
 
 // The call history page: filled (masked numbers), empty, loading, the incomplete filter, a call
 // open (beside the list when wide, instead of it below 760), a failed first page, and calls whose
-// data is not saved yet or was refused.
+// data is not saved yet or was refused, and a name written right to left.
 Item {
     id: root
 
@@ -22,7 +22,9 @@ Item {
         { "id": "c4", "number": "", "outbound": false, "status": "customer-disconnected",
           "createdAt": "2024-04-30T11:00:00", "duration": 3725 },
         { "id": "c5", "number": "9812300456", "prospectName": "Lead 9812300456", "outbound": false,
-          "status": "busy", "createdAt": "2024-04-20T11:00:00", "duration": 12 }
+          "status": "busy", "createdAt": "2024-04-20T11:00:00", "duration": 12 },
+        { "id": "c6", "number": "+917097318539", "prospectName": "محمد العلي", "outbound": true,
+          "status": "completed", "createdAt": "2024-04-19T10:00:00", "agentName": "Asha", "duration": 95 }
     ]
 
     implicitWidth: 1100
@@ -44,6 +46,7 @@ Item {
     }
 
     states: [
+        State { name: "unmasked"; PropertyChanges { target: dialerPerms; masked: false } },
         State { name: "empty"; PropertyChanges { target: history; calls: [] } },
         State { name: "loading"; PropertyChanges { target: history; calls: []; loadingCalls: true } },
         State { name: "filtered"; PropertyChanges { target: page; filter: "incomplete" } },
