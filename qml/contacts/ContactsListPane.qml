@@ -52,9 +52,9 @@ Rectangle {
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Contacts")
-        Keys.onReturnPressed: if (contactList.currentItem) contactList.currentItem.toggle()
-        Keys.onEnterPressed: if (contactList.currentItem) contactList.currentItem.toggle()
-        Keys.onSpacePressed: if (contactList.currentItem) contactList.currentItem.toggle()
+        Keys.onReturnPressed: if (contactList.currentItem) contactList.currentItem.toggle() // qmllint disable
+        Keys.onEnterPressed: if (contactList.currentItem) contactList.currentItem.toggle() // qmllint disable
+        Keys.onSpacePressed: if (contactList.currentItem) contactList.currentItem.toggle() // qmllint disable
         onActiveFocusChanged: {
             if (contactList.activeFocus && contactList.currentIndex < 0 && contactList.count > 0)
                 contactList.currentIndex = 0

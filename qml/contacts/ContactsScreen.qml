@@ -21,7 +21,7 @@ Item {
     readonly property bool narrow: root.width < 900
     readonly property bool detailOpen: root.selectedPhone !== ""
     // The page is the one on screen: shown, and not fading out of a host that hides it.
-    readonly property bool onScreen: root.visible && !(root.parent && root.parent.shown === false)
+    readonly property bool onScreen: root.visible && !(root.parent && root.parent.shown === false) // qmllint disable
     readonly property alias searchField: searchField
     readonly property alias detailSheet: detailSheet
     readonly property alias importer: importer

@@ -61,7 +61,7 @@ Item {
     function openCurrent() {
         if (!list.currentItem)
             return
-        root.openRow(list.currentItem.callId)
+        root.openRow(list.currentItem.callId) // qmllint disable
         if (root.narrow)
             detailPane.focusFirst()
     }

@@ -104,13 +104,16 @@ Item {
         },
         State {
             name: "detail-asking"
-            PropertyChanges { target: history; _numberLoading: true }
             PropertyChanges { target: screen; selectedPhone: "9123456780"; selectedName: "Meera Iyer"; selectedInitials: "MI" }
+            PropertyChanges { target: history; loadingNumberCalls: true }
         },
         State {
             name: "detail-failed"
             PropertyChanges { target: screen; selectedPhone: "9123456780"; selectedName: "Meera Iyer"; selectedInitials: "MI" }
-            PropertyChanges { target: history; numberCallsError: "Could not connect to the server. Check your connection." }
+            PropertyChanges {
+                target: history; loadingNumberCalls: false
+                numberCallsError: "Could not connect to the server. Check your connection."
+            }
         },
         State {
             name: "detail-rtl"
