@@ -139,8 +139,9 @@ Item {
 
             Rectangle {
                 objectName: "searchBox"
-                // Never wider than what is left beside the title on the smallest page.
-                Layout.preferredWidth: Math.min(root.narrow ? 210 : 320, Math.max(120, root.width - 2 * Theme.pagePadH - 150))
+                // Never wider than what is left beside the title and the buttons on the smallest page.
+                Layout.preferredWidth: Math.min(root.narrow ? 210 : 320, Math.max(120, root.width - 2 * Theme.pagePadH - 150
+                    - (importButton.visible ? importButton.implicitWidth + 12 : 0)))
                 Layout.preferredHeight: 38
                 radius: Theme.radius
                 color: Theme.cardInput
@@ -217,6 +218,7 @@ Item {
             }
 
             ContactImportButton {
+                id: importButton
                 objectName: "importButton"
                 visible: dialerPerms.canImportContacts === true
                 importer: importer

@@ -539,5 +539,29 @@ Item {
             compare(findChild(row, "nameText").effectiveHorizontalAlignment, Text.AlignLeft)
             compare(findChild(row, "numberText").effectiveHorizontalAlignment, Text.AlignLeft)
         }
+
+        // The header row fits the page at every window size (with the sidebar open or as a
+        // rail): title, search box, Import and reload side by side, none over another.
+        function test_headerFits_data() {
+            return [
+                { tag: "the sheet's narrowest page", width: 400 },
+                { tag: "800x600, sidebar open", width: 560 }, { tag: "800x600, rail", width: 744 },
+                { tag: "1024x700", width: 800 }, { tag: "1100x720", width: 876 },
+                { tag: "1280x800", width: 1056 }, { tag: "1920x1080", width: 1696 }
+            ]
+        }
+        function test_headerFits(data) {
+            host.width = data.width
+            const s = makeScreen()
+            const title = findChild(s, "statusLine").parent
+            const box = findChild(s, "searchBox")
+            const imp = findChild(s, "importButton")
+            const reload = findChild(s, "reloadButton")
+            verify(title.width >= 60, "title column " + title.width)
+            verify(title.x + title.width <= box.x)
+            verify(box.x + box.width <= imp.x)
+            verify(imp.x + imp.width <= reload.x)
+            verify(reload.mapToItem(s, 0, 0).x + reload.width <= s.width - Theme.pagePadH + 0.5)
+        }
     }
 }
