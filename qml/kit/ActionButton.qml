@@ -52,6 +52,10 @@ Button {
         NumberAnimation { duration: Theme.durFast }
     }
 
+    // A focused button takes Return and Enter as well as Space.
+    Keys.onReturnPressed: if (root.enabled) root.clicked()
+    Keys.onEnterPressed: if (root.enabled) root.clicked()
+
     Accessible.role: Accessible.Button
     Accessible.name: root.label
     Accessible.description: root.tooltipText

@@ -132,6 +132,26 @@ Item {
             compare(spy.count, 0)
         }
 
+        // From the keyboard: Tab shows the ring, and Return, Enter and Space press the button
+        // unless it is disabled.
+        function test_keys_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return, busy: false, clicks: 1 },
+                { tag: "Enter", key: Qt.Key_Enter, busy: false, clicks: 1 },
+                { tag: "Space", key: Qt.Key_Space, busy: false, clicks: 1 },
+                { tag: "Return while busy", key: Qt.Key_Return, busy: true, clicks: 0 }
+            ]
+        }
+        function test_keys(data) {
+            const b = make({ label: "Import", iconName: "folder" })
+            const spy = createTemporaryObject(signalSpyComponent, host, { target: b, signalName: "clicked" })
+            b.forceActiveFocus(Qt.TabFocusReason)
+            verify(b.visualFocus)
+            b.busy = data.busy
+            keyClick(data.key)
+            compare(spy.count, data.clicks)
+        }
+
         // A label longer than the room it is given elides instead of widening the button.
         function test_longLabelElides() {
             const b = make({ label: "An extremely long label that will never fit in the room it gets", width: 120 })
