@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <algorithm>
 
 namespace {
 // The log names the agent's calls and accounts: nobody else on the machine may read it.
@@ -24,6 +25,12 @@ const char* levelWord(QtMsgType type)
         break;
     }
     return "INFO";
+}
+
+// C0, DEL, C1 and the Unicode line and paragraph separators: each ends a line for some reader.
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
 }
 } // namespace
 
@@ -58,6 +65,30 @@ LogWriter::LogWriter(QString filePath)
 {
 }
 
+QString LogWriter::oneLine(const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!isControl(c))
+            out += ch;
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c <= 0xff)
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 QByteArray LogWriter::formatLine(
     QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& now)
 {
@@ -65,7 +96,7 @@ QByteArray LogWriter::formatLine(
     line += " [";
     line += levelWord(type);
     line += "] ";
-    line += message.toUtf8();
+    line += oneLine(message).toUtf8();
     if (context.file) {
         line += "  (";
         line += context.file;

@@ -31,9 +31,13 @@ public:
 
     void write(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    /// One log line, line feed included.
+    /// One log line, line feed included; the message as oneLine() writes it.
     static QByteArray formatLine(
         QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& now);
+
+    /// The text with every control character written as an escape (\n, \r, \t, \xHH, \u2028), so
+    /// that text a server or a peer sent can never start a line of its own.
+    static QString oneLine(const QString& text);
 
 private:
     void rotate();

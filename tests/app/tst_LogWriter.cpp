@@ -59,8 +59,20 @@ private slots:
                                << " [FATAL] a\n";
         QTest::newRow("with location") << int(QtWarningMsg) << QByteArray("Store.cpp") << 42 << "[Store] x"
                                        << " [WARN] [Store] x  (Store.cpp:42)\n";
-        QTest::newRow("line feeds kept") << int(QtInfoMsg) << QByteArray() << 0 << "one\ntwo"
-                                         << " [INFO] one\ntwo\n";
+        // Whatever a server sent stays on its one line: no text can start a line of its own.
+        QTest::newRow("line feed") << int(QtInfoMsg) << QByteArray() << 0
+                                   << "[grpc] trailer frame: grpc-status: 0\r\n2026-01-01T00:00:00 [INFO] forged"
+                                   << " [INFO] [grpc] trailer frame: grpc-status: 0\\r\\n2026-01-01T00:00:00 [INFO] forged\n";
+        QTest::newRow("tab, NUL, ESC, DEL") << int(QtInfoMsg) << QByteArray() << 0 << QStringLiteral("a\tb") + QChar(0) + QStringLiteral("c\x1b[2Jd\x7f")
+                                            << " [INFO] a\\tb\\x00c\\x1b[2Jd\\x7f\n";
+        QTest::newRow("C1 next line") << int(QtInfoMsg) << QByteArray() << 0 << QString::fromUtf16(u"a\u0085b\u009bc")
+                                      << " [INFO] a\\x85b\\x9bc\n";
+        QTest::newRow("line and paragraph separators")
+            << int(QtWarningMsg) << QByteArray("x.cpp") << 3 << QString::fromUtf16(u"a\u2028b\u2029c")
+            << " [WARN] a\\u2028b\\u2029c  (x.cpp:3)\n";
+        QTest::newRow("backslashes and printable text unchanged")
+            << int(QtInfoMsg) << QByteArray() << 0 << "C:\\x \"q\" — ünï"
+            << " [INFO] C:\\x \"q\" — ünï\n";
         QTest::newRow("utf-8") << int(QtInfoMsg) << QByteArray() << 0 << "loading QML module…"
                                << " [INFO] loading QML module…\n";
     }
