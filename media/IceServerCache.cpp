@@ -16,11 +16,12 @@
 #include "LogRedaction.h"
 
 namespace {
-// ICE URLs may carry credentials ("turn:user:pass@host"); logs keep only what follows them.
+// ICE URLs may carry credentials ("turn:user:pass@host"); logs keep only what follows the last
+// "@" before the host.
 QString withoutCredentials(QString text)
 {
     static const QRegularExpression userInfo(
-        QStringLiteral("(turns?|stuns?):[^\\s,@]*@"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("(turns?|stuns?):[^\\s,/?#]*@"), QRegularExpression::CaseInsensitiveOption);
     return text.replace(userInfo, QStringLiteral("\\1:"));
 }
 } // namespace

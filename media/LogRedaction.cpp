@@ -9,8 +9,9 @@ const QString kRedacted = QStringLiteral("<redacted>");
 
 QString LogRedaction::withoutUrlQueries(const QString& text)
 {
+    // User info runs to the authority's last "@": a raw "@" inside it must not end it early.
     static const QRegularExpression userInfo(
-        QStringLiteral("\\b([a-z][a-z0-9+.-]*://)[^\\s/?#@]*@"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("\\b([a-z][a-z0-9+.-]*://)[^\\s/?#]*@"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression query(
         QStringLiteral("\\b([a-z][a-z0-9+.-]*://[^\\s?#\"'<>]*)[?#][^\\s\"'<>]*"),
         QRegularExpression::CaseInsensitiveOption);
@@ -29,7 +30,7 @@ QString LogRedaction::withoutIcePasswords(const QString& text)
                        "(?:\\(string\\)\\s*)?['\"]?)[^\\s'\",;)\\]}\\\\]+"),
         QRegularExpression::CaseInsensitiveOption);
     // "turn:user:pass@host" and "turn://user:pass@host".
-    static const QRegularExpression iceUrl(QStringLiteral("\\b((?:turns?|stuns?):(?://)?)[^\\s@/]+@"),
+    static const QRegularExpression iceUrl(QStringLiteral("\\b((?:turns?|stuns?):(?://)?)[^\\s/?#]+@"),
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(field, QStringLiteral("\\1") + kRedacted);

@@ -153,8 +153,10 @@ private slots:
             "turn:t.example?transport=tcp");
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression("^\\[webrtc\\] ignoring bad ICE server stun: : .+"));
-        IceServerCache::parseIceServers(
-            iceBody(600, { "turns:t.example", "turn:t.example?transport=tcp", "stun:", "stun:a.example" }));
+        // Credentials go up to the last "@" before the host, a raw "@" in the user name too.
+        IceServerCache::parseIceServers(iceBody(600,
+            { "turns:agent@corp.example:S3cretPass@t.example", "turn:t.example?transport=tcp",
+                "stun:", "stun:a.example" }));
     }
 
     void credentials()

@@ -26,6 +26,8 @@ private slots:
                                   << "adding turn server turn://<redacted>@relay:3478";
         QTest::newRow("turn uri without slashes") << "turns:user:pw@relay"
                                                   << "turns:<redacted>@relay";
+        QTest::newRow("turn url, raw @ in the user name") << "turn:agent@corp.example:S3cretPass@relay:3478"
+                                                          << "turn:<redacted>@relay:3478";
         QTest::newRow("nothing to hide") << "ice-ufrag:abc stun://127.0.0.1:3478 credentials set"
                                          << "ice-ufrag:abc stun://127.0.0.1:3478 credentials set";
     }
@@ -47,6 +49,12 @@ private slots:
             << "Error transferring http://127.0.0.1:8/webrtc/ice - server replied: Not Found";
         QTest::newRow("fragment and user info") << "at https://u:p@bridge.example/x#k=v."
                                                 << "at https://bridge.example/x";
+        QTest::newRow("raw @ in the user info")
+            << "connecting to wss://agent@corp.example:S3cretPass@bridge.example/ws failed"
+            << "connecting to wss://bridge.example/ws failed";
+        QTest::newRow("@ after the authority stays")
+            << "https://bridge.example/u/a@b?x=c@d and mail a@b.example"
+            << "https://bridge.example/u/a@b and mail a@b.example";
         QTest::newRow("two urls, quoted") << "'wss://a/b?t=1' and http://c/d?e"
                                           << "'wss://a/b' and http://c/d";
         QTest::newRow("no url") << "what? a=b"
