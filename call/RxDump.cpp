@@ -4,10 +4,45 @@
 #include <QDebug>
 #include <QFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kHeaderBytes = 44;
+
+// The dump is the customer's voice: it is created for the owner alone, and a link or a file of
+// someone else's planted at its path is refused rather than written through.
+std::unique_ptr<QFile> openOwnerOnly(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return nullptr;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        *error = QStringLiteral("not a regular file of this user's own");
+        ::close(fd);
+        return nullptr;
+    }
+    // An existing file keeps its mode on open; the previous call's audio goes only now.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::ftruncate(fd, 0) != 0) {
+        *error = qt_error_string(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        *error = file->errorString();
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
 
 QByteArray header(int rate)
 {
@@ -45,9 +80,10 @@ void RxDump::write(const QByteArray& pcm, int rate)
     if (path.isEmpty())
         return;
     if (!m_file) {
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qWarning().noquote() << "[Audio] cannot open RX dump" << path << ":" << file->errorString();
+        QString error;
+        std::unique_ptr<QFile> file = openOwnerOnly(path, &error);
+        if (!file) {
+            qWarning().noquote() << "[Audio] cannot open RX dump" << path << ":" << error;
             return;
         }
         file->write(header(rate));

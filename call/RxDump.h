@@ -9,8 +9,10 @@ class QFile;
 
 /// A developer aid: the call's received audio, as received, in a WAV file named by
 /// "ORVIX_DUMP_RX" (read once per process; unset or empty means no dump). The file is created at
-/// a call's first received frame (overwriting the previous call's) and its sizes are patched in
-/// when the call closes it. A dump that cannot be opened costs a warning per frame, nothing else.
+/// a call's first received frame (overwriting the previous call's), readable and writable by its
+/// owner only, and its sizes are patched in when the call closes it. A path that is a symbolic
+/// link, not a regular file or not the user's own is refused. A dump that cannot be opened costs
+/// a warning per frame, nothing else.
 class RxDump
 {
 public:

@@ -309,8 +309,11 @@ private slots:
         call().hangup();
         QTRY_VERIFY(received(path, QStringLiteral("hangup")));
 
-        // What was received, as received: the dump holds the tone, and the call's first 50 frames
-        // were logged in order.
+        // What was received, as received: the dump holds the tone, for its owner's eyes only, and
+        // the call's first 50 frames were logged in order.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(dump) & others, QFileDevice::Permissions());
         int dumpRate = 0;
         const std::vector<float> dumped = readDump(dump, &dumpRate);
         QCOMPARE(dumpRate, 8000);
