@@ -1,9 +1,32 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
+
+// What a log line may show of the customer. The log goes to support: field values, quotes,
+// queries, transcript and suggestion text appear only as their length, phone numbers only as
+// their last four digits, names not at all; keys and ids stay, so a line still says what
+// happened to what. Callable from any thread.
 
 /// A phone number as a log line may show it: "…" and its last four digits ("…0199"). Nothing
 /// else of the text is kept, so a number never reaches the log file in full; an empty text stays
-/// empty. Customer names are not logged at all.
+/// empty.
 QString logPhone(const QString& number);
+
+/// A text the log may not show, as its length: "<12 chars>".
+QString logLength(const QString& text);
+
+/// An id or a protocol word as it came ("CA3f9e", "in-progress"; empty stays empty); a value
+/// that has the digits of a phone number shows as one, and anything that is not one word as its
+/// length.
+QString logToken(const QString& text);
+
+/// A failed request's text: a reply body quoted at its end (" [HTTP 500: …]") shows as its
+/// length, e-mail addresses as "<e-mail>" and runs of seven or more digits as a phone number.
+QString logError(const QString& error);
+
+/// A JSON message, compact, keeping its structure and keys: the values of ids and of the
+/// protocol's words ("event", "status", "reason", …) as logToken shows them, booleans, null and
+/// numbers below 100000; every other value as its length.
+QString logJson(const QJsonObject& object);

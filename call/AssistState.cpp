@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "AssistState.h"
 #include "AssistViewModel.h"
+#include "LogRedact.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -153,16 +154,18 @@ bool AssistState::handle(const QString& event, const QJsonObject& message)
         const QString text = valueText(message.value(QLatin1String("value")));
         if (key.isEmpty() || text.isEmpty() || !putBounded(m_suggestedFields, key, text))
             return true;
-        qInfo().noquote() << "[assist] field" << key << "suggested" << text;
+        qInfo().noquote() << "[assist] field" << logToken(key) << "suggested" << logLength(text);
         emit changed();
         emit fieldSuggested(key, text);
     } else if (event == QLatin1String("assist.answer")) {
         if (!acceptsDelta(message))
             return true;
         const QVariantMap entry = answerFrom(message);
-        qInfo().noquote() << "[assist] answer" << (entry.value(QStringLiteral("auto")).toBool() ? "auto" : "manual")
+        qInfo().noquote() << "[assist] answer"
+                          << (entry.value(QStringLiteral("auto")).toBool() ? "auto" : "manual")
                           << "found=" << entry.value(QStringLiteral("found")).toBool()
-                          << entry.value(QStringLiteral("query")).toString();
+                          << "id=" << logToken(entry.value(QStringLiteral("id")).toString()) << "query"
+                          << logLength(entry.value(QStringLiteral("query")).toString());
         upsertAnswer(entry);
         emit changed();
     } else if (event == QLatin1String("assist.disposition")) {
@@ -170,8 +173,8 @@ bool AssistState::handle(const QString& event, const QJsonObject& message)
             return true;
         m_dispositionSuggestion = shortText(message.value(QLatin1String("key")));
         m_dispositionSubSuggestion = shortText(message.value(QLatin1String("sub_key")));
-        qInfo().noquote() << "[assist] disposition suggested" << m_dispositionSuggestion
-                          << m_dispositionSubSuggestion;
+        qInfo().noquote() << "[assist] disposition suggested" << logToken(m_dispositionSuggestion)
+                          << logToken(m_dispositionSubSuggestion);
         emit changed();
     } else {
         return false;
@@ -273,15 +276,16 @@ void AssistState::applySnapshot(const QJsonObject& message)
         emit fieldSuggested(it.key(), it.value().toString());
 
     if (m_enabled) {
-        qInfo().noquote() << "[assist] state call=" << m_snapshotCallId << "enabled=" << "true"
+        qInfo().noquote() << "[assist] state call=" << logToken(m_snapshotCallId) << "enabled="
+                          << "true"
                           << QStringLiteral("playbook=\"%1\" stages=%2 items=%3 cards=%4")
                                  .arg(m_playbookName)
                                  .arg(m_stages.size())
                                  .arg(m_totalItems)
                                  .arg(m_cards.size());
     } else {
-        qInfo().noquote() << "[assist] state call=" << m_snapshotCallId << "enabled=" << "false"
-                          << QStringLiteral("reason=") + m_reason;
+        qInfo().noquote() << "[assist] state call=" << logToken(m_snapshotCallId) << "enabled="
+                          << "false" << QStringLiteral("reason=") + m_reason;
     }
     emit changed();
 }
@@ -295,10 +299,10 @@ void AssistState::applyItemDelta(const QJsonObject& message)
         return;
     const QVariantMap state = itemState(message);
     m_itemStates.insert(id, state);
-    qInfo().noquote() << "[assist] item" << id
+    qInfo().noquote() << "[assist] item" << logToken(id)
                       << (state.value(QStringLiteral("covered")).toBool() ? "covered" : "unticked") << "at"
                       << state.value(QStringLiteral("covered_at")).toDouble() << "source"
-                      << state.value(QStringLiteral("source")).toString();
+                      << logToken(state.value(QStringLiteral("source")).toString());
     rebuild();
     emit changed();
 }
@@ -318,8 +322,8 @@ void AssistState::applyCardDelta(const QJsonObject& message)
     m_cardStates.insert(id, state);
     const bool fired = state.value(QStringLiteral("fired")).toBool();
     const bool dismissed = state.value(QStringLiteral("dismissed")).toBool();
-    qInfo().noquote() << "[assist] card" << id << "fired" << fired << "dismissed" << dismissed << "quote"
-                      << ownQuote;
+    qInfo().noquote() << "[assist] card" << logToken(id) << "fired" << fired << "dismissed" << dismissed
+                      << "quote" << logLength(ownQuote);
     rebuild();
     emit changed();
     if (!wasFired && fired && !dismissed)

@@ -346,7 +346,7 @@ void CallController::dropLateCreateReply(
 {
     if (callId.isEmpty()) {
         qInfo().noquote() << "[Call] create-call reply arrived after the call ended — nothing was placed:"
-                          << error;
+                          << logError(error);
         return;
     }
     qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up" << callId;

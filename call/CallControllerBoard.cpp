@@ -9,6 +9,7 @@
 #include "CallDataOutbox.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ void CallController::applyAutoFill(const QString& key, const QString& text)
     m_dataFields[i] = row;
     m_autoFilledValues.insert(key, text);
     markBoardChanged();
-    qInfo().noquote() << "[assist] auto-filled" << key << "=" << text;
+    qInfo().noquote() << "[assist] auto-filled" << logToken(key) << "=" << logLength(text);
     emit dataFieldsChanged();
     emit fieldAutoFilled(key);
 }
@@ -238,6 +239,6 @@ void CallController::clearAutoFill(const QString& key)
     m_dataFields[i] = row;
     m_autoFilledValues.remove(key);
     markBoardChanged();
-    qInfo().noquote() << "[assist] auto-fill cleared" << key << "(was" << old << ")";
+    qInfo().noquote() << "[assist] auto-fill cleared" << logToken(key) << "(was" << logLength(old) << ")";
     emit dataFieldsChanged();
 }

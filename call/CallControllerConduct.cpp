@@ -95,7 +95,7 @@ void CallController::addTranscript(const QJsonObject& event)
     // What was said stays out of the log, as in every bridge message logged.
     qInfo().noquote() << "[transcript]" << (isFinal ? "final" : "interim")
                       << (agent ? QStringLiteral("You") : QStringLiteral("Caller")) << "=>"
-                      << QStringLiteral("<%1 chars>").arg(text.size());
+                      << logLength(text);
     m_nudge->onTranscript(agent, isFinal, text);
     m_transcript->addSegment(agent, isFinal, text, QDateTime::currentMSecsSinceEpoch());
     emit transcriptChanged();
@@ -252,7 +252,9 @@ void CallController::mergeParticipant(const QString& number)
             qInfo().noquote() << "[Call] merge accepted — dialling" << logPhone(n) << "into the call";
             return;
         }
-        qWarning().noquote() << "[Call] merge FAILED for" << logPhone(n) << ":" << error;
+        // The failure may quote the number and carry the service's reply about the party.
+        qWarning().noquote() << "[Call] merge FAILED for" << logPhone(n) << ":"
+                             << logError(QString(error).replace(n, logPhone(n)));
         emit mergeFailed(error.isEmpty() ? tr("Could not add %1 to the call").arg(n) : error);
     }));
 }
@@ -303,7 +305,6 @@ void CallController::onSuggestion(const QJsonObject& event)
     const bool isFinal = finalValue.isBool() && finalValue.toBool();
     m_suggestionPending = !isFinal;
     if (isFinal)
-        qInfo().noquote() << "[copilot] suggestion ready:"
-                          << QStringLiteral("<%1 chars>").arg(m_suggestion.size());
+        qInfo().noquote() << "[copilot] suggestion ready:" << logLength(m_suggestion);
     emit suggestionChanged();
 }

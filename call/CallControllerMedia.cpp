@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -27,26 +26,13 @@ constexpr quint64 kMaxMessageBytes = 512 * 1024;
 // "playAudio" carries at most about a second of audio.
 constexpr int kMaxPlayAudioMs = 1100;
 
-// A bridge message as the log may show it: what the customer says stays out, and numbers keep
-// only their last four digits.
-QString rawForLog(const QString& event, const QString& message, int limit)
+// A bridge message as the log may show it: its keys, ids and protocol words, cut to `limit`.
+// Text that is not a JSON object may be anything at all, so only its length is shown.
+QString rawForLog(const QJsonObject& object, const QString& message, int limit)
 {
-    if (event == QLatin1String("transcript") || event == QLatin1String("suggestion"))
-        return QStringLiteral("<%1 chars>").arg(message.size());
-    static const QRegularExpression digits(QStringLiteral("\\+?\\d[\\d ().-]{3,}\\d"));
-    QString text = message.left(limit);
-    QString out;
-    qsizetype last = 0;
-    for (auto it = digits.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString run = m.captured();
-        static const QRegularExpression nonDigits(QStringLiteral("\\D"));
-        run.remove(nonDigits);
-        out += text.mid(last, m.capturedStart() - last);
-        out += run.size() >= 7 ? logPhone(m.captured()) : m.captured();
-        last = m.capturedEnd();
-    }
-    return out + text.mid(last);
+    if (object.isEmpty())
+        return logLength(message);
+    return logJson(object).left(limit);
 }
 
 } // namespace
@@ -259,6 +245,8 @@ void CallController::onWsTextMessage(const QString& message)
     NetworkMeter::instance()->addRecv(message.size() + kWsFraming);
     const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString event = object.value(QStringLiteral("event")).toString();
+    // The name is the bridge's to choose: an unknown one is shown only if it is a plain word.
+    const QString shownEvent = logToken(event);
 
     if (event == QLatin1String("wireAck")) {
         const QString codec = object.value(QStringLiteral("codec")).toString();
@@ -267,22 +255,22 @@ void CallController::onWsTextMessage(const QString& message)
             m_muLawWire = codec == QLatin1String("ulaw");
             qInfo().noquote() << "[Call] binary wire negotiated, codec=" << codec;
         } else {
-            qWarning().noquote() << "[Call] vantor offered unknown wire codec" << codec
+            qWarning().noquote() << "[Call] vantor offered unknown wire codec" << logToken(codec)
                                  << "— staying on JSON";
         }
         return;
     }
     if (event.startsWith(QLatin1String("assist."))) {
         if (!m_assist->handle(event, object))
-            qInfo().noquote() << "[assist] unhandled event:" << event << rawForLog(event, message, 200);
+            qInfo().noquote() << "[assist] unhandled event:" << shownEvent << rawForLog(object, message, 200);
         return;
     }
     if (event != QLatin1String("playAudio"))
-        qInfo().noquote() << "[Call][ws] event=" << event << "raw=" << rawForLog(event, message, 300);
+        qInfo().noquote() << "[Call][ws] event=" << shownEvent << "raw=" << rawForLog(object, message, 300);
     if (m_answered)
         m_silenceTimer->start();
     if (m_direction == QLatin1String("inbound") && !m_answered)
-        qInfo().noquote() << "[Call] inbound WS event (pre-answer):" << event;
+        qInfo().noquote() << "[Call] inbound WS event (pre-answer):" << shownEvent;
 
     bool fallThrough = false;
     if (event == QLatin1String("error")) {
@@ -308,8 +296,8 @@ void CallController::onWsTextMessage(const QString& message)
             m_ringbackActive = active;
         }
     } else if (event == QLatin1String("peerLeft")) {
-        qInfo().noquote() << "[Call] phone leg left (" << object.value(QStringLiteral("client_id")).toString()
-                          << ")";
+        qInfo().noquote() << "[Call] phone leg left ("
+                          << logToken(object.value(QStringLiteral("client_id")).toString()) << ")";
     } else if (event == QLatin1String("playAudio")) {
         const QString payload
             = object.value(QStringLiteral("media")).toObject().value(QStringLiteral("payload")).toString();
@@ -322,7 +310,8 @@ void CallController::onWsTextMessage(const QString& message)
             onInboundAudio(decoded.decoded);
     } else if (event == QLatin1String("peerJoined")) {
         qInfo().noquote() << "[Call] phone leg joined ("
-                          << object.value(QStringLiteral("client_id")).toString() << ") — poll status so far:"
+                          << logToken(object.value(QStringLiteral("client_id")).toString())
+                          << ") — poll status so far:"
                           << (m_backendStatus.isEmpty() ? QStringLiteral("<none>") : m_backendStatus);
         if (m_direction != QLatin1String("inbound") && !m_answered && !m_finished)
             markAnswered();
@@ -360,21 +349,21 @@ void CallController::onWsTextMessage(const QString& message)
 
     if (CallOutcome::isTerminalEvent(event)) {
         qInfo().noquote() << "[Call] terminal WS event:" << event
-                          << "— ending call. msg:" << rawForLog(event, message, 200);
+                          << "— ending call. msg:" << rawForLog(object, message, 200);
         m_backendEnded = true;
         finishCall(QStringLiteral("remote"));
     } else if (CallOutcome::isStatusEvent(event)) {
         QString status = object.value(QStringLiteral("status")).toString();
         status += object.value(QStringLiteral("call_status")).toString();
         status += object.value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toString();
-        qInfo().noquote() << "[Call] status WS event:" << rawForLog(event, message, 200);
+        qInfo().noquote() << "[Call] status WS event:" << rawForLog(object, message, 200);
         if (CallOutcome::isTerminalStatus(status)) {
             m_finalStatus = status.toLower();
             m_backendEnded = true;
             finishCall(QStringLiteral("remote"));
         }
     } else if (!event.isEmpty()) {
-        qInfo().noquote() << "[Call] unhandled WS event:" << event
-                          << "msg:" << rawForLog(event, message, 220);
+        qInfo().noquote() << "[Call] unhandled WS event:" << shownEvent
+                          << "msg:" << rawForLog(object, message, 220);
     }
 }

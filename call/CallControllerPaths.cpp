@@ -8,6 +8,7 @@
 
 #include "CallController.h"
 #include "CallDebugLog.h"
+#include "LogRedact.h"
 #include "MediaLine.h"
 #include "MediaSessionUrl.h"
 #include "MeteredNetworkAccessManager.h"
@@ -199,7 +200,7 @@ void CallController::onLineControl(const QString& json)
             return;
         m_attachTimer->stop();
         qInfo().noquote() << "[line] attached in" << m_attachClock.elapsed() << "ms as client"
-                          << message.value(QStringLiteral("client_id")).toString();
+                          << logToken(message.value(QStringLiteral("client_id")).toString());
         m_webrtcConnected = true;
         // Before "attached" the line's audio is not this call's.
         tapTransportAudio(m_transport);

@@ -16,6 +16,7 @@
 
 #include "DialerService.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -216,7 +217,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
             save();
         } else if (result.outcome == WriteResult::Refused) {
             qWarning().noquote() << "[Call] write refused, kept as the call's error:" << describe(write)
-                                 << "—" << result.error;
+                                 << "—" << logError(result.error);
             m_entries.removeAt(i);
             m_refusals.prepend({ write.callId, write.kind, write.user, result.error });
             while (m_refusals.size() > kMaxRefusals)

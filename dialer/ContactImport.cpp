@@ -12,6 +12,7 @@
 #include "DialerDocuments.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "LogRedact.h"
 #include "PhoneLookup.h"
 
 namespace {
@@ -117,7 +118,7 @@ void ContactImport::sendBatch(int first, int attempt)
             }
             if (attempt == 0 && answerLost(result)) {
                 qWarning().noquote() << "[Dialer] contact import batch at row" << first
-                                     << "got no answer - sending it once more:" << error;
+                                     << "got no answer - sending it once more:" << logError(error);
                 QTimer::singleShot(kRetryDelayMs, self, [self, first] { self->sendBatch(first, 1); });
                 return;
             }
@@ -131,7 +132,7 @@ void ContactImport::batchDone(int first, int size, int imported, int alreadyTher
         m_imported += imported;
         m_alreadyThere += alreadyThere;
     } else {
-        qWarning().noquote() << "[Dialer] contact import FAILED:" << error;
+        qWarning().noquote() << "[Dialer] contact import FAILED:" << logError(error);
         m_failed += size;
         if (m_firstError.isEmpty())
             m_firstError = error;

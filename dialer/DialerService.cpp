@@ -345,7 +345,7 @@ void DialerService::requestBrief(const QString& phone, const QString& excludeCal
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             QVariantList calls;
             if (!error.isEmpty())
-                qWarning().noquote() << "[brief] load failed:" << error;
+                qWarning().noquote() << "[brief] load failed:" << logError(error);
             else
                 calls = PreCallBriefData::callsFromRows(
                     data.value(QStringLiteral("orvix_calls")).toArray(), excludeCallId);

@@ -159,9 +159,9 @@ void DialerService::mergeIntoCall(
     qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << callId;
     m_gql->postJson(Endpoints::CallControl + QStringLiteral("/orvix/merge-into-call"), body,
         m_store->authToken(), [callId, number, done](const QJsonObject& reply, const QString& error) {
-            // The service's texts may quote the number back.
+            // The service's texts and its reply bodies may quote the number or the party back.
             const auto masked = [&number](QString text) {
-                return number.isEmpty() ? text : text.replace(number, logPhone(number));
+                return logError(number.isEmpty() ? text : text.replace(number, logPhone(number)));
             };
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] mergeIntoCall FAILED:" << masked(error);
@@ -229,7 +229,8 @@ bool DialerService::saveCollectedData(
         { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, tokenOr(token),
         [done](const GraphQLClient::Result& r) {
             if (!r.error.isEmpty())
-                qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):" << r.error;
+                qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):"
+                                     << logError(r.error);
             else
                 qInfo().noquote() << "[Dialer] save_call_data backend OK";
             if (done)
@@ -261,7 +262,7 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
     m_gql->request(Endpoints::Orvix, DialerDocuments::GetProspect, variables, tokenOr(ownerToken),
         [done, first](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] fetchProspect FAILED:" << error;
+                qWarning().noquote() << "[Dialer] fetchProspect FAILED:" << logError(error);
                 done(ProspectInfo::notFound());
                 return;
             }
@@ -288,7 +289,7 @@ void DialerService::resolveCustomerNumber(const QString& callId, const QString& 
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallCustomer, { { QStringLiteral("id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] resolveCustomerNumber FAILED:" << error;
+                qWarning().noquote() << "[Dialer] resolveCustomerNumber FAILED:" << logError(error);
                 done(QString());
                 return;
             }
@@ -324,7 +325,7 @@ void DialerService::updateProspectData(
             if (result.stored())
                 qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(id);
             else
-                qWarning().noquote() << "[Dialer] updateProspectData FAILED:" << r.error;
+                qWarning().noquote() << "[Dialer] updateProspectData FAILED:" << logError(r.error);
             if (done)
                 done(result);
         },

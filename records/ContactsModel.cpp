@@ -10,6 +10,7 @@
 
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -288,7 +289,7 @@ void ContactsModel::onSearch(const QJsonObject& data, const QString& error)
     m_loading = false;
     if (!error.isEmpty()) {
         m_error = error;
-        qWarning().noquote() << "[Contacts] search failed:" << quoted(error);
+        qWarning().noquote() << "[Contacts] search failed:" << quoted(logError(error));
         emit stateChanged();
         return;
     }

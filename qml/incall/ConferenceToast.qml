@@ -18,13 +18,12 @@ Rectangle {
     // How long a message stays up.
     readonly property int showMs: 4000
 
-    // The text on show: the reply body of a failed request stays in the log.
+    // The text on show, without the reply body of a failed request. Neither goes to the log: the
+    // call controller has logged the failure as the log may show it.
     readonly property string shownText: Logic.shownText(root.message)
     readonly property alias timer: mergeErrTimer
 
     function show(text) {
-        if (Logic.hasReplyBody(text))
-            console.warn("[Call] conference action failed:", text)
         root.message = text
         mergeErrTimer.restart()
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
 
-// The backend's reply body rides on a failed request's text as " [HTTP 500: …]"; it is for the
-// log, not for the agent.
+// The backend's reply body rides on a failed request's text as " [HTTP 500: …]"; it is not for
+// the agent.
 const httpTail = / \[HTTP (\d+): [\s\S]*\]$/
 
 // The text the toast shows for a failure message: the reply body cut off, on one line. A
@@ -15,9 +15,4 @@ function shownText(message) {
     if (shown === "" && m)
         return "HTTP " + m[1]
     return shown
-}
-
-// True when the message carries a reply body worth keeping in the log.
-function hasReplyBody(message) {
-    return httpTail.test(message === undefined || message === null ? "" : String(message))
 }

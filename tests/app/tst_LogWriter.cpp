@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,13 +61,16 @@ private slots:
         QTest::newRow("with location") << int(QtWarningMsg) << QByteArray("Store.cpp") << 42 << "[Store] x"
                                        << " [WARN] [Store] x  (Store.cpp:42)\n";
         // Whatever a server sent stays on its one line: no text can start a line of its own.
-        QTest::newRow("line feed") << int(QtInfoMsg) << QByteArray() << 0
-                                   << "[grpc] trailer frame: grpc-status: 0\r\n2026-01-01T00:00:00 [INFO] forged"
-                                   << " [INFO] [grpc] trailer frame: grpc-status: 0\\r\\n2026-01-01T00:00:00 [INFO] forged\n";
-        QTest::newRow("tab, NUL, ESC, DEL") << int(QtInfoMsg) << QByteArray() << 0 << QStringLiteral("a\tb") + QChar(0) + QStringLiteral("c\x1b[2Jd\x7f")
-                                            << " [INFO] a\\tb\\x00c\\x1b[2Jd\\x7f\n";
-        QTest::newRow("C1 next line") << int(QtInfoMsg) << QByteArray() << 0 << QString::fromUtf16(u"a\u0085b\u009bc")
-                                      << " [INFO] a\\x85b\\x9bc\n";
+        QTest::newRow("line feed")
+            << int(QtInfoMsg) << QByteArray() << 0
+            << "[grpc] trailer frame: grpc-status: 0\r\n2026-01-01T00:00:00 [INFO] forged"
+            << " [INFO] [grpc] trailer frame: grpc-status: 0\\r\\n2026-01-01T00:00:00 [INFO] forged\n";
+        QTest::newRow("tab, NUL, ESC, DEL")
+            << int(QtInfoMsg) << QByteArray() << 0
+            << QStringLiteral("a\tb") + QChar(0) + QStringLiteral("c\x1b[2Jd\x7f")
+            << " [INFO] a\\tb\\x00c\\x1b[2Jd\\x7f\n";
+        QTest::newRow("C1 next line") << int(QtInfoMsg) << QByteArray() << 0
+                                      << QString::fromUtf16(u"a\u0085b\u009bc") << " [INFO] a\\x85b\\x9bc\n";
         QTest::newRow("line and paragraph separators")
             << int(QtWarningMsg) << QByteArray("x.cpp") << 3 << QString::fromUtf16(u"a\u2028b\u2029c")
             << " [WARN] a\\u2028b\\u2029c  (x.cpp:3)\n";
@@ -201,6 +205,97 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, shown);
         QCOMPARE(::logPhone(number), shown);
+    }
+
+    void logToken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("uuid") << "123e4567-e89b-12d3-a456-426614174000"
+                              << "123e4567-e89b-12d3-a456-426614174000";
+        QTest::newRow("id with a long digit run") << "CA20240611000123"
+                                                  << "CA20240611000123";
+        QTest::newRow("protocol word") << "in-progress"
+                                       << "in-progress";
+        QTest::newRow("digits alone") << "919812345670"
+                                      << "…5670";
+        QTest::newRow("digits behind a scheme") << "tel:15550100199"
+                                                << "…0199";
+        QTest::newRow("short number stays") << "123456"
+                                            << "123456";
+        QTest::newRow("a name") << "Sunita Iyer"
+                                << "<11 chars>";
+        QTest::newRow("an address") << "a@x.io"
+                                    << "<6 chars>";
+        QTest::newRow("international number") << "+919812345670"
+                                              << "<13 chars>";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void logToken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(::logToken(text), shown);
+    }
+
+    void logError_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("reply body as its length")
+            << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
+               "Internal Server Error [HTTP 500: {\"detail\":\"Sunita Iyer is busy\"}]"
+            << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
+               "Internal Server Error [HTTP 500: <32 chars>]";
+        QTest::newRow("body with brackets and lines") << "Server error [HTTP 502: <html>\n[up] down</html>]"
+                                                      << "Server error [HTTP 502: <23 chars>]";
+        QTest::newRow("numbers and addresses in the text")
+            << "no prospect for +91 98123 45670, 555-010-0199 or sunita@x.example.com"
+            << "no prospect for …5670, …0199 or <e-mail>";
+        QTest::newRow("ids, times and short numbers stay")
+            << "call 123e4567-e89b-12d3-a456-426614174000 (CA20240611000123) at 09:15:02 after 120000 ms"
+            << "call 123e4567-e89b-12d3-a456-426614174000 (CA20240611000123) at 09:15:02 after 120000 ms";
+        QTest::newRow("no body") << "The server did not answer in time."
+                                 << "The server did not answer in time.";
+    }
+
+    void logError()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        QCOMPARE(::logError(error), shown);
+    }
+
+    // Keys, ids and protocol words stay, so the line still says what came; data does not.
+    void logJson_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("status event") << QByteArray(R"({"event":"callStatus","data":{"status":"Busy"}})")
+                                      << R"({"data":{"status":"Busy"},"event":"callStatus"})";
+        QTest::newRow("ids survive") << QByteArray(R"({"event":"peerJoined","client_id":"CA20240611000123"})")
+                                     << R"({"client_id":"CA20240611000123","event":"peerJoined"})";
+        QTest::newRow("customer data as lengths")
+            << QByteArray(R"({"event":"x","customer":"Sunita Iyer","phone":"+919812345670","note":"a\nb"})")
+            << R"({"customer":"<11 chars>","event":"x","note":"<3 chars>","phone":"<13 chars>"})";
+        QTest::newRow("a number in an id or a word")
+            << QByteArray(R"({"event":"919812345670","caller_id":919812345670})")
+            << R"({"caller_id":"…5670","event":"…5670"})";
+        QTest::newRow("numbers, flags and nesting")
+            << QByteArray(
+                   R"({"speaker":1,"at":12.5,"is_final":true,"x":null,"card":4111111111111111,"items":[{"id":"a","quote":"hi"}]})")
+            << R"({"at":12.5,"card":"<number>","is_final":true,"items":[{"id":"a","quote":"<2 chars>"}],"speaker":1,"x":null})";
+        QTest::newRow("a key that is data")
+            << QByteArray(R"({"Sunita Iyer":true})") << R"({"<11 chars>":true})";
+    }
+
+    void logJson()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, shown);
+        QCOMPARE(::logJson(QJsonDocument::fromJson(message).object()), shown);
     }
 
     void concurrentWritersNeverInterleave()

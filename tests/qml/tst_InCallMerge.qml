@@ -147,32 +147,32 @@ TestCase {
         compare(page.clicks, 0)
     }
 
-    // The toast: the message as plain text, the reply body only in the log, one line.
+    // The toast: the message as plain text without the reply body, one line. It logs nothing:
+    // the reply body may name the party being added, and the controller has logged the failure.
     function test_toastText_data() {
         return [
             { tag: "merge failure", sig: "mergeFailed", msg: "No calling number selected",
-              shown: "No calling number selected", logged: false },
+              shown: "No calling number selected" },
             { tag: "hold failure", sig: "holdFailed", msg: "Hold isn’t available on this call",
-              shown: "Hold isn’t available on this call", logged: false },
+              shown: "Hold isn’t available on this call" },
             { tag: "markup stays text", sig: "mergeFailed", msg: "<b>Busy</b><img src=\"http://127.0.0.1:9/x.png\">",
-              shown: "<b>Busy</b><img src=\"http://127.0.0.1:9/x.png\">", logged: false },
-            { tag: "reply body to the log", sig: "mergeFailed",
-              msg: "Error transferring - server replied: Bad Request [HTTP 400: {\"error\":\"token <secret>\"}]",
-              shown: "Error transferring - server replied: Bad Request", logged: true },
+              shown: "<b>Busy</b><img src=\"http://127.0.0.1:9/x.png\">" },
+            { tag: "reply body left out", sig: "mergeFailed",
+              msg: "Error transferring - server replied: Bad Request [HTTP 400: {\"error\":\"Priya Sharma on +15550100199\"}]",
+              shown: "Error transferring - server replied: Bad Request" },
             { tag: "body with brackets and lines", sig: "mergeFailed",
               msg: "Server error [HTTP 502: <html>\n[upstream] down</html>]",
-              shown: "Server error", logged: true },
+              shown: "Server error" },
             { tag: "only the tail", sig: "mergeFailed", msg: " [HTTP 503: busy]",
-              shown: "HTTP 503", logged: true },
+              shown: "HTTP 503" },
             { tag: "newlines flattened", sig: "mergeFailed", msg: "Could not add\n123 to the call",
-              shown: "Could not add 123 to the call", logged: false },
+              shown: "Could not add 123 to the call" },
         ]
     }
     function test_toastText(d) {
         const toast = createTemporaryObject(toastComponent, testCase)
         verify(!toast.visible)
-        if (d.logged)
-            ignoreWarning("[Call] conference action failed: " + d.msg)
+        failOnWarning(/.?/)
         call[d.sig](d.msg)
         verify(toast.visible)
         const label = findChild(toast, "mergeErrTxt")

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// What the log file keeps of a call, read back from the file itself: a call over the sandbox
+// bridge with assist events, suggestions, auto-fill, a search, a failing conference and hostile
+// bridge messages, each carrying the customer's name, numbers, e-mail address and card number.
+// None of them may reach the file (numbers only as their last four digits), and no text a server
+// sent may start a line of its own.
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include "AssistState.h"
+#include "CallTestSupport.h"
+#include "LogWriter.h"
+
+using namespace CallTest;
+
+namespace {
+
+const QString kName = QStringLiteral("Meenakshi Venkataraman");
+const QString kEmail = QStringLiteral("meenakshi.v@example.org");
+const QString kCard = QStringLiteral("4111 1111 1111 1111");
+const QString kOtherNumber = QStringLiteral("+44 20 7946 0958");
+const QString kMergeNumber = QStringLiteral("+1 555 010 0199");
+// A line a server would like to add to the file.
+const QString kForged = QStringLiteral("\n2026-01-01T00:00:00 [INFO] forged");
+const QString kCallSid = QStringLiteral("CA20240611000123");
+
+QString logSince(qint64 offset)
+{
+    QFile file(logFilePath());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString digitsOf(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestCallLogContent : public CallCase
+{
+    Q_OBJECT
+
+    AssistState& assist() { return *call().assistState(); }
+    void send(const QJsonObject& event) { bridgeSend(call().callId(), event); }
+    /// Raw text on the call's media socket, JSON or not.
+    void sendText(const QString& text)
+    {
+        sandbox().admin(
+            "POST", QStringLiteral("bridge/ws/send"), { { "call_id", call().callId() }, { "text", text } });
+    }
+    QJsonObject delta(QJsonObject event)
+    {
+        event.insert("call_id", call().callId());
+        return event;
+    }
+
+private slots:
+    void customerDataStaysOutOfTheLogFile()
+    {
+        const qint64 start = QFileInfo(logFilePath()).size();
+        const QtMessageHandler previous = qInstallMessageHandler(fileMessageHandler);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+        // The prospect lookup fails with a text that quotes what it was asked.
+        fail(QStringLiteral("GetProspect"),
+            QStringLiteral("no prospect for %1 / %2 / %3").arg(kCustomer, kOtherNumber, kEmail));
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "assist", QJsonObject { { "scenario", "sales" } } }, { "audio", "none" },
+            { "opening", QJsonArray { QJsonObject { { "event", "ringback" }, { "active", true } } } } });
+        // The customer's name comes with the dial, as the dialer screen hands it over.
+        call().dial(kCustomer, kToken, QString(), kName);
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        send({ { "event", "peerJoined" }, { "client_id", "pstn" } });
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        QTRY_VERIFY(assist().received());
+        store()->setLastTokenId(kToken);
+
+        // Assist: field suggestions auto-fill the board, one is cleared again; a quote, a search
+        // and its answer; the transcript and a suggestion.
+        call().addDataField(QStringLiteral("email"));
+        call().addDataField(QStringLiteral("callback_time"));
+        send(delta({ { "event", "assist.field" }, { "key", "email" }, { "value", kEmail } }));
+        send(delta({ { "event", "assist.field" }, { "key", "callback_time" },
+            { "value", QStringLiteral("call %1 on %2 after 6pm").arg(kName, kOtherNumber) } }));
+        send(delta({ { "event", "assist.card" }, { "card_id", "guarantee" }, { "fired", true },
+            { "quote", QStringLiteral("I am %1, my card is %2").arg(kName, kCard) } }));
+        send(delta({ { "event", "assist.answer" }, { "id", "kb-7" },
+            { "query", QStringLiteral("can %1 pay with %2").arg(kName, kCard) }, { "answer", "Yes." },
+            { "found", true }, { "auto", true } }));
+        send({ { "event", "transcript" }, { "speaker", 1 }, { "is_final", true },
+            { "transcript", QStringLiteral("this is %1, card %2, mail %3").arg(kName, kCard, kEmail) } });
+        send({ { "event", "suggestion" }, { "suggestion_id", "s1" }, { "is_final", true },
+            { "delta", QStringLiteral("Thank %1 and confirm %2").arg(kName, kOtherNumber) } });
+        QTRY_COMPARE(call().suggestion(), QStringLiteral("Thank %1 and confirm %2").arg(kName, kOtherNumber));
+        QCOMPARE(assist().suggestedFields().value("email").toString(), kEmail);
+        call().clearAutoFill(QStringLiteral("callback_time"));
+        assist().search(QStringLiteral("%1 %2 %3").arg(kName, kCard, kEmail));
+
+        // A conference the service refuses with a reply body naming the party.
+        fault({ { "status", 500 },
+                  { "body",
+                      QStringLiteral(R"({"detail":"%1 (%2) on %3 is in another conference"})")
+                          .arg(kName, kEmail, kMergeNumber) } },
+            QStringLiteral("/callctl/orvix/merge-into-call"));
+        QSignalSpy mergeFailed(&call(), &CallController::mergeFailed);
+        call().mergeParticipant(kMergeNumber);
+        QVERIFY(mergeFailed.wait(10000));
+
+        // A hostile bridge: an unknown event full of customer data, a text that is no JSON, an
+        // event written over several lines, ids and texts that try to start lines of their own.
+        send({ { "event", "crm.update" }, { "session_id", kCallSid }, { "customer", kName },
+            { "phone", kOtherNumber }, { "email", kEmail }, { "card", kCard },
+            { "note", QStringLiteral("line one") + kForged } });
+        sendText(kName + kForged + QLatin1Char(' ') + kOtherNumber);
+        sendText(QStringLiteral(
+            "{\n  \"event\": \"status\",\n  \"status\": \"ringing\",\n  \"customer\": \"%1\"\n}")
+                     .arg(kName));
+        send({ { "event", "peerLeft" }, { "client_id", kName + kForged } });
+        send({ { "event", "error" }, { "reason", "unsupported_language" },
+            { "message", QStringLiteral("no such language") + kForged } });
+        send({ { "event", "holdChanged" }, { "held", true } });
+        QTRY_VERIFY(call().othersHeld());
+        send({ { "event", "callEnded" }, { "customer", kName }, { "phone", kOtherNumber },
+            { "card", kCard } });
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        call().finishWrapup();
+
+        const QString text = logSince(start);
+        // What the test planted did reach the log, as the log may show it.
+        for (const QString& expected : { QStringLiteral("[assist] auto-filled email = <23 chars>"),
+                 QStringLiteral("[assist] auto-fill cleared callback_time (was <"),
+                 QStringLiteral("[assist] card guarantee fired true dismissed false quote <"),
+                 QStringLiteral("[assist] answer auto found= true id= kb-7 query <"),
+                 QStringLiteral("[transcript] final Caller => <"),
+                 QStringLiteral("[copilot] suggestion ready: <"),
+                 QStringLiteral("[Call] merge FAILED for …0199 : "), QStringLiteral(" [HTTP 500: <"),
+                 QStringLiteral("[Call] unhandled WS event: crm.update msg:"), kCallSid,
+                 QStringLiteral("[Call] phone leg left ( <"),
+                 QStringLiteral("[Call] language switch rejected:"),
+                 QStringLiteral("[Call] terminal WS event: callEnded"), QStringLiteral("…5678") })
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        // The line breaks a server sent are in the file, written out, on the line they came with.
+        QVERIFY(text.contains(QStringLiteral("no such language\\n2026-01-01T00:00:00 [INFO] forged")));
+        const QRegularExpression lineStart(
+            QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \[(INFO|WARN|CRIT|FATAL)\] )"));
+        const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 20);
+        for (const QString& line : lines)
+            QVERIFY2(lineStart.match(line).hasMatch(), qPrintable(line));
+
+        // Nothing of the customer beyond that: no name, no address, no card, no whole number,
+        // however it is written.
+        for (const QString& secret :
+            { kName, QStringLiteral("Meenakshi"), QStringLiteral("Venkataraman"), kEmail })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+        QString joined = text;
+        joined.remove(QRegularExpression(QStringLiteral(R"([ ()+.-])")));
+        for (const QString& number : { kCustomer, kOtherNumber, kMergeNumber, kCard })
+            QVERIFY2(!joined.contains(digitsOf(number)), qPrintable(number));
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallLogContent)
+#include "tst_CallLogContent.moc"
