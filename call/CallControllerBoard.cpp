@@ -61,7 +61,7 @@ void CallController::loadDataSchema()
 void CallController::onSchemaReply(const QVariantList& rows, const QString& error)
 {
     if (!error.isEmpty()) {
-        qWarning().noquote() << "[Call] agent schema load failed:" << error;
+        qWarning().noquote() << "[Call] agent schema load failed:" << logError(error);
         return;
     }
     QVariantList board;

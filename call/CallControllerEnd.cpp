@@ -12,6 +12,7 @@
 #include "CallRecord.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "NudgeEngine.h"
 #include "StatusPoller.h"
 #include "Store.h"
@@ -218,7 +219,7 @@ void CallController::onSummaryTick()
             if (callId != m_callId || !m_summaryLoading)
                 return;
             if (!error.isEmpty())
-                qWarning().noquote() << "[assist] summary fetch failed:" << error;
+                qWarning().noquote() << "[assist] summary fetch failed:" << logError(error);
             const QString text = summary.trimmed();
             if (!text.isEmpty()) {
                 m_callSummary = text;

@@ -153,7 +153,7 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
                     QStringLiteral("tokens"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac_client_tokens action failed —"
-                                     << "falling back to the REST endpoint. err=" << error;
+                                     << "falling back to the REST endpoint. err=" << logError(error);
                 fetchTokensRbacRest(token, ticket);
                 return;
             }
@@ -174,7 +174,7 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
             m_loadingTokens = false;
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("tokens"), replyError);
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << error;
+                qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << logError(error);
                 m_tokensError = error;
                 emit loadError(error);
             } else {
@@ -240,7 +240,7 @@ void DialerService::fetchAgentCoaching(const RequestGate::Ticket& ticket)
         effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent"), replyError);
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] agent coaching fields unavailable:" << error;
+                qWarning().noquote() << "[Dialer] agent coaching fields unavailable:" << logError(error);
                 return;
             }
             const QJsonArray rows = data.value(QStringLiteral("orvix_agent")).toArray();
@@ -290,7 +290,7 @@ void DialerService::fetchDispositions()
                 = GraphQLClient::fieldError(data, QStringLiteral("orvix_dispositions"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] disposition catalog fetch failed, keeping"
-                                     << m_dispositions.size() << "cached/default entries:" << error;
+                                     << m_dispositions.size() << "cached/default entries:" << logError(error);
                 return;
             }
             const QJsonArray rows = data.value(QStringLiteral("orvix_dispositions")).toArray();

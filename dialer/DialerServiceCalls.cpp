@@ -117,15 +117,15 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
         [this, alive = QPointer<DialerService>(this), callId, ownerScoped, token](
             const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << error;
+                qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << logError(error);
                 return;
             }
             if (affectedRows(data, QStringLiteral("orvixCallHangUp"), -1) != 0) {
-                qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId << compact(data);
+                qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId << logJson(data);
                 return;
             }
             const char* scope = ownerScoped ? "(owner-scoped)" : "(own tenant)";
-            const QString reply = compact(data);
+            const QString reply = logJson(data);
             const auto notEnded = [callId, scope, reply] {
                 qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << callId << scope
                                      << "— the carrier leg was NOT ended:" << reply;

@@ -17,6 +17,7 @@
 #include "FollowUp.h"
 #include "GraphQLClient.h"
 #include "InboundNumber.h"
+#include "LogRedact.h"
 #include "PhoneLookup.h"
 #include "Store.h"
 
@@ -48,7 +49,7 @@ void DialerService::refreshFollowUps()
             const QString error
                 = GraphQLClient::fieldError(data, QStringLiteral("orvix_call_commitment"), replyError);
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[followups] load failed:" << quoted(error);
+                qWarning().noquote() << "[followups] load failed:" << quoted(logError(error));
                 m_followUpsState = QStringLiteral("error");
             } else {
                 m_followUps = FollowUp::fromReply(data);
@@ -82,7 +83,7 @@ void DialerService::markFollowUpDone(const QString& id)
                 qInfo().noquote() << "[followups] marked done";
                 return;
             }
-            qWarning().noquote() << "[followups] mark done failed:" << quoted(error);
+            qWarning().noquote() << "[followups] mark done failed:" << quoted(logError(error));
             m_followUps.prepend(kept);
             emit followUpsChanged();
         });
@@ -172,7 +173,7 @@ void DialerService::loadInboundNumbers()
             m_loadingInbound = false;
             m_inboundNumbers.clear();
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(error);
+                qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(logError(error));
                 m_inboundError = error;
             } else {
                 const QString account = effectiveClientId();
@@ -211,7 +212,7 @@ void DialerService::setInbound(const QString& phoneNumberId, bool enabled)
                 return;
             }
             qWarning().noquote() << "[Dialer] setInbound" << boolText(enabled) << "FAILED rows=" << rows
-                                 << "err=" << quoted(error);
+                                 << "err=" << quoted(logError(error));
             loadInboundNumbers();
         });
 }
@@ -228,7 +229,7 @@ void DialerService::unassignInbound(const QString& phoneNumberId)
                 qInfo().noquote() << "[Dialer] unassignInbound OK rows=" << rows;
             else
                 qWarning().noquote() << "[Dialer] unassignInbound FAILED rows=" << rows
-                                     << "err=" << quoted(error);
+                                     << "err=" << quoted(logError(error));
             loadInboundNumbers();
         });
 }

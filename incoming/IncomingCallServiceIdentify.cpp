@@ -74,7 +74,8 @@ void IncomingCallService::mintOwnerToken(const QString& owner, TokenCallback don
     m_graphql->request(Endpoints::Zephel, kSignedAuth, vars, m_store->authToken(),
         current([this, owner, done](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Incoming] mintOwnerToken FAILED for" << owner << ":" << error;
+                qWarning().noquote() << "[Incoming] mintOwnerToken FAILED for" << owner << ":"
+                                     << logError(error);
                 done(effectiveToken());
                 return;
             }
@@ -108,7 +109,8 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
                 return;
             }
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Incoming] metadata fetch failed (still ringing):" << error;
+                qWarning().noquote() << "[Incoming] metadata fetch failed (still ringing):"
+                                     << logError(error);
                 notifyOnce(callId);
                 return;
             }

@@ -8,6 +8,7 @@
 #include "GraphQLClient.h"
 #include "GrpcWebNotificationClient.h"
 #include "IncomingCallService.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -45,7 +46,8 @@ void IncomingCallService::registerForClient(const QString& clientId)
     m_graphql->request(Endpoints::Orvix, kInsertToken, vars, m_store->authToken(),
         current([clientId](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Incoming] registerForClient" << clientId << "FAILED:" << error;
+                qWarning().noquote() << "[Incoming] registerForClient" << clientId
+                                     << "FAILED:" << logError(error);
                 return;
             }
             const int rows = data.value(QLatin1String("insert_orvix_call_fcm_token"))

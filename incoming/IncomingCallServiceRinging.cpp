@@ -12,6 +12,7 @@
 #include "GraphQLClient.h"
 #include "IncomingCallService.h"
 #include "IncomingRingtone.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -148,7 +149,7 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
     m_graphql->request(Endpoints::Orvix, kUpsertNotified, vars, m_store->authToken(),
         current([status](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
-                qWarning().noquote() << "[Incoming] markNotified" << status << "failed:" << error;
+                qWarning().noquote() << "[Incoming] markNotified" << status << "failed:" << logError(error);
             else
                 qInfo().noquote() << "[Incoming] marked notified_calls =" << status;
         }));
@@ -161,7 +162,7 @@ void IncomingCallService::markPicked(const QString& callId, const QString& owner
     m_graphql->request(Endpoints::Orvix, kUpsertNotified, vars, m_store->authToken(),
         current([](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
-                qWarning().noquote() << "[Incoming] pickup upsert failed:" << error;
+                qWarning().noquote() << "[Incoming] pickup upsert failed:" << logError(error);
         }));
     IncomingCall owner;
     owner.ownerToken = ownerToken;

@@ -8,13 +8,13 @@
 #include <QSet>
 #include <QVariantMap>
 #include <QtDebug>
-
 #include <algorithm>
 
 #include "CallTime.h"
 #include "DialerPermissions.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "LogRedact.h"
 
 namespace {
 
@@ -224,7 +224,7 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
             if (!self || !self->current(run))
                 return;
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Analytics] disposition fetch failed:" << error;
+                qWarning().noquote() << "[Analytics] disposition fetch failed:" << logError(error);
                 self->finish(run);
                 return;
             }

@@ -9,6 +9,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "HistoryRows.h"
+#include "LogRedact.h"
 #include "PhoneLookup.h"
 #include "Store.h"
 
@@ -104,7 +105,7 @@ void HistoryDetail::fetchDetail(const QString& callId)
                 return;
             self->m_loadingDetail = false;
             if (!error.isEmpty()) {
-                qWarning() << "[History] call detail load failed:" << error;
+                qWarning() << "[History] call detail load failed:" << logError(error);
                 self->m_detailError = error;
                 emit self->changed();
                 return;

@@ -8,10 +8,11 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "HistoryCallsModel.h"
-#include "HistoryIncompleteModel.h"
 #include "HistoryDetail.h"
+#include "HistoryIncompleteModel.h"
 #include "HistoryNumberCalls.h"
 #include "HistoryRows.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -214,7 +215,7 @@ void HistoryService::finishPage(bool more, const QString& error, bool hasMore)
     m_loadingCalls = false;
     m_loadingMore = false;
     if (!error.isEmpty()) {
-        qWarning() << "[History] GetCalls FAILED (showing local only):" << error;
+        qWarning() << "[History] GetCalls FAILED (showing local only):" << logError(error);
         if (!more)
             m_callsError = error;
         m_hasMore = false;
