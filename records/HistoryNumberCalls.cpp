@@ -12,6 +12,7 @@
 #include "GraphQLClient.h"
 #include "HistoryNameCache.h"
 #include "HistoryRows.h"
+#include "LogRedact.h"
 #include "PhoneLookup.h"
 #include "Store.h"
 
@@ -78,7 +79,7 @@ void HistoryNumberCalls::load(
                 return;
             self->m_loading = false;
             if (!error.isEmpty()) {
-                qWarning() << "[History] calls of a number failed:" << error;
+                qWarning() << "[History] calls of a number failed:" << logError(error);
                 self->m_error = error;
                 emit self->changed();
                 return;
