@@ -156,35 +156,16 @@ struct ResampledFeed
     }
 };
 
-// The worker's inbox drain per frame; the older pairing also queues the frame at once, brought
-// to the canceller's rate, as the far-end reference.
+// The worker's inbox drain per frame.
 struct Arrivals
 {
-    AudioProcessor* processor = nullptr;
     PlayoutChain* playout = nullptr;
-    bool paired = false;
-    StreamResampler upsampler;
-    LowPassFilter imaging;
-    Signal floats = Signal(kFrame), upsampled = Signal(size_t(kFrame * kRatio));
-    QByteArray reference = QByteArray(kFrame * kRatio * 2, 0);
     int peak = 0;
 
     void take(int seq, quint32 ssrc, const int16_t* pcm, int samples)
     {
         for (int i = 0; i < samples; ++i)
             peak = std::max(peak, std::abs(int(pcm[i])));
-        if (paired) {
-            for (int i = 0; i < samples; ++i)
-                floats[size_t(i)] = float(pcm[i]) / 32768.0f;
-            upsampled.clear();
-            upsampler.process(floats.data(), samples, upsampled);
-            imaging.process(upsampled.data(), int(upsampled.size()));
-            reference.resize(qsizetype(upsampled.size()) * 2);
-            for (size_t i = 0; i < upsampled.size(); ++i)
-                reinterpret_cast<int16_t*>(reference.data())[i]
-                    = int16_t(std::clamp(upsampled[i], -1.0f, 1.0f) * 32767.0f);
-            processor->pushRender(reference);
-        }
         playout->push(seq, ssrc, pcm, samples);
     }
 };
@@ -234,11 +215,7 @@ RunOut runCall(const RunIn& in)
     uplink.setMetering(true);
 
     Arrivals arrivals;
-    arrivals.processor = &processor;
     arrivals.playout = &playout;
-    arrivals.paired = in.feed == Feed::Paired;
-    arrivals.upsampler.reset(kWireRate, kDeviceRate);
-    arrivals.imaging.design(kWireRate, kDeviceRate);
     const auto reads = int(in.seconds * 100);
     out.wire.reserve(size_t(reads) * kRead / kRatio + kFrame);
     out.frameRead.reserve(size_t(reads));

@@ -88,7 +88,7 @@ template<typename F> void metered(Meter* m, F&& f)
 // How the canceller hears the far end. Played: as the worker feeds it, what the sink took,
 // resampled by ClockDrift's estimate. Resampled: what the sink took, brought onto the
 // microphone's clock as if the drift were known exactly.
-enum class Feed { Played, Paired, Resampled, None };
+enum class Feed { Played, Resampled, None };
 
 struct RunIn
 {

@@ -146,9 +146,6 @@ void EchoRow::run(const Far& far, const Samples& played, const Samples& nearSpee
     if (!full)
         return;
     playedOn = measure(pipeline(far, played, Feed::Played, true, &playedGaps), &off);
-    const Outputs pOff = pipeline(far, played, Feed::Paired, false, &pairedGaps);
-    pairedOff = measure(pOff, nullptr);
-    pairedOn = measure(pipeline(far, played, Feed::Paired, true, &pairedGaps), &pOff);
     resampled = measure(pipeline(far, played, Feed::Resampled, false, &resampledGaps), nullptr);
     speex = measure(aligned({ speexRun(spk8, speexMic), speexRun(spk8, speexMicNoNear) }), nullptr);
     speexOneClock = measure(

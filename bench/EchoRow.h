@@ -15,6 +15,9 @@ struct EchoRow
     struct Figures
     {
         double erle = 0, enr = 0, outEcho = 0, outPause = 0;
+        // The output is no louder in the echo frames than in the far-end pauses: what is left of
+        // the echo is under the noise floor, and ERLE and ENR measure that floor.
+        bool atNoiseFloor() const { return outEcho <= outPause + 1.5; }
     };
 
     int pathMs = 0;
@@ -22,8 +25,8 @@ struct EchoRow
     bool full = true; // every chain, or only the pipeline as played with its gain off
     Signal mic, micNoNear, mic8, echo8, near8;
     Samples spk8, spkOnMicClock8, speexMic, speexMicNoNear;
-    Figures playedOff, playedOn, pairedOff, pairedOn, resampled, speex, speexOneClock;
-    int playedGaps = 0, pairedGaps = 0, resampledGaps = 0;
+    Figures playedOff, playedOn, resampled, speex, speexOneClock;
+    int playedGaps = 0, resampledGaps = 0;
     bool speakerSame = true;
     // ClockDrift in the played runs: its ratio at the end, and when it was first sure (s; -1 never).
     double estimate = 1.0, confidentAt = -1;

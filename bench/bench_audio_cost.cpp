@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// Processing cost of the microphone path per 10 ms of audio, as call control drives it: every
-// 20 ms one block of far-end audio queued (pushRender), the raw microphone block metered, the
-// block processed (processCapture), the processed block metered and mu-law encoded. The signal is
-// speech-like noise with its echo and room noise, so the echo canceller and the suppressors do
-// real work.
-//
-// The library's render-side processing (ProcessReverseStream) cannot be timed on its own here:
-// AudioProcessor runs it inside processCapture, one reference frame paired with each captured
-// frame, and exposes no way to run one library call without the other. pushRender only queues.
+// Processing cost of the microphone path per 10 ms of audio, as the audio thread drives it: every
+// 20 ms one block of far-end audio analysed as it is written to the speaker (renderPlayed), the
+// raw microphone block metered, the block processed (processCapture), the processed block metered
+// and mu-law encoded. The signal is speech-like noise with its echo and room noise, so the echo
+// canceller and the suppressors do real work.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
@@ -20,6 +16,7 @@
 
 #include "AudioCodec.h"
 #include "AudioProcessor.h"
+#include "LoadAverage.h"
 #include "MicLevel.h"
 
 namespace {
@@ -80,7 +77,9 @@ double us(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// Per 10 ms: mean cost of queueing the far end, mean and 99th percentile of processing the
+constexpr double kGoalPercent = 2.0;
+
+// Per 10 ms: mean cost of analysing the far end, mean and 99th percentile of processing the
 // capture, mean cost of the meters and the encoding around it.
 Cost measure(int rate, bool strong)
 {
@@ -103,10 +102,9 @@ Cost measure(int rate, bool strong)
     size_t sent = 0;
     std::vector<double> perFrame;
     for (size_t at = 0; at + frame <= mic.size(); at += frame) {
-        const QByteArray farBlock(reinterpret_cast<const char*>(far.data() + at), qsizetype(frame * 2));
         QByteArray pcm(reinterpret_cast<const char*>(mic.data() + at), qsizetype(frame * 2));
         const auto t0 = Clock::now();
-        p.pushRender(farBlock);
+        p.renderPlayed(far.data() + at, int(frame));
         const auto t1 = Clock::now();
         meter(raw, pcm, scratch, rate);
         const auto t2 = Clock::now();
@@ -145,18 +143,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "*.info=false"); // the processor's own start lines
+    std::printf("at the start: %s\n\n", loadAverage().c_str());
     std::printf(
         "Microphone path cost per 10 ms of audio (30 s measured after 2 s warm-up, one thread, best of 3).\n"
-        "queue = pushRender, which only queues the far end. capture = processCapture: the library's\n"
-        "render processing (ProcessReverseStream) and capture processing (ProcessStream) of the block;\n"
-        "AudioProcessor runs the render call there, paired with each captured frame, so the two cannot\n"
-        "be timed apart without changing it. meters + mu-law = the raw and the processed MicLevel (with\n"
-        "the 16-bit to float conversion and their 5 s windows) and AudioCodec::pcm16ToMuLaw of the frame;\n"
+        "render = renderPlayed: the library's analysis of the far end (ProcessReverseStream) as it is\n"
+        "written to the speaker. capture = processCapture: the library's capture processing\n"
+        "(ProcessStream) of the block. meters + mu-law = the raw and the processed MicLevel (with the\n"
+        "16-bit to float conversion and their 5 s windows) and AudioCodec::pcm16ToMuLaw of the frame;\n"
         "here they run at the capture rate, an upper bound for the processed meter and the encoding,\n"
         "which see the 8 kHz wire rate in a call (resampling to it is call control's, not counted).\n"
-        "Goal: whole microphone path < 2 %% of one core at 48 kHz capture.\n\n");
-    std::printf("  %-44s %10s %16s %14s %14s %12s\n", "", "queue", "capture+render", "capture p99",
-        "meters+mu-law", "whole path");
+        "whole path = render + capture + meters+mu-law, as a share of one core.\n\n");
+    std::printf("  %-44s %10s %11s %12s %14s %11s   %s\n", "", "render", "capture", "capture p99",
+        "meters+mu-law", "whole path", "goal");
     for (int rate : { 48000, 8000 }) {
         for (bool strong : { false, true }) {
             // Best of three runs: the machine's other load only ever adds time.
@@ -166,12 +164,13 @@ int main(int argc, char** argv)
                 if (run == 0 || c.total() < best.total())
                     best = c;
             }
-            std::printf("  %5d Hz, %-35s %7.2f us %13.1f us %11.1f us %11.2f us %9.2f %%\n", rate,
-                strong ? "strong NS (very high + transient)" : "as call control runs it (normal NS)",
-                best.renderUs, best.captureUs, best.captureP99Us, best.aroundUs,
-                best.total() / 10000.0 * 100.0);
+            const double share = best.total() / 10000.0 * 100.0;
+            std::printf("  %5d Hz, %-35s %7.1f us %8.1f us %9.1f us %11.2f us %9.2f %%   < %.0f %%: %s\n",
+                rate, strong ? "strong NS (very high + transient)" : "as call control runs it (normal NS)",
+                best.renderUs, best.captureUs, best.captureP99Us, best.aroundUs, share, kGoalPercent,
+                share < kGoalPercent ? "met" : "MISSED");
         }
     }
-    std::printf("whole path = (queue + capture+render + meters+mu-law) per 10 ms, as a share of one core.\n");
+    std::printf("\nat the end: %s\n", loadAverage().c_str());
     return 0;
 }

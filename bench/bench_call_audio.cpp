@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The call's audio as one piece: UplinkChain, PlayoutChain, ClockDrift and one AudioProcessor set up
 // and driven as AudioPipelineWorker drives them, on simulated devices and clocks (CallAudioScene);
-// and a real AudioPipeline on a private PulseAudio server (PrivatePulse). Prints: 1. echo (bench_aec's ERLE and ENR) beside speexdsp, and for
-// the older far-end pairing; 2. continuity with the owner thread blocked; 3. CPU; 4. latency the
-// uplink adds; 5. heap allocations in the steady state.
+// and a real AudioPipeline on a private PulseAudio server (PrivatePulse). Prints: 1. echo (bench_aec's
+// ERLE and ENR) beside speexdsp; 2. continuity with the owner thread blocked; 3. CPU; 4. latency
+// the uplink adds; 5. heap allocations in the steady state; each figure beside its goal, and the
+// machine's load average at the start and the end.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +23,7 @@
 #include "AudioPipeline.h"
 #include "CallAudioScene.h"
 #include "EchoRow.h"
+#include "LoadAverage.h"
 #include "PrivatePulse.h"
 
 // Every malloc and operator new made while the calling thread counts: Qt allocates with malloc.
@@ -64,6 +66,12 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_f
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
 
 namespace {
+// A goal missed where the echo is under the noise floor says nothing about the canceller.
+const char* judged(bool met, bool atNoiseFloor)
+{
+    return met ? "met" : atNoiseFloor ? "floor" : "MISSED";
+}
+
 std::vector<EchoRow> echoFigures(const Far& far, const Samples& nearSpeech)
 {
     RunIn speakerOnly; // the speaker side does not depend on the microphone: played once here
@@ -100,6 +108,7 @@ std::vector<EchoRow> echoFigures(const Far& far, const Samples& nearSpeech)
         "   path   noise     mic     |  ERLE   ENR  echo / pause |  ERLE  ENR* |  ERLE   ENR (1 clock)|"
         " gaps | AGC off       AGC on\n");
     bool all = true;
+    int floorRows = 0;
     for (const EchoRow& r : rows) {
         if (!r.full)
             continue;
@@ -107,16 +116,27 @@ std::vector<EchoRow> echoFigures(const Far& far, const Samples& nearSpeech)
         const bool offAt = off.erle >= 35 && off.enr >= 35, onAt = on.enr >= 35;
         const bool offLead = off.erle - peer.erle >= 10 && off.enr - peer.enr >= 10,
                    onLead = on.enr - peer.enr >= 10;
-        all = all && offAt && offLead && onAt && onLead;
+        // The gain lifts echo and pauses alike: the canceller's own output tells where the floor is.
+        const bool floor = off.atNoiseFloor();
+        const bool met = offAt && offLead && onAt && onLead;
+        all = all && (met || floor);
+        floorRows += met ? 0 : floor ? 1 : 0;
         std::printf(
             "   %3d ms %3.0f dBFS %+5.2f %% | %5.1f %5.1f %6.1f/%6.1f | %5.1f %5.1f | %5.1f %5.1f (%5.1f) |"
             " %4d | %-6s %-6s %-6s %s\n",
             r.pathMs, r.noiseDbfs, r.drift * 100, off.erle, off.enr, off.outEcho, off.outPause, on.erle,
-            on.enr, peer.erle, peer.enr, r.speexOneClock.enr, r.playedGaps, verdict(offAt), verdict(offLead),
-            verdict(onAt), verdict(onLead));
+            on.enr, peer.erle, peer.enr, r.speexOneClock.enr, r.playedGaps, judged(offAt, floor),
+            judged(offLead, floor), judged(onAt, floor), judged(onLead, floor));
     }
-    std::printf("   every row: %s\n   ERLE / ENR by clock offset, 40 ms, -65 dBFS, as played, AGC off:\n   ",
-        verdict(all));
+    std::printf("   every row: %s", verdict(all));
+    if (floorRows > 0)
+        std::printf(", %d of them at the noise floor", floorRows);
+    std::printf(
+        "\n   floor: under the goal, but the output is as loud in the echo frames as in the far-end\n"
+        "   pauses (echo / pause within 1.5 dB): what is left of the echo is below the room noise that\n"
+        "   suppression leaves, so ERLE and ENR measure that noise, not the canceller. At -50 dBFS of\n"
+        "   room noise the echo at the microphone (about -28 dBFS) is only some 22 dB above it.\n");
+    std::printf("   ERLE / ENR by clock offset, 40 ms, -65 dBFS, as played, AGC off:\n   ");
     for (double drift : { 0.0, 0.0001, -0.0001, 0.001, -0.001 })
         for (const EchoRow& r : rows)
             if (r.pathMs == 40 && r.noiseDbfs == -65.0 && r.drift == drift)
@@ -127,21 +147,14 @@ std::vector<EchoRow> echoFigures(const Far& far, const Samples& nearSpeech)
         std::printf(" %+.2f %%: %.1f s / %+.4f %%%s", r.drift * 100, r.confidentAt, (r.estimate - 1.0) * 100,
             &r == &rows.back() ? "" : (&r - &rows.front()) % 3 == 2 ? ";\n   " : ";");
     std::printf(
-        "\n\n   other far-end feeds, the same rows. Paired: the older pairing (pushRender as frames arrive,\n"
-        "   each captured frame run against the oldest 20 ms queued). Resampled, AGC off: as played, but\n"
-        "   brought onto the microphone's clock first, as if the drift were known exactly.\n"
-        "                            | paired, AGC off           | AGC on      |      | ENR as played |"
-        " resampled\n"
-        "   path   noise     mic     |  ERLE   ENR  echo / pause |  ERLE  ENR* | gaps | minus paired  |"
-        "  ERLE   ENR\n");
+        "\n\n   the same rows with the far end brought onto the microphone's clock before the canceller\n"
+        "   hears it, as if the drift were known exactly (AGC off):\n"
+        "   path   noise     mic     |  ERLE   ENR  echo / pause | gaps | ENR as played minus this\n");
     for (const EchoRow& r : rows)
         if (r.full)
-            std::printf("   %3d ms %3.0f dBFS %+5.2f %% | %5.1f %5.1f %6.1f/%6.1f | %5.1f %5.1f | %4d | "
-                        "%+5.1f / %+5.1f | %5.1f %5.1f\n",
-                r.pathMs, r.noiseDbfs, r.drift * 100, r.pairedOff.erle, r.pairedOff.enr, r.pairedOff.outEcho,
-                r.pairedOff.outPause, r.pairedOn.erle, r.pairedOn.enr, r.pairedGaps,
-                r.playedOff.enr - r.pairedOff.enr, r.playedOn.enr - r.pairedOn.enr, r.resampled.erle,
-                r.resampled.enr);
+            std::printf("   %3d ms %3.0f dBFS %+5.2f %% | %5.1f %5.1f %6.1f/%6.1f | %4d | %+5.1f\n", r.pathMs,
+                r.noiseDbfs, r.drift * 100, r.resampled.erle, r.resampled.enr, r.resampled.outEcho,
+                r.resampled.outPause, r.resampledGaps, r.playedOff.enr - r.resampled.enr);
     std::printf("\n");
     return rows;
 }
@@ -230,8 +243,8 @@ void continuity(const Samples& far)
         "   opened: microphone %d Hz, speaker %d Hz, canceller %d Hz; owner asleep %lld ms in all\n"
         "   speaker, the whole call: %d frames pushed, %d played, %d concealed, %d late, %d dropped,\n"
         "   %d sink restarts, %lld bytes counted as written at the end, %d frames waiting;\n"
-        "   underruns %d: %s\n"
-        "   microphone: %lld uplinkFrame signals over %.2f s, expected %lld: %s\n\n",
+        "   underruns %d (goal 0): %s\n"
+        "   microphone: %lld uplinkFrame signals over %.2f s, expected %lld (goal: within 2): %s\n\n",
         opened.micRate, opened.sinkRate, opened.aecRate, static_cast<long long>(blockedMs), pushed.load(),
         p.played, p.concealed, p.late, p.dropped, p.restarts, static_cast<long long>(p.writtenBytes),
         p.depthFrames, p.underruns, verdict(p.underruns == 0 && p.played >= pushed * 9 / 10),
@@ -272,7 +285,8 @@ void cpuShare(const Far& far, const EchoRow& row)
     };
     const double up = best(Feed::Played, true), down = best(Feed::Played, false);
     std::printf(
-        "   uplink   %5.2f %%: %s\n   downlink %5.2f %%: %s (%.2f %% of it without a canceller to feed)\n\n",
+        "   uplink   %5.2f %% (goal <= 2 %%): %s\n"
+        "   downlink %5.2f %% (goal <= 0.5 %%): %s (%.2f %% of it without a canceller to feed)\n\n",
         up, verdict(up <= 2.0), down, verdict(down <= 0.5), best(Feed::None, false));
 }
 
@@ -327,7 +341,7 @@ void uplinkLatency()
         ++found;
     }
     std::printf(
-        "   %d bursts found; added latency worst %.1f ms, mean %.1f ms, best %.1f ms: %s\n"
+        "   %d bursts found; added latency worst %.1f ms (goal <= 20 ms), mean %.1f ms, best %.1f ms: %s\n"
         "   (the onsets sit %.1f ms later in the wire stream than at the microphone: the processor's own\n"
         "   delay; the rest is waiting for whole processor and wire frames)\n\n",
         found, worst, found ? sum / found : 0.0, best, verdict(found > 0 && worst <= 20.0),
@@ -345,8 +359,8 @@ void allocations(const Far& far, const EchoRow& row)
     in.meterFrom = kFrom;
     const RunOut out = runCall(in);
     const auto line = [&](const char* what, long allocs, bool goal) {
-        std::printf("   %-66s %6.1f /s%s%s\n", what, double(allocs) / (kSeconds - kFrom), goal ? ": " : "",
-            goal ? verdict(allocs == 0) : "");
+        std::printf("   %-66s %6.1f /s%s%s\n", what, double(allocs) / (kSeconds - kFrom),
+            goal ? " (goal 0): " : "", goal ? verdict(allocs == 0) : "");
     };
     line("UplinkChain::process, the processor's capture side included", out.uplink.allocs, true);
     line("FrameInbox::drain into PlayoutChain::push, as the worker drains", out.drain.allocs, true);
@@ -360,6 +374,7 @@ int main(int argc, char** argv)
     qputenv("QT_LOGGING_RULES", "*.info=false;*.warning=false"); // the pipeline's own log lines
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("at the start: %s\n\n", loadAverage().c_str());
     QTemporaryDir dir;
     const Samples farSpeech = speak(dir.path(), "en-us", kFarText, kWireRate);
     const Samples nearSpeech = speak(dir.path(), "en-gb+f3", kNearText, kDeviceRate);
@@ -407,5 +422,6 @@ int main(int argc, char** argv)
     cpuShare(far, rows.front());
     uplinkLatency();
     allocations(far, rows.front());
+    std::printf("\nat the end: %s\n", loadAverage().c_str());
     return 0;
 }

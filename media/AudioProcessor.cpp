@@ -46,9 +46,7 @@ void AudioProcessor::stop()
     m_backend = Backend::None;
     m_backendName = kNoBackend;
     m_active = false;
-    m_renderQueue.clear();
     m_captureBytes = 0;
-    m_played = false;
     m_playedFill = 0;
     m_playedBlocks = 0;
     m_renderSinceCapture = false;
@@ -101,10 +99,7 @@ bool AudioProcessor::createAec3()
     m_backend = Backend::Aec3;
     m_backendName = kAec3;
     // Everything a call touches is sized here, so that audio calls never allocate.
-    m_renderQueue.clear();
-    m_renderQueue.reserve(size_t(m_sampleRate / 2 + 2 * m_frameSamples));
     m_renderScratch.assign(size_t(m_frameSamples / 2), 0);
-    m_reference.assign(size_t(m_frameSamples), 0);
     m_playedBlock.assign(size_t(m_frameSamples / 2), 0);
     if (m_capture.size() < size_t(2 * m_frameSamples))
         m_capture.resize(size_t(2 * m_frameSamples));
@@ -196,12 +191,6 @@ void AudioProcessor::renderPlayed(const int16_t* pcm, int samples)
 {
     if (!m_active || !pcm || samples < 1)
         return;
-    if (!m_played) {
-        m_played = true;
-        m_renderQueue.clear();
-        m_playedFill = 0;
-        m_playedBlocks = 0;
-    }
     const int block = m_frameSamples / 2;
     if (m_playedFill > 0) {
         const int n = std::min(block - m_playedFill, samples);
@@ -231,56 +220,8 @@ void AudioProcessor::analyseRender(const int16_t* block)
     }
 }
 
-void AudioProcessor::pushRender(const QByteArray& pcm)
-{
-    if (!m_active || m_played || pcm.isEmpty())
-        return;
-    const size_t samples = size_t(pcm.size()) / 2;
-    const size_t old = m_renderQueue.size();
-    m_renderQueue.resize(old + samples);
-    std::memcpy(m_renderQueue.data() + old, pcm.constData(), samples * 2);
-    m_referenceFramesIn += quint32(samples / size_t(m_frameSamples));
-
-    const size_t cap = size_t(m_sampleRate / 2 + m_frameSamples);
-    if (m_renderQueue.size() > cap)
-        m_renderQueue.erase(m_renderQueue.begin(), m_renderQueue.end() - std::ptrdiff_t(cap));
-}
-
-void AudioProcessor::takeReferenceFrame(int16_t* out)
-{
-    const size_t n = size_t(m_frameSamples);
-    if (m_renderQueue.size() < n) {
-        std::fill(out, out + n, int16_t(0));
-        ++m_renderUnderruns;
-        return;
-    }
-    std::copy(m_renderQueue.begin(), m_renderQueue.begin() + std::ptrdiff_t(n), out);
-    m_renderQueue.erase(m_renderQueue.begin(), m_renderQueue.begin() + std::ptrdiff_t(n));
-}
-
-void AudioProcessor::process(int16_t* capture, const int16_t* reference)
-{
-    if (m_backend != Backend::Aec3 || !m_instance)
-        return;
-    const int half = m_frameSamples / 2;
-    const webrtc::StreamConfig stream(m_sampleRate, 1);
-    // The library's return codes carry nothing we could act on per frame. The render output is
-    // not used but the library insists on writing it somewhere.
-    int16_t* sink = m_renderScratch.data();
-    m_instance->ProcessReverseStream(reference, stream, stream, sink);
-    m_instance->ProcessStream(capture, stream, stream, capture);
-    m_instance->ProcessReverseStream(reference + half, stream, stream, sink);
-    m_instance->ProcessStream(capture + half, stream, stream, capture + half);
-    ++m_capturedFrames;
-}
-
 void AudioProcessor::captureFrame(int16_t* frame)
 {
-    if (!m_played) {
-        takeReferenceFrame(m_reference.data());
-        process(frame, m_reference.data());
-        return;
-    }
     // The far end was analysed when it was played; nothing of it since the last frame means the
     // speaker side has stopped feeding the canceller.
     if (!m_renderSinceCapture)

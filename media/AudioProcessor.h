@@ -16,15 +16,13 @@ class AudioProcessing;
 /// being played, noise suppression (normal, or strong with transient suppression), a high-pass
 /// filter and optional adaptive digital gain, all by the WebRTC audio-processing module.
 ///
-/// Audio in both directions is mono signed 16-bit PCM at the rate given to start(). Capture is
-/// processed in 20 ms frames, each as two 10 ms blocks. The far end reaches the canceller in one
-/// of two ways:
-///  - played: renderPlayed() hands over what is written to the speaker, as it is written, and it
-///    is analysed at once. From its first call after start() on, capture runs on its own.
-///  - paired (callers that never call renderPlayed): pushRender() queues far-end audio and each
-///    captured frame is run against the oldest 20 ms queued.
-/// Played audio keeps its timing: audio the speaker was given but lost (a restarted sink) leaves
-/// the canceller to find the echo again, where a paired queue keeps it and stays behind for good.
+/// Audio in both directions is mono signed 16-bit PCM at the rate given to start(). The far end
+/// reaches the canceller as it is written to the speaker: renderPlayed() analyses it at once in
+/// 10 ms blocks, whenever and in whatever amounts the speaker side writes. Capture runs on its own
+/// in 20 ms frames, each as two 10 ms blocks, and the canceller finds the echo's delay itself, so
+/// bursty far-end delivery or audio the speaker was given but lost (a restarted sink) costs it
+/// only the time to find the echo again. In a call PlayoutChain hands over what it writes to the
+/// sink and UplinkChain runs the microphone through processCapture().
 /// An inactive processor lets captured audio through untouched and ignores far-end audio.
 /// Steady-state calls allocate nothing.
 ///
@@ -43,7 +41,7 @@ public:
     /// refused silently; one that is not a multiple of 100 Hz (no whole 10 ms block) is refused
     /// with an info line. "ORVIX_AEC" is read on every call.
     bool start(int sampleRate);
-    /// Drops the backend and any queued audio; settings and counters are kept.
+    /// Drops the backend and any held-back audio; settings and counters are kept.
     void stop();
 
     /// Very high noise suppression plus transient suppression; applies at once when running.
@@ -56,17 +54,11 @@ public:
     bool autoGain() const;
 
     /// Far-end audio as it is written to the speaker, at the processor's rate: analysed at once
-    /// in 10 ms blocks, a trailing partial block completed by the next call. Switches capture to
-    /// running on its own until the next start(); the paired queue is dropped.
+    /// in 10 ms blocks, a trailing partial block completed by the next call.
     void renderPlayed(const int16_t* pcm, int samples);
-    /// Paired mode: queues far-end audio (what is written to the speaker) as the echo reference.
-    /// The queue keeps at most the newest 0.5 s plus one frame. Ignored once renderPlayed() ran.
-    void pushRender(const QByteArray& pcm);
     /// Processes microphone audio: replaces the contents of `pcm` by the processed whole frames
     /// (possibly none); a trailing partial frame is kept for the next call.
     void processCapture(QByteArray& pcm);
-    /// Runs one 20 ms frame of capture samples in place against one 20 ms reference frame.
-    void process(int16_t* capture, const int16_t* reference);
 
     bool isActive() const { return m_active; }
     Backend backend() const { return m_backend; }
@@ -75,18 +67,10 @@ public:
     int frameSamples() const { return m_frameSamples; }
     /// Frames run through the library since the instance was created.
     qint32 capturedFrames() const { return m_capturedFrames; }
-    /// Captured frames without far-end audio: played, none analysed since the previous captured
-    /// frame; paired, less than one frame queued.
+    /// Captured frames with no far-end audio analysed since the previous captured frame.
     qint32 renderUnderruns() const { return m_renderUnderruns; }
-    /// Far-end audio taken in, in 20 ms frames: played, as analysed; paired, whole frames per
-    /// pushRender() call.
+    /// Far-end audio analysed, in 20 ms frames.
     quint32 referenceFramesIn() const { return m_referenceFramesIn; }
-    /// renderPlayed() has run since start().
-    bool renderingPlayed() const { return m_played; }
-    /// Far-end samples waiting to be paired with captured frames.
-    int renderQueued() const { return int(m_renderQueue.size()); }
-    /// A copy of those samples, oldest first.
-    std::vector<int16_t> renderQueueSamples() const { return m_renderQueue; }
     /// The running instance's configuration as the library prints it; empty when inactive.
     QByteArray libraryConfig() const;
 
@@ -98,7 +82,6 @@ private:
 
     bool createAec3();
     void applyConfig();
-    void takeReferenceFrame(int16_t* out);
     void analyseRender(const int16_t* block);
     void captureFrame(int16_t* frame);
 
@@ -110,10 +93,7 @@ private:
     bool m_autoGainWanted = true;
     int m_sampleRate = 0;
     int m_frameSamples = 0;
-    std::vector<int16_t> m_renderQueue;
     std::vector<int16_t> m_renderScratch; // the library's render output, never read
-    std::vector<int16_t> m_reference; // one frame taken from the queue
-    bool m_played = false;
     std::vector<int16_t> m_playedBlock; // a partial 10 ms block of played audio
     int m_playedFill = 0;
     int m_playedBlocks = 0; // 10 ms blocks analysed, towards the next whole frame

@@ -138,32 +138,27 @@ private slots:
         QCOMPARE(pcm, audio);
     }
 
-    // Inactive, nothing is queued, counted or changed; a start always begins from an empty queue.
+    // Inactive, nothing is analysed, counted or changed; a start always begins with nothing played.
     void inactiveProcessorIsTransparent()
     {
         AudioProcessor p;
         const Samples tone = syllables(8000, 0.2, 7);
-        p.pushRender(bytes(tone));
+        p.renderPlayed(tone.data(), int(tone.size()));
         QByteArray pcm = bytes(tone);
         p.processCapture(pcm);
         QCOMPARE(pcm, bytes(tone));
-        Samples frame(tone.begin(), tone.begin() + 160);
-        const Samples reference(160, 1000);
-        p.process(frame.data(), reference.data());
-        QCOMPARE(frame, Samples(tone.begin(), tone.begin() + 160));
         QCOMPARE(p.referenceFramesIn(), 0u);
         QCOMPARE(p.capturedFrames(), 0);
 
         QVERIFY(p.start(8000));
-        QCOMPARE(p.renderQueued(), 0);
         p.processCapture(pcm); // 0.2 s against nothing: every frame an underrun
         QCOMPARE(p.capturedFrames(), 10);
         QCOMPARE(p.renderUnderruns(), 10);
 
         qputenv("ORVIX_AEC", "off");
         QVERIFY(!p.start(8000));
-        p.pushRender(bytes(tone));
-        QCOMPARE(p.renderQueued(), 0);
+        p.renderPlayed(tone.data(), int(tone.size()));
+        QCOMPARE(p.referenceFramesIn(), 0u);
         pcm = bytes(tone);
         p.processCapture(pcm);
         QCOMPARE(pcm, bytes(tone));
@@ -233,8 +228,8 @@ private slots:
         p.setAutoGain(false);
         QVERIFY(p.start(16000));
         const Samples audio = syllables(16000, 0.2, 11);
-        p.pushRender(bytes(audio));
-        p.pushRender(bytes(audio));
+        p.renderPlayed(audio.data(), int(audio.size()));
+        p.renderPlayed(audio.data(), int(audio.size()));
         QByteArray pcm = bytes(audio);
         p.processCapture(pcm);
         p.stop();
@@ -243,7 +238,8 @@ private slots:
         QVERIFY(p.libraryConfig().isEmpty());
         QCOMPARE(p.capturedFrames(), 10);
         QCOMPARE(p.referenceFramesIn(), 20u);
-        QCOMPARE(p.renderQueued(), 0);
+        p.renderPlayed(audio.data(), int(audio.size()));
+        QCOMPARE(p.referenceFramesIn(), 20u);
         pcm = bytes(audio);
         p.processCapture(pcm);
         QCOMPARE(pcm, bytes(audio));
@@ -257,8 +253,8 @@ private slots:
         QVERIFY(p.libraryConfig().contains("level: VeryHigh"));
     }
 
-    // Switching modes mid-call reconfigures the running instance: no restart, queue and counters
-    // untouched.
+    // Switching modes mid-call reconfigures the running instance: no restart, held-back audio and
+    // counters untouched.
     void modeSwitchesReconfigureTheRunningInstance()
     {
         AudioProcessor p;
@@ -271,12 +267,11 @@ private slots:
         QVERIFY(p.libraryConfig().contains("gain_controller2: { enabled: 1"));
         QVERIFY(p.libraryConfig().contains("adaptive_digital: { enabled: 1"));
 
-        const Samples audio = syllables(16000, 0.4, 13);
-        p.pushRender(bytes(audio));
-        QByteArray pcm = bytes(audio, 0, 3200);
+        const Samples audio = syllables(16000, 0.5, 13);
+        p.renderPlayed(audio.data(), 6400 + 80); // 0.4 s and 5 ms of a block
+        QByteArray pcm = bytes(audio, 0, 3200 + 80);
         p.processCapture(pcm);
-        const int queued = p.renderQueued();
-        QCOMPARE(queued, 6400 - 3200);
+        QCOMPARE(pcm.size(), 3200 * 2);
 
         LogCapture capture;
         p.setStrongNoiseSuppression(true);
@@ -295,9 +290,15 @@ private slots:
                 QStringLiteral("I [AEC] auto mic level -> off (backend \"aec3\" , active true )"),
                 QStringLiteral("I [AEC] noise suppression -> normal (backend \"aec3\" , active true )") }));
         QVERIFY(p.isActive());
-        QCOMPARE(p.renderQueued(), queued);
         QCOMPARE(p.capturedFrames(), 10);
         QCOMPARE(p.referenceFramesIn(), 20u);
+        // What was held back completes with the next audio: a whole frame played, one captured.
+        p.renderPlayed(audio.data() + 6480, 240);
+        QCOMPARE(p.referenceFramesIn(), 21u);
+        pcm = bytes(audio, 3280, 240);
+        p.processCapture(pcm);
+        QCOMPARE(pcm.size(), 320 * 2);
+        QCOMPARE(p.capturedFrames(), 11);
 
         // Without an instance the change waits for the next start.
         p.stop();

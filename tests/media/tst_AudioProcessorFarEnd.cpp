@@ -13,8 +13,8 @@ namespace {
 // microphone's clock, written as a playout chain writes it: 60 ms of silence, then bursts of 0
 // to 3 frames between two captured frames, the speaker holding 1 to 4. With `restart` the
 // speaker once loses a full queue after 3 s (a restarted sink): written, never played. The far
-// end is fed as played, or queued for pairing, as it is written.
-double erleWithBursts(int rate, bool restart, bool asPlayed)
+// end reaches the canceller as it is written.
+double erleWithBursts(int rate, bool restart)
 {
     const size_t frame = size_t(rate / 50);
     Samples written(3 * frame, 0), played;
@@ -49,12 +49,8 @@ double erleWithBursts(int rate, bool restart, bool asPlayed)
         return 0;
     Samples out;
     for (size_t t = 0, at = 0; t < bursts.size(); ++t) {
-        for (int k = 0; k < bursts[t]; ++k, at += frame) {
-            if (asPlayed)
-                p.renderPlayed(written.data() + at, int(frame));
-            else
-                p.pushRender(bytes(written, at, frame));
-        }
+        for (int k = 0; k < bursts[t]; ++k, at += frame)
+            p.renderPlayed(written.data() + at, int(frame));
         QByteArray pcm = bytes(mic, t * frame, frame);
         p.processCapture(pcm);
         const Samples s = samples(pcm);
@@ -72,52 +68,6 @@ private slots:
     void initTestCase() { TestEnv::isolate(); }
 
     void init() { qunsetenv("ORVIX_AEC"); }
-
-    void renderQueueKeepsTheNewestHalfSecond_data() { addRateRows(); }
-
-    void renderQueueKeepsTheNewestHalfSecond()
-    {
-        QFETCH(int, rate);
-        AudioProcessor p;
-        QVERIFY(p.start(rate));
-        const size_t frame = size_t(rate / 50);
-        const size_t write = size_t(rate / 10);
-        // 2 s in 100 ms writes, each marked: its number in the thousands, a ramp below that.
-        Samples far;
-        for (size_t w = 0; w < 20; ++w) {
-            Samples block(write);
-            for (size_t i = 0; i < write; ++i)
-                block[i] = int16_t(1000 * (w + 1) + int(i * 1000 / write));
-            p.pushRender(bytes(block));
-            far.insert(far.end(), block.begin(), block.end());
-        }
-        QCOMPARE(p.referenceFramesIn(), 100u);
-        // The newest 0.5 s and one frame, oldest first: the last frame of write 15, then 16 to 20.
-        const size_t kept = size_t(rate / 2) + frame;
-        const Samples newest(far.end() - std::ptrdiff_t(kept), far.end());
-        QCOMPARE(p.renderQueueSamples(), newest);
-        QCOMPARE(p.renderQueueSamples().front(), int16_t(15000 + int((write - frame) * 1000 / write)));
-
-        // Each captured frame takes the oldest frame of what was kept.
-        const Samples mic = syllables(rate, 0.6, 9);
-        QByteArray pcm = bytes(mic, 0, frame);
-        p.processCapture(pcm);
-        QCOMPARE(p.renderQueueSamples(), Samples(newest.begin() + std::ptrdiff_t(frame), newest.end()));
-
-        // A stalled capture side: what was kept lasts 26 frames, then the reference runs dry.
-        pcm = bytes(mic, frame, 29 * frame);
-        p.processCapture(pcm);
-        QCOMPARE(p.capturedFrames(), 30);
-        QCOMPARE(p.renderUnderruns(), 4);
-        QCOMPARE(p.renderQueued(), 0);
-
-        // Counted in whole frames per write; an odd last byte is ignored.
-        QByteArray odd = bytes(far, 0, frame * 3 / 2);
-        odd.append('\x7f');
-        p.pushRender(odd);
-        QCOMPARE(p.referenceFramesIn(), 101u);
-        QCOMPARE(p.renderQueueSamples(), Samples(far.begin(), far.begin() + std::ptrdiff_t(frame * 3 / 2)));
-    }
 
     void cancelsEcho_data() { addRateRows(); }
 
@@ -143,7 +93,7 @@ private slots:
         QVERIFY(p.start(rate));
         Samples out;
         for (size_t at = 0; at + size_t(frame) <= mic.size(); at += size_t(frame)) {
-            p.pushRender(bytes(far, at, size_t(frame))); // the speaker is written before the mic hears it
+            p.renderPlayed(far.data() + at, frame); // the speaker is written before the mic hears it
             QByteArray pcm = bytes(mic, at, size_t(frame));
             p.processCapture(pcm);
             const Samples s = samples(pcm);
@@ -171,26 +121,61 @@ private slots:
         }
     }
 
-    // Fed as played, in bursts, the canceller keeps its hold on the echo, also after the speaker
-    // lost audio it had been given. Paired frame by frame the queue still holds that audio: the
-    // reference stays behind the echo for good.
+    // Fed in bursts as the speaker is written, the canceller keeps its hold on the echo, also
+    // after the speaker lost audio it had been given.
     void farEndFedAsPlayed()
     {
         QFETCH(int, rate);
         QFETCH(bool, restart);
-        const double played = erleWithBursts(rate, restart, true);
-        qInfo("echo reduction as played %.1f dB", played);
-        QVERIFY2(played > 25, qPrintable(QString::number(played)));
-        if (restart) {
-            const double paired = erleWithBursts(rate, restart, false);
-            qInfo("echo reduction paired %.1f dB", paired);
-            QVERIFY2(paired < 8, qPrintable(QString::number(paired)));
-        }
+        const double erle = erleWithBursts(rate, restart);
+        qInfo("echo reduction %.1f dB", erle);
+        QVERIFY2(erle > 25, qPrintable(QString::number(erle)));
+    }
+
+    void oddWritesAnalyseTheSameAudio_data() { addRateRows(); }
+
+    // The speaker side writes whatever it has: split into odd pieces, with the same whole blocks
+    // analysed before each captured frame, the far end must make the very same output as in
+    // whole 10 ms blocks.
+    void oddWritesAnalyseTheSameAudio()
+    {
+        QFETCH(int, rate);
+        const size_t frame = size_t(rate / 50), block = frame / 2;
+        const Samples far = syllables(rate, 3.0, 21);
+        const Samples mic = echoOf(far, rate);
+        const auto run = [&](bool odd) {
+            AudioProcessor p;
+            p.setAutoGain(false);
+            if (!p.start(rate))
+                return Samples();
+            Samples out;
+            uint32_t x = 777;
+            for (size_t at = 0, fed = 0; at + frame <= mic.size(); at += frame) {
+                x = x * 1103515245u + 12345u;
+                // Up to the end of this frame plus part of the next block, never a whole one more.
+                const size_t until = std::min(far.size(), at + frame + (odd ? (x >> 8) % block : 0));
+                while (fed < until) {
+                    const size_t n = odd ? std::min(until - fed, size_t(1 + 2 * ((x >> 4) % 97))) : block;
+                    p.renderPlayed(far.data() + fed, int(std::min(n, until - fed)));
+                    fed += std::min(n, until - fed);
+                    x = x * 1103515245u + 12345u;
+                }
+                QByteArray pcm = bytes(mic, at, frame);
+                p.processCapture(pcm);
+                const Samples s = samples(pcm);
+                out.insert(out.end(), s.begin(), s.end());
+            }
+            return out;
+        };
+        const Samples whole = run(false), odd = run(true);
+        QCOMPARE(whole.size(), mic.size());
+        QVERIFY(db(power(mic, mic.size() / 2, mic.size()) / power(whole, mic.size() / 2, mic.size())) > 10);
+        QVERIFY(whole == odd);
     }
 
     void playedCountsAndUnderruns_data()
     {
-        // rN: N ms played; pN: N ms queued for pairing; cN: N frames captured in one call; s: start
+        // rN: N ms played; cN: N frames captured in one call; s: start
         QTest::addColumn<QString>("steps");
         QTest::addColumn<int>("underruns");
         QTest::addColumn<int>("reference");
@@ -199,12 +184,14 @@ private slots:
         QTest::newRow("frames read together") << "r20 c3" << 2 << 1;
         QTest::newRow("a partial block waits") << "r5 c1 r5 c1" << 1 << 0;
         QTest::newRow("counted per 20 ms analysed") << "r30 c1 r10 c1" << 0 << 2;
-        QTest::newRow("paired until played") << "c1 p20 r20 c1 p40 c1" << 2 << 2;
-        QTest::newRow("a start pairs again") << "r20 s c1" << 1 << 0;
+        QTest::newRow("nothing played yet") << "c2 r20 c1" << 2 << 1;
+        QTest::newRow("a start forgets what was played") << "r20 s c1" << 1 << 0;
+        QTest::newRow("a start counts afresh") << "r20 c1 c1 s r20 c1" << 0 << 1;
+        QTest::newRow("a start drops a partial block") << "r5 s r5 c1" << 1 << 0;
+        QTest::newRow("a start drops half a frame") << "r10 s r10 c1" << 0 << 0;
     }
 
-    // Played, an underrun is a captured frame with no far-end audio analysed since the one
-    // before; from the first played audio on the paired queue is dropped and no longer filled.
+    // An underrun is a captured frame with no far-end audio analysed since the one before.
     void playedCountsAndUnderruns()
     {
         QFETCH(QString, steps);
@@ -219,11 +206,10 @@ private slots:
             QByteArray pcm = bytes(audio, 0, size_t(n * 320));
             if (step[0] == QLatin1Char('r'))
                 p.renderPlayed(audio.data(), 16 * n);
-            else if (step[0] == QLatin1Char('p'))
-                p.pushRender(bytes(audio, 0, size_t(16 * n)));
-            else if (step[0] == QLatin1Char('s'))
+            else if (step[0] == QLatin1Char('s')) {
                 QVERIFY(p.start(16000));
-            else
+                captured = 0;
+            } else
                 captured += n;
             if (step[0] == QLatin1Char('c'))
                 p.processCapture(pcm);
@@ -231,9 +217,6 @@ private slots:
         QCOMPARE(p.renderUnderruns(), underruns);
         QCOMPARE(p.referenceFramesIn(), quint32(reference));
         QCOMPARE(p.capturedFrames(), captured);
-        if (p.renderingPlayed())
-            QCOMPARE(p.renderQueued(), 0);
-        QCOMPARE(p.renderingPlayed(), steps.contains(QLatin1Char('r')) && !steps.contains(QLatin1Char('s')));
     }
 };
 
