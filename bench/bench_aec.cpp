@@ -373,9 +373,10 @@ int main(int argc, char** argv)
 
     std::printf(
         "Echo cancellation quality: far-end speech (espeak-ng) played through a simulated room\n"
-        "and fed to the canceller as written to the speaker, 10 ms at a time before each microphone read\n"
-        "(50 ms delay, direct path and a 100 ms decaying tail), room noise, %.0f s far-end single talk,\n"
-        "%.0f s double talk with a second voice as loud as the echo, %.0f s single talk again.\n"
+        "(50 ms delay, direct path and a 100 ms decaying tail) and handed to the canceller as it is\n"
+        "written to the speaker (renderPlayed), 10 ms before each 10 ms microphone read; the speaker\n"
+        "plays it at once (the whole call path is bench_call_audio's). Room noise, %.0f s far-end\n"
+        "single talk, %.0f s double talk with a second voice as loud as the echo, %.0f s single talk again.\n"
         "ERLE over the echo frames from %.0f s on (and after the double talk).\n"
         "ENR = echo-to-near-end improvement over the double talk: (near-end speech / echo) power at the\n"
         "output minus the same at the microphone; leftover echo from the same run without near-end\n"
@@ -457,10 +458,10 @@ int main(int argc, char** argv)
         "out echo / out pause: output level in the frames with echo / in the far-end pauses, single talk.\n"
         "Where they are equal the residual echo is below the output's noise floor and the ERLE figure is\n"
         "set by that floor: a goal missed there reads \"floor\" (echo / pause of the gain-off row within\n"
-        "1.5 dB), the figure being the noise's, not the canceller's. As call control runs it, the automatic "
-        "gain (AGC2, adaptive digital) climbs\n"
-        "to its 30 dB maximum during far-end single talk, held back only by its -50 dBFS output-noise\n"
-        "limit: the floor and whatever echo is left come out about 30 dB louder, which ERLE counts as\n"
+        "1.5 dB), the figure being the noise's, not the canceller's. As call control runs it, the\n"
+        "automatic gain (AGC2, adaptive digital) climbs to its 30 dB maximum during far-end single talk,\n"
+        "held back only by its -50 dBFS output-noise limit: the floor and whatever echo is left come out "
+        "about 30 dB louder, which ERLE counts as\n"
         "lost echo reduction, and the near-end speech comes out louder too (a negative loss). ENR weighs\n"
         "echo against near-end speech at the same gain, so it is the figure to judge that row on. The\n"
         "gain-off row is the echo canceller and noise suppressor alone.\n");

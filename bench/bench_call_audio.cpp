@@ -129,13 +129,13 @@ std::vector<EchoRow> echoFigures(const Far& far, const Samples& nearSpeech)
             judged(offLead, floor), judged(onAt, floor), judged(onLead, floor));
     }
     std::printf("   every row: %s", verdict(all));
-    if (floorRows > 0)
-        std::printf(", %d of them at the noise floor", floorRows);
+    if (all && floorRows > 0)
+        std::printf(" where the echo can be measured; %d rows at the noise floor", floorRows);
     std::printf(
         "\n   floor: under the goal, but the output is as loud in the echo frames as in the far-end\n"
         "   pauses (echo / pause within 1.5 dB): what is left of the echo is below the room noise that\n"
         "   suppression leaves, so ERLE and ENR measure that noise, not the canceller. At -50 dBFS of\n"
-        "   room noise the echo at the microphone (about -28 dBFS) is only some 22 dB above it.\n");
+        "   room noise the echo at the microphone is only some 20 dB above it.\n");
     std::printf("   ERLE / ENR by clock offset, 40 ms, -65 dBFS, as played, AGC off:\n   ");
     for (double drift : { 0.0, 0.0001, -0.0001, 0.001, -0.001 })
         for (const EchoRow& r : rows)
