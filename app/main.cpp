@@ -21,7 +21,6 @@
 #include "MicCheck.h"
 #include "QuitSignals.h"
 #include "RestartHandover.h"
-#include "SceneGraphChoice.h"
 #include "Services.h"
 #include "SingleInstance.h"
 #include "StartupCheck.h"
@@ -111,8 +110,6 @@ int main(int argc, char* argv[])
     if (SingleInstance::handOff(telNumber))
         return 0;
 
-    SceneGraphChoice::apply();
-
     // Every service lives as long as the application object.
     Services services = Services::build(&app);
     // The first call's DTLS certificate is made now, off the GUI thread, not when it rings.
@@ -167,8 +164,7 @@ int main(int argc, char* argv[])
             [eng, call = services.call, last = QString()]() mutable {
                 const QString state = call->state();
                 if (last == QLatin1String("completed") && state == QLatin1String("idle"))
-                    QMetaObject::invokeMethod(
-                        eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
                 last = state;
             });
     }
