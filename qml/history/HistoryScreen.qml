@@ -319,7 +319,9 @@ Item {
                         // Declared, so the roles stay inside `model` and hide no context object.
                         required property int index
                         required property var model
-                        width: list.width - (list.overflow ? 14 : 0)
+                        // The scroll bar's lane is always kept: a row's width that followed the
+                        // list's overflow would change the rows' heights, and so the overflow.
+                        width: list.width - 14
                         row: model
                         page: root
                         sel: history.openCallId !== "" && row.callId === history.openCallId

@@ -33,6 +33,12 @@ class DriveError(AssertionError):
     pass
 
 
+def digits_first(name):
+    """A list row's number as dialled: its accessible name up to the first ",", with the spaces
+    the page groups digits by taken out ("+91 98123 45671, Priya, …" → "+919812345671")."""
+    return name.split(",", 1)[0].replace(" ", "")
+
+
 def poll(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.05):
     """Returns the first truthy value of condition() before the deadline, else raises."""
     deadline = time.monotonic() + timeout

@@ -238,7 +238,7 @@ class DayTest(unittest.TestCase):
     def history(self):
         ui = self.ui
         ui.click(ui.wait_for("push button", "View all calls"))
-        row = ui.wait_for("push button", lambda n: n.startswith(CUSTOMER_E164 + ",")
+        row = ui.wait_for("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164
                           and "Priya" in n and "Completed" in n)
         ui.click(row)
         # The transcript heard on the call, and what was collected, kept with the call.
@@ -287,7 +287,7 @@ class DayTest(unittest.TestCase):
         ui.wait_gone("push button", "Done")
         ui.wait_for("push button", "Call")
         # Answered, it is among the recent calls.
-        ui.wait_for("push button", lambda n: n.startswith(INBOUND_CALLER + ","))
+        ui.wait_for("push button", lambda n: drive.digits_first(n) == INBOUND_CALLER)
 
     def uplink_frames(self, call_id):
         try:
@@ -306,10 +306,10 @@ class DayTest(unittest.TestCase):
         run.sandbox.admin("incoming/status", {"call_id": ring["call_id"], "status": "no-answer"})
         ui.wait_gone("dialog", "Incoming call", timeout=20)
         ui.click(ui.wait_for("page tab", "Missed (1)"))
-        ui.wait_for("push button", lambda n: n.startswith(MISSED_CALLER + ","))
+        ui.wait_for("push button", lambda n: drive.digits_first(n) == MISSED_CALLER)
         # Only the call nobody took: the answered ones are not missed.
         for number in (INBOUND_CALLER, CUSTOMER_E164):
-            self.assertFalse(ui.find("push button", lambda n: n.startswith(number + ",")), number)
+            self.assertFalse(ui.find("push button", lambda n: drive.digits_first(n) == number), number)
 
     def paths_taken(self, call_id):
         """Each call went the way the run's media path sends it."""

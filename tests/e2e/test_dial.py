@@ -23,7 +23,7 @@ def reports(run):
 
 def recent_rows(ui):
     """The recent-call rows of the customer on screen."""
-    return ui.find("push button", lambda n: n.startswith(CUSTOMER_E164 + ","))
+    return ui.find("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164)
 
 
 class DialTest(unittest.TestCase):

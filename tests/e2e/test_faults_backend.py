@@ -96,7 +96,7 @@ class BackendFaultsTest(unittest.TestCase):
         ui.wait_for("alert", DROPPED)
         ui.click(ui.wait_for("push button", "Refresh"))
         ui.wait_gone("alert", DROPPED)
-        ui.wait_for("push button", lambda n: "+919876543210" in n)
+        ui.wait_for("push button", lambda n: drive.digits_first(n) == "+919876543210")
         ui.click(ui.wait_for("push button", "Dialer"))
 
     def call_after_a_failed_create(self):
@@ -145,7 +145,7 @@ class BackendFaultsTest(unittest.TestCase):
         ui.wait_for("push button", "Call")
         # Filed, it shows once in the history at once, whatever the backend still owes.
         ui.click(ui.wait_for("push button", "View all calls"))
-        drive.poll(lambda: len(ui.find("push button", lambda n: n.startswith(CUSTOMER_E164 + ",")))
+        drive.poll(lambda: len(ui.find("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164))
                    == 1, what="the call once in the history")
         ui.click(ui.wait_for("push button", "Dialer"))
 

@@ -150,8 +150,7 @@ class MediaFaultsTest(unittest.TestCase):
             self.assertEqual(self.stored(call_id), list(stored), call_id)
         ui.click(ui.wait_for("push button", "View all calls"))
         for n in sorted(self.calls):
-            rows = drive.poll(lambda: ui.find("push button", lambda s: s.startswith(
-                "+91" + customer(n) + ",")), what="the call to %s in the history" % customer(n))
+            rows = drive.poll(lambda: ui.find("push button", lambda s: drive.digits_first(s) == "+91" + customer(n)), what="the call to %s in the history" % customer(n))
             self.assertEqual(len(rows), 1, [r.name for r in rows])
         ui.click(ui.wait_for("push button", "Dialer"))
 

@@ -24,7 +24,7 @@ STALLS_S = 3 * 10 + 15  # three stalled tries at the client's limit, and margin
 
 def history_row(ui):
     """The customer's row in the history list, once it shows."""
-    return ui.wait_for("push button", lambda n: n.startswith(CUSTOMER_E164 + ","))
+    return ui.wait_for("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164)
 
 
 class UnsavedNoteTest(unittest.TestCase):
@@ -51,7 +51,7 @@ class UnsavedNoteTest(unittest.TestCase):
 
             # Filed, the call is in the history at once; the history says its data is not saved.
             ui.click(ui.wait_for("push button", "View all calls"))
-            row = ui.wait_for("push button", lambda n: n.startswith(CUSTOMER_E164 + ",")
+            row = ui.wait_for("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164
                               and n.endswith(NOT_SAVED), timeout=20)
             ui.click(row)
             ui.wait_for(None, NOT_SAVED)
@@ -68,9 +68,9 @@ class UnsavedNoteTest(unittest.TestCase):
                                 timeout=STALLS_S, what="the note to be stored")
             self.assertEqual([r for r in stored if r[0] == "disposition_note"], [("disposition_note", NOTE)])
             self.assertEqual(len(run.sandbox.operations("SaveCallData")), 4)
-            ui.wait_for("push button", lambda n: n.startswith(CUSTOMER_E164 + ",")
+            ui.wait_for("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164
                         and not n.endswith(NOT_SAVED))
-            ui.wait_gone("push button", lambda n: n.startswith(CUSTOMER_E164 + ",")
+            ui.wait_gone("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164
                          and n.endswith(NOT_SAVED))
 
     @staticmethod

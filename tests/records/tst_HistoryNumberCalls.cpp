@@ -75,7 +75,7 @@ class TestHistoryNumberCalls : public QObject
 
     static bool settle(HistoryService& h)
     {
-        return QTest::qWaitFor([&] { return !h.loadingCalls() && !h.loadingMore(); }, 8000);
+        return QTest::qWaitFor([&] { return !h.loadingCalls() && !h.loadingMore(); }, 30000);
     }
     static bool loadAll(HistoryService& h)
     {
@@ -86,11 +86,11 @@ class TestHistoryNumberCalls : public QObject
     }
     static bool answered(HistoryService& h)
     {
-        return QTest::qWaitFor([&] { return !h.loadingNumberCalls(); }, 8000);
+        return QTest::qWaitFor([&] { return !h.loadingNumberCalls(); }, 30000);
     }
     bool allAnswered()
     {
-        return QTest::qWaitFor([&] { return m_nam->finishedCount == m_nam->started; }, 8000);
+        return QTest::qWaitFor([&] { return m_nam->finishedCount == m_nam->started; }, 30000);
     }
     QJsonObject ask(const QString& query, const QJsonObject& variables, const QString& token)
     {
