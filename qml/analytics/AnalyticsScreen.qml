@@ -11,6 +11,9 @@ import "AnalyticsLogic.js" as Logic
 PageFrame {
     id: root
 
+    // The agent asked for another report page ("totals" or "transfers").
+    signal openRequested(string view)
+
     // The export note; empty hides it.
     property string dispoNote: ""
     // The note reports a failure.
@@ -160,6 +163,25 @@ PageFrame {
             value: Logic.countText(analytics.transferredCalls, analytics.truncated) // qmllint disable
             accent: "#60a5fa"
         }
+    }
+
+    // The report pages behind the tiles.
+    RowLayout {
+        objectName: "reportLinks"
+        Layout.fillWidth: true
+        spacing: 10
+
+        PageLink {
+            objectName: "summaryLink"
+            text: qsTr("Call summary")
+            onClicked: root.openRequested("totals")
+        }
+        PageLink {
+            objectName: "transfersLink"
+            text: qsTr("Transfers")
+            onClicked: root.openRequested("transfers")
+        }
+        Item { Layout.fillWidth: true }
     }
 
     VolumeChart {

@@ -22,7 +22,18 @@ PageFrame {
     function pct(part, whole) { return PageFormat.pct(part, whole) }
     function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
 
+    // The agent asked to go back to the analytics page.
+    signal backRequested()
+
     Component.onCompleted: analytics.refresh() // qmllint disable
+
+    PageLink {
+        objectName: "backLink"
+        back: true
+        text: qsTr("Calls")
+        Accessible.name: qsTr("Back to Calls")
+        onClicked: root.backRequested()
+    }
 
     // The title row, with a thin bar under it while a load runs.
     ColumnLayout {

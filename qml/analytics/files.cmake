@@ -4,6 +4,7 @@
 list(APPEND orvix_qml_files
   analytics/PageFrame.qml
   analytics/PageFormat.js
+  analytics/PageLink.qml
   analytics/AnalyticsLogic.js
   analytics/AnalyticsScreen.qml
   analytics/AnalyticsRangeBar.qml

@@ -44,6 +44,8 @@ Item {
     signal goAvailableRequested()
     // A page hands a number to the dialer.
     signal dialRequested(string number)
+    // A page leads to another (the analytics page to its report pages and back).
+    signal viewRequested(string view)
 
     function _wanted(key) {
         return ShellLogic.pageLoaded(key, root.dialReady, root.view, root.loggedIn, root.callState)
@@ -102,21 +104,21 @@ Item {
         pageKey: "analytics"
         wanted: root._wanted("analytics")
         shown: root._shown("analytics")
-        sourceComponent: AnalyticsScreen {}
+        sourceComponent: AnalyticsScreen { onOpenRequested: (view) => root.viewRequested(view) }
     }
     PageSlot {
         id: totalsSlot
         pageKey: "totals"
         wanted: root._wanted("totals")
         shown: root._shown("totals")
-        sourceComponent: SummaryScreen {}
+        sourceComponent: SummaryScreen { onBackRequested: root.viewRequested("analytics") }
     }
     PageSlot {
         id: transfersSlot
         pageKey: "transfers"
         wanted: root._wanted("transfers")
         shown: root._shown("transfers")
-        sourceComponent: TransfersScreen {}
+        sourceComponent: TransfersScreen { onBackRequested: root.viewRequested("analytics") }
     }
 
     AccessCard {

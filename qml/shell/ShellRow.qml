@@ -80,6 +80,7 @@ Item {
                 onAccessCheckRequested: availability.fetch()
                 onGoAvailableRequested: availability.setMode("away")
                 onDialRequested: (number) => root.win.handOverDial(number)
+                onViewRequested: (view) => root.win.currentView = view
             }
         }
     }

@@ -128,4 +128,48 @@ TestCase {
         verify(c.visible)
         verify(c.x >= 0 && c.x + c.width <= 360, "card " + c.x + "+" + c.width)
     }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = findNamed(item.children[i], name)
+            if (f)
+                return f
+        }
+        return null
+    }
+
+    // The analytics page leads to its report pages and each leads back, by click or from the
+    // keyboard; the host follows by view.
+    function test_reportPagesAndBack_data() {
+        return [
+            { tag: "summary by click", link: "summaryLink", view: "totals", key: 0 },
+            { tag: "transfers by click", link: "transfersLink", view: "transfers", key: 0 },
+            { tag: "summary by Return", link: "summaryLink", view: "totals", key: Qt.Key_Return },
+            { tag: "transfers by Space", link: "transfersLink", view: "transfers", key: Qt.Key_Space }
+        ]
+    }
+    function test_reportPagesAndBack(d) {
+        const h = makeHost({ "view": "analytics" })
+        h.viewRequested.connect(v => { h.view = v })
+        const follow = (page, name) => {
+            const l = findNamed(page, name)
+            verify(l && l.visible, name)
+            if (d.key) {
+                l.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(d.key)
+            } else {
+                mouseClick(l)
+            }
+        }
+        tryVerify(() => h.slots["analytics"].item !== null)
+        follow(h.slots["analytics"].item, d.link)
+        compare(h.view, d.view)
+        tryVerify(() => h.slots[d.view].item !== null && h.slots[d.view].item.visible)
+        follow(h.slots[d.view].item, "backLink")
+        compare(h.view, "analytics")
+    }
 }
