@@ -3,6 +3,9 @@
 An archive is published through the admin call POST /_sandbox/update/publish with either
 {"path": file, "version": v} (a package built by scripts/package) or {"size": n, "version": v}
 (deterministic filler bytes). The manifests under /update/linux/<case>.json are computed from it.
+Until an archive is published the real feed (newer.json) is not there at all, as before a first
+release: a client pointed at it is offered nothing, rather than an offer without a digest.
+POST /_sandbox/update/withdraw takes the archive back.
 """
 import asyncio
 import hashlib
@@ -24,6 +27,8 @@ def _published(app):
 
 def _manifest(request, case):
     pub = _published(request.app)
+    if case == "newer" and not pub["data"]:
+        return None
     base = "%s://%s" % (request.scheme, request.host)
     archive = base + FEED + "archive.tar.gz"
     good = {"version": pub["version"], "url": archive, "sha256": pub["digest"],
@@ -129,8 +134,14 @@ async def post_publish(request):
                               "url": "%s://%s%sarchive.tar.gz" % (request.scheme, request.host, FEED)})
 
 
+async def post_withdraw(request):
+    request.app["update_feed"] = {"data": b"", "version": "1.5.7", "digest": ""}
+    return web.json_response({})
+
+
 def add_routes(app):
     app.router.add_post(ADMIN + "publish", post_publish)
+    app.router.add_post(ADMIN + "withdraw", post_withdraw)
     app.router.add_get(FEED + "archive.tar.gz", get_archive)
     app.router.add_get(FEED + "flipped.tar.gz", get_flipped)
     app.router.add_get(FEED + "drop.tar.gz", get_drop)

@@ -14,6 +14,8 @@ Item {
     readonly property bool hasUpdater: typeof updater !== "undefined" && updater !== null
     readonly property string _state: root.hasUpdater ? updater.state : ""
     readonly property string mode: Logic.mode(root._state)
+    // This copy can replace itself; one that cannot is offered no "Update now" that would fail.
+    readonly property bool canInstall: root.hasUpdater && updater.canInstall === true
     readonly property int _percent: root.hasUpdater ? Logic.percent(updater.downloadPercent) : 0
     readonly property bool shown: Logic.shown(app.loggedIn, root.hasUpdater,
                                               root.hasUpdater && updater.updateAvailable, root._state)
@@ -78,6 +80,7 @@ Item {
                     : root.mode === "downloading" || root.mode === "installing"
                         ? qsTr("The app will restart to finish installing")
                     : root.mode === "error" ? updater.errorMessage
+                    : !root.canInstall ? qsTr("This copy can't update itself — install the new version with its package")
                     : updater.releaseNotes !== "" ? updater.releaseNotes
                     : qsTr("You're on v") + updater.currentVersion
                 textFormat: Text.PlainText
@@ -111,7 +114,7 @@ Item {
         Button {
             id: updateBtn
             objectName: "updateBtn"
-            visible: root.mode === "offer" || root.mode === "error"
+            visible: root.mode === "error" || (root.mode === "offer" && root.canInstall)
             Layout.preferredHeight: 28
             leftPadding: 12
             rightPadding: 12

@@ -39,6 +39,7 @@ TestCase {
         updater.releaseNotes = ""
         updater.errorMessage = ""
         updater.downloadPercent = 0
+        updater.canInstall = true
     }
     function cleanup() { app.loggedIn = true }
 
@@ -57,6 +58,10 @@ TestCase {
             { tag: "offer with notes", state: "available", available: true, notes: "Faster <b>dialing</b>",
               shown: true, title: "A new version is available — v1.6.0", subtitle: "Faster <b>dialing</b>",
               action: "Update now", dismiss: true, progress: false },
+            { tag: "offer to a copy that cannot install", state: "available", available: true, cannot: true,
+              notes: "Faster dialing", shown: true, title: "A new version is available — v1.6.0",
+              subtitle: "This copy can't update itself — install the new version with its package",
+              action: "", dismiss: true, progress: false },
             { tag: "downloading", state: "downloading", available: true, percent: 42, shown: true,
               title: "Downloading update… 42%", subtitle: "The app will restart to finish installing",
               action: "", dismiss: false, progress: true },
@@ -77,6 +82,7 @@ TestCase {
         updater.releaseNotes = d.notes || ""
         updater.errorMessage = d.error || ""
         updater.downloadPercent = d.percent || 0
+        updater.canInstall = !d.cannot
         app.loggedIn = !d.loggedOut
         const b = createTemporaryObject(bannerComponent, testCase)
         compare(b.visible, d.shown)

@@ -19,6 +19,7 @@ Item {
         updater.downloadPercent = 0
         updater.updateAvailable = true
         updater.state = "available"
+        updater.canInstall = true
     }
 
     Rectangle {
@@ -30,6 +31,10 @@ Item {
     }
 
     states: [
+        State {
+            name: "cannot-install"
+            PropertyChanges { target: updater; canInstall: false }
+        },
         State {
             name: "notes"
             PropertyChanges {

@@ -140,6 +140,25 @@ private slots:
         }
     }
 
+    // Before anything is published the feed is absent: the check finds nothing to offer and no
+    // manifest to refuse.
+    void unpublishedFeedOffersNothing()
+    {
+        SandboxTestMain::sandbox().admin("POST", QStringLiteral("update/withdraw"), {});
+        qputenv("ORVIX_LINUX_FEED_URL", feedCase(QStringLiteral("newer")).toUtf8());
+        auto u = makeUpdater();
+        u->checkForUpdates();
+        QVERIFY(settled(*u));
+        const QString state = u->state();
+        const QString message = u->errorMessage();
+        const bool available = u->updateAvailable();
+        SandboxTestMain::sandbox().admin("POST", QStringLiteral("update/publish"),
+            { { "size", 4096 }, { "version", "1.5.7" } });
+        QCOMPARE(state, QStringLiteral("check-failed"));
+        QCOMPARE(message, QStringLiteral("No update has been published yet"));
+        QVERIFY(!available);
+    }
+
     void dismissedOfferIsNotFetched()
     {
         qputenv("ORVIX_LINUX_FEED_URL", feedCase(QStringLiteral("newer")).toUtf8());
