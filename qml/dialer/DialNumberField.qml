@@ -86,7 +86,7 @@ TextField {
     objectName: "numberField"
     focus: true
     selectByMouse: true
-    placeholderText: qsTr("Enter number or name")
+    placeholderText: qsTr("Enter number")
     placeholderTextColor: Theme.textFaint
     color: Theme.text
     selectionColor: Theme.brandSoft

@@ -7,8 +7,10 @@ import "SystemCheckLogic.js" as Logic
 Rectangle {
     id: root
 
+    // The live microphone check, as the flyout reads it; null without one.
+    property var mic: typeof micCheck !== "undefined" ? micCheck : null // qmllint disable
     // "pass", "warn" or "fail".
-    readonly property string overall: Logic.overall(Logic.rows(systemInfo.checks))
+    readonly property string overall: Logic.overall(Logic.rows(systemInfo.checks, root.mic ? root.mic.state : "", ""))
 
     objectName: "systemCheckDot"
     z: 2

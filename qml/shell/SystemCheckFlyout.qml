@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "SystemCheckLogic.js" as Logic
+import "NavLogic.js" as NavLogic
 
 // "System check": drops under the settings button while the pointer rests on it. The host binds
 // anchorHovered to the button's hover and blocked to the settings sheet being open.
@@ -16,7 +17,10 @@ Popup {
     // Nothing opens while this holds (the settings sheet is up).
     property bool blocked: false
 
-    readonly property var entries: Logic.rows(systemInfo.checks)
+    // The live microphone check, which the status strip shows too; null without one.
+    property var mic: typeof micCheck !== "undefined" ? micCheck : null // qmllint disable
+    readonly property var entries: Logic.rows(systemInfo.checks, root.mic ? root.mic.state : "",
+                                              NavLogic.micLabel(root.mic ? root.mic.state : ""))
     readonly property string overall: Logic.overall(root.entries)
     readonly property color overallColor: Theme[Logic.tone(root.overall)]
 

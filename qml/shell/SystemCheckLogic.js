@@ -6,20 +6,36 @@
 var keys = ["os", "net", "mic", "speaker"]
 
 // One entry {key, value, status} per key that has a record; the first record of a key wins.
-function rows(checks) {
+// The live microphone check (its state and label, as the status strip shows them) overrides
+// the device record: a microphone that is there but silent is no "pass".
+function rows(checks, micState, micLabel) {
     const list = checks || []
     const out = []
     for (let k = 0; k < keys.length; ++k) {
         for (let i = 0; i < list.length; ++i) {
             const r = list[i]
             if (r && r.key === keys[k]) {
-                out.push({ "key": keys[k], "value": r.value === undefined ? "" : String(r.value),
-                           "status": r.status === undefined ? "" : String(r.status) })
+                const row = { "key": keys[k], "value": r.value === undefined ? "" : String(r.value),
+                              "status": r.status === undefined ? "" : String(r.status) }
+                const live = keys[k] === "mic" ? micStatus(micState) : ""
+                if (live !== "" && row.status !== "fail") {
+                    row.status = live
+                    row.value = String(micLabel || "")
+                }
+                out.push(row)
                 break
             }
         }
     }
     return out
+}
+
+// What the live microphone check says of the microphone row: "fail" while it is blocked,
+// missing or silent, "warn" while it runs, "" when it has nothing to add.
+function micStatus(state) {
+    if (state === "denied" || state === "nomic" || state === "silent")
+        return "fail"
+    return state === "checking" ? "warn" : ""
 }
 
 // "fail" on the first failing row, "warn" when any row is not "pass", else "pass".

@@ -75,6 +75,34 @@ TestCase {
         compare(Logic.overall(rows), d.overall)
     }
 
+    // The live microphone check and the device record tell one story: the strip's "Mic silent"
+    // is never a green "Ready".
+    function test_micCheckWins_data() {
+        return [
+            { tag: "silent", state: "silent", record: "pass", status: "fail", value: "Mic silent", pill: "Issues", dot: "red" },
+            { tag: "blocked", state: "denied", record: "pass", status: "fail", value: "Mic blocked", pill: "Issues", dot: "red" },
+            { tag: "no mic", state: "nomic", record: "pass", status: "fail", value: "No mic", pill: "Issues", dot: "red" },
+            { tag: "checking", state: "checking", record: "pass", status: "warn", value: "Checking…", pill: "Checking", dot: "amber" },
+            { tag: "ok", state: "ok", record: "pass", status: "pass", value: "Built-in", pill: "Ready", dot: "green" },
+            { tag: "no check", state: "", record: "pass", status: "pass", value: "Built-in", pill: "Ready", dot: "green" },
+            { tag: "record fails first", state: "checking", record: "fail", status: "fail", value: "Built-in", pill: "Issues", dot: "red" }
+        ]
+    }
+    function test_micCheckWins(d) {
+        systemInfo.checks = [rec("os", "pass"), rec("mic", d.record, "Built-in")]
+        const mic = { "state": d.state }
+        dot.mic = mic
+        const f = createTemporaryObject(flyoutComponent, testCase, { "mic": mic })
+        f.open()
+        tryCompare(f, "opened", true)
+        const row = f.entries.filter(r => r.key === "mic")[0]
+        compare(row.status, d.status)
+        compare(find(f.contentItem, "sysValue", [])[1].text, d.value)
+        compare(find(f.contentItem, "sysPillText", [])[0].text, d.pill)
+        tryCompare(dot, "color", Theme[d.dot])
+        dot.mic = null
+    }
+
     function test_toneAndPill_data() {
         return [ { tag: "pass", s: "pass", tone: "green", pill: "ready" },
                  { tag: "fail", s: "fail", tone: "red", pill: "issues" },

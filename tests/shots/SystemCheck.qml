@@ -46,15 +46,22 @@ Item {
             size: 18
             color: Theme.textDim
         }
-        SystemCheckDot {}
+        SystemCheckDot { mic: flyout.mic }
     }
 
     SystemCheckFlyout {
         id: flyout
         anchorItem: button
+        mic: root.micState !== "" ? { "state": root.micState } : null
     }
+    // The live microphone check's state; empty stands for none.
+    property string micState: ""
 
     states: [
+        State {
+            name: "mic-silent"
+            PropertyChanges { target: root; micState: "silent" }
+        },
         State {
             name: "checking"
             PropertyChanges {
