@@ -24,6 +24,8 @@ struct IncomingCall
     QString ownerToken;
     bool notified = false;
     qint32 pollCount = 0;
+    /// When it joined the queue, in ms since the epoch: the wait the queue shows.
+    qint64 queuedAtMs = 0;
 
     /// The record a notification's details give at arrival (the owner is the caller's to set).
     static IncomingCall fromDetails(const QString& callId, const QJsonObject& details);

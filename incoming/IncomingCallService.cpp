@@ -2,6 +2,7 @@
 // The queue: arrival of a notification, removal, and the rules that pick up waiting calls.
 #include "IncomingCallService.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,7 +54,7 @@ QVariantList IncomingCallService::incomingCalls() const
     QVariantList list;
     for (const IncomingCall& c : m_calls)
         list.append(QVariantMap { { QStringLiteral("callId"), c.callId }, { QStringLiteral("number"), c.number },
-            { QStringLiteral("name"), c.name } });
+            { QStringLiteral("name"), c.name }, { QStringLiteral("queuedAt"), c.queuedAtMs } });
     return list;
 }
 
@@ -137,6 +138,7 @@ void IncomingCallService::onNotification(
         call.ownerClientId = m_store->tenantId;
     else
         call.ownerClientId = m_store->userId();
+    call.queuedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_calls.append(call);
     if (!m_ringPollTimer->isActive())
         m_ringPollTimer->start();

@@ -30,6 +30,7 @@ class IncomingCallService : public QObject
     Q_OBJECT
     Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
+    /// {callId, number, name, queuedAt (ms since the epoch)} per waiting call, oldest first.
     Q_PROPERTY(QVariantList incomingCalls READ incomingCalls NOTIFY changed)
     Q_PROPERTY(QString callerNumber READ callerNumber NOTIFY changed)
     Q_PROPERTY(QString callerName READ callerName NOTIFY changed)

@@ -13,14 +13,13 @@ PageFrame {
     // The agent asked to sign out; the window confirms first.
     signal signOutRequested()
 
-    // The phone as this agent may see it, everywhere on the page.
-    readonly property string shownPhone: dialerPerms.masked ? dialerPerms.maskPhone(app.phone) : app.phone // qmllint disable
-    readonly property bool _phoneMasked: root.shownPhone !== app.phone // qmllint disable
+    // The agent's own number: not customer data, so shown whole whatever the masking.
+    readonly property string shownPhone: app.phone // qmllint disable
     readonly property real _columnWidth: Logic.columnWidth(root.flick.width, root.flick.overflow)
 
-    // The avatar's letters: from the name, else the phone's last two digits unless masked.
+    // The avatar's letters: from the name, else the phone's last two digits.
     function initials() {
-        return Logic.initials(app.userName, app.phone, root._phoneMasked) // qmllint disable
+        return Logic.initials(app.userName, app.phone, false) // qmllint disable
     }
 
     objectName: "profileScreen"
@@ -44,7 +43,7 @@ PageFrame {
                 handle: app.userHandle // qmllint disable
                 role: app.userRole // qmllint disable
                 avatarUrl: app.userAvatarUrl // qmllint disable
-                initials: Logic.initials(app.userName, app.phone, root._phoneMasked) // qmllint disable
+                initials: root.initials()
             }
 
             ProfileSection {

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 
-// One inbound number: its state glyph, the number (masked for masked agents), the AI agent note
+// One inbound number: its state glyph, the number (the business's own, never masked), the AI agent note
 // with its Unassign button, and the routing switch. The switch never moves by itself: it shows
 // `enabled` as the service holds it.
 Item {
@@ -16,8 +16,7 @@ Item {
     readonly property bool hasAgent: root.modelData.hasAgent === true
     // The switch can be used: no AI agent holds the number.
     readonly property bool canToggle: !root.hasAgent
-    readonly property string shownNumber: dialerPerms.masked ? dialerPerms.maskPhone(String(root.modelData.number))
-                                                             : String(root.modelData.number)
+    readonly property string shownNumber: String(root.modelData.number)
     readonly property alias track: track
     readonly property alias trackMouse: trackMouse
     readonly property alias unassignButton: unassign

@@ -19,6 +19,8 @@ Rectangle {
 
     // Where the focus was before the sheet took it.
     property Item _returnFocus: null
+    // The clock the queue's waits are read against; ticks only while a queue shows.
+    property double now: Date.now()
 
     // Light on the dark sheet whatever the appearance.
     readonly property color _ink: "white"
@@ -69,6 +71,14 @@ Rectangle {
         root._returnFocus = null
         if (back && back.visible)
             back.forceActiveFocus()
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: root.multi && root.visible
+        onTriggered: root.now = Date.now()
+        onRunningChanged: root.now = Date.now()
     }
 
     // Presses, hovers and wheels stop here.
@@ -350,7 +360,13 @@ Rectangle {
             delegate: Rectangle {
                 id: row
                 required property var modelData
+                required property int index
                 readonly property string shownNumber: root._shown(row.modelData.number)
+                // Place and wait tell calls apart even when their numbers are masked alike.
+                readonly property string wait: Logic.waitText(row.modelData.queuedAt, root.now)
+                readonly property string place: row.wait === ""
+                    ? qsTr("#%1 in line").arg(row.index + 1)
+                    : qsTr("#%1 in line · waiting %2").arg(row.index + 1).arg(row.wait)
 
                 objectName: "callRow"
                 width: list.overflow ? list.width - 14 : list.width
@@ -404,19 +420,29 @@ Rectangle {
                             font.family: Theme.fontUi
                             font.pixelSize: 12
                         }
+                        Text {
+                            objectName: "rowPlace"
+                            Layout.fillWidth: true
+                            text: row.place
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: root._inkDim
+                            font.family: Theme.fontUi
+                            font.pixelSize: 11
+                        }
                     }
                     RowButton {
                         objectName: "rowDecline"
                         fill: Theme.red
                         glyph: "call-end"
-                        Accessible.name: qsTr("Decline %1").arg(row.shownNumber)
+                        Accessible.name: qsTr("Decline %1, %2").arg(row.shownNumber).arg(row.place)
                         onClicked: incoming.reject(row.modelData.callId)
                     }
                     RowButton {
                         objectName: "rowAccept"
                         fill: Theme.green
                         glyph: "phone-fill"
-                        Accessible.name: qsTr("Accept %1").arg(row.shownNumber)
+                        Accessible.name: qsTr("Accept %1, %2").arg(row.shownNumber).arg(row.place)
                         onClicked: incoming.accept(row.modelData.callId)
                     }
                 }

@@ -13,6 +13,16 @@ function showName(name, number) {
     return !!name && String(name) !== String(number === undefined || number === null ? "" : number)
 }
 
+// How long a call has waited, "m:ss" (whole seconds, never negative); empty when unknown.
+function waitText(queuedAt, now) {
+    const t = Number(queuedAt)
+    if (!isFinite(t) || t <= 0)
+        return ""
+    const s = Math.max(0, Math.floor((Number(now) - t) / 1000))
+    const sec = s % 60
+    return Math.floor(s / 60) + ":" + (sec < 10 ? "0" : "") + sec
+}
+
 // The queue keeps 28 px on each side and never grows past 560 px.
 function listWidth(sheetWidth) {
     return Math.max(0, Math.min(sheetWidth - 56, 560))

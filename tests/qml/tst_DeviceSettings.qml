@@ -381,10 +381,10 @@ TestCase {
         }
     }
 
-    // Numbers and their accessible names follow the masking rule.
+    // Inbound numbers are the business's own: shown whole, masked agent or not.
     function test_inboundMasked_data() {
         return [
-            { tag: "masked", masked: true, shown: "+1 XXX-XXX-XXXX" },
+            { tag: "masked", masked: true, shown: "+14155550100" },
             { tag: "unmasked", masked: false, shown: "+14155550100" }
         ]
     }
@@ -397,10 +397,9 @@ TestCase {
         const row = sheet.inboundCard.list.itemAtIndex(0)
         compare(row.shownNumber, d.shown)
         verify(row.track.Accessible.name.indexOf(d.shown) >= 0)
-        compare(row.track.Accessible.name.indexOf("4155550100") >= 0, !d.masked)
-        compare(row.unassignButton.Accessible.name.indexOf("4155550100") >= 0, !d.masked)
-        // The permission can change while the row shows: the row follows it.
+        verify(row.unassignButton.Accessible.name.indexOf("4155550100") >= 0)
+        // A permission arriving while the row shows changes nothing.
         dialerPerms.masked = !d.masked
-        compare(row.shownNumber.indexOf("4155550100") >= 0, d.masked)
+        compare(row.shownNumber, d.shown)
     }
 }

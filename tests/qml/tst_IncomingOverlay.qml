@@ -182,8 +182,30 @@ TestCase {
         mouseClick(declines[1])
         mouseClick(accepts[0])
         compare(incoming.calls, [{ "name": "reject", "args": ["c2"] }, { "name": "accept", "args": ["c1"] }])
-        compare(accepts[2].Accessible.name, "Accept Incoming call")
-        compare(declines[0].Accessible.name, "Decline 9876543210")
+        compare(accepts[2].Accessible.name, "Accept Incoming call, #3 in line")
+        compare(declines[0].Accessible.name, "Decline 9876543210, #1 in line")
+    }
+
+    // Masked numbers alike still leave each queued call its place and its wait.
+    function test_queueTellsMaskedCallsApart_data() {
+        return [
+            { tag: "waits known", ages: [42000, 5000], places: ["#1 in line · waiting 0:42", "#2 in line · waiting 0:05"] },
+            { tag: "a long wait", ages: [725000, 0], places: ["#1 in line · waiting 12:05", "#2 in line · waiting 0:00"] },
+            { tag: "wait unknown", ages: [-1, -1], places: ["#1 in line", "#2 in line"] }
+        ]
+    }
+    function test_queueTellsMaskedCallsApart(d) {
+        dialerPerms.masked = true
+        const base = 1700000000000
+        const calls = d.ages.map((age, i) => ({ "callId": "c" + i, "number": "98765432" + i + "0", "name": "",
+                                                "queuedAt": age < 0 ? 0 : base - age }))
+        const o = show(calls)
+        o.now = base
+        const numbers = findAll(o, "rowNumber", []).map(r => r.text)
+        compare(numbers[0], numbers[1], "the masked numbers look alike")
+        compare(findAll(o, "rowPlace", []).map(r => r.text), d.places)
+        const accepts = findAll(o, "rowAccept", [])
+        compare(accepts[1].Accessible.name, "Accept " + numbers[1] + ", " + d.places[1])
     }
 
     // Back to one call: the single card returns and the pulse starts again from 1.0.

@@ -102,12 +102,11 @@ TestCase {
         compare(find(page, "avatarInitials").text, "78")
     }
 
-    // The phone is masked for masked agents, in the row and its accessible name, and its digits
-    // never become the initials.
+    // The agent's own number is no customer data: shown whole, masked agent or not.
     function test_phoneMasking_data() {
         return [
             { tag: "unmasked", masked: false, shown: "+919800000078", initials: "78" },
-            { tag: "masked", masked: true, shown: "+91 XXX-XXX-XXXX", initials: "?" }
+            { tag: "masked", masked: true, shown: "+919800000078", initials: "78" }
         ]
     }
     function test_phoneMasking(d) {

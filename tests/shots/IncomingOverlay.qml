@@ -10,10 +10,12 @@ Item {
     property var shotWidths: [1200, 760, 360]
     property var animatedStates: ["one-call", "one-call-masked", "long-name"]
 
+    // The sheet's clock is pinned so the waits read the same on every run.
+    readonly property double pinnedNow: 1700000000000
     readonly property var threeCalls: [
-        { "callId": "c1", "number": "9876543210", "name": "Ravi Kumar" },
-        { "callId": "c2", "number": "919812345678", "name": "" },
-        { "callId": "c3", "number": "Incoming call", "name": "Incoming call" }
+        { "callId": "c1", "number": "9876543210", "name": "Ravi Kumar", "queuedAt": root.pinnedNow - 74000 },
+        { "callId": "c2", "number": "919812345678", "name": "", "queuedAt": root.pinnedNow - 31000 },
+        { "callId": "c3", "number": "Incoming call", "name": "Incoming call", "queuedAt": root.pinnedNow - 4000 }
     ]
     readonly property var manyCalls: {
         const out = []
@@ -47,6 +49,7 @@ Item {
 
     IncomingOverlay {
         id: overlay
+        now: root.pinnedNow
     }
 
     states: [

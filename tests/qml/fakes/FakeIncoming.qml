@@ -11,7 +11,7 @@ QtObject {
 
     property bool ringing: root.count > 0
     property int count: root.incomingCalls.length
-    // {"callId", "number", "name"} per waiting call, oldest first.
+    // {"callId", "number", "name", "queuedAt"} per waiting call, oldest first.
     property var incomingCalls: []
     property string callerNumber: root.incomingCalls.length > 0 ? root.incomingCalls[0].number : ""
     property string callerName: root.incomingCalls.length > 0 ? root.incomingCalls[0].name : ""
