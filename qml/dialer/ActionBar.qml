@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
+import "DialPadLogic.js" as DialPadLogic
 
 // The in-call controls shown under the Call button. Outside a call only "Keypad" is enabled,
 // and none of them acts from the dialer.
@@ -11,20 +12,31 @@ RowLayout {
 
     // Narrow layouts tighten the bar.
     property bool stacked: false
-    // In the tiniest layout the labels give way to tooltips.
-    property bool iconsOnly: false
+    // The tiniest layout: the labels give way to tooltips whatever the width.
+    property bool tiny: false
+    readonly property var entries: [
+        { "icon": "user", "label": qsTr("Add call"), "inCallOnly": true },
+        { "icon": "pause", "label": qsTr("Hold"), "inCallOnly": true },
+        { "icon": "shuffle", "label": qsTr("Transfer"), "inCallOnly": true },
+        { "icon": "keypad", "label": qsTr("Keypad"), "inCallOnly": false }
+    ]
+    // Icons alone, named by their tooltips and accessible names, wherever a label would be cut.
+    readonly property bool iconsOnly: root.tiny
+        || !DialPadLogic.actionLabelsFit(root.width, root.entries.length, root.spacing, root.stacked ? 8 : 16,
+                                         15, 7, Math.max(...root.entries.map(e => metrics.advanceWidth(e.label))))
 
     readonly property bool inCall: typeof call !== "undefined" && call !== null && call.state !== "idle" // qmllint disable
 
     spacing: root.stacked ? 6 : 12
 
+    FontMetrics {
+        id: metrics
+        font.family: Theme.fontUi
+        font.pixelSize: 13
+    }
+
     Repeater {
-        model: [
-            { "icon": "user", "label": qsTr("Add call"), "inCallOnly": true },
-            { "icon": "pause", "label": qsTr("Hold"), "inCallOnly": true },
-            { "icon": "shuffle", "label": qsTr("Transfer"), "inCallOnly": true },
-            { "icon": "keypad", "label": qsTr("Keypad"), "inCallOnly": false }
-        ]
+        model: root.entries
 
         Button {
             id: btn

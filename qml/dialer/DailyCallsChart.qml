@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import OrvixDialer
 import "DailyCallsLogic.js" as Logic
 
-// The week's calls per day: an area of all calls, a line of connected ones, a dot per bucket
-// and a label under each. It draws itself in from the left and marks the hovered bucket.
+// The calls per day (per week over 12 weeks): an area of all calls, a line of connected ones, a
+// dot per bucket and the labels that fit under them. It draws itself in from the left and marks
+// the hovered bucket.
 ColumnLayout {
     id: root
 
@@ -13,6 +14,9 @@ ColumnLayout {
     readonly property alias chart: chart
     // The labels shown under the dots; replaced only when their content changes.
     property var labelRows: []
+    // Every how many buckets a label shows, so none overlaps its neighbour.
+    readonly property int labelStep: Logic.labelStep(root.labelRows.length, chart.width,
+        Math.max(0, ...root.labelRows.map(l => labelMetrics.advanceWidth(l))), 6)
 
     function syncLabels() {
         const rows = (analytics.series || []).map(b => String(b.label))
@@ -23,12 +27,20 @@ ColumnLayout {
     spacing: 4
     Component.onCompleted: syncLabels()
 
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontUi
+        font.pixelSize: 9
+        font.bold: true
+    }
+
     RowLayout {
         spacing: 6
         Layout.fillWidth: true
 
         Text {
-            text: qsTr("Daily calls")
+            objectName: "chartTitle"
+            text: analytics.range === "month" ? qsTr("Weekly calls") : qsTr("Daily calls")
             color: Theme.textDim
             font.family: Theme.fontUi
             font.pixelSize: 10
@@ -227,6 +239,7 @@ ColumnLayout {
                 required property string modelData
                 required property int index
                 objectName: "dayLabel"
+                visible: Logic.labelShown(index, root.labelRows.length, root.labelStep)
                 x: Logic.px(index, root.labelRows.length, chart.width) - width / 2
                 text: modelData
                 textFormat: Text.PlainText

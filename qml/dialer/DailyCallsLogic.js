@@ -82,6 +82,21 @@ function isStale(series, range, now) {
     return series[series.length - 1].label !== labels[labels.length - 1]
 }
 
+// Every how many buckets a label shows under a chart `width` wide, so labels `widest` px wide
+// keep `gap` px between them: 1 labels every bucket.
+function labelStep(count, width, widest, gap) {
+    if (count < 2 || width <= 8)
+        return 1
+    const pitch = (width - 8) / (count - 1)
+    return Math.max(1, Math.ceil((widest + gap) / pitch))
+}
+
+// Whether bucket `index` of `count` is labelled: counted back from the last, today's, which
+// always is.
+function labelShown(index, count, step) {
+    return (count - 1 - index) % Math.max(1, step) === 0
+}
+
 // Tooltip figures of one bucket, the translated pieces passed in.
 function tipText(bucket, pieces) {
     return bucket.label + ": " + bucket.total + pieces.calls + bucket.connected + pieces.connected

@@ -118,7 +118,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 2
             stacked: root.stacked
-            iconsOnly: root.screen !== null && root._s.mode === 3
+            tiny: root.screen !== null && root._s.mode === 3
         }
 
         PreCallBrief {

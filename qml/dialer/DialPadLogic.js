@@ -6,6 +6,13 @@
 
 var toneKeys = "0123456789*#"
 
+// Whether the action bar's labels fit beside their icons in `count` equal cells; where they
+// do not, the bar shows icons alone rather than cut labels.
+function actionLabelsFit(barWidth, count, spacing, sidePadding, iconSize, gap, widestLabel) {
+    const cell = (barWidth - (count - 1) * spacing) / count
+    return cell - 2 * sidePadding >= iconSize + gap + Math.ceil(widestLabel)
+}
+
 // The Call button (and Return in the field) is live with a number, a calling number, and the
 // calling numbers loaded.
 function callEnabled(number, tokenId, loadingTokens) {

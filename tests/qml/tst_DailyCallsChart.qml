@@ -168,6 +168,32 @@ Item {
             compare(labels()[0].font.bold, false)
         }
 
+        // Twelve weekly labels in a narrow card thin out from today backwards until none overlaps;
+        // the title names the range.
+        function test_labelsFit_data() {
+            const months = ["15 Jan", "22 Jan", "29 Jan", "5 Feb", "12 Feb", "19 Feb", "26 Feb", "4 Mar",
+                            "11 Mar", "18 Mar", "25 Mar", "1 Apr"]
+            return [
+                { tag: "12 weeks, narrow", range: "month", labels: months, width: 240, title: "Weekly calls", all: false },
+                { tag: "12 weeks, wide", range: "month", labels: months, width: 900, title: "Weekly calls", all: true },
+                { tag: "7 days", range: "week", labels: ["Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon"], width: 240,
+                  title: "Daily calls", all: true }
+            ]
+        }
+        function test_labelsFit(d) {
+            analytics.range = d.range
+            analytics.series = d.labels.map(l => ({ "label": l, "total": 1, "inbound": 0, "outbound": 1, "connected": 1 }))
+            const c = createTemporaryObject(chartComponent, host, { "width": d.width })
+            waitForRendering(c)
+            compare(findChildren(c, "chartTitle")[0].text, d.title)
+            const shown = findChildren(c, "dayLabel").filter(t => t.visible)
+            compare(shown.length === d.labels.length, d.all)
+            compare(shown[shown.length - 1].text, d.labels[d.labels.length - 1])
+            for (let i = 1; i < shown.length; ++i)
+                verify(shown[i - 1].x + shown[i - 1].width <= shown[i].x, shown[i - 1].text + " overlaps " + shown[i].text)
+            analytics.range = "week"
+        }
+
         function findChildren(item, name) {
             let out = []
             if (item.objectName === name)
