@@ -77,6 +77,18 @@ ApplicationWindow {
     }
     // The settings sheet, over the whole window.
     function openSettings() { deviceSettings.open() }
+    // Puts the typing in the dialer's number field, where the agent types next, unless the
+    // dialer is not on screen, something covers it, or another field is being typed in.
+    function focusNumberField() {
+        if (win.currentView !== "dialer" || deviceSettings.visible || tour.running || incomingSlot.active)
+            return
+        const f = win.activeFocusItem
+        if (f && f.visible && f.cursorPosition !== undefined && !f.readOnly)
+            return
+        const page = shell.body.dialerLoader.item
+        if (page && page.numberField && page.numberField.visible)
+            page.numberField.forceActiveFocus()
+    }
 
     // The element the tour highlights for a target key, or null. Never looks into the drawer.
     function tourTarget(key) {
@@ -164,6 +176,15 @@ ApplicationWindow {
         function onTextChanged() {
             win._typedItem = win.activeFocusItem
             win._typedAt = Date.now()
+        }
+    }
+
+    // A dialer built afresh (after a call and its wrap-up, at sign-in) takes the typing.
+    Connections {
+        target: shell.body.dialerLoader
+        function onItemChanged() {
+            if (shell.body.dialerLoader.item)
+                Qt.callLater(win.focusNumberField)
         }
     }
 
@@ -296,10 +317,12 @@ ApplicationWindow {
             if (!win.previewTour)
                 store.setTourCompleted(true)
             win.currentView = "dialer"
+            win.focusNumberField()
         }
         onSkipped: {
             if (!win.previewTour)
                 store.setTourCompleted(true)
+            win.focusNumberField()
         }
     }
 

@@ -23,10 +23,13 @@ Button {
     implicitHeight: 56
     padding: 0
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    // Reached with Tab; a click leaves the typing where it was.
+    focusPolicy: Qt.TabFocus
     scale: root.down ? 0.98 : 1
     Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
     Accessible.name: qsTr("Call")
+    Keys.onReturnPressed: if (root.enabled) root.clicked()
+    Keys.onEnterPressed: if (root.enabled) root.clicked()
 
     SequentialAnimation {
         id: sweep
@@ -152,6 +155,11 @@ Button {
             strength: 0.16
             spotRadius: 120
         }
+    }
+
+    FocusRing {
+        shown: root.visualFocus
+        innerRadius: root.height / 2
     }
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }

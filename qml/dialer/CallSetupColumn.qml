@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The call setup column of the dialer screen: calling number, call mode, noise cancellation,
 // and in the wide layout the week's statistics.
@@ -63,7 +64,16 @@ ColumnLayout {
         Behavior on color { ColorAnimation { duration: Theme.durFast } }
         Accessible.role: Accessible.Button
         Accessible.name: seg.label
+        Accessible.checkable: true
+        Accessible.checked: seg.active
         Accessible.onPressAction: seg.picked()
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => KeyActivation.press(event, () => seg.picked())
+
+        FocusRing {
+            shown: seg.activeFocus
+            innerRadius: 8
+        }
 
         Row {
             anchors.centerIn: parent

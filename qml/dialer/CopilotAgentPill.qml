@@ -2,6 +2,7 @@
 import QtQuick
 import OrvixDialer
 import "CopilotCardLogic.js" as CopilotCardLogic
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The Copilot card's agent pill: which agent coaches the next call, with a pulsing status dot.
 Rectangle {
@@ -38,6 +39,13 @@ Rectangle {
     Accessible.name: root.label
     Accessible.description: tip.text
     Accessible.onPressAction: root.activated()
+    activeFocusOnTab: root.visible
+    Keys.onPressed: (event) => KeyActivation.press(event, () => root.activated())
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: root.radius
+    }
 
     Row {
         id: pillRow

@@ -121,10 +121,15 @@ Item {
         return DialerLogic.fmtWhen(iso, new Date(), qsTr("Yesterday"))
     }
 
-    // Called by the number field after every change of `number`.
+    // Called by the number field after every change of `number`. Below two characters the
+    // results of the last search are dropped at once rather than left standing.
     function numberEdited() {
-        if (root.number.length >= 2)
+        if (root.number.length >= 2) {
             searchDebounce.restart()
+        } else {
+            searchDebounce.stop()
+            dialer.searchContacts("")
+        }
     }
 
     function _writeNumber(n) {

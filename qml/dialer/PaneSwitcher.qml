@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The segmented switch of the narrow dialer: keypad, recent calls or call setup, one at a time.
 // The missed-calls badge rides on "Recent" so missed calls show whichever pane is up.
@@ -53,6 +54,13 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: segment.modelData.label
                 Accessible.onPressAction: root.paneChosen(segment.modelData.key)
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => KeyActivation.press(event, () => root.paneChosen(segment.modelData.key))
+
+                FocusRing {
+                    shown: segment.activeFocus
+                    innerRadius: 8
+                }
 
                 Row {
                     anchors.centerIn: parent

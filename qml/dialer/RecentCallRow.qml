@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 import "RecentCallsLogic.js" as RecentCallsLogic
 
 // One call of the recent-calls list: avatar, who, when, direction, and a redial button on hover.
@@ -54,6 +55,13 @@ Rectangle {
     Accessible.name: RecentCallsLogic.joinParts([root.titleText, root.secondText,
                                                  root.mode < 3 ? root.whenText : ""])
     Accessible.onPressAction: if (root.callId !== "") root.opened(root.callId)
+    activeFocusOnTab: root.callId !== ""
+    Keys.onPressed: (event) => KeyActivation.press(event, () => root.opened(root.callId))
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: root.radius
+    }
 
     HoverHandler {
         id: hover
@@ -85,8 +93,9 @@ Rectangle {
             Text {
                 objectName: "avatarText"
                 anchors.centerIn: parent
-                // Initials of the unmasked values: the last two digits never identify a number.
-                text: root._s ? root._s.initials(root.prospectName, root.number) : ""
+                // A masked number lends the avatar no digits: the last two would be all that tells
+                // masked rows apart, and half of what a shoulder-surfer needs.
+                text: root._s ? root._s.initials(root.prospectName, dialerPerms.masked ? "" : root.number) : ""
                 textFormat: Text.PlainText
                 color: Theme.brand
                 font.family: Theme.fontUi

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 import "RecentCallsLogic.js" as RecentCallsLogic
 
 // The recent and missed calls column of the dialer screen.
@@ -208,6 +209,13 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: viewAllLabel.text
             Accessible.onPressAction: root.viewAll()
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => KeyActivation.press(event, () => root.viewAll())
+
+            FocusRing {
+                shown: viewAllBtn.activeFocus
+                innerRadius: viewAllBtn.radius
+            }
 
             Row {
                 anchors.centerIn: parent

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // One tab of the recent-calls panel: a label, an optional red count and the active underline.
 Item {
@@ -22,6 +23,13 @@ Item {
     Accessible.role: Accessible.PageTab
     Accessible.name: root.badge > 0 ? root.label + " (" + root.badge + ")" : root.label
     Accessible.onPressAction: root.activated()
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => KeyActivation.press(event, () => root.activated())
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: 4
+    }
 
     Row {
         id: head

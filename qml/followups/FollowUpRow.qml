@@ -88,8 +88,19 @@ Rectangle {
                 implicitHeight: 32
                 hoverEnabled: true
                 enabled: root.callEnabled && root.phone !== ""
+                focusPolicy: Qt.StrongFocus
+                text: qsTr("Call")
+                Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Call %1").arg(root.shown(root.phone))
+                Accessible.description: root.title
+                Keys.onReturnPressed: callButton.clicked()
+                Keys.onEnterPressed: callButton.clicked()
                 onClicked: root.callRequested(root.phone)
+
+                FocusRing {
+                    shown: callButton.visualFocus
+                    innerRadius: 8
+                }
 
                 background: Rectangle {
                     radius: 8
@@ -124,8 +135,18 @@ Rectangle {
                 implicitWidth: Math.max(72, doneContent.implicitWidth + 24)
                 implicitHeight: 32
                 hoverEnabled: true
-                Accessible.name: qsTr("Mark done")
+                focusPolicy: Qt.StrongFocus
+                text: qsTr("Done")
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Mark done: %1").arg(root.title)
+                Keys.onReturnPressed: doneButton.clicked()
+                Keys.onEnterPressed: doneButton.clicked()
                 onClicked: root.doneRequested(String(root.followUp.id))
+
+                FocusRing {
+                    shown: doneButton.visualFocus
+                    innerRadius: 8
+                }
 
                 background: Rectangle {
                     radius: 8
@@ -156,7 +177,7 @@ Rectangle {
                 }
 
                 PlainToolTip {
-                    visible: doneButton.hovered
+                    visible: doneButton.hovered || doneButton.visualFocus
                     text: qsTr("Mark done")
                 }
             }

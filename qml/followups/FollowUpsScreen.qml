@@ -104,8 +104,17 @@ Rectangle {
                 implicitWidth: 34
                 implicitHeight: 34
                 hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Refresh")
+                Keys.onReturnPressed: refreshButton.clicked()
+                Keys.onEnterPressed: refreshButton.clicked()
                 onClicked: dialer.refreshFollowUps() // qmllint disable
+
+                FocusRing {
+                    shown: refreshButton.visualFocus
+                    innerRadius: 8
+                }
 
                 background: Rectangle {
                     radius: 8

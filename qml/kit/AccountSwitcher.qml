@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "AccountLabels.js" as AccountLabels
+import "KeyActivation.js" as KeyActivation
 
 // The header pill that shows the account worked in and the agent's role there, with a popup to
 // move between the own account and the parent accounts. It only reports a choice through `pick`;
@@ -45,6 +46,16 @@ Rectangle {
     color: switched ? Theme.brandSoft : (pillMouse.containsMouse ? Theme.surfaceHover : "transparent")
     border.width: switched ? 1 : 0
     border.color: Theme.brand
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: qsTr("Account: %1").arg(pillText.text)
+    Accessible.onPressAction: popup.open()
+    Keys.onPressed: (event) => KeyActivation.press(event, () => popup.open())
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: root.radius
+    }
 
     RowLayout {
         id: content
@@ -103,6 +114,16 @@ Rectangle {
         implicitHeight: 38
         radius: 8
         color: selected ? Theme.brandSoft : (rowMouse.containsMouse ? Theme.surfaceHover : "transparent")
+        activeFocusOnTab: true
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: row.role !== "" ? row.label + ", " + row.role : row.label
+        Accessible.onPressAction: row.activated()
+        Keys.onPressed: (event) => KeyActivation.press(event, () => row.activated())
+
+        FocusRing {
+            shown: row.activeFocus
+            innerRadius: row.radius
+        }
 
         RowLayout {
             anchors.fill: parent

@@ -21,6 +21,9 @@ Item {
     readonly property bool grouped: search.text === ""
     // Row index of the last recently used agent, 0 when there is none.
     readonly property int lastRecentIndex: built.lastRecentIndex
+    // Rows with no search typed: the list keeps the height they need while a search narrows
+    // it, so the popup never changes size, or flips side, under the typing.
+    readonly property int allRows: AgentRows.build(dialer.agents, "").rows.length
     // The rows are taller than the list.
     readonly property bool overflow: list.contentHeight > list.height
     // The list, for hosts and review pages that open it.
@@ -41,6 +44,8 @@ Item {
         leftPadding: 12
         rightPadding: 12
         onClicked: popup.visible ? popup.close() : popup.open()
+        Keys.onReturnPressed: trigger.clicked()
+        Keys.onEnterPressed: trigger.clicked()
         // The button shows its text in its own content item, so it names itself for a screen reader.
         Accessible.name: qsTr("AI agent: %1").arg(triggerText.text)
 
@@ -88,6 +93,10 @@ Item {
                 tint: Theme.brand
                 strength: 0.18
                 spotRadius: 180
+            }
+            FocusRing {
+                shown: trigger.visualFocus
+                innerRadius: 8
             }
         }
 
@@ -145,7 +154,7 @@ Item {
                 id: list
                 objectName: "rows"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(260, contentHeight)
+                Layout.preferredHeight: Math.min(260, root.allRows * 48)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.rows

@@ -49,12 +49,16 @@ ColumnLayout {
                 Layout.maximumHeight: 76
                 Layout.fillHeight: true
                 hoverEnabled: true
+                // Reached with Tab; a click leaves the typing where it was.
+                focusPolicy: Qt.TabFocus
                 padding: 0
                 opacity: 0
                 scale: down ? 0.94 : 1
                 transform: Translate { id: shift; y: 6 }
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData
+                Keys.onReturnPressed: key.clicked()
+                Keys.onEnterPressed: key.clicked()
 
                 Behavior on scale {
                     NumberAnimation { duration: 90; easing.type: Easing.OutCubic }
@@ -114,6 +118,11 @@ ColumnLayout {
                         strength: 0.22
                         spotRadius: 90
                     }
+                }
+
+                FocusRing {
+                    shown: key.visualFocus
+                    innerRadius: 14
                 }
 
                 // The staggered fade-up runs once per creation of the key, reduced motion or not.

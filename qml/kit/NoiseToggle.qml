@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import "NoiseToggleLogic.js" as Logic
+import "KeyActivation.js" as KeyActivation
 
 // The agent's switch for enhanced noise cancellation: a pill with a headset glyph, a label and
 // a hand-drawn switch. It shows the effective state; without the entitlement it is locked.
@@ -29,6 +30,24 @@ Item {
 
     implicitWidth: content.implicitWidth + (root.compact ? 18 : 24)
     implicitHeight: root.compact ? 24 : 32
+    activeFocusOnTab: true
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: qsTr("Noise cancellation")
+    Accessible.checkable: true
+    Accessible.checked: root.on
+    Accessible.onPressAction: root.toggle()
+    Keys.onPressed: (event) => KeyActivation.press(event, () => root.toggle())
+
+    // Flips the agent's preference; a locked toggle does nothing.
+    function toggle() {
+        if (root.allowed && root.controller)
+            root.controller.setNoiseCancellation(!root.controller.noiseCancellation)
+    }
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: root.height / 2
+    }
 
     Rectangle {
         id: pill
@@ -114,15 +133,12 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Logic.clickable(root.visualState) ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            if (root.allowed && root.controller)
-                root.controller.setNoiseCancellation(!root.controller.noiseCancellation)
-        }
+        onClicked: root.toggle()
     }
 
     PlainToolTip {
         objectName: "tooltip"
-        visible: pointer.containsMouse
+        visible: pointer.containsMouse || root.activeFocus
         delay: 300
         text: root.visualState === "locked"
             ? qsTr("Not enabled for your account — contact your admin.")

@@ -3,10 +3,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "CallingTokens.js" as CallingTokens
+import "KeyActivation.js" as KeyActivation
 
 // The calling-number picker: one-tap chips for the numbers last called from, a box whose popup
 // searches label and digits with the recent numbers first, and an origin tag per number. It
-// reports every choice through `tokenSelected` and never assigns `tokenId` itself.
+// reports every choice through `tokenSelected` and never assigns `tokenId` itself. The numbers
+// are the business's own, not customers', so every agent sees them whole.
 ColumnLayout {
     id: root
 
@@ -36,12 +38,6 @@ ColumnLayout {
     function pick(id) {
         tokenSelected(id)
         box.popup.close()
-    }
-    // A number as this agent may see it.
-    function shown(text) {
-        if (typeof dialerPerms === "undefined" || !dialerPerms || dialerPerms.masked === undefined)
-            return text
-        return dialerPerms.maskPhone(text)
     }
     function violet(a) { return Qt.rgba(Branding.brandRgbParts[0], Branding.brandRgbParts[1], Branding.brandRgbParts[2], a) }
     function green(a) { return Qt.rgba(0.25, 0.72, 0.48, a) }
@@ -139,7 +135,10 @@ ColumnLayout {
                 border.color: active ? Theme.brand : Theme.border
                 Behavior on color { ColorAnimation { duration: Theme.durFast } }
                 Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Recently used number %1").arg(root.shown(label))
+                Accessible.name: qsTr("Recently used number %1").arg(label)
+                Accessible.onPressAction: root.tokenSelected(chip.modelData)
+                activeFocusOnTab: chip.visible
+                Keys.onPressed: (event) => KeyActivation.press(event, () => root.tokenSelected(chip.modelData))
 
                 Row {
                     id: chipRow
@@ -147,7 +146,7 @@ ColumnLayout {
                     spacing: 5
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.shown(CallingTokens.chipDigits(chip.label))
+                        text: CallingTokens.chipDigits(chip.label)
                         textFormat: Text.PlainText
                         color: chip.active ? Theme.text : Theme.textDim
                         font.family: Theme.fontMono
@@ -169,8 +168,12 @@ ColumnLayout {
                     onClicked: root.tokenSelected(chip.modelData)
                 }
                 PlainToolTip {
-                    text: root.shown(chip.label)
+                    text: chip.label
                     visible: chipMouse.containsMouse
+                }
+                FocusRing {
+                    shown: chip.activeFocus
+                    innerRadius: 13
                 }
             }
         }
@@ -191,7 +194,7 @@ ColumnLayout {
         readonly property string currentName: currentIndex >= 0 && currentIndex < root.tokens.length
             ? String(root.tokens[currentIndex].name) : ""
         readonly property string shownText: CallingTokens.boxText(root.loading, root.tokens,
-            root.shown(root.nameFor(root.tokenId)), root.shown(currentName))
+            root.nameFor(root.tokenId), currentName)
 
         // Selects the host's token when the list has it, else the first entry, announced.
         function syncFromTokenId() {
@@ -205,6 +208,10 @@ ColumnLayout {
         }
         Component.onCompleted: syncFromTokenId()
         onActivated: index => root.tokenSelected(root.tokens[index].id)
+        Accessible.name: qsTr("From number: %1").arg(box.shownText)
+        // Space opens the list (the style's own); Return and Enter do too.
+        Keys.onReturnPressed: box.popup.open()
+        Keys.onEnterPressed: box.popup.open()
 
         contentItem: Text {
             id: boxText
@@ -237,6 +244,10 @@ ColumnLayout {
                 tint: Theme.brand
                 strength: 0.18
                 spotRadius: 180
+            }
+            FocusRing {
+                shown: box.visualFocus
+                innerRadius: 8
             }
         }
 
@@ -334,9 +345,12 @@ ColumnLayout {
                     }
                 }
 
+                // Keeps its line while no search is typed, so the popup does not grow under the
+                // typing.
                 Text {
                     objectName: "countLine"
-                    visible: root.query !== ""
+                    Layout.preferredHeight: 14
+                    opacity: root.query !== "" ? 1 : 0
                     leftPadding: 10
                     text: CallingTokens.countLine(root.filtered.length, root.tokens.length)
                     color: Theme.textFaint
@@ -348,7 +362,9 @@ ColumnLayout {
                     id: list
                     objectName: "rows"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(contentHeight, 240)
+                    // Sized for every number, not for the matches: a popup that shrank as the
+                    // search narrowed would flip from above the box to below it mid-word.
+                    Layout.preferredHeight: Math.min(root.tokens.length * 40, 240)
                     clip: true
                     model: root.filtered
                     ScrollIndicator.vertical: ScrollIndicator {}
@@ -361,6 +377,7 @@ ColumnLayout {
                         readonly property string origin: root.originOf(label)
 
                         width: ListView.view.width
+                        height: 40
                         hoverEnabled: true
                         onClicked: root.pick(modelData.id)
 
@@ -370,7 +387,7 @@ ColumnLayout {
                                 id: rowLabel
                                 objectName: "rowLabel"
                                 Layout.fillWidth: true
-                                text: root.shown(row.label)
+                                text: row.label
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 verticalAlignment: Text.AlignVCenter

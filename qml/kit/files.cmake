@@ -5,6 +5,7 @@ list(APPEND orvix_qml_files
   kit/IconGlyphs.js
   kit/Icon.qml
   kit/FocusRing.qml
+  kit/KeyActivation.js
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

@@ -79,8 +79,11 @@ Popup {
         focus: true
         ScrollBar.vertical: VScrollBar {}
 
-        // Keys stop here: the page beneath never sees them.
+        // Keys stop here, so the page beneath never sees them; Tab and Backtab go on to move
+        // through the sheet's own controls.
         Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                return
             if (event.key === Qt.Key_Escape)
                 root.close()
             event.accepted = true

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "NavLogic.js" as NavLogic
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The strip over the page column: the menu toggle, the page title and the agent's standing
 // controls. It sheds controls as the window narrows.
@@ -31,11 +32,6 @@ Rectangle {
     readonly property alias themeButton: themeButton
     readonly property alias accountButton: accountButton
     readonly property alias spinning: spin.running
-
-    function masked(text) {
-        // Reading `masked` makes the bindings that call this follow a permission that arrives later.
-        return typeof dialerPerms !== "undefined" && dialerPerms && dialerPerms.masked ? dialerPerms.maskPhone(text) : text
-    }
 
     implicitHeight: 52
     color: Theme.surfaceSubtle
@@ -102,6 +98,16 @@ Rectangle {
             visible: root.shows.number
             implicitWidth: numberRow.implicitWidth
             implicitHeight: numberRow.implicitHeight
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("My number: %1").arg(numberLabel.text)
+            Accessible.onPressAction: root.win.openSettings()
+            Keys.onPressed: (event) => KeyActivation.press(event, () => root.win.openSettings())
+
+            FocusRing {
+                shown: numberBlock.activeFocus
+                innerRadius: 6
+            }
 
             Row {
                 id: numberRow
@@ -119,8 +125,9 @@ Rectangle {
                     objectName: "numberLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, 170)
+                    // The business's calling number, not a customer's: never masked.
                     text: root.win && root.win.fromNumberLabel !== ""
-                          ? root.masked(root.win.fromNumberLabel) : qsTr("Select")
+                          ? root.win.fromNumberLabel : qsTr("Select")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.text
@@ -223,7 +230,8 @@ Rectangle {
             objectName: "accountButton"
             implicitWidth: 36
             selected: root.view === "profile"
-            tip: app.phone !== "" ? root.masked(app.phone) : qsTr("Account")
+            // The agent's own number: never masked.
+            tip: app.phone !== "" ? app.phone : qsTr("Account")
             Accessible.name: qsTr("Account")
             onClicked: root.win.currentView = "profile"
 

@@ -24,6 +24,8 @@ Button {
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     padding: 0
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     scale: root.pressFeedback && root.down ? 0.94 : 1
 
     Behavior on scale {
@@ -56,9 +58,14 @@ Button {
         }
     }
 
+    FocusRing {
+        shown: root.visualFocus
+        innerRadius: 9
+    }
+
     PlainToolTip {
         text: root.tip
         delay: 500
-        visible: root.hovered && root.tip !== ""
+        visible: (root.hovered || root.visualFocus) && root.tip !== ""
     }
 }

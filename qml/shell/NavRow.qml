@@ -16,6 +16,8 @@ Item {
     property int inset: 10
     readonly property bool active: root.currentView === root.modelData.k
     readonly property bool hovered: area.containsMouse
+    // The rail's label beside the row (shown while focused, or hovered a moment).
+    readonly property alias tip: tip
 
     signal activated(string key)
 
@@ -119,9 +121,44 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.activated(root.modelData.k)
     }
-    PlainToolTip {
-        text: root.modelData.label
-        visible: !root.expanded && (root.hovered || root.activeFocus)
-        delay: root.activeFocus ? 0 : 300
+    Timer {
+        id: hoverDelay
+        interval: 300
+        running: root.hovered && !root.expanded
+    }
+
+    // The rail's label, drawn right of the row over the page. It is no popup: it takes no
+    // press, so it can neither hide the row above nor swallow a click meant for what it covers.
+    Rectangle {
+        id: tip
+        objectName: "navTip"
+        readonly property bool wanted: !root.expanded && (root.activeFocus || (root.hovered && !hoverDelay.running))
+
+        function place() {
+            const p = root.mapToItem(tip.parent, root.width + 10, (root.height - tip.height) / 2)
+            tip.x = p.x
+            tip.y = p.y
+        }
+
+        parent: root.Window.window ? root.Window.window.contentItem : root
+        z: 1000
+        visible: tip.wanted
+        width: tipText.implicitWidth + 16
+        height: tipText.implicitHeight + 12
+        radius: 8
+        color: Theme.bgTop
+        border.width: 1
+        border.color: Theme.border
+        onVisibleChanged: if (visible) tip.place()
+
+        Text {
+            id: tipText
+            anchors.centerIn: parent
+            text: root.modelData.label
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+        }
     }
 }

@@ -131,5 +131,25 @@ Item {
             dialer.loadingAgents = false
             compare(text(), "Sales Desk")
         }
+
+        // Typing a search never moves or resizes the open list, near the window's foot too.
+        function test_popupHoldsItsPlace_data() {
+            return [
+                { tag: "one match", query: "Agent 3" },
+                { tag: "no match", query: "zzz" }
+            ]
+        }
+        function test_popupHoldsItsPlace(d) {
+            dialer.agents = agents(8, 0)
+            const p = createTemporaryObject(picker, host, { y: 420 })
+            open(p)
+            waitForRendering(host)
+            const y0 = p.popup.background.mapToItem(host, 0, 0).y
+            const h0 = p.popup.height
+            p.popup.contentItem.children[0].text = d.query
+            waitForRendering(host)
+            compare(p.popup.height, h0)
+            compare(p.popup.background.mapToItem(host, 0, 0).y, y0)
+        }
     }
 }

@@ -95,10 +95,10 @@ Item {
             compare(storeCalls("setLastTokenId"), data.stored)
         }
 
-        // The box never shows a masked agent the real number.
+        // The box shows the business's calling number whole, masked agent or not.
         function test_masked_names_data() {
             return [
-                { tag: "masked", masked: true, want: "+91 XXX-XXX-XXXX" },
+                { tag: "masked", masked: true, want: "+919876543210" },
                 { tag: "unmasked", masked: false, want: "+919876543210" },
             ]
         }

@@ -19,6 +19,7 @@ Item {
     QtObject {
         id: fakeWin
         property string fromNumberLabel: ""
+        property string currentView: "dialer"
     }
 
     readonly property var tokenRows: [{ "id": "t1", "name": "+91 98000 00001" },
@@ -56,6 +57,7 @@ Item {
             dialerPerms.masked = false
             availability.accountAdminId = ""
             fakeWin.fromNumberLabel = ""
+            fakeWin.currentView = "dialer"
         }
 
         function make(props) {
@@ -278,20 +280,27 @@ Item {
             compare(callsOf(call, "dial"), [])
         }
 
+        // Two characters or more wait for the typing to rest; fewer drop the last results at once.
         function test_searchDebounce_data() {
             return [
-                { tag: "one character", text: "9", runs: false },
-                { tag: "two characters", text: "98", runs: true },
-                { tag: "a number", text: "+9198000", runs: true }
+                { tag: "one character clears at once", from: "98", text: "9", runs: false, now: [[""]] },
+                { tag: "emptied clears at once", from: "98", text: "", runs: false, now: [[""]] },
+                { tag: "two characters wait", from: "", text: "98", runs: true, now: [] },
+                { tag: "a number waits", from: "9", text: "+9198000", runs: true, now: [] }
             ]
         }
         function test_searchDebounce(d) {
             const s = make()
+            setNumber(s, d.from)
             s.searchDebounce.stop()
+            dialer.calls = []
             setNumber(s, d.text)
+            compare(callsOf(dialer, "searchContacts"), d.now)
             compare(s.searchDebounce.running, d.runs)
-            s.searchDebounce.triggered()
-            compare(callsOf(dialer, "searchContacts"), [[d.text]])
+            if (d.runs) {
+                s.searchDebounce.triggered()
+                compare(callsOf(dialer, "searchContacts"), [[d.text]])
+            }
         }
 
         // --- placing a call ---
@@ -540,10 +549,13 @@ Item {
             ]
             const s = make({ "width": d.w })
             compare(s.number, "+919876543210", "the real number is kept inside")
+            // The business's calling numbers are no customer data and show whole.
+            const business = host.tokenRows.map(t => t.name.replace(/[^0-9]/g, ""))
+            const customer = run => !business.some(b => b.endsWith(run.split(" in ")[0].replace(/[^0-9]/g, "")))
             for (const p of d.panes) {
                 s.pane = p
                 waitForRendering(s)
-                compare(phoneRuns(s, []), [], p)
+                compare(phoneRuns(s, []).filter(customer), [], p)
             }
         }
 
@@ -554,6 +566,139 @@ Item {
             if (!s.numberField)
                 skip("the number field is not built yet")
             verify(phoneRuns(s, []).length > 0)
+        }
+
+        // The action bar never shows a cut label: at each window size the labels show whole or
+        // give way to icons, named for a screen reader and by a tooltip.
+        function test_actionBarLabels_data() {
+            return [
+                { tag: "1920 window", w: 1864, h: 1020, icons: false },
+                { tag: "1280 window", w: 1224, h: 700, icons: false },
+                { tag: "1100 window", w: 1044, h: 620, icons: false },
+                { tag: "1024 window", w: 968, h: 600 },
+                { tag: "800 window", w: 744, h: 500, icons: true }
+            ]
+        }
+        function test_actionBarLabels(d) {
+            const s = make({ "width": d.w, "height": d.h })
+            waitForRendering(s)
+            const names = { "user": "Add call", "pause": "Hold", "shuffle": "Transfer", "keypad": "Keypad" }
+            let iconsOnly = null
+            for (const icon in names) {
+                const b = findChild(s, "action_" + icon)
+                verify(b && b.visible, icon)
+                compare(b.Accessible.name, names[icon])
+                const stack = [b.contentItem]
+                let label = null
+                while (stack.length && !label) {
+                    const it = stack.pop()
+                    if (it.text === names[icon] && it.elide !== undefined)
+                        label = it
+                    for (let i = 0; i < it.children.length; ++i)
+                        stack.push(it.children[i])
+                }
+                verify(label, icon + " label")
+                if (label.visible)
+                    verify(!label.truncated, names[icon] + " is cut")
+                if (iconsOnly === null)
+                    iconsOnly = !label.visible
+                compare(!label.visible, iconsOnly, "one style for the whole bar")
+            }
+            if (d.icons !== undefined)
+                compare(iconsOnly, d.icons)
+        }
+
+        // --- keyboard ---
+
+        // The keyboard's path through the page: the item itself or, for a control drawn from
+        // parts, its object name.
+        function focusName(item) {
+            for (let p = item; p; p = p.parent)
+                if (p.objectName && p.objectName !== "")
+                    return p.objectName
+            return ""
+        }
+        function ringShown(item) {
+            const stack = [item]
+            while (stack.length) {
+                const it = stack.pop()
+                if (it.innerRadius !== undefined && it.shown !== undefined)
+                    return it.shown && it.visible
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+                if (it.background)
+                    stack.push(it.background)
+            }
+            return false
+        }
+
+        // Tab walks every control in reading order (recent calls, then the setup column, then
+        // the pad), each showing a ring, at the page widths of the five window sizes.
+        function test_tabOrder_data() {
+            return [
+                { tag: "1920 window", w: 1864, h: 1020 },
+                { tag: "1280 window", w: 1224, h: 700 },
+                { tag: "1100 window", w: 1044, h: 620 },
+                { tag: "1024 window", w: 968, h: 600 },
+                { tag: "800 window", w: 744, h: 500 }
+            ]
+        }
+        function test_tabOrder(d) {
+            store._recentTokenIds = ["t2"]
+            store._lastTokenId = "t2"
+            store._lastAgentMode = "agent"
+            store._lastCalledNumber = "+919800011111"
+            history.calls = [{ "id": "1", "number": "+919811122233", "displayLabel": "Asha", "outbound": true,
+                               "status": "completed", "createdAt": "2024-03-14T09:00:00" }]
+            const s = make({ "width": d.w, "height": d.h })
+            s.numberField.forceActiveFocus(Qt.TabFocusReason)
+            const seen = []
+            for (let i = 0; i < 60; ++i) {
+                keyClick(Qt.Key_Tab)
+                const f = s.Window.activeFocusItem
+                const n = focusName(f)
+                if (n === "numberField")
+                    break
+                seen.push(n)
+                verify(ringShown(f), "no ring on " + n)
+            }
+            const want = ["tab_recent", "tab_missed", "callRow", "viewAllBtn", "chip_t2", "box", "segManual",
+                          "segAgent", "trigger", "key_1", "key_0", "key_#", "callBtn"]
+            // The walk wraps from the pad to the top of the page: read it from the recent calls.
+            const start = seen.indexOf("tab_recent")
+            verify(start >= 0, "recent tabs not reached: " + seen)
+            const cycle = seen.slice(start).concat(seen.slice(0, start))
+            let at = -1
+            for (const n of want) {
+                const k = cycle.indexOf(n)
+                verify(k > at, n + " out of order or missing in " + cycle)
+                at = k
+            }
+        }
+
+        // Return and Space both work a focused control as a click does.
+        function test_keysActivate_data() {
+            return [
+                { tag: "AI Agent by Space", name: "segAgent", key: Qt.Key_Space, check: s => s.agentMode === "agent" },
+                { tag: "Manual by Return", name: "segManual", key: Qt.Key_Return, mode: "agent", check: s => s.agentMode === "manual" },
+                { tag: "a key by Return", name: "key_5", key: Qt.Key_Return, check: s => s.number === "+9198000111115" },
+                { tag: "Call by Return", name: "callBtn", key: Qt.Key_Return, check: s => callsOf(call, "dial").length === 1 },
+                { tag: "Call by Space", name: "callBtn", key: Qt.Key_Space, check: s => callsOf(call, "dial").length === 1 },
+                { tag: "a chip by Return", name: "chip_t3", key: Qt.Key_Return, check: s => s.tokenId === "t3" },
+                { tag: "missed tab by Space", name: "tab_missed", key: Qt.Key_Space, check: s => s.tab === "missed" },
+                { tag: "view all by Return", name: "viewAllBtn", key: Qt.Key_Return, check: s => fakeWin.currentView === "history" }
+            ]
+        }
+        function test_keysActivate(d) {
+            store._recentTokenIds = ["t3"]
+            store._lastCalledNumber = "+919800011111"
+            store._lastAgentMode = d.mode || "manual"
+            const s = make()
+            const f = findChild(s, d.name)
+            verify(f, d.name)
+            f.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(d.key)
+            verify(d.check(s), d.tag)
         }
     }
 }

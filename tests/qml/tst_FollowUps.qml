@@ -232,6 +232,42 @@ Item {
             }
         }
 
+        // From the keyboard: Tab reaches Refresh and each row's Call and Done in reading order,
+        // each shows a ring and is named for its follow-up, and Return and Space both work it.
+        function test_keyboard_data() {
+            return [
+                { tag: "Call by Return", button: "callButton", key: Qt.Key_Return, name: "Call +919812345678" },
+                { tag: "Call by Space", button: "callButton", key: Qt.Key_Space, name: "Call +919812345678" },
+                { tag: "Done by Return", button: "doneButton", key: Qt.Key_Return, name: "Mark done: Send the quote" },
+                { tag: "Done by Space", button: "doneButton", key: Qt.Key_Space, name: "Mark done: Send the quote" }
+            ]
+        }
+        function test_keyboard(data) {
+            store._lastTokenId = "tok-1"
+            dialer.followUpsState = "ok"
+            dialer.followUps = [{ "id": "a", "text": "Send the quote", "due_at": iso(5, 15, 30), "phone": "+919812345678" }]
+            const s = make()
+            const row = rowsOf(s)[0]
+            const refresh = one(s, "refreshButton")
+            refresh.forceActiveFocus(Qt.TabFocusReason)
+            const order = []
+            for (let i = 0; i < 3; ++i) {
+                order.push(s.Window.activeFocusItem.objectName)
+                keyClick(Qt.Key_Tab)
+            }
+            compare(order, ["refreshButton", "callButton", "doneButton"])
+            const b = one(row, data.button)
+            compare(b.Accessible.name, data.name)
+            b.forceActiveFocus(Qt.TabFocusReason)
+            verify(b.visualFocus)
+            verify(Array.prototype.some.call(b.children, c => c.innerRadius !== undefined && c.shown && c.visible), "focus ring")
+            keyClick(data.key)
+            if (data.button === "callButton")
+                compare(call.calls.filter(c => c.name === "dial").length, 1)
+            else
+                compare(dialer.calls.filter(c => c.name === "markFollowUpDone").map(c => c.args[0]), ["a"])
+        }
+
         // Masking follows the permissions as they settle, without a reload.
         function test_maskFollowsPermissions() {
             dialer.followUpsState = "ok"

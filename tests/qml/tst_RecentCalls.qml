@@ -199,8 +199,8 @@ Item {
             return [
                 { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+919812345678", avatar: "R", a11y: "Ravi Kumar, +919812345678, when 2024-05-02T10:00:00Z" },
                 { tag: "masked second line", masked: true, row: host.sample[0], title: "Ravi Kumar", second: "+91 XXX-XXX-XXXX", avatar: "R", a11y: "Ravi Kumar, +91 XXX-XXX-XXXX, when 2024-05-02T10:00:00Z" },
-                { tag: "masked title", masked: true, row: host.sample[1], title: "+91 XXX-XXX-XXXX", second: "", avatar: "22", a11y: "+91 XXX-XXX-XXXX, when 2024-05-02T09:00:00Z" },
-                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead (981) XXX-XXXX", second: "(981) XXX-XXXX", avatar: "78", a11y: "Lead (981) XXX-XXXX, (981) XXX-XXXX" },
+                { tag: "masked title", masked: true, row: host.sample[1], title: "+91 XXX-XXX-XXXX", second: "", avatar: "?", a11y: "+91 XXX-XXX-XXXX, when 2024-05-02T09:00:00Z" },
+                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead (981) XXX-XXXX", second: "(981) XXX-XXXX", avatar: "?", a11y: "Lead (981) XXX-XXXX, (981) XXX-XXXX" },
                 { tag: "masked, no number", masked: true, row: host.sample[2], title: "Unknown caller", second: "", avatar: "?", a11y: "Unknown caller, when 2024-05-01T09:00:00Z" }
             ]
         }

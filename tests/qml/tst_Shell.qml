@@ -196,4 +196,41 @@ TestCase {
         verify(w.gate.item !== null)
         compare(w.currentView, "profile")
     }
+
+    // Back on the dialer the typing goes to the number field: after a call, after its wrap-up's
+    // Done, and after the tour however it ended.
+    function test_focusLandsInTheNumberField_data() {
+        return [
+            { tag: "after a call", via: "in-progress" },
+            { tag: "after wrap-up Done", via: "completed" },
+            { tag: "after the tour", via: "finish" },
+            { tag: "after skipping the tour", via: "skip" }
+        ]
+    }
+    function test_focusLandsInTheNumberField(d) {
+        store._tourCompleted = true
+        const w = makeWin()
+        w.width = 1100
+        w.height = 720
+        w.requestActivate()
+        tryVerify(() => w.active)
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        const field = () => w.body.dialerLoader.item ? w.body.dialerLoader.item.numberField : null
+        if (d.via === "finish" || d.via === "skip") {
+            // The header held the keyboard when the tour began.
+            w.headerBar.themeButton.forceActiveFocus(Qt.TabFocusReason)
+            w.tour.start()
+            verify(w.tour.activeFocus)
+            if (d.via === "finish")
+                w.tour.complete()
+            else
+                w.tour.skip()
+        } else {
+            call.state = d.via
+            tryVerify(() => w.body.slots["incall"].item !== null)
+            w.body.slots["incall"].item.forceActiveFocus()
+            call.state = "idle"
+        }
+        tryVerify(() => field() !== null && field().activeFocus, 5000)
+    }
 }

@@ -150,14 +150,22 @@ TestCase {
         compare(h.menuButton.tip, "Collapse menu")
     }
 
-    function test_numbersMasked() {
-        dialerPerms.masked = true
+    // The agent's own number and the business's calling number are no customer data: a masked
+    // agent sees them whole.
+    function test_ownNumbersUnmasked_data() {
+        return [
+            { tag: "unmasked", masked: false },
+            { tag: "masked", masked: true }
+        ]
+    }
+    function test_ownNumbersUnmasked(d) {
+        dialerPerms.masked = d.masked
         const w = makeWin(1200)
         const h = w.headerBar
-        compare(h.accountButton.tip, "+91 XXX-XXX-XXXX")
+        compare(h.accountButton.tip, app.phone)
         compare(findChild(h, "numberLabel").text, "Select")
         w.fromNumberLabel = "+14155550123"
-        compare(findChild(h, "numberLabel").text, "+1 XXX-XXX-XXXX")
+        compare(findChild(h, "numberLabel").text, "+14155550123")
         app.phone = ""
         compare(h.accountButton.tip, "Account")
     }

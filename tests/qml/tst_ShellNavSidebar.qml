@@ -111,4 +111,39 @@ TestCase {
         f.s.visible = false
         compare(f.s.navTarget("dialer"), null)
     }
+
+    function rectOf(item) {
+        const p = item.mapToItem(testCase, 0, 0)
+        return Qt.rect(p.x, p.y, item.width, item.height)
+    }
+    function overlaps(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    // The rail's label stands beside its row, over no other row, and a click on the row above
+    // still reaches it.
+    function test_railTipLeavesRowsFree_data() {
+        return [
+            { tag: "keyboard", keyboard: true },
+            { tag: "pointer", keyboard: false }
+        ]
+    }
+    function test_railTipLeavesRowsFree(d) {
+        const f = make({ "rail": true })
+        const row = f.s.navTarget("contacts")
+        const above = f.s.navTarget("dialer")
+        if (d.keyboard)
+            row.forceActiveFocus(Qt.TabFocusReason)
+        else
+            mouseMove(row)
+        tryVerify(() => row.tip.visible)
+        compare(row.tip.children[0].text, "Contacts")
+        const tip = rectOf(row.tip)
+        verify(tip.x >= rectOf(row).x + row.width, "beside the row")
+        for (const e of f.s.items)
+            verify(!overlaps(tip, rectOf(f.s.navTarget(e.k))), "covers " + e.k)
+        mouseClick(above)
+        compare(f.spy.count, 1)
+        compare(f.spy.signalArguments[0][0], "dialer")
+    }
 }

@@ -79,4 +79,37 @@ TestCase {
         tryCompare(w.deviceSettings, "visible", false)
         verify(field.activeFocus)
     }
+
+    function inSheet(w, item) {
+        for (let p = item; p; p = p.parent)
+            if (p === w.deviceSettings.contentItem)
+                return true
+        return false
+    }
+
+    // Tab and Backtab walk the sheet's controls and never leave it; other keys still stop there.
+    function test_tabWalksTheSheet_data() {
+        return [
+            { tag: "Tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier },
+            { tag: "Backtab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier }
+        ]
+    }
+    function test_tabWalksTheSheet(d) {
+        const w = makeWin(1100)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        w.openSettings()
+        tryCompare(w.deviceSettings, "opened", true)
+        const seen = []
+        for (let i = 0; i < 6; ++i) {
+            keyClick(d.key, d.modifiers)
+            const f = w.activeFocusItem
+            verify(f && inSheet(w, f), "step " + i + " left the sheet: " + f)
+            seen.push(f)
+        }
+        verify(seen.filter((f, i) => seen.indexOf(f) === i).length >= 3, "Tab moved the focus")
+        keyClick(Qt.Key_Escape)
+        tryCompare(w.deviceSettings, "visible", false)
+    }
 }

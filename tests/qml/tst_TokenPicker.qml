@@ -136,14 +136,49 @@ Item {
             compare(p.box.currentIndex, 0)
         }
 
-        function test_maskedNumbers() {
+        // The business's calling numbers are no customer data: a masked agent sees them whole,
+        // so two numbers with the same prefix can be told apart.
+        function test_businessNumbersUnmasked_data() {
+            return [
+                { tag: "unmasked", masked: false },
+                { tag: "masked", masked: true }
+            ]
+        }
+        function test_businessNumbersUnmasked(d) {
             store._recentTokenIds = ["B"]
+            dialer.tokens = [{ id: "A", name: "+91 98765 00001" }, { id: "B", name: "+91 98765 00002" }]
+            dialerPerms.masked = d.masked
             const p = make({ tokenId: "B" })
-            compare(find(p, "boxText").text, "Bravo (98765 00002)")
-            dialer.tokens = [{ id: "B", name: "+91 98765 00002" }]
-            dialerPerms.masked = true
-            compare(find(p, "boxText").text, "+91 XXX-XXX-XXXX")
-            compare(find(p, "chip_B").children[0].children[0].text, "(987) XXX-XXXX")
+            compare(find(p, "boxText").text, "+91 98765 00002")
+            compare(find(p, "chip_B").children[0].children[0].text, "9876500002")
+            compare(find(p, "chip_B").Accessible.name, "Recently used number +91 98765 00002")
+        }
+
+        // Typing a search never moves or resizes the open list: near the window's foot it opens
+        // above the box and stays there while the matches narrow.
+        function test_popupHoldsItsPlace_data() {
+            return [
+                { tag: "one match", query: "Number 3" },
+                { tag: "no match", query: "zzz" },
+                { tag: "digits", query: "0000" }
+            ]
+        }
+        function test_popupHoldsItsPlace(d) {
+            const many = []
+            for (let i = 0; i < 8; ++i)
+                many.push({ id: "n" + i, name: "Number " + i + " (98765 0000" + i + ")" })
+            dialer.tokens = many
+            const p = make({ y: 330 })
+            mouseClick(p.box)
+            tryVerify(() => p.box.popup.opened)
+            waitForRendering(host)
+            const bg = p.box.popup.background
+            const y0 = bg.mapToItem(host, 0, 0).y
+            const h0 = p.box.popup.height
+            find(p.box.popup.contentItem, "search").text = d.query
+            waitForRendering(host)
+            compare(p.box.popup.height, h0)
+            compare(bg.mapToItem(host, 0, 0).y, y0)
         }
     }
 }

@@ -95,6 +95,17 @@ Item {
             PropertyChanges { target: micShot; metering: true; level: 0.4 }
             PropertyChanges { target: navWin; sidebarPinned: true }
         },
+        // The keyboard on a rail row: its ring, and its label beside it over the page.
+        State {
+            name: "keyboard"
+            StateChangeScript { script: rail.navTarget("contacts").forceActiveFocus(Qt.TabFocusReason) }
+        },
+        // A masked agent still sees the business's calling number whole.
+        State {
+            name: "masked-calling-number"
+            PropertyChanges { target: dialerPerms; masked: true }
+            PropertyChanges { target: navWin; fromNumberLabel: "+91 98000 00002" }
+        },
         State {
             name: "trouble"
             PropertyChanges { target: micShot; state: "denied" }
