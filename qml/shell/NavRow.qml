@@ -44,6 +44,11 @@ Item {
             ColorAnimation { duration: Theme.durFast }
         }
     }
+    FocusRing {
+        objectName: "focusRing"
+        shown: root.activeFocus
+        innerRadius: 10
+    }
     Rectangle {
         x: -root.inset
         anchors.verticalCenter: parent.verticalCenter

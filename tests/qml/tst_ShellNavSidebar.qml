@@ -54,10 +54,20 @@ TestCase {
         verify(!row.activeFocus)
     }
 
-    function test_keyboard() {
-        const f = make()
+    // A focused row shows its ring, full width or in the rail, and Return, Enter and Space work it.
+    function test_keyboard_data() {
+        return [
+            { tag: "full", rail: false },
+            { tag: "rail", rail: true }
+        ]
+    }
+    function test_keyboard(d) {
+        const f = make({ "rail": d.rail })
         const row = f.s.navTarget("contacts")
-        row.forceActiveFocus()
+        const ring = findChild(row, "focusRing")
+        verify(ring && !ring.visible)
+        row.forceActiveFocus(Qt.TabFocusReason)
+        verify(ring.visible)
         for (const key of [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space])
             keyClick(key)
         compare(f.spy.count, 3)
