@@ -19,8 +19,11 @@ Rectangle {
 
     // Where the focus was before the sheet took it.
     property Item _returnFocus: null
-    // The clock the queue's waits are read against; ticks only while a queue shows.
-    property double now: Date.now()
+    // A fixed time to read the queue's waits against, in ms since the epoch; 0 reads the clock.
+    property double fixedNow: 0
+    property double _tick: Date.now()
+    // The time the queue's waits are read against; ticks only while a queue shows.
+    readonly property double now: root.fixedNow > 0 ? root.fixedNow : root._tick
 
     // Light on the dark sheet whatever the appearance.
     readonly property color _ink: "white"
@@ -76,9 +79,9 @@ Rectangle {
     Timer {
         interval: 1000
         repeat: true
-        running: root.multi && root.visible
-        onTriggered: root.now = Date.now()
-        onRunningChanged: root.now = Date.now()
+        running: root.multi && root.visible && root.fixedNow <= 0
+        onTriggered: root._tick = Date.now()
+        onRunningChanged: root._tick = Date.now()
     }
 
     // Presses, hovers and wheels stop here.

@@ -126,6 +126,10 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.activated(root.modelData.k)
     }
+    // The label follows the row while the rail widens or narrows under it.
+    onWidthChanged: if (tip.visible) tip.place()
+    onYChanged: if (tip.visible) tip.place()
+
     Timer {
         id: hoverDelay
         interval: 300

@@ -200,7 +200,7 @@ TestCase {
         const calls = d.ages.map((age, i) => ({ "callId": "c" + i, "number": "98765432" + i + "0", "name": "",
                                                 "queuedAt": age < 0 ? 0 : base - age }))
         const o = show(calls)
-        o.now = base
+        o.fixedNow = base
         const numbers = findAll(o, "rowNumber", []).map(r => r.text)
         compare(numbers[0], numbers[1], "the masked numbers look alike")
         compare(findAll(o, "rowPlace", []).map(r => r.text), d.places)

@@ -135,21 +135,27 @@ TestCase {
     function test_railTipLeavesRowsFree_data() {
         return [
             { tag: "keyboard", keyboard: true },
-            { tag: "pointer", keyboard: false }
+            { tag: "pointer", keyboard: false },
+            { tag: "the rail narrows under it", keyboard: true, unpin: true }
         ]
     }
     function test_railTipLeavesRowsFree(d) {
-        const f = make({ "rail": true })
+        const f = make({ "rail": true, "pinned": !!d.unpin })
         const row = f.s.navTarget("contacts")
         const above = f.s.navTarget("dialer")
         if (d.keyboard)
             row.forceActiveFocus(Qt.TabFocusReason)
         else
             mouseMove(row)
+        if (d.unpin) {
+            f.s.pinned = false
+            tryVerify(() => f.s.width === f.s.reservedWidth && row.width < 60)
+        }
         tryVerify(() => row.tip.visible)
         compare(row.tip.children[0].text, "Contacts")
         const tip = rectOf(row.tip)
         verify(tip.x >= rectOf(row).x + row.width, "beside the row")
+        verify(tip.x <= rectOf(row).x + row.width + 12, "next to the row, not where it once ended")
         for (const e of f.s.items)
             verify(!overlaps(tip, rectOf(f.s.navTarget(e.k))), "covers " + e.k)
         mouseClick(above)

@@ -49,7 +49,7 @@ Item {
 
     IncomingOverlay {
         id: overlay
-        now: root.pinnedNow
+        fixedNow: root.pinnedNow
     }
 
     states: [

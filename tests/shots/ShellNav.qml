@@ -98,7 +98,14 @@ Item {
         // The keyboard on a rail row: its ring, and its label beside it over the page.
         State {
             name: "keyboard"
-            StateChangeScript { script: rail.navTarget("contacts").forceActiveFocus(Qt.TabFocusReason) }
+            StateChangeScript {
+                // Once the rail has placed its rows.
+                script: Qt.callLater(() => {
+                    const row = rail.navTarget("contacts")
+                    if (row)
+                        row.forceActiveFocus(Qt.TabFocusReason)
+                })
+            }
         },
         // A masked agent still sees the business's calling number whole.
         State {
