@@ -27,6 +27,19 @@ function connectSub(connected, total) {
 }
 
 // The chart's scale: never below 1, so an all-empty series gives zero-height bars.
+// Every how many bars a label shows when bars stand `pitch` px apart and the widest label is
+// `widest` px, keeping `gap` px between labels: 1 labels every bar.
+function labelStep(count, pitch, widest, gap) {
+    if (count < 2 || pitch <= 0)
+        return 1
+    return Math.max(1, Math.ceil((widest + gap) / pitch))
+}
+
+// Whether bar `index` of `count` is labelled: counted back from the last, which always is.
+function labelShown(index, count, step) {
+    return (count - 1 - index) % Math.max(1, step) === 0
+}
+
 function chartPeak(seriesPeak) {
     return Math.max(1, Math.floor(Number(seriesPeak) || 0))
 }

@@ -90,6 +90,16 @@ Rectangle {
             readonly property int count: root.series ? root.series.length : 0
             readonly property real columnWidth: barsRow.count > 0
                 ? Math.max(0, (barsRow.width - barsRow.spacing * (barsRow.count - 1)) / barsRow.count) : 0
+            // Labels too wide for their bar thin out (from the last bar back) rather than be cut.
+            readonly property int labelStep: Logic.labelStep(barsRow.count, barsRow.columnWidth + barsRow.spacing,
+                Math.max(0, ...(root.series || []).map(b => labelMetrics.advanceWidth(
+                    b.label === undefined ? "" : String(b.label)))), 6)
+
+            FontMetrics {
+                id: labelMetrics
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
 
             Repeater {
                 model: root.series
@@ -98,6 +108,7 @@ Rectangle {
                     id: barCol
 
                     required property var modelData
+                    required property int index
                     readonly property int total: Number(barCol.modelData.total) || 0
                     readonly property int outbound: Number(barCol.modelData.outbound) || 0
                     readonly property int inbound: Number(barCol.modelData.inbound) || 0
@@ -166,7 +177,10 @@ Rectangle {
                         }
                     }
 
+                    // Whole, centred under its bar and free to reach over its neighbours, whose
+                    // labels stand aside; hidden ones keep their line so the bars stay level.
                     Text {
+                        objectName: "barLabel"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: barCol.modelData.label === undefined ? "" : String(barCol.modelData.label)
@@ -174,7 +188,7 @@ Rectangle {
                         color: Theme.textFaint
                         font.family: Theme.fontUi
                         font.pixelSize: 10
-                        elide: Text.ElideRight
+                        opacity: Logic.labelShown(barCol.index, barsRow.count, barsRow.labelStep) ? 1 : 0
                     }
                 }
             }

@@ -413,5 +413,37 @@ Item {
             mouseClick(findChild(s, "downloadButton"))
             compare(saves().length, 1)
         }
+
+        // The 12-week chart shows its labels whole: they thin out from the last week back where
+        // the page is narrow, and those shown never overlap.
+        function test_volumeLabelsWhole_data() {
+            return [
+                { tag: "wide", width: 1000 },
+                { tag: "narrow", width: 420, thinned: true }
+            ]
+        }
+        function test_volumeLabelsWhole(d) {
+            const weeks = ["9 Dec", "16 Dec", "23 Dec", "30 Dec", "6 Jan", "13 Jan", "20 Jan", "27 Jan",
+                           "3 Feb", "10 Feb", "17 Feb", "24 Feb"]
+            analytics.range = "month"
+            analytics.series = weeks.map(w => host.bucket(w, 3, 1))
+            analytics.seriesPeak = 4
+            const s = make(d.width)
+            waitForRendering(s)
+            const labels = visibleChildren(s, "barLabel")
+            compare(labels.length, weeks.length)
+            const shown = labels.filter(l => l.opacity > 0)
+            compare(shown[shown.length - 1].text, "24 Feb")
+            if (d.thinned)
+                verify(shown.length < weeks.length, "thinned")
+            const spans = shown.map(l => {
+                const c = l.mapToItem(s, l.width / 2, 0).x
+                return [c - l.implicitWidth / 2, c + l.implicitWidth / 2, l.text]
+            })
+            for (let i = 1; i < spans.length; ++i)
+                verify(spans[i - 1][1] <= spans[i][0], spans[i - 1][2] + " overlaps " + spans[i][2])
+            for (const l of shown)
+                verify(!l.truncated, l.text + " is cut")
+        }
     }
 }
