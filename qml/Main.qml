@@ -83,7 +83,9 @@ ApplicationWindow {
         if (win.currentView !== "dialer" || deviceSettings.visible || tour.running || incomingSlot.active)
             return
         const f = win.activeFocusItem
-        if (f && f.visible && f.cursorPosition !== undefined && !f.readOnly)
+        // A text field or area: the one item kind with a cursor.
+        const typing = f && (f instanceof TextInput || f instanceof TextEdit)
+        if (typing && f.visible && !f.readOnly)
             return
         const page = shell.body.dialerLoader.item
         if (page && page.numberField && page.numberField.visible)
@@ -184,7 +186,7 @@ ApplicationWindow {
         target: shell.body.dialerLoader
         function onItemChanged() {
             if (shell.body.dialerLoader.item)
-                Qt.callLater(win.focusNumberField)
+                Qt.callLater(win.focusNumberField) // qmllint disable
         }
     }
 

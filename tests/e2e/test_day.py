@@ -249,12 +249,14 @@ class DayTest(unittest.TestCase):
     def follow_up(self):
         ui, run = self.ui, self.run_
         ui.click(ui.wait_for("push button", "Follow-ups"))
-        ui.wait_for("push button", "Mark done")
-        open_ = len(ui.find("push button", "Mark done"))
-        ui.click(ui.find("push button", "Mark done")[0])
+        # Each button is named with its follow-up: "Mark done: …".
+        mark_done = lambda n: n.startswith("Mark done")  # noqa: E731
+        ui.wait_for("push button", mark_done)
+        open_ = len(ui.find("push button", mark_done))
+        ui.click(ui.find("push button", mark_done)[0])
         done = drive.poll(lambda: run.sandbox.operations("FollowUpDone"), what="a follow-up done")
         self.assertEqual(len(done), 1)
-        drive.poll(lambda: len(ui.find("push button", "Mark done")) == open_ - 1,
+        drive.poll(lambda: len(ui.find("push button", mark_done)) == open_ - 1,
                    what="the follow-up to leave the open ones")
 
     def counted_once_more(self, before):

@@ -84,7 +84,7 @@ class BackendFaultsTest(unittest.TestCase):
         ui.wait_for("alert", lambda n: n.startswith("Couldn't load your AI agents") and DROPPED in n)
         ui.click(ui.wait_for("push button", "Reload"))
         ui.wait_gone("alert", lambda n: n.startswith("Couldn't load your"))
-        drive.poll(lambda: [b for b in ui.find("combo box") if b.name.startswith("+91")],
+        drive.poll(lambda: [b for b in ui.find("combo box") if b.name.startswith("From number: +91")],
                    what="the calling numbers")
         calls.pick_agent(ui, AGENT_SEARCH)
 
