@@ -12,7 +12,8 @@ carrier comes up; the keys are documented in media_ws.py. Call assist is the fee
 Default replies (each replaced or silenced per call by "replies"):
   hold / unhold              -> {"event":"holdChanged","held":true|false}
   setTranscriptionLanguage   -> {"event":"transcriptionLanguageChanged","language"} for a language
-                                of "languages" (default ["en","hi"]), else {"event":"error",
+                                of "languages" (default: "en", "hi" and the English names the
+                                client's picker sends, such as "Hindi"), else {"event":"error",
                                 "reason":"unsupported_language","message"}
   startTranscription         -> {"event":"transcriptionStarted","speaker_id": "speaker_id" (0)}
 """
@@ -35,7 +36,15 @@ warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
 import audioop  # noqa: E402
 
 STATUS_PERIOD_S = 0.05
-DEFAULT_LANGUAGES = ("en", "hi")
+# The codes, and the English names as the client's language picker sends them.
+DEFAULT_LANGUAGES = (
+    "en", "hi",
+    "English (Indian)", "Hindi", "Marathi", "Bengali", "Tamil", "Telugu", "Kannada", "English", "Arabic",
+    "Bulgarian", "Catalan", "Croatian", "Czech", "Danish", "Dutch", "Estonian", "Finnish", "French", "German",
+    "Greek", "Hungarian", "Indonesian", "Italian", "Japanese", "Korean", "Latvian", "Lithuanian", "Malay",
+    "Norwegian", "Polish", "Portuguese", "Romanian", "Russian", "Serbian", "Slovak", "Slovenian", "Spanish",
+    "Swedish", "Tagalog", "Turkish", "Ukrainian", "Vietnamese",
+)
 DEFAULT_SPEAKER_ID = 0
 TONE_DEFAULTS = {"hz": 440, "ms": 20, "level": 0.5}
 # Recorded uplink audio per carrier session: enough for any test, bounded for long runs.

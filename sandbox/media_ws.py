@@ -49,7 +49,8 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
          the default reply N ms late (0), or "event" sent instead; keys "hold", "unhold",
          "setTranscriptionLanguage", "startTranscription" have defaults, any other name only
          answers with its "event".
-       "languages": the transcription languages confirmed (["en", "hi"]); others get the error.
+       "languages": the transcription languages confirmed ("en", "hi" and the picker's English
+         names such as "Hindi"); others get the error.
        "speaker_id": of transcriptionStarted (0, the agent's own index).
        "checkpoint_every_ms": sends {"event":"checkpoint"} that often from connect (the attach
          on the line; 0: off, the default); each checkpoint sent, scripted or via send, is

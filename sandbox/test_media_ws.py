@@ -292,17 +292,22 @@ class MediaSocketTest(ServerTestCase):
         self.assertEqual(await self.reply_to(ws, {"event": "unhold"}), {"event": "holdChanged", "held": False})
         self.assertEqual(await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "hi"}}),
                          {"event": "transcriptionLanguageChanged", "language": "hi"})
-        rejected = await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "Hindi"}})
+        # The picker sends English names.
+        for name in ("Hindi", "English (Indian)", "Korean"):
+            self.assertEqual(await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": name}}),
+                             {"event": "transcriptionLanguageChanged", "language": name})
+        rejected = await self.reply_to(ws, {"event": "setTranscriptionLanguage", "data": {"language": "Klingon"}})
         self.assertEqual((rejected["event"], rejected["reason"]), ("error", "unsupported_language"))
-        self.assertIn("Hindi", rejected["message"])
+        self.assertIn("Klingon", rejected["message"])
         self.assertEqual(await self.reply_to(ws, {"event": "startTranscription"}),
                          {"event": "transcriptionStarted", "speaker_id": 0})
         await ws.close()
         session = await self.ended_session("ctl-1")
         self.assertEqual([e["event"] for e in session["text_in"]], [
-            "hold", "unhold", "setTranscriptionLanguage", "setTranscriptionLanguage", "startTranscription"])
+            "hold", "unhold"] + ["setTranscriptionLanguage"] * 5 + ["startTranscription"])
         self.assertEqual([e["event"] for e in session["text_out"]], [
-            "wireAck", "holdChanged", "holdChanged", "transcriptionLanguageChanged", "error", "transcriptionStarted"])
+            "wireAck", "holdChanged", "holdChanged"] + ["transcriptionLanguageChanged"] * 4
+            + ["error", "transcriptionStarted"])
 
     async def test_scripted_replies_are_delayed_replaced_or_withheld(self):
         bad = await self.admin("bridge/ws/script", {"replies": {"hold": {"after": 1}}})
