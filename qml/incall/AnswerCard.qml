@@ -86,7 +86,10 @@ Rectangle {
         Text {
             objectName: "answerText"
             width: parent.width
-            text: root.look === "pending" ? qsTr("Searching…") : String(root.answer.answer || "")
+            // A miss with no words of its own still says so: an empty card reads as broken.
+            text: root.look === "pending" ? qsTr("Searching…")
+                : String(root.answer.answer || "") !== "" ? String(root.answer.answer)
+                : root.look === "missing" ? qsTr("No answer found in the knowledge base.") : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: root.look === "found" ? Theme.text : Theme.textDim

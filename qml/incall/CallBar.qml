@@ -128,6 +128,14 @@ Item {
                 NumberAnimation { duration: 110; easing.type: Easing.OutCubic }
             }
             Accessible.name: ctl.caption
+            activeFocusOnTab: true
+            // Return and Enter press it too, not only Space.
+            Keys.onReturnPressed: btn.clicked()
+            Keys.onEnterPressed: btn.clicked()
+            FocusRing {
+                shown: btn.visualFocus
+                innerRadius: 23
+            }
             onClicked: ctl.clicked()
 
             contentItem: Item {
@@ -293,6 +301,14 @@ Item {
                         NumberAnimation { duration: 110; easing.type: Easing.OutCubic }
                     }
                     Accessible.name: root._live ? qsTr("End call") : qsTr("Cancel call")
+                    activeFocusOnTab: true
+                    // Return and Enter press it too, not only Space.
+                    Keys.onReturnPressed: endBtn.clicked()
+                    Keys.onEnterPressed: endBtn.clicked()
+                    FocusRing {
+                        shown: endBtn.visualFocus
+                        innerRadius: 28
+                    }
                     onClicked: call.hangup()
 
                     contentItem: Item {

@@ -20,8 +20,8 @@ Rectangle {
     readonly property bool calling: !!root._v && root._v.calling
     // The number as this agent may see it, else the AI agent's name.
     readonly property string title: root._v ? (root._v.shownNumber() !== ""
-        ? root._v.shownNumber() : root._v.maskText(call.agentName)) : ""
-    readonly property string agentText: root._v ? root._v.maskText(call.agentName) : ""
+        ? root._v.shownNumber() : root._v.maskText(root._v.agentText())) : ""
+    readonly property string agentText: root._v ? root._v.maskText(root._v.agentText()) : ""
     readonly property string status: root._v ? root._v.statusText() : ""
 
     // Animations run only while seen and while the application is in front.
@@ -32,11 +32,12 @@ Rectangle {
     // give way on narrow windows rather than push the card past its edge.
     readonly property real _room: root.width - 36 - 52 - 16 - 80
         - (badge.visible ? badge.implicitWidth + 16 : 0) - (root.live ? liveMarker.implicitWidth + 16 : 0)
+        - (langPicker.visible ? langPicker.implicitWidth + 16 : 0)
     readonly property bool _meterFits: root._room >= meter.implicitWidth + 16
     readonly property bool _pathFits: root._room >= meter.implicitWidth + mediaPath.implicitWidth + 32
 
     objectName: "headerCard"
-    visible: !!root._v && !root._v.simpleLayout
+    visible: !!root._v && !root._v.topBar
     implicitHeight: 80
     radius: Theme.radiusXl
     color: Theme.surfaceHi
@@ -175,6 +176,16 @@ Rectangle {
                     Behavior on color { ColorAnimation { duration: 250 } }
                 }
             }
+        }
+
+        // Switches the live transcription's language; shown while the transcript runs, taking
+        // the pointer once the call is answered.
+        LanguagePicker {
+            id: langPicker
+            objectName: "languagePicker"
+            Layout.alignment: Qt.AlignVCenter
+            visible: !!root._v && root._v.transcriptOn === true
+            live: root.live
         }
 
         QueueBadge {

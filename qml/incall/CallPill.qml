@@ -36,6 +36,14 @@ Button {
     }
 
     Accessible.name: root.text
+    activeFocusOnTab: true
+    // Return and Enter press it too, not only Space.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        innerRadius: 12
+    }
 
     contentItem: RowLayout {
         spacing: 8

@@ -72,7 +72,10 @@ Rectangle {
             Text {
                 objectName: "summaryText"
                 Layout.fillWidth: true
-                text: root.pending ? qsTr("Writing the call summary…") : call.callSummary
+                // Numbers in the summary are masked as in the pre-call brief.
+                text: root.pending ? qsTr("Writing the call summary…")
+                                   : dialerPerms.masked === true ? dialerPerms.maskPhone(call.callSummary)
+                                                                 : call.callSummary
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: call.callSummary !== "" ? Theme.text : Theme.textDim

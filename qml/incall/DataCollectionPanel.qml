@@ -155,6 +155,21 @@ FocusScope {
     function _reveal() {
         root.revealField(root._revealKey)
     }
+    // Scrolls the body so the entry that took the focus is in view: typing into a field the
+    // agent cannot see would change nothing on screen.
+    function _showFocus() {
+        const item = root._focusItem
+        if (!item || !root._inside(item, bodyFlick))
+            return
+        const top = item.mapToItem(bodyCol, 0, 0).y
+        scrollAnim.stop()
+        bodyFlick.contentY = Logic.scrollToShow(bodyFlick.contentY, bodyFlick.height, bodyFlick.contentHeight,
+                                                top, item.height, 12)
+    }
+
+    // The least height at which the board keeps its scrolling body usable; the screen scrolls
+    // rather than give it less.
+    readonly property real floorHeight: mainCol.implicitHeight + 24
 
     objectName: "dataCollectionPanel"
     implicitWidth: 320
@@ -162,6 +177,7 @@ FocusScope {
 
     on_ZonesChanged: root._sync()
     on_HoldsChanged: if (root._holds) root.hold()
+    on_FocusItemChanged: Qt.callLater(root._showFocus) // qmllint disable
     on_SavedChanged: if (root._saved) root.saveFailed = false
     onFilledCountChanged: {
         if (root.filledCount > 0 && !root.captureStarted) {
@@ -212,6 +228,7 @@ FocusScope {
     }
 
     ColumnLayout {
+        id: mainCol
         anchors.fill: parent
         anchors.margins: 14
         anchors.topMargin: 10
@@ -262,6 +279,8 @@ FocusScope {
 
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // A row or two of tiles at least: below that the board is not usable.
+            Layout.minimumHeight: 150
             clip: true
             contentWidth: bodyFlick.width
             contentHeight: bodyCol.implicitHeight

@@ -239,3 +239,15 @@ function saveLook(hasFields, saving, saved, failed, hovered) {
         fill = "brandDark"
     return { "label": label, "icon": icon, "fill": fill }
 }
+
+// The scroll position that brings the span [top, top + height] of a content into a view of
+// viewHeight, moving as little as it can and keeping margin clear around it; a span taller than
+// the view shows its top.
+function scrollToShow(contentY, viewHeight, contentHeight, top, height, margin) {
+    let y = contentY
+    if (top - margin < y)
+        y = top - margin
+    else if (top + height + margin > y + viewHeight)
+        y = Math.min(top - margin, top + height + margin - viewHeight)
+    return Math.max(0, Math.min(y, contentHeight - viewHeight))
+}

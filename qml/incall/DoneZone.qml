@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import OrvixDialer
 import "DataFieldLogic.js" as Logic
 
-// Captured fields, one line each; a click sends a field back to the work list. A value shown
-// masked is read-only: this agent does not see what it would clear.
+// Captured fields, one line each; a click (or Return or Space on a focused tile) sends a field
+// back to the work list, a masked one too: the agent may redo a value it may not read.
 ColumnLayout {
     id: root
 
@@ -59,10 +59,26 @@ ColumnLayout {
                 clip: true
                 border.width: 1
                 border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.34)
-                color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b,
-                               doneArea.containsMouse && !doneRow.masked ? 0.12 : 0.06)
+                color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, doneArea.containsMouse ? 0.12 : 0.06)
                 Accessible.role: Accessible.Button
                 Accessible.name: doneRow.pretty + ": " + doneValue.text
+                activeFocusOnTab: true
+                Keys.onReturnPressed: doneRow.reopen()
+                Keys.onEnterPressed: doneRow.reopen()
+                Keys.onSpacePressed: doneRow.reopen()
+
+                // Empties the field, which moves it back to Needs you.
+                function reopen() {
+                    const c = call
+                    const k = doneRow.key
+                    root.panel.hold()
+                    c.setDataValue(k, "")
+                }
+
+                FocusRing {
+                    shown: doneRow.activeFocus
+                    innerRadius: 9
+                }
 
                 RowLayout {
                     anchors.fill: parent
@@ -99,14 +115,8 @@ ColumnLayout {
                     objectName: "doneArea"
                     anchors.fill: parent
                     hoverEnabled: true
-                    acceptedButtons: doneRow.masked ? Qt.NoButton : Qt.LeftButton
-                    cursorShape: doneRow.masked ? Qt.ArrowCursor : Qt.PointingHandCursor
-                    onClicked: {
-                        const c = call
-                        const k = doneRow.key
-                        root.panel.hold()
-                        c.setDataValue(k, "")
-                    }
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: doneRow.reopen()
                 }
                 PlainToolTip {
                     visible: doneArea.containsMouse && doneValue.truncated
@@ -115,5 +125,16 @@ ColumnLayout {
                 }
             }
         }
+    }
+
+    Label {
+        objectName: "doneHint"
+        Layout.fillWidth: true
+        text: qsTr("Click a field to change it. Long values show in full on hover.")
+        textFormat: Text.PlainText
+        color: Theme.textFaint
+        font.family: Theme.fontUi
+        font.pixelSize: 11
+        elide: Text.ElideRight
     }
 }

@@ -91,6 +91,13 @@ function shownNumber(number, isMasked, maskPhone) {
     return masked(number, isMasked, maskPhone)
 }
 
+// The AI agent's name as the call shows it. An inbound call's placeholder name, "Incoming call",
+// reads as ringing: once the call is answered it says what the call is now.
+function agentText(agentName, live, answeredInbound) {
+    const a = str(agentName)
+    return live && a === "Incoming call" ? answeredInbound : a
+}
+
 // Prospect name, else the number as shown, else the AI agent's name.
 function callTitle(prospectName, shown, agentName) {
     const p = str(prospectName)

@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "InCallLogic.js" as Logic
+import "DataFieldLogic.js" as Fields
 
 // The agent's screen for one call, from dialling to the end of the wrap-up: one centred column
 // whose sections show and hide by the call's state, the account's features and the width. The
@@ -27,8 +28,10 @@ Rectangle {
     // The account has the Live Copilot feature.
     readonly property bool copilotOn: availability.copilotChecked === true && availability.copilotEnabled === true
     // One call bar on top and the contact in its own column.
-    readonly property bool simpleLayout: root.wide && !root.copilotOn
-        && availability.liveTranscriptEnabled !== true && !root.assistOn
+    readonly property bool simpleLayout: root.topBar && !root.assistOn
+    // The call's controls sit on one card on top. Call assist arriving mid-call swaps the side
+    // column for its panel but leaves the bar: Cancel must not turn into an End elsewhere.
+    readonly property bool topBar: root.wide && !root.copilotOn && availability.liveTranscriptEnabled !== true
 
     // The finished suggestions of this call.
     readonly property alias suggestions: suggestions
@@ -62,11 +65,15 @@ Rectangle {
     function shownNumber() {
         return Logic.shownNumber(call.number, dialerPerms.masked === true, s => dialerPerms.maskPhone(s))
     }
+    // The AI agent's name, or what an answered inbound call is.
+    function agentText() {
+        return Logic.agentText(call.agentName, root.live, qsTr("Inbound call"))
+    }
     function callTitle() {
-        return Logic.callTitle(call.prospectName, root.shownNumber(), call.agentName)
+        return Logic.callTitle(call.prospectName, root.shownNumber(), root.agentText())
     }
     function callSubtitle() {
-        return Logic.callSubtitle(call.prospectName, root.shownNumber(), call.agentName)
+        return Logic.callSubtitle(call.prospectName, root.shownNumber(), root.agentText())
     }
     // Puts the cursor in the data board's first empty entry (or its add-a-field box).
     function focusDataEntry() {
@@ -98,7 +105,7 @@ Rectangle {
             ++shown
             sum += c.Layout.topMargin + c.Layout.bottomMargin
             if (c.objectName === "panelRow") {
-                sum += 120
+                sum += c.Layout.minimumHeight
                 continue
             }
             const pref = c.Layout.preferredHeight >= 0 ? c.Layout.preferredHeight : c.implicitHeight
@@ -106,6 +113,26 @@ Rectangle {
         }
         return sum + Math.max(0, shown - 1) * column.spacing
     }
+
+    // Scrolls the page so the entry that took the focus is in view.
+    function _showFocus() {
+        const item = root.Window.activeFocusItem
+        if (!item || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
+            return
+        const top = item.mapToItem(pageFlick.contentItem, 0, 0).y
+        pageFlick.contentY = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight,
+                                                 top, item.height, 12)
+    }
+    function _inside(item, container) {
+        for (let p = item; p; p = p.parent) {
+            if (p === container)
+                return true
+        }
+        return false
+    }
+    // After the board has scrolled its own body.
+    readonly property Item _focusItem: root.Window.activeFocusItem
+    on_FocusItemChanged: Qt.callLater(root._showFocus) // qmllint disable
 
     Flickable {
         id: pageFlick
@@ -138,7 +165,7 @@ Rectangle {
         SimpleCallBar {
             objectName: "simpleCallBar"
             view: root
-            visible: root.simpleLayout
+            visible: root.topBar
             Layout.fillWidth: true
         }
 
@@ -175,7 +202,7 @@ Rectangle {
             id: copilotCard
             objectName: "copilotCard"
             view: root
-            visible: !root.copilotOn && (call.suggestion !== "" || call.suggestionPending === true)
+            visible: !root.copilotOn && root.calling
             Layout.fillWidth: true
             Layout.preferredHeight: 84
             Layout.minimumHeight: 84
@@ -219,6 +246,12 @@ Rectangle {
             objectName: "panelRow"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Room for a few tiles of the board and for the contact card under the brief; on a
+            // shorter window the page scrolls instead of squeezing the cards over each other.
+            Layout.minimumHeight: Math.max(wideDataPanel.floorHeight, sideColumn.visible
+                                           ? (sideBrief.visible ? sideBrief.implicitHeight + sideColumn.spacing : 0)
+                                             + (call.hasProspect === true ? 220 : 0)
+                                           : 0)
             spacing: 18
 
             Rectangle {
@@ -241,6 +274,7 @@ Rectangle {
             }
 
             ColumnLayout {
+                id: sideColumn
                 objectName: "sideColumn"
                 visible: root.simpleLayout && (root._briefShown || call.hasProspect === true)
                 Layout.fillWidth: false
@@ -255,13 +289,16 @@ Rectangle {
                     objectName: "sideBrief"
                     phone: call.number
                     Layout.fillWidth: true
+                    Layout.minimumHeight: sideBrief.implicitHeight
                 }
                 ContactPanel {
                     objectName: "contactPanel"
                     view: root
                     visible: call.hasProspect === true
+                    clip: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    Layout.minimumHeight: 220
                 }
                 // Keeps the brief at the top when there is no contact below it.
                 Item {
@@ -270,6 +307,29 @@ Rectangle {
                 }
             }
 
+            CopilotBoard {
+                objectName: "copilotBoardWide"
+                view: root
+                visible: root.copilotOn && root.wide && root.calling && !root.assistOn
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                Layout.preferredWidth: 360
+                Layout.minimumWidth: 320
+                Layout.maximumWidth: 360
+            }
+
+            AssistPanel {
+                objectName: "assistPanelWide"
+                visible: root.assistOn && root.wide
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                Layout.preferredWidth: 360
+                Layout.minimumWidth: 320
+                Layout.maximumWidth: 360
+            }
+
+            // Last in the row: call assist arriving opens its panel to the left of it, so the call
+            // bar under the transcript does not move.
             ColumnLayout {
                 objectName: "transcriptColumn"
                 visible: root.transcriptOn && root.wide
@@ -300,33 +360,12 @@ Rectangle {
                     Layout.fillWidth: true
                 }
             }
-
-            CopilotBoard {
-                objectName: "copilotBoardWide"
-                view: root
-                visible: root.copilotOn && root.wide && root.calling && !root.assistOn
-                Layout.fillWidth: false
-                Layout.fillHeight: true
-                Layout.preferredWidth: 360
-                Layout.minimumWidth: 320
-                Layout.maximumWidth: 360
-            }
-
-            AssistPanel {
-                objectName: "assistPanelWide"
-                visible: root.assistOn && root.wide
-                Layout.fillWidth: false
-                Layout.fillHeight: true
-                Layout.preferredWidth: 360
-                Layout.minimumWidth: 320
-                Layout.maximumWidth: 360
-            }
         }
 
         CallBar {
             objectName: "callBarBottom"
             view: root
-            visible: !root.barInMiddle && !root.simpleLayout
+            visible: !root.barInMiddle && !root.topBar
             Layout.fillWidth: true
         }
     }

@@ -20,10 +20,14 @@ Item {
     function open() { dialog.open() }
     function close() { dialog.close() }
 
-    // Hands the trimmed number over and closes; a blank entry keeps the dialog open.
+    // Hands the number over, normalised as the dialer's Call button does it (the country code
+    // added), and closes; an entry that normalises to nothing keeps the dialog open.
     function doMerge() {
-        const number = mergeNumberField.text.trim()
-        if (number === "")
+        const typed = mergeNumberField.text.trim()
+        if (typed === "")
+            return
+        const number = app.normalizePhone(typed)
+        if (!number)
             return
         call.mergeParticipant(number)
         mergeNumberField.text = ""

@@ -305,11 +305,38 @@ Rectangle {
                 rightPadding: 18
                 hoverEnabled: true
                 text: root._live ? qsTr("End call") : qsTr("Cancel")
+                // As wide as the wider of its two words: the controls to its left keep their
+                // place when Cancel turns into End call.
+                implicitWidth: leftPadding + rightPadding + 16 + 8
+                               + Math.max(cancelWidth.advanceWidth, endWidth.advanceWidth)
                 scale: pressed ? 0.96 : 1
+
+                TextMetrics {
+                    id: cancelWidth
+                    font.family: Theme.fontUi
+                    font.pixelSize: 14
+                    font.bold: true
+                    text: qsTr("Cancel")
+                }
+                TextMetrics {
+                    id: endWidth
+                    font.family: Theme.fontUi
+                    font.pixelSize: 14
+                    font.bold: true
+                    text: qsTr("End call")
+                }
                 Behavior on scale {
                     NumberAnimation { duration: 90; easing.type: Easing.OutCubic }
                 }
                 Accessible.name: topEndBtn.text
+                activeFocusOnTab: true
+                // Return and Enter press it too, not only Space.
+                Keys.onReturnPressed: topEndBtn.clicked()
+                Keys.onEnterPressed: topEndBtn.clicked()
+                FocusRing {
+                    shown: topEndBtn.visualFocus
+                    innerRadius: 12
+                }
                 onClicked: call.hangup()
 
                 contentItem: RowLayout {

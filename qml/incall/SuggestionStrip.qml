@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import OrvixDialer
 
 // The one-line suggestion strip for accounts without the Live Copilot board: the AI agent's
-// current suggestion only, shown while there is one, in any call state.
+// current suggestion only. Its place is kept for the whole call, so a suggestion arriving does
+// not push the board down under the agent's pointer; it goes with the call, not into the wrap-up.
 Rectangle {
     id: root
 
@@ -21,7 +22,7 @@ Rectangle {
         && Qt.application.state === Qt.ApplicationActive // qmllint disable
     readonly property alias blink: blinkAnim
 
-    visible: !!root._v && root._v.copilotOn !== true && (root.suggestion !== "" || root.pending)
+    visible: !!root._v && root._v.copilotOn !== true && root._v.calling === true
     implicitWidth: 300
     implicitHeight: 84
     radius: Theme.radiusLg
@@ -67,9 +68,10 @@ Rectangle {
                 Label {
                     objectName: "stripText"
                     Layout.fillWidth: true
-                    text: root.suggestion
+                    text: root.suggestion !== "" || root.pending ? root.suggestion
+                                                                  : qsTr("Suggestions show here during the call.")
                     textFormat: Text.PlainText
-                    color: Theme.text
+                    color: root.suggestion !== "" ? Theme.text : Theme.textDim
                     font.family: Theme.fontUi
                     font.pixelSize: 15
                     wrapMode: Text.Wrap

@@ -50,6 +50,14 @@ RowLayout {
         implicitWidth: wrapRow.implicitWidth + 30
         scale: addDataBtn.pressed ? 0.97 : 1
         Accessible.name: qsTr("Add call data") + ", " + countdown.text
+        activeFocusOnTab: true
+        // Return and Enter press it too, not only Space.
+        Keys.onReturnPressed: addDataBtn.clicked()
+        Keys.onEnterPressed: addDataBtn.clicked()
+        FocusRing {
+            shown: addDataBtn.visualFocus
+            innerRadius: 12
+        }
 
         Behavior on scale {
             NumberAnimation { duration: 90; easing.type: Easing.OutCubic }
@@ -112,6 +120,14 @@ RowLayout {
         implicitHeight: 46
         implicitWidth: 130
         Accessible.name: qsTr("Done")
+        activeFocusOnTab: true
+        // Return and Enter press it too, not only Space.
+        Keys.onReturnPressed: doneBtn.clicked()
+        Keys.onEnterPressed: doneBtn.clicked()
+        FocusRing {
+            shown: doneBtn.visualFocus
+            innerRadius: 12
+        }
 
         contentItem: RowLayout {
             spacing: 8

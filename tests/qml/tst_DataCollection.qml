@@ -112,6 +112,23 @@ Item {
             compare(Logic.wideTile(data.f), data.out)
         }
 
+        // A focused entry is scrolled into view: the least move, its top first when it is taller
+        // than the view, never past either end.
+        function test_scrollToShow_data() {
+            return [
+                { tag: "in view", y: 100, top: 150, h: 40, out: 100 },
+                { tag: "above", y: 300, top: 150, h: 40, out: 138 },
+                { tag: "below", y: 0, top: 500, h: 40, out: 352 },
+                { tag: "taller than the view", y: 0, top: 500, h: 400, out: 488 },
+                { tag: "above the start", y: 50, top: 4, h: 40, out: 0 },
+                { tag: "past the end", y: 0, top: 960, h: 40, out: 800 },
+                { tag: "content shorter than the view", y: 0, top: 100, h: 40, cH: 150, out: 0 }
+            ]
+        }
+        function test_scrollToShow(data) {
+            compare(Logic.scrollToShow(data.y, 200, data.cH || 1000, data.top, data.h, 12), data.out)
+        }
+
         // A value of false or missing is empty; blanks are captured.
         function test_zones_data() {
             return [
@@ -425,18 +442,21 @@ Item {
             }
         }
 
-        // A phone number a masked agent may not see shows masked and cannot be cleared from
-        // its tile; anything else clears on a click.
+        // A phone number a masked agent may not see shows masked; every tile, a masked one too,
+        // goes back to the work list on a click or on Return or Space once focused, and the zone
+        // says so under its tiles.
         function test_doneTile_data() {
             return [
-                { tag: "word", masked: true, key: "city", value: "Pune", shown: "Pune", clears: true },
-                { tag: "number shown", masked: false, key: "city", value: "9876543210", shown: "9876543210", clears: true },
-                { tag: "number masked", masked: true, key: "city", value: "9876543210", shown: "(987) XXX-XXXX", clears: false },
+                { tag: "word", masked: true, key: "city", value: "Pune", shown: "Pune" },
+                { tag: "number shown", masked: false, key: "city", value: "9876543210", shown: "9876543210" },
+                { tag: "number masked", masked: true, key: "city", value: "9876543210", shown: "(987) XXX-XXXX" },
+                { tag: "number masked, Return", masked: true, key: "city", value: "9876543210", shown: "(987) XXX-XXXX",
+                  press: Qt.Key_Return },
                 { tag: "mangled phone masked", masked: true, key: "alt_phone", value: "9.1E+11",
-                  shown: "+91 XXX-XXX-XXXX", clears: false },
-                { tag: "true reads Yes", masked: false, key: "city", value: "true", shown: "Yes", clears: true },
-                { tag: "True kept", masked: false, key: "city", value: "True", shown: "True", clears: true },
-                { tag: "date not a phone", masked: true, key: "city", value: "2026-12-15", shown: "2026-12-15", clears: true },
+                  shown: "+91 XXX-XXX-XXXX" },
+                { tag: "true reads Yes", masked: false, key: "city", value: "true", shown: "Yes" },
+                { tag: "True kept, Space", masked: false, key: "city", value: "True", shown: "True", press: Qt.Key_Space },
+                { tag: "date not a phone", masked: true, key: "city", value: "2026-12-15", shown: "2026-12-15" },
             ]
         }
         function test_doneTile(data) {
@@ -447,8 +467,14 @@ Item {
             const p = make()
             const tile = find(p, "done:" + data.key)
             compare(find(tile, "doneValue").text, data.shown)
-            mouseClick(tile)
-            compare(named("setDataValue"), data.clears ? [[data.key, ""]] : [])
+            compare(find(p, "doneHint").text, "Click a field to change it. Long values show in full on hover.")
+            if (data.press) {
+                tile.forceActiveFocus()
+                keyClick(data.press)
+            } else {
+                mouseClick(tile)
+            }
+            compare(named("setDataValue"), [[data.key, ""]])
         }
 
         // Controls hold the countdown first, and only once the call has ended.

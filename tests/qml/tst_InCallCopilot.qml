@@ -118,8 +118,8 @@ Item {
                 { tag: "copilot, call over", copilot: true, wide: false, calling: false, assist: false, text: "Hi", pending: false, narrow: false, wideB: false, strip: false },
                 { tag: "no copilot, suggestion", copilot: false, wide: false, calling: true, assist: false, text: "Hi", pending: false, narrow: false, wideB: false, strip: true },
                 { tag: "no copilot, streaming empty", copilot: false, wide: true, calling: true, assist: true, text: "", pending: true, narrow: false, wideB: false, strip: true },
-                { tag: "no copilot, after the call", copilot: false, wide: false, calling: false, assist: false, text: "Hi", pending: false, narrow: false, wideB: false, strip: true },
-                { tag: "no copilot, nothing", copilot: false, wide: false, calling: true, assist: false, text: "", pending: false, narrow: false, wideB: false, strip: false }
+                { tag: "no copilot, a stale one after the call", copilot: false, wide: false, calling: false, assist: false, text: "Hi", pending: false, narrow: false, wideB: false, strip: false },
+                { tag: "no copilot, nothing yet: the place is kept", copilot: false, wide: false, calling: true, assist: false, text: "", pending: false, narrow: false, wideB: false, strip: true, placeholder: true }
             ]
         }
         function test_surfaces(d) {
@@ -131,6 +131,8 @@ Item {
             compare(narrow.visible, d.narrow)
             compare(wide.visible, d.wideB)
             compare(strip.visible, d.strip)
+            if (d.strip)
+                compare(findChild(strip, "stripText").text, d.placeholder ? "Suggestions show here during the call." : d.text)
         }
 
         // The two looks of the board and the strip while a suggestion streams and once it is done.
@@ -169,6 +171,7 @@ Item {
             verify(!board.pulse.running && !board.blink.running)
 
             fakeView.copilotOn = false
+            fakeView.calling = true
             const strip = createTemporaryObject(stripComponent, host)
             verify(strip.blink.running)
             host.visible = false

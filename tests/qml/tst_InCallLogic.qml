@@ -113,6 +113,20 @@ TestCase {
         compare(Logic.callSubtitle(d.name, shown, d.agent), d.sub)
     }
 
+    // An answered inbound call does not read "Incoming call · 00:14".
+    function test_agentText_data() {
+        return [
+            { tag: "inbound ringing", agent: "Incoming call", live: false, out: "Incoming call" },
+            { tag: "inbound answered", agent: "Incoming call", live: true, out: "Inbound call" },
+            { tag: "inbound with its agent's name", agent: "Support line", live: true, out: "Support line" },
+            { tag: "outbound", agent: "Renewals", live: true, out: "Renewals" },
+            { tag: "none", agent: undefined, live: true, out: "" }
+        ]
+    }
+    function test_agentText(d) {
+        compare(Logic.agentText(d.agent, d.live, "Inbound call"), d.out)
+    }
+
     function test_queueEntries_data() {
         const a = { "callId": "a", "number": "9876543210", "name": "" }
         const b = { "callId": "b", "number": "9123456789", "name": "Meera Iyer" }

@@ -73,22 +73,24 @@ TestCase {
         verify(!field.activeFocus)
     }
 
-    // Return or the button hands over the trimmed text as typed; a blank entry sends nothing.
+    // Return or the button hands over the number normalised as the main dial does it (the
+    // country code added); a blank entry or one that normalises to nothing sends nothing.
     function test_submit_data() {
         return [
-            { tag: "return", typed: "  98765 43210 ", how: "return", sent: ["98765 43210"] },
-            { tag: "button", typed: "+91 98765-43210", how: "button", sent: ["+91 98765-43210"] },
-            { tag: "letters kept", typed: "ext 12", how: "return", sent: ["ext 12"] },
+            { tag: "return", typed: "  98765 43210 ", how: "return", sent: ["+919876543210"] },
+            { tag: "button", typed: "+91 98765-43210", how: "button", sent: ["+919876543210"] },
+            { tag: "letters refused", typed: "ext 12", how: "return", sent: [], enabled: true },
             { tag: "blanks, return", typed: "   ", how: "return", sent: [] },
             { tag: "blanks, button", typed: "   ", how: "button", sent: [] },
             { tag: "empty, return", typed: "", how: "return", sent: [] },
         ]
     }
     function test_submit(d) {
+        app._normalized = { "98765 43210": "+919876543210", "+91 98765-43210": "+919876543210", "ext 12": "" }
         const dlg = openDialog()
         dlg.numberField.text = d.typed
         const add = findChild(dlg.popup.contentItem, "mergeAdd")
-        compare(add.enabled, d.sent.length > 0)
+        compare(add.enabled, d.sent.length > 0 || d.enabled === true)
         if (d.how === "return")
             keyClick(Qt.Key_Return)
         else

@@ -118,21 +118,21 @@ Item {
             const simpleEnd = ["simpleCallBar", "endBanner", "dataCard", "dispBox", "wrapupBar"]
             return [
                 { tag: "connecting, narrow", w: 700, call: { "state": "connecting" }, brief: true,
-                  status: "Connecting…", shows: ["headerCard", "preCallBrief", "dataCard", "callBarBottom"] },
+                  status: "Connecting…", shows: ["copilotCard", "headerCard", "preCallBrief", "dataCard", "callBarBottom"] },
                 { tag: "connecting, simple", w: 1200, call: { "state": "connecting" }, brief: true,
-                  shows: ["simpleCallBar", "dataCard", "sideColumn"] },
+                  shows: ["copilotCard", "simpleCallBar", "dataCard", "sideColumn"] },
                 { tag: "connecting, no brief", w: 700, call: { "state": "connecting" },
-                  status: "Connecting…", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                  status: "Connecting…", shows: ["copilotCard", "headerCard", "dataCard", "callBarBottom"] },
                 { tag: "ringing, narrow, transcript", w: 700, call: { "state": "ringing" }, brief: true, account: { "transcript": true },
-                  status: "Ringing…", shows: ["headerCard", "preCallBrief", "transcriptCardNarrow", "dataCard", "callBarBottom"] },
+                  status: "Ringing…", shows: ["copilotCard", "headerCard", "preCallBrief", "transcriptCardNarrow", "dataCard", "callBarBottom"] },
                 { tag: "ringing, wide, transcript", w: 1200, call: { "state": "ringing" }, brief: true, account: { "transcript": true },
-                  status: "Ringing…", shows: ["headerCard", "preCallBrief", "dataCard", "transcriptColumn", "callBarMiddle"] },
+                  status: "Ringing…", shows: ["copilotCard", "headerCard", "preCallBrief", "dataCard", "transcriptColumn", "callBarMiddle"] },
                 { tag: "ringing, narrow, copilot", w: 700, call: { "state": "ringing" }, account: { "copilot": true },
                   status: "Ringing…", shows: ["headerCard", "copilotBoardNarrow", "dataCard", "callBarBottom"] },
                 { tag: "ringing, assist before the answer", w: 700, call: { "state": "ringing" }, account: { "copilot": true },
                   assist: { "received": true }, status: "Ringing…", shows: ["headerCard", "assistPanelNarrow", "dataCard", "callBarBottom"] },
                 { tag: "in progress, narrow", w: 700, call: live, brief: true,
-                  status: "01:15", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                  status: "01:15", shows: ["copilotCard", "headerCard", "dataCard", "callBarBottom"] },
                 { tag: "in progress, narrow, copilot", w: 700, call: live, account: { "copilot": true },
                   status: "01:15", shows: ["headerCard", "copilotBoardNarrow", "dataCard", "callBarBottom"] },
                 { tag: "in progress, wide, copilot", w: 1200, call: live, account: { "copilot": true },
@@ -141,14 +141,14 @@ Item {
                   status: "01:15", shows: ["headerCard", "dataCard", "assistPanelWide", "callBarBottom"] },
                 { tag: "in progress, wide, all features", w: 1200, call: live, account: { "copilot": true, "transcript": true },
                   status: "01:15", shows: ["headerCard", "dataCard", "transcriptColumn", "callBarMiddle", "copilotBoardWide"] },
-                { tag: "in progress, simple, assist arrived", w: 1200, call: live, assist: { "received": true },
-                  status: "01:15", shows: ["headerCard", "dataCard", "assistPanelWide", "callBarBottom"] },
+                { tag: "in progress, simple, assist arrived: the bar stays on top", w: 1200, call: live, assist: { "received": true },
+                  shows: ["simpleCallBar", "copilotCard", "dataCard", "assistPanelWide"] },
                 { tag: "in progress, simple, contact", w: 1200, call: Object.assign({ "hasProspect": true }, live),
-                  shows: ["simpleCallBar", "dataCard", "sideColumn"] },
+                  shows: ["copilotCard", "simpleCallBar", "dataCard", "sideColumn"] },
                 { tag: "in progress, simple, brief stays", w: 1200, call: live, brief: true,
-                  shows: ["simpleCallBar", "dataCard", "sideColumn"] },
+                  shows: ["copilotCard", "simpleCallBar", "dataCard", "sideColumn"] },
                 { tag: "in progress, simple, nothing on the side", w: 1200, call: live,
-                  shows: ["simpleCallBar", "dataCard"] },
+                  shows: ["copilotCard", "simpleCallBar", "dataCard"] },
                 { tag: "in progress, suggestion strip", w: 700, call: Object.assign({ "suggestion": "Ask about the quote" }, live),
                   status: "01:15", shows: ["headerCard", "copilotCard", "dataCard", "callBarBottom"] },
                 { tag: "in progress, suggestion streaming", w: 1200, call: Object.assign({ "suggestionPending": true }, live),
@@ -156,13 +156,13 @@ Item {
                 { tag: "in progress, suggestion on the board instead", w: 700, call: Object.assign({ "suggestion": "Ask" }, live),
                   account: { "copilot": true }, status: "01:15", shows: ["headerCard", "copilotBoardNarrow", "dataCard", "callBarBottom"] },
                 { tag: "held, narrow", w: 700, call: Object.assign({ "othersHeld": true }, live),
-                  status: "01:15", shows: ["headerCard", "dataCard", "callBarBottom"] },
+                  status: "01:15", shows: ["copilotCard", "headerCard", "dataCard", "callBarBottom"] },
                 { tag: "held, wide, transcript", w: 1200, call: Object.assign({ "othersHeld": true }, live), account: { "transcript": true },
-                  status: "01:15", shows: ["headerCard", "dataCard", "transcriptColumn", "callBarMiddle"] },
+                  status: "01:15", shows: ["copilotCard", "headerCard", "dataCard", "transcriptColumn", "callBarMiddle"] },
                 { tag: "held, simple", w: 1200, call: Object.assign({ "othersHeld": true }, live),
-                  shows: ["simpleCallBar", "dataCard"] },
+                  shows: ["copilotCard", "simpleCallBar", "dataCard"] },
                 { tag: "merging, narrow, transcript", w: 700, call: Object.assign({ "merging": true }, live), account: { "transcript": true },
-                  status: "01:15", shows: ["headerCard", "transcriptCardNarrow", "dataCard", "callBarBottom"] },
+                  status: "01:15", shows: ["copilotCard", "headerCard", "transcriptCardNarrow", "dataCard", "callBarBottom"] },
                 { tag: "merging, wide, copilot", w: 1200, call: Object.assign({ "merging": true }, live), account: { "copilot": true },
                   status: "01:15", shows: ["headerCard", "dataCard", "copilotBoardWide", "callBarBottom"] },
                 { tag: "ended, completed, narrow", w: 700, call: ended("completed", "Completed"), brief: true,
@@ -187,8 +187,8 @@ Item {
                   shows: ["simpleCallBar", "endBanner", "summaryCard", "dataCard", "dispBox", "wrapupBar"] },
                 { tag: "ended, summary but assist off", w: 700, call: Object.assign({ "callSummary": "Wants a quote." }, ended("completed", "Completed")),
                   status: "Completed", shows: endSections },
-                { tag: "ended, suggestion stays", w: 700, call: Object.assign({ "suggestion": "Offer the callback" }, ended("completed", "Completed")),
-                  status: "Completed", shows: ["headerCard", "endBanner", "copilotCard", "dataCard", "callBarBottom", "dispBox", "wrapupBar"] },
+                { tag: "ended, a stale suggestion goes", w: 700, call: Object.assign({ "suggestion": "Offer the callback" }, ended("completed", "Completed")),
+                  status: "Completed", shows: endSections },
                 { tag: "ended, simple, contact", w: 1200, call: Object.assign({ "hasProspect": true }, ended("completed", "Completed")),
                   shows: simpleEnd.concat(["sideColumn"]) },
                 { tag: "wrap-up counting, narrow", w: 700, call: Object.assign({ "wrapupRemaining": 12 }, ended("completed", "Completed")),
@@ -456,6 +456,41 @@ Item {
                 compare(full, [])
             else
                 verify(full.length >= 3, "found " + JSON.stringify(full))
+        }
+
+        // The transcription language can be switched from the header while the transcript runs:
+        // shown from the first ring so it does not appear under the pointer, live once answered.
+        function test_languagePicker_data() {
+            return [
+                { tag: "ringing, narrow", w: 700, state: "ringing", transcript: true, shown: true, live: false },
+                { tag: "live, narrow", w: 700, state: "in-progress", transcript: true, shown: true, live: true },
+                { tag: "live, wide", w: 1200, state: "in-progress", transcript: true, shown: true, live: true },
+                { tag: "live, no transcript", w: 700, state: "in-progress", transcript: false, shown: false },
+                { tag: "wrap-up", w: 700, state: "completed", transcript: true, shown: false }
+            ]
+        }
+        function test_languagePicker(d) {
+            availability.liveTranscriptEnabled = d.transcript
+            call.state = d.state
+            call.transcriptionLanguage = "English (Indian)"
+            const v = makeView(d.w)
+            waitForRendering(v)
+            const picker = findChild(section(v, "headerCard"), "languagePicker")
+            verify(picker)
+            compare(picker.visible, d.shown)
+            if (!d.shown)
+                return
+            compare(picker.switchable, d.live)
+            if (!d.live)
+                return
+            call.calls = []
+            mouseClick(picker)
+            tryCompare(picker.popup, "opened", true)
+            const list = findChild(picker, "list")
+            const row = list.itemAtIndex(1)
+            verify(row)
+            mouseClick(row)
+            compare(call.calls.map(c => c.name + ":" + c.args[0]), ["setTranscriptionLanguage:Hindi"])
         }
 
         function test_focusDataEntry() {

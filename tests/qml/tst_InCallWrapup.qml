@@ -222,9 +222,16 @@ Item {
                 { tag: "written", loading: false, summary: "Wants a demo on Friday.", shown: true, text: "Wants a demo on Friday.", italic: false, fg: Theme.text },
                 { tag: "gave up waiting", loading: false, summary: "", shown: false },
                 { tag: "markup shown as text", loading: false, summary: "<b>VIP</b>", shown: true, text: "<b>VIP</b>", italic: false, fg: Theme.text },
+                { tag: "numbers masked for a masked agent", masked: true, loading: false,
+                  summary: "Call back on 98765 43210 after 6 pm.", shown: true,
+                  text: "Call back on (987) XXX-XXXX after 6 pm.", italic: false, fg: Theme.text },
+                { tag: "numbers shown to an agent who may see them", masked: false, loading: false,
+                  summary: "Call back on 98765 43210 after 6 pm.", shown: true,
+                  text: "Call back on 98765 43210 after 6 pm.", italic: false, fg: Theme.text },
             ]
         }
         function test_text(data) {
+            dialerPerms.masked = data.masked === true
             call.state = "completed"
             call.assist.enabled = true
             call.summaryLoading = data.loading

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// The in-call screen's cards at every window size the agent may use (the page is the window
+// less the top bar and the rail): in the wrap-up with a full board each card keeps a usable
+// height, none is drawn over another, and "Add call data" puts the cursor in a field in view.
+Item {
+    id: host
+    width: 1900
+    height: 1100
+
+    Component {
+        id: viewComponent
+        InCallView {}
+    }
+
+    TestCase {
+        id: testCase
+        name: "InCallLayout"
+        when: windowShown
+
+        readonly property var sizes: [
+            { "tag": "800x600", "w": 744, "h": 548 },
+            { "tag": "1024x700", "w": 968, "h": 648 },
+            { "tag": "1100x720", "w": 1044, "h": 668 },
+            { "tag": "1280x800", "w": 1224, "h": 748 },
+            { "tag": "1920x1080", "w": 1864, "h": 1028 }
+        ]
+        // Text fields first, so the cursor has somewhere to go; a long label on one of them.
+        readonly property var fields: [
+            { "key": "customer_full_legal_name_as_written_on_the_policy_document", "type": "string", "description": "", "value": "" },
+            { "key": "plan", "type": "string", "description": "Which plan (Monthly / Annual)", "value": "" },
+            { "key": "interested", "type": "boolean", "description": "", "value": "" },
+            { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" },
+            { "key": "callback_date", "type": "string", "description": "", "value": "" },
+            { "key": "budget_amount", "type": "number", "description": "", "value": "" },
+            { "key": "city", "type": "string", "description": "", "value": "Pune" },
+            { "key": "email", "type": "string", "description": "", "value": "priya@example.com" }
+        ]
+
+        function init() {
+            call.state = "idle"
+            call.number = "+919876543210"
+            call.agentName = "Renewals coach"
+            call.backendStatus = "completed"
+            call.endReason = "Completed"
+            call.durationSec = 240
+            call.assist.received = false
+            call.assist.enabled = true
+            call.summaryLoading = false
+            call.callSummary = "The customer asked for the renewal quote again and agreed to a callback on Friday."
+            call.suggestion = ""
+            call.suggestionPending = false
+            call.prospectName = "Priya Sharma"
+            call.prospectPhone = "+919876543210"
+            call.hasProspect = true
+            call.prospectData = [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" },
+                                 { "key": "notes", "value": "Prefers evenings" }]
+            call.dataFields = testCase.fields
+            call.wrapupRemaining = 20
+            call.wrapupHeld = false
+            availability.liveTranscriptEnabled = false
+            availability.copilotChecked = true
+            availability.copilotEnabled = false
+            dialer.brief = { "phone": "9876543210", "loading": false,
+                             "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed",
+                                         "summary": "Asked for the renewal quote." }] }
+            dialerPerms.masked = false
+        }
+
+        // Each size in the simple layout (contact and brief beside the board) and with Live
+        // Copilot (the board alone in the row).
+        function boardRows() {
+            const rows = []
+            for (const s of sizes) {
+                rows.push({ tag: s.tag + ", plain account", w: s.w, h: s.h, copilot: false })
+                rows.push({ tag: s.tag + ", copilot", w: s.w, h: s.h, copilot: true })
+            }
+            return rows
+        }
+        function wrapupView(d) {
+            availability.copilotEnabled = d.copilot
+            call.state = "completed"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            verify(v)
+            waitForRendering(v)
+            return v
+        }
+        function rectIn(item, v) {
+            const p = item.mapToItem(v, 0, 0)
+            return { "x": p.x, "y": p.y, "w": item.width, "h": item.height }
+        }
+        function overlaps(a, b) {
+            return a.x < b.x + b.w - 0.5 && b.x < a.x + a.w - 0.5 && a.y < b.y + b.h - 0.5 && b.y < a.y + a.h - 0.5
+        }
+        // The cards of the panel row as drawn: the data card and each visible side card.
+        function cards(v) {
+            const out = [findChild(v, "dataCard")]
+            for (const name of ["sideBrief", "contactPanel"]) {
+                const c = findChild(v, name)
+                if (c && c.visible && findChild(v, "sideColumn").visible)
+                    out.push(c)
+            }
+            return out
+        }
+
+        function test_boardCardsAtEverySize_data() {
+            return boardRows()
+        }
+        function test_boardCardsAtEverySize(d) {
+            const v = wrapupView(d)
+            const body = findChild(v, "bodyFlick")
+            verify(body.height >= 110, "the capture body is " + body.height + " px high")
+            const row = rectIn(findChild(v, "panelRow"), v)
+            const shown = cards(v)
+            for (let i = 0; i < shown.length; ++i) {
+                const a = rectIn(shown[i], v)
+                verify(a.h >= Math.min(80, shown[i].implicitHeight) - 0.5, shown[i].objectName + " is " + a.h + " px high")
+                verify(a.y >= row.y - 0.5 && a.y + a.h <= row.y + row.h + 0.5,
+                       shown[i].objectName + " runs out of its row")
+                for (let j = i + 1; j < shown.length; ++j)
+                    verify(!overlaps(a, rectIn(shown[j], v)), shown[i].objectName + " overlaps " + shown[j].objectName)
+            }
+            // The contact card's own entries stay inside it.
+            const contact = findChild(v, "contactPanel")
+            if (contact.visible) {
+                const c = rectIn(contact, v)
+                const add = findChild(contact, "newKey")
+                const a = rectIn(add, v)
+                verify(a.y + a.h <= c.y + c.h + 0.5, "the contact's add row is drawn below its card")
+            }
+            // The board's scrolling sections stay clear of the wrap-up footer below them.
+            const foot = rectIn(findChild(v, "wrapupFooter"), v)
+            const page = findChild(v, "inCallScroll")
+            verify(page.y + page.height <= foot.y + 0.5)
+        }
+
+        // Every shown item of one name under `item`.
+        function shownNamed(item, name, out) {
+            if (item.objectName === name && item.visible)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                shownNamed(item.children[i], name, out)
+            return out
+        }
+        function hangupButton(v) {
+            const found = shownNamed(v, "endBtn", []).concat(shownNamed(v, "topEndBtn", []))
+            compare(found.length, 1, "one hang-up control shows")
+            return found[0]
+        }
+
+        // From Call to the answer, with call assist and a suggested reply arriving on the way,
+        // the hang-up control and the board stay where the pointer found them.
+        function test_nothingMovesOnTheAnswer_data() {
+            return [
+                { tag: "plain account, wide", w: 1044, h: 668, assist: true },
+                { tag: "plain account, narrow", w: 744, h: 548, assist: false },
+                { tag: "transcript, wide", w: 1224, h: 748, transcript: true, assist: true },
+                { tag: "copilot, wide", w: 1864, h: 1028, copilot: true, assist: true }
+            ]
+        }
+        function test_nothingMovesOnTheAnswer(d) {
+            call.hasProspect = false
+            call.dataFields = fields
+            dialer.brief = { "phone": "", "loading": false, "calls": [] }
+            availability.liveTranscriptEnabled = d.transcript === true
+            availability.copilotEnabled = d.copilot === true
+            call.state = "connecting"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const btn = hangupButton(v)
+            const at = btn.mapToItem(v, btn.width, 0)
+            const card = findChild(v, "dataCard")
+            const cardAt = card.mapToItem(v, 0, 0)
+
+            call.state = "in-progress"
+            call.durationSec = 1
+            call.assist.received = d.assist
+            call.suggestion = "Offer the annual plan"
+            waitForRendering(v)
+            const live = hangupButton(v)
+            compare(live, btn)
+            const liveAt = live.mapToItem(v, live.width, 0)
+            compare(Qt.point(liveAt.x, liveAt.y), Qt.point(at.x, at.y))
+            const cardNow = card.mapToItem(v, 0, 0)
+            compare(cardNow.y, cardAt.y)
+        }
+
+        // Every tile of the board has its own place, none drawn over another; on a tall window
+        // two rows of tiles show at least.
+        function test_tilesApart_data() {
+            return boardRows()
+        }
+        function test_tilesApart(d) {
+            const v = wrapupView(d)
+            const body = findChild(v, "bodyFlick")
+            const tiles = fields.map(f => findChild(v, (f.value === "" ? "open:" : "done:") + f.key))
+            for (let i = 0; i < tiles.length; ++i) {
+                verify(tiles[i] && tiles[i].visible && tiles[i].width > 0 && tiles[i].height > 0, fields[i].key)
+                const a = rectIn(tiles[i], v)
+                for (let j = i + 1; j < tiles.length; ++j)
+                    verify(!overlaps(a, rectIn(tiles[j], v)), fields[i].key + " overlaps " + fields[j].key)
+            }
+            if (d.h >= 1000)
+                verify(body.height >= 200, "the capture body is " + body.height + " px high")
+        }
+
+        // "Add call data" puts the cursor into an entry the agent can see: inside the board's
+        // visible body and inside the page's visible part.
+        function test_focusedFieldInView_data() {
+            return boardRows()
+        }
+        function test_focusedFieldInView(d) {
+            const v = wrapupView(d)
+            v.focusDataEntry()
+            const item = v.Window.activeFocusItem
+            verify(item, "nothing has the focus")
+            const body = findChild(v, "bodyFlick")
+            const page = findChild(v, "inCallScroll")
+            tryVerify(() => {
+                const inBody = item.mapToItem(body, 0, 0)
+                const inPage = item.mapToItem(page, 0, 0)
+                return inBody.y >= -0.5 && inBody.y + item.height <= body.height + 0.5
+                    && inPage.y >= -0.5 && inPage.y + item.height <= page.height + 0.5
+            }, 3000, "the focused entry is out of view")
+        }
+    }
+}
