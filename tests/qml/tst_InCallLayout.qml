@@ -207,6 +207,56 @@ Item {
                 verify(body.height >= 200, "the capture body is " + body.height + " px high")
         }
 
+        // The call's buttons are reached with Tab in reading order, each shows the focus ring
+        // while it has the keyboard, and Return presses the first one.
+        function test_keyboard_data() {
+            return [
+                { tag: "call bar", w: 744, h: 548, state: "in-progress",
+                  order: ["muteBtn", "holdBtn", "mergeBtn", "endBtn"], returnCalls: "toggleMute" },
+                { tag: "simple layout's bar", w: 1044, h: 668, state: "in-progress",
+                  order: ["topMute", "topHold", "topMerge", "topEndBtn"], returnCalls: "toggleMute" },
+                { tag: "wrap-up", w: 1044, h: 668, state: "completed",
+                  order: ["addDataBtn", "doneBtn"], returnCalls: "holdWrapup" }
+            ]
+        }
+        function ringOf(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (c.innerRadius !== undefined && c.shown !== undefined)
+                    return c
+            }
+            return null
+        }
+        function test_keyboard(d) {
+            call.hasProspect = false
+            call.durationSec = 5
+            call.state = d.state
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const first = shownNamed(v, d.order[0], [])[0]
+            verify(first, d.order[0])
+            first.forceActiveFocus(Qt.TabFocusReason)
+            const seen = [v.Window.activeFocusItem.objectName]
+            for (let i = 0; i < 12 && seen.length < 40; ++i) {
+                const item = v.Window.activeFocusItem
+                if (d.order.indexOf(item.objectName) >= 0) {
+                    const ring = ringOf(item)
+                    verify(ring, item.objectName + " has no focus ring")
+                    verify(ring.visible, item.objectName + "'s ring does not show")
+                }
+                keyClick(Qt.Key_Tab)
+                seen.push(v.Window.activeFocusItem.objectName)
+            }
+            const at = d.order.map(n => seen.indexOf(n))
+            verify(at.every(i => i >= 0), "Tab went " + seen.join(" > "))
+            for (let i = 1; i < at.length; ++i)
+                verify(at[i] > at[i - 1], "Tab went " + seen.join(" > "))
+            first.forceActiveFocus(Qt.TabFocusReason)
+            call.calls = []
+            keyClick(Qt.Key_Return)
+            verify(call.calls.some(c => c.name === d.returnCalls), JSON.stringify(call.calls))
+        }
+
         // "Add call data" puts the cursor into an entry the agent can see: inside the board's
         // visible body and inside the page's visible part.
         function test_focusedFieldInView_data() {

@@ -28,7 +28,7 @@ Item {
     function serve(state) {
         const simple = state.indexOf("simple") === 0
         const ended = ["completed", "customer", "connectionLost", "audioFailed", "noAnswer", "failed", "busy",
-                       "wrapupCounting", "wrapupHeld", "simpleEnded"].indexOf(state) >= 0
+                       "wrapupCounting", "wrapupHeld", "simpleEnded", "wrapupBoard", "simpleWrapupBoard"].indexOf(state) >= 0
         const live = ["", "held", "merging", "assist", "masked", "simpleLive"].indexOf(state) >= 0
         const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer hung up"],
                             "connectionLost": ["connection-lost", "Call ended — connection lost"],
@@ -65,6 +65,24 @@ Item {
         call.prospectData = simple ? [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" }] : []
         call.wrapupRemaining = ended ? (state === "wrapupCounting" ? 12 : 20) : 0
         call.wrapupHeld = state === "wrapupHeld"
+
+        // A full board after the call: a long label, every kind of tile, two captured values.
+        const board = state === "wrapupBoard" || state === "simpleWrapupBoard"
+        call.dataFields = board ? [
+            { "key": "customer_full_legal_name_as_written_on_the_policy_document", "type": "string", "description": "", "value": "" },
+            { "key": "plan", "type": "string", "description": "Which plan (Monthly / Annual)", "value": "" },
+            { "key": "interested", "type": "boolean", "description": "", "value": "" },
+            { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" },
+            { "key": "callback_date", "type": "string", "description": "", "value": "" },
+            { "key": "city", "type": "string", "description": "", "value": "Pune" },
+            { "key": "email", "type": "string", "description": "", "value": "priya@example.com" }
+        ] : []
+        if (state === "simpleWrapupBoard") {
+            call.hasProspect = true
+            call.prospectName = "Priya Sharma"
+            call.prospectData = [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" },
+                                 { "key": "notes", "value": "Prefers evenings" }]
+        }
 
         call.transcript.clear()
         if (call.state === "in-progress" || ended)
@@ -118,6 +136,8 @@ Item {
         State { name: "error" },
         State { name: "simpleRinging" },
         State { name: "simpleLive" },
-        State { name: "simpleEnded" }
+        State { name: "simpleEnded" },
+        State { name: "wrapupBoard" },
+        State { name: "simpleWrapupBoard" }
     ]
 }
