@@ -145,6 +145,12 @@ Rectangle {
         Flickable {
             id: body
             objectName: "assistBody"
+
+            // The newest answer sits on top: a new one is scrolled into view, not left unseen
+            // above what the agent was reading.
+            readonly property string newestAnswer: String(answersBlock.newest.id || "")
+            onNewestAnswerChanged: if (body.newestAnswer !== "") body.contentY = 0
+
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.assist.enabled === true
@@ -162,6 +168,7 @@ Rectangle {
                 spacing: 12
 
                 KnowledgeAnswers {
+                    id: answersBlock
                     objectName: "knowledgeAnswers"
                     width: parent.width
                     panel: root

@@ -229,6 +229,19 @@ Item {
 
         // --- answers -----------------------------------------------------------------------
 
+        // A new answer arriving while the agent reads further down is brought into view.
+        function test_newAnswerScrolledIntoView() {
+            snapshot({ "answers": [{ "id": "a", "query": "Q", "answer": "Yes.", "found": true, "pending": false }] })
+            const p = makePanel()
+            p.height = 220
+            const body = findChild(p, "assistBody")
+            tryVerify(() => body.contentHeight > body.height + 40, 2000, "nothing to scroll: " + body.contentHeight)
+            body.contentY = body.contentHeight - body.height
+            snapshot({ "answers": [{ "id": "b", "query": "Refunds?", "answer": "Within 30 days.", "found": true, "pending": false },
+                                   { "id": "a", "query": "Q", "answer": "Yes.", "found": true, "pending": false }] })
+            tryCompare(body, "contentY", 0)
+        }
+
         function test_answerLooks_data() {
             return [
                 { tag: "pending", a: { "id": "a", "query": "Q", "pending": true, "auto": false, "sources": [] },
