@@ -33,6 +33,29 @@ Item {
     function shortLabel(k) {
         return Logic.shortLabel(root.rows, k, qsTr("Language"))
     }
+    function toggle() {
+        if (dropdown.visible)
+            dropdown.close()
+        else
+            dropdown.open()
+    }
+    // Asks for the language of row i and closes the list.
+    function pick(i) {
+        const row = root.rows[i]
+        if (row && root.controller)
+            root.controller.setTranscriptionLanguage(row.k)
+        dropdown.close()
+    }
+
+    // From the keyboard: Tab reaches it while it can switch, Return, Enter or Space opens the
+    // list, the arrows move in it and Return picks.
+    activeFocusOnTab: root.switchable
+    Keys.onReturnPressed: if (root.switchable) root.toggle()
+    Keys.onEnterPressed: if (root.switchable) root.toggle()
+    Keys.onSpacePressed: if (root.switchable) root.toggle()
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: qsTr("Transcription language")
+    Accessible.description: root.pillText
 
     implicitWidth: pill.implicitWidth
     implicitHeight: 26
@@ -97,12 +120,12 @@ Item {
             enabled: root.switchable
             hoverEnabled: root.switchable
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                if (dropdown.visible)
-                    dropdown.close()
-                else
-                    dropdown.open()
-            }
+            onClicked: root.toggle()
+        }
+
+        FocusRing {
+            shown: root.activeFocus && !root.isOpen
+            innerRadius: 7
         }
     }
 
@@ -140,6 +163,10 @@ Item {
             clip: true
             model: root.rows
             currentIndex: Logic.currentRow(root.rows, root.current)
+            focus: true
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: root.pick(list.currentIndex)
+            Keys.onEnterPressed: root.pick(list.currentIndex)
             boundsBehavior: Flickable.StopAtBounds
             ScrollIndicator.vertical: ScrollIndicator {}
 
@@ -155,11 +182,7 @@ Item {
                 padding: 0
                 leftPadding: 4
                 rightPadding: 4
-                onClicked: {
-                    if (root.controller)
-                        root.controller.setTranscriptionLanguage(row.modelData.k)
-                    dropdown.close()
-                }
+                onClicked: root.pick(row.index)
 
                 contentItem: Item {
                     Text {

@@ -121,6 +121,30 @@ Item {
             tryCompare(popup, "visible", false)
         }
 
+        // From the keyboard: Tab reaches the live pill, its ring shows, Return opens the list on
+        // the language in force, Down moves and Return picks.
+        function test_keyboard_data() {
+            return [
+                { tag: "return", key: Qt.Key_Return },
+                { tag: "space", key: Qt.Key_Space }
+            ]
+        }
+        function test_keyboard(data) {
+            call.transcriptionLanguage = "Hindi"
+            const p = make({ live: true })
+            verify(p.activeFocusOnTab)
+            p.forceActiveFocus(Qt.TabFocusReason)
+            const pill = findChild(p, "pill")
+            const ring = Array.from(pill.children).filter(c => c.innerRadius !== undefined && c.shown !== undefined)[0]
+            verify(ring && ring.visible, "no focus ring")
+            keyClick(data.key)
+            tryCompare(popupOf(p), "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(call.calls.map(c => c.name + ":" + c.args[0]), ["setTranscriptionLanguage:Marathi"])
+            tryCompare(popupOf(p), "visible", false)
+        }
+
         function test_opensOnCurrent_data() {
             return [
                 { tag: "none", current: "", row: 0 },
