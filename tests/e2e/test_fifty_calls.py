@@ -68,8 +68,10 @@ class FiftyCallsTest(unittest.TestCase):
             # Growth is the fault; a worker or a connection let go is not.
             self.assertLessEqual(last["unpooled"], warm["unpooled"] + THREAD_SLACK, seen)
             self.assertLessEqual(last["fds"], warm["fds"] + FD_SLACK, seen)
-            self.assertEqual((last["items"], last["objects"]), (warm["items"], warm["objects"]),
-                             seen)
+            # The window's objects stay as they were. Its items may be fewer: the statistics'
+            # outcome rows follow the calls' outcomes, which the new calls change.
+            self.assertEqual(last["objects"], warm["objects"], seen)
+            self.assertLessEqual(last["items"], warm["items"], seen)
 
 
 if __name__ == "__main__":

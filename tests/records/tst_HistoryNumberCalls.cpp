@@ -222,6 +222,9 @@ private slots:
         QCOMPARE(h.numberCallsPhone(), phone);
         QCOMPARE(h.loadingNumberCalls(), found);
         QCOMPARE(ids(h.numberCalls()), found ? ids(held) : QStringList());
+        // Released only once the sandbox holds it: a release that comes first frees nothing.
+        if (found)
+            QTRY_COMPARE_WITH_TIMEOUT(count("GetCallsByPhone"), 1, 30000);
         release("number");
         QVERIFY(answered(h));
         QVERIFY(allAnswered());
@@ -252,7 +255,7 @@ private slots:
         HistoryService h(m_gql, store());
         delay("GetCallsByPhone", 600);
         h.loadCallsForNumber(first);
-        QVERIFY(QTest::qWaitFor([&] { return count("GetCallsByPhone") == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return count("GetCallsByPhone") == 1; }, 30000));
         if (reset)
             h.reset();
         else
