@@ -55,6 +55,13 @@ ColumnLayout {
             leftPadding: 8
             rightPadding: 8
             Accessible.name: qsTr("Clear disposition")
+            // Return and Enter press it too, not only Space.
+            Keys.onReturnPressed: clearBtn.clicked()
+            Keys.onEnterPressed: clearBtn.clicked()
+            FocusRing {
+                shown: clearBtn.visualFocus
+                innerRadius: 6
+            }
             contentItem: Text {
                 text: qsTr("Clear")
                 color: Theme.textDim
@@ -119,6 +126,11 @@ ColumnLayout {
 
                 Keys.onSpacePressed: chip.pick()
                 Keys.onReturnPressed: chip.pick()
+                Keys.onEnterPressed: chip.pick()
+                FocusRing {
+                    shown: chip.activeFocus
+                    innerRadius: 10
+                }
 
                 Behavior on color {
                     ColorAnimation { duration: Theme.durFast; easing.type: Easing.Linear }
@@ -252,6 +264,11 @@ ColumnLayout {
                     Accessible.onPressAction: subChip.pick()
                     Keys.onSpacePressed: subChip.pick()
                     Keys.onReturnPressed: subChip.pick()
+                    Keys.onEnterPressed: subChip.pick()
+                    FocusRing {
+                        shown: subChip.activeFocus
+                        innerRadius: 8
+                    }
 
                     Label {
                         id: subLabel

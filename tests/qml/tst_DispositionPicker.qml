@@ -149,6 +149,45 @@ Item {
             compare(call.disposition, data.after)
         }
 
+        // A chip, a sub-disposition or Clear with the keyboard on it shows the ring, and Return,
+        // Enter and Space each press it.
+        function test_keyboard_data() {
+            const rows = []
+            const targets = [
+                { what: "chip", disp: "", target: "chip:callback", log: ["holdWrapup", "setDisposition:callback"] },
+                { what: "sub", disp: "interested", target: "sub:pricing",
+                  log: ["holdWrapup", "setDispositionSub:pricing"] },
+                { what: "clear", disp: "interested", target: "clearBtn", log: ["holdWrapup", "setDisposition:"] },
+            ]
+            const keys = [["Return", Qt.Key_Return], ["Enter", Qt.Key_Enter], ["Space", Qt.Key_Space]]
+            for (const t of targets) {
+                for (const k of keys)
+                    rows.push(Object.assign({ tag: t.what + ", " + k[0], key: k[1] }, t))
+            }
+            return rows
+        }
+        function ringOf(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (c.innerRadius !== undefined && c.shown !== undefined)
+                    return c
+            }
+            return null
+        }
+        function test_keyboard(data) {
+            call.disposition = data.disp
+            const p = createTemporaryObject(pickerC, host)
+            waitForRendering(p)
+            const target = find(p, data.target)
+            const ring = ringOf(target)
+            verify(ring, data.target + " has no focus ring")
+            verify(!ring.visible)
+            target.forceActiveFocus(Qt.TabFocusReason)
+            verify(ring.visible, data.target + "'s ring does not show")
+            keyClick(data.key)
+            compare(host.names(), data.log)
+        }
+
         // The chosen chip is solid with text in its on-accent colour; the rest draw in Theme.text.
         function test_selectedLook_data() {
             return [
