@@ -136,6 +136,14 @@ Item {
                 shown: btn.visualFocus
                 innerRadius: 23
             }
+            // Disabled while its request runs, the button loses the keyboard and gets it back
+            // without the keyboard's reason: the ring comes back with it when the keyboard had it.
+            property bool _keyboardHad: false
+            onVisualFocusChanged: if (btn.enabled) btn._keyboardHad = btn.visualFocus
+            onEnabledChanged: if (btn.enabled && btn._keyboardHad) Qt.callLater(() => {
+                if (btn.activeFocus)
+                    btn.focusReason = Qt.TabFocusReason
+            })
             onClicked: ctl.clicked()
 
             contentItem: Item {

@@ -44,6 +44,14 @@ Button {
         shown: root.visualFocus
         innerRadius: 12
     }
+    // Disabled while its request runs, the pill loses the keyboard and gets it back without the
+    // keyboard's reason: the ring comes back with it when the keyboard had it.
+    property bool _keyboardHad: false
+    onVisualFocusChanged: if (root.enabled) root._keyboardHad = root.visualFocus
+    onEnabledChanged: if (root.enabled && root._keyboardHad) Qt.callLater(() => {
+        if (root.activeFocus)
+            root.focusReason = Qt.TabFocusReason
+    })
 
     contentItem: RowLayout {
         spacing: 8

@@ -257,6 +257,36 @@ Item {
             verify(call.calls.some(c => c.name === d.returnCalls), JSON.stringify(call.calls))
         }
 
+        // Hold pressed from the keyboard is disabled while the request runs; when it settles the
+        // keyboard is back on the button and its ring shows again.
+        function test_ringAfterHold_data() {
+            return [
+                { tag: "call bar", w: 744, h: 548, name: "holdBtn" },
+                { tag: "simple layout's bar", w: 1044, h: 668, name: "topHold" }
+            ]
+        }
+        function test_ringAfterHold(d) {
+            call.hasProspect = false
+            call.holdPending = false
+            call.othersHeld = false
+            call.calls = []
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const hold = shownNamed(v, d.name, [])[0]
+            verify(hold, d.name)
+            hold.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            verify(call.calls.some(c => c.name === "toggleHold"), JSON.stringify(call.calls))
+            call.holdPending = true
+            verify(!hold.enabled)
+            call.holdPending = false
+            call.othersHeld = true
+            tryVerify(() => hold.activeFocus && ringOf(hold).visible, 2000,
+                      d.name + " shows no ring after the hold settles")
+            call.othersHeld = false
+        }
+
         // "Add call data" puts the cursor into an entry the agent can see: inside the board's
         // visible body and inside the page's visible part.
         function test_focusedFieldInView_data() {
