@@ -1,0 +1,218 @@
+"""An agent without a mouse: sign in, dial with a calling number picked from the list, mute, hold,
+resume, hang up, file the call with a disposition, call the customer back from the history and
+import contacts from a CSV file. Only keys reach the window; each control is reached with Tab,
+shows the ring that says so, and is pressed with Return or Space."""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+from test_signin import sign_in  # noqa: E402
+
+CUSTOMER = "9812345672"
+CUSTOMER_E164 = "+91" + CUSTOMER
+# A calling number other than the one the dialer starts with, found by searching the list.
+FROM_SEARCH = "4718"  # +91 80 4718 2290
+FROM_TOKEN_ID = "d5de0af7-4e8a-5c84-b28b-b529384dfb61"
+DISPOSITION = ("Not interested", "not_interested")
+IMPORTED = [("Meera Iyer", "+919812300011"), ("Kabir Rao", "+919812300012")]
+# How many Tab presses may lie between one control and the next in the journey.
+TAB_LIMIT = 60
+
+
+class KeyboardTest(unittest.TestCase):
+    def test_journey_without_a_mouse(self):
+        with drive.Run("keyboard") as run:
+            self.run_ = run
+            # Controls the keyboard reached that did not show it; all are told at the end.
+            self.ringless = []
+            run.sandbox.admin("calls/script", {"call_id": "*",
+                                               "statuses": [{"status": "ringing", "after_ms": 0}]})
+            # The call's media on the WebSocket, where the bridge records what the app sent.
+            ui = self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
+            sign_in(run, ui)  # typed and sent with Return; the tour closes with Escape
+            self.assertEqual([(v["phone"], v["otp"]) for v in run.sandbox.operations("VerifyOTPV5")],
+                             [("+91" + drive.AGENT_NUMBER, drive.AGENT_CODE)])
+            call_id = self.dial()
+            self.mute_hold_resume(call_id)
+            self.hang_up_and_file(call_id)
+            self.call_back_from_history()
+            self.import_contacts()
+            self.assertEqual(self.ringless, [], "controls that show no focus ring")
+
+    # -- the keyboard ----------------------------------------------------------------------------
+
+    def focus(self):
+        """The node with the keyboard, in one pass over the window: the innermost of those that
+        say they have it (a focus scope says so too for what is inside it)."""
+        from gi.repository import GLib  # late, as in drive: ui binds to the run's bus on import
+        from ui import Atspi, Node
+        app = self.ui._application()
+        stack = [app] if app is not None else []
+        found = None
+        while stack:
+            acc = stack.pop()
+            try:
+                states = acc.get_state_set()
+                if acc is not app and not states.contains(Atspi.StateType.SHOWING):
+                    continue
+                if states.contains(Atspi.StateType.FOCUSED):
+                    found = Node(acc)
+                stack.extend(reversed([acc.get_child_at_index(k)
+                                       for k in range(acc.get_child_count())]))
+            except GLib.Error:
+                continue  # gone while we looked
+        return found
+
+    def tab_to(self, role, name, back=False, ring=True):
+        """Presses Tab (Shift+Tab when back) until the control has the keyboard, and checks that
+        it shows so. Fails with the stops passed on the way when it never comes."""
+        passed = []
+        for _ in range(TAB_LIMIT):
+            now = self.focus()
+            if now is not None and now.matches(role, name):
+                if ring:
+                    self.assertRingShown(now, back)
+                return now
+            passed.append(repr(now))
+            self.ui.key("shift+Tab" if back else "Tab")
+            try:
+                drive.poll(lambda: repr(self.focus()) != passed[-1], 1.5, interval=0.1)
+            except drive.DriveError:
+                pass  # a stop the tree does not show, or the same control drawn anew
+        raise drive.DriveError("Tab never reaches %s %r; it passes %s"
+                               % (role, name, " → ".join(passed)))
+
+    def press(self, role, name, key="Return", back=False):
+        self.tab_to(role, name, back)
+        self.ui.key(key)
+
+    def assertRingShown(self, node, back):
+        """The pixels just outside the control change when the keyboard leaves it: a ring was
+        drawn there."""
+        r = self.ui.place(node)
+        self.assertIsNotNone(r, "%r has no place on screen" % node)
+        with_focus = self.band(r)
+        here = repr(node)
+        self.ui.key("Tab" if back else "shift+Tab")
+        drive.poll(lambda: repr(self.focus()) != here, 5, "the focus to leave %s" % here)
+        time.sleep(0.3)  # the ring goes at once; colours fading on the neighbour settle
+        without = self.band(r)
+        self.ui.key("shift+Tab" if back else "Tab")
+        drive.poll(lambda: repr(self.focus()) == here, 5, "the focus back on %s" % here)
+        if max(abs(a - b) for a, b in zip(with_focus, without)) <= 8:
+            self.ringless.append(repr(node))
+
+    def band(self, r):
+        """Mean colours of the 2-px strips along each edge, just outside the rectangle."""
+        shot = drive.grab(self.run_.env["DISPLAY"])
+        strips = [(r.x - 3, r.y - 3, r.width + 6, 2), (r.x - 3, r.y + r.height + 1, r.width + 6, 2),
+                  (r.x - 3, r.y, 2, r.height), (r.x + r.width + 1, r.y, 2, r.height)]
+        return [c for s in strips for c in shot.mean(*s)]
+
+    # -- the journey -----------------------------------------------------------------------------
+
+    def dial(self):
+        ui, run = self.ui, self.run_
+        self.tab_to("text", "Number to call", ring=False)
+        ui.type(CUSTOMER)
+        drive.poll(lambda: ui.find("text", "Number to call")[0].text == CUSTOMER,
+                   what="the typed number in the field")
+        self.press("combo box", lambda n: n.startswith("From number: "))
+        ui.wait_for("text", "Search from number")
+        ui.type(FROM_SEARCH)
+        ui.key("Return")
+        ui.wait_gone("text", "Search from number")
+        ui.wait_for("combo box", lambda n: n.startswith("From number: ") and FROM_SEARCH in
+                    n.replace(" ", ""))
+        self.press("push button", "Call")
+        made = drive.poll(lambda: run.sandbox.operations("MakeDirectCall"),
+                          what="the call to be created")
+        self.assertEqual([(v["number"], v["client_token_id"]) for v in made],
+                         [(CUSTOMER_E164, FROM_TOKEN_ID)])
+        call_id = drive.poll(lambda: next((v["call_id"] for v in
+                                           run.sandbox.operations("CallStatus")), None),
+                             what="the call's status to be asked for")
+        run.sandbox.admin("calls/script", {"call_id": call_id,
+                                           "statuses": [{"status": "in-progress", "after_ms": 0}]})
+        ui.wait_for("push button", "End call", timeout=20)
+        return call_id
+
+    def mute_hold_resume(self, call_id):
+        ui = self.ui
+        self.press("push button", "Mute", key="space")
+        ui.wait_for("push button", "Unmute")
+        self.press("push button", "Hold")
+        ui.wait_for("push button", "Resume")
+        self.press("push button", "Resume", key="space")
+        ui.wait_for("push button", "Hold")
+        sent = [t.get("event") for s in self.run_.sandbox.admin(
+            "bridge/ws/sessions?call_id=" + call_id)["sessions"]
+            for t in s["text_in"] if isinstance(t, dict)]
+        self.assertEqual([e for e in sent if e in ("hold", "unhold")], ["hold", "unhold"])
+
+    def hang_up_and_file(self, call_id):
+        ui, run = self.ui, self.run_
+        self.press("push button", "End call")
+        ui.wait_for("push button", "Done")
+        self.assertEqual([v["call_id"] for v in run.sandbox.operations("HangUpCall")], [call_id])
+        # The wrap-up's controls close the page: back from where the call bar was is shortest.
+        self.press("push button", DISPOSITION[0], key="space", back=True)
+        drive.poll(lambda: any(n.checked for n in ui.find("push button", DISPOSITION[0])),
+                   what="the disposition to be picked")
+        self.press("push button", "Done")
+        ui.wait_gone("push button", "Done")
+        drive.poll(lambda: self.call_data(call_id).get("disposition"),
+                   what="the disposition to be saved")
+        self.assertEqual(self.call_data(call_id).get("disposition"), DISPOSITION[1])
+
+    def call_data(self, call_id):
+        data = {}
+        for v in self.run_.sandbox.operations("SaveCallData"):
+            if v.get("call_id") == call_id:
+                data.update((d["key"], d["value"]) for d in v["data"])
+        return data
+
+    def call_back_from_history(self):
+        ui, run = self.ui, self.run_
+        self.press("push button", "View all calls")
+        # The list is one stop; the arrows walk its rows (the newest, this call, on top) and Tab
+        # goes on to the current row's call-back button.
+        self.tab_to("push button", lambda n: drive.digits_first(n).startswith("+"), ring=False)
+        ui.key(*["Up"] * 8)
+        back = self.tab_to("push button", lambda n: n.startswith("Call back "))
+        self.assertEqual(back.name[len("Call back "):].replace(" ", ""), CUSTOMER_E164)
+        ui.key("Return")
+        made = drive.poll(lambda: run.sandbox.operations("MakeDirectCall")[1:],
+                          what="the call back to be created")
+        self.assertEqual([v["number"] for v in made], [CUSTOMER_E164])
+        # Nobody answers: the agent gives up on it.
+        self.press("push button", lambda n: n in ("Cancel call", "Cancel"))
+        drive.poll(lambda: len(run.sandbox.operations("HangUpCall")) == 2,
+                   what="the call back to be cancelled")
+        if ui.find("push button", "Done"):
+            self.press("push button", "Done")
+        ui.wait_gone("push button", "Done")
+
+    def import_contacts(self):
+        ui, run = self.ui, self.run_
+        path = os.path.join(run.scratch, "contacts.csv")
+        with open(path, "w") as f:
+            f.write("name,phone\n" + "".join("%s,%s\n" % row for row in IMPORTED))
+        self.press("push button", "Contacts")
+        self.press("push button", "Import")
+        # The file dialog opens on its file-name field: the path is typed there.
+        ui.wait_for("dialog", lambda n: "CSV" in n)
+        ui.type(path)
+        ui.key("Return")
+        done = drive.poll(lambda: run.sandbox.operations("ImportProspects"),
+                          what="the contacts to be imported")
+        self.assertEqual(sorted((o["name"], o["phone"]) for v in done for o in v["objects"]),
+                         sorted(IMPORTED))
+        ui.wait_for("alert", lambda n: n.startswith("Imported"))
+
+
+if __name__ == "__main__":
+    unittest.main()
