@@ -4,7 +4,6 @@ import contacts from a CSV file. Only keys reach the window; each control is rea
 shows the ring that says so, and is pressed with Return or Space."""
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -98,12 +97,13 @@ class KeyboardTest(unittest.TestCase):
         here = repr(node)
         self.ui.key("Tab" if back else "shift+Tab")
         drive.poll(lambda: repr(self.focus()) != here, 5, "the focus to leave %s" % here)
-        time.sleep(0.3)  # the ring goes at once; colours fading on the neighbour settle
-        without = self.band(r)
+        try:
+            drive.poll(lambda: max(abs(a - b) for a, b in zip(with_focus, self.band(r))) > 8, 3,
+                       interval=0.1)
+        except drive.DriveError:
+            self.ringless.append(repr(node))
         self.ui.key("shift+Tab" if back else "Tab")
         drive.poll(lambda: repr(self.focus()) == here, 5, "the focus back on %s" % here)
-        if max(abs(a - b) for a, b in zip(with_focus, without)) <= 8:
-            self.ringless.append(repr(node))
 
     def band(self, r):
         """Mean colours of the 2-px strips along each edge, just outside the rectangle."""
