@@ -213,7 +213,7 @@ Rectangle {
                 text: qsTr("Try again")
                 textFormat: Text.PlainText
                 verticalAlignment: Text.AlignVCenter
-                color: Theme.brand
+                color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 font.bold: true

@@ -108,7 +108,7 @@ ColumnLayout {
         property string reason: ""
         readonly property string shownReason: dialerPerms.masked ? dialerPerms.maskPhone(reason) : reason
         textFormat: Text.PlainText
-        color: root.lockedRed(1)
+        color: Theme.red
         font.family: Theme.fontUi
         font.pixelSize: 11
         wrapMode: Text.Wrap
@@ -170,7 +170,7 @@ ColumnLayout {
                     implicitHeight: 26
                     radius: 8
                     color: Theme.brandSoft
-                    Icon { anchors.centerIn: parent; name: "user"; size: 14; color: Theme.brand }
+                    Icon { anchors.centerIn: parent; name: "user"; size: 14; color: Theme.brandLight }
                 }
                 Text {
                     text: qsTr("Call mode")
@@ -281,7 +281,7 @@ ColumnLayout {
                             anchors.centerIn: parent
                             name: "headset"
                             size: 14
-                            color: root.ncEnabled ? Theme.brand : Theme.red
+                            color: root.ncEnabled ? Theme.brandLight : Theme.red
                         }
                     }
                     Text {

@@ -243,7 +243,7 @@ ColumnLayout {
                 x: Logic.px(index, root.labelRows.length, chart.width) - width / 2
                 text: modelData
                 textFormat: Text.PlainText
-                color: index === root.labelRows.length - 1 ? Theme.brand
+                color: index === root.labelRows.length - 1 ? Theme.brandLight
                      : index === chart.hoverIdx ? Theme.text : Theme.textFaint
                 font.family: Theme.fontUi
                 font.pixelSize: 9

@@ -82,7 +82,7 @@ Rectangle {
                         width: 16
                         height: 16
                         radius: 8
-                        color: segment.chosen ? "white" : Theme.red
+                        color: segment.chosen ? "white" : Theme.redDark
 
                         Text {
                             anchors.centerIn: parent

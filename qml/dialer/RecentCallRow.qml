@@ -97,7 +97,7 @@ Rectangle {
                 // masked rows apart, and half of what a shoulder-surfer needs.
                 text: root._s ? root._s.initials(root.prospectName, dialerPerms.masked ? "" : root.number) : ""
                 textFormat: Text.PlainText
-                color: Theme.brand
+                color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 13
                 font.bold: true

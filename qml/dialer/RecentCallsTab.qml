@@ -50,7 +50,7 @@ Item {
             width: 16
             height: 16
             radius: 8
-            color: Theme.red
+            color: Theme.redDark
 
             Text {
                 anchors.centerIn: parent

@@ -43,12 +43,12 @@ ColumnLayout {
                 spacing: 2
                 Text {
                     text: qsTr("Analytics")
-                    color: Theme.brand
+                    color: Theme.brandLight
                     font.family: Theme.fontUi
                     font.pixelSize: 10
                     font.bold: true
                 }
-                Icon { name: "chevron-right"; size: 11; color: Theme.brand; anchors.verticalCenter: parent.verticalCenter }
+                Icon { name: "chevron-right"; size: 11; color: Theme.brandLight; anchors.verticalCenter: parent.verticalCenter }
             }
             MouseArea {
                 id: linkMouse

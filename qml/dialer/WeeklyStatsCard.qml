@@ -109,7 +109,7 @@ Rectangle {
                 implicitHeight: 26
                 radius: 8
                 color: Theme.brandSoft
-                Icon { anchors.centerIn: parent; name: "trending-up"; size: 14; color: Theme.brand }
+                Icon { anchors.centerIn: parent; name: "trending-up"; size: 14; color: Theme.brandLight }
             }
             ColumnLayout {
                 spacing: 0

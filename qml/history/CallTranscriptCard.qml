@@ -131,7 +131,7 @@ Rectangle {
                     objectName: "speaker"
                     x: turn.mine ? turn.width - width - 6 : 6
                     text: turn.mine ? qsTr("Agent") : qsTr("Caller")
-                    color: turn.mine ? Theme.brandLight : "#6ee7b7"
+                    color: turn.mine ? Theme.brandLight : Theme.green
                     font.family: Theme.fontUi
                     font.pixelSize: 10
                     font.bold: true

@@ -91,7 +91,7 @@ Rectangle {
             anchors.centerIn: parent
             size: 17
             name: root.row.outbound ? "arrow-up-right" : "arrow-down-right"
-            color: root.row.outbound ? Theme.brandLight : "#6ee7b7"
+            color: root.row.outbound ? Theme.brandLight : Theme.green
         }
     }
 

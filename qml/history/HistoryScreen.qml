@@ -29,9 +29,10 @@ Item {
 
     function statusColor(st) {
         switch (HistoryLogic.statusKind(st)) {
-        case "green": return "#22c55e"
-        case "yellow": return "#eab308"
-        case "orange": return "#f97316"
+        // Status tones that read as text in both modes.
+        case "green": return Theme.green
+        case "yellow": return Theme.amber
+        case "orange": return Theme.dark ? "#F97316" : "#B23C0B"
         case "red": return Theme.red
         default: return Theme.textDim
         }

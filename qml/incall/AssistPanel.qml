@@ -107,7 +107,7 @@ Rectangle {
                 objectName: "coveredCount"
                 visible: root.assist.enabled === true && Number(root.assist.totalItems) > 0
                 text: AssistLogic.countText(root.assist.coveredCount, root.assist.totalItems)
-                color: Theme.brand
+                color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 11
                 font.bold: true

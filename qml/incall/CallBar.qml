@@ -17,6 +17,9 @@ Item {
     readonly property bool _live: root._v ? root._v.live === true : false
     readonly property bool _ended: call.state === "completed"
     readonly property bool _inProgress: call.state === "in-progress"
+    // The muted and held look: a deep amber disc in both modes, with a pale glyph that reads on it.
+    readonly property color heldFill: "#78350F"
+    readonly property color heldInk: "#FBBF24"
     // Endless animations run only while someone can see them.
     readonly property bool _animate: root.visible && !Theme.reducedMotion
         && Qt.application.state === Qt.ApplicationActive // qmllint disable
@@ -93,8 +96,8 @@ Item {
 
         property string caption: ""
         property color captionColor: Theme.textDim
-        property color fill: Qt.rgba(1, 1, 1, 0.06)
-        property color ring: Qt.rgba(1, 1, 1, 0.12)
+        property color fill: Theme.surfaceHover
+        property color ring: Theme.buttonBorder
         // The "on" look and the fade fade in over time; add call switches at once.
         property bool smooth: true
         property bool live: false
@@ -233,12 +236,12 @@ Item {
                 objectName: "mute"
                 live: root._live
                 caption: call.muted ? qsTr("Unmute") : qsTr("Mute")
-                fill: call.muted ? "#78350f" : muteCtl.hovered ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.06)
-                ring: call.muted ? Theme.amber : Qt.rgba(1, 1, 1, 0.12)
+                fill: call.muted ? root.heldFill : muteCtl.hovered ? Theme.buttonBorder : Theme.surfaceHover
+                ring: call.muted ? Theme.amber : Theme.buttonBorder
                 iconName: call.muted ? "mic-off-fill" : "mic-fill"
                 iconFilled: true
                 iconSize: 22
-                iconColor: call.muted ? Theme.amber : Theme.text
+                iconColor: call.muted ? root.heldInk : Theme.text
                 onClicked: call.toggleMute()
             }
             RoundControl {
@@ -247,11 +250,11 @@ Item {
                 live: root._live && !call.holdPending
                 caption: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
                 captionColor: call.othersHeld || call.holdPending ? Theme.amber : Theme.textDim
-                fill: call.othersHeld ? "#78350f" : holdCtl.hovered ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.06)
-                ring: call.othersHeld ? Theme.amber : Qt.rgba(1, 1, 1, 0.12)
+                fill: call.othersHeld ? root.heldFill : holdCtl.hovered ? Theme.buttonBorder : Theme.surfaceHover
+                ring: call.othersHeld ? Theme.amber : Theme.buttonBorder
                 iconName: call.othersHeld ? "phone-off" : "phone"
                 iconSize: 25
-                iconColor: call.othersHeld ? Theme.amber : Theme.text
+                iconColor: call.othersHeld ? root.heldInk : Theme.text
                 onClicked: call.toggleHold()
 
                 // Finishes its cycle when the request settles, so the glyph never stays faded.
@@ -269,8 +272,8 @@ Item {
                 smooth: false
                 live: root._live && !call.merging
                 caption: call.merging ? qsTr("Adding…") : qsTr("Add call")
-                fill: mergeCtl.hovered ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.06)
-                ring: call.merging ? Theme.brand : Qt.rgba(1, 1, 1, 0.12)
+                fill: mergeCtl.hovered ? Theme.buttonBorder : Theme.surfaceHover
+                ring: call.merging ? Theme.brand : Theme.buttonBorder
                 iconName: "plus"
                 iconSize: 25
                 iconColor: call.merging ? Theme.brandLight : Theme.text

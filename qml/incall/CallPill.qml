@@ -87,10 +87,11 @@ Button {
     background: Rectangle {
         objectName: "pillFace"
         radius: 12
+        // Theme washes, so the pill shows on the light surfaces too.
         color: root.active ? Qt.rgba(0.96, 0.62, 0.07, 0.14)
-                           : root.hovered ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.03)
+                           : root.hovered ? Theme.buttonBorder : Theme.surfaceHover
         border.width: 1
-        border.color: root.active ? Theme.amber : Qt.rgba(1, 1, 1, 0.10)
+        border.color: root.active ? Theme.amber : Theme.buttonBorder
         Behavior on color {
             ColorAnimation { duration: 160 }
         }

@@ -63,7 +63,7 @@ Rectangle {
                     visible: call.assist.totalItems > 0
                     text: qsTr("Checklist %1/%2").arg(call.assist.coveredCount).arg(call.assist.totalItems)
                     textFormat: Text.PlainText
-                    color: Theme.brand
+                    color: Theme.brandLight
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     font.bold: true

@@ -176,7 +176,8 @@ ColumnLayout {
                             }
                             background: Rectangle {
                                 radius: 8
-                                color: rightBtn.hovered ? Theme.greenDark : Theme.green
+                                // The deep green carries the white word in both modes.
+                                color: rightBtn.hovered ? Qt.darker(Theme.greenDark, 1.12) : Theme.greenDark
                             }
                             // The stored text is settled, never the text shown (it may be masked).
                             onClicked: {

@@ -222,7 +222,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     name: "trash"
                                     size: 11
-                                    color: "#f87171"
+                                    color: Theme.red
                                 }
                             }
                             background: Rectangle {

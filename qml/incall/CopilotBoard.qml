@@ -67,7 +67,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     text: "✦"
-                    color: Theme.brand
+                    color: Theme.brandLight
                     font.pixelSize: 14
                 }
             }
@@ -133,7 +133,7 @@ Rectangle {
                 spacing: 4
                 Text {
                     text: qsTr("SAY THIS")
-                    color: Theme.brand
+                    color: Theme.brandLight
                     font.family: Theme.fontUi
                     font.pixelSize: 9
                     font.bold: true

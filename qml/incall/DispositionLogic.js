@@ -20,14 +20,21 @@ function accent(entryColor, fallback) {
     return (typeof entryColor === "string" && entryColor !== "") ? entryColor : fallback
 }
 
-// Perceived brightness of a colour (r, g, b in 0..1), the BT.601 weights.
-function lum(c) {
-    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b
+function channel(v) {
+    return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
 }
 
-// Text and glyph colour on a solid accent: dark on pale accents, white on deep ones.
-function onAccent(brightness) {
-    return brightness > 0.6 ? "#1A1A1A" : "#FFFFFF"
+// Relative luminance of a colour (r, g, b in 0..1), as contrast is measured.
+function lum(c) {
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+}
+
+// Text and glyph colour on a solid accent: whichever of near-black and white stands out more.
+function onAccent(luminance) {
+    var dark = 0.0103 // "#1A1A1A"
+    var onWhite = 1.05 / (luminance + 0.05)
+    var onDark = (luminance + 0.05) / (dark + 0.05)
+    return onDark > onWhite ? "#1A1A1A" : "#FFFFFF"
 }
 
 function fill(c, selected, hovered) {

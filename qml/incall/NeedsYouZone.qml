@@ -139,7 +139,7 @@ ColumnLayout {
                                     anchors.centerIn: parent
                                     name: "trash"
                                     size: 13
-                                    color: "#f87171"
+                                    color: Theme.red
                                 }
                             }
                             background: Rectangle {

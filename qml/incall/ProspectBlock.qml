@@ -344,7 +344,7 @@ ColumnLayout {
                                 anchors.centerIn: parent
                                 name: "trash"
                                 size: 10
-                                color: "#f87171"
+                                color: Theme.red
                             }
                         }
                         background: Rectangle {

@@ -3,8 +3,10 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "InCallLogic.js" as Logic
+import "../kit/KeyActivation.js" as KeyActivation
 
-// How many other inbound calls wait while the agent is on this one; hovering names them.
+// How many other inbound calls wait while the agent is on this one; hovering or the keyboard's
+// focus names them.
 Rectangle {
     id: qb
 
@@ -16,6 +18,9 @@ Rectangle {
         typeof incoming !== "undefined" && incoming ? incoming.incomingCalls : [], // qmllint disable
         qb._masked, qb._maskPhone)
     readonly property alias hovered: qbHover.containsMouse
+    // From the keyboard the waiting callers show while the badge has the focus; Return, Enter
+    // or Space hides and shows them again.
+    property bool keyTipOpen: true
 
     readonly property bool _masked: typeof dialerPerms !== "undefined" && !!dialerPerms && dialerPerms.masked // qmllint disable
     function _maskPhone(s) { return dialerPerms.maskPhone(s) } // qmllint disable
@@ -23,24 +28,42 @@ Rectangle {
     objectName: "queueBadge"
     visible: qb.count > 0
     radius: 14
-    color: Qt.rgba(0.96, 0.62, 0.07, 0.16)
-    border.width: 1
-    border.color: Theme.amber
+    color: "transparent"
     implicitHeight: 30
     implicitWidth: qbRow.implicitWidth + 22
 
-    Accessible.role: Accessible.StaticText
+    activeFocusOnTab: qb.visible
+    Accessible.role: Accessible.Button
     Accessible.name: qb.label
     Accessible.description: qb.tooltipText
+    Accessible.onPressAction: qb.keyTipOpen = !qb.keyTipOpen
+    Keys.onPressed: (event) => KeyActivation.press(event, () => qb.keyTipOpen = !qb.keyTipOpen)
+    onActiveFocusChanged: qb.keyTipOpen = true
 
-    SequentialAnimation on opacity {
-        id: pulse
-        running: qb.visible && !Theme.reducedMotion
-                 && Qt.application.state === Qt.ApplicationActive // qmllint disable
-        loops: Animation.Infinite
-        NumberAnimation { from: 1.0; to: 0.55; duration: 900 }
-        NumberAnimation { from: 0.55; to: 1.0; duration: 900 }
-        onRunningChanged: if (!pulse.running) qb.opacity = 1
+    FocusRing {
+        shown: qb.activeFocus
+        innerRadius: qb.radius
+    }
+
+    // The tint and outline pulse; the words stay whole so that they keep reading.
+    Rectangle {
+        id: face
+        objectName: "queueFace"
+        anchors.fill: parent
+        radius: qb.radius
+        color: Qt.rgba(0.96, 0.62, 0.07, 0.16)
+        border.width: 1
+        border.color: Theme.amber
+
+        SequentialAnimation on opacity {
+            id: pulse
+            running: qb.visible && !Theme.reducedMotion
+                     && Qt.application.state === Qt.ApplicationActive // qmllint disable
+            loops: Animation.Infinite
+            NumberAnimation { from: 1.0; to: 0.55; duration: 900 }
+            NumberAnimation { from: 0.55; to: 1.0; duration: 900 }
+            onRunningChanged: if (!pulse.running) face.opacity = 1
+        }
     }
 
     RowLayout {
@@ -75,7 +98,7 @@ Rectangle {
 
     PlainToolTip {
         objectName: "queueTip"
-        visible: qbHover.containsMouse
+        visible: qbHover.containsMouse || (qb.activeFocus && qb.keyTipOpen)
         delay: 0
         text: qb.tooltipText
     }

@@ -295,7 +295,7 @@ Rectangle {
             Rectangle {
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 28
-                color: Qt.rgba(1, 1, 1, 0.10)
+                color: Theme.buttonBorder
             }
             Button {
                 id: topEndBtn
@@ -364,7 +364,8 @@ Rectangle {
                 }
                 background: Rectangle {
                     radius: 12
-                    color: topEndBtn.hovered ? "#f43f5e" : Theme.red
+                    // The deeper red carries the white words in both modes.
+                    color: topEndBtn.hovered ? Qt.darker(Theme.redDark, 1.12) : Theme.redDark
                 }
             }
         }

@@ -142,7 +142,7 @@ Column {
                         Layout.alignment: Qt.AlignTop
                         visible: AssistLogic.showsStamp(row.item)
                         text: AssistLogic.stamp(row.item.source, row.item.coveredAt)
-                        color: row.item.source === "auto" ? Theme.brand : Theme.textFaint
+                        color: row.item.source === "auto" ? Theme.brandLight : Theme.textFaint
                         font.family: Theme.fontUi
                         font.pixelSize: 9
                         MouseArea {

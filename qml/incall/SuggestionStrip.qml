@@ -44,7 +44,7 @@ Rectangle {
             Label {
                 anchors.centerIn: parent
                 text: "✦"
-                color: Theme.brand
+                color: Theme.brandLight
                 font.pixelSize: 14
             }
         }

@@ -124,7 +124,7 @@ Item {
                 x: rowItem.mine ? rowItem.width - width - 8 : 8
                 text: rowItem.speaker
                 textFormat: Text.PlainText
-                color: rowItem.mine ? Theme.brandLight : "#6ee7b7"
+                color: rowItem.mine ? Theme.brandLight : Theme.green
                 font.family: Theme.fontUi
                 font.pixelSize: 11
                 font.bold: true
@@ -137,7 +137,8 @@ Item {
                 y: speakerLabel.height + 3
                 width: label.width + 26
                 height: label.height + 18
-                opacity: rowItem.interim ? 0.55 : 1.0
+                // Faded, not so far that its words stop reading.
+                opacity: rowItem.interim ? 0.8 : 1.0
                 topLeftRadius: rowItem.mine ? 18 : 5
                 topRightRadius: rowItem.mine ? 5 : 18
                 bottomLeftRadius: 18

@@ -154,7 +154,8 @@ RowLayout {
         }
         background: Rectangle {
             radius: 12
-            color: doneBtn.hovered ? Theme.greenDark : Theme.green
+            // The deep green carries the white word in both modes.
+            color: doneBtn.hovered ? Qt.darker(Theme.greenDark, 1.12) : Theme.greenDark
         }
 
         onClicked: {

@@ -66,7 +66,7 @@ Rectangle {
         Icon {
             name: "user"
             size: 13
-            color: root.switched ? Theme.brand : Theme.textDim
+            color: root.switched ? Theme.brandLight : Theme.textDim
         }
         Text {
             id: pillText
@@ -76,7 +76,7 @@ Rectangle {
             text: AccountLabels.pillText(root.currentLabel, root.currentRole)
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: root.switched ? Theme.brand : Theme.text
+            color: root.switched ? Theme.brandLight : Theme.text
             font.family: Theme.fontUi
             font.pixelSize: 12
             font.bold: root.switched
@@ -156,7 +156,7 @@ Rectangle {
                 objectName: "rowCheck"
                 visible: row.selected
                 text: "✓"
-                color: Theme.brand
+                color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 13
                 font.bold: true

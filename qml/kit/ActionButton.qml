@@ -124,12 +124,14 @@ Button {
         }
         Rectangle {
             id: focusRing
+            objectName: "focusRing"
             anchors.fill: parent
             anchors.margins: -3
             radius: Theme.radius + 3
             color: "transparent"
             border.width: 2
-            border.color: Theme.brand
+            // The accent's text tint, as on every ring: the plain accent is too dark on dark.
+            border.color: Theme.brandLight
             opacity: root.visualFocus ? 1 : 0
             Behavior on opacity {
                 enabled: root.animate

@@ -226,7 +226,8 @@ Item {
                                 implicitWidth: gradeText.implicitWidth + 10
                                 implicitHeight: 15
                                 radius: 7
-                                color: Qt.rgba(row.scoreTint.r, row.scoreTint.g, row.scoreTint.b, 0.16)
+                                // A light wash, so the grade's own tint still reads on it.
+                                color: Qt.rgba(row.scoreTint.r, row.scoreTint.g, row.scoreTint.b, 0.08)
                                 Text {
                                     id: gradeText
                                     anchors.centerIn: parent

@@ -22,7 +22,7 @@ function scoreTintKey(s) {
         return "emerald"
     if (s === 1)
         return "amber"
-    return "textFaint"
+    return "textDim"
 }
 
 // { rows, lastRecentIndex }: "All Agents" first, then the agents matching `search` (lower-cased,

@@ -16,9 +16,10 @@ QtObject {
     // Primary accent and its pressed shade.
     readonly property color brand: "#5B34D6"
     readonly property color brandDark: "#4A28B8"
-    // Accent icon tints per mode.
-    property color brandLightDark: "#A855F7"
-    property color brandLightLight: "#7C3AED"
+    // Accent tints for text and icons per mode, light enough (dark) or deep enough (light) to
+    // read on the accent's own soft tint.
+    property color brandLightDark: "#B77BF9"
+    property color brandLightLight: "#6D28D9"
     // Red, green and blue (0..1) of the soft and glow accents.
     readonly property var brandRgbParts: [0.486, 0.227, 0.929]
 }

@@ -15,7 +15,8 @@ Rectangle {
     radius: root.innerRadius + 3
     color: "transparent"
     border.width: 2
-    border.color: Theme.brand
+    // The accent's text tint: the plain accent is too dark to see on the dark surfaces.
+    border.color: Theme.brandLight
     visible: root.shown
     z: 100
 }

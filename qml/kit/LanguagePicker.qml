@@ -211,7 +211,8 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.fontUi
                         font.pixelSize: 10
-                        color: Theme.textFaint
+                        // The faint tier does not read on the hovered row's tint.
+                        color: row.hovered ? Theme.textDim : Theme.textFaint
                     }
                 }
                 background: Rectangle {

@@ -36,10 +36,10 @@ QtObject {
     readonly property color buttonBorderHi: pick(Qt.rgba(1, 1, 1, 0.20), Qt.rgba(0, 0, 0, 0.24))
     readonly property color buttonGloss: pick(Qt.rgba(1, 1, 1, 0.14), Qt.rgba(1, 1, 1, 0.60))
 
-    // text
+    // text; the faintest still reads at 4.5:1 on every surface of its mode
     readonly property color text: pick("#F7F8F8", "#16171A")
     readonly property color textDim: pick("#8A8F98", "#5C6169")
-    readonly property color textFaint: pick("#62666D", "#8A8F98")
+    readonly property color textFaint: pick("#80858D", "#666B73")
 
     // accent: primary actions only
     readonly property color brand: Branding.brand
@@ -50,11 +50,13 @@ QtObject {
     readonly property color brandGlow: Qt.rgba(Branding.brandRgbParts[0], Branding.brandRgbParts[1],
         Branding.brandRgbParts[2], 0.45)
 
-    // call-state colours, deeper in light mode for contrast on white
-    readonly property color green: pick("#3FB67A", "#2D9762")
-    readonly property color greenDark: pick("#2D9762", "#258052")
-    readonly property color red: pick("#E5484D", "#D13438")
-    readonly property color amber: pick("#F1A33B", "#C77A14")
+    // call-state colours, deeper in light mode so that they read as text on white and on their
+    // own tints; the dark shades carry white text on a solid fill
+    readonly property color green: pick("#38A56E", "#1F6944")
+    readonly property color greenDark: pick("#23804F", "#17573A")
+    readonly property color red: pick("#EE6569", "#AA2A2E")
+    readonly property color redDark: pick("#C4363B", "#8F2226")
+    readonly property color amber: pick("#F1A33B", "#84510D")
     readonly property color emerald: green
 
     // geometry

@@ -13,11 +13,14 @@ ScrollBar {
     padding: 2
     background: null
 
+    // The thumb's wash at alpha `a`: white on the dark surfaces, black on the light ones, where
+    // a white thumb would not show.
+    function wash(a) { return Theme.dark ? Qt.rgba(1, 1, 1, a) : Qt.rgba(0, 0, 0, a) }
+
     contentItem: Rectangle {
         implicitWidth: 5
         radius: width / 2
-        // The same white tints in both modes.
-        color: root.pressed ? Theme.textDim : root.hovered ? Qt.rgba(1, 1, 1, 0.42) : Qt.rgba(1, 1, 1, 0.24)
+        color: root.pressed ? Theme.textDim : root.hovered ? root.wash(0.42) : root.wash(0.24)
         Behavior on color {
             ColorAnimation { duration: 120 }
         }

@@ -61,7 +61,7 @@ Rectangle {
                 visible: root._source === "" || picture.status === Image.Error
                 text: root.initials
                 textFormat: Text.PlainText
-                color: Theme.brand
+                color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 22
                 font.bold: true
@@ -115,7 +115,7 @@ Rectangle {
                     text: Logic.roleText(root.role)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: Theme.brand
+                    color: Theme.brandLight
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     font.bold: true

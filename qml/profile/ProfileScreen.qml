@@ -155,13 +155,13 @@ PageFrame {
                             anchors.verticalCenter: parent.verticalCenter
                             size: 17
                             name: "log-out"
-                            color: "#f87171"
+                            color: Theme.red
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("Sign out")
                             textFormat: Text.PlainText
-                            color: "#f87171"
+                            color: Theme.red
                             font.family: Theme.fontUi
                             font.pixelSize: 14
                             font.bold: true

@@ -28,6 +28,9 @@ Rectangle {
     // Light on the dark sheet whatever the appearance.
     readonly property color _ink: "white"
     readonly property color _inkDim: Qt.rgba(1, 1, 1, 0.66)
+    // Glyph tints for the dark sheet: the dark mode's accent and a pale green.
+    readonly property color _accentInk: Branding.brandLightDark
+    readonly property color _greenInk: "#6EE7B7"
 
     function _shown(number) {
         return Logic.displayNumber(number, dialerPerms.masked, n => dialerPerms.maskPhone(n))
@@ -316,7 +319,7 @@ Rectangle {
                     name: "phone-fill"
                     filled: true
                     size: 20
-                    color: Theme.brandLight
+                    color: root._accentInk
                 }
             }
             ColumnLayout {
@@ -395,7 +398,7 @@ Rectangle {
                             name: "phone-fill"
                             filled: true
                             size: 18
-                            color: "#6ee7b7"
+                            color: root._greenInk
                         }
                     }
                     ColumnLayout {

@@ -80,7 +80,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             name: root.modelData.icon
             size: 18
-            color: root.active ? Theme.brand : root.hovered ? Theme.text : Theme.textDim
+            color: root.active ? Theme.brandLight : root.hovered ? Theme.text : Theme.textDim
 
             Behavior on color {
                 ColorAnimation { duration: Theme.durFast }
@@ -93,7 +93,7 @@ Item {
             text: root.modelData.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: root.active ? Theme.brand : Theme.textDim
+            color: root.active ? Theme.brandLight : Theme.textDim
             font.family: Theme.fontUi
             font.pixelSize: 13
             font.weight: root.active ? Font.DemiBold : Font.Medium
@@ -106,7 +106,7 @@ Item {
             width: Math.max(16, badgeText.implicitWidth + 8)
             height: 16
             radius: 8
-            color: Theme.red
+            color: Theme.redDark
 
             Text {
                 id: badgeText

@@ -188,7 +188,7 @@ ColumnLayout {
             Text {
                 id: testLink
                 text: root.metering ? qsTr("Stop") : qsTr("Test")
-                color: Theme.brand
+                color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 11
                 font.bold: true

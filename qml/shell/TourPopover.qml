@@ -43,7 +43,7 @@ Rectangle {
         Text {
             objectName: "tourCounter"
             text: qsTr("Step %1 of %2").arg(root.tour.index + 1).arg(root._count)
-            color: Theme.brand
+            color: Theme.brandLight
             font.family: Theme.fontUi
             font.pixelSize: 11
             font.weight: Font.Medium

@@ -54,14 +54,14 @@ TestCase {
 
     function test_flags_data() {
         return [
-            { tag: "plain", entry: agent("x", "X", 0), starred: false, ready: false, graded: false, tint: "textFaint", second: "" },
-            { tag: "used", entry: agent("x", "X", 9), starred: true, ready: false, graded: false, tint: "textFaint", second: "" },
-            { tag: "ready, never used", entry: agent("x", "X", 0, { suggestionReady: true }), starred: true, ready: true, graded: false, tint: "textFaint", second: "" },
-            { tag: "ready must be true", entry: agent("x", "X", 0, { suggestionReady: "true" }), starred: false, ready: false, graded: false, tint: "textFaint", second: "" },
+            { tag: "plain", entry: agent("x", "X", 0), starred: false, ready: false, graded: false, tint: "textDim", second: "" },
+            { tag: "used", entry: agent("x", "X", 9), starred: true, ready: false, graded: false, tint: "textDim", second: "" },
+            { tag: "ready, never used", entry: agent("x", "X", 0, { suggestionReady: true }), starred: true, ready: true, graded: false, tint: "textDim", second: "" },
+            { tag: "ready must be true", entry: agent("x", "X", 0, { suggestionReady: "true" }), starred: false, ready: false, graded: false, tint: "textDim", second: "" },
             { tag: "best", entry: agent("x", "X", 0, { score: 3, scoreLabel: "Best", purpose: "p", scoreWhy: "why" }), starred: false, ready: false, graded: true, tint: "green", second: "why" },
             { tag: "better", entry: agent("x", "X", 0, { score: 2, scoreLabel: "Better", purpose: "p" }), starred: false, ready: false, graded: true, tint: "emerald", second: "p" },
             { tag: "good", entry: agent("x", "X", 0, { score: 1, scoreLabel: "Good" }), starred: false, ready: false, graded: true, tint: "amber", second: "" },
-            { tag: "not set up", entry: agent("x", "X", 0, { score: 0, scoreLabel: "Not set up" }), starred: false, ready: false, graded: true, tint: "textFaint", second: "" },
+            { tag: "not set up", entry: agent("x", "X", 0, { score: 0, scoreLabel: "Not set up" }), starred: false, ready: false, graded: true, tint: "textDim", second: "" },
         ]
     }
     function test_flags(data) {

@@ -56,17 +56,22 @@ Item {
     TestCase {
         name: "DispositionLogic"
 
-        // The built-in catalogue's accents, and Theme.textDim for an entry without a colour.
+        // The built-in catalogue's accents, and Theme.textDim for an entry without a colour: the
+        // ink with more contrast, never under 4.5:1 on these.
         function test_onAccent_data() {
             return [
-                { tag: "interested", c: "#22c55e", ink: "#FFFFFF" },
-                { tag: "not interested", c: "#ef4444", ink: "#FFFFFF" },
+                { tag: "interested", c: "#22c55e", ink: "#1A1A1A" },
+                { tag: "not interested", c: "#ef4444", ink: "#1A1A1A" },
                 { tag: "callback", c: "#f59e0b", ink: "#1A1A1A" },
                 { tag: "no answer", c: "#94a3b8", ink: "#1A1A1A" },
                 { tag: "follow-up", c: "#a78bfa", ink: "#1A1A1A" },
-                { tag: "transferred, just above", c: "#60a5fa", ink: "#1A1A1A" },
+                { tag: "transferred", c: "#60a5fa", ink: "#1A1A1A" },
+                { tag: "deep blue", c: "#3b82f6", ink: "#1A1A1A" },
+                { tag: "deep green", c: "#16a34a", ink: "#1A1A1A" },
+                { tag: "slate", c: "#64748b", ink: "#FFFFFF" },
+                { tag: "brand", c: "#5B34D6", ink: "#FFFFFF" },
                 { tag: "no colour, light", c: "#5C6169", ink: "#FFFFFF" },
-                { tag: "no colour, dark", c: "#8A8F98", ink: "#FFFFFF" },
+                { tag: "no colour, dark", c: "#8A8F98", ink: "#1A1A1A" },
             ]
         }
         function test_onAccent(data) {
@@ -191,7 +196,7 @@ Item {
         // The chosen chip is solid with text in its on-accent colour; the rest draw in Theme.text.
         function test_selectedLook_data() {
             return [
-                { tag: "deep accent", key: "interested", ink: "#ffffff", auto: false },
+                { tag: "green accent: dark ink reads better", key: "interested", ink: "#1a1a1a", auto: false },
                 { tag: "pale accent", key: "callback", ink: "#1a1a1a", auto: false },
                 { tag: "no colour", key: "no_answer", ink: "#ffffff", auto: false },
             ]

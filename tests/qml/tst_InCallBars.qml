@@ -168,7 +168,7 @@ Item {
             compare(mute.glyph.name, d.mute[0])
             compare(mute.caption, d.mute[1])
             compare(find(bar, "muteBtn").Accessible.name, d.mute[1])
-            tryCompare(mute.glyph, "color", d.muted ? Theme.amber : Theme.text)
+            tryCompare(mute.glyph, "color", d.muted ? bar.heldInk : Theme.text)
             compare(hold.glyph.name, d.hold[0])
             compare(hold.caption, d.hold[1])
             compare(find(bar, "holdBtn").Accessible.name, d.hold[1])
@@ -177,7 +177,7 @@ Item {
             compare(merge.caption, d.merge)
             compare(find(bar, "mergeBtn").enabled, d.mergeOn)
             compare(merge.glyph.color, d.merging ? Theme.brandLight : Theme.text)
-            compare(merge.ring, d.merging ? Theme.brand : Qt.rgba(1, 1, 1, 0.12))
+            compare(merge.ring, d.merging ? Theme.brand : Theme.buttonBorder)
 
             // A tap on a disabled control asks nothing.
             mouseClick(find(bar, "holdBtn"))

@@ -68,6 +68,7 @@ Item {
                              "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed",
                                          "summary": "Asked for the renewal quote." }] }
             dialerPerms.masked = false
+            incoming.incomingCalls = []
         }
 
         // Each size in the simple layout (contact and brief beside the board) and with Live
@@ -285,6 +286,45 @@ Item {
             tryVerify(() => hold.activeFocus && ringOf(hold).visible, 2000,
                       d.name + " shows no ring after the hold settles")
             call.othersHeld = false
+        }
+
+        // The queue badge is a Tab stop in its row's reading order (after the language picker in
+        // the header card, before the buttons in the simple layout's bar): it shows its ring and
+        // the waiting callers, and Return, Enter or Space hides and shows them again.
+        function test_queueBadgeKeyboard_data() {
+            const rows = []
+            for (const k of [["Return", Qt.Key_Return], ["Enter", Qt.Key_Enter], ["Space", Qt.Key_Space]]) {
+                rows.push({ tag: "header card, " + k[0], w: 744, h: 548, before: "languagePicker", key: k[1] })
+                rows.push({ tag: "simple layout's bar, " + k[0], w: 1044, h: 668, after: "topMute", key: k[1] })
+            }
+            return rows
+        }
+        function test_queueBadgeKeyboard(d) {
+            call.hasProspect = false
+            call.durationSec = 5
+            call.state = "in-progress"
+            availability.liveTranscriptEnabled = d.before !== undefined
+            incoming.incomingCalls = [{ "callId": "a", "number": "9123456789", "name": "Meera Iyer" }]
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const badge = shownNamed(v, "queueBadge", [])[0]
+            const near = shownNamed(v, d.before || d.after, [])[0]
+            verify(badge && near)
+            near.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab, d.before ? Qt.NoModifier : Qt.ShiftModifier)
+            verify(badge.activeFocus, "the keyboard went to " + v.Window.activeFocusItem)
+            compare(badge.Accessible.name, "1 waiting")
+            verify(ringOf(badge) && ringOf(badge).visible, "no ring on the badge")
+            const tip = findChild(badge, "queueTip")
+            compare(tip.text, "Waiting: Meera Iyer (9123456789)")
+            verify(tip.visible, "the waiting callers do not show")
+            keyClick(d.key)
+            verify(!tip.visible, "the key does not hide the waiting callers")
+            keyClick(d.key)
+            verify(tip.visible, "the key does not show the waiting callers again")
+            keyClick(Qt.Key_Tab, d.before ? Qt.ShiftModifier : Qt.NoModifier)
+            verify(near.activeFocus, "the keyboard went back to " + v.Window.activeFocusItem)
+            verify(!tip.visible, "the waiting callers stay after the keyboard left")
         }
 
         // "Add call data" puts the cursor into an entry the agent can see: inside the board's

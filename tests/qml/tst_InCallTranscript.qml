@@ -98,7 +98,7 @@ Item {
             return [
                 { tag: "final caller line", row: line("Hello there", false), text: "Hello there", italic: false, opacity: 1.0, mine: false },
                 { tag: "agent with a tail", row: line("I can help", true, false, "with the"), text: "I can help with the …", italic: false, opacity: 1.0, mine: true },
-                { tag: "interim caller line", row: line("Hol", false, true), text: "Hol …", italic: true, opacity: 0.55, mine: false },
+                { tag: "interim caller line", row: line("Hol", false, true), text: "Hol …", italic: true, opacity: 0.8, mine: false },
                 { tag: "Hindi", row: line("नमस्ते, मैं आपकी कैसे मदद कर सकता हूँ?", true), text: "नमस्ते, मैं आपकी कैसे मदद कर सकता हूँ?", italic: false, opacity: 1.0, mine: true },
                 { tag: "markup stays literal", row: line("<b>Hi</b> <img src=\"http://127.0.0.1:9/x.png\">", false),
                   text: "<b>Hi</b> <img src=\"http://127.0.0.1:9/x.png\">", italic: false, opacity: 1.0, mine: false }

@@ -412,6 +412,36 @@ Item {
             verify(!badge.visible)
         }
 
+        // The badge's pulse dims its tint, never its words: they keep their contrast.
+        function test_queueBadgeWordsStayWhole() {
+            call.state = "in-progress"
+            const v = makeView(700)
+            incoming.incomingCalls = [{ "callId": "a", "number": "9123456789", "name": "" }]
+            const badge = findChild(section(v, "headerCard"), "queueBadge")
+            const label = findChild(badge, "queueLabel")
+            const shown = item => {
+                let o = 1
+                for (let p = item; p && p !== v; p = p.parent)
+                    o *= p.opacity
+                return o
+            }
+            const dims = item => {
+                if (item.opacity < 0.9)
+                    return true
+                for (let i = 0; i < item.children.length; ++i)
+                    if (dims(item.children[i]))
+                        return true
+                return false
+            }
+            let lowest = 1
+            tryVerify(() => {
+                lowest = Math.min(lowest, shown(label))
+                return dims(badge)
+            }, 5000, "the badge does not pulse")
+            lowest = Math.min(lowest, shown(label))
+            compare(lowest, 1)
+        }
+
         // Every text and accessible name of the header card, the badge's tooltip included.
         function headerTexts(item, out) {
             if (item.text !== undefined && typeof item.text === "string")

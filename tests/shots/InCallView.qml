@@ -4,7 +4,8 @@ import OrvixDialer
 
 // The whole in-call screen in each call state, narrow and wide: an account with live
 // transcription and Live Copilot by default, a plain account (the simple layout on a wide
-// window) in the "simple…" states, a masked agent, and the call-assist panel. Each state is a
+// window) in the "simple…" states, a masked agent, the call-assist panel, and the queue badge
+// under the keyboard. Each state is a
 // fresh screen over its own service data, as the shell builds one per call.
 Item {
     id: page
@@ -12,7 +13,8 @@ Item {
     property var shotWidths: [700, 1200]
     // The avatar's ring pulses and the live dot blinks while a call attempt is up; the queue
     // badge pulses while callers wait.
-    property var animatedStates: ["", "connecting", "ringing", "held", "merging", "assist", "masked", "simpleRinging", "simpleLive"]
+    property var animatedStates: ["", "connecting", "ringing", "held", "merging", "assist", "masked", "simpleRinging", "simpleLive",
+                                  "queueKeyboard"]
 
     implicitWidth: 1200
     implicitHeight: 860
@@ -29,7 +31,7 @@ Item {
         const simple = state.indexOf("simple") === 0
         const ended = ["completed", "customer", "connectionLost", "audioFailed", "noAnswer", "failed", "busy",
                        "wrapupCounting", "wrapupHeld", "simpleEnded", "wrapupBoard", "simpleWrapupBoard"].indexOf(state) >= 0
-        const live = ["", "held", "merging", "assist", "masked", "simpleLive"].indexOf(state) >= 0
+        const live = ["", "held", "merging", "assist", "masked", "simpleLive", "queueKeyboard"].indexOf(state) >= 0
         const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer hung up"],
                             "connectionLost": ["connection-lost", "Call ended — connection lost"],
                             "audioFailed": ["audio-failed", "Audio could not connect"],
@@ -90,7 +92,7 @@ Item {
                 call.transcript.append({ "speaker": l.speaker, "text": l.text, "agent": l.agent,
                                          "interim": l.interim === true && !ended, "tail": "" })
 
-        incoming.incomingCalls = state === "" || state === "masked"
+        incoming.incomingCalls = state === "" || state === "masked" || state === "queueKeyboard"
             ? [{ "callId": "q1", "number": "9123456789", "name": "Meera Iyer" }, { "callId": "q2", "number": "9000011111", "name": "" }]
             : []
         dialer.followUps = []
@@ -105,6 +107,18 @@ Item {
         host.active = false
         page.serve(page.state)
         host.active = true
+        if (page.state === "queueKeyboard")
+            page.find(host.item, "queueBadge").forceActiveFocus(Qt.TabFocusReason)
+    }
+    function find(item, name) {
+        if (item.objectName === name && item.visible)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = page.find(item.children[i], name)
+            if (f)
+                return f
+        }
+        return null
     }
 
     Component.onCompleted: page.rebuild()
@@ -138,6 +152,7 @@ Item {
         State { name: "simpleLive" },
         State { name: "simpleEnded" },
         State { name: "wrapupBoard" },
-        State { name: "simpleWrapupBoard" }
+        State { name: "simpleWrapupBoard" },
+        State { name: "queueKeyboard" }
     ]
 }
