@@ -50,12 +50,21 @@ RowLayout {
             enabled: !modelData.inCallOnly || root.inCall
             opacity: enabled ? 1 : 0.5
             hoverEnabled: true
-            focusPolicy: Qt.NoFocus
+            // Reached with Tab; a click leaves the keyboard where it was.
+            focusPolicy: Qt.TabFocus
             leftPadding: root.stacked ? 8 : 16
             rightPadding: root.stacked ? 8 : 16
             topPadding: 0
             bottomPadding: 0
             Accessible.name: modelData.label
+            // Space clicks by itself (the style's own); Return and Enter do too.
+            Keys.onReturnPressed: if (btn.enabled) btn.clicked()
+            Keys.onEnterPressed: if (btn.enabled) btn.clicked()
+
+            FocusRing {
+                shown: btn.visualFocus
+                innerRadius: 12
+            }
 
             // Centred icon and label; the label elides when the cell is too tight for it.
             contentItem: Item {
@@ -96,7 +105,8 @@ RowLayout {
 
             HoverHandler { cursorShape: Qt.PointingHandCursor }
             PlainToolTip {
-                visible: root.iconsOnly && btn.hovered
+                objectName: "actionTip"
+                visible: root.iconsOnly && (btn.hovered || btn.visualFocus)
                 delay: 300
                 text: btn.modelData.label
             }

@@ -663,8 +663,11 @@ Item {
                 verify(ringShown(f), "no ring on " + n)
             }
             const want = ["tab_recent", "tab_missed", "callRow", "viewAllBtn", "chip_t2", "box", "segManual",
-                          "segAgent", "trigger", "key_1", "key_0", "key_#", "callBtn"]
+                          "segAgent", "trigger", "key_1", "key_0", "key_#", "callBtn", "action_keypad"]
             // The walk wraps from the pad to the top of the page: read it from the recent calls.
+            // Outside a call the bar's call controls are off, so the keyboard passes them by.
+            for (const off of ["action_user", "action_pause", "action_shuffle"])
+                verify(seen.indexOf(off) < 0, off + " took the keyboard")
             const start = seen.indexOf("tab_recent")
             verify(start >= 0, "recent tabs not reached: " + seen)
             const cycle = seen.slice(start).concat(seen.slice(0, start))
@@ -674,6 +677,40 @@ Item {
                 verify(k > at, n + " out of order or missing in " + cycle)
                 at = k
             }
+        }
+
+        SignalSpy { id: actionSpy; signalName: "clicked" }
+
+        // The action bar's live button is pressed from the keyboard as by a click, and names
+        // itself by its tooltip where only its icon shows.
+        function test_actionBarKeys_data() {
+            return [
+                { tag: "Return, labels", key: Qt.Key_Return, w: 1044, h: 620, icons: false },
+                { tag: "Enter, icons", key: Qt.Key_Enter, w: 744, h: 500, icons: true },
+                { tag: "Space, icons", key: Qt.Key_Space, w: 744, h: 500, icons: true }
+            ]
+        }
+        function test_actionBarKeys(d) {
+            store._recentTokenIds = ["t2"]
+            store._lastTokenId = "t2"
+            store._lastCalledNumber = "+919800011111"
+            const s = make({ "width": d.w, "height": d.h })
+            waitForRendering(s)
+            const b = findChild(s, "action_keypad")
+            actionSpy.target = b
+            actionSpy.clear()
+            findChild(s, "callBtn").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(b.activeFocus, "Tab from Call went to " + focusName(s.Window.activeFocusItem))
+            verify(ringShown(b), "no ring on Keypad")
+            const tip = findChild(b, "actionTip")
+            if (d.icons)
+                tryVerify(() => tip.visible, 3000, "the icon's name does not show")
+            else
+                verify(!tip.visible)
+            keyClick(d.key)
+            compare(actionSpy.count, 1)
+            compare(names(call), [])
         }
 
         // Return and Space both work a focused control as a click does.

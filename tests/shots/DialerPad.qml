@@ -4,7 +4,7 @@ import OrvixDialer
 
 // The dial-pad column: empty, typed, a masked number written by a call-back, the brief loading,
 // filled and with promises, the Call button disabled, enabled and hovered, a call the backend
-// could not create; at the widths the
+// could not create, the keyboard on the action bar's Keypad; at the widths the
 // column gets in the tiny, compact, medium and wide layouts.
 Item {
     id: page
@@ -18,6 +18,7 @@ Item {
     property string prefill: ""
     property bool maskAgent: false
     property bool hoverCall: false
+    property bool keyOnAction: false
 
     readonly property var briefCalls: [
         { "at": new Date(Date.now() - 2 * 3600000).toISOString(), "disposition": "callback", "note": "",
@@ -31,9 +32,12 @@ Item {
         // A fresh sweep in every state, as when the button becomes live.
         column.visible = false
         column.visible = true
+        if (page.keyOnAction)
+            page.find(column, "action_keypad").forceActiveFocus(Qt.TabFocusReason)
     }
     onPrefillChanged: apply()
     onMaskAgentChanged: apply()
+    onKeyOnActionChanged: apply()
     onStateChanged: apply()
 
     implicitWidth: 540
@@ -130,6 +134,10 @@ Item {
             name: "call-no-token"
             PropertyChanges { target: page; prefill: "9876543210" }
             PropertyChanges { target: screen; tokenId: "" }
+        },
+        State {
+            name: "action-keyboard"
+            PropertyChanges { target: page; keyOnAction: true }
         },
         State {
             name: "call-hover"
