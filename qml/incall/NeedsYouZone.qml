@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "DataFieldLogic.js" as Logic
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The empty fields, the agent's work list: each tile carries the control its kind calls for.
 // Tiles are keyed by field, so text typed into one survives changes to the others.
@@ -182,6 +183,11 @@ ColumnLayout {
                                 color: scArea.containsMouse ? Theme.surfaceHover : Theme.cardInput
                                 border.width: 1
                                 border.color: Theme.borderHard
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: String(sc.index + 1)
+                                Accessible.onPressAction: fieldRow.pick(String(sc.index + 1))
+                                Keys.onPressed: (event) => KeyActivation.press(event, () => fieldRow.pick(String(sc.index + 1)))
                                 Text {
                                     anchors.centerIn: parent
                                     text: sc.index + 1
@@ -195,6 +201,10 @@ ColumnLayout {
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
                                     onClicked: fieldRow.pick(String(sc.index + 1))
+                                }
+                                FocusRing {
+                                    shown: sc.activeFocus
+                                    innerRadius: sc.radius
                                 }
                             }
                         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // A tappable chip. It stores nothing itself: its user reacts to `picked` and decides what
 // `selected` means.
@@ -24,7 +25,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: chipRoot.text
     Accessible.onPressAction: chipRoot.picked()
-    Keys.onSpacePressed: chipRoot.picked()
+    Keys.onPressed: (event) => KeyActivation.press(event, () => chipRoot.picked())
 
     Behavior on color {
         ColorAnimation { duration: Theme.durFast }
@@ -48,5 +49,9 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: chipRoot.picked()
+    }
+    FocusRing {
+        shown: chipRoot.activeFocus
+        innerRadius: chipRoot.radius
     }
 }

@@ -478,14 +478,29 @@ Item {
         }
 
         // Controls hold the countdown first, and only once the call has ended.
+        // Each control is picked with the mouse, or reached with Tab (showing its ring) and
+        // pressed with Return or Space.
         function test_controls_data() {
             const tomorrow = Logic.dateChips(new Date())[1].value
-            return [
+            const controls = [
                 { tag: "yes", key: "interested", obj: "chip:Yes", value: "true" },
                 { tag: "scale 3", key: "rating", obj: "cell:3", value: "3" },
                 { tag: "tomorrow stores the date", key: "when", obj: "date:1", value: tomorrow },
                 { tag: "choice", key: "plan", obj: "chip:Annual", value: "Annual" },
             ]
+            const out = []
+            for (const how of [["mouse", 0], ["Return", Qt.Key_Return], ["Space", Qt.Key_Space]])
+                for (const c of controls)
+                    out.push(Object.assign({}, c, { tag: c.tag + ", " + how[0], press: how[1] }))
+            return out
+        }
+        function ringOf(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (c.innerRadius !== undefined && c.shown !== undefined)
+                    return c
+            }
+            return null
         }
         function test_controls(data) {
             call.dataFields = rows.concat([{ key: "when", type: "string", value: "" },
@@ -494,7 +509,17 @@ Item {
                 call.calls = []
                 call.state = st
                 const p = make()
-                mouseClick(find(find(p, "open:" + data.key), data.obj))
+                const control = find(find(p, "open:" + data.key), data.obj)
+                if (data.press === 0) {
+                    mouseClick(control)
+                } else {
+                    verify(control.activeFocusOnTab, data.obj + " is not a Tab stop")
+                    const ring = ringOf(control)
+                    verify(ring && !ring.visible, data.obj + " has no focus ring")
+                    control.forceActiveFocus(Qt.TabFocusReason)
+                    verify(ring.visible, data.obj + "'s ring does not show")
+                    keyClick(data.press)
+                }
                 const expect = [{ name: "setDataValue", args: [data.key, data.value] }]
                 compare(call.calls, st === "completed" ? [{ name: "holdWrapup", args: [] }].concat(expect) : expect, st)
             }
