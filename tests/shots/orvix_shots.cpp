@@ -3,11 +3,11 @@
 // each of its widths, on a hand-driven animation clock, and writes the images with an index.html
 // contact sheet. Any QML warning fails the run. The idle check then runs each settled state on
 // the real clock and counts the frames drawn: none, unless the page names the state as animated.
+// A page that shows a whole window (`shotWindow`) is shown at each of its `shotSizes` instead,
+// and the layout check looks at every state, theme and size for overlapping or cut-off text and
+// for controls out of reach.
 //
 // orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
-#include "FakeServices.h"
-#include "ManualAnimationDriver.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,8 +21,12 @@
 #include <QQuickView>
 #include <QStyleHints>
 #include <QTimer>
-
+#include <algorithm>
 #include <cstdio>
+
+#include "FakeServices.h"
+#include "LayoutCheck.h"
+#include "ManualAnimationDriver.h"
 
 namespace {
 
@@ -68,7 +72,10 @@ QStringList stringList(const QVariant& v)
     return out;
 }
 
-QString fileState(const QString& state) { return state.isEmpty() ? QStringLiteral("default") : state; }
+QString fileState(const QString& state)
+{
+    return state.isEmpty() ? QStringLiteral("default") : state;
+}
 
 struct Shot
 {
@@ -80,7 +87,10 @@ class Shooter
 {
 public:
     Shooter(QString outDir, bool images, int idleMs)
-        : m_outDir(std::move(outDir)), m_images(images), m_idleMs(idleMs), m_clock(new ManualAnimationDriver(qApp))
+        : m_outDir(std::move(outDir))
+        , m_images(images)
+        , m_idleMs(idleMs)
+        , m_clock(new ManualAnimationDriver(qApp))
     {
     }
 
@@ -108,8 +118,18 @@ public:
         }
         view.show();
         view.requestActivate();
+        // A whole-window page renders into its own window at window sizes.
+        auto* window = qobject_cast<QQuickWindow*>(root->property("shotWindow").value<QObject*>());
+        QList<QSize> sizes;
+        for (const QVariant& s : root->property("shotSizes").toList())
+            sizes << s.toSizeF().toSize();
+        if (window && sizes.isEmpty())
+            m_failures << name + QLatin1String(": shotWindow without shotSizes");
+        QQuickWindow* target = window && !sizes.isEmpty() ? window : &view;
+        // The layout check's own fixture names the faults each state must give, and only those.
+        const QVariant expected = root->property("expectedLayoutFaults");
 
-        const QStringList states = QStringList{QString()}
+        const QStringList states = QStringList { QString() }
             + stringList(evaluate(root, QStringLiteral("Array.prototype.map.call(states, s => s.name)")));
         const QStringList animated = stringList(root->property("animatedStates"));
         QList<int> widths;
@@ -120,27 +140,45 @@ public:
 
         QList<Shot>& shots = m_sheet[name];
         for (const QString& state : states) {
-            for (const bool dark : {false, true}) {
-                for (const int width : widths) {
-                    evaluate(root, dark ? QStringLiteral("Theme.dark = true") : QStringLiteral("Theme.dark = false"));
+            for (const bool dark : { false, true }) {
+                const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+                const int count = target == &view ? widths.size() : sizes.size();
+                for (int i = 0; i < count; ++i) {
+                    evaluate(root,
+                        dark ? QStringLiteral("Theme.dark = true") : QStringLiteral("Theme.dark = false"));
                     root->setProperty("state", state);
-                    root->setWidth(width);
-                    settle(root, &view);
+                    QString size;
+                    if (target == &view) {
+                        root->setWidth(widths[i]);
+                        settle(root, &view);
+                        size = QString::number(widths[i]);
+                    } else {
+                        settleWindow(target, sizes[i]);
+                        size = QStringLiteral("%1x%2").arg(sizes[i].width()).arg(sizes[i].height());
+                        const QString where
+                            = QStringLiteral("%1 %2 %3 %4: ").arg(name, fileState(state), size, theme);
+                        const QStringList faults = LayoutCheck::run(target);
+                        if (expected.isValid())
+                            compareFaults(
+                                where, faults, stringList(expected.toMap().value(fileState(state))));
+                        else
+                            for (const QString& fault : faults)
+                                m_failures << where + fault;
+                    }
                     if (!m_images)
                         continue;
-                    const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                        .arg(name, fileState(state), dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                        .arg(width);
+                    const QString file
+                        = QStringLiteral("%1/%2-%3-%4.png").arg(name, fileState(state), theme, size);
                     QDir(m_outDir).mkpath(name);
-                    if (!view.grabWindow().save(m_outDir + QLatin1Char('/') + file))
+                    if (!target->grabWindow().save(m_outDir + QLatin1Char('/') + file))
                         m_failures << name + QLatin1String(": cannot write ") + file;
-                    shots << Shot{file, QStringLiteral("%1 · %2 · %3").arg(fileState(state), dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)};
+                    shots << Shot { file, QStringLiteral("%1 · %2 · %3").arg(fileState(state), theme, size) };
                 }
             }
         }
         evaluate(root, QStringLiteral("Theme.dark = false"));
         m_clock->uninstall();
-        idleCheck(name, root, &view, states, animated);
+        idleCheck(name, root, target, states, animated);
 
         for (const QString& w : std::as_const(g_warnings))
             m_failures << name + QLatin1String(": warning: ") + w;
@@ -158,7 +196,8 @@ public:
             "figure{margin:0;background:repeating-conic-gradient(#ccc 0 25%,#eee 0 50%) 0 0/16px 16px}"
             "figcaption{background:#fff;font-size:12px;padding:4px}</style>\n");
         for (auto it = m_sheet.cbegin(); it != m_sheet.cend(); ++it) {
-            html += QStringLiteral("<section><h2>%1</h2><div class=\"grid\">\n").arg(it.key().toHtmlEscaped());
+            html
+                += QStringLiteral("<section><h2>%1</h2><div class=\"grid\">\n").arg(it.key().toHtmlEscaped());
             for (const Shot& s : it.value())
                 html += QStringLiteral("<figure><img src=\"%1\"><figcaption>%2</figcaption></figure>\n")
                             .arg(s.file.toHtmlEscaped(), s.caption.toHtmlEscaped());
@@ -187,19 +226,59 @@ private:
         // The display applies a resize later: grabbing before it lands gives the old size.
         QElapsedTimer waited;
         waited.start();
-        const auto applied = [view, wanted] {
-            return view->contentItem()->size().toSize() == wanted;
-        };
+        const auto applied = [view, wanted] { return view->contentItem()->size().toSize() == wanted; };
         while (!applied() && waited.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
 
-    void idleCheck(const QString& name, QQuickItem* root, QQuickView* view, const QStringList& states,
+    // Every fault must be expected (a part of its text) and every expectation met.
+    void compareFaults(const QString& where, const QStringList& faults, const QStringList& expected)
+    {
+        for (const QString& fault : faults) {
+            if (std::none_of(
+                    expected.cbegin(), expected.cend(), [&](const QString& e) { return fault.contains(e); }))
+                m_failures << where + QLatin1String("unexpected: ") + fault;
+        }
+        for (const QString& e : expected) {
+            if (std::none_of(faults.cbegin(), faults.cend(), [&](const QString& f) { return f.contains(e); }))
+                m_failures << where + QLatin1String("not found: ") + e;
+        }
+    }
+
+    // Resizes a whole window and runs its animations out, as settle() does for a page.
+    void settleWindow(QQuickWindow* window, const QSize& wanted)
+    {
+        window->resize(wanted);
+        QElapsedTimer waited;
+        waited.start();
+        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
+            m_clock->advanceBy(16);
+            QCoreApplication::processEvents();
+        }
+        // Layouts are polished just before a frame: the check looks once two frames have landed.
+        for (int frame = 0; frame < 2; ++frame) {
+            bool swapped = false;
+            const auto seen = QObject::connect(
+                window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+            window->update();
+            waited.restart();
+            while (!swapped && waited.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QObject::disconnect(seen);
+        }
+    }
+
+    void idleCheck(const QString& name, QQuickItem* root, QQuickWindow* view, const QStringList& states,
         const QStringList& animated)
     {
         int frames = 0;
-        const auto counter = QObject::connect(view, &QQuickWindow::frameSwapped, view, [&frames] { ++frames; });
+        const auto counter
+            = QObject::connect(view, &QQuickWindow::frameSwapped, view, [&frames] { ++frames; });
         // The counter must see a frame it asks for, or a zero below would prove nothing.
         view->update();
         for (int i = 0; i < 100 && frames == 0; ++i)
@@ -222,12 +301,15 @@ private:
             }
             frames = 0;
             wait(m_idleMs);
-            std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(fileState(state)), frames,
-                m_idleMs, endless ? " (animated)" : "");
+            std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(fileState(state)),
+                frames, m_idleMs, endless ? " (animated)" : "");
             if (endless && frames == 0)
-                m_failures << QStringLiteral("%1: idle check: %2 is animated but drew nothing").arg(name, fileState(state));
+                m_failures << QStringLiteral("%1: idle check: %2 is animated but drew nothing")
+                                  .arg(name, fileState(state));
             if (!endless && frames > 0)
-                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle").arg(name, fileState(state)).arg(frames);
+                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle")
+                                  .arg(name, fileState(state))
+                                  .arg(frames);
         }
         QObject::disconnect(counter);
     }
@@ -266,7 +348,8 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size())
             idleMs = args[++i].toInt();
         else if (QFileInfo(args[i]).isDir())
-            for (const QString& f : QDir(args[i]).entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name))
+            for (const QString& f :
+                QDir(args[i]).entryList({ QStringLiteral("*.qml") }, QDir::Files, QDir::Name))
                 pages << QDir(args[i]).absoluteFilePath(f);
         else
             pages << args[i];

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "window/WindowData.js" as Data
+
+// The application's real window through a call, at the five window sizes agents use: an inbound
+// call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on
+// hold, and the wrap-up with a full board to fill, for an account with call assist and for a
+// plain one. The layout check runs on each of them.
+Item {
+    id: page
+
+    property var shotSizes: [Qt.size(800, 600), Qt.size(1024, 700), Qt.size(1100, 720), Qt.size(1280, 800),
+                             Qt.size(1920, 1080)]
+    property alias shotWindow: win
+    // The avatar's ring pulses and the live dot blinks while a call is up; the queue badge
+    // pulses while callers wait; the incoming card rings.
+    property var animatedStates: ["", "incoming", "ringing", "held", "simpleLive"]
+
+    implicitWidth: 1
+    implicitHeight: 1
+
+    readonly property var lines: [
+        { "speaker": "You", "text": "Good morning, this is Asha from Orvix Finance. Am I speaking with Priya?", "agent": true },
+        { "speaker": "Caller", "text": "Haan, main Priya bol rahi hoon. Kaun?", "agent": false },
+        { "speaker": "Caller", "text": "मुझे पिछले महीने का बिल समझ नहीं आया, उसमें दो बार चार्ज लगा है।", "agent": false },
+        { "speaker": "You", "text": "मैं अभी आपका खाता देखती हूँ — one moment please.", "agent": true },
+        { "speaker": "Caller", "text": "ठीक है, मैं रुकती हूँ", "agent": false, "interim": true }
+    ]
+
+    function serve(state) {
+        const simple = state.indexOf("simple") === 0
+        const board = state === "wrapupBoard" || state === "simpleWrapupBoard"
+        const live = state === "" || state === "held" || state === "simpleLive"
+        store._tourCompleted = true
+        dialer.dispositions = Data.dispositions()
+        availability.liveTranscriptEnabled = !simple
+        availability.copilotChecked = true
+        availability.copilotEnabled = !simple
+        incoming.ringing = state === "incoming"
+        incoming.incomingCalls = state === "incoming" || state === ""
+            ? [{ "callId": "q1", "number": "9123456789", "name": "Meera Iyer" },
+               { "callId": "q2", "number": "9000011111", "name": "" }]
+            : []
+
+        call.number = "+919876543210"
+        call.agentName = "Renewals coach"
+        call.mediaPath = live ? "WebRTC · direct" : ""
+        call.durationSec = live || board ? 187 : 0
+        call.othersHeld = state === "held"
+        call.state = state === "incoming" ? "idle" : state === "ringing" ? "ringing" : board ? "completed" : "in-progress"
+        call.backendStatus = board ? "completed" : call.state === "in-progress" ? "in-progress" : ""
+        call.endReason = board ? "Completed" : ""
+        call.suggestion = simple && live ? "Offer the annual plan: it waives the late fee." : ""
+        call.hasProspect = simple
+        call.prospectName = simple ? "Priya Sharma" : ""
+        call.prospectPhone = simple ? "+919876543210" : ""
+        call.prospectData = simple ? [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" },
+                                      { "key": "notes", "value": "Prefers evenings" }] : []
+        call.wrapupRemaining = board ? 20 : 0
+        call.wrapupHeld = false
+        // A full board: a long label, every kind of field, two values captured.
+        call.dataFields = board ? [
+            { "key": "customer_full_legal_name_as_written_on_the_policy_document", "type": "string", "description": "", "value": "" },
+            { "key": "plan", "type": "string", "description": "Which plan (Monthly / Annual)", "value": "" },
+            { "key": "interested", "type": "boolean", "description": "", "value": "" },
+            { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" },
+            { "key": "callback_date", "type": "string", "description": "", "value": "" },
+            { "key": "city", "type": "string", "description": "", "value": "Pune" },
+            { "key": "email", "type": "string", "description": "", "value": "priya@example.com" }
+        ] : []
+        call.transcript.clear()
+        if (call.state === "in-progress" || board)
+            for (const l of page.lines)
+                call.transcript.append({ "speaker": l.speaker, "text": l.text, "agent": l.agent,
+                                         "interim": l.interim === true && !board, "tail": "" })
+        dialer.brief = state === "ringing" || simple
+            ? { "phone": "9876543210", "loading": false,
+                "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed", "disposition": "callback",
+                            "summary": "Asked for the renewal quote; call back after the 15th." }] }
+            : { "phone": "", "loading": false, "calls": [] }
+    }
+
+    // Each state is a fresh call: back to idle first, so the in-call screen is built anew.
+    function rebuild() {
+        call.state = "idle"
+        incoming.ringing = false
+        page.serve(page.state)
+    }
+
+    Component.onCompleted: page.rebuild()
+    onStateChanged: page.rebuild()
+
+    Main {
+        id: win
+        arguments: ["orvix"]
+    }
+
+    states: [
+        State { name: "incoming" },
+        State { name: "ringing" },
+        State { name: "held" },
+        State { name: "wrapupBoard" },
+        State { name: "simpleLive" },
+        State { name: "simpleWrapupBoard" }
+    ]
+}

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+import "window/WindowData.js" as Data
+
+// The application's real window on every page an agent opens, full of data, at the five window
+// sizes agents use: sign-in, the dialer, history and a call's detail (also under the update
+// banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages, the profile and
+// the settings sheet. The layout check runs on each of them.
+Item {
+    id: page
+
+    property var shotSizes: [Qt.size(800, 600), Qt.size(1024, 700), Qt.size(1100, 720), Qt.size(1280, 800),
+                             Qt.size(1920, 1080)]
+    property alias shotWindow: win
+    // The Call button's streak crosses while a number and a calling number are ready.
+    property var animatedStates: [""]
+
+    implicitWidth: 1
+    implicitHeight: 1
+
+    function find(item, test) {
+        if (!item)
+            return null
+        if (test(item))
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = page.find(item.children[i], test)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+
+    function serveData() {
+        store._tourCompleted = true
+        store._lastCalledNumber = "+919876543210"
+        store._lastTokenId = "t2"
+        store._recentTokenIds = ["t2", "t1"]
+        dialer.tokens = [
+            { "id": "t1", "name": "+91 80471 12233", "service": "exotel", "is_spam": false },
+            { "id": "t2", "name": "+91 22 6118 4000", "service": "exotel", "is_spam": false },
+            { "id": "t3", "name": "Support line +1 415 555 0100", "service": "twilio", "is_spam": false }
+        ]
+        dialer.agents = [{ "id": "a1", "name": "Renewals coach", "purpose": "", "suggestionReady": true, "score": 2,
+                           "scoreLabel": "Better" }]
+        dialer.dispositions = Data.dispositions()
+        dialer.followUpsState = "ok"
+        dialer.followUps = Data.followUps()
+        history.calls = Data.historyRows()
+        history.hasMore = true
+        contactsModel._setRows(Data.contacts())
+        contactsModel.hasMore = true
+        analytics.range = "week"
+        analytics.series = Data.week()
+        analytics.seriesPeak = 29
+        analytics.totalCalls = 200
+        analytics.outboundCalls = 171
+        analytics.inboundCalls = 29
+        analytics.connectedCalls = 124
+        analytics.missedCalls = 76
+        analytics.transferredCalls = 9
+        analytics.totalDurationSec = 41700
+        analytics.avgDurationSec = 336
+        analytics.dispositions = [{ "key": "interested", "label": "Interested", "count": 41 },
+                                  { "key": "call_back_later", "label": "Call Back Later", "count": 29 },
+                                  { "key": "wrong_number_or_disconnected_line",
+                                    "label": "Wrong Number Or Disconnected Line", "count": 6 }]
+    }
+
+    function openDetail() {
+        const rows = history.calls
+        history.currentCall = Object.assign({}, rows[2], { "phoneFrom": "+919800000001", "phoneTo": rows[2].number,
+                                                          "billDuration": 90, "hangUpSource": "customer" })
+        history.openCallId = rows[2].id
+        history.messages = [
+            { "agent": true, "content": "Hello, this is Asha from Northwind. Am I speaking with Mr. Ravi Kumar?" },
+            { "agent": false, "content": "हाँ, मैं बोल रहा हूँ।" },
+            { "agent": false, "content": "I lost my job last month and I am waiting for my salary, which should come in by the twentieth." },
+            { "agent": true, "content": "Understood. I will note a promise to pay on the 20th." }
+        ]
+        history.callSummary = "Customer lost his job and expects salary by the 20th; promised to pay then."
+        history.collectedData = [{ "key": "non_payment_reason", "value": "Job loss" },
+                                 { "key": "promise_to_pay_date", "value": "2025-01-20" },
+                                 { "key": "alternate_number", "value": "9812300456" }]
+        history.prospect = { "name": "Ravi Kumar", "phone": "+919812345678", "group": "January arrears",
+                             "data": [{ "key": "loan_id", "value": "PL-2024-00981" }, { "key": "emi", "value": "12,450" },
+                                      { "key": "branch", "value": "Pune — Kothrud" }] }
+        const screen = page.find(win.contentItem, i => typeof i.openRow === "function" && i.detailOpen !== undefined)
+        if (screen)
+            screen.detailOpen = true
+    }
+
+    function serve(state) {
+        if (win.deviceSettings.visible)
+            win.deviceSettings.close()
+        app.loggedIn = state !== "signin"
+        updater.state = "idle"
+        updater.updateAvailable = false
+        const views = { "history": "history", "historyDetail": "history", "bannerDetail": "history",
+                        "contacts": "contacts", "contactDetail": "contacts", "followups": "followups",
+                        "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals", "transfers": "transfers", "profile": "profile" }
+        // The settings sheet opens over history: the dialer beneath would keep its Call button moving.
+        win.currentView = state === "settings" ? "history" : views[state] || "dialer"
+        if (state === "historyDetail" || state === "bannerDetail")
+            page.openDetail()
+        if (state === "bannerDetail") {
+            updater.latestVersion = "1.6.0"
+            updater.updateAvailable = true
+            updater.state = "available"
+        }
+        if (state === "contactDetail") {
+            const screen = page.find(win.contentItem, i => typeof i.select === "function" && i.selectedPhone !== undefined)
+            if (screen)
+                screen.select("+919812345678", "Ravi Kumar", "RK")
+        }
+        const weeks = state === "analyticsWeeks"
+        analytics.range = weeks ? "month" : "week"
+        analytics.series = weeks ? Data.weeks() : Data.week()
+        analytics.seriesPeak = weeks ? 149 : 29
+        if (state === "settings")
+            win.deviceSettings.open()
+    }
+
+    Component.onCompleted: {
+        page.serveData()
+        page.serve(page.state)
+    }
+    onStateChanged: page.serve(page.state)
+
+    Main {
+        id: win
+        arguments: ["orvix"]
+    }
+
+    states: [
+        State { name: "signin" },
+        State { name: "history" },
+        State { name: "historyDetail" },
+        State { name: "bannerDetail" },
+        State { name: "contacts" },
+        State { name: "contactDetail" },
+        State { name: "followups" },
+        State { name: "analytics" },
+        State { name: "analyticsWeeks" },
+        State { name: "totals" },
+        State { name: "transfers" },
+        State { name: "profile" },
+        State { name: "settings" }
+    ]
+}

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+.pragma library
+
+// Service data for the whole-window pages: every list full enough to scroll, long names, a
+// right-to-left name and a masked-looking number, so crowded layouts show.
+
+function iso(daysAgo, hour, minute) {
+    const d = new Date(2024, 2, 14, hour, minute, 0)
+    d.setDate(d.getDate() - daysAgo)
+    return Qt.formatDateTime(d, "yyyy-MM-ddThh:mm:ss")
+}
+
+function historyRows() {
+    const names = ["Priya Sharma", "", "Alexandra Montgomery-Fitzgerald of Northwind Traders", "محمد العلي",
+                   "Ravi Kumar Singh", "김민준", "", "Meera Iyer", "山田太郎", "Arjun Mehta"]
+    const statuses = ["completed", "missed", "no-answer", "completed", "busy", "completed",
+                      "customer-disconnected", "completed", "failed", "completed"]
+    const rows = []
+    for (let i = 0; i < 24; ++i) {
+        const name = names[i % names.length]
+        const number = "+9198" + String(76543210 + i * 7919).slice(0, 8)
+        rows.push({ "id": "c" + i, "number": number, "displayLabel": name || number, "prospectName": name,
+                    "outbound": i % 3 !== 1, "status": statuses[i % statuses.length], "createdAt": iso(i, 9 + i % 8, 5),
+                    "agentName": i % 4 === 0 ? "Priya Raghunathan-Subramaniam" : "Asha", "duration": i * 47 })
+    }
+    return rows
+}
+
+function contacts() {
+    return [
+        { "name": "Ravi Kumar", "phone": "+919812345678" }, { "name": "Priya Sharma", "phone": "9876501234" },
+        { "name": "", "phone": "9800011122" },
+        { "name": "Alexandra Montgomery-Fitzgerald of Northwind Traders", "phone": "+442079460003" },
+        { "name": "Arjun Mehta", "phone": "+919900112233" }, { "name": "Meera Iyer", "phone": "9123456780" },
+        { "name": "محمد العلي", "phone": "+917097318539" }, { "name": "김민준", "phone": "+821012345678" },
+        { "name": "山田太郎", "phone": "+819012345678" }, { "name": "Lead 9812300456", "phone": "9812300456" },
+        { "name": "Kavya Reddy", "phone": "9000011111" }, { "name": "Sanjay Gupta", "phone": "9000022222" }
+    ]
+}
+
+function week() {
+    return [["Fri", 14, 9], ["Sat", 6, 3], ["Sun", 0, 0], ["Mon", 22, 15], ["Tue", 29, 20], ["Wed", 18, 11], ["Thu", 11, 7]]
+        .map(r => ({ "label": r[0], "total": r[1], "outbound": Math.max(0, r[1] - 3), "inbound": Math.min(3, r[1]),
+                     "connected": r[2] }))
+}
+
+function dispositions() {
+    return [
+        { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check", "isDefault": true, "children": [] },
+        { "key": "call_back_later", "label": "Call Back Later", "color": "#f59e0b", "icon": "clock", "isDefault": true,
+          "children": [{ "key": "tomorrow", "label": "Tomorrow" }, { "key": "next_week", "label": "Next week" }] },
+        { "key": "not_interested", "label": "Not Interested", "color": "#ef4444", "icon": "x", "isDefault": true, "children": [] },
+        { "key": "wrong_number_or_disconnected_line", "label": "Wrong Number Or Disconnected Line", "color": "#64748b",
+          "icon": "phone", "isDefault": false, "children": [] }
+    ]
+}
+
+function followUps() {
+    const at = (d, h) => new Date(2026, 2, d, h, 0).toISOString()
+    return [
+        { "id": "f1", "text": "Call back with the revised EMI schedule", "due_at": at(4, 11), "phone": "+919812345678" },
+        { "id": "f2", "text": "Send the brochure link on WhatsApp", "due_at": at(5, 13), "phone": "9876543210" },
+        { "id": "f3", "text": "Confirm the site visit for Saturday morning with both co-applicants present",
+          "due_at": at(5, 17), "phone": "+14155550123" },
+        { "id": "f4", "text": "Follow up on the KYC documents", "due_at": at(9, 10), "phone": "+442079460003" },
+        { "id": "f5", "text": "Share the renewal quote", "due_at": null, "phone": "" }
+    ]
+}
+
+function weeks() {
+    const labels = ["9 Feb", "16 Feb", "23 Feb", "2 Mar", "9 Mar", "16 Mar", "23 Mar", "30 Mar", "6 Apr", "13 Apr",
+                    "20 Apr", "27 Apr"]
+    const counts = [80, 103, 54, 0, 121, 133, 92, 15, 129, 149, 89, 44]
+    return labels.map((l, i) => ({ "label": l, "total": counts[i], "outbound": Math.round(counts[i] * 0.7),
+                                   "inbound": counts[i] - Math.round(counts[i] * 0.7),
+                                   "connected": Math.round(counts[i] * 0.6) }))
+}
