@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "LayoutCheck.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -14,18 +15,35 @@ using Frame = LayoutCheck::Frame;
 constexpr qreal kSlack = 1.5;
 // Text in a scroll area needs room for a line; the rest scrolls past.
 constexpr qreal kLine = 24;
+// Text beneath an overlay that lets less than this through is covered, not overlapped.
+constexpr qreal kShowsThrough = 0.15;
+
+// A layer and where it stacks: the page is 0, a window-level overlay its z, a popup above all.
+struct Layer
+{
+    QQuickItem* root = nullptr;
+    qreal rank = 0;
+};
 
 struct TextEntry
 {
     QQuickItem* item;
-    QQuickItem* layer;
+    Layer layer;
     QRectF shown; // the painted text as far as the clips let it show
+};
+
+// A filled rectangle of an overlay, and how much of what lies beneath it lets through.
+struct Fill
+{
+    qreal rank;
+    QRectF shown;
+    qreal alpha;
 };
 
 struct Walk
 {
     QList<Frame> frames; // outermost (the window) first
-    QQuickItem* layer = nullptr;
+    Layer layer;
 };
 
 bool inside(const QRectF& r, const QRectF& frame)
@@ -164,8 +182,16 @@ private:
         // What covers on purpose gets a layer of its own: popups (children of the overlay) and
         // window-level overlays, which sit at z 10 and above. Text is only compared in a layer.
         const QQuickItem* parent = item->parentItem();
-        if ((parent && parent->inherits("QQuickOverlay")) || item->z() >= 10)
-            walk.layer = item;
+        if (parent && parent->inherits("QQuickOverlay"))
+            walk.layer = Layer { item, 1e9 };
+        else if (item->z() >= 10)
+            walk.layer = Layer { item, item->z() };
+        if (walk.layer.root && item->inherits("QQuickRectangle")) {
+            const qreal alpha = item->property("color").value<QColor>().alphaF() * opacity;
+            const QRectF shown = shownPart(box, walk.frames);
+            if (alpha > 0 && !shown.isEmpty())
+                m_fills << Fill { walk.layer.rank, shown, alpha };
+        }
 
         if (isText(item) && !item->property("text").toString().isEmpty())
             text(item, walk);
@@ -208,8 +234,16 @@ private:
     {
         const QRectF painted = item->mapRectToScene(item->boundingRect());
         // Elided text is truncated on purpose (its full text shows on hover); any other cut is a fault.
-        if (item->inherits("QQuickText") && !item->property("truncated").toBool()) {
-            const QString fault = cutFault(painted, walk, kLine);
+        // A field scrolls its line sideways by itself: only its height counts.
+        const bool field = item->inherits("QQuickTextInput");
+        if (field || (item->inherits("QQuickText") && !item->property("truncated").toBool())) {
+            QRectF line = painted;
+            if (field) {
+                const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                line.setLeft(box.left());
+                line.setRight(box.right());
+            }
+            const QString fault = cutFault(line, walk, kLine);
             if (!fault.isEmpty())
                 m_faults << QStringLiteral("clipped text %1: %2").arg(fault, describe(item));
         }
@@ -225,26 +259,47 @@ private:
             m_faults << QStringLiteral("control %1: %2").arg(fault, describe(item));
     }
 
+    // How much of what lies beneath an overlay's `rank` still shows through at `area`, through
+    // the fills of the overlays from just above `below` up to `rank`.
+    qreal showsThrough(const QRectF& area, qreal below, qreal rank) const
+    {
+        qreal through = 1;
+        for (const Fill& f : m_fills) {
+            if (f.rank > below && f.rank <= rank && f.shown.contains(area))
+                through *= 1 - f.alpha;
+        }
+        return through;
+    }
+
     // Two texts overlap where their shown parts share more than a sliver, unless one holds the
-    // other (a field and its placeholder) or they are on different layers.
+    // other (a field and its placeholder). An overlay is meant to cover: text beneath it counts
+    // only where its fills let enough of it show through to be read against the overlay's text.
     void overlaps()
     {
         for (int i = 0; i < m_texts.size(); ++i) {
             for (int j = i + 1; j < m_texts.size(); ++j) {
                 const TextEntry& a = m_texts[i];
                 const TextEntry& b = m_texts[j];
-                if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item))
+                if (a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item))
                     continue;
                 const QRectF both = a.shown & b.shown;
-                if (both.width() > 2 * kSlack && both.height() > 2 * kSlack)
-                    m_faults << QStringLiteral("overlapping text: %1 and %2")
-                                    .arg(describe(a.item), describe(b.item));
+                if (both.width() <= 2 * kSlack || both.height() <= 2 * kSlack)
+                    continue;
+                if (a.layer.root != b.layer.root) {
+                    const qreal low = qMin(a.layer.rank, b.layer.rank);
+                    const qreal high = qMax(a.layer.rank, b.layer.rank);
+                    if (low == high || showsThrough(both, low, high) < kShowsThrough)
+                        continue;
+                }
+                m_faults
+                    << QStringLiteral("overlapping text: %1 and %2").arg(describe(a.item), describe(b.item));
             }
         }
     }
 
     QQuickWindow* m_window;
     QList<TextEntry> m_texts;
+    QList<Fill> m_fills;
     QStringList m_faults;
 };
 

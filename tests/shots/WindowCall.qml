@@ -5,7 +5,7 @@ import "window/WindowData.js" as Data
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on
-// hold, and the wrap-up with a full board to fill, for an account with call assist and for a
+// hold, live with call assist (playbook, cards, answers), and the wrap-up with a full board to fill, for an account with call assist and for a
 // plain one. The layout check runs on each of them.
 Item {
     id: page
@@ -15,7 +15,7 @@ Item {
     property alias shotWindow: win
     // The avatar's ring pulses and the live dot blinks while a call is up; the queue badge
     // pulses while callers wait; the incoming card rings.
-    property var animatedStates: ["", "incoming", "ringing", "held", "simpleLive"]
+    property var animatedStates: ["", "incoming", "ringing", "held", "assist", "simpleLive"]
 
     implicitWidth: 1
     implicitHeight: 1
@@ -31,12 +31,21 @@ Item {
     function serve(state) {
         const simple = state.indexOf("simple") === 0
         const board = state === "wrapupBoard" || state === "simpleWrapupBoard"
-        const live = state === "" || state === "held" || state === "simpleLive"
+        const live = state === "" || state === "held" || state === "assist" || state === "simpleLive"
         store._tourCompleted = true
         dialer.dispositions = Data.dispositions()
         availability.liveTranscriptEnabled = !simple
         availability.copilotChecked = true
-        availability.copilotEnabled = !simple
+        availability.copilotEnabled = !simple && state !== "assist"
+        const assist = state === "assist"
+        call.assist.received = assist
+        call.assist.enabled = assist
+        call.assist.playbookName = assist ? "Inbound sales — spring offer" : ""
+        call.assist.stages = assist ? Data.stages() : []
+        call.assist.coveredCount = assist ? 3 : 0
+        call.assist.totalItems = assist ? 8 : 0
+        call.assist.cards = assist ? Data.cards() : []
+        call.assist.answers = assist ? Data.answers() : []
         incoming.ringing = state === "incoming"
         incoming.incomingCalls = state === "incoming" || state === ""
             ? [{ "callId": "q1", "number": "9123456789", "name": "Meera Iyer" },
@@ -100,6 +109,7 @@ Item {
         State { name: "incoming" },
         State { name: "ringing" },
         State { name: "held" },
+        State { name: "assist" },
         State { name: "wrapupBoard" },
         State { name: "simpleLive" },
         State { name: "simpleWrapupBoard" }

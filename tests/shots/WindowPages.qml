@@ -5,16 +5,17 @@ import "window/WindowData.js" as Data
 
 // The application's real window on every page an agent opens, full of data, at the five window
 // sizes agents use: sign-in, the dialer, history and a call's detail (also under the update
-// banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages, the profile and
-// the settings sheet. The layout check runs on each of them.
+// banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages, the profile,
+// the settings sheet, the sign-out confirmation, the menu (drawer or wide rail) and the tour. The layout check runs on each of them.
 Item {
     id: page
 
     property var shotSizes: [Qt.size(800, 600), Qt.size(1024, 700), Qt.size(1100, 720), Qt.size(1280, 800),
                              Qt.size(1920, 1080)]
     property alias shotWindow: win
-    // The Call button's streak crosses while a number and a calling number are ready.
-    property var animatedStates: [""]
+    // The Call button's streak crosses while a number and a calling number are ready (the tour
+    // shows the dialer).
+    property var animatedStates: ["", "tour", "tourFromNumber"]
 
     implicitWidth: 1
     implicitHeight: 1
@@ -94,14 +95,18 @@ Item {
     function serve(state) {
         if (win.deviceSettings.visible)
             win.deviceSettings.close()
+        win.tour.dismiss()
+        win.logoutConfirm.close()
+        win.sidebarPinned = state === "menu"
         app.loggedIn = state !== "signin"
         updater.state = "idle"
         updater.updateAvailable = false
         const views = { "history": "history", "historyDetail": "history", "bannerDetail": "history",
                         "contacts": "contacts", "contactDetail": "contacts", "followups": "followups",
                         "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals", "transfers": "transfers", "profile": "profile" }
-        // The settings sheet opens over history: the dialer beneath would keep its Call button moving.
-        win.currentView = state === "settings" ? "history" : views[state] || "dialer"
+        // Sheets and the menu open over a page at rest: the dialer's Call button keeps moving.
+        const over = { "settings": "history", "menu": "history", "signOut": "profile" }
+        win.currentView = over[state] || views[state] || "dialer"
         if (state === "historyDetail" || state === "bannerDetail")
             page.openDetail()
         if (state === "bannerDetail") {
@@ -120,6 +125,16 @@ Item {
         analytics.seriesPeak = weeks ? 149 : 29
         if (state === "settings")
             win.deviceSettings.open()
+        if (state === "signOut")
+            win.confirmSignOut()
+        // The welcome card, the step on the calling number (low on the dialer) and the one on the
+        // settings button (low on the rail).
+        const tourSteps = { "tour": 0, "tourFromNumber": 2, "tourSettings": 6 }
+        if (tourSteps[state] !== undefined) {
+            win.tour.start()
+            for (let i = 0; i < tourSteps[state]; ++i)
+                win.tour.next()
+        }
     }
 
     Component.onCompleted: {
@@ -146,6 +161,11 @@ Item {
         State { name: "totals" },
         State { name: "transfers" },
         State { name: "profile" },
-        State { name: "settings" }
+        State { name: "settings" },
+        State { name: "signOut" },
+        State { name: "menu" },
+        State { name: "tour" },
+        State { name: "tourFromNumber" },
+        State { name: "tourSettings" }
     ]
 }

@@ -5,7 +5,7 @@ import OrvixDialer
 
 // The layout check's own fixture: a small window whose states each hold one fault (or none) next
 // to the things that look alike but are fine: text scrolled out of a list, elided text, a field's
-// placeholder, an overlay over the page, a section folded away. `expectedLayoutFaults` names, per
+// placeholder, an opaque overlay over the page's text, a section folded away. `expectedLayoutFaults` names, per
 // state, the faults the check must report, and it must report no others.
 Item {
     id: page
@@ -15,7 +15,9 @@ Item {
     readonly property var expectedLayoutFaults: ({
         "default": [],
         "overlap": ["overlapping text: overlapA"],
+        "seeThrough": ["overlapping text: glassText"],
         "cutText": ["clipped text cut by cutBox: cutLabel"],
+        "cutField": ["clipped text cut by cutBox: cutField"],
         "textOffWindow": ["clipped text outside the window: lowLabel"],
         "controlOffWindow": ["control outside the window: lowButton"],
         "controlCut": ["control cut by cutBox: cutButton"],
@@ -68,6 +70,14 @@ Item {
         }
 
         // One fault each.
+        Text { id: glassBase; objectName: "glassText"; x: 210; y: 250; text: "beneath the glass"; visible: false }
+        Rectangle {
+            id: glass
+            x: 200; y: 240; width: 180; height: 40; z: 10
+            color: Qt.rgba(1, 1, 1, 0.6)
+            visible: false
+            Text { objectName: "onGlass"; x: 12; y: 12; text: "on the glass" }
+        }
         Text { id: overlapA; objectName: "overlapA"; x: 10; y: 120; text: "first"; visible: false }
         Text { id: overlapB; objectName: "overlapB"; x: 20; y: 124; text: "second"; visible: false }
         Rectangle {
@@ -76,6 +86,7 @@ Item {
             x: 10; y: 150; width: 60; height: 30
             clip: true
             Text { id: cutLabel; objectName: "cutLabel"; text: "not elided, cut"; visible: false }
+            TextInput { id: cutField; objectName: "cutField"; y: 18; width: 200; text: "a field cut below"; visible: false }
             MouseArea { id: cutButton; objectName: "cutButton"; y: 20; width: 40; height: 20; visible: false }
         }
         Text { id: lowLabel; objectName: "lowLabel"; x: 10; y: 290; text: "half below the edge"; visible: false }
@@ -101,7 +112,9 @@ Item {
 
     states: [
         State { name: "overlap"; PropertyChanges { target: overlapA; visible: true } PropertyChanges { target: overlapB; visible: true } },
+        State { name: "seeThrough"; PropertyChanges { target: glassBase; visible: true } PropertyChanges { target: glass; visible: true } },
         State { name: "cutText"; PropertyChanges { target: cutLabel; visible: true } },
+        State { name: "cutField"; PropertyChanges { target: cutField; visible: true } },
         State { name: "textOffWindow"; PropertyChanges { target: lowLabel; visible: true } },
         State { name: "controlOffWindow"; PropertyChanges { target: lowButton; visible: true } },
         State { name: "controlCut"; PropertyChanges { target: cutButton; visible: true } },

@@ -75,3 +75,33 @@ function weeks() {
                                    "inbound": counts[i] - Math.round(counts[i] * 0.7),
                                    "connected": Math.round(counts[i] * 0.6) }))
 }
+
+function stages() {
+    const item = (id, label, mandatory, covered) => ({ "id": id, "label": label, "mandatory": mandatory, "covered": covered,
+                                                       "coveredAt": covered ? 40 : 0, "source": "auto", "quote": "" })
+    return [
+        { "id": "open", "title": "Opening", "covered": 2, "total": 2,
+          "items": [item("i1", "Greet and give your name", true, true),
+                    item("i2", "Confirm you are speaking to the account holder", true, true)] },
+        { "id": "disc", "title": "Discovery: current provider and what made them look around", "covered": 1, "total": 3,
+          "items": [item("i3", "Ask about their current provider", false, true), item("i4", "Budget range for the year", true, false),
+                    item("i5", "Who else decides", false, false)] },
+        { "id": "close", "title": "Close", "covered": 0, "total": 1, "items": [item("i8", "Book the demo", true, false)] }
+    ]
+}
+
+function cards() {
+    return [
+        { "id": "price", "title": "Says it is too expensive", "kind": "objection",
+          "steps": ["Acknowledge the cost before anything else", "Reframe around the yearly saving"], "fired": true,
+          "dismissed": false, "quote": "that's way more than we pay now" },
+        { "id": "promise", "title": "Never promise a refund", "kind": "violation", "steps": ["Say refunds are decided by billing"],
+          "fired": false, "dismissed": false, "quote": "" }
+    ]
+}
+
+function answers() {
+    return [{ "id": "f", "query": "What is the refund window?", "found": true, "pending": false, "auto": false,
+              "answer": "Refunds are possible within 30 days of purchase for annual plans; monthly plans are not refunded.",
+              "sources": [{ "source": "Refund policy.pdf", "snippet": "within 30 days" }] }]
+}
