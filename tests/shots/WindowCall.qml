@@ -4,9 +4,9 @@ import OrvixDialer
 import "window/WindowData.js" as Data
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
-// call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on
-// hold, live with call assist (playbook, cards, answers), and the wrap-up with a full board to fill, for an account with call assist and for a
-// plain one. The layout check runs on each of them.
+// call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
+// live with call assist (playbook, cards, answers), and the wrap-up with a full board to fill, for
+// an account with call assist and for a plain one. The layout check runs on each of them.
 Item {
     id: page
 
@@ -57,7 +57,9 @@ Item {
         call.mediaPath = live ? "WebRTC · direct" : ""
         call.durationSec = live || board ? 187 : 0
         call.othersHeld = state === "held"
-        call.state = state === "incoming" ? "idle" : state === "ringing" ? "ringing" : board ? "completed" : "in-progress"
+        call.state = state === "incoming" ? "idle"
+            : state === "ringing" ? "ringing"
+            : board ? "completed" : "in-progress"
         call.backendStatus = board ? "completed" : call.state === "in-progress" ? "in-progress" : ""
         call.endReason = board ? "Completed" : ""
         call.suggestion = simple && live ? "Offer the annual plan: it waives the late fee." : ""

@@ -5,8 +5,9 @@ import "window/WindowData.js" as Data
 
 // The application's real window on every page an agent opens, full of data, at the five window
 // sizes agents use: sign-in, the dialer, history and a call's detail (also under the update
-// banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages, the profile,
-// the settings sheet, the sign-out confirmation, the menu (drawer or wide rail) and the tour. The layout check runs on each of them.
+// banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages,
+// the profile, the settings sheet, the sign-out confirmation, the menu (drawer or wide rail) and
+// the tour. The layout check runs on each of them.
 Item {
     id: page
 
@@ -87,7 +88,8 @@ Item {
         history.prospect = { "name": "Ravi Kumar", "phone": "+919812345678", "group": "January arrears",
                              "data": [{ "key": "loan_id", "value": "PL-2024-00981" }, { "key": "emi", "value": "12,450" },
                                       { "key": "branch", "value": "Pune — Kothrud" }] }
-        const screen = page.find(win.contentItem, i => typeof i.openRow === "function" && i.detailOpen !== undefined)
+        const screen = page.find(win.contentItem,
+                                 i => typeof i.openRow === "function" && i.detailOpen !== undefined)
         if (screen)
             screen.detailOpen = true
     }
@@ -103,7 +105,8 @@ Item {
         updater.updateAvailable = false
         const views = { "history": "history", "historyDetail": "history", "bannerDetail": "history",
                         "contacts": "contacts", "contactDetail": "contacts", "followups": "followups",
-                        "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals", "transfers": "transfers", "profile": "profile" }
+                        "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals",
+                        "transfers": "transfers", "profile": "profile" }
         // Sheets and the menu open over a page at rest: the dialer's Call button keeps moving.
         const over = { "settings": "history", "menu": "history", "signOut": "profile" }
         win.currentView = over[state] || views[state] || "dialer"
@@ -115,7 +118,8 @@ Item {
             updater.state = "available"
         }
         if (state === "contactDetail") {
-            const screen = page.find(win.contentItem, i => typeof i.select === "function" && i.selectedPhone !== undefined)
+            const screen = page.find(win.contentItem,
+                                     i => typeof i.select === "function" && i.selectedPhone !== undefined)
             if (screen)
                 screen.select("+919812345678", "Ravi Kumar", "RK")
         }

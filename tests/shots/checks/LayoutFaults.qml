@@ -3,10 +3,11 @@ import QtQuick
 import QtQuick.Window
 import OrvixDialer
 
-// The layout check's own fixture: a small window whose states each hold one fault (or none) next
-// to the things that look alike but are fine: text scrolled out of a list, elided text, a field's
-// placeholder, an opaque overlay over the page's text, a section folded away. `expectedLayoutFaults` names, per
-// state, the faults the check must report, and it must report no others.
+// The layout check's own fixture: a small window whose states each hold one fault (or none) next to
+// the things that look alike but are fine: text scrolled out of a list, elided text, a field's
+// placeholder, an opaque overlay over the page's text, a section folded away.
+// `expectedLayoutFaults` names, per state, the faults the check must report, and it must report no
+// others.
 Item {
     id: page
 
@@ -111,8 +112,16 @@ Item {
     }
 
     states: [
-        State { name: "overlap"; PropertyChanges { target: overlapA; visible: true } PropertyChanges { target: overlapB; visible: true } },
-        State { name: "seeThrough"; PropertyChanges { target: glassBase; visible: true } PropertyChanges { target: glass; visible: true } },
+        State {
+            name: "overlap"
+            PropertyChanges { target: overlapA; visible: true }
+            PropertyChanges { target: overlapB; visible: true }
+        },
+        State {
+            name: "seeThrough"
+            PropertyChanges { target: glassBase; visible: true }
+            PropertyChanges { target: glass; visible: true }
+        },
         State { name: "cutText"; PropertyChanges { target: cutLabel; visible: true } },
         State { name: "cutField"; PropertyChanges { target: cutField; visible: true } },
         State { name: "textOffWindow"; PropertyChanges { target: lowLabel; visible: true } },
