@@ -180,7 +180,7 @@ private:
             return;
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         // What covers on purpose gets a layer of its own: popups (children of the overlay) and
-        // window-level overlays, which sit at z 10 and above. Text is only compared in a layer.
+        // window-level overlays, which sit at z 10 and above. Their fills hide what lies beneath.
         const QQuickItem* parent = item->parentItem();
         if (parent && parent->inherits("QQuickOverlay"))
             walk.layer = Layer { item, 1e9 };
