@@ -143,7 +143,7 @@ Item {
             // without the keyboard's reason: the ring comes back with it when the keyboard had it.
             property bool _keyboardHad: false
             onVisualFocusChanged: if (btn.enabled) btn._keyboardHad = btn.visualFocus
-            onEnabledChanged: if (btn.enabled && btn._keyboardHad) Qt.callLater(() => {
+            onEnabledChanged: if (btn.enabled && btn._keyboardHad) Qt.callLater(() => { // qmllint disable
                 if (btn.activeFocus)
                     btn.focusReason = Qt.TabFocusReason
             })

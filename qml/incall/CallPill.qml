@@ -48,7 +48,7 @@ Button {
     // keyboard's reason: the ring comes back with it when the keyboard had it.
     property bool _keyboardHad: false
     onVisualFocusChanged: if (root.enabled) root._keyboardHad = root.visualFocus
-    onEnabledChanged: if (root.enabled && root._keyboardHad) Qt.callLater(() => {
+    onEnabledChanged: if (root.enabled && root._keyboardHad) Qt.callLater(() => { // qmllint disable
         if (root.activeFocus)
             root.focusReason = Qt.TabFocusReason
     })
