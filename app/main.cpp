@@ -8,12 +8,14 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
 #include "AppController.h"
 #include "AppIdentity.h"
 #include "CallController.h"
+#include "CaretBlink.h"
 #include "DebugMode.h"
 #include "LinuxUpdater.h"
 #include "LogWriter.h"
@@ -56,6 +58,22 @@ void logLiveItems(QQmlApplicationEngine* engine)
     qInfo().noquote() << "[diag] live items" << countItems(window->contentItem()) << "objects"
                       << window->findChildren<QObject*>().size();
 }
+
+// Frames the window draws, logged every 5 s: a window at rest should draw none.
+void logFramesDrawn(QQmlApplicationEngine* engine)
+{
+    auto* window = qobject_cast<QQuickWindow*>(mainWindow(engine));
+    if (!window)
+        return;
+    // frameSwapped comes from the render thread.
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+    auto* every = new QTimer(window);
+    QObject::connect(every, &QTimer::timeout, window,
+        [frames] { qInfo().noquote() << "[diag] frames drawn in the last 5 s:" << frames->exchange(0); });
+    every->start(5000);
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -92,6 +110,7 @@ int main(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     if (selfCheck)
         return StartupCheck::mainWindowLoads(StartupCheck::Depth::Create) ? 0 : 1;
+    new CaretBlink(CaretBlink::kBlinkForMs, &app);
 
     // A client restarted by its updater shows that it gets as far as its window before the old
     // one quits, and lets the old one go before it looks for a running copy.
@@ -159,12 +178,14 @@ int main(int argc, char* argv[])
         services.app->requestDial(telNumber);
 
     if (gDebugMode) {
+        logFramesDrawn(eng);
         // Counted after the wrap-up's items have had their deferred deletion.
         QObject::connect(services.call, &CallController::stateChanged, eng,
             [eng, call = services.call, last = QString()]() mutable {
                 const QString state = call->state();
                 if (last == QLatin1String("completed") && state == QLatin1String("idle"))
-                    QMetaObject::invokeMethod(eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        eng, [eng] { logLiveItems(eng); }, Qt::QueuedConnection);
                 last = state;
             });
     }

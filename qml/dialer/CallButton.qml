@@ -4,16 +4,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 
-// The glossy Call pill. A light streak sweeps across it every few seconds while it is enabled,
-// shown and the application is active; otherwise nothing on it moves.
+// The glossy Call pill. A light streak sweeps across it once when it becomes enabled or shows
+// with the application active; otherwise nothing on it moves.
 Button {
     id: root
 
     // Draws the hovered look without a pointer, for review pages.
     property bool hoverPreview: false
     // The streak may move: enabled, shown, and the application in front.
-    readonly property bool live: root.enabled && root.visible
-        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    readonly property bool live: root.enabled && root.visible && Theme.motionLive
     readonly property bool lit: root.hovered || root.hoverPreview
     // Position of the streak as a share of the width.
     property real phase: -0.4
@@ -31,16 +30,13 @@ Button {
     Keys.onReturnPressed: if (root.enabled) root.clicked()
     Keys.onEnterPressed: if (root.enabled) root.clicked()
 
-    SequentialAnimation {
+    // Rests with the streak off the pill; each start begins a fresh sweep.
+    NumberAnimation {
         id: sweep
+        target: root; property: "phase"; from: -0.4; to: 1.4
         running: root.live
-        loops: Animation.Infinite
-        NumberAnimation {
-            target: root; property: "phase"; from: -0.4; to: 1.4
-            duration: 1400; easing.type: Easing.InOutSine
-        }
-        // Stopping leaves the streak where it is; each start begins a fresh sweep.
-        PauseAnimation { duration: 4200 }
+        alwaysRunToEnd: true
+        duration: 1400; easing.type: Easing.InOutSine
     }
 
     contentItem: RowLayout {

@@ -91,16 +91,13 @@ Rectangle {
         }
     }
 
-    // One pulse every 2.1 s; a restart begins from the first step.
-    SequentialAnimation {
+    // Pulses for a few seconds, resting with the halo gone; a restart begins from the first step.
+    ParallelAnimation {
         id: pulse
         running: root.animate
-        loops: Animation.Infinite
-        ParallelAnimation {
-            NumberAnimation { target: halo; property: "scale"; from: 1; to: 3; duration: 1400; easing.type: Easing.OutCubic }
-            NumberAnimation { target: halo; property: "opacity"; from: 0.55; to: 0; duration: 1400 }
-        }
-        PauseAnimation { duration: 700 }
+        loops: Theme.loopsFor(1400)
+        NumberAnimation { target: halo; property: "scale"; from: 1; to: 3; duration: 1400; easing.type: Easing.OutCubic }
+        NumberAnimation { target: halo; property: "opacity"; from: 0.55; to: 0; duration: 1400 }
     }
 
     MouseArea {

@@ -14,10 +14,9 @@ Item {
     // The same screen untyped, for reading its own members.
     readonly property var _s: root.screen
 
-    // Animations, loops and timers run only while the card is seen and the application is in
-    // front, so a dialer behind another window or page paints nothing.
-    readonly property bool animate: root.visible
-        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    // The card's motion plays only while it is seen, the window is in front and the feature is
+    // on for the account, so a dialer behind another window or page paints nothing.
+    readonly property bool animate: root.visible && Theme.motionLive && root.chipState !== "off"
     readonly property bool agentSet: !!root._s && root._s.agentMode === "agent" && root._s.agentId !== ""
     readonly property string chipState: CopilotCardLogic.chip(availability.copilotChecked === true,
                                                               availability.copilotEnabled === true)
@@ -103,16 +102,13 @@ Item {
             ctx.fillRect(0, 0, w, h)
         }
 
-        // One pass every eight seconds; a new run starts off the card.
-        SequentialAnimation {
+        // One pass when the card shows; it rests off the card.
+        NumberAnimation {
             id: sweepAnim
+            target: art; property: "phase"
             running: root.animate
-            loops: Animation.Infinite
-            NumberAnimation {
-                target: art; property: "phase"
-                from: -0.4; to: 1.4; duration: 2600; easing.type: Easing.InOutSine
-            }
-            PauseAnimation { duration: 5400 }
+            alwaysRunToEnd: true
+            from: -0.4; to: 1.4; duration: 2600; easing.type: Easing.InOutSine
         }
     }
 

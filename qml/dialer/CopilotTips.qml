@@ -3,11 +3,12 @@ import QtQuick
 import OrvixDialer
 import "CopilotCardLogic.js" as CopilotCardLogic
 
-// The Copilot card's tips, typed out one character at a time, held, then the next one.
+// The Copilot card's tips: one is typed out one character at a time when the card shows, then
+// stays whole; the next one comes the next time the card is shown.
 Item {
     id: root
 
-    // The timers tick.
+    // The tip may be typed out; otherwise it shows whole.
     property bool animate: false
     readonly property var tips: [
         qsTr("Customer asks “what's the price?” — your next line appears in about 0.6 s."),
@@ -21,11 +22,17 @@ Item {
     property bool caret: true
     readonly property int tipLength: root.tips[root.idx].length
     readonly property alias typing: typeTimer
-    readonly property alias holding: holdTimer
     readonly property alias blinking: caretTimer
 
     // Two lines are reserved, so typing a tip of up to two lines does not resize the card.
     implicitHeight: Math.max(tipText.implicitHeight, 2 * metrics.lineSpacing + 2)
+
+    onVisibleChanged: {
+        if (root.visible && root.n >= root.tipLength) {
+            root.idx = (root.idx + 1) % root.tips.length
+            root.n = 0
+        }
+    }
 
     FontMetrics {
         id: metrics
@@ -36,7 +43,8 @@ Item {
         id: tipText
         objectName: "tipText"
         width: root.width
-        text: CopilotCardLogic.tipLine(root.tips[root.idx], root.n, root.caret)
+        text: CopilotCardLogic.tipLine(root.tips[root.idx], root.animate ? root.n : root.tipLength,
+                                       root.caret && typeTimer.running)
         textFormat: Text.PlainText
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         color: Qt.rgba(1, 1, 1, 0.92)
@@ -51,21 +59,13 @@ Item {
         running: root.animate && root.n < root.tipLength
         onTriggered: root.n = root.n + 1
     }
-    Timer {
-        id: holdTimer
-        interval: 6500
-        repeat: true
-        running: root.animate && root.n >= root.tipLength
-        onTriggered: {
-            root.idx = (root.idx + 1) % root.tips.length
-            root.n = 0
-        }
-    }
+    // The caret blinks only while a tip is being typed.
     Timer {
         id: caretTimer
         interval: 520
         repeat: true
-        running: root.animate
+        running: typeTimer.running
         onTriggered: root.caret = !root.caret
+        onRunningChanged: root.caret = true
     }
 }

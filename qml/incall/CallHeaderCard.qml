@@ -25,8 +25,7 @@ Rectangle {
     readonly property string status: root._v ? root._v.statusText() : ""
 
     // Animations run only while seen and while the application is in front.
-    readonly property bool animate: root.visible && !Theme.reducedMotion
-        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    readonly property bool animate: root.visible && Theme.motionLive
 
     // What the live extras leave of the card for the names; the meter and then the media path
     // give way on narrow windows rather than push the card past its edge.
@@ -70,10 +69,12 @@ Rectangle {
                 opacity: 0
                 visible: root.calling
 
+                // A few rings when the call starts ringing, then it rests unseen.
                 ParallelAnimation {
                     id: ringPulse
                     running: root.calling && root.animate
-                    loops: Animation.Infinite
+                    loops: Theme.loopsFor(1500)
+                    alwaysRunToEnd: true
                     NumberAnimation {
                         target: ring; property: "opacity"
                         from: 0.35; to: 0; duration: 1500; easing.type: Easing.OutQuad
@@ -207,10 +208,12 @@ Rectangle {
                 radius: 4
                 color: Theme.red
 
+                // Blinks a few times when the call goes live, then stays lit.
                 SequentialAnimation on opacity {
                     id: liveBlink
                     running: root.live && root.animate
-                    loops: Animation.Infinite
+                    loops: Theme.loopsFor(1400)
+                    alwaysRunToEnd: true
                     NumberAnimation { from: 1; to: 0.3; duration: 700 }
                     NumberAnimation { from: 0.3; to: 1; duration: 700 }
                     onRunningChanged: if (!liveBlink.running) liveDot.opacity = 1

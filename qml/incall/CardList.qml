@@ -97,10 +97,12 @@ Rectangle {
                         size: 11
                         color: root.accent
                     }
+                    // Pulses a few times when a card lights up, then rests.
                     SequentialAnimation on opacity {
                         id: pulse
-                        running: root.alerting && root.visible && !Theme.reducedMotion && Qt.application.state === Qt.ApplicationActive // qmllint disable
-                        loops: Animation.Infinite
+                        running: root.alerting && root.visible && Theme.motionLive
+                        loops: Theme.loopsFor(1400)
+                        alwaysRunToEnd: true
                         NumberAnimation { to: 0.45; duration: 700 }
                         NumberAnimation { to: 1.0; duration: 700 }
                         onStopped: disc.opacity = 1

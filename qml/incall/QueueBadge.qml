@@ -57,9 +57,10 @@ Rectangle {
 
         SequentialAnimation on opacity {
             id: pulse
-            running: qb.visible && !Theme.reducedMotion
-                     && Qt.application.state === Qt.ApplicationActive // qmllint disable
-            loops: Animation.Infinite
+            // Pulses a few times when it shows or the count changes, then rests.
+            running: qb.visible && qb.count > 0 && Theme.motionLive
+            loops: Theme.loopsFor(1800)
+            alwaysRunToEnd: true
             NumberAnimation { from: 1.0; to: 0.55; duration: 900 }
             NumberAnimation { from: 0.55; to: 1.0; duration: 900 }
             onRunningChanged: if (!pulse.running) face.opacity = 1

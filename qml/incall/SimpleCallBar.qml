@@ -137,9 +137,10 @@ Rectangle {
                     radius: 4
                     color: statusChip.tone
 
+                    // Blinks a few times when the call starts, then stays lit.
                     SequentialAnimation on opacity {
                         running: root._calling && root._animate
-                        loops: Animation.Infinite
+                        loops: Theme.loopsFor(1400)
                         alwaysRunToEnd: true
                         NumberAnimation { to: 0.3; duration: 700 }
                         NumberAnimation { to: 1; duration: 700 }

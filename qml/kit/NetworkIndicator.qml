@@ -2,8 +2,9 @@
 import QtQuick
 import "NetworkLogic.js" as Logic
 
-// Four signal bars coloured by the link quality to the media bridge. A poor or lost link
-// pulses, a lost one is struck through; hovering shows the verdict, a click measures again.
+// Four signal bars coloured by the link quality to the media bridge. A link turning poor or lost
+// pulses a few times, a lost one is struck through; hovering shows the verdict, a click measures
+// again.
 Item {
     id: root
 
@@ -15,9 +16,8 @@ Item {
     readonly property color tint: Theme[Logic.tint(root.level)]
     readonly property string tooltipText: Logic.tooltip(root.probe !== null,
         root.probe ? root.probe.label : "", root.probe ? root.probe.detail : "", qsTr("Connection"))
-    // The pulse runs only while it can be seen and the application is in front.
-    readonly property bool pulsing: Logic.pulses(root.level) && root.visible
-        && Qt.application.state === Qt.ApplicationActive && !Theme.reducedMotion // qmllint disable
+    // The pulse may run: a poor or lost link, seen, and the application in front.
+    readonly property bool pulsing: Logic.pulses(root.level) && root.visible && Theme.motionLive
 
     implicitWidth: 30
     implicitHeight: 28
@@ -27,8 +27,10 @@ Item {
     SequentialAnimation on opacity {
         id: pulse
         objectName: "pulse"
-        running: root.pulsing
-        loops: Animation.Infinite
+        // Read through the level too, so a change between poor and lost pulses again.
+        running: root.pulsing && root.level !== ""
+        loops: Theme.loopsFor(1400)
+        alwaysRunToEnd: true
         NumberAnimation { to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
         NumberAnimation { to: 1.0; duration: 700; easing.type: Easing.InOutQuad }
     }

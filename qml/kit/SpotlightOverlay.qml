@@ -15,7 +15,7 @@ Item {
     property real spotRadius: Math.max(root.width, root.height) * 0.85
     // Corner radius of the lit area, so light does not spill past rounded corners.
     property real cornerRadius: 0
-    // While hovered, the highlight also pulses softly.
+    // When the pointer comes in, the highlight also pulses softly, once.
     property bool breathing: false
     // Centre of the highlight; follows the pointer once it has entered.
     property real cx: root.width / 2
@@ -81,7 +81,7 @@ Item {
             SequentialAnimation on opacity {
                 id: breath
                 running: root.pulsing
-                loops: Animation.Infinite
+                loops: Theme.loopsFor(2200)
                 NumberAnimation { from: 1.0; to: 0.65; duration: 1100; easing.type: Easing.InOutQuad }
                 NumberAnimation { from: 0.65; to: 1.0; duration: 1100; easing.type: Easing.InOutQuad }
                 onRunningChanged: if (!running) shape.opacity = 1.0

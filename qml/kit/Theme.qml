@@ -94,4 +94,13 @@ QtObject {
     readonly property int durSlow: 450
     readonly property int stagger: 28
     readonly property var easeCurve: [0.2, 0.7, 0.3, 1.0, 1.0, 1.0]
+    // Decorative motion runs only while the window is in front: not hidden, minimised or behind
+    // another window.
+    readonly property bool motionLive: !root.reducedMotion
+        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    // A decorative loop plays about this long when its element shows or its state changes, then
+    // rests on its final look: every frame of a running animation redraws the whole window.
+    readonly property int loopPlayMs: 3000
+    // Whole cycles of a loop of periodMs that fill loopPlayMs; at least one.
+    function loopsFor(periodMs) { return Math.max(1, Math.round(root.loopPlayMs / periodMs)) }
 }

@@ -204,11 +204,12 @@ Rectangle {
                 color: "white"
             }
 
+            // Beats a few times when the call arrives, then rests at its size.
             SequentialAnimation on scale {
                 id: pulse
-                loops: Animation.Infinite
-                running: !root.multi && root.visible && !Theme.reducedMotion
-                         && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                loops: Theme.loopsFor(1600)
+                alwaysRunToEnd: true
+                running: !root.multi && root.visible && Theme.motionLive
                 onRunningChanged: if (!running) ring.scale = 1
                 NumberAnimation { from: 1.0; to: 1.25; duration: 800; easing.type: Easing.OutQuad }
                 NumberAnimation { from: 1.25; to: 1.0; duration: 800; easing.type: Easing.InQuad }

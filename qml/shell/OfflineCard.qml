@@ -44,10 +44,11 @@ ShellCard {
                     radius: 4
                     color: "white"
 
+                    // Pulses a few times when the card shows, then stays lit.
                     SequentialAnimation on opacity {
-                        loops: Animation.Infinite
-                        running: root.visible && !Theme.reducedMotion
-                                 && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                        loops: Theme.loopsFor(1800)
+                        alwaysRunToEnd: true
+                        running: root.visible && Theme.motionLive
                         NumberAnimation { from: 1; to: 0.4; duration: 900 }
                         NumberAnimation { from: 0.4; to: 1; duration: 900 }
                     }

@@ -99,8 +99,8 @@ Item {
             compare(c.animate, d.shown)
         }
 
-        // Everything that ticks runs while the card is seen, and stops where it is once it is not:
-        // a narrower layout or a hidden page.
+        // Everything that ticks runs while the card is seen, and stops once it is not: a narrower
+        // layout or a hidden page.
         function test_animationsOnlyWhileShown_data() {
             return [
                 { tag: "compact layout", hide: () => { fakeScreen.mode = 2 }, show: () => { fakeScreen.mode = 0 } },
@@ -120,28 +120,56 @@ Item {
             verify(!c.animate)
             verify(!c.sweep.running)
             verify(!p.pulse.running)
-            verify(!t.typing.running && !t.holding.running && !t.blinking.running)
+            verify(!t.typing.running && !t.blinking.running)
             const typed = t.n
             d.show()
-            verify(c.sweep.running && p.pulse.running && t.typing.running)
+            verify(c.sweep.running, "sweep")
+            verify(p.pulse.running, "pulse")
+            verify(t.typing.running, "typing")
             // Typing resumes at the same character of the same tip.
             compare(t.idx, 0)
             verify(t.n >= typed)
         }
 
-        // A typed tip is held, then the next one starts from nothing; the fourth leads to the first.
+        // The motion plays when the card shows and then rests on its final look: the sweep off
+        // the card, the halo gone, the tip typed out whole without a caret. A card whose feature
+        // is off for the account shows that look from the start and moves nothing.
+        function test_motionRests_data() {
+            return [
+                { tag: "enabled", checked: true, enabled: true, plays: true },
+                { tag: "before the check", checked: false, enabled: false, plays: true },
+                { tag: "not enabled", checked: true, enabled: false, plays: false }
+            ]
+        }
+        function test_motionRests(d) {
+            availability.copilotChecked = d.checked
+            availability.copilotEnabled = d.enabled
+            const c = makeCard()
+            const t = tips(c)
+            const p = pill(c)
+            const still = () => !c.sweep.running && !p.pulse.running && !t.typing.running && !t.blinking.running
+            compare(!still(), d.plays)
+            tryVerify(still, 15000)
+            compare(findChild(c, "art").phase, d.plays ? 1.4 : -0.4)
+            compare(findChild(c, "halo").opacity, 0)
+            compare(findChild(t, "tipText").text, t.tips[0] + " ")
+        }
+
+        // A tip typed out stays; the card shown again types the next one, and the fourth leads
+        // to the first.
         function test_tipRotation() {
             const c = makeCard()
             const t = tips(c)
             t.idx = 3
             t.n = t.tipLength
-            verify(t.holding.running)
             verify(!t.typing.running)
-            t.holding.triggered()
+            fakeScreen.mode = 2
+            fakeScreen.mode = 0
             compare(t.idx, 0)
             compare(t.n, 0)
             verify(t.typing.running)
-            verify(!t.holding.running)
+            tryVerify(() => !t.typing.running)
+            compare(t.idx, 0)
         }
 
         // The box keeps room for two lines, and grows for a third.

@@ -81,7 +81,8 @@ Item {
             compare(tip.text, n.tooltipText)
         }
 
-        // The pulse runs while the meter can be seen, and not while it is hidden.
+        // The pulse runs while the meter can be seen, and not while it is hidden; it finishes its
+        // beat at full opacity.
         function test_pulseOnlyWhileVisible() {
             network.level = "offline"
             const n = make()
@@ -91,13 +92,28 @@ Item {
             tryVerify(() => n.opacity < 0.9)
             n.visible = false
             verify(!pulse.running)
-            compare(n.opacity, 1.0)
+            tryCompare(n, "opacity", 1.0)
             n.visible = true
             verify(pulse.running)
             // Back to a good link: the pulse stops with the opacity at exactly 1.
             tryVerify(() => n.opacity < 0.9)
             network.level = "good"
             verify(!pulse.running)
+            tryCompare(n, "opacity", 1.0)
+        }
+
+        // A link that turns poor or lost pulses a few times and then rests at full opacity; a
+        // change between the two pulses again.
+        function test_pulseRests() {
+            network.level = "poor"
+            const n = make()
+            const pulse = findChild(n, "pulse")
+            verify(pulse.running)
+            tryVerify(() => !pulse.running, 10000)
+            compare(n.opacity, 1.0)
+            network.level = "offline"
+            verify(pulse.running)
+            tryVerify(() => !pulse.running, 10000)
             compare(n.opacity, 1.0)
         }
 

@@ -10,7 +10,6 @@ Item {
 
     property var shotWidths: [340, 360]
     // The fired card's list pulses while it alerts.
-    property var animatedStates: ["cardFired", "markup"]
 
     implicitWidth: 360
     implicitHeight: page.width > 350 ? 600 : 260

@@ -3,12 +3,12 @@ import QtQuick
 import OrvixDialer
 
 // The Live Copilot card: before the feature check, enabled with an agent ready, not enabled,
-// a long agent name, and hidden in the compact layout. Tips and the sweep run wherever it shows.
+// a long agent name, and hidden in the compact layout. The sweep and the typed tip play when it
+// shows, then rest.
 Item {
     id: root
 
     property var shotWidths: [560, 300]
-    property var animatedStates: ["", "upcoming", "ready", "long-name", "not-enabled"]
 
     implicitWidth: 560
     implicitHeight: Math.max(card.implicitHeight, 40) + 24

@@ -10,9 +10,8 @@ Item {
     id: page
 
     property var shotWidths: [300, 396, 440, 540]
-    // The Call button's streak sweeps whenever the button is enabled.
-    property var animatedStates: ["typed", "masked-prefilled", "brief-loading", "brief-filled",
-                                  "brief-promises", "call-hover"]
+    // The pre-call brief's loading bar runs while it loads.
+    property var animatedStates: ["brief-loading"]
 
     // A number written by code, as a dial request or the load does.
     property string prefill: ""

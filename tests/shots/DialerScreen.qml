@@ -9,9 +9,6 @@ Item {
     id: page
 
     property var shotWidths: [1180, 1060, 1059, 680, 679, 420, 419, 360]
-    // The Call button's streak crosses whenever a number and a calling number are ready; the
-    // Copilot card sweeps where it is shown.
-    property var animatedStates: ["", "masked", "copilot"]
 
     implicitWidth: 1180
     implicitHeight: 760

@@ -9,9 +9,8 @@ Item {
     id: page
 
     property var shotWidths: [950, 1400]
-    // The simple bar's status dot pulses while a call attempt is up; so does a pending hold.
-    property var animatedStates: ["", "connecting", "ringing", "muted", "held", "hold-pending",
-        "merging", "nudge", "quiet-mic", "long-names"]
+    // A pending hold and an adding call keep their glyphs moving until they settle.
+    property var animatedStates: ["hold-pending", "merging"]
 
     implicitWidth: 950
     implicitHeight: content.implicitHeight + 24

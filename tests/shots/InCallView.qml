@@ -11,10 +11,8 @@ Item {
     id: page
 
     property var shotWidths: [700, 1200]
-    // The avatar's ring pulses and the live dot blinks while a call attempt is up; the queue
-    // badge pulses while callers wait.
-    property var animatedStates: ["", "connecting", "ringing", "held", "merging", "assist", "masked", "simpleRinging", "simpleLive",
-                                  "queueKeyboard"]
+    // An adding call keeps its glyph turning until it settles.
+    property var animatedStates: ["merging"]
 
     implicitWidth: 1200
     implicitHeight: 860

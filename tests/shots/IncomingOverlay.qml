@@ -3,12 +3,11 @@ import QtQuick
 import OrvixDialer
 
 // The incoming-call sheet over a stand-in page: the queue of waiting calls, one call with its
-// pulsing ring, masked numbers, and a queue long enough to scroll.
+// ring (it beats a few times, then rests), masked numbers, and a queue long enough to scroll.
 Item {
     id: root
 
     property var shotWidths: [1200, 760, 360]
-    property var animatedStates: ["one-call", "one-call-masked", "long-name"]
 
     // The sheet's clock is pinned so the waits read the same on every run.
     readonly property double pinnedNow: 1700000000000

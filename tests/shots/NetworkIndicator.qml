@@ -2,11 +2,10 @@
 import QtQuick
 import OrvixDialer
 
-// The signal meter at each level of the probe; poor and offline pulse.
+// The signal meter at each level of the probe; poor and offline pulse a few times, then rest.
 Item {
     id: root
 
-    property var animatedStates: ["poor", "poorSlow", "offline"]
 
     implicitWidth: indicator.implicitWidth + 24
     implicitHeight: indicator.implicitHeight + 24

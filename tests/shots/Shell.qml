@@ -9,7 +9,7 @@ Item {
     id: root
 
     property var shotWidths: [1200, 1000, 760, 360]
-    property var animatedStates: ["loading", "offline"]
+    property var animatedStates: ["loading"]
 
     implicitWidth: 1200
     implicitHeight: 560

@@ -2,10 +2,10 @@
 // Renders every reviewer page (tests/shots/<Name>.qml) in each of its states, light and dark, at
 // each of its widths, on a hand-driven animation clock, and writes the images with an index.html
 // contact sheet. Any QML warning fails the run. The idle check then runs each settled state on
-// the real clock and counts the frames drawn: none, unless the page names the state as animated.
-// A page that shows a whole window (`shotWindow`) is shown at each of its `shotSizes` instead,
-// and the layout check looks at every state, theme and size for overlapping or cut-off text and
-// for controls out of reach.
+// the real clock, light and dark, and counts the frames drawn: none, unless the page names the
+// state as animated. A page that shows a whole window (`shotWindow`) is shown at each of its
+// `shotSizes` instead, and the layout check looks at every state, theme and size for overlapping
+// or cut-off text and for controls out of reach.
 //
 // orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
 #include <QDir>
@@ -176,9 +176,12 @@ public:
                 }
             }
         }
-        evaluate(root, QStringLiteral("Theme.dark = false"));
         m_clock->uninstall();
-        idleCheck(name, root, target, states, animated);
+        for (const bool dark : {false, true}) {
+            evaluate(root, dark ? QStringLiteral("Theme.dark = true") : QStringLiteral("Theme.dark = false"));
+            idleCheck(name, root, target, states, animated, dark);
+        }
+        evaluate(root, QStringLiteral("Theme.dark = false"));
 
         for (const QString& w : std::as_const(g_warnings))
             m_failures << name + QLatin1String(": warning: ") + w;
@@ -274,8 +277,9 @@ private:
     }
 
     void idleCheck(const QString& name, QQuickItem* root, QQuickWindow* view, const QStringList& states,
-        const QStringList& animated)
+        const QStringList& animated, bool dark)
     {
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
         int frames = 0;
         const auto counter
             = QObject::connect(view, &QQuickWindow::frameSwapped, view, [&frames] { ++frames; });
@@ -291,25 +295,24 @@ private:
             if (endless) {
                 wait(qMax(500, m_idleMs / 2));
             } else {
-                // Entrance animations of any length end first: wait for a quiet spell.
+                // Entrance animations and the few seconds a loop plays end first: wait for a
+                // quiet spell.
                 QElapsedTimer settling;
                 settling.start();
                 do {
                     frames = 0;
                     wait(200);
-                } while (frames > 0 && settling.elapsed() < 3000);
+                } while (frames > 0 && settling.elapsed() < 6000);
             }
             frames = 0;
             wait(m_idleMs);
-            std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(fileState(state)),
-                frames, m_idleMs, endless ? " (animated)" : "");
+            const QString where = fileState(state) + QLatin1Char(' ') + look;
+            std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(where), frames,
+                m_idleMs, endless ? " (animated)" : "");
             if (endless && frames == 0)
-                m_failures << QStringLiteral("%1: idle check: %2 is animated but drew nothing")
-                                  .arg(name, fileState(state));
+                m_failures << QStringLiteral("%1: idle check: %2 is animated but drew nothing").arg(name, where);
             if (!endless && frames > 0)
-                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle")
-                                  .arg(name, fileState(state))
-                                  .arg(frames);
+                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle").arg(name, where).arg(frames);
         }
         QObject::disconnect(counter);
     }

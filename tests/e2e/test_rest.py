@@ -1,0 +1,53 @@
+"""The signed-in dialer page with the window focused draws no frame at rest: whatever moves when
+the page shows or the pointer passes has stopped a few seconds later. Frames are read from the
+app's own count of frames drawn (logged every 5 s in debug mode)."""
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+from test_signin import sign_in  # noqa: E402
+
+FRAMES = re.compile(r"\[diag\] frames drawn in the last 5 s: (\d+)")
+
+
+class RestTest(unittest.TestCase):
+    def test_dialer_at_rest_draws_nothing(self):
+        with drive.Run("rest") as run:
+            ui = run.start_app({"ORVIX_DEBUG": "1"})
+            sign_in(run, ui)
+            log = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
+
+            def counts():
+                with open(log, errors="replace") as f:
+                    return [int(n) for n in FRAMES.findall(f.read())]
+
+            def lines_after(seen, more):
+                return drive.poll(lambda: (lambda c: c[seen:] if len(c) >= seen + more else None)(
+                    counts()), 20, "%d more frame counts in the log" % more)
+
+            # The agent's window in front, as it is while they work in it.
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.app.pid)],
+                                 env=run.env, capture_output=True, text=True).stdout.split()
+            self.assertTrue(ids, "the application shows no window")
+            ui.xdotool("windowraise", ids[-1])
+            ui.xdotool("windowfocus", "--sync", ids[-1])
+
+            # The count sees frames: passing the pointer over the Call button redraws it.
+            seen = len(counts())
+            call = ui.place(ui.wait_for("push button", "Call"))
+            frame = ui.wait_for("frame").rect
+            ui.xdotool("mousemove", "--sync", call.x + call.width // 2, call.y + call.height // 2)
+            ui.xdotool("mousemove", "--sync", frame.x + 2, frame.y + frame.height - 2)
+            # The pointer's pass falls in the first or second count after it (one may have been
+            # logged just before it); the third is a whole window of rest.
+            drawn = lines_after(seen, 3)
+            self.assertGreater(max(drawn[:2]), 0, "no frame counted while the pointer passed")
+            self.assertEqual(drawn[2], 0, "frames drawn at rest, 5 s windows: %s" % drawn)
+
+
+if __name__ == "__main__":
+    unittest.main()
