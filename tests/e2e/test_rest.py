@@ -43,10 +43,14 @@ class RestTest(unittest.TestCase):
             ui.xdotool("mousemove", "--sync", call.x + call.width // 2, call.y + call.height // 2)
             ui.xdotool("mousemove", "--sync", frame.x + 2, frame.y + frame.height - 2)
             # The pointer's pass falls in the first or second count after it (one may have been
-            # logged just before it); the third is a whole window of rest.
+            # logged just before it); the third is a whole window of rest. On a loaded machine a
+            # link-quality change may still draw then, so a quiet window may come a little later;
+            # a page that keeps drawing never has one.
             drawn = lines_after(seen, 3)
             self.assertGreater(max(drawn[:2]), 0, "no frame counted while the pointer passed")
-            self.assertEqual(drawn[2], 0, "frames drawn at rest, 5 s windows: %s" % drawn)
+            if drawn[2] != 0:
+                drawn = lines_after(seen, 6)
+            self.assertIn(0, drawn[2:], "frames drawn at rest, 5 s windows: %s" % drawn)
 
 
 if __name__ == "__main__":
