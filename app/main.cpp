@@ -23,6 +23,7 @@
 #include "MicCheck.h"
 #include "QuitSignals.h"
 #include "RestartHandover.h"
+#include "SceneGraphChoice.h"
 #include "Services.h"
 #include "SingleInstance.h"
 #include "StartupCheck.h"
@@ -128,6 +129,8 @@ int main(int argc, char* argv[])
     const QString telNumber = telNumberFromArguments(QApplication::arguments());
     if (SingleInstance::handOff(telNumber))
         return 0;
+
+    SceneGraphChoice::apply();
 
     // Every service lives as long as the application object.
     Services services = Services::build(&app);

@@ -27,6 +27,7 @@
 #include "FakeServices.h"
 #include "LayoutCheck.h"
 #include "ManualAnimationDriver.h"
+#include "SceneGraphChoice.h"
 
 namespace {
 
@@ -333,6 +334,8 @@ int main(int argc, char** argv)
     qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication app(argc, argv);
+    // The scene graph the client itself would pick on this machine.
+    SceneGraphChoice::apply();
     g_previousHandler = qInstallMessageHandler(messageHandler);
     app.setFont(QFont(QStringLiteral("Inter"), 10));
     // A steady text cursor: the same image every run, and a focused field is not "animating".
