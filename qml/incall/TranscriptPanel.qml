@@ -74,10 +74,6 @@ Item {
         clip: true
         spacing: 8
         cacheBuffer: 6000
-        // One multisampled layer for the whole list smooths every bubble's curves: a layer per
-        // bubble costs a multisampled buffer for each row the list keeps.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.samples: 4
         boundsBehavior: Flickable.StopAtBounds
         model: call.transcript
 
@@ -148,9 +144,6 @@ Item {
                 fillColor: rowItem.mine ? "transparent" : Theme.surface
                 strokeColor: rowItem.mine ? "transparent" : Theme.borderSoft
                 strokeWidth: rowItem.mine ? 0 : 1
-                antialiased: false
-                // The path is built off the GUI thread: a new line's frame need not wait for it.
-                asynchronous: true
 
                 Text {
                     id: label

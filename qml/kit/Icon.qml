@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
-import QtQuick.Shapes
 import "IconGlyphs.js" as IconGlyphs
+import "SvgData.js" as SvgData
 
 // One tintable glyph of the set, drawn at any size. An unknown name draws nothing but keeps
 // the item's size, so a glyph the data names and the set lacks leaves an empty slot.
@@ -19,36 +19,24 @@ Item {
     // Fill the outline instead of stroking it (for the solid glyphs).
     property bool filled: false
 
-    // The glyph table, name → SVG path in a 24 × 24 box.
-    readonly property var _d: IconGlyphs.paths
-
     implicitWidth: size
     implicitHeight: size
 
-    // Multisampling gives the triangulated shape its smooth edges; the software renderer
-    // antialiases by itself and draws no multisampled layer.
-    layer.enabled: shape.path.length > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-    layer.samples: 4
-
-    Shape {
-        id: shape
+    // An image of the glyph's SVG at the drawn size: both scene graphs draw it alike, and equal
+    // icons share one decoded pixmap.
+    Image {
+        id: glyph
+        objectName: "glyph"
 
         readonly property string path: IconGlyphs.path(root.name)
 
-        width: 24
-        height: 24
+        width: root.size
+        height: root.size
         anchors.centerIn: parent
-        // Scales about its centre, so the glyph stays centred in a larger cell.
-        scale: root.size / 24
-        visible: path.length > 0
-        ShapePath {
-            strokeColor: root.filled ? "transparent" : root.color
-            strokeWidth: root.filled ? 0 : root.strokeWidth
-            fillColor: root.filled ? root.color : "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            fillRule: ShapePath.WindingFill
-            PathSvg { path: shape.path }
-        }
+        visible: glyph.path.length > 0
+        sourceSize.width: Math.max(1, Math.ceil(root.size * Screen.devicePixelRatio))
+        sourceSize.height: Math.max(1, Math.ceil(root.size * Screen.devicePixelRatio))
+        source: glyph.path.length > 0
+            ? SvgData.glyph(glyph.path, root.color, root.strokeWidth, root.filled) : ""
     }
 }

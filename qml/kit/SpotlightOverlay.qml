@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
-import QtQuick.Shapes
 
 // A soft radial highlight that follows the pointer over its host. It takes no button and no
 // key, so the host keeps every press, click and its focus.
@@ -26,6 +25,18 @@ Item {
     readonly property bool pulsing: root.breathing && root.hovered && root.visible
         && Qt.application.state === Qt.ApplicationActive // qmllint disable
 
+    function _repaint() {
+        if (root.hovered)
+            shape.requestPaint()
+    }
+
+    onHoveredChanged: root._repaint()
+    onCxChanged: root._repaint()
+    onCyChanged: root._repaint()
+    onTintChanged: root._repaint()
+    onSpotRadiusChanged: root._repaint()
+    onCornerRadiusChanged: root._repaint()
+
     // Fades the highlight in and out; the breathing cycle runs on the shape inside it.
     Item {
         id: fade
@@ -35,48 +46,29 @@ Item {
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
         }
 
-        Shape {
+        // Painted on the CPU into an image, which both scene graphs draw alike; only a lit spot
+        // is painted, and again only when it moves or changes.
+        Canvas {
             id: shape
             anchors.fill: parent
 
-            ShapePath {
-                strokeWidth: -1
-                strokeColor: "transparent"
-                startX: root.cornerRadius
-                startY: 0
-                fillGradient: RadialGradient {
-                    centerX: root.cx
-                    centerY: root.cy
-                    focalX: root.cx
-                    focalY: root.cy
-                    centerRadius: root.spotRadius
-                    focalRadius: 0
-                    GradientStop { position: 0.0; color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 1.0) }
-                    GradientStop { position: 0.55; color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.35) }
-                    GradientStop { position: 1.0; color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0) }
-                }
-
-                PathLine { x: root.width - root.cornerRadius; y: 0 }
-                PathArc {
-                    x: root.width; y: root.cornerRadius
-                    radiusX: root.cornerRadius; radiusY: root.cornerRadius
-                }
-                PathLine { x: root.width; y: root.height - root.cornerRadius }
-                PathArc {
-                    x: root.width - root.cornerRadius; y: root.height
-                    radiusX: root.cornerRadius; radiusY: root.cornerRadius
-                }
-                PathLine { x: root.cornerRadius; y: root.height }
-                PathArc {
-                    x: 0; y: root.height - root.cornerRadius
-                    radiusX: root.cornerRadius; radiusY: root.cornerRadius
-                }
-                PathLine { x: 0; y: root.cornerRadius }
-                PathArc {
-                    x: root.cornerRadius; y: 0
-                    radiusX: root.cornerRadius; radiusY: root.cornerRadius
-                }
+            onPaint: {
+                const ctx = shape.getContext("2d")
+                ctx.reset()
+                const t = root.tint
+                const r = Math.max(0, Math.min(root.cornerRadius, shape.width / 2, shape.height / 2))
+                const spot = ctx.createRadialGradient(root.cx, root.cy, 0, root.cx, root.cy,
+                    Math.max(0.001, root.spotRadius))
+                spot.addColorStop(0.0, Qt.rgba(t.r, t.g, t.b, 1.0))
+                spot.addColorStop(0.55, Qt.rgba(t.r, t.g, t.b, 0.35))
+                spot.addColorStop(1.0, Qt.rgba(t.r, t.g, t.b, 0))
+                ctx.fillStyle = spot
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, shape.width, shape.height, r, r)
+                ctx.fill()
             }
+            onWidthChanged: root._repaint()
+            onHeightChanged: root._repaint()
 
             SequentialAnimation on opacity {
                 id: breath

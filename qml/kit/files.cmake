@@ -3,6 +3,7 @@
 list(APPEND orvix_qml_files
   kit/Motion.js
   kit/IconGlyphs.js
+  kit/SvgData.js
   kit/Icon.qml
   kit/FocusRing.qml
   kit/KeyActivation.js

@@ -20,9 +20,17 @@ TestCase {
         Icon { color: "#000000" }
     }
 
+    // The glyph's image decodes off the GUI thread the first time a glyph is drawn.
+    function settled(icon) {
+        const glyph = findChild(icon, "glyph")
+        tryVerify(() => glyph.status !== Image.Loading, 5000, "glyph image never arrived")
+        verify(glyph.status !== Image.Error, "glyph image failed")
+        return icon
+    }
+
     // Count of pixels the black glyph darkens on the window's white.
     function inkedPixels(item) {
-        const image = grabImage(item)
+        const image = grabImage(settled(item))
         let n = 0
         for (let y = 0; y < image.height; ++y) {
             for (let x = 0; x < image.width; ++x) {
@@ -88,7 +96,7 @@ TestCase {
     // The glyph is centred in a larger cell, at its own size.
     function test_centredInCell() {
         const icon = createTemporaryObject(iconComponent, stage, { name: "x", size: 14, width: 40, height: 32 })
-        const image = grabImage(icon)
+        const image = grabImage(settled(icon))
         let minX = 40, maxX = -1, minY = 32, maxY = -1
         for (let y = 0; y < image.height; ++y) {
             for (let x = 0; x < image.width; ++x) {
@@ -101,6 +109,44 @@ TestCase {
         verify(maxX - minX <= 14 && maxY - minY <= 14, "glyph larger than its size")
         verify(Math.abs((minX + maxX) / 2 - 19.5) <= 1.5, "not centred across: " + minX + ".." + maxX)
         verify(Math.abs((minY + maxY) / 2 - 15.5) <= 1.5, "not centred down: " + minY + ".." + maxY)
+    }
+
+    function test_sizeAndTint_data() {
+        return [
+            { tag: "line glyph", name: "plus", size: 24, filled: false, color: "#000000" },
+            { tag: "default size, tinted", name: "x", size: 22, filled: false, color: "#c0392b" },
+            { tag: "small solid glyph", name: "phone-fill", size: 16, filled: true, color: "#1e6fd9" },
+            { tag: "translucent tint", name: "call-end", size: 40, filled: true, color: Qt.rgba(0, 0.4, 0.8, 0.5) },
+        ]
+    }
+
+    // The glyph covers most of its box and no more, in its colour (alpha blended on white).
+    function test_sizeAndTint(data) {
+        const icon = createTemporaryObject(iconComponent, stage,
+            { name: data.name, size: data.size, filled: data.filled, color: data.color })
+        compare(icon.width, data.size)
+        compare(icon.height, data.size)
+        const image = grabImage(settled(icon))
+        compare(image.width, data.size)
+        let minX = data.size, maxX = -1, minY = data.size, maxY = -1, darkest = null, least = 4
+        for (let y = 0; y < image.height; ++y) {
+            for (let x = 0; x < image.width; ++x) {
+                const p = image.pixel(x, y)
+                const sum = p.r + p.g + p.b
+                if (sum < 2.7) {
+                    minX = Math.min(minX, x); maxX = Math.max(maxX, x)
+                    minY = Math.min(minY, y); maxY = Math.max(maxY, y)
+                }
+                if (sum < least) { least = sum; darkest = p }
+            }
+        }
+        const w = maxX - minX + 1, h = maxY - minY + 1
+        verify(Math.max(w, h) >= data.size * 0.6, "too small: " + w + " × " + h)
+        const c = Qt.color(data.color)
+        const want = ch => 1 - c.a + c.a * ch
+        const close = (a, b) => Math.abs(a - b) <= 0.06
+        verify(close(darkest.r, want(c.r)) && close(darkest.g, want(c.g)) && close(darkest.b, want(c.b)),
+            "ink " + darkest + " is not the tint " + c)
     }
 
     // A theme switch re-tints the default colour without re-creating the icon.

@@ -8,6 +8,7 @@
 // or cut-off text and for controls out of reach.
 //
 // orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 #include <algorithm>
@@ -117,6 +119,11 @@ public:
             m_clock->uninstall();
             return;
         }
+        // The window sits in the top-left corner and the pointer in the screen's far corner, so
+        // no control is hovered and a shot does not depend on where the window happened to land.
+        view.setPosition(0, 0);
+        if (QScreen* screen = view.screen())
+            QCursor::setPos(screen, screen->geometry().bottomRight());
         view.show();
         view.requestActivate();
         // A whole-window page renders into its own window at window sizes.
@@ -213,6 +220,24 @@ public:
     const QStringList& failures() const { return m_failures; }
 
 private:
+    // Images from data URLs decode off the GUI thread even when the page does not ask for it:
+    // the shot and the idle check start once every image of the state has arrived.
+    static bool imageLoading(QQuickItem* item)
+    {
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
+            return true;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), &Shooter::imageLoading);
+    }
+
+    static void waitForImages(QQuickWindow* window)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (imageLoading(window->contentItem()) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
     // Advances the hand clock until no animation runs (endless ones stop at the cap).
     void settle(QQuickItem* root, QQuickView* view)
     {
@@ -220,6 +245,7 @@ private:
         // passes; the clock only counts as running once an animation has started.
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
+        waitForImages(view);
         for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
             m_clock->advanceBy(16);
             QCoreApplication::processEvents();
@@ -260,6 +286,7 @@ private:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
+        waitForImages(window);
         for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
             m_clock->advanceBy(16);
             QCoreApplication::processEvents();
