@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import "NetworkLogic.js" as Logic
+import "KeyActivation.js" as KeyActivation
 
 // Four signal bars coloured by the link quality to the media bridge. A link turning poor or lost
-// pulses a few times, a lost one is struck through; hovering shows the verdict, a click measures
-// again.
+// pulses a few times, a lost one is struck through; hovering or focus shows the verdict, a click
+// or an activating key measures again.
 Item {
     id: root
 
@@ -19,8 +20,20 @@ Item {
     // The pulse may run: a poor or lost link, seen, and the application in front.
     readonly property bool pulsing: Logic.pulses(root.level) && root.visible && Theme.motionLive
 
+    // Measures again now, when there is a probe.
+    function measure() {
+        if (root.probe)
+            root.probe.probeNow()
+    }
+
     implicitWidth: 30
     implicitHeight: 28
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Connection quality")
+    Accessible.description: root.tooltipText
+    Accessible.onPressAction: root.measure()
+    Keys.onPressed: event => KeyActivation.press(event, root.measure)
 
     onPulsingChanged: if (!root.pulsing) root.opacity = 1.0
 
@@ -75,12 +88,17 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (root.probe) root.probe.probeNow()
+        onClicked: root.measure()
+    }
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: 6
     }
 
     PlainToolTip {
         objectName: "tooltip"
-        visible: pointer.containsMouse
+        visible: pointer.containsMouse || root.activeFocus
         delay: 250
         text: root.tooltipText
     }

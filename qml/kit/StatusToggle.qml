@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "PresenceModes.js" as PresenceModes
+import "KeyActivation.js" as KeyActivation
 
 // The agent's presence pill. It shows the mode it is given and reports a choice through `pick`;
 // the owner changes the presence and feeds the new mode back.
@@ -58,8 +59,12 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Presence: %1").arg(root.cur.label)
     Accessible.onPressAction: root.openChooser()
-    Keys.onSpacePressed: root.openChooser()
-    Keys.onReturnPressed: root.openChooser()
+    Keys.onPressed: event => KeyActivation.press(event, root.openChooser)
+
+    FocusRing {
+        shown: root.activeFocus
+        innerRadius: root.radius
+    }
 
     RowLayout {
         id: content

@@ -37,6 +37,7 @@ Item {
         }
         Component { id: statusToggle; StatusToggle {} }
         Component { id: languagePicker; LanguagePicker {} }
+        Component { id: networkIndicator; NetworkIndicator {} }
 
         function init() {
             call.calls = []
@@ -49,6 +50,11 @@ Item {
             store._recentTokenIds = ["t2"]
             dialerPerms.accountRoles = ({ "": "Agent" })
             dialerPerms.masked = false
+            network.level = "poor"
+            network.bars = 1
+            network.label = "Poor connection"
+            network.detail = "Calls may break up"
+            network.calls = []
         }
 
         function find(item, name) {
@@ -98,6 +104,9 @@ Item {
             return [
                 { tag: "noise cancel", comp: noiseToggle, target: "", tabs: 1, name: "Noise cancellation" },
                 { tag: "account switcher", comp: accountSwitcher, target: "", tabs: 1, name: "Account: My account · Agent" },
+                { tag: "presence", comp: statusToggle, target: "", tabs: 1, name: "Presence: Away" },
+                { tag: "link quality", comp: networkIndicator, target: "", tabs: 1, name: "Connection quality",
+                  tip: "Poor connection\nCalls may break up" },
             ]
         }
         function test_reachedWithRing(data) {
@@ -106,6 +115,11 @@ Item {
             verify(ring, "no ring")
             tryVerify(() => ring.visible, 2000, "the ring does not show")
             compare(p.target.Accessible.name, data.name)
+            if (data.tip) {
+                const tip = findChild(p.target, "tooltip")
+                tryVerify(() => tip.visible, 2000, "focus does not show the verdict")
+                compare(tip.text, data.tip)
+            }
         }
 
         // Each key acts as a click: the toggle flips, the pickers open their list.
@@ -118,7 +132,10 @@ Item {
                   popup: c => c.popup },
                 { tag: "account switcher", comp: accountSwitcher, target: "", tabs: 1, keys: ["Space", "Return", "Enter"],
                   popup: c => c.popup },
-                { tag: "presence", comp: statusToggle, target: "", tabs: 1, keys: ["Return"], popup: c => c.popup },
+                { tag: "presence", comp: statusToggle, target: "", tabs: 1, keys: ["Space", "Return", "Enter"],
+                  popup: c => c.popup },
+                { tag: "link quality", comp: networkIndicator, target: "", tabs: 1, keys: ["Space", "Return", "Enter"],
+                  calls: () => network.calls.map(c => c.name), expected: ["probeNow"] },
             ]
             const codes = { "Space": Qt.Key_Space, "Return": Qt.Key_Return, "Enter": Qt.Key_Enter }
             const out = []
@@ -135,6 +152,8 @@ Item {
                 tryVerify(() => popup.opened, 2000, "the list does not open")
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => !popup.visible)
+            } else if (data.calls) {
+                compare(data.calls(), data.expected)
             } else {
                 compare(call.calls.map(c => c.name + ":" + c.args[0]), ["setNoiseCancellation:false"])
             }
