@@ -267,6 +267,8 @@ ColumnLayout {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             onOpened: {
                 root.query = ""
+                list.currentIndex = Math.max(0, CallingTokens.indexOfId(root.filtered, root.tokenId))
+                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
                 search.forceActiveFocus()
             }
             onClosed: root.query = ""
@@ -313,10 +315,17 @@ ColumnLayout {
                             placeholderTextColor: Theme.textFaint
                             selectByMouse: true
                             Accessible.name: qsTr("Search from number")
-                            onTextChanged: root.query = text
+                            onTextChanged: {
+                                root.query = text
+                                list.currentIndex = 0
+                            }
+                            // The arrows walk the rows while the typing stays in the search.
+                            Keys.onUpPressed: list.decrementCurrentIndex()
+                            Keys.onDownPressed: list.incrementCurrentIndex()
                             onAccepted: {
-                                if (root.filtered.length > 0)
-                                    root.pick(root.filtered[0].id)
+                                const i = list.currentIndex
+                                if (i >= 0 && i < root.filtered.length)
+                                    root.pick(root.filtered[i].id)
                             }
                         }
                         Rectangle {
@@ -368,6 +377,7 @@ ColumnLayout {
                     clip: true
                     model: root.filtered
                     ScrollIndicator.vertical: ScrollIndicator {}
+                    onCurrentIndexChanged: list.positionViewAtIndex(list.currentIndex, ListView.Contain)
 
                     delegate: ItemDelegate {
                         id: row
@@ -375,10 +385,13 @@ ColumnLayout {
                         readonly property string label: modelData.name === undefined ? "" : String(modelData.name)
                         readonly property bool selected: modelData.id === root.tokenId
                         readonly property string origin: root.originOf(label)
+                        // The row the arrows are on; Return picks it.
+                        readonly property bool lit: row.hovered || row.ListView.isCurrentItem
 
                         width: ListView.view.width
                         height: 40
                         hoverEnabled: true
+                        Accessible.name: row.label
                         onClicked: root.pick(modelData.id)
 
                         contentItem: RowLayout {
@@ -391,7 +404,7 @@ ColumnLayout {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 verticalAlignment: Text.AlignVCenter
-                                color: row.hovered || row.selected ? Theme.text : Theme.textDim
+                                color: row.lit || row.selected ? Theme.text : Theme.textDim
                                 font.family: Theme.fontMono
                                 font.pixelSize: 13
                                 Behavior on color { ColorAnimation { duration: Theme.durFast } }
@@ -416,16 +429,16 @@ ColumnLayout {
 
                         background: Rectangle {
                             radius: 7
-                            color: row.hovered ? root.violet(0.14) : (row.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent")
+                            color: row.lit ? root.violet(0.14) : (row.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent")
                             border.width: 1
-                            border.color: row.hovered ? root.violet(0.32) : "transparent"
+                            border.color: row.lit ? root.violet(0.32) : "transparent"
                             Behavior on color { ColorAnimation { duration: Theme.durFast } }
                             Behavior on border.color { ColorAnimation { duration: Theme.durFast } }
                             Rectangle {
                                 anchors.left: parent.left
                                 anchors.verticalCenter: parent.verticalCenter
                                 height: parent.height * 0.55
-                                width: row.hovered ? 3 : 0
+                                width: row.lit ? 3 : 0
                                 radius: 2
                                 color: Theme.brand
                                 Behavior on width {

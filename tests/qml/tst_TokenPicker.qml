@@ -136,6 +136,38 @@ Item {
             compare(p.box.currentIndex, 0)
         }
 
+        // The arrows walk the rows from the search field and Return picks the row they are on;
+        // the list opens on the number in use.
+        function test_arrowsAndReturn_data() {
+            const up = Qt.Key_Up, down = Qt.Key_Down
+            return [
+                { tag: "opens on the number in use", tokenId: "C", query: "", keys: [], picked: "C" },
+                { tag: "down one", tokenId: "A", query: "", keys: [down], picked: "B" },
+                { tag: "down and back up", tokenId: "A", query: "", keys: [down, down, up], picked: "B" },
+                { tag: "stops at the last row", tokenId: "A", query: "", keys: [down, down, down, down], picked: "C" },
+                { tag: "stops at the first row", tokenId: "B", query: "", keys: [up, up], picked: "A" },
+                { tag: "a search starts at its first match", tokenId: "C", query: "9876", keys: [down], picked: "B" },
+            ]
+        }
+        function test_arrowsAndReturn(data) {
+            const p = make({ tokenId: data.tokenId })
+            selected.clear()
+            p.box.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => p.box.popup.opened)
+            const search = find(p.box.popup.contentItem, "search")
+            tryVerify(() => search.activeFocus)
+            for (const ch of data.query)
+                keyClick(ch)
+            for (const k of data.keys)
+                keyClick(k)
+            verify(search.activeFocus, "the arrows took the typing away from the search")
+            keyClick(Qt.Key_Return)
+            compare(selected.count, 1)
+            compare(selected.signalArguments[0][0], data.picked)
+            tryVerify(() => !p.box.popup.visible)
+        }
+
         // The business's calling numbers are no customer data: a masked agent sees them whole,
         // so two numbers with the same prefix can be told apart.
         function test_businessNumbersUnmasked_data() {
