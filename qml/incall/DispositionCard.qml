@@ -16,6 +16,11 @@ Rectangle {
     readonly property real fullHeight: dispCol.implicitHeight + 28
     // The tallest the card may grow.
     readonly property real capHeight: Math.max(150, 0.45 * (root.view ? root.view.height : 0))
+    // Puts the keyboard on the first outcome; false when there is none to choose.
+    function focusFirstChip() {
+        return picker.focusFirstChip()
+    }
+
     // The picker needs more height than the card has.
     readonly property bool scrolls: dispFlick.contentHeight > dispFlick.height
 
@@ -50,6 +55,7 @@ Rectangle {
             spacing: 10
 
             DispositionPicker {
+                id: picker
                 objectName: "dispositionPicker"
                 Layout.fillWidth: true
             }

@@ -23,6 +23,14 @@ ColumnLayout {
     function commitNote() {
         call.setDispositionNote(noteField.text)
     }
+    // Puts the keyboard on the first outcome; false when there is none to choose.
+    function focusFirstChip() {
+        const chip = chipRepeater.count > 0 ? chipRepeater.itemAt(0) : null
+        if (!chip || !chip.visible)
+            return false
+        chip.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
 
     objectName: "dispositionPicker"
     spacing: 10
@@ -89,6 +97,7 @@ ColumnLayout {
         visible: root.options.length > 0
 
         Repeater {
+            id: chipRepeater
             model: root.options
 
             delegate: Rectangle {

@@ -81,6 +81,19 @@ Rectangle {
             wideDataPanel.focusFirstEntry()
     }
 
+    // Hands the keyboard to the wrap-up when the call ends: the control it was on (End) is gone.
+    // An editor the agent is typing in keeps it.
+    function focusWrapup() {
+        if (!root._ended)
+            return
+        const f = root.Window.activeFocusItem
+        if (f && (f instanceof TextInput || f instanceof TextEdit) && f.visible)
+            return
+        if (!dispBox.focusFirstChip())
+            wrapupBar.focusDone()
+    }
+    on_EndedChanged: if (root._ended) Qt.callLater(root.focusWrapup) // qmllint disable
+
     // The brief has something to say about this call's number.
     readonly property bool _briefShown: Logic.briefShown(sideBrief)
     readonly property bool _ended: call.state === "completed"
@@ -396,6 +409,7 @@ Rectangle {
         }
 
         WrapupBar {
+            id: wrapupBar
             objectName: "wrapupBar"
             view: root
             // A nested layout fills the width by default; the bar sits centred at its own width.

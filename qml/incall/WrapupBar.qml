@@ -29,6 +29,11 @@ RowLayout {
             root.forceActiveFocus()
     }
 
+    // Puts the keyboard on Done, its ring shown.
+    function focusDone() {
+        doneBtn.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // The controller sets the state before the countdown length: look once both are in.
     function _checkFiling() {
         if (root.filingNext)

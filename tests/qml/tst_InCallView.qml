@@ -68,6 +68,7 @@ Item {
             availability.copilotEnabled = false
             dialer.brief = { "phone": "", "loading": false, "calls": [] }
             dialer.followUps = []
+            dialer.dispositions = []
             incoming.incomingCalls = []
             dialerPerms.masked = false
         }
@@ -310,6 +311,77 @@ Item {
             flick.contentY = flick.contentHeight - flick.height
             const row = findChild(v, "panelRow")
             verify(row.mapToItem(flick, 0, row.height).y <= flick.height + 0.5)
+        }
+
+        // The kit's focus ring drawn inside an item, its background included.
+        function ringOf(item) {
+            const stack = [item]
+            while (stack.length) {
+                const it = stack.pop()
+                if (it !== item && it.innerRadius !== undefined && it.shown !== undefined)
+                    return it
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+                if (it.background)
+                    stack.push(it.background)
+            }
+            return null
+        }
+
+        // The shown item of that name; the call bar is built twice, one of them hidden.
+        function shownChild(item, name) {
+            const stack = [item]
+            while (stack.length) {
+                const it = stack.pop()
+                if (it.objectName === name && it.visible)
+                    return it
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+            }
+            return null
+        }
+
+        // Hanging up hands the keyboard to the wrap-up with its ring shown (the End button it was
+        // on is gone): the first outcome, or Done when the account has none. A field the agent
+        // is typing in keeps it.
+        function test_keyboardAfterHangUp_data() {
+            return [
+                { tag: "bar at the bottom", account: { copilot: true }, w: 1044, outcomes: true, from: "endBtn",
+                  to: "chip:interested" },
+                { tag: "bar under the transcript", account: { transcript: true }, w: 1044, outcomes: true,
+                  from: "endBtn", to: "chip:interested" },
+                { tag: "bar on top", account: {}, w: 1044, outcomes: true, from: "topEndBtn", to: "chip:interested" },
+                { tag: "800x600, no outcomes", account: {}, w: 744, outcomes: false, from: "endBtn", to: "doneBtn" },
+                { tag: "typing in the board", account: { copilot: true }, w: 1044, outcomes: true, from: "newKey",
+                  to: "newKey" },
+            ]
+        }
+        function test_keyboardAfterHangUp(d) {
+            dialer.dispositions = d.outcomes ? [{ "key": "interested", "label": "Interested" },
+                                                { "key": "no_answer", "label": "No answer" }] : []
+            serve({ call: { "state": "in-progress" }, account: d.account })
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 548 })
+            waitForRendering(v)
+            const from = shownChild(v, d.from)
+            verify(from, d.from)
+            from.forceActiveFocus(Qt.TabFocusReason)
+            verify(from.activeFocus)
+            call.state = "completed"
+            const to = d.to === d.from ? from : findChild(v, d.to)
+            verify(to, d.to)
+            tryVerify(() => to.activeFocus, 2000, "the keyboard is on " + v.Window.activeFocusItem)
+            if (d.to === d.from)
+                return
+            // From there, each Tab lands on a named stop that shows it has the keyboard.
+            for (let i = 0; i <= 2; ++i) {
+                const f = v.Window.activeFocusItem
+                verify(f.Accessible.name !== "", "Tab " + i + " lands on an unnamed " + f)
+                if (!(f instanceof TextInput)) {
+                    const ring = ringOf(f)
+                    verify(ring && ring.visible, "Tab " + i + " lands on " + f + " without a ring")
+                }
+                keyClick(Qt.Key_Tab)
+            }
         }
 
         function test_header_data() {
