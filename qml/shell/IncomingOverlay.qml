@@ -257,7 +257,8 @@ Rectangle {
                     objectName: "declineButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     topColor: "#f43f5e"
-                    topHoverColor: "#fb7185"
+                    // Deeper on hover: a paler red leaves the white glyph too faint.
+                    topHoverColor: "#e11d48"
                     bottomColor: Theme.red
                     glyph: "call-end"
                     Accessible.name: qsTr("Decline")
@@ -278,7 +279,8 @@ Rectangle {
                     objectName: "acceptButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     topColor: Theme.green
-                    topHoverColor: "#34d399"
+                    // Deeper on hover: a paler green leaves the white glyph too faint.
+                    topHoverColor: "#059669"
                     bottomColor: Theme.greenDark
                     glyph: "phone-fill"
                     Accessible.name: qsTr("Accept")

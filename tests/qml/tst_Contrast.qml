@@ -214,6 +214,18 @@ TestCase {
         r.push(["incoming: caller glyph", () => sheetProbe()._greenInk,
                 sheet.concat([tint("white", 0.05), tint("#21C45E", 0.18)]), glyph])
 
+        // The sheet's round buttons: a white glyph over each end of the fill, hovered too, and the
+        // queue rows' flat buttons, pressed too.
+        for (const b of [["decline", "declineButton"], ["accept", "acceptButton"]])
+            for (const part of ["topColor", "topHoverColor", "bottomColor"])
+                r.push(["incoming: " + b[0] + " glyph on " + part, "white",
+                        sheet.concat([() => findChild(sheetProbe(), b[1])[part]]), glyph])
+        for (const f of ["red", "green"]) {
+            r.push(["incoming: queue row glyph on " + f, "white", sheet.concat([f]), glyph])
+            r.push(["incoming: queue row glyph on pressed " + f, "white",
+                    sheet.concat([() => Qt.darker(Theme[f], 1.2)]), glyph])
+        }
+
         // The queue badge's tint pulses down to 0.55; its words stay whole.
         r.push(["status: queue badge at the pulse's low", "amber", ["page", "surfaceHi", tint(amberWash, 0.16 * 0.55)], text])
         return r
