@@ -35,6 +35,28 @@ function spotFor(px, py, w, h, W, H) {
     return s
 }
 
+// The scroll position of a view (viewH tall over contentH of content, now at contentY) that shows
+// an element at top..top+h with `margin` around it, moving as little as it can; the element's top
+// wins when it is taller than the view.
+function scrollToShow(contentY, viewH, contentH, top, h, margin) {
+    let y = contentY
+    if (top + h + margin > y + viewH)
+        y = top + h + margin - viewH
+    if (top - margin < y)
+        y = top - margin
+    return Math.max(0, Math.min(y, contentH - viewH))
+}
+
+// The nearest ancestor of the item that scrolls vertically, or null.
+function scrollerOf(item) {
+    for (let p = item ? item.parent : null; p; p = p.parent) {
+        if (p.contentY !== undefined && p.contentHeight !== undefined && p.contentItem !== undefined
+                && p.contentHeight > p.height)
+            return p
+    }
+    return null
+}
+
 // The four dimming panels around a spot; none has a negative size.
 function panels(sx, sy, sw, sh, W, H) {
     return [

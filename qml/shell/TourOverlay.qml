@@ -5,7 +5,8 @@ import "TourLogic.js" as TourLogic
 
 // The first-run tour: a welcome card, then seven steps that each dim the window around one
 // element of the shell and explain it. It only shows: every click, wheel turn and key over the
-// window stops here, and the only change it makes outside itself is the page, through `navigate`.
+// window stops here, and the only changes it makes outside itself are the page, through `navigate`,
+// and the page's scroll, which brings the highlighted element into view.
 Item {
     id: root
 
@@ -121,6 +122,7 @@ Item {
             root._collapse()
             return
         }
+        root._bringIntoView(item)
         const p = item.mapToItem(root, 0, 0)
         const s = TourLogic.spotFor(p.x, p.y, item.width, item.height, root.width, root.height)
         if (!s) {
@@ -140,6 +142,15 @@ Item {
         root.sh = s.h
     }
 
+    // Scrolls the page holding the element so the element and its spot's margin are in view.
+    function _bringIntoView(item) {
+        const view = TourLogic.scrollerOf(item)
+        if (!view)
+            return
+        const top = item.mapToItem(view.contentItem, 0, 0).y
+        view.contentY = TourLogic.scrollToShow(view.contentY, view.height, view.contentHeight,
+                                               top, item.height, TourLogic.spotGrow + 4)
+    }
     function _resized() {
         if (!root.running)
             return

@@ -24,7 +24,8 @@ Rectangle {
     width: TourLogic.cardWidth(TourLogic.popoverWidth, root.tour.width)
     height: column.implicitHeight + 44
     radius: 16
-    color: Theme.card
+    // Opaque in both modes: the dimmed page must not read through the step's texts.
+    color: Theme.bgTop
     border.width: 1
     border.color: Theme.border
     x: root._pos.x

@@ -30,6 +30,17 @@ TestCase {
             TextField { id: field; x: 20; y: 20; width: 200 }
             Button { id: button; objectName: "callBtn"; x: 300; y: 300; width: 120; height: 40; property int hits: 0; onClicked: hits += 1 }
             Item { id: hidden; visible: false; Item { id: insideHidden; x: 10; y: 10; width: 50; height: 50 } }
+            readonly property alias page: page
+            // A page taller than the window, its lower card out of view until scrolled.
+            Flickable {
+                id: page
+                x: 600
+                y: 100
+                width: 300
+                height: 400
+                contentHeight: 1200
+                Item { id: lowCard; y: 700; width: 280; height: 150 }
+            }
             TourOverlay {
                 id: tour
                 anchors.fill: parent
@@ -37,7 +48,8 @@ TestCase {
                 targetResolver: (key) => {
                     if (scene.resolverThrows)
                         throw new Error("resolver")
-                    return key === "hidden" ? insideHidden : (key === "nav-dialer" ? button : null)
+                    return key === "hidden" ? insideHidden : key === "low" ? lowCard
+                        : (key === "nav-dialer" ? button : null)
                 }
                 navigate: (view) => {
                     scene.views = scene.views.concat([view])
@@ -153,6 +165,34 @@ TestCase {
         compare(findChild(s.tour, "tourPanelAbove").height, 292)
         compare(findChild(s.tour, "tourPanelLeft").width, 292)
         verify(!findChild(s.tour, "tourSheet").visible)
+    }
+
+    // A step's element below the page's fold is scrolled into view before its spot is drawn.
+    function test_spotScrollsIntoView() {
+        const s = started()
+        const resolver = s.tour.targetResolver
+        s.tour.targetResolver = (key) => resolver(key === "from-number" ? "low" : key)
+        s.tour.next()
+        s.tour.next() // step 1 targets "from-number"
+        tryVerify(() => s.tour.hasSpot, 2000, "no spot")
+        verify(s.page.contentY > 0, "the page did not scroll")
+        // The spot lies within the window, inside the page's viewport.
+        tryVerify(() => s.tour.sy >= s.page.y && s.tour.sy + s.tour.sh <= s.page.y + s.page.height + 1, 2000,
+                  "spot at " + s.tour.sy + "+" + s.tour.sh)
+    }
+
+    // The step card hides what it covers, in both modes.
+    function test_cardOpaque_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_cardOpaque(d) {
+        Theme.dark = d.dark
+        const s = started()
+        s.tour.next()
+        const pop = findChild(s.tour, "tourPopover")
+        verify(pop.visible)
+        compare(pop.color.a, 1)
+        Theme.dark = false
     }
 
     function test_settleKeepsOldSpot() {

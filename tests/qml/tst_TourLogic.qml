@@ -100,6 +100,42 @@ TestCase {
         compare(TourLogic.kickoff(d.s), d.action)
     }
 
+    // A 300-high view over 1000 of content; the element wants 10 of margin.
+    function test_scrollToShow_data() {
+        return [
+            { tag: "already in view stays", y: 0, top: 100, h: 50, want: 0 },
+            { tag: "below the foot scrolls just enough", y: 0, top: 500, h: 100, want: 310 },
+            { tag: "above the top scrolls back", y: 400, top: 200, h: 50, want: 190 },
+            { tag: "taller than the view shows its top", y: 0, top: 500, h: 400, want: 490 },
+            { tag: "never past the content's end", y: 0, top: 950, h: 50, want: 700 },
+            { tag: "never before its start", y: 100, top: 4, h: 20, want: 0 },
+        ]
+    }
+    function test_scrollToShow(d) {
+        compare(TourLogic.scrollToShow(d.y, 300, 1000, d.top, d.h, 10), d.want)
+    }
+
+    Flickable {
+        id: scroller
+        width: 100
+        height: 100
+        contentHeight: 400
+        Item { id: scrolled; Item { id: scrolledDeep } }
+    }
+    Flickable {
+        id: roomy
+        width: 100
+        height: 500
+        contentHeight: 400
+        Item { id: unscrolled }
+    }
+    function test_scrollerOf() {
+        compare(TourLogic.scrollerOf(scrolledDeep), scroller)
+        compare(TourLogic.scrollerOf(unscrolled), null)
+        compare(TourLogic.scrollerOf(tree), null)
+        compare(TourLogic.scrollerOf(null), null)
+    }
+
     Item {
         id: tree
         Item { objectName: "a"; Item { objectName: "target"; Item { objectName: "deep" } } }
