@@ -384,6 +384,46 @@ Item {
             }
         }
 
+        // With the header card, Tab reads the page top down: the header's controls, then the
+        // board, then the call bar.
+        function test_tabOrderWithHeaderCard_data() {
+            return [
+                { tag: "bar under the transcript", account: { transcript: true }, w: 1044,
+                  order: ["languagePicker", "queueBadge", "dataCard", "callBarMiddle"] },
+                { tag: "narrow, transcript", account: { transcript: true }, w: 744,
+                  order: ["languagePicker", "queueBadge", "dataCard", "callBarBottom"] },
+                { tag: "bar at the bottom", account: { copilot: true }, w: 1044,
+                  order: ["queueBadge", "dataCard", "callBarBottom"] },
+            ]
+        }
+        function test_tabOrderWithHeaderCard(d) {
+            serve({ call: { "state": "in-progress" }, account: d.account })
+            incoming.incomingCalls = [{ "callId": "q1", "from": "+919812345678", "waitingSince": Date.now() }]
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 668 })
+            waitForRendering(v)
+            verify(section(v, "headerCard").visible)
+            // The section of the view each Tab stop lies in, in the order Tab reaches them.
+            const seen = []
+            let it = v
+            for (let i = 0; i < 40; ++i) {
+                it = it.nextItemInFocusChain(true)
+                if (!it || it === v)
+                    break
+                let zone = ""
+                for (let p = it; p && p !== v; p = p.parent) {
+                    if (d.order.indexOf(p.objectName) >= 0) {
+                        zone = p.objectName
+                        break
+                    }
+                }
+                if (zone !== "" && seen[seen.length - 1] !== zone)
+                    seen.push(zone)
+                if (seen.length > d.order.length)
+                    break
+            }
+            compare(seen.slice(0, d.order.length), d.order)
+        }
+
         function test_header_data() {
             return [
                 { tag: "connecting", call: { "state": "connecting" }, ring: true, ringColor: "amber", live: false, color: "textDim" },
