@@ -139,6 +139,41 @@ TestCase {
         verify(field.activeFocus)
     }
 
+    // Each step's element is shown whole inside the window, at the smallest size and the default,
+    // also where recent calls push the calling-number card below the fold.
+    function test_spotInWindow_data() {
+        const out = []
+        for (const size of [[800, 600], [1100, 720]])
+            for (const recents of [0, 6])
+                for (const step of [0, 1, 2])
+                    out.push({ tag: size.join("x") + ", " + recents + " recent calls, step " + (step + 1),
+                               w: size[0], h: size[1], recents: recents, step: step })
+        return out
+    }
+    function test_spotInWindow(d) {
+        const calls = []
+        for (let i = 0; i < d.recents; ++i)
+            calls.push({ "id": "c" + i, "number": "98123456" + (10 + i), "outbound": true, "status": "completed" })
+        history.calls = calls
+        const w = makeWin(["orvix", "--preview-tour"])
+        w.width = d.w
+        w.height = d.h
+        tryCompare(w.contentItem, "height", d.h)
+        tryCompare(w.tour, "running", true)
+        for (let i = 0; i <= d.step; ++i)
+            w.tour.next()
+        tryVerify(() => w.tour.hasSpot, 3000, "no spot")
+        const t = w.tourTarget(w.tour.currentStep().target)
+        tryVerify(() => {
+            const p = t.mapToItem(w.tour, 0, 0)
+            return p.y >= 0 && p.y + t.height <= w.tour.height + 0.5
+        }, 3000, "the element is not in the window")
+        // The spot follows the element there.
+        const p = t.mapToItem(w.tour, 0, 0)
+        tryVerify(() => Math.abs(w.tour.sy - (p.y - 8)) < 1, 3000, "spot at " + w.tour.sy + ", element at " + p.y)
+        history.calls = []
+    }
+
     function test_targets_data() {
         return [
             { tag: "wide: a rail row", width: 1100, key: "nav-contacts", found: true },
