@@ -53,6 +53,11 @@ Item {
             PropertyChanges { target: probe; level: "offline"; bars: 0 }
         },
         State {
+            name: "focused"
+            PropertyChanges { target: probe; level: "good"; bars: 4 }
+            StateChangeScript { script: indicator.forceActiveFocus(Qt.TabFocusReason) }
+        },
+        State {
             name: "absent"
             PropertyChanges { target: indicator; probe: null }
         }

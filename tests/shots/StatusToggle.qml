@@ -2,7 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The presence pill in every mode, dimmed while updating, compact, and with its popup open.
+// The presence pill in every mode, dimmed while updating, compact, with the keyboard on it, and
+// with its popup open.
 Item {
     id: root
 
@@ -33,6 +34,10 @@ Item {
         State { name: "unknown"; PropertyChanges { target: root; mode: "offline" } },
         State { name: "updating"; PropertyChanges { target: toggle; updating: true } },
         State { name: "compact"; PropertyChanges { target: toggle; compact: true } },
+        State {
+            name: "focused"
+            StateChangeScript { script: toggle.forceActiveFocus(Qt.TabFocusReason) }
+        },
         State {
             name: "open"
             PropertyChanges { target: root; popupRoom: true }
