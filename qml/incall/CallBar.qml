@@ -20,9 +20,13 @@ Item {
     // The muted and held look: a deep amber disc in both modes, with a pale glyph that reads on it.
     readonly property color heldFill: "#78350F"
     readonly property color heldInk: "#FBBF24"
-    // Endless animations run only while someone can see them.
+    // Waiting marks run only while someone can see them, and rest after a few seconds of an
+    // answer that does not come.
     readonly property bool _animate: root.visible && !Theme.reducedMotion
         && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    // The pending hold's pulse and the merge's spin.
+    readonly property alias holdPulse: holdPulseAnim
+    readonly property alias mergeSpin: mergeSpinAnim
 
     // Never asks the column for width: a long nudge would otherwise widen the transcript column.
     implicitWidth: 0
@@ -259,8 +263,9 @@ Item {
 
                 // Finishes its cycle when the request settles, so the glyph never stays faded.
                 SequentialAnimation {
+                    id: holdPulseAnim
                     running: call.holdPending && root._animate
-                    loops: Animation.Infinite
+                    loops: Theme.loopsFor(800)
                     alwaysRunToEnd: true
                     NumberAnimation { target: holdCtl.glyph; property: "opacity"; to: 0.35; duration: 400 }
                     NumberAnimation { target: holdCtl.glyph; property: "opacity"; to: 1.0; duration: 400 }
@@ -283,12 +288,13 @@ Item {
                 }
 
                 NumberAnimation {
+                    id: mergeSpinAnim
                     target: mergeCtl.glyph
                     property: "rotation"
                     from: 0
                     to: 360
                     duration: 900
-                    loops: Animation.Infinite
+                    loops: Theme.loopsFor(900)
                     running: call.merging && root._animate
                     onRunningChanged: {
                         if (!running)

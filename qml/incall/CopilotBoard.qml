@@ -21,11 +21,14 @@ Rectangle {
     readonly property string suggestion: call.suggestion || ""
     readonly property var history: !!root._v && root._v.suggestions ? root._v.suggestions.model : null
     readonly property int historyCount: root.history ? root.history.count : 0
-    // Endless animations run only while the board is seen and the application is in front.
+    // The streaming marks run only while the board is seen and the application is in front, and
+    // rest a few seconds after the last new words: a stalled stream must not redraw every frame.
     readonly property bool animate: root.visible && root.pending
         && Qt.application.state === Qt.ApplicationActive // qmllint disable
     readonly property alias pulse: pulseAnim
     readonly property alias blink: blinkAnim
+
+    onSuggestionChanged: if (root.animate) { pulseAnim.restart(); blinkAnim.restart() }
 
     visible: !!root._v && root._v.copilotOn === true && root._v.calling === true
         && root._v.assistOn !== true && (root._v.wide === true) === root.wideSlot
@@ -93,6 +96,7 @@ Rectangle {
                     spacing: 5
                     Rectangle {
                         id: dot
+                        objectName: "stateDot"
                         implicitWidth: 6
                         implicitHeight: 6
                         radius: 3
@@ -101,7 +105,7 @@ Rectangle {
                         SequentialAnimation on opacity {
                             id: pulseAnim
                             running: root.animate
-                            loops: Animation.Infinite
+                            loops: Theme.loopsFor(1000)
                             NumberAnimation { from: 1; to: 0.3; duration: 500 }
                             NumberAnimation { from: 0.3; to: 1; duration: 500 }
                         }
@@ -166,7 +170,7 @@ Rectangle {
                         SequentialAnimation on opacity {
                             id: blinkAnim
                             running: root.animate
-                            loops: Animation.Infinite
+                            loops: Theme.loopsFor(800)
                             NumberAnimation { from: 1; to: 0; duration: 400 }
                             NumberAnimation { from: 0; to: 1; duration: 400 }
                         }

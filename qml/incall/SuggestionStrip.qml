@@ -17,10 +17,13 @@ Rectangle {
 
     readonly property bool pending: call.suggestionPending === true
     readonly property string suggestion: call.suggestion || ""
-    // The caret blinks only while seen, streaming and in front.
+    // The caret blinks only while seen, streaming and in front, and rests a few seconds after the
+    // last new words.
     readonly property bool animate: root.visible && root.pending
         && Qt.application.state === Qt.ApplicationActive // qmllint disable
     readonly property alias blink: blinkAnim
+
+    onSuggestionChanged: if (root.animate) blinkAnim.restart()
 
     visible: !!root._v && root._v.copilotOn !== true && root._v.calling === true
     implicitWidth: 300
@@ -89,7 +92,7 @@ Rectangle {
                     SequentialAnimation on opacity {
                         id: blinkAnim
                         running: root.animate
-                        loops: Animation.Infinite
+                        loops: Theme.loopsFor(960)
                         NumberAnimation { to: 0.15; duration: 480 }
                         NumberAnimation { to: 1.0; duration: 480 }
                     }

@@ -201,6 +201,23 @@ Item {
             compare(merge.glyph.rotation, 0)
         }
 
+        // A hold or a merge whose answer does not come: the waiting mark rests on its plain look
+        // a few seconds later instead of moving for as long as the request hangs.
+        function test_waitingMarksRest_data() {
+            return [
+                { tag: "hold pending", control: "hold", flag: "holdPending", anim: "holdPulse", prop: "opacity", rest: 1 },
+                { tag: "merging", control: "merge", flag: "merging", anim: "mergeSpin", prop: "rotation", rest: 0 }
+            ]
+        }
+        function test_waitingMarksRest(d) {
+            const bar = make("in-progress")
+            const glyph = find(bar, d.control).glyph
+            call[d.flag] = true
+            tryVerify(() => glyph[d.prop] !== d.rest, 2000, "the mark does not move")
+            tryVerify(() => !bar[d.anim].running, 20000, "the mark still moves")
+            compare(glyph[d.prop], d.rest)
+        }
+
         // The two hint pills: shown only while in progress, and the close mark asks to dismiss.
         function test_pills_data() {
             return [

@@ -179,6 +179,27 @@ Item {
             host.visible = true
         }
 
+        // A stream that stalls without its last words: the marks rest on their full look a few
+        // seconds later, and the next words start them again.
+        function test_restsWhenStalled_data() {
+            return [
+                { tag: "board pulse", copilotOn: true, anim: "pulse", item: "stateDot" },
+                { tag: "board caret", copilotOn: true, anim: "blink", item: "caret" },
+                { tag: "strip caret", copilotOn: false, anim: "blink", item: "caret" }
+            ]
+        }
+        function test_restsWhenStalled(d) {
+            fakeView.copilotOn = d.copilotOn
+            event("Would", true)
+            const surface = createTemporaryObject(d.copilotOn ? boardComponent : stripComponent, host)
+            const anim = surface[d.anim]
+            verify(anim.running)
+            tryVerify(() => !anim.running, 20000, "the mark still moves with no new words")
+            compare(findChild(surface, d.item).opacity, 1)
+            event("Would Thursday", true)
+            verify(anim.running)
+        }
+
         function test_placeholder_data() {
             return [
                 { tag: "live", live: true, text: "Waiting for the customer to speak…" },
