@@ -1,8 +1,9 @@
 """An agent's day in figures, from the real window against the sandbox: the process's memory,
-threads, descriptors and window items after sign-in and after 5 and 50 calls, and the CPU and
+threads, descriptors and window items after sign-in and after 15 and 50 calls, and the CPU and
 frame times while a call is held on each media path (WebSocket, a WebRTC session per call, and
-the agent's persistent line taking an inbound call). Frame times come from the scene graph's
-own render-loop timing lines in the app's log."""
+the agent's persistent line taking an inbound call), with the window focused as the agent has it.
+Frame times come from the scene graph's own render-loop timing lines in the app's log. Each figure
+is printed beside its goal, with the machine's load average while it was taken."""
 import json
 import os
 import re
@@ -35,6 +36,14 @@ KIND = {"ws": "ws", "webrtc": "call", "line": "line"}
 RENDERED = re.compile(rb"syncAndRender: frame rendered in (\d+)ms")
 SINCE_LAST = re.compile(rb"syncAndRender: start, elapsed since last call: (\d+) ms")
 TICKS = os.sysconf("SC_CLK_TCK")
+# Memory is compared from this call on: the first calls still fill caches that are then reused.
+STEADY_FROM = 15
+FRAMES = re.compile(rb"\[diag\] frames drawn in the last 5 s: (\d+)")
+# Goals on a machine without a GPU.
+CALL_CPU_GOAL = 25.0  # % of one core, a call held with the window focused
+FRAME_P95_GOAL = 16  # ms
+RSS_GOAL_MIB = 220  # after the last call
+GROWTH_GOAL_KIB = 20  # a call, from STEADY_FROM to the last
 
 
 def cpu_ticks(pid):
@@ -44,11 +53,13 @@ def cpu_ticks(pid):
 
 
 def window(run, seconds):
-    """CPU and frames of the app over the next `seconds`, nothing else driving it meanwhile."""
+    """CPU and frames of the app over the next `seconds`, nothing else driving it meanwhile, and
+    the machine's load average at the end."""
     log = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
     start_at, start_cpu, t0 = os.path.getsize(log), cpu_ticks(run.app.pid), time.monotonic()
     time.sleep(seconds)
     cpu, wall = cpu_ticks(run.app.pid) - start_cpu, time.monotonic() - t0
+    load = os.getloadavg()
     with open(log, "rb") as f:
         if os.path.getsize(log) < start_at:
             raise drive.DriveError("the log rotated while it was read")
@@ -56,7 +67,19 @@ def window(run, seconds):
         text = f.read()
     return {"cpu %": 100.0 * cpu / TICKS / wall,
             "frame ms": [int(v) for v in RENDERED.findall(text)],
-            "interval ms": [int(v) for v in SINCE_LAST.findall(text)]}
+            "interval ms": [int(v) for v in SINCE_LAST.findall(text)],
+            "5 s counts": [int(v) for v in FRAMES.findall(text)], "load": load}
+
+
+def focus(run, ui):
+    """The app's window raised and given the keyboard, as it is while the agent works in it:
+    an unfocused window rests its motion and would flatter the figures."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.app.pid)],
+                         env=run.env, capture_output=True, text=True).stdout.split()
+    if not ids:
+        raise drive.DriveError("the application shows no window")
+    ui.xdotool("windowraise", ids[-1])
+    ui.xdotool("windowfocus", "--sync", ids[-1])
 
 
 def point(run, calls=None):
@@ -97,13 +120,15 @@ def one_run(path):
                    QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true")
         ui = run.start_app(env)
         sign_in(run, ui)
+        focus(run, ui)
         time.sleep(SETTLE_S)
         rows["after sign-in"] = point(run)
         if path == "ws":
             for n in range(1, CALLS + 1):
                 place_call(run, ui, "98123%05d" % n, hear=SUGGESTION)
-                if n in (5, CALLS):
+                if n in (STEADY_FROM, CALLS):
                     rows["after %d calls" % n] = point(run, n)
+            focus(run, ui)
             rows["dialer, no call"] = window(run, IDLE_S)
         if path == "line":
             call_id = hold_inbound_on_line(run, ui)
@@ -115,6 +140,7 @@ def one_run(path):
         # Measured only once the agent's audio reaches the bridge on the path's own carrier.
         drive.poll(lambda: uplink_frames(run, call_id, KIND[path]) > 0,
                    what="the agent's audio on the %s session" % KIND[path])
+        focus(run, ui)
         rows["call"] = window(run, HOLD_S)
         hang_up_and_file(ui)
     return rows
@@ -143,6 +169,10 @@ def private_pulse():
     return stop
 
 
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
 def pct(values, q):
     values = sorted(values)
     return values[min(len(values) - 1, int(q * len(values)))] if values else float("nan")
@@ -163,31 +193,45 @@ def main():
     ws = runs["ws"]
     print("bench_agent_day: real orvix-dialer on Xvfb (llvmpipe) against the sandbox, in a private "
           "network namespace; %d calls in one process on the WebSocket path, then a call held "
-          "%.0f s on each media path" % (CALLS, HOLD_S))
+          "%.0f s on each media path, the window focused" % (CALLS, HOLD_S))
     print("%-18s %10s %10s %8s %6s %7s %8s" % ("ws process", "VmRSS MiB", "VmHWM MiB", "threads",
                                                "fds", "items", "objects"))
-    points = ["after sign-in", "after 5 calls", "after %d calls" % CALLS]
+    points = ["after sign-in", "after %d calls" % STEADY_FROM, "after %d calls" % CALLS]
     for key in points:
         r = ws[key]
         print("%-18s %10.1f %10.1f %8d %6d %7s %8s" % (
             key, r["VmRSS"] / 1024, r["VmHWM"] / 1024, r["threads"], r["fds"],
             r.get("items", "-"), r.get("objects", "-")))
-    grown = ws[points[2]]["VmRSS"] - ws[points[1]]["VmRSS"]
-    print("VmRSS growth from call 5 to call %d: %.0f KiB, %.1f KiB a call"
-          % (CALLS, grown, grown / (CALLS - 5)))
+    rss = ws[points[2]]["VmRSS"] / 1024
+    per_call = (ws[points[2]]["VmRSS"] - ws[points[1]]["VmRSS"]) / (CALLS - STEADY_FROM)
+    print("%-44s %10s %10s" % ("", "figure", "goal"))
+    print("%-44s %10s %10s  %s" % ("VmRSS after %d calls, MiB" % CALLS, "%.1f" % rss,
+                                   "<= %d" % RSS_GOAL_MIB, verdict(rss <= RSS_GOAL_MIB)))
+    growth = "VmRSS growth a call, calls %d to %d, KiB" % (STEADY_FROM, CALLS)
+    print("%-44s %10s %10s  %s" % (growth, "%.1f" % per_call, "<= %d" % GROWTH_GOAL_KIB,
+                                   verdict(per_call <= GROWTH_GOAL_KIB)))
     print()
     print("CPU = the process's utime+stime over the window / wall time (100 = one core); frame = "
           "render thread's time for one frame; interval = time between frames "
-          "(qt.scenegraph.time.renderloop, 1 ms resolution)")
-    print("%-22s %7s %7s %9s %9s %11s %11s" % ("window", "CPU %", "frames", "frame p50",
-                                               "frame p95", "interval p50", "interval p95"))
-    windows = [("dialer, no call (ws)", ws["dialer, no call"])] + \
-        [("call held, %s" % path, runs[path]["call"]) for path in MEDIA]
-    for name, w in windows:
+          "(qt.scenegraph.time.renderloop, 1 ms resolution); 5 s counts = the app's own count of "
+          "frames drawn; load = the machine's load average (1, 5, 15 min) at the window's end, "
+          "%d cores" % os.cpu_count())
+    print("%-22s %7s %6s %7s %9s %9s %6s %8s %8s  %-18s %s" % (
+        "window", "CPU %", "goal", "frames", "frame p50", "frame p95", "goal", "int p50",
+        "int p95", "load", "5 s counts"))
+    windows = [("dialer, no call (ws)", ws["dialer, no call"], None)] + \
+        [("call held, %s" % path, runs[path]["call"], CALL_CPU_GOAL) for path in MEDIA]
+    for name, w, cpu_goal in windows:
         f, i = w["frame ms"], w["interval ms"]
-        print("%-22s %7.1f %7d %9.0f %9.0f %11.0f %11.0f" % (
-            name, w["cpu %"], len(f), statistics.median(f) if f else float("nan"), pct(f, 0.95),
-            statistics.median(i) if i else float("nan"), pct(i, 0.95)))
+        p95 = pct(f, 0.95)
+        marks = "" if cpu_goal is None else \
+            " " + verdict(w["cpu %"] <= cpu_goal and p95 <= FRAME_P95_GOAL)
+        print("%-22s %7.1f %6s %7d %9.0f %9.0f %6s %8.0f %8.0f  %-18s %s%s" % (
+            name, w["cpu %"], "-" if cpu_goal is None else "<= %.0f" % cpu_goal, len(f),
+            statistics.median(f) if f else float("nan"), p95,
+            "-" if cpu_goal is None else "<= %d" % FRAME_P95_GOAL,
+            statistics.median(i) if i else float("nan"), pct(i, 0.95),
+            " ".join("%.2f" % v for v in w["load"]), w["5 s counts"], marks))
     print("\nthe sign-in figures of the other paths: " + ", ".join(
         "%s VmRSS %.1f MiB threads %d" % (p, runs[p]["after sign-in"]["VmRSS"] / 1024,
                                           runs[p]["after sign-in"]["threads"])
