@@ -33,21 +33,22 @@ ApplicationWindow {
     readonly property bool shellShown: ShellLogic.shellShown(app.loggedIn, win.previewShell)
     readonly property bool drawerOpen: app.loggedIn && win.compact && win.sidebarPinned
 
-    // Items tests and later pieces address.
+    // Items tests and later pieces address. The shell's frame, the settings sheet and the
+    // sign-out confirmation are built the first time they show (null until then) and then kept.
     readonly property alias gate: gate
-    readonly property alias shell: shell
-    readonly property alias body: shell.body
-    readonly property alias logoutConfirm: logoutConfirm
+    readonly property var shell: frame.item
+    readonly property var body: win.shell ? win.shell.body : null
+    readonly property var logoutConfirm: logoutConfirmSlot.item ? logoutConfirmSlot.item.dialog : null
     readonly property alias takenToast: takenToast
     readonly property alias drawerSlot: drawerSlot
     readonly property alias incomingSlot: incomingSlot
     readonly property alias tour: tour
-    readonly property alias deviceSettings: deviceSettings
+    readonly property var deviceSettings: settingsSlot.item ? settingsSlot.item.sheet : null
     // The settings sheet is open (the header's settings button shows it as held down).
-    readonly property bool settingsOpen: deviceSettings.visible
-    readonly property alias headerBar: headerBar
-    readonly property alias sidebar: railSidebar
-    readonly property alias navDrawer: drawer
+    readonly property bool settingsOpen: !!win.deviceSettings && win.deviceSettings.visible
+    readonly property var headerBar: win.shell ? win.shell.headerBar : null
+    readonly property var sidebar: win.shell ? win.shell.sidebar : null
+    readonly property var navDrawer: win.shell ? win.shell.navDrawer : null
 
     // Another agent won the answer race: say so, go home and finish the local wrap-up.
     function showAnsweredElsewhere() {
@@ -57,7 +58,10 @@ ApplicationWindow {
         takenToastFinalize.restart()
     }
     // The profile page's sign-out request: confirm first.
-    function confirmSignOut() { logoutConfirm.open() }
+    function confirmSignOut() {
+        logoutConfirmSlot.active = true
+        win.logoutConfirm.open()
+    }
     // A page hands a number to the dialer; nothing is dialled.
     function handOverDial(number) {
         app.requestDial(app.normalizePhone(number))
@@ -76,18 +80,22 @@ ApplicationWindow {
             dialer.refreshFollowUps()
     }
     // The settings sheet, over the whole window.
-    function openSettings() { deviceSettings.open() }
+    function openSettings() {
+        settingsSlot.active = true
+        win.deviceSettings.open()
+    }
     // Puts the typing in the dialer's number field, where the agent types next, unless the
     // dialer is not on screen, something covers it, or another field is being typed in.
     function focusNumberField() {
-        if (win.currentView !== "dialer" || deviceSettings.visible || tour.running || incomingSlot.active)
+        if (win.currentView !== "dialer" || win.settingsOpen || tour.running || incomingSlot.active
+                || !win.body)
             return
         const f = win.activeFocusItem
         // A text field or area: the one item kind with a cursor.
         const typing = f && (f instanceof TextInput || f instanceof TextEdit)
         if (typing && f.visible && !f.readOnly)
             return
-        const page = shell.body.dialerLoader.item
+        const page = win.body.dialerLoader.item
         if (page && page.numberField && page.numberField.visible)
             page.numberField.forceActiveFocus()
     }
@@ -97,8 +105,8 @@ ApplicationWindow {
         const nav = { "nav-dialer": "dialer", "nav-contacts": "contacts",
                       "nav-analytics": "analytics", "nav-settings": "settings" }
         if (nav[key] !== undefined)
-            return railSidebar.navTarget(nav[key])
-        const loader = shell.body.dialerLoader
+            return win.sidebar ? win.sidebar.navTarget(nav[key]) : null
+        const loader = win.body ? win.body.dialerLoader : null
         const page = loader && loader.active ? loader.item : null
         if (!page)
             return null
@@ -183,9 +191,9 @@ ApplicationWindow {
 
     // A dialer built afresh (after a call and its wrap-up, at sign-in) takes the typing.
     Connections {
-        target: shell.body.dialerLoader
+        target: win.body ? win.body.dialerLoader : null
         function onItemChanged() {
-            if (shell.body.dialerLoader.item)
+            if (win.body.dialerLoader.item)
                 Qt.callLater(win.focusNumberField) // qmllint disable
         }
     }
@@ -211,38 +219,64 @@ ApplicationWindow {
         z: -1
     }
 
-    ShellRow {
-        id: shell
-        objectName: "shellRow"
-        anchors.fill: parent
-        win: win
-        visible: win.shellShown
-    }
+    // The signed-in frame: built the first time the shell shows, then kept while signed out,
+    // so the sign-in screen comes up without it.
+    Loader {
+        id: frame
+        objectName: "shellFrame"
 
-    UpdateBanner {
-        parent: shell.bannerSlot
-        width: parent.width
-    }
+        property bool _built: false
+        // Named apart: inside the frame's parts "win" is each part's own property.
+        readonly property var hostWindow: win
 
-    HeaderBar {
-        id: headerBar
-        objectName: "header"
-        parent: shell.headerSlot
         anchors.fill: parent
-        win: win
-    }
-    // The inline rail: widens in place while pinned in a roomy window, hidden in a tiny one.
-    Sidebar {
-        id: railSidebar
-        objectName: "railSidebar"
-        parent: shell.railSlot
-        width: implicitWidth
-        height: parent.height
-        rail: true
-        pinned: win.sidebarPinned && !win.compact
-        drawer: win.drawerNav
-        currentView: win.currentView
-        onNavigate: (key) => win.navigate(key, false)
+        active: win.shellShown || frame._built
+        onLoaded: frame._built = true
+        sourceComponent: ShellRow {
+            id: shell
+
+            readonly property alias headerBar: headerBar
+            readonly property alias sidebar: railSidebar
+            readonly property alias navDrawer: drawer
+
+            objectName: "shellRow"
+            win: frame.hostWindow
+            visible: shell.win.shellShown
+
+            UpdateBanner {
+                parent: shell.bannerSlot
+                width: parent.width
+            }
+            HeaderBar {
+                id: headerBar
+                objectName: "header"
+                parent: shell.headerSlot
+                anchors.fill: parent
+                win: shell.win
+            }
+            // The inline rail: widens in place while pinned in a roomy window, hidden in a tiny one.
+            Sidebar {
+                id: railSidebar
+                objectName: "railSidebar"
+                parent: shell.railSlot
+                width: implicitWidth
+                height: parent.height
+                rail: true
+                pinned: shell.win.sidebarPinned && !shell.win.compact
+                drawer: shell.win.drawerNav
+                currentView: shell.win.currentView
+                onNavigate: (key) => shell.win.navigate(key, false)
+            }
+            NavDrawer {
+                id: drawer
+                parent: drawerSlot
+                anchors.fill: parent
+                open: shell.win.drawerOpen
+                currentView: shell.win.currentView
+                onNavigate: (key) => shell.win.navigate(key, true)
+                onCloseRequested: shell.win.sidebarPinned = false
+            }
+        }
     }
 
     // The sign-in screen: a fresh one each time the gate opens. It covers the shell in the preview.
@@ -280,15 +314,7 @@ ApplicationWindow {
         width: 168
         height: parent.height
         visible: win.drawerOpen
-
-        NavDrawer {
-            id: drawer
-            anchors.fill: parent
-            open: win.drawerOpen
-            currentView: win.currentView
-            onNavigate: (key) => win.navigate(key, true)
-            onCloseRequested: win.sidebarPinned = false
-        }
+        // The drawer of the shell's frame lands here.
     }
 
     // The incoming-call overlay: over everything but the toast and the tour while a call rings
@@ -328,12 +354,26 @@ ApplicationWindow {
         }
     }
 
-    DeviceSettings {
-        id: deviceSettings
-    }
+    // The settings sheet and the sign-out confirmation: built when first opened, then kept.
+    Loader {
+        id: settingsSlot
+        active: false
+        sourceComponent: Item {
+            readonly property alias sheet: sheet
 
-    SignOutConfirm {
-        id: logoutConfirm
-        onConfirmed: app.signOut()
+            DeviceSettings { id: sheet }
+        }
+    }
+    Loader {
+        id: logoutConfirmSlot
+        active: false
+        sourceComponent: Item {
+            readonly property alias dialog: dialog
+
+            SignOutConfirm {
+                id: dialog
+                onConfirmed: app.signOut()
+            }
+        }
     }
 }

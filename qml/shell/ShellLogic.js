@@ -69,7 +69,6 @@ function pageLoaded(key, ready, view, loggedIn, callState) {
     case "incall":
         return callUp(loggedIn, callState)
     case "dialer":
-    case "history":
         return ready
     case "profile":
         return view === "profile"

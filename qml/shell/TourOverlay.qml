@@ -44,6 +44,8 @@ Item {
 
     // Where the focus was before the tour took it; it goes back there when the tour ends.
     property Item _returnFocus: null
+    // The cards were built: the first start builds them, and they are kept.
+    property bool _built: false
     // Set for a moment to place the spot without animating (its first placement grows from the centre).
     property bool _instant: false
     readonly property bool _animate: !Theme.reducedMotion && !root._instant
@@ -61,6 +63,8 @@ Item {
         if (f && !root._contains(f))
             root._returnFocus = f
         root.index = -1
+        // Built before the tour runs, so the cards fade in from hidden.
+        root._built = true
         root.running = true
         root.sw = 0
         root.sh = 0
@@ -280,6 +284,12 @@ Item {
         border.color: Theme.brand
     }
 
-    TourWelcomeCard { tour: root }
-    TourPopover { tour: root }
+    Loader {
+        anchors.fill: parent
+        active: root._built
+        sourceComponent: Item {
+            TourWelcomeCard { tour: root }
+            TourPopover { tour: root }
+        }
+    }
 }

@@ -83,7 +83,75 @@ TestCase {
         const w = makeWin(["orvix"].concat(d.args))
         compare(w.gate.active, d.gate)
         compare(w.gate.item !== null, d.gate)
-        compare(w.shell.visible, d.shell)
+        compare(w.shell !== null && w.shell.visible, d.shell)
+    }
+
+    // The sign-in screen comes up alone; the frame is built at sign-in and kept once signed out.
+    function test_signInScreenAlone() {
+        app.loggedIn = false
+        const w = makeWin()
+        verify(w.gate.item !== null)
+        compare(w.shell, null)
+        compare(w.headerBar, null)
+        compare(w.deviceSettings, null)
+        compare(w.logoutConfirm, null)
+        app.loggedIn = true
+        verify(w.shell !== null && w.shell.visible)
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        const frame = w.shell
+        app.loggedIn = false
+        verify(w.shell === frame && !frame.visible)
+    }
+
+    // Signed in, the frame and the dialer are all there is: every other page, sheet and card is
+    // built when the agent first opens it, and kept after.
+    function test_builtWhenFirstShown_data() {
+        return [
+            { tag: "history page", how: "view all calls", page: "history" },
+            { tag: "contacts page", how: "rail", page: "contacts" },
+            { tag: "follow-ups page", how: "rail", page: "followups" },
+            { tag: "calls page", how: "rail", page: "analytics" },
+            { tag: "profile page", how: "view", page: "profile" },
+            { tag: "settings sheet", how: "rail", page: "settings" },
+            { tag: "sign-out confirmation", how: "confirm" },
+            { tag: "tour cards", how: "tour" }
+        ]
+    }
+    function test_builtWhenFirstShown(d) {
+        store._tourCompleted = true
+        const w = makeWin()
+        w.width = 1100
+        w.height = 720
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        waitForRendering(w.contentItem) // the rail's rows in their places
+        const built = () => {
+            switch (d.how) {
+            case "confirm": return w.logoutConfirm
+            case "tour": return findChild(w.tour, "tourWelcome")
+            default: return d.page === "settings" ? w.deviceSettings : w.body.slots[d.page].item
+            }
+        }
+        compare(built(), null)
+        if (d.how === "view all calls")
+            mouseClick(findChild(w.body.dialerLoader.item, "viewAllBtn"))
+        else if (d.how === "rail")
+            mouseClick(w.sidebar.navTarget(d.page))
+        else if (d.how === "view")
+            w.currentView = d.page
+        else if (d.how === "confirm")
+            w.confirmSignOut()
+        else
+            w.tour.start()
+        tryVerify(() => built() !== null && built().visible)
+        const first = built()
+        w.currentView = "dialer"
+        if (w.deviceSettings)
+            w.deviceSettings.close()
+        if (w.logoutConfirm)
+            w.logoutConfirm.close()
+        w.tour.dismiss()
+        tryVerify(() => !first.visible)
+        compare(built(), first)
     }
 
     // The overlay rings over the shell only while a call waits and none is up.

@@ -94,7 +94,8 @@ TestCase {
         return [
             { tag: "dialer ready", key: "dialer", ready: true, view: "contacts", call: "idle", loaded: true },
             { tag: "dialer not ready", key: "dialer", ready: false, view: "dialer", call: "idle", loaded: false },
-            { tag: "history before a visit", key: "history", ready: true, view: "dialer", call: "idle", loaded: true },
+            { tag: "history before a visit", key: "history", ready: true, view: "dialer", call: "idle", loaded: false },
+            { tag: "history on its view", key: "history", ready: true, view: "history", call: "idle", loaded: true },
             { tag: "contacts before a visit", key: "contacts", ready: true, view: "dialer", call: "idle", loaded: false },
             { tag: "contacts on its view", key: "contacts", ready: true, view: "contacts", call: "idle", loaded: true },
             { tag: "contacts on its view, not ready", key: "contacts", ready: false, view: "contacts", call: "idle", loaded: false },

@@ -42,7 +42,8 @@ TestCase {
         return [
             { tag: "call up", p: { "callState": "in-progress" }, loaded: ["incall"], absent: ["dialer"] },
             { tag: "first load", p: { "loading": true, "accessChecked": false, "canDial": false, "dialerAccess": false }, loaded: [], absent: ["dialer", "history", "incall"] },
-            { tag: "ready", p: {}, loaded: ["dialer", "history"], absent: ["contacts", "incall", "profile"] },
+            { tag: "ready", p: {}, loaded: ["dialer"], absent: ["history", "contacts", "incall", "profile"] },
+            { tag: "history on its view", p: { "view": "history" }, loaded: ["dialer", "history"], absent: ["contacts"] },
             { tag: "offline", p: { "canDial": false }, loaded: [], absent: ["dialer"] },
             { tag: "profile in a call", p: { "view": "profile", "callState": "ringing" }, loaded: ["incall", "profile"], absent: ["dialer"] },
             { tag: "profile while loading", p: { "view": "profile", "loading": true, "accessChecked": false, "canDial": false }, loaded: ["profile"], absent: ["dialer"] }

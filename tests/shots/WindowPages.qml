@@ -95,10 +95,12 @@ Item {
     }
 
     function serve(state) {
-        if (win.deviceSettings.visible)
+        // The sheet and the confirmation exist once first opened.
+        if (win.deviceSettings)
             win.deviceSettings.close()
         win.tour.dismiss()
-        win.logoutConfirm.close()
+        if (win.logoutConfirm)
+            win.logoutConfirm.close()
         win.sidebarPinned = state === "menu"
         app.loggedIn = state !== "signin"
         updater.state = "idle"
@@ -128,7 +130,7 @@ Item {
         analytics.series = weeks ? Data.weeks() : Data.week()
         analytics.seriesPeak = weeks ? 149 : 29
         if (state === "settings")
-            win.deviceSettings.open()
+            win.openSettings()
         if (state === "signOut")
             win.confirmSignOut()
         // The welcome card, the step on the calling number (low on the dialer) and the one on the
