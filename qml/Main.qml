@@ -38,12 +38,12 @@ ApplicationWindow {
     readonly property alias gate: gate
     readonly property var shell: frame.item
     readonly property var body: win.shell ? win.shell.body : null
-    readonly property var logoutConfirm: logoutConfirmSlot.item ? logoutConfirmSlot.item.dialog : null
+    readonly property var logoutConfirm: win._logoutConfirmHolder ? win._logoutConfirmHolder.dialog : null
     readonly property alias takenToast: takenToast
     readonly property alias drawerSlot: drawerSlot
     readonly property alias incomingSlot: incomingSlot
     readonly property alias tour: tour
-    readonly property var deviceSettings: settingsSlot.item ? settingsSlot.item.sheet : null
+    readonly property var deviceSettings: win._settingsHolder ? win._settingsHolder.sheet : null
     // The settings sheet is open (the header's settings button shows it as held down).
     readonly property bool settingsOpen: !!win.deviceSettings && win.deviceSettings.visible
     readonly property var headerBar: win.shell ? win.shell.headerBar : null
@@ -133,6 +133,10 @@ ApplicationWindow {
         if (tour.running && TourLogic.mustGiveWay(call.state, app.loggedIn && incoming.ringing))
             tour.dismiss()
     }
+
+    // What the sheet's and the confirmation's loaders hold, once built.
+    readonly property var _settingsHolder: settingsSlot.item
+    readonly property var _logoutConfirmHolder: logoutConfirmSlot.item
 
     // The text field last typed in, and when: the tour waits for a pause in typing.
     property Item _typedItem: null

@@ -76,7 +76,11 @@ Item {
         list.forceActiveFocus(Qt.TabFocusReason)
     }
 
-    Component.onCompleted: history.refresh()
+    Component.onCompleted: {
+        // The dialer may open a call before this page is first built.
+        root.detailOpen = history.openCallId !== ""
+        history.refresh()
+    }
 
     Connections {
         target: history

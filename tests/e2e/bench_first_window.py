@@ -64,7 +64,9 @@ def one_run():
         sign_in(run, ui)
         time.sleep(SETTLE_S)
         row["again +3 s"] = drive.memory(run.app.pid)
-        # The dialer as it rests, for the restart below to recognise.
+        # The dialer as it rests, for the restart below to recognise (the sign-out left the
+        # profile page on).
+        ui.click(ui.wait_for("push button", "Dialer"))
         r = ui.place(ui.wait_for(*DIALER_MARK))
         rect = (r.x, r.y, r.width, r.height)
         mark = region(xwd(display), rect)

@@ -80,6 +80,21 @@ Item {
             compare(history._callLog.filter(c => c.name === "refresh").length, 1)
         }
 
+        // A call the dialer opened before the page was first built shows on a narrow page.
+        function test_callOpenedBeforeTheFirstVisit_data() {
+            return [
+                { tag: "none open", open: "", detail: false },
+                { tag: "one open", open: "c1", detail: true }
+            ]
+        }
+        function test_callOpenedBeforeTheFirstVisit(d) {
+            history.openCallId = d.open
+            const s = make(700)
+            compare(s.detailOpen, d.detail)
+            compare(findChild(s, "detailPane").visible, d.detail)
+            compare(findChild(s, "listPane").visible, !d.detail)
+        }
+
         function test_layout_data() {
             return [
                 { tag: "759 list", width: 759, open: false, list: true, detail: false, pad: 12 },
