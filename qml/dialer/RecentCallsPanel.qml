@@ -45,8 +45,9 @@ Item {
         field.forceActiveFocus()
     }
     function viewAll() {
-        root.showHistory()
+        // Asked first: a history page built by this visit then waits for this answer.
         history.refresh()
+        root.showHistory()
     }
     function showHistory() {
         if (typeof win !== "undefined" && win)

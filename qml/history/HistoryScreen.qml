@@ -79,7 +79,9 @@ Item {
     Component.onCompleted: {
         // The dialer may open a call before this page is first built.
         root.detailOpen = history.openCallId !== ""
-        history.refresh()
+        // A second ask would supersede one already on its way, and with it that one's error.
+        if (!history.loadingCalls)
+            history.refresh()
     }
 
     Connections {
