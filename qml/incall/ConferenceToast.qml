@@ -4,15 +4,17 @@ import QtQuick.Controls
 import OrvixDialer
 import "ConferenceToastLogic.js" as Logic
 
-// Says that adding a participant, or a hold or resume, failed. One toast for both: a later
-// failure replaces the message and shows it for the full time again.
+// Says that adding a participant was accepted, or that adding one, or a hold or resume, failed.
+// One toast for all: a later message replaces the earlier and shows it for the full time again.
 Rectangle {
     id: root
 
     // The in-call screen whose flags and functions this section reads.
     property Item view: null
-    // The failure on show, as the call controller sent it; empty hides the toast.
+    // The message on show, as the call controller sent it; empty hides the toast.
     property string message: ""
+    // The message confirms an accepted request instead of reporting a failure.
+    property bool confirming: false
     // The widest the toast gets; the text elides beyond it.
     property real maxWidth: Math.max(120, Math.min(520, (parent ? parent.width : 520) - 48))
     // How long a message stays up.
@@ -23,9 +25,25 @@ Rectangle {
     readonly property string shownText: Logic.shownText(root.message)
     readonly property alias timer: mergeErrTimer
 
-    function show(text) {
+    function show(text, confirms) {
+        root.confirming = confirms === true
         root.message = text
         mergeErrTimer.restart()
+    }
+
+    // A merge that settles without a failure was accepted: the party is being dialled. The
+    // failure, when there is one, is signalled right after the merge settles.
+    readonly property bool _merging: typeof call !== "undefined" && call ? call.merging : false
+    property bool _mergeFailed: false
+    function _mergeSettled() {
+        if (!root._mergeFailed)
+            root.show(qsTr("Dialling them into the call"), true)
+    }
+    on_MergingChanged: {
+        if (root._merging)
+            root._mergeFailed = false
+        else
+            Qt.callLater(root._mergeSettled) // qmllint disable
     }
 
     objectName: "mergeError"
@@ -34,9 +52,10 @@ Rectangle {
     implicitWidth: Math.min(label.implicitWidth + 28, root.maxWidth)
     implicitHeight: 36
     radius: 10
-    color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.16)
+    readonly property color tone: root.confirming ? Theme.green : Theme.red
+    color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, 0.16)
     border.width: 1
-    border.color: Theme.red
+    border.color: root.tone
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: root.shownText
@@ -50,7 +69,7 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        color: Theme.red
+        color: root.tone
         font.family: Theme.fontUi
         font.pixelSize: 12
     }
@@ -64,7 +83,10 @@ Rectangle {
 
     Connections {
         target: typeof call !== "undefined" ? call : null
-        function onMergeFailed(message) { root.show(message) }
+        function onMergeFailed(message) {
+            root._mergeFailed = true
+            root.show(message)
+        }
         function onHoldFailed(message) { root.show(message) }
     }
 }

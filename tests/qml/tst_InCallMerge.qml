@@ -183,6 +183,28 @@ TestCase {
         compare(toast.Accessible.name, d.shown)
     }
 
+    // A merge the service accepted is confirmed; one it refused shows only the refusal.
+    function test_mergeSettles_data() {
+        return [
+            { tag: "accepted", failure: "", shown: "Dialling them into the call", confirming: true },
+            { tag: "refused", failure: "Could not add 123 to the call", shown: "Could not add 123 to the call", confirming: false },
+        ]
+    }
+    function test_mergeSettles(d) {
+        call.merging = false
+        const toast = createTemporaryObject(toastComponent, testCase)
+        call.merging = true
+        verify(!toast.visible)
+        call.merging = false
+        if (d.failure !== "")
+            call.mergeFailed(d.failure)
+        tryVerify(() => toast.visible, 2000, "nothing says how adding the party went")
+        wait(50)
+        compare(findChild(toast, "mergeErrTxt").text, d.shown)
+        compare(toast.confirming, d.confirming)
+        compare(String(toast.border.color), String(d.confirming ? Theme.green : Theme.red))
+    }
+
     // A long message never makes the toast wider than its cap; the text elides instead.
     function test_toastElides_data() {
         return [ { tag: "cap 352 in a 400 window", host: 400, cap: 352 },

@@ -2,8 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The add-to-call dialog, empty and with a number typed, and the conference failure toast with
-// a short message and a long one whose reply body stays in the log.
+// The add-to-call dialog, empty and with a number typed, and the conference toast confirming an
+// added party, and with a short failure and a long one whose reply body stays in the log.
 Item {
     id: page
 
@@ -47,6 +47,10 @@ Item {
             name: "dialog-typed"
             PropertyChanges { target: merge.numberField; text: "+91 98765 43210" }
             PropertyChanges { target: merge.popup; visible: true }
+        },
+        State {
+            name: "toast-accepted"
+            PropertyChanges { target: toast; message: "Dialling them into the call"; confirming: true }
         },
         State {
             name: "toast-hold"
