@@ -32,24 +32,24 @@ TestCase {
 
     // A colour of a row: a Theme token name, a literal, {t, a} (its red, green and blue at
     // alpha a), {dark, light} (chosen by mode), or a function reading a drawn item.
-    function ink(spec) {
-        if (typeof spec === "function")
-            return spec()
-        if (typeof spec === "string") {
-            if (spec.charAt(0) === "#" || spec === "white" || spec === "black")
-                return Qt.color(spec)
-            verify(Theme[spec] !== undefined, "no token " + spec)
-            return Theme[spec]
+    function ink(paint) {
+        if (typeof paint === "function")
+            return paint()
+        if (typeof paint === "string") {
+            if (paint.charAt(0) === "#" || paint === "white" || paint === "black")
+                return Qt.color(paint)
+            verify(Theme[paint] !== undefined, "no token " + paint)
+            return Theme[paint]
         }
-        if (spec.r !== undefined)
-            return spec
-        if (spec.t !== undefined) {
-            const c = ink(spec.t)
-            return Qt.rgba(c.r, c.g, c.b, spec.a)
+        if (paint.r !== undefined)
+            return paint
+        if (paint.t !== undefined) {
+            const c = ink(paint.t)
+            return Qt.rgba(c.r, c.g, c.b, paint.a)
         }
-        return ink(Theme.dark ? spec.dark : spec.light)
+        return ink(Theme.dark ? paint.dark : paint.light)
     }
-    function tint(spec, a) { return { t: spec, a: a } }
+    function tint(paint, a) { return { t: paint, a: a } }
 
     // Bottoms of the layer lists: "page" is the window's gradient, checked at both ends.
     readonly property var sidebar: ({ dark: "#0B0C0F", light: "#FFFFFF" })
