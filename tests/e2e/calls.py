@@ -42,6 +42,17 @@ def dial(run, ui, number, hear=None):
     first(ui, "the answered call", *specs, timeout=20)
 
 
+def answer_when_asked(run):
+    """Waits for the call's first status poll, has the sandbox answer that call at once, and
+    returns its id."""
+    call_id = drive.poll(lambda: next((v["call_id"] for v in
+                                       run.sandbox.operations("CallStatus")), None),
+                         what="the call's status to be asked for")
+    run.sandbox.admin("calls/script", {"call_id": call_id,
+                                       "statuses": [{"status": "in-progress", "after_ms": 0}]})
+    return call_id
+
+
 def hang_up_and_file(ui):
     """End call, then Done in the wrap-up, back on the dialer page."""
     ui.click(first(ui, "End call", ("push button", "End call"))[0])

@@ -156,11 +156,7 @@ class DayTest(unittest.TestCase):
                           what="the call to be created")
         self.assertEqual([(v["number"], v["client_token_id"], v.get("agent_id")) for v in made],
                          [(CUSTOMER_E164, FROM_TOKEN_ID, AGENT_ID)])
-        call_id = drive.poll(lambda: next((v["call_id"] for v in
-                                           run.sandbox.operations("CallStatus")), None),
-                             what="the call's status to be asked for")
-        run.sandbox.admin("calls/script", {"call_id": call_id,
-                                           "statuses": [{"status": "in-progress", "after_ms": 0}]})
+        call_id = calls.answer_when_asked(run)
         ui.wait_for("push button", "End call", timeout=20)
         return call_id
 

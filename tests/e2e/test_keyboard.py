@@ -7,6 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calls  # noqa: E402
 import drive  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
@@ -132,11 +133,7 @@ class KeyboardTest(unittest.TestCase):
                           what="the call to be created")
         self.assertEqual([(v["number"], v["client_token_id"]) for v in made],
                          [(CUSTOMER_E164, FROM_TOKEN_ID)])
-        call_id = drive.poll(lambda: next((v["call_id"] for v in
-                                           run.sandbox.operations("CallStatus")), None),
-                             what="the call's status to be asked for")
-        run.sandbox.admin("calls/script", {"call_id": call_id,
-                                           "statuses": [{"status": "in-progress", "after_ms": 0}]})
+        call_id = calls.answer_when_asked(run)
         ui.wait_for("push button", "End call", timeout=20)
         return call_id
 
