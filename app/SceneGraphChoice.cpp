@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "SceneGraphChoice.h"
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <cstdlib>
+#include <optional>
+#include <xcb/xcb.h>
 
 namespace SceneGraphChoice {
 
@@ -20,6 +24,37 @@ Backend choose(const QString& askedFor, bool glAvailable, const QString& glRende
     return software.match(glRenderer).hasMatch() ? Backend::Software : Backend::Default;
 }
 
+bool x11OffersGpu(const QStringList& extensions)
+{
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+        if (extensions.contains(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+namespace {
+
+// The X server's extensions among those x11OffersGpu() reads; nullopt off X11.
+std::optional<QStringList> x11Extensions()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    QStringList present;
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"}) {
+        const auto cookie = xcb_query_extension(connection, uint16_t(qstrlen(name)), name);
+        if (auto* reply = xcb_query_extension_reply(connection, cookie, nullptr)) {
+            if (reply->present)
+                present << QLatin1String(name);
+            free(reply);
+        }
+    }
+    return present;
+}
+
+} // namespace
+
 void apply()
 {
     QString askedFor = qEnvironmentVariable("QT_QUICK_BACKEND");
@@ -28,6 +63,12 @@ void apply()
     bool glAvailable = false;
     QString renderer;
     if (askedFor.isEmpty()) {
+        const std::optional<QStringList> extensions = x11Extensions();
+        if (extensions && !x11OffersGpu(*extensions)) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            qInfo("[App] scene graph: software, as the display offers no GPU (no DRI)");
+            return;
+        }
         QOpenGLContext context;
         QOffscreenSurface surface;
         surface.setFormat(context.format());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 /// Picks the Qt Quick scene graph for this machine before the first window exists. On a software
 /// rasteriser (Mesa's llvmpipe, softpipe, swrast) or without OpenGL, the OpenGL scene graph
@@ -16,7 +17,12 @@ enum class Backend { Default, Software };
 /// renderer's name and whether an OpenGL context could be made at all.
 Backend choose(const QString& askedFor, bool glAvailable, const QString& glRenderer);
 
-/// Probes OpenGL, applies the choice and logs it. Call after the application object exists and
+/// Whether an X server with these extensions can give a client GPU rendering at all: Mesa
+/// needs DRI2 or DRI3 for it, NVIDIA's driver brings its own NV-GLX. Without any, OpenGL draws
+/// on the CPU, which is known without loading it (making a context costs ~150 ms of start-up).
+bool x11OffersGpu(const QStringList& extensions);
+
+/// Probes OpenGL where the display may offer a GPU, applies the choice and logs it. Call after the application object exists and
 /// before any Qt Quick window is created.
 void apply();
 

@@ -236,51 +236,10 @@ ApplicationWindow {
         anchors.fill: parent
         active: win.shellShown || frame._built
         onLoaded: frame._built = true
-        sourceComponent: ShellRow {
-            id: shell
-
-            readonly property alias headerBar: headerBar
-            readonly property alias sidebar: railSidebar
-            readonly property alias navDrawer: drawer
-
-            objectName: "shellRow"
-            win: frame.hostWindow
-            visible: shell.win.shellShown
-
-            UpdateBanner {
-                parent: shell.bannerSlot
-                width: parent.width
-            }
-            HeaderBar {
-                id: headerBar
-                objectName: "header"
-                parent: shell.headerSlot
-                anchors.fill: parent
-                win: shell.win
-            }
-            // The inline rail: widens in place while pinned in a roomy window, hidden in a tiny one.
-            Sidebar {
-                id: railSidebar
-                objectName: "railSidebar"
-                parent: shell.railSlot
-                width: implicitWidth
-                height: parent.height
-                rail: true
-                pinned: shell.win.sidebarPinned && !shell.win.compact
-                drawer: shell.win.drawerNav
-                currentView: shell.win.currentView
-                onNavigate: (key) => shell.win.navigate(key, false)
-            }
-            NavDrawer {
-                id: drawer
-                parent: drawerSlot
-                anchors.fill: parent
-                open: shell.win.drawerOpen
-                currentView: shell.win.currentView
-                onNavigate: (key) => shell.win.navigate(key, true)
-                onCloseRequested: shell.win.sidebarPinned = false
-            }
-        }
+        // Built from its file only when first shown: the sign-in screen comes up without
+        // loading any page's code.
+        Component.onCompleted: frame.setSource(Qt.resolvedUrl("shell/ShellFrame.qml"),
+                                               { win: frame.hostWindow, drawerSlot: drawerSlot })
     }
 
     // The sign-in screen: a fresh one each time the gate opens. It covers the shell in the preview.

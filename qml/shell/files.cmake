@@ -4,6 +4,7 @@
 list(APPEND orvix_qml_files
   shell/ShellLogic.js
   shell/AmbientBackground.qml
+  shell/ShellFrame.qml
   shell/ShellRow.qml
   shell/PageHost.qml
   shell/PageSlot.qml

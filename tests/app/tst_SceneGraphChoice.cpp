@@ -35,6 +35,24 @@ private slots:
         QFETCH(bool, software);
         QCOMPARE(SceneGraphChoice::choose(askedFor, glAvailable, renderer) == Backend::Software, software);
     }
+
+    // Which X servers are worth making an OpenGL context on to read the renderer.
+    void x11OffersGpu_data()
+    {
+        QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("Xvfb, VNC: no DRI") << QStringList{"GLX", "RENDER", "Present"} << false;
+        QTest::newRow("none at all") << QStringList{} << false;
+        QTest::newRow("Mesa, DRI3") << QStringList{"GLX", "DRI3", "Present"} << true;
+        QTest::newRow("Mesa, DRI2 only") << QStringList{"GLX", "DRI2"} << true;
+        QTest::newRow("NVIDIA") << QStringList{"GLX", "NV-GLX", "NV-CONTROL"} << true;
+    }
+    void x11OffersGpu()
+    {
+        QFETCH(QStringList, extensions);
+        QFETCH(bool, gpu);
+        QCOMPARE(SceneGraphChoice::x11OffersGpu(extensions), gpu);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSceneGraphChoice)

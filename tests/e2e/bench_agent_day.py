@@ -191,9 +191,10 @@ def main():
     finally:
         stop()
     ws = runs["ws"]
-    print("bench_agent_day: real orvix-dialer on Xvfb (llvmpipe) against the sandbox, in a private "
+    print("bench_agent_day: real orvix-dialer on Xvfb (%s) against the sandbox, in a private "
           "network namespace; %d calls in one process on the WebSocket path, then a call held "
-          "%.0f s on each media path, the window focused" % (CALLS, HOLD_S))
+          "%.0f s on each media path, the window focused"
+          % (os.environ.get("QT_QUICK_BACKEND", "the scene graph it picks"), CALLS, HOLD_S))
     print("%-18s %10s %10s %8s %6s %7s %8s" % ("ws process", "VmRSS MiB", "VmHWM MiB", "threads",
                                                "fds", "items", "objects"))
     points = ["after sign-in", "after %d calls" % STEADY_FROM, "after %d calls" % CALLS]

@@ -88,7 +88,7 @@ def main():
         load.append(os.getloadavg())
     print("bench_rest: real orvix-dialer on Xvfb (%s) against the sandbox, signed in, window "
           "focused, pointer outside it; each page measured over one 5 s count after 10 s there"
-          % os.environ.get("QT_QUICK_BACKEND", "default scene graph"))
+          % os.environ.get("QT_QUICK_BACKEND", "the scene graph it picks"))
     print("%-16s %-6s %7s %6s %8s %6s" % ("page", "theme", "frames", "goal", "CPU %", "goal"))
     for page, theme, frames, cpu in rows:
         print("%-16s %-6s %7d %6s %8.1f %6s" % (page, theme, frames, "%d" % FRAMES_GOAL, cpu,

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The signed-in frame around the pages: the header, the rail, the drawer and the update banner.
+// Its own file, so that the window loads it, and every page it holds, only when first shown.
+ShellRow {
+    id: shell
+
+    readonly property alias headerBar: headerBar
+    readonly property alias sidebar: railSidebar
+    readonly property alias navDrawer: drawer
+    // Where the overlay drawer lands: the window's slot above its click-away layer.
+    property Item drawerSlot: null
+
+    objectName: "shellRow"
+    visible: shell.win.shellShown
+
+    UpdateBanner {
+        parent: shell.bannerSlot
+        width: parent.width
+    }
+    HeaderBar {
+        id: headerBar
+        objectName: "header"
+        parent: shell.headerSlot
+        anchors.fill: parent
+        win: shell.win
+    }
+    // The inline rail: widens in place while pinned in a roomy window, hidden in a tiny one.
+    Sidebar {
+        id: railSidebar
+        objectName: "railSidebar"
+        parent: shell.railSlot
+        width: implicitWidth
+        height: parent.height
+        rail: true
+        pinned: shell.win.sidebarPinned && !shell.win.compact
+        drawer: shell.win.drawerNav
+        currentView: shell.win.currentView
+        onNavigate: (key) => shell.win.navigate(key, false)
+    }
+    NavDrawer {
+        id: drawer
+        parent: shell.drawerSlot
+        anchors.fill: parent
+        open: shell.win.drawerOpen
+        currentView: shell.win.currentView
+        onNavigate: (key) => shell.win.navigate(key, true)
+        onCloseRequested: shell.win.sidebarPinned = false
+    }
+}
