@@ -4,7 +4,9 @@ import OrvixDialer
 import "ShellLogic.js" as ShellLogic
 
 // The body of the shell: one page at a time by view, call and availability, or a card saying
-// why the agent cannot dial. Pages are built when first wanted and most are kept.
+// why the agent cannot dial. Pages are built when first wanted and most are kept. All but the
+// dialer are loaded by URL, so their code is not even read before they are first wanted (and the
+// linter cannot see their signals).
 Item {
     id: root
 
@@ -26,6 +28,14 @@ Item {
     readonly property bool dialReady: ShellLogic.dialReady(root.situation)
     // "profile", "incall", "page", "empty", "loading", "access" or "offline".
     readonly property string shows: ShellLogic.bodyShows(root.situation)
+
+    // The in-call view's code, read in the background once the agent can dial, so that the
+    // first call does not wait for it.
+    property Component _inCallCode: null
+    onDialReadyChanged: {
+        if (root.dialReady && !root._inCallCode)
+            root._inCallCode = Qt.createComponent("../incall/InCallView.qml", Component.Asynchronous)
+    }
 
     // The dialer page's host, for the tour.
     readonly property alias dialerLoader: dialerSlot
@@ -67,7 +77,7 @@ Item {
         resident: false
         instant: true
         wanted: root._wanted("incall")
-        sourceComponent: InCallView {}
+        source: "../incall/InCallView.qml"
     }
     PageSlot {
         id: dialerSlot
@@ -83,42 +93,47 @@ Item {
         pageKey: "history"
         wanted: root._wanted("history")
         shown: root._shown("history")
-        sourceComponent: HistoryScreen {}
+        source: "../history/HistoryScreen.qml"
     }
     PageSlot {
         id: contactsSlot
         pageKey: "contacts"
         wanted: root._wanted("contacts")
         shown: root._shown("contacts")
-        sourceComponent: ContactsScreen { onDialRequested: (number) => root.dialRequested(number) }
+        source: "../contacts/ContactsScreen.qml"
+        onLoaded: item.dialRequested.connect(root.dialRequested) // qmllint disable
     }
     PageSlot {
         id: followUpsSlot
         pageKey: "followups"
         wanted: root._wanted("followups")
         shown: root._shown("followups")
-        sourceComponent: FollowUpsScreen { onDialRequested: (number) => root.dialRequested(number) }
+        source: "../followups/FollowUpsScreen.qml"
+        onLoaded: item.dialRequested.connect(root.dialRequested) // qmllint disable
     }
     PageSlot {
         id: analyticsSlot
         pageKey: "analytics"
         wanted: root._wanted("analytics")
         shown: root._shown("analytics")
-        sourceComponent: AnalyticsScreen { onOpenRequested: (view) => root.viewRequested(view) }
+        source: "../analytics/AnalyticsScreen.qml"
+        onLoaded: item.openRequested.connect(root.viewRequested) // qmllint disable
     }
     PageSlot {
         id: totalsSlot
         pageKey: "totals"
         wanted: root._wanted("totals")
         shown: root._shown("totals")
-        sourceComponent: SummaryScreen { onBackRequested: root.viewRequested("analytics") }
+        source: "../analytics/SummaryScreen.qml"
+        onLoaded: item.backRequested.connect(() => root.viewRequested("analytics")) // qmllint disable
     }
     PageSlot {
         id: transfersSlot
         pageKey: "transfers"
         wanted: root._wanted("transfers")
         shown: root._shown("transfers")
-        sourceComponent: TransfersScreen { onBackRequested: root.viewRequested("analytics") }
+        source: "../analytics/TransfersScreen.qml"
+        onLoaded: item.backRequested.connect(() => root.viewRequested("analytics")) // qmllint disable
     }
 
     AccessCard {
@@ -136,6 +151,7 @@ Item {
         z: 5
         wanted: root._wanted("profile")
         shown: root._shown("profile")
-        sourceComponent: ProfileScreen { onSignOutRequested: root.signOutRequested() }
+        source: "../profile/ProfileScreen.qml"
+        onLoaded: item.signOutRequested.connect(root.signOutRequested) // qmllint disable
     }
 }

@@ -31,10 +31,12 @@ SETTLE_S = 3.0  # memory is read this long after sign-in, once the first loads a
 INBOUND_CALLER = "+919811122233"
 # The kind of bridge session each path carries the call's audio on.
 KIND = {"ws": "ws", "webrtc": "call", "line": "line"}
-# The threaded render loop's line per frame: the frame's cost on the render thread, and the time
-# since the one before.
-RENDERED = re.compile(rb"syncAndRender: frame rendered in (\d+)ms")
-SINCE_LAST = re.compile(rb"syncAndRender: start, elapsed since last call: (\d+) ms")
+# The render loop's lines per frame: the frame's cost, and the time since the one before (the
+# threaded loop of OpenGL, or the software loop on the GUI thread).
+RENDERED = re.compile(rb"(?:syncAndRender: frame rendered in|"
+                      rb"Frame rendered with 'software' renderloop in) (\d+)ms")
+SINCE_LAST = re.compile(rb"(?:syncAndRender: start, elapsed since last call: (\d+) ms|"
+                        rb"'software' renderloop in .*?frameDelta=(\d+))")
 TICKS = os.sysconf("SC_CLK_TCK")
 # Memory is compared from this call on: the first calls still fill caches that are then reused.
 STEADY_FROM = 15
@@ -67,7 +69,7 @@ def window(run, seconds):
         text = f.read()
     return {"cpu %": 100.0 * cpu / TICKS / wall,
             "frame ms": [int(v) for v in RENDERED.findall(text)],
-            "interval ms": [int(v) for v in SINCE_LAST.findall(text)],
+            "interval ms": [int(a or b) for a, b in SINCE_LAST.findall(text)],
             "5 s counts": [int(v) for v in FRAMES.findall(text)], "load": load}
 
 
@@ -213,7 +215,7 @@ def main():
                                    verdict(per_call <= GROWTH_GOAL_KIB)))
     print()
     print("CPU = the process's utime+stime over the window / wall time (100 = one core); frame = "
-          "render thread's time for one frame; interval = time between frames "
+          "the render loop's time for one frame; interval = time between frames "
           "(qt.scenegraph.time.renderloop, 1 ms resolution); 5 s counts = the app's own count of "
           "frames drawn; load = the machine's load average (1, 5, 15 min) at the window's end, "
           "%d cores" % os.cpu_count())

@@ -22,11 +22,11 @@ FIRST_FRAME_GOAL_MS = 450
 STORED_DIALER_GOAL_MS = 600
 SIGNIN_RSS_GOAL_MIB = 170
 # The dialer-page controls whose pixels tell how far the page is: the action row's Keypad
-# button, drawn as it rests from the page's first frame, and a keypad key, which fades up in the
-# pad's staggered entrance (key "5" is in place 332 ms after the pad is made). Neither blinks
-# nor follows the data.
-DIALER_MARKS = {"dialer painted": ("push button", "Keypad"),
-                "keypad at rest": ("push button", "5")}
+# button, which shows as soon as the page is first drawn and rests once the page's 160 ms fade-in
+# is done, and a keypad key, which fades up in the pad's staggered entrance (key "5" is in place
+# 332 ms after the pad is made). Neither blinks nor follows the data.
+PAGE_MARK = ("push button", "Keypad")
+KEY_MARK = ("push button", "5")
 
 
 # Rows of the display read to tell whether anything is painted: a window of any useful size
@@ -38,6 +38,13 @@ ROW_STEP = 40
 def painted(screen, width, height):
     rows = b"".join(screen.region(0, y, width, 1) for y in range(0, height, ROW_STEP))
     return rows.count(0) != len(rows)
+
+
+def alike(a, b, tolerance=16):
+    """Whether two grabs of a rectangle show the same: a restart can land a colour a step or two
+    away (a border 1 level, anti-aliased text up to ~12), while a page still fading in differs
+    by far more."""
+    return len(a) == len(b) and (a == b or max(abs(x - y) for x, y in zip(a, b)) <= tolerance)
 
 
 def stable_region(screen, rect, quiet_s=1.0):
@@ -81,11 +88,9 @@ def one_run():
         # The dialer as it rests, for the restart below to recognise (the sign-out left the
         # profile page on).
         ui.click(ui.wait_for("push button", "Dialer"))
-        rects = {}
-        for key, control in DIALER_MARKS.items():
-            r = ui.place(ui.wait_for(*control))
-            rects[key] = (r.x, r.y, r.width, r.height)
-        marks = {key: stable_region(screen, rect) for key, rect in rects.items()}
+        page_rect, key_rect = ((r.x, r.y, r.width, r.height)
+                               for r in (ui.place(ui.wait_for(*m)) for m in (PAGE_MARK, KEY_MARK)))
+        page_mark, key_mark = (stable_region(screen, r) for r in (page_rect, key_rect))
 
         run.stop_app()
         drive.poll(lambda: not painted(screen, width, height), 10, "the display to clear")
@@ -93,14 +98,16 @@ def one_run():
         drive.poll(lambda: painted(screen, width, height), 30, "the first frame",
                    interval=0.002)
         row["stored: first frame ms"] = (time.monotonic() - run.app_started) * 1000
-        waiting = dict(marks)
-
-        def seen():
-            for key in [k for k in waiting if screen.region(*rects[k]) == waiting[k]]:
-                row["stored: " + key + " ms"] = (time.monotonic() - run.app_started) * 1000
-                del waiting[key]
-            return not waiting
-        drive.poll(seen, 30, "the dialer page as it rests", interval=0.002)
+        # What the page's place shows before the page: the frame's empty body.
+        before = screen.region(*page_rect)
+        steps = [("stored: dialer painted ms",
+                  lambda: not alike(screen.region(*page_rect), before)
+                  or alike(screen.region(*page_rect), page_mark)),
+                 ("stored: dialer at rest ms", lambda: alike(screen.region(*page_rect), page_mark)),
+                 ("stored: keypad at rest ms", lambda: alike(screen.region(*key_rect), key_mark))]
+        for key, reached in steps:
+            drive.poll(reached, 30, key[len("stored: "):-len(" ms")], interval=0.002)
+            row[key] = (time.monotonic() - run.app_started) * 1000
         return row
 
 
@@ -120,16 +127,17 @@ def main():
     print("bench_first_window: real orvix-dialer on Xvfb (%s) against the sandbox, %d runs"
           % (os.environ.get("QT_QUICK_BACKEND", "the scene graph it picks"), RUNS))
     print("first frame = process start to the first non-black pixel on the display; dialer "
-          "painted = process start to the dialer page's first frame (its action row drawn as it "
-          "rests), keypad at rest = to the pad's entrance done, both with the session stored by "
-          "an earlier sign-in (both polled through libX11, ~2-5 ms resolution)")
+          "painted = process start to the dialer page's first frame, at rest = to its fade-in done, "
+          "keypad at rest = to the pad's entrance done, all with the session stored by an "
+          "earlier sign-in (all polled through libX11, ~2-5 ms resolution)")
     print("%-28s %10s %10s %10s %8s" % ("", "median", "min", "max", "goal"))
 
     def line(key, v):
         print("%-28s %10.1f %10.1f %10.1f %8s" % (key, statistics.median(v), min(v), max(v),
                                                   goals.get(key, "")))
     for key in ("first frame ms", "in a11y tree ms", "stored: first frame ms",
-                "stored: dialer painted ms", "stored: keypad at rest ms"):
+                "stored: dialer painted ms", "stored: dialer at rest ms",
+                "stored: keypad at rest ms"):
         line(key, [r[key] for r in rows])
     for key in ("sign-in", "dialer +3 s", "again +3 s"):
         for field in ("VmRSS", "VmHWM"):
