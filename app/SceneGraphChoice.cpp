@@ -7,7 +7,9 @@
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <xcb/xcb.h>
 
@@ -24,30 +26,35 @@ Backend choose(const QString& askedFor, bool glAvailable, const QString& glRende
     return software.match(glRenderer).hasMatch() ? Backend::Software : Backend::Default;
 }
 
+namespace {
+// The extensions that let an X client reach a GPU: Mesa's DRI3 and DRI2, NVIDIA's own GLX.
+constexpr const char* kGpuExtensions[] = { "DRI3", "DRI2", "NV-GLX" };
+} // namespace
+
 bool x11OffersGpu(const QStringList& extensions)
 {
-    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
-        if (extensions.contains(QLatin1String(name)))
-            return true;
-    return false;
+    return std::any_of(std::begin(kGpuExtensions), std::end(kGpuExtensions),
+        [&](const char* name) { return extensions.contains(QLatin1String(name)); });
 }
 
 namespace {
 
-// The X server's extensions among those x11OffersGpu() reads; nullopt off X11.
+// Which of those extensions the X server has (asked in one round trip); nullopt off X11.
 std::optional<QStringList> x11Extensions()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return std::nullopt;
+    xcb_query_extension_cookie_t cookies[std::size(kGpuExtensions)];
+    for (size_t i = 0; i < std::size(kGpuExtensions); ++i)
+        cookies[i] = xcb_query_extension(connection, uint16_t(qstrlen(kGpuExtensions[i])), kGpuExtensions[i]);
     QStringList present;
-    for (const char* name : {"DRI3", "DRI2", "NV-GLX"}) {
-        const auto cookie = xcb_query_extension(connection, uint16_t(qstrlen(name)), name);
-        if (auto* reply = xcb_query_extension_reply(connection, cookie, nullptr)) {
+    for (size_t i = 0; i < std::size(kGpuExtensions); ++i) {
+        if (auto* reply = xcb_query_extension_reply(connection, cookies[i], nullptr)) {
             if (reply->present)
-                present << QLatin1String(name);
-            free(reply);
+                present << QLatin1String(kGpuExtensions[i]);
+            std::free(reply);
         }
     }
     return present;
