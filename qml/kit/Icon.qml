@@ -22,21 +22,44 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    readonly property string _path: IconGlyphs.path(root.name)
+    // The glyph's SVG in its current colour and shape.
+    readonly property string _wanted: root._path.length > 0
+        ? SvgData.glyph(root._path, root.color, root.strokeWidth, root.filled) : ""
+    // The SVG drawn: the wanted one once it has decoded. An image from a data URL decodes
+    // asynchronously, so a new colour (a hover, a fade, a theme switch) would otherwise blank the
+    // glyph for a frame or more.
+    property string _shown: ""
+
+    // With nothing drawn yet, or nothing to draw, there is no glyph to keep.
+    on_WantedChanged: {
+        if (root._shown === "" || root._wanted === "")
+            root._shown = root._wanted
+    }
+    Component.onCompleted: root._shown = root._wanted
+
     // An image of the glyph's SVG at the drawn size: both scene graphs draw it alike, and equal
     // icons share one decoded pixmap.
     Image {
         id: glyph
         objectName: "glyph"
 
-        readonly property string path: IconGlyphs.path(root.name)
-
         width: root.size
         height: root.size
         anchors.centerIn: parent
-        visible: glyph.path.length > 0
+        visible: root._path.length > 0
         sourceSize.width: Math.max(1, Math.ceil(root.size * Screen.devicePixelRatio))
         sourceSize.height: Math.max(1, Math.ceil(root.size * Screen.devicePixelRatio))
-        source: glyph.path.length > 0
-            ? SvgData.glyph(glyph.path, root.color, root.strokeWidth, root.filled) : ""
+        source: root._shown
+    }
+    // Decodes the wanted colour out of sight; the drawn image takes it from the cache once ready.
+    Image {
+        visible: false
+        sourceSize: glyph.sourceSize
+        source: root._wanted
+        onStatusChanged: {
+            if (status !== Image.Loading)
+                root._shown = root._wanted
+        }
     }
 }

@@ -149,6 +149,30 @@ TestCase {
             "ink " + darkest + " is not the tint " + c)
     }
 
+    // A new colour (a hover, a fade, a theme switch) keeps the glyph drawn while it decodes,
+    // then shows it in the new colour.
+    function test_keepsGlyphWhileRetinting() {
+        const icon = createTemporaryObject(iconComponent, stage, { name: "x", size: 24, color: "#000000" })
+        const glyph = findChild(settled(icon), "glyph")
+        compare(glyph.status, Image.Ready)
+        for (const tint of ["#c0392b", "#1e6fd9", "#000000"]) {
+            icon.color = tint
+            compare(glyph.status, Image.Ready, "blank while " + tint + " decodes")
+            const c = Qt.color(tint)
+            tryVerify(() => {
+                const image = grabImage(icon)
+                for (let y = 0; y < image.height; ++y) {
+                    for (let x = 0; x < image.width; ++x) {
+                        const p = image.pixel(x, y)
+                        if (Math.abs(p.r - c.r) + Math.abs(p.g - c.g) + Math.abs(p.b - c.b) <= 0.1)
+                            return true
+                    }
+                }
+                return false
+            }, 5000, "never drawn in " + tint)
+        }
+    }
+
     // A theme switch re-tints the default colour without re-creating the icon.
     Component {
         id: themedComponent
