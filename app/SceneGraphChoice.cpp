@@ -67,33 +67,33 @@ void apply()
     QString askedFor = qEnvironmentVariable("QT_QUICK_BACKEND");
     if (askedFor.isEmpty())
         askedFor = qEnvironmentVariable("QSG_RHI_BACKEND");
+    if (!askedFor.isEmpty()) {
+        qInfo().noquote() << "[App] scene graph: as asked for," << askedFor;
+        return; // Qt reads the variable itself
+    }
+    const std::optional<QStringList> extensions = x11Extensions();
+    if (extensions && !x11OffersGpu(*extensions)) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qInfo("[App] scene graph: software, as the display offers no GPU (no DRI)");
+        return;
+    }
     bool glAvailable = false;
     QString renderer;
-    if (askedFor.isEmpty()) {
-        const std::optional<QStringList> extensions = x11Extensions();
-        if (extensions && !x11OffersGpu(*extensions)) {
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            qInfo("[App] scene graph: software, as the display offers no GPU (no DRI)");
-            return;
-        }
-        QOpenGLContext context;
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        if (context.create() && surface.isValid() && context.makeCurrent(&surface)) {
-            glAvailable = true;
-            renderer = QString::fromLatin1(
-                reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
-            context.doneCurrent();
-        }
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (context.create() && surface.isValid() && context.makeCurrent(&surface)) {
+        glAvailable = true;
+        renderer = QString::fromLatin1(
+            reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+        context.doneCurrent();
     }
     if (choose(askedFor, glAvailable, renderer) == Backend::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         qInfo().noquote() << "[App] scene graph: software, as OpenGL"
                           << (glAvailable ? QStringLiteral("renders on the CPU (%1)").arg(renderer)
                                           : QStringLiteral("is unavailable"));
-    } else if (!askedFor.isEmpty()) {
-        qInfo().noquote() << "[App] scene graph: as asked for," << askedFor;
     } else {
         qInfo().noquote() << "[App] scene graph: OpenGL on" << renderer;
     }

@@ -22,8 +22,8 @@ Backend choose(const QString& askedFor, bool glAvailable, const QString& glRende
 /// on the CPU, which is known without loading it (making a context costs ~150 ms of start-up).
 bool x11OffersGpu(const QStringList& extensions);
 
-/// Probes OpenGL where the display may offer a GPU, applies the choice and logs it. Call after the application object exists and
-/// before any Qt Quick window is created.
+/// Probes OpenGL where the display may offer a GPU, applies the choice and logs it. Call after the
+/// application object exists and before any Qt Quick window is created.
 void apply();
 
 } // namespace SceneGraphChoice

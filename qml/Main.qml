@@ -230,16 +230,13 @@ ApplicationWindow {
         objectName: "shellFrame"
 
         property bool _built: false
-        // Named apart: inside the frame's parts "win" is each part's own property.
-        readonly property var hostWindow: win
 
         anchors.fill: parent
         active: win.shellShown || frame._built
         onLoaded: frame._built = true
         // Built from its file only when first shown: the sign-in screen comes up without
         // loading any page's code.
-        Component.onCompleted: frame.setSource(Qt.resolvedUrl("shell/ShellFrame.qml"),
-                                               { win: frame.hostWindow, drawerSlot: drawerSlot })
+        Component.onCompleted: frame.setSource(Qt.resolvedUrl("shell/ShellFrame.qml"), { win: win })
     }
 
     // The sign-in screen: a fresh one each time the gate opens. It covers the shell in the preview.

@@ -20,8 +20,6 @@ Item {
     property color strokeColor: "transparent"
     // Outline width, drawn inside the box; 0 draws none.
     property real strokeWidth: 0
-    // Smooth curved edges.
-    property bool antialiased: true
 
     readonly property bool _gradient: root.gradientTop.a > 0 || root.gradientBottom.a > 0
     // Where the quarters meet.
@@ -62,7 +60,7 @@ Item {
                 width: root.width
                 height: root.height
                 radius: quarter.radius
-                antialiasing: root.antialiased
+                antialiasing: true
                 gradient: wash
             }
             // The outline lies over the fill, as a stroke would.
@@ -72,7 +70,7 @@ Item {
                 width: root.width
                 height: root.height
                 radius: quarter.radius
-                antialiasing: root.antialiased
+                antialiasing: true
                 visible: root.strokeWidth > 0 && root.strokeColor.a > 0
                 color: "transparent"
                 border.width: root.strokeWidth

@@ -22,8 +22,7 @@ Item {
     readonly property color heldInk: "#FBBF24"
     // Waiting marks run only while someone can see them, and rest after a few seconds of an
     // answer that does not come.
-    readonly property bool _animate: root.visible && !Theme.reducedMotion
-        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    readonly property bool _animate: root.visible && Theme.motionLive
     // The pending hold's pulse and the merge's spin.
     readonly property alias holdPulse: holdPulseAnim
     readonly property alias mergeSpin: mergeSpinAnim

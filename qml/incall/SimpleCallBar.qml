@@ -16,9 +16,8 @@ Rectangle {
     readonly property bool _live: root._v ? root._v.live === true : false
     readonly property bool _calling: root._v ? root._v.calling === true : false
     readonly property bool _ringing: call.state === "ringing"
-    // Endless animations run only while someone can see them.
-    readonly property bool _animate: root.visible && !Theme.reducedMotion
-        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+    // Its motion runs only while someone can see it.
+    readonly property bool _animate: root.visible && Theme.motionLive
 
     // The row with every word shown, the name and the nudge at their narrowest; a narrower card
     // shows the labelled controls as glyphs only and drops the traffic meter rather than

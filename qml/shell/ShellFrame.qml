@@ -10,8 +10,6 @@ ShellRow {
     readonly property alias headerBar: headerBar
     readonly property alias sidebar: railSidebar
     readonly property alias navDrawer: drawer
-    // Where the overlay drawer lands: the window's slot above its click-away layer.
-    property Item drawerSlot: null
 
     objectName: "shellRow"
     visible: shell.win.shellShown
@@ -42,7 +40,8 @@ ShellRow {
     }
     NavDrawer {
         id: drawer
-        parent: shell.drawerSlot
+        // The window's slot above its click-away layer.
+        parent: shell.win.drawerSlot
         anchors.fill: parent
         open: shell.win.drawerOpen
         currentView: shell.win.currentView

@@ -41,11 +41,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("extensions");
         QTest::addColumn<bool>("gpu");
-        QTest::newRow("Xvfb, VNC: no DRI") << QStringList{"GLX", "RENDER", "Present"} << false;
-        QTest::newRow("none at all") << QStringList{} << false;
-        QTest::newRow("Mesa, DRI3") << QStringList{"GLX", "DRI3", "Present"} << true;
-        QTest::newRow("Mesa, DRI2 only") << QStringList{"GLX", "DRI2"} << true;
-        QTest::newRow("NVIDIA") << QStringList{"GLX", "NV-GLX", "NV-CONTROL"} << true;
+        QTest::newRow("Xvfb, VNC: no DRI") << QStringList { "GLX", "RENDER", "Present" } << false;
+        QTest::newRow("none at all") << QStringList {} << false;
+        QTest::newRow("Mesa, DRI3") << QStringList { "GLX", "DRI3", "Present" } << true;
+        QTest::newRow("Mesa, DRI2 only") << QStringList { "GLX", "DRI2" } << true;
+        QTest::newRow("NVIDIA") << QStringList { "GLX", "NV-GLX", "NV-CONTROL" } << true;
     }
     void x11OffersGpu()
     {

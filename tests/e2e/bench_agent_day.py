@@ -19,6 +19,7 @@ import drive  # noqa: E402
 from calls import (ANSWER_AT_ONCE, dial, hang_up_and_file, live_items,  # noqa: E402
                    place_call, process_counts)
 from test_fifty_calls import BRIDGE_SCRIPT, HISTORY, SUGGESTION  # noqa: E402
+from test_rest import FRAMES  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 MEDIA = {"ws": {"ORVIX_WEBRTC": "0"},
@@ -40,7 +41,6 @@ SINCE_LAST = re.compile(rb"(?:syncAndRender: start, elapsed since last call: (\d
 TICKS = os.sysconf("SC_CLK_TCK")
 # Memory is compared from this call on: the first calls still fill caches that are then reused.
 STEADY_FROM = 15
-FRAMES = re.compile(rb"\[diag\] frames drawn in the last 5 s: (\d+)")
 # Goals on a machine without a GPU.
 CALL_CPU_GOAL = 25.0  # % of one core, a call held with the window focused
 FRAME_P95_GOAL = 16  # ms
@@ -57,7 +57,7 @@ def cpu_ticks(pid):
 def window(run, seconds):
     """CPU and frames of the app over the next `seconds`, nothing else driving it meanwhile, and
     the machine's load average at the end."""
-    log = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
+    log = run.debug_log()
     start_at, start_cpu, t0 = os.path.getsize(log), cpu_ticks(run.app.pid), time.monotonic()
     time.sleep(seconds)
     cpu, wall = cpu_ticks(run.app.pid) - start_cpu, time.monotonic() - t0
@@ -70,18 +70,8 @@ def window(run, seconds):
     return {"cpu %": 100.0 * cpu / TICKS / wall,
             "frame ms": [int(v) for v in RENDERED.findall(text)],
             "interval ms": [int(a or b) for a, b in SINCE_LAST.findall(text)],
-            "5 s counts": [int(v) for v in FRAMES.findall(text)], "load": load}
-
-
-def focus(run, ui):
-    """The app's window raised and given the keyboard, as it is while the agent works in it:
-    an unfocused window rests its motion and would flatter the figures."""
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.app.pid)],
-                         env=run.env, capture_output=True, text=True).stdout.split()
-    if not ids:
-        raise drive.DriveError("the application shows no window")
-    ui.xdotool("windowraise", ids[-1])
-    ui.xdotool("windowfocus", "--sync", ids[-1])
+            "5 s counts": [int(v) for v in FRAMES.findall(text.decode(errors="replace"))],
+            "load": load}
 
 
 def point(run, calls=None):
@@ -122,7 +112,7 @@ def one_run(path):
                    QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true")
         ui = run.start_app(env)
         sign_in(run, ui)
-        focus(run, ui)
+        ui.focus_window()
         time.sleep(SETTLE_S)
         rows["after sign-in"] = point(run)
         if path == "ws":
@@ -130,7 +120,7 @@ def one_run(path):
                 place_call(run, ui, "98123%05d" % n, hear=SUGGESTION)
                 if n in (STEADY_FROM, CALLS):
                     rows["after %d calls" % n] = point(run, n)
-            focus(run, ui)
+            ui.focus_window()
             rows["dialer, no call"] = window(run, IDLE_S)
         if path == "line":
             call_id = hold_inbound_on_line(run, ui)
@@ -142,7 +132,7 @@ def one_run(path):
         # Measured only once the agent's audio reaches the bridge on the path's own carrier.
         drive.poll(lambda: uplink_frames(run, call_id, KIND[path]) > 0,
                    what="the agent's audio on the %s session" % KIND[path])
-        focus(run, ui)
+        ui.focus_window()
         rows["call"] = window(run, HOLD_S)
         hang_up_and_file(ui)
     return rows

@@ -29,17 +29,6 @@ PAGE_MARK = ("push button", "Keypad")
 KEY_MARK = ("push button", "5")
 
 
-# Rows of the display read to tell whether anything is painted: a window of any useful size
-# crosses one, and one grab of them takes ~2 ms where an xwd of the screen takes 150 ms or more
-# (and slows the application it watches).
-ROW_STEP = 40
-
-
-def painted(screen, width, height):
-    rows = b"".join(screen.region(0, y, width, 1) for y in range(0, height, ROW_STEP))
-    return rows.count(0) != len(rows)
-
-
 def alike(a, b, tolerance=16):
     """Whether two grabs of a rectangle show the same: a restart can land a colour a step or two
     away (a border 1 level, anti-aliased text up to ~12), while a page still fading in differs
@@ -65,10 +54,10 @@ def stable_region(screen, rect, quiet_s=1.0):
 def one_run():
     with drive.Run("bench") as run, xgrab.Screen(run.env["DISPLAY"]) as screen:
         width, height = (int(v) for v in run.screen.split("x"))
-        if painted(screen, width, height):
+        if screen.painted(width, height):
             raise drive.DriveError("the display is painted before the application starts")
         ui = run.start_app()
-        drive.poll(lambda: painted(screen, width, height), 30, "the first frame",
+        drive.poll(lambda: screen.painted(width, height), 30, "the first frame",
                    interval=0.002)
         first_frame = time.monotonic() - run.app_started
         ui.wait_for("text", "Mobile number", timeout=30)
@@ -93,16 +82,16 @@ def one_run():
         page_mark, key_mark = (stable_region(screen, r) for r in (page_rect, key_rect))
 
         run.stop_app()
-        drive.poll(lambda: not painted(screen, width, height), 10, "the display to clear")
+        drive.poll(lambda: not screen.painted(width, height), 10, "the display to clear")
         ui = run.start_app()
-        drive.poll(lambda: painted(screen, width, height), 30, "the first frame",
+        drive.poll(lambda: screen.painted(width, height), 30, "the first frame",
                    interval=0.002)
         row["stored: first frame ms"] = (time.monotonic() - run.app_started) * 1000
         # What the page's place shows before the page: the frame's empty body.
         before = screen.region(*page_rect)
         steps = [("stored: dialer painted ms",
-                  lambda: not alike(screen.region(*page_rect), before)
-                  or alike(screen.region(*page_rect), page_mark)),
+                  lambda: (lambda now: not alike(now, before) or alike(now, page_mark))(
+                      screen.region(*page_rect))),
                  ("stored: dialer at rest ms", lambda: alike(screen.region(*page_rect), page_mark)),
                  ("stored: keypad at rest ms", lambda: alike(screen.region(*key_rect), key_mark))]
         for key, reached in steps:

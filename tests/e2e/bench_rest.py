@@ -2,7 +2,6 @@
 the frames drawn in 5 s (the app's own count, logged in debug mode) and the process's CPU over
 the same 5 s, beside their goals, with the machine's load average."""
 import os
-import subprocess
 import sys
 import time
 
@@ -10,7 +9,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
 from bench_agent_day import TICKS, cpu_ticks  # noqa: E402
 from test_fifty_calls import HISTORY  # noqa: E402
-from test_rest import FRAMES  # noqa: E402
+from test_rest import frame_counts  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 CPU_GOAL = 3.0  # % of one core
@@ -37,11 +36,10 @@ class Counts:
     """The frame counts the app logs every 5 s, read from its log."""
 
     def __init__(self, run):
-        self.log = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
+        self.run = run
 
     def all(self):
-        with open(self.log, errors="replace") as f:
-            return [int(n) for n in FRAMES.findall(f.read())]
+        return frame_counts(self.run)
 
     def next(self, seen):
         """Waits for the count after the first `seen`; returns it with the moment it came."""
@@ -70,9 +68,7 @@ def main():
         run.sandbox.admin("records/generate", HISTORY)
         ui = run.start_app({"ORVIX_DEBUG": "1"})
         sign_in(run, ui)
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.app.pid)],
-                             env=run.env, capture_output=True, text=True).stdout.split()
-        ui.xdotool("windowfocus", "--sync", ids[-1])
+        ui.focus_window()
         counts = Counts(run)
         for dark in (False, True):
             if dark:

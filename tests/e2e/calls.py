@@ -131,7 +131,7 @@ def thread_names(pid):
 
 def live_items(run, calls):
     """(items, objects) the app logged when the wrap-up of call number `calls` ended."""
-    path = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
+    path = run.debug_log()
 
     def logged():
         found = []

@@ -166,6 +166,10 @@ class Run:
         import ui  # imported late: it binds to the bus set up above
         return ui.Ui(self.app, self.env)
 
+    def debug_log(self):
+        """The application's log file (ORVIX_LOG_DIR is the run's own)."""
+        return os.path.join(self.scratch, "logs", "orvixdialer-debug.log")
+
     def stop_app(self):
         if self.app and self.app.poll() is None:
             self.app.terminate()
@@ -290,14 +294,6 @@ class Sandbox:
         """The GraphQL requests of one operation so far, their variables decoded."""
         return [json.loads(r["body"]).get("variables") or {}
                 for r in self.admin("requests")["requests"] if r.get("op") == name]
-
-
-def painted(display):
-    """Whether anything but the black root shows on the display (Xvfb runs with -br)."""
-    raw = subprocess.run(["xwd", "-root", "-silent", "-display", display],
-                         capture_output=True, check=True).stdout
-    h = struct.unpack(">25I", raw[:100])
-    return raw[h[0] + 12 * h[19]:].strip(b"\0") != b""
 
 
 def grab(display):

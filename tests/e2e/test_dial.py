@@ -5,6 +5,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calls  # noqa: E402
 import drive  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
@@ -55,11 +56,7 @@ class DialTest(unittest.TestCase):
             # Ringing, not yet answered: the agent may only cancel.
             self.assertFalse(ui.find("push button", "End call"))
 
-            call_id = drive.poll(lambda: next((v["call_id"] for v in
-                                               run.sandbox.operations("CallStatus")), None),
-                                 what="the call's status to be asked for")
-            run.sandbox.admin("calls/script", {"call_id": call_id,
-                                               "statuses": [{"status": "in-progress", "after_ms": 0}]})
+            call_id = calls.answer_when_asked(run)
             end = ui.wait_for("push button", "End call", timeout=20)
             drive.poll(lambda: reports(run), what="the answer to be reported")
             ui.click(end)

@@ -3,7 +3,6 @@ the page shows or the pointer passes has stopped a few seconds later. Frames are
 app's own count of frames drawn (logged every 5 s in debug mode)."""
 import os
 import re
-import subprocess
 import sys
 import unittest
 
@@ -14,30 +13,26 @@ from test_signin import sign_in  # noqa: E402
 FRAMES = re.compile(r"\[diag\] frames drawn in the last 5 s: (\d+)")
 
 
+def frame_counts(run):
+    """Every 5 s frame count the app has logged so far."""
+    with open(run.debug_log(), errors="replace") as f:
+        return [int(n) for n in FRAMES.findall(f.read())]
+
+
 class RestTest(unittest.TestCase):
     def test_dialer_at_rest_draws_nothing(self):
         with drive.Run("rest") as run:
             ui = run.start_app({"ORVIX_DEBUG": "1"})
             sign_in(run, ui)
-            log = os.path.join(run.scratch, "logs", "orvixdialer-debug.log")
-
-            def counts():
-                with open(log, errors="replace") as f:
-                    return [int(n) for n in FRAMES.findall(f.read())]
-
             def lines_after(seen, more):
                 return drive.poll(lambda: (lambda c: c[seen:] if len(c) >= seen + more else None)(
-                    counts()), 20, "%d more frame counts in the log" % more)
+                    frame_counts(run)), 20, "%d more frame counts in the log" % more)
 
             # The agent's window in front, as it is while they work in it.
-            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.app.pid)],
-                                 env=run.env, capture_output=True, text=True).stdout.split()
-            self.assertTrue(ids, "the application shows no window")
-            ui.xdotool("windowraise", ids[-1])
-            ui.xdotool("windowfocus", "--sync", ids[-1])
+            ui.focus_window()
 
             # The count sees frames: passing the pointer over the Call button redraws it.
-            seen = len(counts())
+            seen = len(frame_counts(run))
             call = ui.place(ui.wait_for("push button", "Call"))
             frame = ui.wait_for("frame").rect
             ui.xdotool("mousemove", "--sync", call.x + call.width // 2, call.y + call.height // 2)

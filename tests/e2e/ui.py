@@ -217,13 +217,24 @@ class Ui:
         """Notches of the mouse wheel over (x, y), down (or up)."""
         self.xdotool("mousemove", "--sync", x, y, "click", "--repeat", notches, "4" if up else "5")
 
-    def resize_window(self, width, height):
-        """Sizes the application's top-level window, as an agent dragging its corner would."""
+    def window_ids(self):
+        """The application's visible top-level windows."""
         ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
                              env=self.env, capture_output=True, text=True).stdout.split()
         if not ids:
             raise DriveError("the application shows no window")
-        for wid in ids:
+        return ids
+
+    def focus_window(self):
+        """The application's window raised and given the keyboard, as while the agent works in
+        it: an unfocused window rests its motion."""
+        wid = self.window_ids()[-1]
+        self.xdotool("windowraise", wid)
+        self.xdotool("windowfocus", "--sync", wid)
+
+    def resize_window(self, width, height):
+        """Sizes the application's top-level window, as an agent dragging its corner would."""
+        for wid in self.window_ids():
             self.xdotool("windowsize", "--sync", wid, width, height)
         poll(lambda: (lambda f: f and f.rect.width == width and f.rect.height == height)(
             next(iter(self.find("frame")), None)), what="the window to take its new size")

@@ -4,6 +4,7 @@ import ctypes
 import ctypes.util
 
 _ZPIXMAP = 2
+ROW_STEP = 40
 _ALL_PLANES = 0xFFFFFFFF
 
 
@@ -68,6 +69,7 @@ class Screen:
             image.contents.destroy_image(ctypes.addressof(image.contents))
 
     def painted(self, width, height):
-        """Whether anything but the black root shows (Xvfb runs with -br)."""
-        data = self.region(0, 0, width, height)
-        return data.count(0) != len(data)
+        """Whether anything but the black root shows (Xvfb runs with -br). Every ROW_STEP-th row
+        is read: a window of any useful size crosses one, and the grab stays ~2 ms."""
+        rows = b"".join(self.region(0, y, width, 1) for y in range(0, height, ROW_STEP))
+        return rows.count(0) != len(rows)

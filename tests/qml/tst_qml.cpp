@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // One Qt Quick Test runner for every tests/qml/tst_*.qml file. Each file gets a new engine, so
 // the fakes and the singletons start fresh for every file.
-#include "FakeServices.h"
-
-#include <algorithm>
-
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSet>
 #include <QtQuickTest>
+#include <algorithm>
+
+#include "FakeServices.h"
 
 // Which QML files an engine has read, for the tests that check a page's code is read only when
 // the page is first wanted: codeRead.has("history/HistoryScreen.qml").

@@ -4,12 +4,20 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QRegularExpression>
 #include <limits>
 
 namespace {
 
-using Frame = LayoutCheck::Frame;
+// An area that cuts off what lies outside it: a clipping item or the window itself.
+struct Frame
+{
+    QRectF rect; // in scene coordinates
+    QQuickItem* item = nullptr; // null for the window
+    bool scrollsX = false;
+    bool scrollsY = false;
+};
 
 // Rounding and font metrics move painted edges by a pixel; less than this is no fault.
 constexpr qreal kSlack = 1.5;

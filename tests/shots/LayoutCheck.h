@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
-#include <QRectF>
 #include <QStringList>
 
 class QQuickItem;
@@ -15,13 +14,4 @@ class LayoutCheck
 {
 public:
     static QStringList run(QQuickWindow* window);
-
-    // An area that cuts off what lies outside it: a clipping item or the window itself.
-    struct Frame
-    {
-        QRectF rect; // in scene coordinates
-        QQuickItem* item = nullptr; // null for the window
-        bool scrollsX = false;
-        bool scrollsY = false;
-    };
 };

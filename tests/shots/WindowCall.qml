@@ -13,9 +13,8 @@ Item {
     property var shotSizes: [Qt.size(800, 600), Qt.size(1024, 700), Qt.size(1100, 720), Qt.size(1280, 800),
                              Qt.size(1920, 1080)]
     property alias shotWindow: win
-    // The avatar's ring pulses and the live dot blinks while a call is up; the queue badge
-    // pulses while callers wait; the incoming card rings.
-    property var animatedStates: ["", "incoming", "ringing", "held", "assist", "simpleLive"]
+    // Every state comes to rest: the rings, dots and badge beat a few times, then stop.
+    property var animatedStates: []
 
     implicitWidth: 1
     implicitHeight: 1

@@ -14,9 +14,8 @@ Item {
     property var shotSizes: [Qt.size(800, 600), Qt.size(1024, 700), Qt.size(1100, 720), Qt.size(1280, 800),
                              Qt.size(1920, 1080)]
     property alias shotWindow: win
-    // The Call button's streak crosses while a number and a calling number are ready (the tour
-    // shows the dialer).
-    property var animatedStates: ["", "tour", "tourFromNumber"]
+    // Every state comes to rest: the Call button's streak and the tour's spotlight play once.
+    property var animatedStates: []
 
     implicitWidth: 1
     implicitHeight: 1
@@ -109,7 +108,7 @@ Item {
                         "contacts": "contacts", "contactDetail": "contacts", "followups": "followups",
                         "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals",
                         "transfers": "transfers", "profile": "profile" }
-        // Sheets and the menu open over a page at rest: the dialer's Call button keeps moving.
+        // Sheets and the menu open over a page at rest.
         const over = { "settings": "history", "menu": "history", "signOut": "profile" }
         win.currentView = over[state] || views[state] || "dialer"
         if (state === "historyDetail" || state === "bannerDetail")

@@ -185,7 +185,7 @@ public:
             }
         }
         m_clock->uninstall();
-        for (const bool dark : {false, true}) {
+        for (const bool dark : { false, true }) {
             evaluate(root, dark ? QStringLiteral("Theme.dark = true") : QStringLiteral("Theme.dark = false"));
             idleCheck(name, root, target, states, animated, dark);
         }
@@ -239,26 +239,35 @@ private:
     }
 
     // Advances the hand clock until no animation runs (endless ones stop at the cap).
-    void settle(QQuickItem* root, QQuickView* view)
+    void runOut(QQuickWindow* window)
     {
         // Work posted by the change (deferred calls, animations they start) lands over a few
         // passes; the clock only counts as running once an animation has started.
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
-        waitForImages(view);
+        waitForImages(window);
         for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
             m_clock->advanceBy(16);
             QCoreApplication::processEvents();
         }
-        root->setHeight(root->implicitHeight());
-        const QSize wanted(qCeil(root->width()), qMax(1, qCeil(root->height())));
-        view->resize(wanted);
-        // The display applies a resize later: grabbing before it lands gives the old size.
+    }
+
+    // The display applies a resize later: grabbing before it lands gives the old size.
+    static void resizeAndWait(QQuickWindow* window, const QSize& wanted)
+    {
+        window->resize(wanted);
         QElapsedTimer waited;
         waited.start();
-        const auto applied = [view, wanted] { return view->contentItem()->size().toSize() == wanted; };
-        while (!applied() && waited.elapsed() < 2000)
+        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // Runs a page's animations out, then sizes the view to it.
+    void settle(QQuickItem* root, QQuickView* view)
+    {
+        runOut(view);
+        root->setHeight(root->implicitHeight());
+        resizeAndWait(view, QSize(qCeil(root->width()), qMax(1, qCeil(root->height()))));
         QCoreApplication::processEvents();
     }
 
@@ -279,18 +288,9 @@ private:
     // Resizes a whole window and runs its animations out, as settle() does for a page.
     void settleWindow(QQuickWindow* window, const QSize& wanted)
     {
-        window->resize(wanted);
+        resizeAndWait(window, wanted);
+        runOut(window);
         QElapsedTimer waited;
-        waited.start();
-        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
-        waitForImages(window);
-        for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
-            m_clock->advanceBy(16);
-            QCoreApplication::processEvents();
-        }
         // Layouts are polished just before a frame: the check looks once two frames have landed.
         for (int frame = 0; frame < 2; ++frame) {
             bool swapped = false;
@@ -338,9 +338,12 @@ private:
             std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(where), frames,
                 m_idleMs, endless ? " (animated)" : "");
             if (endless && frames == 0)
-                m_failures << QStringLiteral("%1: idle check: %2 is animated but drew nothing").arg(name, where);
+                m_failures
+                    << QStringLiteral("%1: idle check: %2 is animated but drew nothing").arg(name, where);
             if (!endless && frames > 0)
-                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle").arg(name, where).arg(frames);
+                m_failures << QStringLiteral("%1: idle check: %2 drew %3 frames while idle")
+                                  .arg(name, where)
+                                  .arg(frames);
         }
         QObject::disconnect(counter);
     }
