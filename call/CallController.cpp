@@ -358,7 +358,7 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
 {
     if (!error.isEmpty()) {
         CallDebugLog::write(QStringLiteral("dial: createDirectCall FAILED for %1: %2  <-- call never placed")
-                                .arg(logPhone(number), error));
+                                .arg(logPhone(number), logError(error)));
         m_notRingingTimer->stop();
         m_errorMessage = error;
         emit errorMessageChanged();
