@@ -119,6 +119,7 @@ Item {
             Layout.topMargin: 2
             stacked: root.stacked
             tiny: root.screen !== null && root._s.mode === 3
+            onKeypadWanted: keypad.focusFirstKey()
         }
 
         PreCallBrief {

@@ -398,7 +398,7 @@ Item {
         }
         function test_tabOrderWithHeaderCard(d) {
             serve({ call: { "state": "in-progress" }, account: d.account })
-            incoming.incomingCalls = [{ "callId": "q1", "from": "+919812345678", "waitingSince": Date.now() }]
+            incoming.incomingCalls = [{ "callId": "q1", "number": "+919812345678", "name": "", "queuedAt": Date.now() }]
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 668 })
             waitForRendering(v)
             verify(section(v, "headerCard").visible)
