@@ -55,6 +55,22 @@ Rectangle {
     readonly property Item _focusItem: root.Window.activeFocusItem
     on_FocusItemChanged: Qt.callLater(root._showFocus) // qmllint disable
 
+    // A choice that has sub-dispositions scrolls them into view: they appear under the chips,
+    // where a short card would otherwise keep them out of sight. Looked at again once the
+    // layout has grown to hold them.
+    function _showSubOptions() {
+        const block = picker.subBlock
+        if (!block || !block.visible || block.height <= 0 || !root.scrolls)
+            return
+        const top = block.mapToItem(dispFlick.contentItem, 0, 0).y
+        dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
+                                                 top, block.height, 4)
+    }
+    Connections {
+        target: picker
+        function onSubOptionsChanged() { Qt.callLater(root._showSubOptions) }
+    }
+
     Flickable {
         id: dispFlick
         objectName: "dispFlick"
@@ -69,6 +85,7 @@ Rectangle {
         contentWidth: width
         contentHeight: dispCol.implicitHeight
         interactive: root.scrolls
+        onContentHeightChanged: if (picker.subOptions.length > 0) Qt.callLater(root._showSubOptions)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: VScrollBar {}

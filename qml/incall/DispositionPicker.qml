@@ -20,6 +20,8 @@ ColumnLayout {
     property bool noteInside: true
     // The note field, where text typed on a chip goes.
     property Item note: noteSlot.item
+    // The block of sub-dispositions, for a host that scrolls it into view.
+    readonly property Item subBlock: subBlock
 
     // Working on the form stops the countdown before the change lands.
     function touch() {
@@ -242,6 +244,7 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: subBlock
         objectName: "subBlock"
         Layout.fillWidth: true
         spacing: 6

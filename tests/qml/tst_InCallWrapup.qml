@@ -364,21 +364,26 @@ Item {
             }
             return rows
         }
+        // Whether the item lies wholly inside every ancestor that clips.
+        function shown(item) {
+            for (let p = item.parent; p; p = p.parent) {
+                const at = item.mapToItem(p, 0, 0)
+                if (p.clip && (at.y < 0 || at.y + item.height > p.height || at.x < 0 || at.x + item.width > p.width))
+                    return false
+            }
+            return true
+        }
         function test_noteInView(data) {
             call.state = "completed"
-            call.disposition = data.disp
             fakeView.height = data.h
             const c = createTemporaryObject(dispC, host, { "width": data.w })
+            call.disposition = data.disp
             waitForRendering(c)
             const note = find(c, "noteField")
-            for (let p = note.parent; p; p = p.parent) {
-                if (!p.clip)
-                    continue
-                const at = note.mapToItem(p, 0, 0)
-                verify(at.y >= 0 && at.y + note.height <= p.height,
-                       "the note lies outside " + (p.objectName || p) + " at y " + at.y)
-                verify(at.x >= 0 && at.x + note.width <= p.width)
-            }
+            verify(shown(note), "the note is out of sight")
+            // The sub-dispositions a choice brings are in view too.
+            if (data.disp === "callback")
+                tryVerify(() => shown(find(c, "sub:callback_today")), 1000, "the sub-dispositions are out of sight")
             mouseClick(note)
             verify(note.activeFocus, "a click on the note does not reach it")
             compare(names(), ["holdWrapup"])
