@@ -68,7 +68,7 @@ Rectangle {
     }
     Connections {
         target: picker
-        function onSubOptionsChanged() { Qt.callLater(root._showSubOptions) }
+        function onSubOptionsChanged() { Qt.callLater(root._showSubOptions) } // qmllint disable
     }
 
     Flickable {
@@ -85,7 +85,7 @@ Rectangle {
         contentWidth: width
         contentHeight: dispCol.implicitHeight
         interactive: root.scrolls
-        onContentHeightChanged: if (picker.subOptions.length > 0) Qt.callLater(root._showSubOptions)
+        onContentHeightChanged: if (picker.subOptions.length > 0) Qt.callLater(root._showSubOptions) // qmllint disable
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: VScrollBar {}

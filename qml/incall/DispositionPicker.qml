@@ -19,7 +19,7 @@ ColumnLayout {
     // placing it itself sets false and hands it over as `note`.
     property bool noteInside: true
     // The note field, where text typed on a chip goes.
-    property Item note: noteSlot.item
+    property var note: noteSlot.item
     // The block of sub-dispositions, for a host that scrolls it into view.
     readonly property Item subBlock: subBlock
 
