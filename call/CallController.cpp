@@ -11,6 +11,7 @@
 
 #include "AssistState.h"
 #include "AudioDevices.h"
+#include "CallCreation.h"
 #include "CallDataOutbox.h"
 #include "CallDebugLog.h"
 #include "CallOutcome.h"
@@ -310,6 +311,15 @@ void CallController::dial(
 {
     if (m_state != QLatin1String("idle"))
         return;
+    // Refused before the call starts: the dialer screen stays up and shows why.
+    const QString refused = CallCreation::numberError(number);
+    if (!refused.isEmpty()) {
+        CallDebugLog::write(
+            QStringLiteral("dial: REFUSED %1 — more digits than a phone number has").arg(logPhone(number)));
+        m_errorMessage = refused;
+        emit errorMessageChanged();
+        return;
+    }
     beginCall(QStringLiteral("outbound"), false);
     const quint64 generation = m_dialGeneration;
     m_number = number;

@@ -126,6 +126,30 @@ private slots:
                 + "&wire=bin&codec=ulaw");
     }
 
+    // More digits than any phone number has (two numbers run together) is answered with the
+    // reason and never sent; up to fifteen go out as given.
+    void createDirectCallNumberLength_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("goesOut");
+        QTest::newRow("12 digits") << "+919812345622" << true;
+        QTest::newRow("15 digits") << "+919812345622123" << true;
+        QTest::newRow("15 digits written with blanks") << "+91 98123 45622 123" << true;
+        QTest::newRow("16 digits") << "+9198123456221234" << false;
+        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false;
+    }
+
+    void createDirectCallNumberLength()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, goesOut);
+        const Created c = create(number, kTokenBangalore, QString());
+        QCOMPARE(c.calls, 1);
+        QCOMPARE(c.error.isEmpty(), goesOut);
+        QCOMPARE(c.error.contains("at most 15 digits"), !goesOut);
+        QCOMPARE(sent("MakeDirectCall").size(), goesOut ? 1 : 0);
+    }
+
     void createCallReplies_data()
     {
         QTest::addColumn<QByteArray>("reply");

@@ -68,6 +68,18 @@ Item {
             return s
         }
 
+        // The first item under `item` named `name`, depth first.
+        function findItem(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const f = findItem(item.children[i], name)
+                if (f)
+                    return f
+            }
+            return null
+        }
+
         // Types into the field as the keypad would; a page without its field fails here.
         function setNumber(s, text) {
             verify(s.numberField, "the number field is missing")
@@ -310,7 +322,13 @@ Item {
                 { tag: "agent mode without an agent", mode: "agent", agent: "", typed: "12345", norm: "+12345",
                   dial: ["+12345", "t1", "", "All Agents"], noted: [[""]] },
                 { tag: "only star and hash", mode: "manual", agent: "", typed: "*#*", norm: "", dial: null, noted: [] },
-                { tag: "empty", mode: "manual", agent: "", typed: "", norm: "", dial: null, noted: [] }
+                { tag: "empty", mode: "manual", agent: "", typed: "", norm: "", dial: null, noted: [] },
+                { tag: "15 digits", mode: "manual", agent: "", typed: "+919812345622123", norm: "+919812345622123",
+                  dial: ["+919812345622123", "t1", "", "All Agents"], noted: [] },
+                { tag: "16 digits", mode: "manual", agent: "", typed: "+9198123456221234", norm: "+9198123456221234",
+                  dial: null, noted: [], tooLong: 16 },
+                { tag: "22 digits: a new number typed after the last one", mode: "manual", agent: "",
+                  typed: "+9198123456229812345641", norm: "+9198123456229812345641", dial: null, noted: [], tooLong: 22 }
             ]
         }
         function test_placeCall(d) {
@@ -324,6 +342,12 @@ Item {
             setNumber(s, d.typed)
             store.calls = []
             app.calls = []
+            // More digits than a phone number has: said under the field before anything is tried.
+            const warning = s.padColumn ? findItem(s.padColumn, "numberTooLong") : null
+            verify(warning)
+            compare(warning.visible, d.tooLong !== undefined)
+            if (d.tooLong !== undefined)
+                verify(warning.text.indexOf("at most 15 digits; this one has " + d.tooLong) >= 0, warning.text)
             s.placeCall()
             compare(callsOf(app, "normalizePhone"), [[d.typed]])
             if (d.dial === null) {
