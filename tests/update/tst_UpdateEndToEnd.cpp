@@ -167,7 +167,9 @@ private slots:
 
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        // A home whose path a shell would split or expand: every script quotes it.
+        m_home = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/orvix home 'q' $x `y`-XXXXXX"));
         QVERIFY(m_home->isValid());
         m_quits = 0;
         m_handoverMs = 60000;
@@ -184,7 +186,11 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/tel;"));
-        QVERIFY(text.contains("Exec=\"" + launcher().toUtf8() + "\" %u"));
+        // Quoted as a desktop entry's Exec wants: \\, ", ` and $ escaped.
+        QByteArray exec = launcher().toUtf8();
+        for (const char c : { '\\', '"', '`', '$' })
+            exec.replace(QByteArray(1, c), QByteArray("\\") + c);
+        QVERIFY(text.contains("Exec=\"" + exec + "\" %u"));
         QVERIFY(QFileInfo::exists(
             m_home->filePath(QStringLiteral(".local/share/icons/hicolor/scalable/apps/orvix-dialer.svg"))));
         // The launcher is a script of the layout's own, and the version installed by hand ran well.
@@ -325,6 +331,65 @@ private slots:
         QCOMPARE(version(launcher()), QStringLiteral("1.5.6"));
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
         QCOMPARE(m_quits, 0);
+    }
+
+    // The launcher runs only a real binary of the layout that `current` names plainly.
+    void launcherRunsOnlyTheLayout_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("a version of the layout") << "versions/1.5.8"
+                                                 << "dir" << true;
+        QTest::newRow("current names a path outside") << "ABSOLUTE"
+                                                      << "" << false;
+        QTest::newRow("current climbs out") << "versions/../../outside"
+                                            << "" << false;
+        QTest::newRow("the version is a link") << "versions/1.5.8"
+                                               << "version-link" << false;
+        QTest::newRow("the binary is a link") << "versions/1.5.8"
+                                              << "binary-link" << false;
+    }
+    void launcherRunsOnlyTheLayout()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, plant);
+        QFETCH(bool, runs);
+        // A program that leaves a mark when run, outside the layout (where `current/..` leads).
+        const QString outside = QFileInfo(root()).path() + QStringLiteral("/outside");
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/bin")));
+        QFile program(outside + QStringLiteral("/bin/orvix-dialer"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\ntouch \"$ORVIX_TEST_MARK\"\n");
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
+        const QString version = root() + QStringLiteral("/versions/1.5.8");
+        if (plant == QLatin1String("dir")) {
+            QVERIFY(QDir().mkpath(version + QStringLiteral("/bin")));
+            QVERIFY(program.copy(version + QStringLiteral("/bin/orvix-dialer")));
+        } else if (plant == QLatin1String("version-link")) {
+            QVERIFY(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(version).constData())
+                == 0);
+        } else if (plant == QLatin1String("binary-link")) {
+            QVERIFY(QDir().mkpath(version + QStringLiteral("/bin")));
+            QVERIFY(::symlink(QFile::encodeName(program.fileName()).constData(),
+                        QFile::encodeName(version + QStringLiteral("/bin/orvix-dialer")).constData())
+                == 0);
+        }
+        const QString link = root() + QStringLiteral("/current");
+        QVERIFY(QFile::remove(link));
+        const QString to = target == QLatin1String("ABSOLUTE") ? outside : target;
+        QVERIFY(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()) == 0);
+
+        const QString mark = m_home->filePath(QStringLiteral("ran"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVIX_TEST_MARK"), mark);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(launcher(), {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(QFileInfo::exists(mark), runs);
+        QCOMPARE(p.exitCode(), runs ? 0 : 127);
     }
 
     void waitsForTheAgentToBeFree()
