@@ -140,7 +140,8 @@ public:
     void hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken);
     void mergeIntoCall(
         const QString& callId, const QString& number, const QString& tokenId, MergeDone done = {});
-    /// Sends a call-status report to the call-control service, retrying a failed send three times.
+    /// Sends a call-status report to the call-control service, retrying a failed send three times;
+    /// a call's reports go one after the other, in the order given.
     void reportCallUpdate(const QJsonObject& record);
     void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
     /// Writes key/value pairs to a call's backend record. False when there was nothing to send (no
