@@ -140,7 +140,8 @@ public:
     void hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken);
     void mergeIntoCall(
         const QString& callId, const QString& number, const QString& tokenId, MergeDone done = {});
-    /// Sends a call-status report to the call-control service, retrying a failed send three times.
+    /// Sends a call-status report to the call-control service, retrying a failed send three times;
+    /// a call's reports go one after the other, in the order given.
     void reportCallUpdate(const QJsonObject& record);
     void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
     /// Writes key/value pairs to a call's backend record. False when there was nothing to send (no
@@ -167,9 +168,10 @@ signals:
     void briefChanged();
     /// `error` is empty when every batch went in, else the first failed batch's error.
     void importFinished(int inserted, const QString& error);
-    /// Rows imported, rows skipped for want of a phone, rows of batches that failed, and rows
-    /// an earlier import of the same file had already put in (not added twice).
-    void importCounted(int imported, int skipped, int failed, int alreadyThere);
+    /// Rows imported, rows skipped for want of a phone, rows of batches that failed, rows an
+    /// earlier import of the same file had already put in (not added twice), and whether the
+    /// backend took rows only as plain inserts (importing the file again adds them again).
+    void importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts);
     void loadError(const QString& message);
 
 private:

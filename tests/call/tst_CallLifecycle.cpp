@@ -242,9 +242,9 @@ private slots:
         QTest::newRow("agent, ringing") << "hangup" << false << "completed"
                                         << "Completed" << 1 << "";
         QTest::newRow("bridge ends it") << "callEnded" << true << "customer-disconnected"
-                                        << "Customer hung up" << 0 << "remote";
+                                        << "Customer disconnected" << 0 << "remote";
         QTest::newRow("backend status hangup") << "backendHangup" << true << "hangup"
-                                               << "Customer hung up" << 0 << "remote";
+                                               << "Customer disconnected" << 0 << "remote";
         QTest::newRow("bridge status busy") << "statusBusy" << false << "busy"
                                             << "Busy" << 0 << "";
         QTest::newRow("backend status busy") << "backendBusy" << false << "busy"

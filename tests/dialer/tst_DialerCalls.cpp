@@ -608,6 +608,59 @@ private slots:
         QCOMPARE(count(kWebhookPath), 1);
     }
 
+    // One call's reports reach the service in the order they were made, whatever befalls the
+    // first one, so the call's stored status is the last one reported.
+    void statusReportsOfOneCallKeepTheirOrder_data()
+    {
+        QTest::addColumn<QJsonObject>("firstReport");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QStringList>("taken");
+        const QStringList both { "in-progress", "completed" };
+        QTest::newRow("answered late") << QJsonObject { { "delay_ms", 1000 }, { "times", 1 } } << 2 << both;
+        QTest::newRow("refused late, then answered")
+            << QJsonObject { { "status", 503 }, { "delay_ms", 600 }, { "times", 1 } } << 3 << both;
+        QTest::newRow("given up") << QJsonObject { { "status", 503 }, { "times", 4 } } << 5
+                                  << QStringList { "completed" };
+    }
+
+    void statusReportsOfOneCallKeepTheirOrder()
+    {
+        QFETCH(QJsonObject, firstReport);
+        QFETCH(int, sends);
+        QFETCH(QStringList, taken);
+        firstReport.insert("match", kWebhookPath);
+        sandbox().fault(firstReport);
+        const QString callId = QStringLiteral("9970609e-9ca7-579e-af22-aea88b55eae3"); // stored as no-answer
+        dialer().reportCallUpdate(QJsonObject { { "call_id", callId }, { "CallStatus", "in-progress" } });
+        dialer().reportCallUpdate(QJsonObject { { "call_id", callId }, { "CallStatus", "completed" } });
+
+        const auto takenSoFar = [] {
+            QStringList out;
+            for (const QJsonValue& r : sandbox().admin("GET", "status-reports").value("reports").toArray())
+                out.append(r[QStringLiteral("CallStatus")].toString());
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(takenSoFar().size(), taken.size(), 8000);
+        QCOMPARE(takenSoFar(), taken);
+        QCOMPARE(count(kWebhookPath), sends);
+        QCOMPARE(sent(kWebhookPath).last().body.value("input")["request"]["CallStatus"].toString(),
+            QStringLiteral("completed"));
+        QString status;
+        dialer().fetchCallStatus(callId, [&](const QString& s, const QString&) { status = s; });
+        QTRY_COMPARE_WITH_TIMEOUT(status, QStringLiteral("completed"), 5000);
+    }
+
+    void statusReportsOfDifferentCallsDoNotWait()
+    {
+        SandboxHelpers::hold(kWebhookPath, "first");
+        auto release = qScopeGuard([] { SandboxHelpers::release("first"); });
+        dialer().reportCallUpdate(
+            QJsonObject { { "call_id", kCompletedCall }, { "CallStatus", "in-progress" } });
+        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 1, 5000);
+        dialer().reportCallUpdate(QJsonObject { { "call_id", kUnknownId }, { "CallStatus", "in-progress" } });
+        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 2, 5000);
+    }
+
     // -- schema, prospect, customer number, data -------------------------------------------------
 
     void agentSchema_data()

@@ -168,7 +168,7 @@ Item {
                   status: "01:15", shows: ["headerCard", "dataCard", "copilotBoardWide", "callBarBottom"] },
                 { tag: "ended, completed, narrow", w: 700, call: ended("completed", "Completed"), brief: true,
                   account: { "transcript": true, "copilot": true }, assist: { "received": true }, status: "Completed", shows: endSections },
-                { tag: "ended, customer, wide, transcript", w: 1200, call: ended("customer-disconnected", "Customer hung up"),
+                { tag: "ended, customer, wide, transcript", w: 1200, call: ended("customer-disconnected", "Customer disconnected"),
                   account: { "transcript": true }, status: "Customer disconnected", shows: endSections },
                 { tag: "ended, connection lost, narrow", w: 700, call: ended("connection-lost", "Call ended — connection lost"),
                   status: "Connection lost", shows: endSections },

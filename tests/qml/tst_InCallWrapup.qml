@@ -156,7 +156,7 @@ Item {
 
         function test_reason_data() {
             return [
-                { tag: "hung up", r: "Customer hung up", icon: "phone-off", fg: Theme.red, border: Theme.red },
+                { tag: "customer disconnected", r: "Customer disconnected", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "connection lost", r: "Call ended — connection lost", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "failed", r: "Call failed", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "busy", r: "Busy", icon: "call-end", fg: Theme.amber, border: Theme.amber },
