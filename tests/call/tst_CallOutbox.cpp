@@ -46,6 +46,8 @@ QJsonObject faultFor(const QString& kind)
         return { { "drop", true } };
     if (kind == QLatin1String("503"))
         return { { "error", "database unavailable" }, { "status", 503 } };
+    if (kind == QLatin1String("unreachable")) // the backend's own answer, about itself
+        return { { "error", "database query failed: could not connect to server (timeout)" } };
     return { { "error", "call not found" } };
 }
 
@@ -90,6 +92,7 @@ private slots:
         QTest::newRow("three stalls, restarted") << "stall" << 3 << "restart" << 4 << true << "";
         QTest::newRow("dropped twice") << "drop" << 2 << "" << 3 << true << "";
         QTest::newRow("server failing twice") << "503" << 2 << "" << 3 << true << "";
+        QTest::newRow("database out of reach twice") << "unreachable" << 2 << "" << 3 << true << "";
         QTest::newRow("refused") << "refuse" << 1 << "" << 1 << false << "call not found";
         QTest::newRow("another agent signed in meanwhile") << "503" << 1 << "other agent" << 2 << true << "";
     }
