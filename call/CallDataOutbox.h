@@ -10,6 +10,7 @@
 #include "WriteResult.h"
 
 class DialerService;
+class QJsonValue;
 class QTimer;
 class Store;
 
@@ -81,6 +82,11 @@ public:
     /// when it refused one}.
     QVariantMap calls() const { return m_published; }
 
+    /// Where a file of unsent writes that could not be read was moved aside, until the agent
+    /// has been told (dismissUnreadFile()); empty when there is nothing to tell.
+    QString unreadFile() const { return m_unreadFile; }
+    void dismissUnreadFile();
+
     void setRetryDelays(int firstMs, int capMs);
     void setAttemptTimeout(int ms) { m_attemptTimeoutMs = ms; }
     QString filePath() const { return m_path; }
@@ -89,6 +95,7 @@ signals:
     /// The backend answered the write of `revision` (as submit() returned it).
     void answered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void callsChanged();
+    void unreadFileChanged();
 
 private:
     struct Entry
@@ -118,6 +125,10 @@ private:
     int process();
     QString tokenFor(const Write& write) const;
     void load();
+    /// Takes one kept write or refusal of the file; false when it cannot be read as one.
+    bool readWrite(const QJsonValue& value);
+    bool readRefusal(const QJsonValue& value);
+    void setAside();
     void save() const;
     void publish();
     int retryDelayMs(int failures) const;
@@ -125,6 +136,7 @@ private:
     DialerService* m_dialer;
     Store* m_store;
     QString m_path;
+    QString m_unreadFile;
     QList<Entry> m_entries;
     QList<Refusal> m_refusals;
     QVariantMap m_published;

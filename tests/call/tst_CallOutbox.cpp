@@ -2,11 +2,15 @@
 // Writes of a call's disposition and note that the backend does not store at once: kept on
 // disk, sent again until stored or refused, never twice once stored, never under another
 // agent's session; what the call shows meanwhile. Faults come from the sandbox's scripting.
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include "CallDataOutbox.h"
 #include "CallTestSupport.h"
+#include "LogCapture.h"
 
 using namespace CallTest;
 
@@ -49,6 +53,36 @@ QJsonObject faultFor(const QString& kind)
     if (kind == QLatin1String("unreachable")) // the backend's own answer, about itself
         return { { "error", "database query failed: could not connect to server (timeout)" } };
     return { { "error", "call not found" } };
+}
+
+/// Calls of the agent's own account in the sandbox's fixtures.
+const QString kCallA = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432");
+const QString kCallB = QStringLiteral("9970609e-9ca7-579e-af22-aea88b55eae3");
+
+/// One kept disposition write of the file, as the outbox writes it.
+QByteArray keptWrite(const QString& callId, const QString& kind = QStringLiteral("disposition"))
+{
+    return QJsonDocument(
+        QJsonObject { { "call_id", callId }, { "kind", kind }, { "target", "" },
+            { "pairs", QJsonArray { QJsonObject { { "key", "disposition" }, { "value", "callback" } } } },
+            { "user", kAgentId }, { "account", kAgentId } })
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace
@@ -188,6 +222,78 @@ private slots:
         QCOMPARE(stored(callId), QStringList { QStringLiteral("disposition=interested") });
         QVERIFY(call().unsavedCalls().isEmpty());
         call().hangup();
+    }
+
+    // A file of kept writes that cannot be read whole is moved aside under a new name (never over
+    // another file), the agent is told once where, and what can be read of it still goes.
+    void damagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray a = keptWrite(kCallA);
+        const QByteArray b = keptWrite(kCallB);
+        const QByteArray intact = "{\"writes\":[" + a + "," + b + "],\"refused\":[]}";
+        QTest::newRow("intact") << intact << QStringList { kCallA, kCallB } << false;
+        QTest::newRow("cut short in the second write")
+            << intact.left(intact.indexOf(kCallB.toLatin1()) + 8) << QStringList { kCallA } << true;
+        QTest::newRow("cut short to nothing") << QByteArray() << QStringList() << true;
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x13{[ \"writes\" ]]") << QStringList() << true;
+        QTest::newRow("an array") << "[" + a + "]" << QStringList() << true;
+        QTest::newRow("writes not a list") << "{\"writes\":{\"a\":" + a + "}}" << QStringList() << true;
+        QTest::newRow("one write unreadable")
+            << "{\"writes\":[" + a + ",42," + keptWrite(kCallB, QStringLiteral("mystery")) + "]}"
+            << QStringList { kCallA } << true;
+    }
+    void damagedFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, damaged);
+        tearDownCall();
+        const QString path = CallDataOutbox::pathFor(store());
+        const QDir dir = QFileInfo(path).absoluteDir();
+        const QStringList asideNames { QStringLiteral("call-writes.unreadable-*") };
+        for (const QString& name : dir.entryList(asideNames, QDir::Files))
+            QFile::remove(dir.filePath(name));
+        writeFile(path, content);
+        // Files that hold the names the next seconds would give: none may be written over.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList taken;
+        for (int s = 0; s < 4; ++s) {
+            taken << dir.filePath(QStringLiteral("call-writes.unreadable-%1.json")
+                                      .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            writeFile(taken.last(), "older");
+        }
+        LogCapture log(LogCapture::Output::PassedOn);
+        restartClient();
+
+        for (const QString& callId : sent)
+            QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(QStringLiteral("disposition=callback")), 10000);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        QCOMPARE(count(QStringLiteral("SaveCallData")), sent.size());
+
+        const QString aside = call().unreadWritesFile();
+        QCOMPARE(!aside.isEmpty(), damaged);
+        QCOMPARE(log.contains(QStringLiteral("unsent call data could not be read")), damaged);
+        for (const QString& t : taken)
+            QCOMPARE(readAll(t), QByteArray("older"));
+        QCOMPARE(dir.entryList(asideNames, QDir::Files).size(), taken.size() + (damaged ? 1 : 0));
+        if (!damaged)
+            return;
+        QVERIFY(!taken.contains(aside));
+        QCOMPARE(readAll(aside), content);
+        const QFileDevice::Permissions user
+            = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(aside) & ~user, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Told once: read, it is gone, and the next start has nothing to tell.
+        QSignalSpy told(&call(), &CallController::unreadWritesFileChanged);
+        call().dismissUnreadWrites();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(call().unreadWritesFile().isEmpty());
+        restartClient();
+        QVERIFY(call().unreadWritesFile().isEmpty());
+        QCOMPARE(dir.entryList(asideNames, QDir::Files).size(), taken.size() + 1);
     }
 
     // The kept writes are the owner's alone, and a crash mid-write cannot leave half a file.
