@@ -203,16 +203,54 @@ bool CallDataOutbox::pending(const QString& callId, Kind kind) const
 
 void CallDataOutbox::resume()
 {
-    if (const int blocked = process())
-        qInfo().noquote() << "[Call]" << blocked
-                          << "unconfirmed write(s) wait for the session they were made in";
+    const int blocked = process();
+    if (blocked == 0)
+        return;
+    qInfo().noquote() << "[Call]" << blocked << "unconfirmed write(s) wait for the session they were made in";
+    mintMissingTokens();
 }
 
 void CallDataOutbox::forgetTokens()
 {
     for (Entry& entry : m_entries)
         entry.write.ownerToken.clear();
+    m_accountTokens.clear();
+    m_notMember.clear();
     publish();
+}
+
+// A kept write of another account's call whose token went with the session it was made in: the
+// agent's own token asks for one that acts for that account, as during the call.
+void CallDataOutbox::mintMissingTokens()
+{
+    if (!m_store)
+        return;
+    const QString user = m_store->userId();
+    for (const Entry& entry : std::as_const(m_entries)) {
+        const QString account = entry.write.account;
+        const QString key = user + u'/' + account;
+        if (entry.write.user != user || account.isEmpty() || m_minting.contains(key)
+            || !tokenFor(entry.write).isEmpty())
+            continue;
+        m_minting.insert(key);
+        m_dialer->mintAccountToken(account,
+            guardedBy(this, [this, user, account, key](const QString& token, const WriteResult& result) {
+                m_minting.remove(key);
+                if (!token.isEmpty()) {
+                    m_accountTokens.insert(key, token);
+                    m_notMember.remove(key);
+                    process();
+                    return;
+                }
+                if (result.outcome == WriteResult::Refused) {
+                    // Kept all the same: the agent may be made a member again.
+                    qWarning().noquote() << "[Call] unconfirmed writes of account" << account
+                                         << "wait: the agent may no longer act for it";
+                    m_notMember.insert(key);
+                    publish();
+                }
+            }));
+    }
 }
 
 QString CallDataOutbox::tokenFor(const Write& write) const
@@ -224,11 +262,12 @@ QString CallDataOutbox::tokenFor(const Write& write) const
     // The session's token, only while the session acts for the write's account; the agent's own
     // account may also be written with the agent's own token.
     const QString owner = m_store->tenantId.isEmpty() ? write.user : m_store->tenantId;
-    if (write.account != owner)
-        return {};
-    if (!m_store->tenantToken.isEmpty())
+    if (write.account == owner && !m_store->tenantToken.isEmpty())
         return m_store->tenantToken;
-    return write.account == write.user ? m_store->authToken() : QString();
+    if (write.account == write.user)
+        return m_store->authToken();
+    // Another account's: a token minted for it, while the agent may act for it.
+    return m_accountTokens.value(write.user + u'/' + write.account);
 }
 
 void CallDataOutbox::send(Entry& entry)
@@ -261,6 +300,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
     if (i >= 0 && m_entries.at(i).revision == revision) {
         Entry& entry = m_entries[i];
         entry.sending = 0;
+        bool tokenRefused = false;
         if (result.outcome == WriteResult::Stored) {
             m_entries.removeAt(i);
             save();
@@ -273,6 +313,12 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
                 m_refusals.removeLast();
             save();
         } else {
+            // A token the backend no longer takes is asked for anew.
+            tokenRefused = WriteResult::isSessionError(result.error)
+                && (!write.ownerToken.isEmpty()
+                    || m_accountTokens.remove(write.user + u'/' + write.account) > 0);
+            if (tokenRefused)
+                entry.write.ownerToken.clear();
             ++entry.failures;
             const int delay = retryDelayMs(entry.failures);
             entry.dueAtMs = nowMs() + delay;
@@ -280,6 +326,8 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
                                  << delay << "ms";
         }
         process();
+        if (tokenRefused)
+            mintMissingTokens();
         publish();
     }
     emit answered(write.callId, write.kind, revision, result);
@@ -338,6 +386,10 @@ void CallDataOutbox::publish()
             continue;
         QVariantMap state = calls.value(entry.write.callId).toMap();
         state.insert(QStringLiteral("waiting"), true);
+        if (m_notMember.contains(user + u'/' + entry.write.account))
+            state.insert(QStringLiteral("error"),
+                tr("you are no longer a member of the account this call belongs to; it is kept and sent once "
+                   "you are again"));
         calls.insert(entry.write.callId, state);
     }
     for (const Refusal& refusal : std::as_const(m_refusals)) {

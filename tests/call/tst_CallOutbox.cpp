@@ -296,6 +296,67 @@ private slots:
         QCOMPARE(dir.entryList(asideNames, QDir::Files).size(), taken.size() + 1);
     }
 
+    // A kept write of an inbound call of an account the agent is mapped into goes after a restart
+    // with a token for that account that the client asks for itself; while the backend says the
+    // agent may no longer act for the account, the write is kept and its call says so.
+    void ownerTokenAfterRestart_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::newRow("still a member") << true;
+        QTest::newRow("no longer a member") << false;
+    }
+    void ownerTokenAfterRestart()
+    {
+        QFETCH(bool, member);
+        shortenRetries();
+        scriptBridge({ { "audio", "tone" } });
+        const QJsonObject in = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+            { { "owner", kNorthwind }, { "caller", "+919876501234" } });
+        const QString callId = in.value("call_id").toString();
+        const QString ownerToken = in.value("owner_token").toString();
+        QCOMPARE(in.value("owner_client_id").toString(), kNorthwind);
+        QVERIFY(call().answerInbound(callId, QStringLiteral("hi"), QStringLiteral("+919876501234"), QString(),
+            QString(), kNorthwind, ownerToken));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        SandboxHelpers::fault(faultFor(QStringLiteral("503")), QStringLiteral("SaveCallData"), 1000);
+        call().setDisposition(QStringLiteral("callback"));
+        call().hangup();
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        call().finishWrapup();
+        QTRY_VERIFY_WITH_TIMEOUT(unsaved(callId).value(QStringLiteral("waiting")).toBool(), 10000);
+        for (const Sent& s : sent(QStringLiteral("SaveCallData")))
+            QCOMPARE(s.bearer(), ownerToken);
+        if (!member)
+            SandboxHelpers::fail(QStringLiteral("GetSignedAuth"),
+                QStringLiteral("permission denied: not a member of account ") + kNorthwind);
+        SandboxHelpers::fault({}, QStringLiteral("SaveCallData")); // the backend is back
+        const int sendsBefore = count(QStringLiteral("SaveCallData"));
+        restartClient();
+
+        const QStringList expected { QStringLiteral("disposition=callback") };
+        if (!member) {
+            QTRY_VERIFY_WITH_TIMEOUT(unsaved(callId)
+                                         .value(QStringLiteral("error"))
+                                         .toString()
+                                         .contains(QLatin1String("no longer a member")),
+                10000);
+            QVERIFY(unsaved(callId).value(QStringLiteral("waiting")).toBool());
+            QTest::qWait(3 * kRetryCapMs);
+            QCOMPARE(count(QStringLiteral("SaveCallData")), sendsBefore);
+            QVERIFY(readAll(call().outbox()->filePath()).contains(callId.toLatin1()));
+            // Made a member again: the next settled session sends it (so it could have gone above).
+            call().outbox()->resume();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(expected.first()), 10000);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
+        QCOMPARE(mints.size(), member ? 1 : 2);
+        QCOMPARE(mints.last().variables().value("mapped_id").toString(), kNorthwind);
+        QCOMPARE(mints.last().bearer(), store()->authToken());
+        const QString minted = sent(QStringLiteral("SaveCallData")).last().bearer();
+        QVERIFY(minted != ownerToken && minted != store()->authToken());
+    }
+
     // The kept writes are the owner's alone, and a crash mid-write cannot leave half a file.
     void keptFileIsPrivate()
     {
