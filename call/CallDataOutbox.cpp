@@ -58,13 +58,12 @@ qint64 nowMs()
 QJsonArray leadingObjects(const QByteArray& text, const QByteArray& key)
 {
     QJsonArray found;
-    int at = text.indexOf('"' + key + '"');
+    // The file is written compact: the key and its array's bracket stand together.
+    const QByteArray opening = '"' + key + "\":[";
+    int at = text.indexOf(opening);
     if (at < 0)
         return found;
-    at = text.indexOf('[', at);
-    if (at < 0)
-        return found;
-    ++at;
+    at += opening.size();
     while (at < text.size()) {
         const char c = text.at(at);
         if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',') {
@@ -236,6 +235,8 @@ void CallDataOutbox::mintMissingTokens()
         m_dialer->mintAccountToken(account,
             guardedBy(this, [this, user, account, key](const QString& token, const WriteResult& result) {
                 m_minting.remove(key);
+                if (!m_store || m_store->userId() != user) // signed out meanwhile
+                    return;
                 if (!token.isEmpty()) {
                     m_accountTokens.insert(key, token);
                     m_notMember.remove(key);
