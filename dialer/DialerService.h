@@ -72,6 +72,7 @@ public:
     using ProspectDone = std::function<void(const QVariantMap& prospect)>;
     using NumberDone = std::function<void(const QString& number)>;
     using WriteDone = std::function<void(const WriteResult& result)>;
+    using TokenDone = std::function<void(const QString& token, const WriteResult& result)>;
 
     /// Agents are asked for in pages of this size.
     static constexpr int kAgentPageSize = 200;
@@ -157,6 +158,9 @@ public:
     /// Replaces a prospect's stored fields; an answer without the prospect's id is a refusal.
     void updateProspectData(const QString& prospectId, const QVariantList& pairs, WriteDone done = {},
         const QString& token = QString(), int timeoutMs = 0);
+    /// Asks, with the agent's own token, for a token that acts for `account`. `done` hears the
+    /// token, or why none came: Refused when the backend says the agent may not act for it.
+    void mintAccountToken(const QString& account, TokenDone done);
 
 signals:
     void tokensChanged();

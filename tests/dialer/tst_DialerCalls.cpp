@@ -740,8 +740,8 @@ private slots:
         QTest::qWait(200);
     }
 
-    // Only the backend's own error answer refuses a write for good; anything that says nothing
-    // about the write itself may be tried again.
+    // Only the backend's answer that the request is wrong or not allowed refuses a write for
+    // good; anything that says nothing about the write itself may be tried again.
     void writeOutcome_data()
     {
         QTest::addColumn<QJsonObject>("fault");
@@ -763,6 +763,38 @@ private slots:
             << json(R"({"drop":true,"times":2})") << int(WriteResult::NotAnswered) << "";
         QTest::newRow("no answer in time") << json(R"({"stall":true})") << int(WriteResult::NotAnswered)
                                            << "The server did not answer in time.";
+        // Error answers: only one that says the request itself is wrong or not allowed is final.
+        const auto answer = [](const char* message, const char* code) {
+            QJsonObject error { { "message", message } };
+            if (*code)
+                error.insert("extensions", QJsonObject { { "code", code }, { "path", "$" } });
+            return QJsonObject { { "body",
+                QJsonObject { { "data", QJsonValue() }, { "errors", QJsonArray { error } } } } };
+        };
+        const char* const unreachable = "database query failed: could not connect to server (timeout)";
+        QTest::newRow("database out of reach")
+            << answer(unreachable, "") << int(WriteResult::NotAnswered) << unreachable;
+        QTest::newRow("unexpected, coded") << answer("database query error", "unexpected")
+                                           << int(WriteResult::NotAnswered) << "database query error";
+        QTest::newRow("action handler failed")
+            << answer("http exception when calling webhook", "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("unknown code")
+            << answer("could not serialize access", "postgres-error") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("validation-failed")
+            << answer("field 'p_data' not found in type: 'mutation_root'", "validation-failed")
+            << int(WriteResult::Refused) << "";
+        QTest::newRow("permission-error")
+            << answer("check constraint of an insert permission has failed", "permission-error")
+            << int(WriteResult::Refused) << "";
+        QTest::newRow("constraint-violation")
+            << answer("Foreign key violation. insert on table \"call_data\"", "constraint-violation")
+            << int(WriteResult::Refused) << "";
+        QTest::newRow("not-found") << answer("no call with that id", "not-found") << int(WriteResult::Refused)
+                                   << "";
+        QTest::newRow("data-exception") << answer("invalid input syntax for type uuid", "data-exception")
+                                        << int(WriteResult::Refused) << "";
+        QTest::newRow("permission, uncoded")
+            << answer("permission denied for table call_data", "") << int(WriteResult::Refused) << "";
     }
     void writeOutcome()
     {
