@@ -238,7 +238,15 @@ Item {
             const at = col.mapToItem(v, 0, 0)
             compare(at.x, (d.w - d.col) / 2)
             compare(at.y, 22)
-            compare(col.height, v.height - 44)
+            // A bar at the bottom is pinned under the page, a page gap below the column.
+            const bar = section(v, "callBarBottom")
+            if (bar.visible) {
+                const b = bar.mapToItem(v, 0, 0)
+                compare(b.y + bar.height, v.height - 22)
+                compare(col.height, b.y - 44)
+            } else {
+                compare(col.height, v.height - 44)
+            }
             verify(!findChild(v, "inCallScroll").interactive)
             const wide = d.mode === "wide"
             compare(v.wide, wide)
