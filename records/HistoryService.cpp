@@ -230,7 +230,7 @@ void HistoryService::finishPage(bool more, const QString& error, bool hasMore)
 
 void HistoryService::rebuildCalls()
 {
-    const QVariantList log = m_store->callLog();
+    const QVariantList log = m_store->accountCallLog();
     m_model->apply(m_merge.build(log));
     m_numberCalls->setHeld(m_model->entries());
     qInfo() << "[History] showing" << m_model->rowCount() << "calls (" << log.size() << "local +"
