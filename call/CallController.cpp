@@ -286,6 +286,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     resetConductState();
     m_direction = direction;
     m_callPersisted = false;
+    m_callAccount = m_store ? m_store->ownerId() : QString();
     m_errorMessage.clear();
     m_answered = m_answerAnnounced = m_hangupRequested = m_inProgressReported = m_endReported = false;
     m_backendEnded = m_backendHungUp = m_answeredElsewhere = m_audioTest = false;
