@@ -24,9 +24,11 @@ Rectangle {
     // The call bar sits under the transcript instead of at the bottom.
     readonly property bool barInMiddle: root.wide && root.transcriptOn
     // A window too short for the page: the bar under the transcript would scroll out of sight,
-    // so it is pinned under the page with the others. The pinned bar leaves the page shorter
-    // still, so the choice holds once made.
-    readonly property bool barPinned: root.barInMiddle && pageFlick.contentHeight > pageFlick.height + 0.5
+    // so it is pinned under the page with the others. Judged on the window's height, not the
+    // page's, which the pinned bar itself shortens.
+    readonly property bool barPinned: root.barInMiddle
+        && root.columnFloor() > root.height - 2 * Theme.pagePadV
+                                - (wrapupFooter.visible ? wrapupFooter.height + Theme.pagePadV : 0) + 0.5
     // The call-assist panel replaces the Live Copilot board.
     readonly property bool assistOn: call.assist.received === true && root.calling
     // The account has the Live Copilot feature.
