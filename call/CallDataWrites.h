@@ -54,12 +54,13 @@ struct CallDataWrites
             boardPairs.remove(write);
     }
 
-    /// The pairs of the latest board write while the outbox may still send it.
+    /// The outbox may still send the latest board write.
     bool boardPending() const { return boardPairs.contains(boardWrite); }
 
     /// What a board write must carry for the record to hold `pairs` as they are: each value the
     /// record does not hold, and each the write on its way would change. A newer write replaces
-    /// that one, so it carries all of them; empty when the record holds them or will without it.
+    /// that one, so it carries all of them; empty when the record holds them, or when the write
+    /// awaiting its first answer carries just these (one waiting to go again goes now instead).
     QVariantList unstored(const QVariantList& pairs) const
     {
         const QVariantList pending = boardPairs.value(boardWrite);
@@ -76,7 +77,7 @@ struct CallDataWrites
                 || (onItsWay.contains(key) && onItsWay.value(key) != value))
                 out << pair;
         }
-        return boardPending() && out == pending ? QVariantList() : out;
+        return boardInFlight && boardPending() && out == pending ? QVariantList() : out;
     }
 
     void startCall()

@@ -378,6 +378,8 @@ private slots:
         QTest::newRow("failed save sent again at filing")
             << "| fail value:k=v save unsaved disp:callback"
             << QStringList { "k=v", disp("callback"), "k=v" };
+        QTest::newRow("failed save saved again: it goes at once")
+            << "| fail value:k=v save unsaved resave saved" << QStringList { "k=v", "k=v", disp("no_answer") };
         QTest::newRow("failed save at filing sent again")
             << "| value:k=v disp:callback fail" << QStringList { disp("callback"), "k=v", "k=v" };
         QTest::newRow("changed after the save")
