@@ -97,14 +97,17 @@ void AuthService::sendOtp(const QString& phone)
             }
             const QJsonObject vars { { QStringLiteral("phone"), phone },
                 { QStringLiteral("recaptcha_token"), captcha } };
-            m_gql->request(Endpoints::Orvix, kRegisterV5, vars, QString(),
-                guardedBy(this, [this](const QJsonObject&, const QString& error) {
-                    setBusy(false);
-                    if (!error.isEmpty())
-                        emit otpError(error);
-                    else
-                        emit otpSent();
-                }));
+            // Each try sends a text message: Qt may not repeat it on its own.
+            m_gql->requestWithStatus(Endpoints::Orvix, kRegisterV5, vars, QString(),
+                guardedBy(this,
+                    [this](const GraphQLClient::Result& r) {
+                        setBusy(false);
+                        if (!r.error.isEmpty())
+                            emit otpError(agentFacingError(r));
+                        else
+                            emit otpSent();
+                    }),
+                GraphQLClient::Resend::Never);
         }));
 }
 
@@ -119,14 +122,17 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
         { QStringLiteral("device_data"), deviceData }, { QStringLiteral("device_id"), m_store->deviceId() },
         { QStringLiteral("ip_address"), QStringLiteral("0.0.0.0") },
         { QStringLiteral("version"), kClientVersion }, { QStringLiteral("lang"), QStringLiteral("en") } };
-    m_gql->request(Endpoints::Orvix, kVerifyOtpV5, vars, QString(),
-        guardedBy(this, [this, phone](const QJsonObject& data, const QString& error) {
+    // A code is spent by the try that carries it: a repeat by Qt would spend a second attempt
+    // and could answer a good code with a refusal.
+    m_gql->requestWithStatus(Endpoints::Orvix, kVerifyOtpV5, vars, QString(),
+        guardedBy(this,
+            [this, phone](const GraphQLClient::Result& r) {
             setBusy(false);
-            if (!error.isEmpty()) {
-                emit loginError(error);
+            if (!r.error.isEmpty()) {
+                emit loginError(agentFacingError(r));
                 return;
             }
-            const QJsonObject v = data.value(QStringLiteral("verifyOTP_v5")).toObject();
+            const QJsonObject v = r.data.value(QStringLiteral("verifyOTP_v5")).toObject();
             const QString token = v.value(QStringLiteral("auth_token")).toString();
             const QString id = v.value(QStringLiteral("id")).toString();
             if (token.isEmpty() || id.isEmpty()) {
@@ -135,7 +141,17 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
             }
             m_store->saveAuth(token, v.value(QStringLiteral("refresh_token")).toString(), id, phone);
             emit loggedIn();
-        }));
+        }),
+        GraphQLClient::Resend::Never);
+}
+
+QString AuthService::agentFacingError(const GraphQLClient::Result& result)
+{
+    // No answer at all: a socket error says nothing an agent can act on.
+    if (result.httpStatus == 0 && !result.graphqlError)
+        return QStringLiteral(
+            "Can't reach the sign-in service. Check your internet connection and try again.");
+    return result.error;
 }
 
 void AuthService::refresh(std::function<void(bool)> done)

@@ -5,8 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "GraphQLClient.h"
+
 class CapSolver;
-class GraphQLClient;
 class Store;
 
 /// Signs an agent in with a mobile number and a one-time code, renews the session's tokens and
@@ -37,6 +38,9 @@ public:
     static bool isDevelopmentEndpoint(const QString& endpoint);
     /// Whether an error text from the backend means the session can no longer be renewed.
     static bool isExpiryError(const QString& error);
+    /// The text a failed sign-in request shows: the backend's own words, or, when no answer
+    /// came, that the service cannot be reached.
+    static QString agentFacingError(const GraphQLClient::Result& result);
 
 signals:
     void busyChanged();

@@ -84,8 +84,8 @@ QNetworkRequest GraphQLClient::makeRequest(
     return req;
 }
 
-QNetworkReply* GraphQLClient::post(const QString& url, const QString& token, const QByteArray& payload,
-    Resend resend, int transferTimeoutMs)
+QNetworkReply* GraphQLClient::post(
+    const QString& url, const QString& token, const QByteArray& payload, Resend resend, int transferTimeoutMs)
 {
     QNetworkRequest req = makeRequest(url, token, transferTimeoutMs);
     if (resend == Resend::Allowed)
@@ -134,10 +134,13 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
             const QJsonObject data = root.value(QStringLiteral("data")).toObject();
             const QJsonArray errors = root.value(QStringLiteral("errors")).toArray();
             if (!errors.isEmpty() || (failed(reply) && data.isEmpty())) {
-                QString message = errors.isEmpty()
-                    ? QString()
-                    : errors.first().toObject().value(QStringLiteral("message")).toString();
+                const QJsonObject first = errors.isEmpty() ? QJsonObject() : errors.first().toObject();
+                QString message = first.value(QStringLiteral("message")).toString();
                 r.graphqlError = !message.isEmpty();
+                r.errorCode = first.value(QStringLiteral("extensions"))
+                                  .toObject()
+                                  .value(QStringLiteral("code"))
+                                  .toString();
                 if (message.isEmpty() && failed(reply))
                     message = transportError(reply);
                 if (message.isEmpty())

@@ -30,6 +30,8 @@ public:
         int httpStatus = 0;
         /// The error text is the backend's own: the first entry of a GraphQL "errors" array.
         bool graphqlError = false;
+        /// That entry's "extensions"."code" (for example "validation-failed"); empty when none.
+        QString errorCode;
     };
     using ResultCallback = std::function<void(const Result&)>;
 

@@ -21,9 +21,11 @@ extern char** environ;
 namespace {
 const QByteArray kUp = QByteArrayLiteral("up");
 
-// The new client is our child: killed and reaped here, so no zombie and no second instance stay.
+// The new client is our child, or the launcher's in the session we started: the whole group is
+// killed and our child reaped, so no zombie and no second instance stay.
 void killAndReap(qint64 pid)
 {
+    ::kill(-pid_t(pid), SIGKILL);
     ::kill(pid_t(pid), SIGKILL);
     while (::waitpid(pid_t(pid), nullptr, 0) < 0 && errno == EINTR) { }
 }
@@ -186,4 +188,36 @@ void RestartHandover::waitForPredecessor(int fd)
             break;
     }
     ::close(fd);
+}
+
+void RestartHandover::reportUpAfter(int fd, int delayMs, QObject* context, std::function<void()> gone)
+{
+    bool ok = false;
+    const int fromEnv = qEnvironmentVariableIntValue("ORVIX_UP_AFTER_MS", &ok);
+    if (ok && fromEnv >= 0)
+        delayMs = fromEnv;
+    QTimer::singleShot(delayMs, context, [fd, context, gone = std::move(gone)] {
+        if (!reportUp(fd)) {
+            // The old client is gone already.
+            ::close(fd);
+            gone();
+            return;
+        }
+        qInfo("[App] up — the previous version quits now");
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto* notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, context);
+        QObject::connect(notifier, &QSocketNotifier::activated, context, [fd, notifier, gone] {
+            char buffer[16];
+            ssize_t n;
+            do
+                n = ::read(fd, buffer, sizeof buffer);
+            while (n > 0 || (n < 0 && errno == EINTR));
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            ::close(fd);
+            gone();
+        });
+    });
 }

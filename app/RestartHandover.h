@@ -3,19 +3,21 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class QSocketNotifier;
 class QTimer;
 
-/// The restart into an updated version, without a gap and without two clients at once. The
-/// running client starts the new one with one end of a socket pair as descriptor 3 (named by
-/// "--handover-fd 3"); the new one says "up" on it once it has got as far as loading its window's
-/// QML, then waits until the old one has exited (its end closes) before it starts any service. The
-/// old one quits only on "up"; a new one that exits, closes its end or stays silent past the time
-/// limit has failed and is killed.
+/// The restart into an updated version, without a gap and without two clients at once for long.
+/// The running client starts the new one (through the launcher) with one end of a socket pair as
+/// descriptor 3 (named by "--handover-fd 3"); the new one says "up" on it once its window has
+/// loaded with its services and it has run for a few seconds, and takes the single-instance socket
+/// once the old one has exited (its end closes). The old one quits only on "up"; a new one that
+/// exits, closes its end or stays silent past the time limit has failed and is killed, with
+/// everything in the session it was started in.
 ///
-/// Threads: the old side lives on the GUI thread (a socket notifier and a timer there); the new
-/// side's two calls block the thread that makes them, before the application's services exist.
+/// Threads: the old side lives on the GUI thread (a socket notifier and a timer there); so does the
+/// new side's watch for the old one's exit.
 class RestartHandover : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ public:
     static bool reportUp(int fd);
     /// New side: blocks until the old client has exited, then closes `fd`.
     static void waitForPredecessor(int fd);
+    /// New side: once `delayMs` have passed (ORVIX_UP_AFTER_MS overrides it) says "up" on `fd`,
+    /// then calls `gone` when the old client has exited and closes `fd`; `context` ends both.
+    static void reportUpAfter(int fd, int delayMs, QObject* context, std::function<void()> gone);
 
 signals:
     void up();

@@ -4,7 +4,7 @@
 #include <QString>
 
 /// Whether this build gets as far as its main window: the check the updater makes of a new
-/// version before it switches to it (`--self-check`, offscreen) and again when it restarts into it.
+/// version before it switches to it (`--self-check`, offscreen).
 /// Needs the application object; reads no settings and contacts no service.
 class StartupCheck
 {

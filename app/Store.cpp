@@ -435,13 +435,34 @@ QVariantList Store::callLog() const
     return QJsonDocument::fromJson(m_settings.value(key).toString().toUtf8()).array().toVariantList();
 }
 
+QString Store::ownerId() const
+{
+    return tenantId.isEmpty() ? userId() : tenantId;
+}
+
+QVariantList Store::accountCallLog() const
+{
+    const QString own = userId();
+    const QString current = ownerId();
+    QVariantList out;
+    for (const QVariant& v : callLog()) {
+        const QString account = v.toMap().value(QStringLiteral("account")).toString();
+        if ((account.isEmpty() ? own : account) == current)
+            out.append(v);
+    }
+    return out;
+}
+
 void Store::appendCallLog(const QJsonObject& entry)
 {
     const QString key = callLogKey();
     if (key.isEmpty())
         return;
     QJsonArray log = QJsonDocument::fromJson(m_settings.value(key).toString().toUtf8()).array();
-    log.prepend(entry);
+    QJsonObject stamped = entry;
+    if (stamped.value(QStringLiteral("account")).toString().isEmpty())
+        stamped.insert(QStringLiteral("account"), ownerId());
+    log.prepend(stamped);
     while (log.size() > kMaxCallLog)
         log.removeLast();
     m_settings.setValue(key, QString::fromUtf8(QJsonDocument(log).toJson(QJsonDocument::Compact)));

@@ -94,8 +94,16 @@ public:
     QString presenceMode() const;
     void setPresenceMode(const QString& mode);
 
+    /// The account the agent works under now: `tenantId` when set, else the user id.
+    QString ownerId() const;
+
     QString callLogKey() const;
+    /// Every entry of the local call log, newest first, whatever account it was made under.
     QVariantList callLog() const;
+    /// The entries made under the current account (ownerId()); an entry that names no account
+    /// (written before entries named one) is the agent's own.
+    QVariantList accountCallLog() const;
+    /// Prepends an entry; one that names no "account" is stamped with the current one.
     void appendCallLog(const QJsonObject& entry);
 
     /// A directory of the user's own (0700) beside the settings file, for what the settings do

@@ -14,6 +14,7 @@
 
 #include "AppController.h"
 #include "AppIdentity.h"
+#include "AvailabilityService.h"
 #include "CallController.h"
 #include "CaretBlink.h"
 #include "DebugMode.h"
@@ -32,6 +33,9 @@
 #include "rtc/Global.h"
 
 namespace {
+// How long a restarted client runs before it tells the old one it is up.
+constexpr int kUpAfterMs = 5000;
+
 void logDebugBanner()
 {
     const QString rule(53, QLatin1Char('='));
@@ -113,21 +117,13 @@ int main(int argc, char* argv[])
         return StartupCheck::mainWindowLoads(StartupCheck::Depth::Create) ? 0 : 1;
     new CaretBlink(CaretBlink::kBlinkForMs, &app);
 
-    // A client restarted by its updater shows that it gets as far as its window before the old
-    // one quits, and lets the old one go before it looks for a running copy.
+    // A client restarted by its updater runs beside the old one until it has shown that it works
+    // on the agent's profile (below), so it neither waits for the old one nor hands off to it.
     const int handover = RestartHandover::descriptorFromArguments(QApplication::arguments());
-    if (handover >= 0) {
-        if (!StartupCheck::mainWindowLoads(StartupCheck::Depth::Compile)) {
-            qCritical("[App] the main window does not load — the previous version keeps running");
-            return 1;
-        }
-        qInfo("[App] up — waiting for the previous version to quit");
-        RestartHandover::reportUp(handover);
-        RestartHandover::waitForPredecessor(handover);
-    }
-    SingleInstance::waitForPredecessor(QApplication::arguments());
+    if (handover < 0)
+        SingleInstance::waitForPredecessor(QApplication::arguments());
     const QString telNumber = telNumberFromArguments(QApplication::arguments());
-    if (SingleInstance::handOff(telNumber))
+    if (handover < 0 && SingleInstance::handOff(telNumber))
         return 0;
 
     SceneGraphChoice::apply();
@@ -175,7 +171,18 @@ int main(int argc, char* argv[])
     auto* instance = new SingleInstance(&app);
     QObject::connect(instance, &SingleInstance::dialRequested, services.app, &AppController::requestDial);
     QObject::connect(instance, &SingleInstance::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
-    instance->listen();
+    if (handover >= 0) {
+        // "up" once the window has loaded with its services and run a few seconds. The old client
+        // then quits, reporting the device busy; the socket and the device's readiness are ours after.
+        RestartHandover::reportUpAfter(handover, kUpAfterMs, instance,
+            [instance, app = services.app, availability = services.availability] {
+                instance->listen();
+                if (app->loggedIn())
+                    availability->resyncKestrin();
+            });
+    } else {
+        instance->listen();
+    }
 
     if (!telNumber.isEmpty())
         services.app->requestDial(telNumber);

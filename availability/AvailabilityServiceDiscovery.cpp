@@ -69,7 +69,7 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
     // Without the list the reply says nothing: a member must not be taken for an administrator.
     const QString missing = GraphQLClient::fieldError(answer, QStringLiteral("mapped_accounts"));
     if (!missing.isEmpty())
-        return onFetchError({ {}, missing, r.httpStatus, false });
+        return onFetchError({ {}, missing, r.httpStatus, false, {} });
     m_fetchRetries = 0;
     const QJsonValue listed = answer.value(QStringLiteral("mapped_accounts"));
     const QList<MappedAccount> entries = MappedAccount::fromRoleService(listed, s.userId);
@@ -120,7 +120,7 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
             const QString missing
                 = GraphQLClient::fieldError(r.data, QStringLiteral("orvix_rbac_user_mapping"));
             if (!missing.isEmpty())
-                return onFetchError({ {}, missing, r.httpStatus, false });
+                return onFetchError({ {}, missing, r.httpStatus, false, {} });
             const QJsonArray rows = r.data.value(QStringLiteral("orvix_rbac_user_mapping")).toArray();
             if (rows.isEmpty()) {
                 fetchLegacyMapping(s);
@@ -154,7 +154,7 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
             }
             const QString missing = GraphQLClient::fieldError(r.data, QStringLiteral("rbac_user_mapping"));
             if (!missing.isEmpty())
-                return onFetchError({ {}, missing, r.httpStatus, false });
+                return onFetchError({ {}, missing, r.httpStatus, false, {} });
             m_fetchRetries = 0;
             const QJsonArray rows = r.data.value(QStringLiteral("rbac_user_mapping")).toArray();
             if (rows.isEmpty()) {

@@ -11,6 +11,7 @@
 
 #include "AssistState.h"
 #include "AudioDevices.h"
+#include "CallCreation.h"
 #include "CallDataOutbox.h"
 #include "CallDebugLog.h"
 #include "CallOutcome.h"
@@ -285,6 +286,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     resetConductState();
     m_direction = direction;
     m_callPersisted = false;
+    m_callAccount = m_store ? m_store->ownerId() : QString();
     m_errorMessage.clear();
     m_answered = m_answerAnnounced = m_hangupRequested = m_inProgressReported = m_endReported = false;
     m_backendEnded = m_backendHungUp = m_answeredElsewhere = m_audioTest = false;
@@ -310,6 +312,15 @@ void CallController::dial(
 {
     if (m_state != QLatin1String("idle"))
         return;
+    // Refused before the call starts: the dialer screen stays up and shows why.
+    const QString refused = CallCreation::numberError(number);
+    if (!refused.isEmpty()) {
+        CallDebugLog::write(
+            QStringLiteral("dial: REFUSED %1 — more digits than a phone number has").arg(logPhone(number)));
+        m_errorMessage = refused;
+        emit errorMessageChanged();
+        return;
+    }
     beginCall(QStringLiteral("outbound"), false);
     const quint64 generation = m_dialGeneration;
     m_number = number;
@@ -358,7 +369,7 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
 {
     if (!error.isEmpty()) {
         CallDebugLog::write(QStringLiteral("dial: createDirectCall FAILED for %1: %2  <-- call never placed")
-                                .arg(logPhone(number), error));
+                                .arg(logPhone(number), logError(error)));
         m_notRingingTimer->stop();
         m_errorMessage = error;
         emit errorMessageChanged();

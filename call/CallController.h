@@ -112,6 +112,9 @@ class CallController : public QObject
     Q_PROPERTY(bool notSavedYet READ notSavedYet NOTIFY unsavedCallsChanged)
     /// Why the backend refused a write of the call on hand (or the one just filed); empty when none.
     Q_PROPERTY(QString saveError READ saveError NOTIFY unsavedCallsChanged)
+    /// Where unsent call data that could not be read at start was kept aside; empty once the
+    /// agent has been told (dismissUnreadWrites()) or when nothing was lost.
+    Q_PROPERTY(QString unreadWritesFile READ unreadWritesFile NOTIFY unreadWritesFileChanged)
 
 public:
     /// Watchdog and delay lengths; tests shorten the long ones through the setters below.
@@ -190,6 +193,9 @@ public:
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
     QString saveError() const;
+    QString unreadWritesFile() const;
+    /// The agent has read that unsent call data could not be read.
+    Q_INVOKABLE void dismissUnreadWrites();
     /// Keeps the writes of the call data until the backend stores them.
     CallDataOutbox* outbox() const { return m_outbox; }
 
@@ -297,6 +303,7 @@ signals:
     void fieldAutoFilled(const QString& key);
     void dataSaveFinished(bool ok);
     void unsavedCallsChanged();
+    void unreadWritesFileChanged();
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();
@@ -440,6 +447,9 @@ private:
     QString m_speakerDeviceId;
     QString m_direction = QStringLiteral("outbound");
     bool m_callPersisted = false;
+    // The account the call is made under: the one worked under at its start, or an inbound
+    // call's owner. The agent may switch accounts before the wrap-up files it.
+    QString m_callAccount;
     QWebSocket* m_mediaSocket = nullptr;
     QSslSocket* m_warmSocket = nullptr;
     AudioPipeline* m_audio;

@@ -279,6 +279,7 @@ void CallController::persistCall()
     record.direction = m_direction;
     record.agentId = m_agentId;
     record.agentName = m_agentName;
+    record.account = m_callAccount;
     record.finalStatus = m_finalStatus;
     record.finishReason = m_finishReason;
     record.answeredAtMs = m_answeredAtMs;

@@ -173,11 +173,12 @@ void CallController::logMediaGone()
 {
     const int code = m_mediaSocket ? int(m_mediaSocket->closeCode()) : -1;
     const QString reason = m_mediaSocket ? m_mediaSocket->closeReason() : QString();
+    // The reason is the far end's text: a protocol word shows, anything else only as its length.
     qInfo().noquote() << "[Call] WS disconnected — manuallyEnded=" << m_hangupRequested
-                      << "closeCode=" << code << "reason=" << reason << "answered=" << m_answered;
+                      << "closeCode=" << code << "reason=" << logToken(reason) << "answered=" << m_answered;
     CallDebugLog::write(
         QStringLiteral("WS DISCONNECTED — manuallyEnded=%1 closeCode=%2 reason='%3' answered=%4")
-            .arg(QString::number(int(m_hangupRequested)), QString::number(code), reason,
+            .arg(QString::number(int(m_hangupRequested)), QString::number(code), logToken(reason),
                 QString::number(int(m_answered))));
 }
 
@@ -186,7 +187,7 @@ void CallController::onWsError(int code)
     m_errorMessage = m_mediaSocket ? m_mediaSocket->errorString() : QStringLiteral("WebSocket error");
     emit errorMessageChanged();
     CallDebugLog::write(QStringLiteral("WS ERROR (%1): %2  <-- call cannot connect")
-                            .arg(QString::number(code), m_errorMessage));
+                            .arg(QString::number(code), logError(m_errorMessage)));
     // A socket that fails before connecting (refused, handshake rejected) reports no disconnect
     // and may stay "connecting": without this the call would wait for the two-minute watchdog
     // with nothing to carry it.

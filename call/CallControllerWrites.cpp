@@ -13,6 +13,7 @@ void CallController::setUpOutbox()
     m_outbox = new CallDataOutbox(m_dialer, m_store, CallDataOutbox::pathFor(m_store), this);
     connect(m_outbox, &CallDataOutbox::answered, this, &CallController::onWriteAnswered);
     connect(m_outbox, &CallDataOutbox::callsChanged, this, &CallController::unsavedCallsChanged);
+    connect(m_outbox, &CallDataOutbox::unreadFileChanged, this, &CallController::unreadWritesFileChanged);
 }
 
 quint64 CallController::submitWrite(int kind, const QVariantList& pairs, const QString& target)
@@ -85,4 +86,14 @@ QString CallController::saveError() const
     return callId.isEmpty()
         ? QString()
         : m_outbox->calls().value(callId).toMap().value(QStringLiteral("error")).toString();
+}
+
+QString CallController::unreadWritesFile() const
+{
+    return m_outbox->unreadFile();
+}
+
+void CallController::dismissUnreadWrites()
+{
+    m_outbox->dismissUnreadFile();
 }

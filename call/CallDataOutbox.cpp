@@ -53,6 +53,54 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// The complete objects at the head of the array that follows "key": in a text that does not
+// parse (cut short, or damaged further on): what can still be read of a damaged file.
+QJsonArray leadingObjects(const QByteArray& text, const QByteArray& key)
+{
+    QJsonArray found;
+    // The file is written compact: the key and its array's bracket stand together.
+    const QByteArray opening = '"' + key + "\":[";
+    int at = text.indexOf(opening);
+    if (at < 0)
+        return found;
+    at += opening.size();
+    while (at < text.size()) {
+        const char c = text.at(at);
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',') {
+            ++at;
+            continue;
+        }
+        if (c != '{')
+            break;
+        int depth = 0;
+        bool inString = false;
+        int end = -1;
+        for (int i = at; i < text.size() && end < 0; ++i) {
+            const char d = text.at(i);
+            if (inString) {
+                if (d == '\\')
+                    ++i;
+                else if (d == '"')
+                    inString = false;
+            } else if (d == '"') {
+                inString = true;
+            } else if (d == '{') {
+                ++depth;
+            } else if (d == '}' && --depth == 0) {
+                end = i;
+            }
+        }
+        if (end < 0)
+            break;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(at, end - at + 1));
+        if (!doc.isObject())
+            break;
+        found.append(doc.object());
+        at = end + 1;
+    }
+    return found;
+}
+
 // Read once: the end-to-end runs shorten the first back-off.
 int firstRetryFromEnvironment()
 {
@@ -154,16 +202,56 @@ bool CallDataOutbox::pending(const QString& callId, Kind kind) const
 
 void CallDataOutbox::resume()
 {
-    if (const int blocked = process())
-        qInfo().noquote() << "[Call]" << blocked
-                          << "unconfirmed write(s) wait for the session they were made in";
+    const int blocked = process();
+    if (blocked == 0)
+        return;
+    qInfo().noquote() << "[Call]" << blocked << "unconfirmed write(s) wait for the session they were made in";
+    mintMissingTokens();
 }
 
 void CallDataOutbox::forgetTokens()
 {
     for (Entry& entry : m_entries)
         entry.write.ownerToken.clear();
+    m_accountTokens.clear();
+    m_notMember.clear();
     publish();
+}
+
+// A kept write of another account's call whose token went with the session it was made in: the
+// agent's own token asks for one that acts for that account, as during the call.
+void CallDataOutbox::mintMissingTokens()
+{
+    if (!m_store)
+        return;
+    const QString user = m_store->userId();
+    for (const Entry& entry : std::as_const(m_entries)) {
+        const QString account = entry.write.account;
+        const QString key = user + u'/' + account;
+        if (entry.write.user != user || account.isEmpty() || m_minting.contains(key)
+            || !tokenFor(entry.write).isEmpty())
+            continue;
+        m_minting.insert(key);
+        m_dialer->mintAccountToken(account,
+            guardedBy(this, [this, user, account, key](const QString& token, const WriteResult& result) {
+                m_minting.remove(key);
+                if (!m_store || m_store->userId() != user) // signed out meanwhile
+                    return;
+                if (!token.isEmpty()) {
+                    m_accountTokens.insert(key, token);
+                    m_notMember.remove(key);
+                    process();
+                    return;
+                }
+                if (result.outcome == WriteResult::Refused) {
+                    // Kept all the same: the agent may be made a member again.
+                    qWarning().noquote() << "[Call] unconfirmed writes of account" << account
+                                         << "wait: the agent may no longer act for it";
+                    m_notMember.insert(key);
+                    publish();
+                }
+            }));
+    }
 }
 
 QString CallDataOutbox::tokenFor(const Write& write) const
@@ -175,11 +263,12 @@ QString CallDataOutbox::tokenFor(const Write& write) const
     // The session's token, only while the session acts for the write's account; the agent's own
     // account may also be written with the agent's own token.
     const QString owner = m_store->tenantId.isEmpty() ? write.user : m_store->tenantId;
-    if (write.account != owner)
-        return {};
-    if (!m_store->tenantToken.isEmpty())
+    if (write.account == owner && !m_store->tenantToken.isEmpty())
         return m_store->tenantToken;
-    return write.account == write.user ? m_store->authToken() : QString();
+    if (write.account == write.user)
+        return m_store->authToken();
+    // Another account's: a token minted for it, while the agent may act for it.
+    return m_accountTokens.value(write.user + u'/' + write.account);
 }
 
 void CallDataOutbox::send(Entry& entry)
@@ -212,6 +301,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
     if (i >= 0 && m_entries.at(i).revision == revision) {
         Entry& entry = m_entries[i];
         entry.sending = 0;
+        bool tokenRefused = false;
         if (result.outcome == WriteResult::Stored) {
             m_entries.removeAt(i);
             save();
@@ -224,6 +314,12 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
                 m_refusals.removeLast();
             save();
         } else {
+            // A token the backend no longer takes is asked for anew.
+            tokenRefused = WriteResult::isSessionError(result.error)
+                && (!write.ownerToken.isEmpty()
+                    || m_accountTokens.remove(write.user + u'/' + write.account) > 0);
+            if (tokenRefused)
+                entry.write.ownerToken.clear();
             ++entry.failures;
             const int delay = retryDelayMs(entry.failures);
             entry.dueAtMs = nowMs() + delay;
@@ -231,6 +327,8 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
                                  << delay << "ms";
         }
         process();
+        if (tokenRefused)
+            mintMissingTokens();
         publish();
     }
     emit answered(write.callId, write.kind, revision, result);
@@ -289,6 +387,10 @@ void CallDataOutbox::publish()
             continue;
         QVariantMap state = calls.value(entry.write.callId).toMap();
         state.insert(QStringLiteral("waiting"), true);
+        if (m_notMember.contains(user + u'/' + entry.write.account))
+            state.insert(QStringLiteral("error"),
+                tr("you are no longer a member of the account this call belongs to; it is kept and sent once "
+                   "you are again"));
         calls.insert(entry.write.callId, state);
     }
     for (const Refusal& refusal : std::as_const(m_refusals)) {
@@ -316,38 +418,104 @@ void CallDataOutbox::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "[Call] unconfirmed writes could not be read:" << file.errorString();
-        return;
+    bool damaged = !file.open(QIODevice::ReadOnly);
+    const QByteArray raw = damaged ? QByteArray() : file.readAll();
+    file.close();
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
+    QJsonArray writes;
+    QJsonArray refused;
+    if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
+        const QJsonValue w = doc.object().value(QStringLiteral("writes"));
+        const QJsonValue r = doc.object().value(QStringLiteral("refused"));
+        damaged = damaged || !(w.isArray() || w.isUndefined()) || !(r.isArray() || r.isUndefined());
+        writes = w.toArray();
+        refused = r.toArray();
+    } else {
+        damaged = true;
+        writes = leadingObjects(raw, "writes");
+        refused = leadingObjects(raw, "refused");
     }
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    for (const QJsonValue& v : root.value(QStringLiteral("writes")).toArray()) {
-        const QJsonObject o = v.toObject();
-        const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
-        Entry entry;
-        entry.write.callId = o.value(QStringLiteral("call_id")).toString();
-        entry.write.kind = Kind(kind);
-        entry.write.target = o.value(QStringLiteral("target")).toString();
-        entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
-        entry.write.user = o.value(QStringLiteral("user")).toString();
-        entry.write.account = o.value(QStringLiteral("account")).toString();
-        if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
-            || (entry.write.pairs.isEmpty() && kind != Prospect) || indexOf(entry.write.callId, kind) >= 0)
-            continue;
-        entry.revision = ++m_revision;
-        entry.restored = true;
-        m_entries << entry;
-    }
-    for (const QJsonValue& v : root.value(QStringLiteral("refused")).toArray()) {
-        const QJsonObject o = v.toObject();
-        const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
-        if (kind < 0)
-            continue;
-        m_refusals << Refusal { o.value(QStringLiteral("call_id")).toString(), kind,
-            o.value(QStringLiteral("user")).toString(), o.value(QStringLiteral("error")).toString() };
-    }
+    for (const QJsonValue& v : std::as_const(writes))
+        damaged = !readWrite(v) || damaged;
+    for (const QJsonValue& v : std::as_const(refused))
+        damaged = !readRefusal(v) || damaged;
+    if (damaged)
+        setAside();
     if (!m_entries.isEmpty())
         qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed write(s) kept from the last run";
+}
+
+bool CallDataOutbox::readWrite(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+    Entry entry;
+    entry.write.callId = o.value(QStringLiteral("call_id")).toString();
+    entry.write.kind = Kind(kind);
+    entry.write.target = o.value(QStringLiteral("target")).toString();
+    entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
+    entry.write.user = o.value(QStringLiteral("user")).toString();
+    entry.write.account = o.value(QStringLiteral("account")).toString();
+    if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
+        || (entry.write.pairs.isEmpty() && kind != Prospect))
+        return false;
+    if (indexOf(entry.write.callId, kind) >= 0)
+        return true;
+    entry.revision = ++m_revision;
+    entry.restored = true;
+    m_entries << entry;
+    return true;
+}
+
+bool CallDataOutbox::readRefusal(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+    const QString callId = o.value(QStringLiteral("call_id")).toString();
+    if (kind < 0 || callId.isEmpty())
+        return false;
+    m_refusals << Refusal { callId, kind, o.value(QStringLiteral("user")).toString(),
+        o.value(QStringLiteral("error")).toString() };
+    return true;
+}
+
+// A file that cannot be read whole goes aside under a new name, never over another file, so that
+// nothing in it is lost to the next save; what could be read of it is written anew.
+void CallDataOutbox::setAside()
+{
+    const QFileInfo info(m_path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+        + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n <= 100; ++n) {
+        const QString target
+            = stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
+        // rename() takes no name that is there already.
+        if (QFileInfo::exists(target) || !QFile::rename(m_path, target))
+            continue;
+        QFile::setPermissions(target, kOwnerFile);
+        m_unreadFile = target;
+        qWarning().noquote() << "[Call] unsent call data could not be read; the file is kept as" << target
+                             << "and" << m_entries.size() << "readable write(s) go on";
+        save();
+        emit unreadFileChanged();
+        return;
+    }
+    // Not moved: left as it is, and nothing is written over it in this run.
+    qWarning().noquote() << "[Call] unsent call data could not be read, nor moved aside:" << m_path
+                         << "— it is left as it is and unconfirmed writes are not kept on disk";
+    m_unreadFile = m_path;
+    m_path.clear();
+    emit unreadFileChanged();
+}
+
+void CallDataOutbox::dismissUnreadFile()
+{
+    if (m_unreadFile.isEmpty())
+        return;
+    m_unreadFile.clear();
+    emit unreadFileChanged();
 }
 
 void CallDataOutbox::save() const

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +12,7 @@
 #include "WriteResult.h"
 
 class DialerService;
+class QJsonValue;
 class QTimer;
 class Store;
 
@@ -20,9 +23,12 @@ class Store;
 /// call and kind is kept: a newer one replaces it.
 ///
 /// A write belongs to the agent who made it and to the account whose record it is: it goes
-/// only while that agent is signed in and the session acts for that account, with the session's
-/// token, or with the call owner's token that came with the call (kept in memory, never on
-/// disk). Another agent's writes wait in the file for their agent to sign in again.
+/// only while that agent is signed in, with the session's token while the session acts for that
+/// account, the agent's own token for the agent's own account, or the call owner's token that
+/// came with the call (kept in memory, never on disk). After a restart, or once the backend no
+/// longer takes that token, a token for the write's account is asked for with the agent's own;
+/// while the backend says the agent may not act for it, the write is kept and its call says so.
+/// Another agent's writes wait in the file for their agent to sign in again.
 ///
 /// GUI thread only: submissions, replies and the retry timer all run there.
 class CallDataOutbox : public QObject
@@ -81,6 +87,11 @@ public:
     /// when it refused one}.
     QVariantMap calls() const { return m_published; }
 
+    /// Where a file of unsent writes that could not be read was moved aside, until the agent
+    /// has been told (dismissUnreadFile()); empty when there is nothing to tell.
+    QString unreadFile() const { return m_unreadFile; }
+    void dismissUnreadFile();
+
     void setRetryDelays(int firstMs, int capMs);
     void setAttemptTimeout(int ms) { m_attemptTimeoutMs = ms; }
     QString filePath() const { return m_path; }
@@ -89,6 +100,7 @@ signals:
     /// The backend answered the write of `revision` (as submit() returned it).
     void answered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void callsChanged();
+    void unreadFileChanged();
 
 private:
     struct Entry
@@ -117,7 +129,12 @@ private:
     /// Returns how many writes wait for their session.
     int process();
     QString tokenFor(const Write& write) const;
+    void mintMissingTokens();
     void load();
+    /// Takes one kept write or refusal of the file; false when it cannot be read as one.
+    bool readWrite(const QJsonValue& value);
+    bool readRefusal(const QJsonValue& value);
+    void setAside();
     void save() const;
     void publish();
     int retryDelayMs(int failures) const;
@@ -125,8 +142,14 @@ private:
     DialerService* m_dialer;
     Store* m_store;
     QString m_path;
+    QString m_unreadFile;
     QList<Entry> m_entries;
     QList<Refusal> m_refusals;
+    /// Tokens minted for other accounts' kept writes (memory only), by "user/account"; the
+    /// accounts being asked for; those the backend says the agent may no longer act for.
+    QHash<QString, QString> m_accountTokens;
+    QSet<QString> m_minting;
+    QSet<QString> m_notMember;
     QVariantMap m_published;
     QTimer* m_retryTimer;
     quint64 m_revision = 0;

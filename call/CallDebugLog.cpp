@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTime>
 
+#include "LogWriter.h"
+
 namespace CallDebugLog {
 
 QString path()
@@ -24,7 +26,7 @@ void write(const QString& message)
     // A file left by an older build may be readable by others.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write((QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  [Call] ")
-        + message + QLatin1Char('\n'))
+        + LogWriter::oneLine(message) + QLatin1Char('\n'))
                    .toUtf8());
 }
 

@@ -67,7 +67,7 @@ QString endReasonFor(const QString& status)
         return QStringLiteral("Completed");
     if (s == QLatin1String("hangup") || s == QLatin1String("hung_up") || s == QLatin1String("disconnected")
         || s == QLatin1String("customer-disconnected"))
-        return QStringLiteral("Customer hung up");
+        return QStringLiteral("Customer disconnected");
     if (s == QLatin1String("connection-lost"))
         return QStringLiteral("Call ended — connection lost");
     if (s == QLatin1String("audio-failed"))

@@ -87,6 +87,8 @@ QJsonObject CallRecord::logEntry(qint64 nowMs) const
         { QStringLiteral("transcript"), lines },
         { QStringLiteral("data"), pairs(data) },
     };
+    if (!account.isEmpty())
+        entry.insert(QStringLiteral("account"), account);
     if (hasProspect) {
         entry.insert(QStringLiteral("prospect"),
             QJsonObject { { QStringLiteral("name"), prospectName },

@@ -14,6 +14,8 @@ struct CallRecord
     QString direction;
     QString agentId;
     QString agentName;
+    /// The account the call was made under; the log entry names it when set.
+    QString account;
     /// The final status; empty when the call never finished.
     QString finalStatus;
     /// The hang-up source of the last finish ("user", "remote", "server", "error").

@@ -83,7 +83,10 @@ void RxDump::write(const QByteArray& pcm, int rate)
         QString error;
         std::unique_ptr<QFile> file = openOwnerOnly(path, &error);
         if (!file) {
-            qWarning().noquote() << "[Audio] cannot open RX dump" << path << ":" << error;
+            // Frames come some fifty a second: a warning each would push the log out by rotation.
+            if (!m_refusalLogged)
+                qWarning().noquote() << "[Audio] cannot open RX dump" << path << ":" << error;
+            m_refusalLogged = true;
             return;
         }
         file->write(header(rate));
@@ -95,6 +98,7 @@ void RxDump::write(const QByteArray& pcm, int rate)
 
 void RxDump::close()
 {
+    m_refusalLogged = false;
     if (!m_file)
         return;
     qint64 size = m_file->size();

@@ -6,6 +6,20 @@
 
 #include "Endpoints.h"
 
+QString CallCreation::numberError(const QString& number)
+{
+    int digits = 0;
+    for (const QChar c : number) {
+        if (c.isDigit())
+            ++digits;
+    }
+    if (digits <= kMaxNumberDigits)
+        return QString();
+    return QStringLiteral("A phone number has at most %1 digits; this one has %2.")
+        .arg(kMaxNumberDigits)
+        .arg(digits);
+}
+
 QJsonObject CallCreation::variables(const QString& number, const QString& tokenId, const QString& agentId)
 {
     QJsonObject vars { { QStringLiteral("number"), number }, { QStringLiteral("client_token_id"), tokenId } };

@@ -14,6 +14,13 @@ struct Outcome
     QString error;
 };
 
+/// The most digits a telephone number can have, country code included.
+constexpr int kMaxNumberDigits = 15;
+
+/// Why `number` cannot be called, for the agent; empty when it can. A number with more digits
+/// than any telephone number (two numbers run together) is never sent.
+QString numberError(const QString& number);
+
 /// {"number", "client_token_id"} and "agent_id" only for a call with an AI agent.
 QJsonObject variables(const QString& number, const QString& tokenId, const QString& agentId);
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 
@@ -22,6 +23,17 @@ const QUuid kProspectIds = QUuid::fromString(QStringLiteral("{6a1d3c2e-8f47-4b9a
 bool answerLost(const GraphQLClient::Result& result)
 {
     return !result.graphqlError && (result.httpStatus == 0 || result.httpStatus >= 500);
+}
+
+// The backend refused the keyed form itself: the upsert clause or the row ids are not valid for,
+// or not allowed to, the account's role. A refusal of the rows' content is not one of these.
+bool keyedFormRefused(const GraphQLClient::Result& result)
+{
+    static const QRegularExpression refusal(QStringLiteral("on_conflict|update_columns|prospects_constraint|"
+                                                           "no argument named|not found in type|permission|"
+                                                           "not allowed|not permitted"),
+        QRegularExpression::CaseInsensitiveOption);
+    return result.graphqlError && refusal.match(result.error).hasMatch();
 }
 
 // What the import reads of the file, every row's name and phone in order (JSON keeps the cells
@@ -85,21 +97,37 @@ void ContactImport::sendBatch(int first, int attempt)
         return;
     }
     if (first >= m_objects.size()) {
-        emit finished(m_imported, m_skipped, m_failed, m_alreadyThere, m_firstError);
+        emit finished(m_imported, m_skipped, m_failed, m_alreadyThere, m_firstError, m_plain);
         deleteLater();
         return;
     }
     const int size = qMin(kBatchSize, int(m_objects.size()) - first);
     QJsonArray batch;
-    for (int i = first; i < first + size; ++i)
-        batch.append(m_objects.at(i));
+    for (int i = first; i < first + size; ++i) {
+        QJsonObject row = m_objects.at(i).toObject();
+        if (m_plain)
+            row.remove(QStringLiteral("id"));
+        batch.append(row);
+    }
     QPointer<ContactImport> self(this);
-    m_gql->requestWithStatus(Endpoints::Orvix, DialerDocuments::ImportProspects, { { QStringLiteral("objects"), batch } },
-        m_token, [self, first, size, attempt](const GraphQLClient::Result& result) {
+    const bool plain = m_plain;
+    m_gql->requestWithStatus(
+        Endpoints::Orvix, plain ? DialerDocuments::ImportProspectsPlain : DialerDocuments::ImportProspects,
+        { { QStringLiteral("objects"), batch } }, m_token,
+        [self, first, size, attempt, plain](const GraphQLClient::Result& result) {
             if (!self)
                 return;
             const QString error = GraphQLClient::fieldError(
                 result.data, QStringLiteral("insert_orvix_prospects"), result.error);
+            if (error.isEmpty() && plain) {
+                self->batchDone(first, size,
+                    result.data.value(QStringLiteral("insert_orvix_prospects"))
+                        .toObject()
+                        .value(QStringLiteral("affected_rows"))
+                        .toInt(),
+                    0, QString());
+                return;
+            }
             if (error.isEmpty()) {
                 const QJsonValue affected = result.data.value(QStringLiteral("insert_orvix_prospects"))
                                                 .toObject()
@@ -116,14 +144,23 @@ void ContactImport::sendBatch(int first, int attempt)
                 }
                 return;
             }
-            if (attempt == 0 && answerLost(result)) {
+            if (!plain && keyedFormRefused(result)) {
+                qWarning().noquote() << "[Dialer] contact import: keyed rows refused -" << logError(error)
+                                     << "- sending plain inserts from row" << first << "on";
+                self->m_plain = true;
+                self->sendBatch(first, 0);
+                return;
+            }
+            // A plain insert sent twice would add its rows twice.
+            if (!plain && attempt == 0 && answerLost(result)) {
                 qWarning().noquote() << "[Dialer] contact import batch at row" << first
                                      << "got no answer - sending it once more:" << logError(error);
                 QTimer::singleShot(kRetryDelayMs, self, [self, first] { self->sendBatch(first, 1); });
                 return;
             }
             self->batchDone(first, size, 0, 0, error);
-        });
+        },
+        plain ? GraphQLClient::Resend::Never : GraphQLClient::Resend::Allowed);
 }
 
 void ContactImport::batchDone(int first, int size, int imported, int alreadyThere, const QString& error)

@@ -15,8 +15,10 @@ class GraphQLClient;
 /// one is still sent. Every row carries an id derived from the account, all the rows and the
 /// row's place among them, and the insert leaves ids that exist alone: the one retry of a batch
 /// whose answer was lost (timeout, dropped connection, 5xx), and any later import of the same
-/// file into the same account, add only the rows that are not in yet. GUI thread only: requests
-/// and replies run there.
+/// file into the same account, add only the rows that are not in yet. A backend that refuses
+/// that keyed form (a role that may insert prospects but not upsert them) gets the rest of the
+/// import as plain inserts without ids, each sent at most once; importing the same file again
+/// then adds its rows again. GUI thread only: requests and replies run there.
 class ContactImport : public QObject
 {
     Q_OBJECT
@@ -41,8 +43,10 @@ public:
 
 signals:
     /// `error` is empty when no batch failed, else the first failure's text; `alreadyThere`
-    /// counts rows of accepted batches that an earlier import had put in.
-    void finished(int imported, int skipped, int failed, int alreadyThere, const QString& error);
+    /// counts rows of accepted batches that an earlier import had put in; `plainInserts` says the
+    /// backend took rows only as plain inserts, so duplicates are not merged.
+    void finished(
+        int imported, int skipped, int failed, int alreadyThere, const QString& error, bool plainInserts);
 
 private:
     void sendBatch(int first, int attempt);
@@ -57,4 +61,5 @@ private:
     int m_failed = 0;
     int m_alreadyThere = 0;
     QString m_firstError;
+    bool m_plain = false;
 };

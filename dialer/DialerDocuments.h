@@ -102,6 +102,11 @@ inline const QString ImportProspects
                      "insert_orvix_prospects(objects: $objects, "
                      "on_conflict: { constraint: orvix_prospects_pkey, update_columns: [] }) { affected_rows } }");
 
+// For a backend that refuses the form above: rows without ids, added as they come.
+inline const QString ImportProspectsPlain
+    = QStringLiteral("mutation ImportProspects($objects: [orvix_prospects_insert_input!]!) { "
+                     "insert_orvix_prospects(objects: $objects) { affected_rows } }");
+
 inline const QString InboundNumbers
     = QStringLiteral("query InboundNumbers($ids: [uuid!]!) { "
                      "orvix_phone_numbers(where: { client_token_id: { _in: $ids } }, order_by: { did: asc }) "

@@ -72,6 +72,7 @@ public:
     using ProspectDone = std::function<void(const QVariantMap& prospect)>;
     using NumberDone = std::function<void(const QString& number)>;
     using WriteDone = std::function<void(const WriteResult& result)>;
+    using TokenDone = std::function<void(const QString& token, const WriteResult& result)>;
 
     /// Agents are asked for in pages of this size.
     static constexpr int kAgentPageSize = 200;
@@ -140,7 +141,8 @@ public:
     void hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken);
     void mergeIntoCall(
         const QString& callId, const QString& number, const QString& tokenId, MergeDone done = {});
-    /// Sends a call-status report to the call-control service, retrying a failed send three times.
+    /// Sends a call-status report to the call-control service, retrying a failed send three times;
+    /// a call's reports go one after the other, in the order given.
     void reportCallUpdate(const QJsonObject& record);
     void fetchAgentSchema(const QString& agentId, SchemaDone done, const QString& token = QString());
     /// Writes key/value pairs to a call's backend record. False when there was nothing to send (no
@@ -156,6 +158,9 @@ public:
     /// Replaces a prospect's stored fields; an answer without the prospect's id is a refusal.
     void updateProspectData(const QString& prospectId, const QVariantList& pairs, WriteDone done = {},
         const QString& token = QString(), int timeoutMs = 0);
+    /// Asks, with the agent's own token, for a token that acts for `account`. `done` hears the
+    /// token, or why none came: Refused when the backend says the agent may not act for it.
+    void mintAccountToken(const QString& account, TokenDone done);
 
 signals:
     void tokensChanged();
@@ -167,9 +172,10 @@ signals:
     void briefChanged();
     /// `error` is empty when every batch went in, else the first failed batch's error.
     void importFinished(int inserted, const QString& error);
-    /// Rows imported, rows skipped for want of a phone, rows of batches that failed, and rows
-    /// an earlier import of the same file had already put in (not added twice).
-    void importCounted(int imported, int skipped, int failed, int alreadyThere);
+    /// Rows imported, rows skipped for want of a phone, rows of batches that failed, rows an
+    /// earlier import of the same file had already put in (not added twice), and whether the
+    /// backend took rows only as plain inserts (importing the file again adds them again).
+    void importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts);
     void loadError(const QString& message);
 
 private:

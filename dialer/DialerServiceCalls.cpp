@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 
 #include "CallCreation.h"
 #include "CallStatusWords.h"
@@ -25,6 +26,13 @@ using namespace DialerReplies;
 void DialerService::createDirectCall(
     const QString& number, const QString& tokenId, const QString& agentId, CreateCallDone done)
 {
+    const QString refused = CallCreation::numberError(number);
+    if (!refused.isEmpty()) {
+        qWarning().noquote() << "[Dialer] call not created: the number" << logPhone(number)
+                             << "has more digits than a phone number";
+        QTimer::singleShot(0, this, [done, refused] { done(QString(), QString(), refused); });
+        return;
+    }
     const QJsonObject variables = CallCreation::variables(number, tokenId, agentId);
     const QString override = qEnvironmentVariable("ORVIX_CREATE_CALL_URL");
     if (!override.isEmpty()) {

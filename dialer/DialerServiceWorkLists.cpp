@@ -126,17 +126,19 @@ void DialerService::importProspects(const QVariantList& rows)
     }
     auto* import = new ContactImport(m_gql, clientId, effectiveToken(), rows, this);
     if (import->pending() == 0) {
-        emit importCounted(0, import->skipped(), 0, 0);
+        emit importCounted(0, import->skipped(), 0, 0, false);
         emit importFinished(0, tr("No rows with a phone number were found in that file."));
         delete import;
         return;
     }
     qInfo().noquote() << "[Dialer] importing" << import->pending() << "contact(s)";
     connect(import, &ContactImport::finished, this,
-        [this](int imported, int skipped, int failed, int alreadyThere, const QString& error) {
+        [this](int imported, int skipped, int failed, int alreadyThere, const QString& error,
+            bool plainInserts) {
             qInfo().noquote() << "[Dialer] contact import inserted" << imported << "skipped" << skipped
-                              << "failed" << failed << "already there" << alreadyThere;
-            emit importCounted(imported, skipped, failed, alreadyThere);
+                              << "failed" << failed << "already there" << alreadyThere << "plain inserts"
+                              << plainInserts;
+            emit importCounted(imported, skipped, failed, alreadyThere, plainInserts);
             emit importFinished(imported, error);
         });
     // The outcome belongs to the session that started the import.

@@ -15,19 +15,42 @@ StatusWebhook::StatusWebhook(GraphQLClient* gql, const QString& url, QObject* pa
 
 void StatusWebhook::send(const QJsonObject& record)
 {
-    attempt(
-        QJsonObject { { QStringLiteral("input"), QJsonObject { { QStringLiteral("request"), record } } } },
-        0);
+    const QString callId = record.value(QStringLiteral("call_id")).toString();
+    QList<QJsonObject>& queue = m_queues[callId];
+    queue.append(
+        QJsonObject { { QStringLiteral("input"), QJsonObject { { QStringLiteral("request"), record } } } });
+    // Sent side by side, a delayed "in-progress" could land after "completed" and stand as the
+    // call's final state.
+    if (queue.size() == 1)
+        attempt(callId, 0);
 }
 
-void StatusWebhook::attempt(const QJsonObject& body, int n)
+void StatusWebhook::attempt(const QString& callId, int n)
 {
     QPointer<StatusWebhook> self(this);
-    m_gql->postJson(m_url, body, QString(), [self, body, n](const QJsonObject&, const QString& error) {
-        if (!self || error.isEmpty() || n >= kRetries)
+    const QJsonObject body = m_queues.value(callId).constFirst();
+    m_gql->postJson(m_url, body, QString(), [self, callId, n](const QJsonObject&, const QString& error) {
+        if (!self)
             return;
+        if (error.isEmpty() || n >= kRetries) {
+            self->settled(callId);
+            return;
+        }
         // Counted from the failure's arrival, so a slow failure does not shorten the pause.
         QTimer::singleShot((n + 1) * kRetryStepMs, Qt::PreciseTimer, self.data(),
-            [self, body, n] { self->attempt(body, n + 1); });
+            [self, callId, n] { self->attempt(callId, n + 1); });
     });
+}
+
+void StatusWebhook::settled(const QString& callId)
+{
+    auto it = m_queues.find(callId);
+    if (it == m_queues.end())
+        return;
+    it->removeFirst();
+    if (it->isEmpty()) {
+        m_queues.erase(it);
+        return;
+    }
+    attempt(callId, 0);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "WriteResult.h"
 
+#include <QStringList>
+
 WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
 {
     if (result.error.isEmpty()) {
@@ -8,10 +10,11 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
             return { Stored, {} };
         return { Refused, QStringLiteral("The record to write was not found.") };
     }
-    // Only the backend's own error answer is definite. A gateway's 5xx, a 401 and an expired or
-    // missing token say nothing about the write itself.
+    // Only the backend's own error answer can be definite. A gateway's 5xx, a 401 and an expired
+    // or missing token say nothing about the write itself, nor does a failure inside the backend
+    // (its database out of reach, an unexpected fault).
     const bool definite = result.graphqlError && result.httpStatus < 500 && result.httpStatus != 401
-        && !isSessionError(result.error);
+        && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
     return { definite ? Refused : NotAnswered, result.error };
 }
 
@@ -19,4 +22,38 @@ bool WriteResult::isSessionError(const QString& error)
 {
     return error.contains(QLatin1String("jwt"), Qt::CaseInsensitive)
         || error.contains(QLatin1String("authorization"), Qt::CaseInsensitive);
+}
+
+bool WriteResult::isRequestError(const QString& code, const QString& error)
+{
+    if (!code.isEmpty()) {
+        static const QStringList requestCodes { QStringLiteral("validation-failed"),
+            QStringLiteral("parse-failed"), QStringLiteral("bad-request"), QStringLiteral("invalid-params"),
+            QStringLiteral("permission-error"), QStringLiteral("permission-denied"),
+            QStringLiteral("access-denied"), QStringLiteral("constraint-violation"),
+            QStringLiteral("constraint-error"), QStringLiteral("not-found"), QStringLiteral("not-exists"),
+            QStringLiteral("already-exists"), QStringLiteral("data-exception") };
+        return requestCodes.contains(code.toLower());
+    }
+    // Without a code only the text tells. Words of a failure to reach or run the backend win:
+    // "database query failed: could not connect to server (timeout)" is not about the request.
+    const QString text = error.toLower();
+    static const QStringList failureWords { QStringLiteral("timeout"), QStringLiteral("timed out"),
+        QStringLiteral("could not connect"), QStringLiteral("connection"), QStringLiteral("unavailable"),
+        QStringLiteral("temporar"), QStringLiteral("try again"), QStringLiteral("internal"),
+        QStringLiteral("unexpected"), QStringLiteral("deadlock") };
+    for (const QString& word : failureWords) {
+        if (text.contains(word))
+            return false;
+    }
+    static const QStringList requestWords { QStringLiteral("not found"), QStringLiteral("permission"),
+        QStringLiteral("denied"), QStringLiteral("not allowed"), QStringLiteral("forbidden"),
+        QStringLiteral("violat"), QStringLiteral("constraint"), QStringLiteral("invalid"),
+        QStringLiteral("validation"), QStringLiteral("expected "), QStringLiteral("does not exist"),
+        QStringLiteral("unknown field"), QStringLiteral("malformed"), QStringLiteral("duplicate") };
+    for (const QString& word : requestWords) {
+        if (text.contains(word))
+            return true;
+    }
+    return false;
 }

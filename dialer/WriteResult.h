@@ -6,9 +6,9 @@
 #include "GraphQLClient.h"
 
 /// How the backend answered a write to a call's or a customer's record: stored, refused for
-/// good (its own error answer: sending the same again cannot help), or not answered at all (no
-/// connection, no answer in time, a server failure, a token it could not take), which a later
-/// try may get through.
+/// good (its error answer says the request itself is wrong or not allowed: sending the same
+/// again cannot help), or not answered (no connection, no answer in time, a server failure, a
+/// token it could not take, any other error answer), which a later try may get through.
 struct WriteResult
 {
     enum Outcome { Stored, Refused, NotAnswered };
@@ -24,4 +24,8 @@ struct WriteResult
     static WriteResult of(const GraphQLClient::Result& result, bool stored = true);
     /// The backend's error answer is about the session's token, not about the write.
     static bool isSessionError(const QString& error);
+    /// The backend's error answer (its "extensions"."code" when it sent one, else its text)
+    /// says that the request is invalid, not permitted, breaks a constraint or names nothing
+    /// that exists; any other error says nothing final about the request.
+    static bool isRequestError(const QString& code, const QString& error);
 };

@@ -191,7 +191,7 @@ void IncomingCallService::logMissedCall(const QString& callId)
         return;
     }
     const IncomingCall* call = find(callId);
-    const QJsonObject entry {
+    QJsonObject entry {
         { QStringLiteral("id"), callId },
         { QStringLiteral("number"), call ? call->number : QString() },
         { QStringLiteral("type"), QStringLiteral("inbound") },
@@ -202,6 +202,9 @@ void IncomingCallService::logMissedCall(const QString& callId)
         { QStringLiteral("transcript"), QJsonArray() },
         { QStringLiteral("data"), QJsonArray() },
     };
+    // The call rang for the account that owns it, not necessarily the one worked under now.
+    if (call && !call->ownerClientId.isEmpty())
+        entry.insert(QStringLiteral("account"), call->ownerClientId);
     m_store->appendCallLog(entry);
     qInfo().noquote() << "[Incoming] logged missed inbound call to history:" << callId;
     emit missedLogged();

@@ -32,8 +32,8 @@ constexpr qint64 kDefaultLifeMs = 240000;
 constexpr qint64 kTtlMarginMs = 60000;
 constexpr qint64 kPrefetchSkipMs = 90000;
 constexpr int kFallbackStunPort = 19302;
-// Placeholder for a public STUN service; deployments and tests set ORVIX_FALLBACK_STUN.
-constexpr char kFallbackStunHost[] = "stun.orvix.example";
+// Google's public STUN service; ORVIX_FALLBACK_STUN replaces it (the tests point it at loopback).
+constexpr char kFallbackStunHost[] = "stun.l.google.com";
 
 qint64 monotonicMs()
 {

@@ -73,7 +73,7 @@ void HistoryDetail::open(const QString& callId, const QVariantMap& row)
     if (pairCount(m_prospect) == 0)
         fetchProspectFor(callId, number);
 
-    for (const QVariant& v : m_store->callLog()) {
+    for (const QVariant& v : m_store->accountCallLog()) {
         const QVariantMap record = v.toMap();
         if (record.value(QStringLiteral("id")).toString() != callId)
             continue;

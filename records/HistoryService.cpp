@@ -215,9 +215,13 @@ void HistoryService::finishPage(bool more, const QString& error, bool hasMore)
     m_loadingCalls = false;
     m_loadingMore = false;
     if (!error.isEmpty()) {
-        qWarning() << "[History] GetCalls FAILED (showing local only):" << logError(error);
-        if (!more)
-            m_callsError = error;
+        if (more)
+            qWarning() << "[History] further page FAILED (the list is short):" << logError(error);
+        else
+            qWarning() << "[History] GetCalls FAILED (showing local only):" << logError(error);
+        // A further page that fails leaves the list short as well: it must not pass for the
+        // complete list, so it is reported like a failed first page (refresh() starts over).
+        m_callsError = error;
         m_hasMore = false;
     } else {
         m_hasMore = hasMore;
@@ -230,7 +234,7 @@ void HistoryService::finishPage(bool more, const QString& error, bool hasMore)
 
 void HistoryService::rebuildCalls()
 {
-    const QVariantList log = m_store->callLog();
+    const QVariantList log = m_store->accountCallLog();
     m_model->apply(m_merge.build(log));
     m_numberCalls->setHeld(m_model->entries());
     qInfo() << "[History] showing" << m_model->rowCount() << "calls (" << log.size() << "local +"

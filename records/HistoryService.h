@@ -19,9 +19,11 @@ class HistoryDetail;
 class HistoryNumberCalls;
 class Store;
 
-/// The agent's call history: the local call log merged with the account's calls read page by
-/// page (or, in own-calls scope, the agent's own call ids and then those calls), newest first by
-/// instant; and the detail of one opened call.
+/// The agent's call history: the local calls made under the current account merged with the
+/// account's calls read page by page (or, in own-calls scope, the agent's own call ids and then
+/// those calls), newest first by instant; and the detail of one opened call. `callsError` says
+/// that the backend's calls could not all be read (a first or a further page failed), so the
+/// list shown is short; refresh() starts over.
 ///
 /// Every page request carries the generation of its listing; a first-page load and reset() start
 /// a new one, and replies of an older generation are dropped, so a late page never lands in
@@ -34,6 +36,7 @@ class HistoryService : public QObject
     Q_PROPERTY(bool loadingCalls READ loadingCalls NOTIFY callsChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY callsChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY callsChanged)
+    /// Why the last page could not be read; empty unless it failed. Cleared by the next first page.
     Q_PROPERTY(QString callsError READ callsError NOTIFY callsChanged)
     Q_PROPERTY(QString openCallId READ openCallId NOTIFY detailChanged)
     Q_PROPERTY(QVariantList messages READ messages NOTIFY detailChanged)

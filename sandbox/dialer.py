@@ -53,6 +53,13 @@ reads no row of it. The far side is already connected: the row is "in-progress" 
 (no clock; scripted statuses apply as to a created call, and hold "in-progress" before their
 first step). websocket is the answer template's media URL: /ws?callId=…&sampleRate=8000&role=human
 &transcriptionLanguage=lang.
+
+A role that may insert prospects but not upsert them, as some deployments grant:
+
+  POST /_sandbox/contacts/upsert {"refuse": message | null}
+
+makes ImportProspects refuse, with that GraphQL error message, every request that asks for
+on_conflict or brings row ids; the plain insert still goes in. null (or a reset) allows them again.
 """
 import base64
 import json
@@ -583,8 +590,22 @@ async def admin_call_data(request):
     return web.json_response({"data": call["call_data"]})
 
 
+async def admin_upsert(request):
+    """POST /_sandbox/contacts/upsert: see the module's docstring."""
+    try:
+        body = await request.json()
+    except ValueError:
+        body = None
+    refuse = body.get("refuse") if isinstance(body, dict) else None
+    if not isinstance(body, dict) or not (refuse is None or (isinstance(refuse, str) and refuse)):
+        return web.json_response({"error": "expected {\"refuse\": message | null}"}, status=400)
+    request.app["state"].sessions["upsert_refusal"] = refuse
+    return web.json_response({"ok": True})
+
+
 def add_routes(app):
     app.router.add_post("/_sandbox/calls/script", admin_call_script)
+    app.router.add_post("/_sandbox/contacts/upsert", admin_upsert)
     app.router.add_get("/_sandbox/calls/data", admin_call_data)
     app.router.add_post("/_sandbox/calls/inbound", admin_inbound_call)
 
@@ -724,6 +745,9 @@ def import_prospects(state, variables, request):
     except (KeyError, ValueError, AttributeError):
         document = ""
     ignore_conflicts = "on_conflict" in document
+    refusal = state.sessions.get("upsert_refusal")
+    if refusal and (ignore_conflicts or any(isinstance(o, dict) and "id" in o for o in objects)):
+        raise GraphQLError(refusal)
     existing = {p["id"] for p in _prospects(state)}
     fresh = []
     for o in objects:

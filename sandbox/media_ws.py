@@ -36,13 +36,14 @@ Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
        "handshake": "accept" | "refuse" | "stall", "refuse_status", "wire_ack": "ulaw" | "l16" |
        "none" | any other text (sent as it is, audio stays JSON), "wire_ack_after_ms",
        "opening": [{"event", ..., "delay_ms"}, ...], "drop_after_ms", "close_after_ms",
-       "close_code", "replies", "languages", "speaker_id", "checkpoint_every_ms", "timeline",
-       "timeline_from", "assist"}
+       "close_code", "close_reason", "replies", "languages", "speaker_id", "checkpoint_every_ms",
+       "timeline", "timeline_from", "assist"}
        Read when a session opens. "*" (also when call_id is left out) applies to every session
        opened after it, until reset; an id's script goes on top of it. Posts for the same id
        merge key by key (a list or object value is replaced whole); null puts a key back to its
        default; an unknown or malformed key is a 400. "opening" replaces the default ringback /
-       peerJoined (delay_ms is from connect and not sent). "stall" takes the TCP connection and
+       peerJoined (delay_ms is from connect and not sent). "close_after_ms" closes the socket with
+       "close_code" (1000) and the text "close_reason" (none). "stall" takes the TCP connection and
        never answers the upgrade. "drop_after_ms" aborts the connection without a close frame.
        Then, on every carrier of the call:
        "replies": {client event name: "none" (no reply) | {"delay_ms"?: N, "event"?: {...}}}:
@@ -134,7 +135,8 @@ RESET_CLOSE_CODE = 1001
 CLOSE_TIMEOUT_S = 2.0
 
 SCRIPT_KEYS = ("audio", "tone_hz", "handshake", "refuse_status", "wire_ack", "wire_ack_after_ms",
-               "opening", "drop_after_ms", "close_after_ms", "close_code") + call_feed.FEED_KEYS
+               "opening", "drop_after_ms", "close_after_ms", "close_code",
+               "close_reason") + call_feed.FEED_KEYS
 AUDIO_MODES = ("tone", "echo", "silence", "none")
 HANDSHAKES = ("accept", "refuse", "stall")
 
@@ -174,6 +176,7 @@ class Session:
         self.ending = asyncio.Event()  # set by end(): close (or abort) now
         self.done = asyncio.Event()  # the handler has returned
         self.end_code = None  # close code to send, or None to abort
+        self.end_reason = ""  # close reason sent with it
         self.wire_codec = None  # set once a "ulaw" or "l16" wireAck went out
         self.echo = []
         self.tasks = set()
@@ -248,7 +251,7 @@ class Session:
                     await asyncio.wait({reader})
                     if not ws.closed:
                         self.record["closed_by"] = "bridge"
-                        await ws.close(code=self.end_code)
+                        await ws.close(code=self.end_code, message=self.end_reason.encode())
             await asyncio.wait({reader}, timeout=CLOSE_TIMEOUT_S)
         finally:
             reader.cancel()
@@ -314,6 +317,7 @@ class Session:
         self.end(None)
 
     async def _close_by_script(self):
+        self.end_reason = self.script.get("close_reason") or ""
         self.end(int(self.script.get("close_code") or 1000))
 
     def _wire_ack(self):
@@ -522,6 +526,9 @@ def _check_script(script):
         return "audio: one of %s" % ", ".join(AUDIO_MODES)
     if script.get("handshake") is not None and script["handshake"] not in HANDSHAKES:
         return "handshake: one of %s" % ", ".join(HANDSHAKES)
+    if script.get("close_reason") is not None and (
+            not isinstance(script["close_reason"], str) or len(script["close_reason"].encode()) > 123):
+        return "close_reason: a text of at most 123 bytes"
     opening = script.get("opening")
     if opening is not None and (not isinstance(opening, list) or not all(isinstance(e, dict) for e in opening)):
         return "opening: a list of event objects"

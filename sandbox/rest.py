@@ -7,6 +7,11 @@
   status report {"input": {"request": {...}}}; POST /callctl/orvix/create-direct-call, without any
   token, is the test stand-in for call creation (the client's ORVIX_CREATE_CALL_URL override) and
   places the call for the sandbox's first agent.
+
+Status reports in the order the service took them in (a scripted delay on the webhook's path
+holds one back; a scripted error status takes none):
+
+  GET /_sandbox/status-reports -> {"reports": [record, ...]}
 """
 import re
 import uuid
@@ -76,6 +81,11 @@ async def sip_direct_webhook(request):
     return web.json_response({"ok": True, "known_call": known})
 
 
+async def admin_status_reports(request):
+    """GET /_sandbox/status-reports: see the module's docstring."""
+    return web.json_response({"reports": request.app["state"].sessions.get("status_reports", [])})
+
+
 async def create_direct_call(request):
     state = request.app["state"]
     body = await _body(request)
@@ -95,3 +105,4 @@ def add_routes(app):
     app.router.add_post("/callctl/orvix/merge-into-call", merge_into_call)
     app.router.add_post("/callctl/orvix/sip-direct-webhook", sip_direct_webhook)
     app.router.add_post("/callctl/orvix/create-direct-call", create_direct_call)
+    app.router.add_get("/_sandbox/status-reports", admin_status_reports)

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ArchiveCheck.h"
+#include "UpdateManifest.h"
 
 namespace {
 constexpr int kTarTimeoutMs = 120000;
@@ -61,7 +62,26 @@ LinuxInstaller::LinuxInstaller(const QString& root)
 
 QString LinuxInstaller::launcher() const
 {
+    const QFileInfo script(m_root + QStringLiteral("/launcher"));
+    if (!script.isSymLink() && script.isFile() && script.isExecutable())
+        return script.filePath();
     return m_root + QStringLiteral("/current/") + kBinary;
+}
+
+QString LinuxInstaller::takeUndoneNote() const
+{
+    const QString path = m_root + QStringLiteral("/undone");
+    const QFileInfo info(path);
+    if (!info.isSymLink() && !info.exists())
+        return QString();
+    QString version;
+    QFile note(path);
+    // Only a small file of our own is read; a link or anything else is just removed.
+    if (!info.isSymLink() && info.isFile() && info.size() <= 64 && note.open(QIODevice::ReadOnly))
+        version = QString::fromLatin1(note.readAll()).trimmed();
+    note.close();
+    QFile::remove(path);
+    return UpdateManifest::isPlainVersion(version) ? version : QString();
 }
 
 QString LinuxInstaller::currentVersion() const
@@ -80,6 +100,7 @@ QString LinuxInstaller::install(int fd, const QString& version)
     removeLeftovers();
     m_previous = currentVersion();
     m_installed.clear();
+    m_refused = true;
 
     QStringList files;
     const QString refused = ArchiveCheck::check(fd, &files);
@@ -87,15 +108,18 @@ QString LinuxInstaller::install(int fd, const QString& version)
         return QStringLiteral("archive refused: ") + refused;
     if (!files.contains(kBinary))
         return QStringLiteral("archive refused: no ") + kBinary;
+    m_refused = false;
 
     const QString staging = makeTempDir(versions + QLatin1Char('/') + kIncoming);
     if (staging.isEmpty())
         return QStringLiteral("cannot create a staging directory");
     QString error = unpack(fd, staging);
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         error = probeVersion(staging + QLatin1Char('/') + kBinary, version);
-    if (error.isEmpty())
-        error = probeStart(staging + QLatin1Char('/') + kBinary);
+        if (error.isEmpty())
+            error = probeStart(staging + QLatin1Char('/') + kBinary);
+        m_refused = !error.isEmpty();
+    }
     if (!error.isEmpty()) {
         QDir(staging).removeRecursively();
         return error;

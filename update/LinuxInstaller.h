@@ -33,6 +33,9 @@ public:
     /// Installs the archive open at `fd` as `version` (already a plain version). Empty on success,
     /// else why it failed; `current` is untouched on every failure.
     QString install(int fd, const QString& version);
+    /// After a failed install(): whether the archive itself was at fault (refused, no runnable
+    /// binary, a wrong version or a failed start-up check), not the machine.
+    bool versionRefused() const { return m_refused; }
 
     /// After install(): points `current` back at the version it named before and removes the
     /// new one. Empty on success, else why it failed.
@@ -40,8 +43,12 @@ public:
     /// Removes every installed version but those named (never the hidden work directories).
     void removeVersionsExcept(const QStringList& keep) const;
 
-    /// <root>/current/bin/orvix-dialer: what a restart runs.
+    /// What a restart runs: <root>/launcher, which keeps a version on trial and switches back
+    /// from one that fails early; <root>/current/bin/orvix-dialer in a layout without it.
     QString launcher() const;
+    /// The version the launcher switched back from since the last call (it leaves a note), or
+    /// empty; the note is gone afterwards.
+    QString takeUndoneNote() const;
     /// The version `current` points at, or empty.
     QString currentVersion() const;
     /// The version `current` named before the last install() switched it; empty before.
@@ -58,5 +65,6 @@ private:
     QString m_root;
     QString m_previous;
     QString m_installed;
+    bool m_refused = false;
     std::function<bool(Step)> m_stepHook;
 };

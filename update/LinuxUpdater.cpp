@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <unistd.h>
@@ -77,6 +78,13 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
         }
     });
     connect(m_download, &VerifiedDownload::finished, this, &LinuxUpdater::onDownloadFinished);
+    {
+        const auto s = settings();
+        m_refusedVersion = s->value(kRefusedVersionKey).toString();
+        m_refusedDigest = s->value(kRefusedDigestKey).toString();
+    }
+    if (canInstall())
+        readUndoneNote();
     if (m_options.timers) {
         QTimer::singleShot(kFirstCheckMs, this, [this] { check(false); });
         m_repeat->setInterval(kRepeatMs);
@@ -96,6 +104,51 @@ LinuxUpdater::~LinuxUpdater()
     }
 }
 
+std::unique_ptr<QSettings> LinuxUpdater::settings() const
+{
+    if (m_options.settingsFile.isEmpty())
+        return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(m_options.settingsFile, QSettings::IniFormat);
+}
+
+void LinuxUpdater::refuse(const QString& version, const QString& sha256)
+{
+    qWarning().noquote() << "[Updater] version" << quoted(version)
+                         << "refused — not offered again until the feed changes";
+    m_refusedVersion = version;
+    m_refusedDigest = sha256;
+    const auto s = settings();
+    s->setValue(kRefusedVersionKey, version);
+    s->setValue(kRefusedDigestKey, sha256);
+    s->sync();
+}
+
+bool LinuxUpdater::refused(const UpdateManifest& m) const
+{
+    return !m_refusedVersion.isEmpty() && m.version == m_refusedVersion
+        && (m_refusedDigest.isEmpty() || m.sha256 == m_refusedDigest);
+}
+
+void LinuxUpdater::readUndoneNote()
+{
+    // The launcher switched back from a version that failed soon after it started.
+    const QString version = LinuxInstaller(m_options.installRoot).takeUndoneNote();
+    if (version.isEmpty())
+        return;
+    auto s = settings();
+    const QString digest
+        = s->value(kTrialVersionKey).toString() == version ? s->value(kTrialDigestKey).toString() : QString();
+    s->remove(kTrialVersionKey);
+    s->remove(kTrialDigestKey);
+    s.reset();
+    refuse(version, digest);
+    m_latestVersion = version;
+    m_errorMessage = QStringLiteral("Version %1 stopped soon after it started and was undone — you're on v%2")
+                         .arg(version, m_options.currentVersion);
+    m_state = QStringLiteral("error");
+    m_holdNotice = true;
+}
+
 void LinuxUpdater::setState(const QString& state)
 {
     if (state == m_state)
@@ -106,11 +159,15 @@ void LinuxUpdater::setState(const QString& state)
 
 void LinuxUpdater::checkForUpdates()
 {
+    m_holdNotice = false;
     check(true);
 }
 
 void LinuxUpdater::check(bool userAsked)
 {
+    // A timed check leaves the notice of a switched-back version up until the agent has seen it.
+    if (!userAsked && m_holdNotice)
+        return;
     if (m_state == QLatin1String("downloading") || m_state == QLatin1String("checking")
         || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty())
         return;
@@ -162,8 +219,10 @@ void LinuxUpdater::check(bool userAsked)
             emit changed();
             return;
         }
-        m_updateAvailable
-            = !m.version.isEmpty() && isNewer(m.version, m_options.currentVersion) && !m_dismissed;
+        const bool newer = !m.version.isEmpty() && isNewer(m.version, m_options.currentVersion);
+        if (newer && refused(m))
+            qInfo().noquote() << "[Updater]" << quoted(m.version) << "was refused here before — not offered";
+        m_updateAvailable = newer && !m_dismissed && !refused(m);
         qInfo().noquote() << "[Updater] current=" << quoted(m_options.currentVersion)
                           << "latest=" << quoted(m_latestVersion)
                           << "updateAvailable=" << (m_updateAvailable ? "true" : "false");
@@ -202,6 +261,7 @@ void LinuxUpdater::onDownloadFinished(VerifiedDownload::Outcome outcome)
     case VerifiedDownload::Verified:
         m_downloadPercent = 100;
         m_pendingVersion = m_latestVersion;
+        m_installingDigest = m_expectedSha256;
         setState(QStringLiteral("ready"));
         installWhenIdle();
         return;
@@ -254,6 +314,7 @@ void LinuxUpdater::installWhenIdle()
     }
     const QString version = m_pendingVersion;
     m_pendingVersion.clear();
+    m_installingVersion = version;
     setState(QStringLiteral("installing"));
     qInfo().noquote() << "[Updater] installing" << quoted(m_download->path());
     m_installer = std::make_unique<LinuxInstaller>(m_options.installRoot);
@@ -261,10 +322,24 @@ void LinuxUpdater::installWhenIdle()
     m_download->discard();
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Updater] install failed" << quoted(error);
+        const bool versionRefused = m_installer->versionRefused();
         m_installer.reset();
+        if (versionRefused) {
+            // Fetching the same archive again would fail the same way.
+            refuse(version, m_installingDigest);
+            m_updateAvailable = false;
+            fail(QStringLiteral("Version %1 was refused — it won't be offered again").arg(version));
+            return;
+        }
         m_updateAvailable = !m_dismissed;
         fail(QStringLiteral("The install failed — please try again"));
         return;
+    }
+    {
+        const auto s = settings();
+        s->setValue(kTrialVersionKey, version);
+        s->setValue(kTrialDigestKey, m_installingDigest);
+        s->sync();
     }
     qInfo().noquote() << "[Updater] installed; starting it" << quoted(m_installer->launcher());
     delete m_handover;
@@ -297,7 +372,8 @@ void LinuxUpdater::onNewVersionFailed(const QString& reason)
     if (!error.isEmpty())
         qWarning().noquote() << "[Updater] could not switch back" << quoted(error);
     m_installer.reset();
-    m_updateAvailable = !m_dismissed;
+    refuse(m_installingVersion, m_installingDigest);
+    m_updateAvailable = false;
     fail(QStringLiteral("The new version didn't start — staying on this one"));
 }
 
@@ -310,6 +386,7 @@ void LinuxUpdater::fail(const QString& message)
 
 void LinuxUpdater::dismiss()
 {
+    m_holdNotice = false;
     m_updateAvailable = false;
     m_dismissed = true;
     setState(QStringLiteral("idle"));

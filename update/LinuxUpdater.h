@@ -12,6 +12,7 @@
 
 class LinuxInstaller;
 class QNetworkAccessManager;
+class QSettings;
 class QTimer;
 class RestartHandover;
 
@@ -19,9 +20,11 @@ class RestartHandover;
 /// installs it beside the running one in the per-user layout of scripts/install, then restarts.
 /// A client running from anywhere else reports updates but does not install them. Nothing is
 /// installed or restarted while the agent is busy (setBusy). The new version is started with a
-/// handover (RestartHandover) and this client quits only once it has reported that it is up;
-/// otherwise `current` is switched back and this client keeps running. Lives on the GUI thread;
-/// so do all its callbacks.
+/// handover (RestartHandover), through the layout's launcher, and this client quits only once it
+/// has reported that it is up; otherwise `current` is switched back and this client keeps running.
+/// A version refused, failing its checks or switched back from (here or by the launcher, which
+/// leaves a note shown once at start) is remembered in the settings and not offered again until
+/// the feed names another version or archive. Lives on the GUI thread; so do all its callbacks.
 class LinuxUpdater : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,8 @@ public:
         int handoverMs = 60000;
         /// Ends this process once the new version is up; default: the application quits.
         std::function<void()> quit;
+        /// The settings file that remembers a refused version; empty: the application's settings.
+        QString settingsFile;
     };
 
     /// The version this build reports (also `orvix-dialer --version`).
@@ -81,6 +86,13 @@ public:
     static bool isNewer(const QString& a, const QString& b) { return UpdateManifest::isNewer(a, b); }
     static bool isTrustedDownload(const QString& url) { return UpdateManifest::isTrustedDownload(url); }
 
+    /// The settings keys of the last refused offer: its version and digest (empty: any digest).
+    static inline const QString kRefusedVersionKey = QStringLiteral("update/refusedVersion");
+    static inline const QString kRefusedDigestKey = QStringLiteral("update/refusedDigest");
+    /// The offer being installed, so a switch back by the launcher refuses that very archive.
+    static inline const QString kTrialVersionKey = QStringLiteral("update/trialVersion");
+    static inline const QString kTrialDigestKey = QStringLiteral("update/trialDigest");
+
     /// Test seam: the download, for planting a link before its file is created.
     VerifiedDownload* download() const { return m_download; }
 
@@ -96,6 +108,10 @@ private:
     bool installUnderWay() const;
     void fail(const QString& message);
     void setState(const QString& state);
+    std::unique_ptr<QSettings> settings() const;
+    void refuse(const QString& version, const QString& sha256);
+    bool refused(const UpdateManifest& m) const;
+    void readUndoneNote();
 
     QNetworkAccessManager* m_nam;
     Options m_options;
@@ -110,9 +126,14 @@ private:
     QString m_downloadUrl;
     QString m_expectedSha256;
     QString m_pendingVersion; // the verified download's version, held while a call is up
+    QString m_refusedVersion; // refused with m_refusedDigest: not offered again until the feed changes
+    QString m_refusedDigest;
+    QString m_installingVersion; // the offer being installed, and its digest
+    QString m_installingDigest;
     int m_downloadPercent = 0;
     bool m_updateAvailable = false;
     bool m_dismissed = false;
     bool m_busy = false;
     bool m_quitWhenIdle = false; // the new version is up and waits for this one to quit
+    bool m_holdNotice = false; // a switch back at start is shown until the agent acts on it
 };

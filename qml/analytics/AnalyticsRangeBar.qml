@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The range switch, the loading label and the refresh button. The range lives on the service,
 // so every page that shows these figures follows the switch.
@@ -47,6 +48,16 @@ RowLayout {
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: rangeItem.modelData.t
                     Accessible.checked: rangeItem.active
+                    Accessible.onPressAction: rangeItem.choose()
+                    activeFocusOnTab: true
+                    Keys.onPressed: (event) => KeyActivation.press(event, rangeItem.choose)
+
+                    function choose() { analytics.range = rangeItem.modelData.k } // qmllint disable
+
+                    FocusRing {
+                        shown: rangeItem.activeFocus
+                        innerRadius: 7
+                    }
 
                     Behavior on color {
                         enabled: !Theme.reducedMotion
@@ -67,7 +78,7 @@ RowLayout {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: analytics.range = rangeItem.modelData.k // qmllint disable
+                        onClicked: rangeItem.choose()
                     }
                 }
             }
@@ -93,7 +104,15 @@ RowLayout {
         hoverEnabled: true
         padding: 0
         Accessible.name: qsTr("Refresh")
+        focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: refreshBtn.clicked()
+        Keys.onEnterPressed: refreshBtn.clicked()
         onClicked: analytics.refresh() // qmllint disable
+
+        FocusRing {
+            shown: refreshBtn.visualFocus
+            innerRadius: 9
+        }
 
         contentItem: Item {
             Icon {

@@ -76,10 +76,10 @@ Item {
 
     Connections {
         target: dialer
-        function onImportCounted(imported, skipped, failed, alreadyThere) {
+        function onImportCounted(imported, skipped, failed, alreadyThere, plainInserts) {
             if (root.importing)
                 root._counts = { "imported": imported, "skipped": skipped, "failed": failed,
-                                 "alreadyThere": alreadyThere }
+                                 "alreadyThere": alreadyThere, "plainInserts": plainInserts }
         }
         function onImportFinished(inserted, error) {
             if (!root.importing)

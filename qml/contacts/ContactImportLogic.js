@@ -3,11 +3,11 @@
 .pragma library
 
 // The note for the service's answer: {"text", "failed", "reload"}. `counts` is what
-// importCounted gave ({"imported", "skipped", "failed", "alreadyThere"}), or null when the
+// importCounted gave ({"imported", "skipped", "failed", "alreadyThere", "plainInserts"}), or null when the
 // service refused before counting; `fileSkipped` and `fileReasons` are the rows the file's own
 // reading left out and why.
 function resultNote(inserted, error, counts, fileSkipped, fileReasons) {
-    const c = counts || { "imported": inserted, "skipped": 0, "failed": 0, "alreadyThere": 0 }
+    const c = counts || { "imported": inserted, "skipped": 0, "failed": 0, "alreadyThere": 0, "plainInserts": false }
     if (error !== "" && c.imported + c.alreadyThere === 0)
         return { "text": qsTr("Import failed: %1").arg(error), "failed": true, "reload": false }
 
@@ -22,11 +22,14 @@ function resultNote(inserted, error, counts, fileSkipped, fileReasons) {
         : qsTr("Imported %1 contacts.").arg(c.imported)]
     if (c.alreadyThere > 0)
         sentences.push(qsTr("%1 were already there from an earlier import of this file.").arg(c.alreadyThere))
-    if (error !== "") {
+    if (error !== "")
         sentences.push(qsTr("%1 could not be imported (%2).").arg(c.failed).arg(error))
+    // This account takes rows without their keys: a second import of the file adds them again.
+    if (c.plainInserts)
+        sentences.push(qsTr("Duplicates are not merged: importing this file again adds its contacts again."))
+    else if (error !== "")
         sentences.push(qsTr("Import the same file again to add them; nothing is added twice."))
-    } else {
+    else
         sentences.push(qsTr("Duplicates are not merged."))
-    }
     return { "text": sentences.join(" "), "failed": error !== "", "reload": c.imported > 0 || error === "" }
 }

@@ -83,6 +83,15 @@ Item {
             history.refresh()
     }
 
+    // Another account's book: nothing of the last one stays, not the contact shown nor the
+    // words searched for.
+    readonly property string _account: availability.accountAdminId // qmllint disable
+    on_AccountChanged: {
+        root.select("", "", "")
+        searchDebounce.stop()
+        searchField.text = ""
+    }
+
     // A reset of the history (sign-in, another account) forgets the number asked about.
     Connections {
         target: history

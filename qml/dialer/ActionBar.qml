@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import OrvixDialer
 import "DialPadLogic.js" as DialPadLogic
 
-// The in-call controls shown under the Call button. Outside a call only "Keypad" is enabled,
-// and none of them acts from the dialer.
+// The in-call controls shown under the Call button. Outside a call only "Keypad" is enabled:
+// it hands the keyboard to the pad above.
 RowLayout {
     id: root
 
@@ -26,6 +26,9 @@ RowLayout {
                                          15, 7, Math.max(...root.entries.map(e => metrics.advanceWidth(e.label))))
 
     readonly property bool inCall: typeof call !== "undefined" && call !== null && call.state !== "idle" // qmllint disable
+
+    // "Keypad" was pressed.
+    signal keypadWanted()
 
     spacing: root.stacked ? 6 : 12
 
@@ -60,6 +63,7 @@ RowLayout {
             // Space clicks by itself (the style's own); Return and Enter do too.
             Keys.onReturnPressed: if (btn.enabled) btn.clicked()
             Keys.onEnterPressed: if (btn.enabled) btn.clicked()
+            onClicked: if (btn.modelData.icon === "keypad") root.keypadWanted()
 
             FocusRing {
                 shown: btn.visualFocus

@@ -102,6 +102,14 @@ TextField {
     background: null
     Accessible.name: qsTr("Number to call")
 
+    // Tabbing in selects the number, as desktop line edits do: typing then replaces the number
+    // left from the last call instead of running on from it.
+    onActiveFocusChanged: {
+        if (root.activeFocus && (root.focusReason === Qt.TabFocusReason
+                                 || root.focusReason === Qt.BacktabFocusReason
+                                 || root.focusReason === Qt.ShortcutFocusReason))
+            root.selectAll()
+    }
     onValueChanged: if (!root._writing) root._changed()
     // Any other change of a masked display (a drop, an input method, an undo) also starts over.
     onTextChanged: if (root._masking && !root._writing) root._unmask()

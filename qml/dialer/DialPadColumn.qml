@@ -62,6 +62,26 @@ Item {
             }
         }
 
+        // Two numbers run together are refused before anything is sent; this says why.
+        Text {
+            objectName: "numberTooLong"
+            readonly property int digits: root.screen ? DialPadLogic.digitCount(root._s.number) : 0
+            visible: digits > DialPadLogic.maxDigits
+            text: qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
+                      .arg(DialPadLogic.maxDigits).arg(digits)
+            color: Theme.red
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            Layout.alignment: Qt.AlignHCenter
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+            Accessible.ignored: !visible
+        }
+
         Keypad {
             id: keypad
             Layout.fillWidth: true
@@ -119,6 +139,7 @@ Item {
             Layout.topMargin: 2
             stacked: root.stacked
             tiny: root.screen !== null && root._s.mode === 3
+            onKeypadWanted: keypad.focusFirstKey()
         }
 
         PreCallBrief {

@@ -6,6 +6,20 @@
 
 var toneKeys = "0123456789*#"
 
+// The most digits a telephone number can have, country code included.
+var maxDigits = 15
+
+// How many digits the text holds ("+", "*", "#" and blanks are not digits).
+function digitCount(text) {
+    const m = String(text === undefined || text === null ? "" : text).match(/[0-9]/g)
+    return m ? m.length : 0
+}
+
+// Whether the text has more digits than any phone number: two numbers run together.
+function tooLong(text) {
+    return digitCount(text) > maxDigits
+}
+
 // Whether the action bar's labels fit beside their icons in `count` equal cells; where they
 // do not, the bar shows icons alone rather than cut labels.
 function actionLabelsFit(barWidth, count, spacing, sidePadding, iconSize, gap, widestLabel) {

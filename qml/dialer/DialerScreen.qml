@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "DialerLogic.js" as DialerLogic
+import "DialPadLogic.js" as DialPadLogic
 
 // The dialer home page: the shared state of its blocks, the restore from the store, placing a
 // call, and the three columns laid out by width. The shell builds it afresh after every call,
@@ -65,10 +66,11 @@ Item {
     // calling-number picker's check above all) see the restored choice.
     property bool _loaded: false
 
-    // Places the call for what the field holds; nothing happens when it normalises to nothing.
+    // Places the call for what the field holds; nothing happens when it normalises to nothing,
+    // or when it has more digits than a phone number (the field says so under it).
     function placeCall() {
         const n = app.normalizePhone(root._field ? root._field.value : root.number)
-        if (!n)
+        if (!n || DialPadLogic.tooLong(n))
             return
         root._writeNumber(n)
         store.setLastCalledNumber(n)

@@ -26,6 +26,9 @@ Item {
     readonly property string listState: RecentCallsLogic.listState(rowsModel.count, root.allCalls.length,
                                                                   history.loadingCalls === true,
                                                                   history.callsError || "")
+    // Calls are listed, but the backend's could not all be read: the list says it is short.
+    readonly property bool listShort: root.allCalls.length > 0 && history.loadingCalls !== true
+                                      && (history.callsError || "") !== ""
 
     function mask(text) {
         return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
@@ -97,6 +100,34 @@ Item {
                     badge: modelData.key === "missed" && root._s ? root._s.missedCount : 0
                     onActivated: if (root._s) root._s.tab = modelData.key
                 }
+            }
+        }
+
+        RowLayout {
+            objectName: "shortListNotice"
+            Layout.fillWidth: true
+            visible: root.listShort
+            spacing: 8
+
+            Text {
+                objectName: "shortListText"
+                Layout.fillWidth: true
+                text: qsTr("Couldn't load all calls")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.amber
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                Accessible.description: root.mask(history.callsError || "")
+            }
+            ActionButton {
+                objectName: "shortListRetry"
+                label: qsTr("Retry")
+                iconName: "refresh"
+                hint: qsTr("Load the calls from the server again")
+                onClicked: history.refresh()
             }
         }
 

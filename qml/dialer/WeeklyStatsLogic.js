@@ -5,7 +5,8 @@
 
 // What the weekly statistics card derives from the analytics figures.
 
-// The busiest bucket: the first with the strictly highest total; null for no buckets.
+// The busiest bucket: the first with the strictly highest total; null for no buckets, and
+// when no bucket holds a call (a day of no calls is nobody's busiest).
 function busiest(series) {
     if (!series || series.length === 0)
         return null
@@ -14,7 +15,7 @@ function busiest(series) {
         if ((Number(series[i].total) || 0) > (Number(best.total) || 0))
             best = series[i]
     }
-    return best
+    return (Number(best.total) || 0) > 0 ? best : null
 }
 
 // Every outcome logged in the window.

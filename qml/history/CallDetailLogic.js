@@ -55,17 +55,23 @@ function _text(v) {
 }
 
 // The facts of a call as {key, label, value, mono} rows, only those that have a value, in the
-// order they are shown. `mask` shows a number as the agent may see it; `labels` holds the
-// translated captions by key and the " credits" suffix as `credits`.
-function infoRows(call, mask, labels) {
+// order they are shown. `mask` shows a customer's number as the agent may see it, `own` the
+// business's line; `labels` holds the translated captions by key and the " credits" suffix as
+// `credits`.
+function infoRows(call, mask, labels, own) {
     const c = call || {}
     const rows = []
     const add = (key, value, mono) => {
         if (value !== "")
             rows.push({ "key": key, "label": labels[key] || key, "value": value, "mono": mono })
     }
-    add("from", _text(c.phoneFrom) === "" ? "" : mask(_text(c.phoneFrom)), true)
-    add("to", _text(c.phoneTo) === "" ? "" : mask(_text(c.phoneTo)), true)
+    // The business's own line (From of an outbound call, To of an inbound one) is never a
+    // customer's number; a call of unknown direction masks both.
+    const outbound = c.outbound === true || c.type === "outbound"
+    const inbound = c.outbound === false || c.type === "inbound"
+    const shown = (n, business) => n === "" ? "" : (business && own ? own(n) : mask(n))
+    add("from", shown(_text(c.phoneFrom), outbound), true)
+    add("to", shown(_text(c.phoneTo), inbound), true)
     add("date", fmtDate(c.createdAt), false)
     add("time", fmtClock(c.createdAt), false)
     add("duration", Number(c.duration) > 0 ? fmtDurLong(c.duration) : "", false)

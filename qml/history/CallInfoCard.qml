@@ -25,7 +25,7 @@ Rectangle {
         "from": qsTr("From"), "to": qsTr("To"), "date": qsTr("Date"), "time": qsTr("Time"),
         "duration": qsTr("Duration"), "billDuration": qsTr("Bill duration"), "billing": qsTr("Billing"),
         "hangUp": qsTr("Hang up"), "agent": qsTr("Agent"), "credits": qsTr(" credits")
-    })
+    }, (n) => contactsModel.displayPhone(n))
     // The call's writes the backend has not stored ({"waiting", "error"}), or null.
     readonly property var saveEntry: root._p && root._p.unsaved ? (root._p.unsaved[history.openCallId] || null) : null
     readonly property string saveState: HistoryLogic.saveState(root.saveEntry)

@@ -100,6 +100,12 @@ function emptyKind(loadingCalls, shownCount, error, filter, hasMore) {
     return "noCalls"
 }
 
+// Whether rows are shown although the backend's calls could not all be read: the list then says
+// it is short (an empty list says so in its own place).
+function listShort(loadingCalls, error, emptyKind) {
+    return !loadingCalls && error !== undefined && error !== null && String(error) !== "" && emptyKind !== "error"
+}
+
 // Whether a scroll of the list should ask for the next page.
 function wantsMore(hasMore, loadingMore, loadingCalls, contentHeight, height, contentY) {
     return hasMore && !loadingMore && !loadingCalls && contentHeight > height

@@ -219,6 +219,15 @@ Item {
                     running: history.loadingCalls
                 }
 
+                CallsShortBanner {
+                    objectName: "shortListBanner"
+                    Layout.fillWidth: true
+                    visible: HistoryLogic.listShort(history.loadingCalls, history.callsError, root.emptyKind)
+                    // A service's text may quote a customer's number.
+                    error: dialerPerms.masked ? dialerPerms.maskPhone(history.callsError || "") : (history.callsError || "")
+                    onRetry: history.refresh()
+                }
+
                 Column {
                     Layout.fillWidth: true
                     visible: root.emptyKind !== ""

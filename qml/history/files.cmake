@@ -3,6 +3,7 @@
 list(APPEND orvix_qml_files
   history/HistoryScreen.qml
   history/HistoryCallRow.qml
+  history/CallsShortBanner.qml
   history/HistoryLogic.js
 )
 # The call history's detail pane and contact card.

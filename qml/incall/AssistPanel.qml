@@ -202,6 +202,7 @@ Rectangle {
                 objectName: "questionField"
                 Layout.fillWidth: true
                 placeholderText: qsTr("Ask the knowledge base…")
+                Accessible.name: qsTr("Ask the knowledge base")
                 placeholderTextColor: Theme.textFaint
                 color: Theme.text
                 font.family: Theme.fontUi
@@ -210,6 +211,11 @@ Rectangle {
                 rightPadding: 10
                 selectByMouse: true
                 onAccepted: root.ask()
+
+                FocusRing {
+                    shown: field.activeFocus
+                    innerRadius: 8
+                }
                 background: Rectangle {
                     implicitHeight: 30
                     radius: 8

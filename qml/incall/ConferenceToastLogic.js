@@ -5,14 +5,22 @@
 // the agent.
 const httpTail = / \[HTTP (\d+): [\s\S]*\]$/
 
-// The text the toast shows for a failure message: the reply body cut off, on one line. A
-// message that is nothing but the tail still says which status came back.
+// Qt's words for a refused request name the service's address: "Error transferring <url> -
+// server replied: <reason>".
+const transferError = /^Error transferring\b[\s\S]*?- server replied:\s*([\s\S]*)$/
+
+// The text the toast shows for a failure message: the reply body cut off, on one line, and a
+// refused request said as a sentence without the service's address.
 function shownText(message) {
     const s = message === undefined || message === null ? "" : String(message)
     const m = httpTail.exec(s)
     let shown = m ? s.slice(0, m.index) : s
     shown = shown.replace(/\s+/g, " ").trim()
-    if (shown === "" && m)
-        return "HTTP " + m[1]
+    const t = transferError.exec(shown)
+    if (t || (shown === "" && m)) {
+        const reason = t && t[1].trim() !== "" ? t[1].trim() : (m ? "HTTP " + m[1] : "")
+        return reason === "" ? qsTr("The call service couldn't add them. Try again.")
+                             : qsTr("The call service couldn't add them (%1). Try again.").arg(reason)
+    }
     return shown
 }

@@ -370,6 +370,11 @@ FocusScope {
                     border.color: newKey.activeFocus ? Theme.brand : Theme.borderHard
                 }
                 onAccepted: if (newKey.text.trim() !== "") root.addField()
+
+                FocusRing {
+                    shown: newKey.activeFocus
+                    innerRadius: 9
+                }
             }
             Button {
                 id: addBtn
@@ -378,6 +383,13 @@ FocusScope {
                 implicitHeight: 36
                 enabled: newKey.text.trim() !== ""
                 Accessible.name: qsTr("Add field")
+                Keys.onReturnPressed: if (addBtn.enabled) addBtn.clicked()
+                Keys.onEnterPressed: if (addBtn.enabled) addBtn.clicked()
+
+                FocusRing {
+                    shown: addBtn.visualFocus
+                    innerRadius: 9
+                }
                 contentItem: Item {
                     Icon {
                         anchors.centerIn: parent

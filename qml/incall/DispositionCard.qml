@@ -3,9 +3,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
+import "DataFieldLogic.js" as Fields
 
 // The call's outcome, chosen during the wrap-up: the disposition picker in a green-tinted card
-// that scrolls inside its own height.
+// whose chips scroll inside its own height. The note sits under them, outside the scroll, so it
+// is in view and under the pointer however many chips and sub-dispositions there are.
 Rectangle {
     id: root
 
@@ -13,7 +15,7 @@ Rectangle {
     property Item view: null
 
     // The height at which the whole picker shows without scrolling.
-    readonly property real fullHeight: dispCol.implicitHeight + 28
+    readonly property real fullHeight: dispCol.implicitHeight + dispCol.spacing + pinnedNote.implicitHeight + 28
     // The tallest the card may grow.
     readonly property real capHeight: Math.max(150, 0.45 * (root.view ? root.view.height : 0))
     // Puts the keyboard on the first outcome; false when there is none to choose.
@@ -34,17 +36,56 @@ Rectangle {
     border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.30)
     border.width: 1
 
+    // Scrolls the chips so the one the keyboard moved to is in view.
+    function _showFocus() {
+        const item = root.Window.activeFocusItem
+        if (!item || !root.scrolls || !root._inside(item, dispFlick.contentItem))
+            return
+        const top = item.mapToItem(dispFlick.contentItem, 0, 0).y
+        dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
+                                                 top, item.height, 4)
+    }
+    function _inside(item, container) {
+        for (let p = item; p; p = p.parent) {
+            if (p === container)
+                return true
+        }
+        return false
+    }
+    readonly property Item _focusItem: root.Window.activeFocusItem
+    on_FocusItemChanged: Qt.callLater(root._showFocus) // qmllint disable
+
+    // A choice that has sub-dispositions scrolls them into view: they appear under the chips,
+    // where a short card would otherwise keep them out of sight. Looked at again once the
+    // layout has grown to hold them.
+    function _showSubOptions() {
+        const block = picker.subBlock
+        if (!block || !block.visible || block.height <= 0 || !root.scrolls)
+            return
+        const top = block.mapToItem(dispFlick.contentItem, 0, 0).y
+        dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
+                                                 top, block.height, 4)
+    }
+    Connections {
+        target: picker
+        function onSubOptionsChanged() { Qt.callLater(root._showSubOptions) } // qmllint disable
+    }
+
     Flickable {
         id: dispFlick
         objectName: "dispFlick"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: pinnedNote.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 14
-        anchors.bottomMargin: 14
+        anchors.bottomMargin: dispCol.spacing
         contentWidth: width
         contentHeight: dispCol.implicitHeight
         interactive: root.scrolls
+        onContentHeightChanged: if (picker.subOptions.length > 0) Qt.callLater(root._showSubOptions) // qmllint disable
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: VScrollBar {}
@@ -58,7 +99,19 @@ Rectangle {
                 id: picker
                 objectName: "dispositionPicker"
                 Layout.fillWidth: true
+                noteInside: false
+                note: pinnedNote
             }
         }
+    }
+
+    DispositionNote {
+        id: pinnedNote
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 14
     }
 }

@@ -54,3 +54,14 @@ function suggested(disposition, suggestion, key) {
 function tapValue(current, key) {
     return current === key ? "" : key
 }
+
+// What a key does on a focused chip: "press" (Return, Enter, Space), "type" (a printable
+// character without a command modifier: the agent is writing, so it belongs in the note), or "".
+function chipKey(key, text, modifiers) {
+    if (key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space)
+        return "press"
+    if (modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+        return ""
+    return typeof text === "string" && text.length > 0 && text.charCodeAt(0) > 0x20 && text !== "\u007f"
+        ? "type" : ""
+}

@@ -15,13 +15,30 @@ ColumnLayout {
     readonly property var options: dialer.dispositions || []
     // The sub-dispositions of the chosen disposition.
     readonly property var subOptions: Disp.subOptions(root.options, call.disposition)
+    // Whether the note field is laid out under the chips; a host that keeps it in view by
+    // placing it itself sets false and hands it over as `note`.
+    property bool noteInside: true
+    // The note field, where text typed on a chip goes.
+    property var note: noteSlot.item
+    // The block of sub-dispositions, for a host that scrolls it into view.
+    readonly property Item subBlock: subBlock
 
     // Working on the form stops the countdown before the change lands.
     function touch() {
         call.holdWrapup()
     }
-    function commitNote() {
-        call.setDispositionNote(noteField.text)
+    // Keys that reached a chip: Return, Enter and Space press it; typed text is meant for the
+    // note (the agent thinks the cursor is there) and goes into it instead of pressing anything.
+    function chipKey(event, pick) {
+        const what = Disp.chipKey(event.key, event.text, event.modifiers)
+        if (what === "type" && root.note) {
+            event.accepted = true
+            root.note.typeIn(event.text)
+        } else if (what === "press") {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                pick()
+        }
     }
     // Puts the keyboard on the first outcome; false when there is none to choose.
     function focusFirstChip() {
@@ -66,6 +83,11 @@ ColumnLayout {
             // Return and Enter press it too, not only Space.
             Keys.onReturnPressed: clearBtn.clicked()
             Keys.onEnterPressed: clearBtn.clicked()
+            // Text typed here is meant for the note, as on a chip; Space still presses.
+            Keys.onPressed: (event) => {
+                if (Disp.chipKey(event.key, event.text, event.modifiers) === "type")
+                    root.chipKey(event, clearBtn.clicked)
+            }
             FocusRing {
                 shown: clearBtn.visualFocus
                 innerRadius: 6
@@ -133,9 +155,7 @@ ColumnLayout {
                     call.setDisposition(Disp.tapValue(call.disposition, chip.key))
                 }
 
-                Keys.onSpacePressed: chip.pick()
-                Keys.onReturnPressed: chip.pick()
-                Keys.onEnterPressed: chip.pick()
+                Keys.onPressed: (event) => root.chipKey(event, chip.pick)
                 FocusRing {
                     shown: chip.activeFocus
                     innerRadius: 10
@@ -224,6 +244,7 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: subBlock
         objectName: "subBlock"
         Layout.fillWidth: true
         spacing: 6
@@ -271,9 +292,7 @@ ColumnLayout {
                     Accessible.checkable: true
                     Accessible.checked: subChip.sel
                     Accessible.onPressAction: subChip.pick()
-                    Keys.onSpacePressed: subChip.pick()
-                    Keys.onReturnPressed: subChip.pick()
-                    Keys.onEnterPressed: subChip.pick()
+                    Keys.onPressed: (event) => root.chipKey(event, subChip.pick)
                     FocusRing {
                         shown: subChip.activeFocus
                         innerRadius: 8
@@ -303,44 +322,13 @@ ColumnLayout {
         }
     }
 
-    TextField {
-        id: noteField
-        objectName: "noteField"
-
+    Loader {
+        id: noteSlot
+        objectName: "noteSlot"
         Layout.fillWidth: true
         Layout.minimumWidth: 0
-        placeholderText: qsTr("Add a note (optional)…")
-        placeholderTextColor: Theme.textFaint
-        color: Theme.text
-        font.family: Theme.fontUi
-        font.pixelSize: 12
-        leftPadding: 12
-        rightPadding: 12
-        Accessible.name: qsTr("Disposition note")
-        background: Rectangle {
-            implicitHeight: 36
-            radius: 9
-            color: Theme.cardInput
-            border.color: noteField.activeFocus ? Theme.brand : Theme.borderHard
-        }
-
-        // The stored note shows while the agent is not typing; typing is never overwritten.
-        Component.onCompleted: noteField.text = call.dispositionNote
-        Connections {
-            target: call
-            function onDispositionChanged() {
-                if (!noteField.activeFocus)
-                    noteField.text = call.dispositionNote
-            }
-        }
-
-        onActiveFocusChanged: if (noteField.activeFocus) root.touch()
-        // Focus loss included: the wrap-up bar takes the focus away just before it files.
-        onEditingFinished: {
-            root.commitNote()
-            if (!noteField.activeFocus)
-                noteField.text = call.dispositionNote
-        }
-        onAccepted: noteField.focus = false
+        active: root.noteInside
+        visible: noteSlot.active
+        sourceComponent: DispositionNote {}
     }
 }

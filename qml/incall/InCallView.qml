@@ -23,6 +23,10 @@ Rectangle {
     readonly property bool transcriptOn: availability.liveTranscriptEnabled === true && root.calling
     // The call bar sits under the transcript instead of at the bottom.
     readonly property bool barInMiddle: root.wide && root.transcriptOn
+    // A window too short for the page: the bar under the transcript would scroll out of sight,
+    // so it is pinned under the page with the others. The pinned bar leaves the page shorter
+    // still, so the choice holds once made.
+    readonly property bool barPinned: root.barInMiddle && pageFlick.contentHeight > pageFlick.height + 0.5
     // The call-assist panel replaces the Live Copilot board.
     readonly property bool assistOn: call.assist.received === true && root.calling
     // The account has the Live Copilot feature.
@@ -127,6 +131,16 @@ Rectangle {
         return sum + Math.max(0, shown - 1) * column.spacing
     }
 
+    // The room the pinned footers take under the scrolling page: the call bar, the wrap-up, and
+    // the page's gaps around them.
+    function footerSpace() {
+        const bar = callFooter.visible ? callFooter.height : 0
+        const wrap = wrapupFooter.visible ? wrapupFooter.height : 0
+        if (bar <= 0 && wrap <= 0)
+            return Theme.pagePadV
+        return bar + wrap + (bar > 0 && wrap > 0 ? wrapupFooter.spacing : 0) + 2 * Theme.pagePadV
+    }
+
     // Scrolls the page so the entry that took the focus is in view.
     function _showFocus() {
         const item = root.Window.activeFocusItem
@@ -152,8 +166,7 @@ Rectangle {
         objectName: "inCallScroll"
         anchors.fill: parent
         anchors.topMargin: Theme.pagePadV
-        anchors.bottomMargin: wrapupFooter.visible ? wrapupFooter.height + 2 * Theme.pagePadV
-                                                   : Theme.pagePadV
+        anchors.bottomMargin: root.footerSpace()
         contentWidth: width
         contentHeight: Math.max(height, root.columnFloor())
         interactive: contentHeight > height
@@ -369,20 +382,28 @@ Rectangle {
                 CallBar {
                     objectName: "callBarMiddle"
                     view: root
-                    visible: root.barInMiddle
+                    visible: root.barInMiddle && !root.barPinned
                     Layout.fillWidth: true
                 }
             }
         }
-
-        CallBar {
-            objectName: "callBarBottom"
-            view: root
-            visible: !root.barInMiddle && !root.topBar
-            Layout.fillWidth: true
-        }
     }
 
+    }
+
+    // The call's controls stay under the page, outside its scroll, as the wrap-up does: Mute,
+    // Hold, Add call and End are in view at every window size while the sections scroll above.
+    CallBar {
+        id: callFooter
+        objectName: "callBarBottom"
+        view: root
+        visible: (!root.barInMiddle && !root.topBar) || root.barPinned
+        x: (root.width - width) / 2
+        width: column.width
+        height: implicitHeight
+        anchors.bottom: wrapupFooter.visible ? wrapupFooter.top : parent.bottom
+        anchors.bottomMargin: wrapupFooter.visible && callFooter.height > 0 ? wrapupFooter.spacing
+                                                                          : wrapupFooter.visible ? 0 : Theme.pagePadV
     }
 
     // The wrap-up stays under the page, outside its scroll: the outcome, the countdown and Done

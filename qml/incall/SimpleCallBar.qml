@@ -111,8 +111,12 @@ Rectangle {
             id: statusChip
             objectName: "statusChip"
 
-            readonly property color tone: root._live ? Theme.green : root._ringing ? Theme.amber : Theme.textDim
-            readonly property string word: root._live ? qsTr("Live") : root._v ? root._v.statusText() : ""
+            // A call whose other parties the agent holds is not live to them.
+            readonly property bool held: root._live && call.othersHeld
+            readonly property color tone: statusChip.held ? Theme.amber : root._live ? Theme.green
+                                        : root._ringing ? Theme.amber : Theme.textDim
+            readonly property string word: statusChip.held ? qsTr("On hold") : root._live ? qsTr("Live")
+                                         : root._v ? root._v.statusText() : ""
 
             implicitHeight: 30
             implicitWidth: statusRow.implicitWidth + 24

@@ -27,6 +27,7 @@ list(APPEND orvix_qml_files
 list(APPEND orvix_qml_files
   incall/DispositionPicker.qml
   incall/DispositionLogic.js
+  incall/DispositionNote.qml
   incall/ProspectBlock.qml
   incall/ProspectLogic.js
 )

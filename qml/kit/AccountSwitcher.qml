@@ -20,7 +20,7 @@ Rectangle {
     // The agent's role label per account id ("" = own account), from the permissions.
     readonly property var roles: typeof dialerPerms !== "undefined" && dialerPerms ? dialerPerms.accountRoles : ({})
     // Label of the account worked in.
-    readonly property string currentLabel: shown(AccountLabels.currentLabel(ownLabel, accounts, currentId))
+    readonly property string currentLabel: AccountLabels.currentLabel(ownLabel, accounts, currentId)
     // Working in another account than the own one.
     readonly property bool switched: currentId !== ""
     // The agent's role in the account worked in.
@@ -33,12 +33,6 @@ Rectangle {
 
     function roleIn(id) { return AccountLabels.roleIn(roles, id) }
 
-    // A label as this agent may see it: an account named by a number follows the masking rule.
-    function shown(text) {
-        if (typeof dialerPerms === "undefined" || !dialerPerms)
-            return text
-        return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
-    }
 
     implicitHeight: 28
     implicitWidth: content.implicitWidth + 20
@@ -254,7 +248,8 @@ Rectangle {
                     AccountRow {
                         required property var modelData
                         width: list.width
-                        label: root.shown(modelData.name === undefined ? "" : String(modelData.name))
+                        // An account is the business's: its name shows whole, masked agent or not.
+                        label: modelData.name === undefined ? "" : String(modelData.name)
                         role: root.roleIn(modelData.id)
                         selected: root.currentId === modelData.id
                         onActivated: {

@@ -19,6 +19,11 @@ ColumnLayout {
     // For the embedder's delete handler; the pad has no delete key and never emits it.
     signal backspace()
 
+    // Gives the keyboard to the first key, with its ring, so digits and arrows work the pad.
+    function focusFirstKey() {
+        keys.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Layout.minimumWidth: 0
     spacing: 0
 
@@ -32,6 +37,7 @@ ColumnLayout {
         columnSpacing: root.gap
 
         Repeater {
+            id: keys
             model: KeypadKeys.keys
 
             Button {

@@ -68,7 +68,10 @@ Rectangle {
         Text {
             id: titleLabel
             objectName: "pageTitle"
-            text: NavLogic.pageTitle(root.view)
+            // The call's page covers whichever page it was started from; the profile stays its own.
+            text: NavLogic.pageTitle(root.loggedIn && typeof call !== "undefined" && call // qmllint disable
+                                     && call.state !== "idle" && call.state !== "" && root.view !== "profile"
+                                     ? "call" : root.view)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             color: Theme.text

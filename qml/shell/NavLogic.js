@@ -3,9 +3,11 @@
 
 // The header's, sidebar's and status strip's decisions, kept out of the items for testing.
 
-// The page title of a view key; "" for a key without a page.
+// The page title of a view key ("call" while the call's page shows); "" for a key without a
+// page.
 function pageTitle(view) {
     switch (view) {
+    case "call": return qsTr("Call")
     case "dialer": return qsTr("Dialer")
     case "history": return qsTr("Recent")
     case "contacts": return qsTr("Contacts")

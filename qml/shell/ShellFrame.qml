@@ -2,7 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The signed-in frame around the pages: the header, the rail, the drawer and the update banner.
+// The signed-in frame around the pages: the header, the rail, the drawer, the update banner and
+// the notice about unread call data.
 // Its own file, so that the window loads it, and every page it holds, only when first shown.
 ShellRow {
     id: shell
@@ -15,8 +16,14 @@ ShellRow {
     visible: shell.win.shellShown
 
     UpdateBanner {
+        id: updateBanner
         parent: shell.bannerSlot
         width: parent.width
+    }
+    UnreadWritesNotice {
+        parent: shell.bannerSlot
+        width: parent.width
+        y: updateBanner.height
     }
     HeaderBar {
         id: headerBar

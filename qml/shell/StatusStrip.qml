@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "NavLogic.js" as NavLogic
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The health panel at the sidebar's foot: account, inbound stream, microphone (with its live
 // test) and availability, each told by its icon's tint.
@@ -65,6 +66,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: root.inset
         Layout.rightMargin: root.compact ? root.inset : 12
+        // One entry for a screen reader: the whole status, also in the icon-only rail.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: row.text
 
         Item { visible: root.compact; Layout.fillWidth: true }
         Icon {
@@ -148,6 +152,16 @@ ColumnLayout {
             strokeWidth: 1.8
             color: root.micTint
             Layout.alignment: Qt.AlignHCenter
+            activeFocusOnTab: root.compact
+            Accessible.role: Accessible.Button
+            Accessible.name: root.micTip
+            Accessible.onPressAction: root.toggleTest()
+            Keys.onPressed: (event) => KeyActivation.press(event, root.toggleTest)
+
+            FocusRing {
+                shown: micIcon.activeFocus
+                innerRadius: 4
+            }
 
             MouseArea {
                 id: micArea
@@ -161,7 +175,7 @@ ColumnLayout {
             PlainToolTip {
                 text: root.micTip
                 delay: 300
-                visible: micArea.containsMouse
+                visible: micArea.containsMouse || micIcon.activeFocus
             }
         }
         // The expanded strip: a row of its own, so switching forms never leaves a stale layout.
@@ -179,6 +193,8 @@ ColumnLayout {
             }
             Text {
                 text: root.micLabel
+                Accessible.role: Accessible.StaticText
+                Accessible.name: root.micLabel
                 elide: Text.ElideRight
                 color: Theme.textDim
                 font.family: Theme.fontUi
@@ -192,6 +208,16 @@ ColumnLayout {
                 font.family: Theme.fontUi
                 font.pixelSize: 11
                 font.bold: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: root.metering ? qsTr("Stop the microphone test") : qsTr("Test the microphone")
+                Accessible.onPressAction: root.toggleTest()
+                Keys.onPressed: (event) => KeyActivation.press(event, root.toggleTest)
+
+                FocusRing {
+                    shown: testLink.activeFocus
+                    innerRadius: 4
+                }
 
                 MouseArea {
                     anchors.fill: parent

@@ -61,6 +61,7 @@ Item {
                 width: parent.width
                 text: !root.hasUpdater ? ""
                     : root.mode === "downloading" ? qsTr("Downloading update… ") + root._percent + "%"
+                    : root.mode === "waiting" ? qsTr("Update ready — waiting for the call to end")
                     : root.mode === "installing" ? qsTr("Installing update…")
                     : root.mode === "error" ? qsTr("Update failed")
                     : qsTr("A new version is available — v") + updater.latestVersion
@@ -79,6 +80,7 @@ Item {
                 text: !root.hasUpdater ? ""
                     : root.mode === "downloading" || root.mode === "installing"
                         ? qsTr("The app will restart to finish installing")
+                    : root.mode === "waiting" ? qsTr("It installs and the app restarts once you're free")
                     : root.mode === "error" ? updater.errorMessage
                     : !root.canInstall ? qsTr("This copy can't update itself — install the new version with its package")
                     : updater.releaseNotes !== "" ? updater.releaseNotes

@@ -7,11 +7,14 @@ function shown(loggedIn, hasUpdater, updateAvailable, state) {
     return !!loggedIn && !!hasUpdater && (!!updateAvailable || state === "downloading" || state === "error")
 }
 
-// "downloading", "installing" (nothing left to click), "error" or "offer".
+// "downloading", "waiting" (verified, held while the agent is on a call), "installing" (nothing
+// left to click), "error" or "offer".
 function mode(state) {
     if (state === "downloading")
         return "downloading"
-    if (state === "ready" || state === "installing")
+    if (state === "ready")
+        return "waiting"
+    if (state === "installing")
         return "installing"
     if (state === "error")
         return "error"

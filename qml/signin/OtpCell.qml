@@ -17,7 +17,7 @@ Item {
     readonly property alias field: cellField
     // Box that takes focus after a digit is typed here.
     property OtpCell nextField: null
-    // Box that takes focus on Backspace in an empty box.
+    // Box that Backspace in an empty box empties and moves to.
     property OtpCell prevField: null
     // Leftmost box: its left corners are rounded.
     property bool first: false
@@ -106,9 +106,16 @@ Item {
         }
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Backspace) {
-                if (cellField.length === 0 && cell.prevField)
+                // In an empty box Backspace takes the digit before it, as one line of text would:
+                // six presses empty six boxes, so a retyped code never keeps stale digits.
+                if (cellField.length === 0 && cell.prevField) {
+                    event.accepted = true
+                    if (!cellField.readOnly)
+                        cell.prevField.text = ""
                     cell.prevField.field.forceActiveFocus()
-                event.accepted = false
+                } else {
+                    event.accepted = false
+                }
             } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                 event.accepted = true
                 if (!cell.screen.busyNow)

@@ -149,6 +149,62 @@ private slots:
         }
     }
 
+    // A connection that closes before the backend answers: the code went at most once, and the
+    // agent reads that the service could not be reached, not a socket's words.
+    void verifyGoesOnceAndSaysWhenUnreachable_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("closed") << "close";
+        QTest::newRow("dropped") << "drop";
+    }
+
+    void verifyGoesOnceAndSaysWhenUnreachable()
+    {
+        QFETCH(QString, fault);
+        // An answered request first leaves a kept-alive connection, which Qt would reuse and,
+        // when it closes unanswered, send on again by itself.
+        QSignalSpy sent(m_auth, &AuthService::otpSent);
+        m_auth->sendOtp(kAgentPhone);
+        QVERIFY(sent.wait(20000));
+        sandbox().fault(QJsonObject { { "match", "VerifyOTPV5" }, { fault, true }, { "times", 1 } });
+        QSignalSpy failed(m_auth, &AuthService::loginError);
+        m_auth->verifyOtp(kAgentPhone, kAgentCode);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(SandboxHelpers::ops().count(QStringLiteral("VerifyOTPV5")), 1);
+        QCOMPARE(failed.first().first().toString(),
+            QStringLiteral("Can't reach the sign-in service. Check your internet connection and try again."));
+        QVERIFY(!m_store->hasAuth());
+    }
+
+    void agentFacingError_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("graphql");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        const QString unreachable
+            = QStringLiteral("Can't reach the sign-in service. Check your internet connection and try again.");
+        QTest::newRow("refused") << 0 << false << "Connection refused" << unreachable;
+        QTest::newRow("closed") << 0 << false << "Connection closed" << unreachable;
+        QTest::newRow("timed out") << 0 << false << "Operation canceled" << unreachable;
+        QTest::newRow("backend's words") << 200 << true << "Invalid OTP" << "Invalid OTP";
+        QTest::newRow("server failure") << 503 << false << "Request failed. Please try again."
+                                        << "Request failed. Please try again.";
+    }
+
+    void agentFacingError()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, graphql);
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        GraphQLClient::Result r;
+        r.httpStatus = status;
+        r.graphqlError = graphql;
+        r.error = error;
+        QCOMPARE(AuthService::agentFacingError(r), shown);
+    }
+
     void refreshRenewsTokens()
     {
         QVERIFY(SandboxHelpers::signIn(*m_auth));

@@ -124,6 +124,31 @@ private slots:
         }
     }
 
+    // A number longer than any phone number is refused before the call starts: no request, the
+    // controller stays idle and says why. Fifteen digits are dialled.
+    void dialRefusesOverlongNumbers_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("dialled");
+        QTest::newRow("12 digits") << "+919812345622" << true;
+        QTest::newRow("15 digits") << "+919812345622123" << true;
+        QTest::newRow("16 digits") << "+9198123456221234" << false;
+        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false;
+    }
+
+    void dialRefusesOverlongNumbers()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, dialled);
+        delay(QStringLiteral("MakeDirectCall"), 3000);
+        call().dial(number, kToken, QString(), QStringLiteral("Priya"));
+        QCOMPARE(call().state(), dialled ? "connecting" : "idle");
+        QCOMPARE(call().errorMessage().contains("at most 15 digits"), !dialled);
+        // The create is held for 3 s: one sent shows well within the wait.
+        QTest::qWait(500);
+        QCOMPARE(count(QStringLiteral("MakeDirectCall")), dialled ? 1 : 0);
+    }
+
     // A hang-up while the backend still creates the call has no call id: it goes back to idle
     // 1.2 s later, and "error" goes back after 2 s.
     void delayedReturnsToIdle()
@@ -217,9 +242,9 @@ private slots:
         QTest::newRow("agent, ringing") << "hangup" << false << "completed"
                                         << "Completed" << 1 << "";
         QTest::newRow("bridge ends it") << "callEnded" << true << "customer-disconnected"
-                                        << "Customer hung up" << 0 << "remote";
+                                        << "Customer disconnected" << 0 << "remote";
         QTest::newRow("backend status hangup") << "backendHangup" << true << "hangup"
-                                               << "Customer hung up" << 0 << "remote";
+                                               << "Customer disconnected" << 0 << "remote";
         QTest::newRow("bridge status busy") << "statusBusy" << false << "busy"
                                             << "Busy" << 0 << "";
         QTest::newRow("backend status busy") << "backendBusy" << false << "busy"

@@ -3,12 +3,13 @@
 // bridge with assist events, suggestions, auto-fill, a search, a failing conference and hostile
 // bridge messages, each carrying the customer's name, numbers, e-mail address and card number.
 // None of them may reach the file (numbers only as their last four digits), and no text a server
-// sent may start a line of its own.
+// sent may start a line of its own. The same holds for the call set-up trace (CCDBG).
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
 #include "AssistState.h"
+#include "CallDebugLog.h"
 #include "CallTestSupport.h"
 #include "LogWriter.h"
 
@@ -25,12 +26,20 @@ const QString kMergeNumber = QStringLiteral("+1 555 010 0199");
 const QString kForged = QStringLiteral("\n2026-01-01T00:00:00 [INFO] forged");
 const QString kCallSid = QStringLiteral("CA20240611000123");
 
-QString logSince(qint64 offset)
+// The trace is switched on once, at its first line: on for every case here.
+[[maybe_unused]] const bool kTraceOn = qputenv("CCDBG", "1");
+
+QString textSince(const QString& path, qint64 offset)
 {
-    QFile file(logFilePath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+QString logSince(qint64 offset)
+{
+    return textSince(logFilePath(), offset);
 }
 
 QString digitsOf(const QString& text)
@@ -165,6 +174,73 @@ private slots:
         QString joined = text;
         joined.remove(QRegularExpression(QStringLiteral(R"([ ()+.-])")));
         for (const QString& number : { kCustomer, kOtherNumber, kMergeNumber, kCard })
+            QVERIFY2(!joined.contains(digitsOf(number)), qPrintable(number));
+    }
+
+    // What a server says of a failed call reaches the trace as the log would show it.
+    void customerDataStaysOutOfTheTrace_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("create-call reply body") << QStringLiteral("body") << QStringLiteral(" [HTTP 500: <");
+        QTest::newRow("create-call refusal")
+            << QStringLiteral("refusal") << QStringLiteral("FAILED for …5678: no route to …0958 <e-mail>\\n");
+        QTest::newRow("media close reason")
+            << QStringLiteral("close") << QStringLiteral("closeCode=4000 reason='<");
+    }
+
+    void customerDataStaysOutOfTheTrace()
+    {
+        QFETCH(QString, said);
+        QFETCH(QString, shown);
+        const QString forged = QStringLiteral("\n12:00:00.000  [Call] forged");
+        const QString customer = QStringLiteral("%1 %2 %3").arg(kName, kEmail, kOtherNumber);
+        const qint64 traceStart = QFileInfo(CallDebugLog::path()).size();
+        const qint64 logStart = QFileInfo(logFilePath()).size();
+        const QtMessageHandler previous = qInstallMessageHandler(fileMessageHandler);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+        const auto unset = qScopeGuard([] { qunsetenv("ORVIX_CREATE_CALL_URL"); });
+        if (said == QLatin1String("body")) {
+            // The call-creation endpoint that hands its error bodies on.
+            qputenv("ORVIX_CREATE_CALL_URL",
+                (sandbox().url("callControl") + QStringLiteral("/orvix/create-direct-call")).toUtf8());
+            fault({ { "status", 500 },
+                      { "body", QStringLiteral(R"({"detail":"no route to %1%2"})").arg(customer, forged) } },
+                QStringLiteral("/callctl/orvix/create-direct-call"));
+        } else if (said == QLatin1String("refusal")) {
+            fail(QStringLiteral("MakeDirectCall"),
+                QStringLiteral("no route to %1 %2%3").arg(kOtherNumber, kEmail, forged));
+        } else {
+            // A WebSocket close carries at most 123 bytes of reason.
+            scriptCalls({ { "statuses", ringingForever() } });
+            scriptBridge({ { "audio", "none" }, { "close_after_ms", 300 }, { "close_code", 4000 },
+                { "close_reason", customer + forged } });
+        }
+        dial();
+        if (said == QLatin1String("close")) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                textSince(CallDebugLog::path(), traceStart).contains(QLatin1String("WS DISCONNECTED")),
+                10000);
+        } else {
+            QVERIFY(waitForState(QStringLiteral("error")));
+        }
+
+        const QString trace = textSince(CallDebugLog::path(), traceStart);
+        QVERIFY2(trace.contains(shown), qPrintable(trace));
+        const QRegularExpression lineStart(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d{3}  \[Call\] )"));
+        const QStringList lines = trace.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            QVERIFY2(lineStart.match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(!line.startsWith(forged.mid(1)), qPrintable(line));
+        }
+        // Neither file keeps the customer.
+        const QString text = trace + logSince(logStart);
+        for (const QString& secret : { QStringLiteral("Meenakshi"), QStringLiteral("Venkataraman"), kEmail })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+        QString joined = text;
+        joined.remove(QRegularExpression(QStringLiteral(R"([ ()+.-])")));
+        for (const QString& number : { kCustomer, kOtherNumber })
             QVERIFY2(!joined.contains(digitsOf(number)), qPrintable(number));
     }
 };

@@ -240,7 +240,7 @@ private slots:
         sandbox().admin("POST", QStringLiteral("bridge/line/call_ended"), { { "call_id", in.callId } });
         QVERIFY(waitForState(QStringLiteral("completed")));
         QCOMPARE(call().backendStatus(), QStringLiteral("customer-disconnected"));
-        QCOMPARE(call().endReason(), QStringLiteral("Customer hung up"));
+        QCOMPARE(call().endReason(), QStringLiteral("Customer disconnected"));
         QVERIFY(call().line()->isReady());
         QVERIFY(!call().line()->isBusy());
     }

@@ -2,11 +2,15 @@
 // Writes of a call's disposition and note that the backend does not store at once: kept on
 // disk, sent again until stored or refused, never twice once stored, never under another
 // agent's session; what the call shows meanwhile. Faults come from the sandbox's scripting.
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include "CallDataOutbox.h"
 #include "CallTestSupport.h"
+#include "LogCapture.h"
 
 using namespace CallTest;
 
@@ -46,7 +50,39 @@ QJsonObject faultFor(const QString& kind)
         return { { "drop", true } };
     if (kind == QLatin1String("503"))
         return { { "error", "database unavailable" }, { "status", 503 } };
+    if (kind == QLatin1String("unreachable")) // the backend's own answer, about itself
+        return { { "error", "database query failed: could not connect to server (timeout)" } };
     return { { "error", "call not found" } };
+}
+
+/// Calls of the agent's own account in the sandbox's fixtures.
+const QString kCallA = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432");
+const QString kCallB = QStringLiteral("9970609e-9ca7-579e-af22-aea88b55eae3");
+
+/// One kept disposition write of the file, as the outbox writes it.
+QByteArray keptWrite(const QString& callId, const QString& kind = QStringLiteral("disposition"))
+{
+    return QJsonDocument(
+        QJsonObject { { "call_id", callId }, { "kind", kind }, { "target", "" },
+            { "pairs", QJsonArray { QJsonObject { { "key", "disposition" }, { "value", "callback" } } } },
+            { "user", kAgentId }, { "account", kAgentId } })
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace
@@ -90,6 +126,7 @@ private slots:
         QTest::newRow("three stalls, restarted") << "stall" << 3 << "restart" << 4 << true << "";
         QTest::newRow("dropped twice") << "drop" << 2 << "" << 3 << true << "";
         QTest::newRow("server failing twice") << "503" << 2 << "" << 3 << true << "";
+        QTest::newRow("database out of reach twice") << "unreachable" << 2 << "" << 3 << true << "";
         QTest::newRow("refused") << "refuse" << 1 << "" << 1 << false << "call not found";
         QTest::newRow("another agent signed in meanwhile") << "503" << 1 << "other agent" << 2 << true << "";
     }
@@ -187,6 +224,139 @@ private slots:
         QCOMPARE(stored(callId), interested);
         QVERIFY(call().unsavedCalls().isEmpty());
         call().hangup();
+    }
+
+    // A file of kept writes that cannot be read whole is moved aside under a new name (never over
+    // another file), the agent is told once where, and what can be read of it still goes.
+    void damagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray a = keptWrite(kCallA);
+        const QByteArray b = keptWrite(kCallB);
+        const QByteArray intact = "{\"writes\":[" + a + "," + b + "],\"refused\":[]}";
+        QTest::newRow("intact") << intact << QStringList { kCallA, kCallB } << false;
+        QTest::newRow("cut short in the second write")
+            << intact.left(intact.indexOf(kCallB.toLatin1()) + 8) << QStringList { kCallA } << true;
+        QTest::newRow("cut short to nothing") << QByteArray() << QStringList() << true;
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x13{[ \"writes\" ]]") << QStringList() << true;
+        QTest::newRow("an array") << "[" + a + "]" << QStringList() << true;
+        QTest::newRow("writes not a list") << "{\"writes\":{\"a\":" + a + "}}" << QStringList() << true;
+        QTest::newRow("one write unreadable")
+            << "{\"writes\":[" + a + ",42," + keptWrite(kCallB, QStringLiteral("mystery")) + "]}"
+            << QStringList { kCallA } << true;
+    }
+    void damagedFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, damaged);
+        tearDownCall();
+        const QString path = CallDataOutbox::pathFor(store());
+        const QDir dir = QFileInfo(path).absoluteDir();
+        const QStringList asideNames { QStringLiteral("call-writes.unreadable-*") };
+        for (const QString& name : dir.entryList(asideNames, QDir::Files))
+            QFile::remove(dir.filePath(name));
+        writeFile(path, content);
+        // Files that hold the names the next seconds would give: none may be written over.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList taken;
+        for (int s = 0; s < 4; ++s) {
+            taken << dir.filePath(QStringLiteral("call-writes.unreadable-%1.json")
+                                      .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            writeFile(taken.last(), "older");
+        }
+        LogCapture log(LogCapture::Output::PassedOn);
+        restartClient();
+
+        for (const QString& callId : sent)
+            QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(QStringLiteral("disposition=callback")), 10000);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        QCOMPARE(count(QStringLiteral("SaveCallData")), sent.size());
+
+        const QString aside = call().unreadWritesFile();
+        QCOMPARE(!aside.isEmpty(), damaged);
+        QCOMPARE(log.contains(QStringLiteral("unsent call data could not be read")), damaged);
+        for (const QString& t : taken)
+            QCOMPARE(readAll(t), QByteArray("older"));
+        QCOMPARE(dir.entryList(asideNames, QDir::Files).size(), taken.size() + (damaged ? 1 : 0));
+        if (!damaged)
+            return;
+        QVERIFY(!taken.contains(aside));
+        QCOMPARE(readAll(aside), content);
+        const QFileDevice::Permissions user
+            = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(aside) & ~user, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Told once: read, it is gone, and the next start has nothing to tell.
+        QSignalSpy told(&call(), &CallController::unreadWritesFileChanged);
+        call().dismissUnreadWrites();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(call().unreadWritesFile().isEmpty());
+        restartClient();
+        QVERIFY(call().unreadWritesFile().isEmpty());
+        QCOMPARE(dir.entryList(asideNames, QDir::Files).size(), taken.size() + 1);
+    }
+
+    // A kept write of an inbound call of an account the agent is mapped into goes after a restart
+    // with a token for that account that the client asks for itself; while the backend says the
+    // agent may no longer act for the account, the write is kept and its call says so.
+    void ownerTokenAfterRestart_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::newRow("still a member") << true;
+        QTest::newRow("no longer a member") << false;
+    }
+    void ownerTokenAfterRestart()
+    {
+        QFETCH(bool, member);
+        shortenRetries();
+        scriptBridge({ { "audio", "tone" } });
+        const QJsonObject in = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+            { { "owner", kNorthwind }, { "caller", "+919876501234" } });
+        const QString callId = in.value("call_id").toString();
+        const QString ownerToken = in.value("owner_token").toString();
+        QCOMPARE(in.value("owner_client_id").toString(), kNorthwind);
+        QVERIFY(call().answerInbound(callId, QStringLiteral("hi"), QStringLiteral("+919876501234"), QString(),
+            QString(), kNorthwind, ownerToken));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        SandboxHelpers::fault(faultFor(QStringLiteral("503")), QStringLiteral("SaveCallData"), 1000);
+        call().setDisposition(QStringLiteral("callback"));
+        call().hangup();
+        QVERIFY(waitForState(QStringLiteral("completed")));
+        call().finishWrapup();
+        QTRY_VERIFY_WITH_TIMEOUT(unsaved(callId).value(QStringLiteral("waiting")).toBool(), 10000);
+        for (const Sent& s : sent(QStringLiteral("SaveCallData")))
+            QCOMPARE(s.bearer(), ownerToken);
+        if (!member)
+            SandboxHelpers::fail(QStringLiteral("GetSignedAuth"),
+                QStringLiteral("permission denied: not a member of account ") + kNorthwind);
+        SandboxHelpers::fault({}, QStringLiteral("SaveCallData")); // the backend is back
+        const int sendsBefore = count(QStringLiteral("SaveCallData"));
+        restartClient();
+
+        const QStringList expected { QStringLiteral("disposition=callback") };
+        if (!member) {
+            QTRY_VERIFY_WITH_TIMEOUT(unsaved(callId)
+                                         .value(QStringLiteral("error"))
+                                         .toString()
+                                         .contains(QLatin1String("no longer a member")),
+                10000);
+            QVERIFY(unsaved(callId).value(QStringLiteral("waiting")).toBool());
+            QTest::qWait(3 * kRetryCapMs);
+            QCOMPARE(count(QStringLiteral("SaveCallData")), sendsBefore);
+            QVERIFY(readAll(call().outbox()->filePath()).contains(callId.toLatin1()));
+            // Made a member again: the next settled session sends it (so it could have gone above).
+            call().outbox()->resume();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(expected.first()), 10000);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
+        QCOMPARE(mints.size(), member ? 1 : 2);
+        QCOMPARE(mints.last().variables().value("mapped_id").toString(), kNorthwind);
+        QCOMPARE(mints.last().bearer(), store()->authToken());
+        const QString minted = sent(QStringLiteral("SaveCallData")).last().bearer();
+        QVERIFY(minted != ownerToken && minted != store()->authToken());
     }
 
     // The kept writes are the owner's alone, and a crash mid-write cannot leave half a file.

@@ -45,11 +45,11 @@ private slots:
         QTest::newRow("agent, ringing") << "user" << false << "completed"
                                         << "Completed";
         QTest::newRow("remote, answered") << "remote" << true << "customer-disconnected"
-                                          << "Customer hung up";
+                                          << "Customer disconnected";
         QTest::newRow("remote, unanswered") << "remote" << false << "no-answer"
                                             << "No answer";
         QTest::newRow("server, answered") << "server" << true << "customer-disconnected"
-                                          << "Customer hung up";
+                                          << "Customer disconnected";
         QTest::newRow("error") << "error" << true << "failed"
                                << "Call failed";
         QTest::newRow("other, unanswered") << "odd" << false << "no-answer"
@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("missed") << "missed"
                                 << "Missed";
         QTest::newRow("backend: hung up") << "hung_up"
-                                          << "Customer hung up";
+                                          << "Customer disconnected";
         QTest::newRow("connection lost") << "connection-lost"
                                          << "Call ended — connection lost";
         QTest::newRow("audio never connected") << "audio-failed"

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -121,6 +122,30 @@ private slots:
             QCOMPARE(readAll(otherPath()), kOld);
         if (before == Before::DanglingLink)
             QVERIFY(!QFileInfo::exists(otherPath()));
+    }
+
+    // A refused path is tried at every frame, some fifty a second, but said once per call.
+    void refusalSaidOncePerCall()
+    {
+        QVERIFY(QDir().mkdir(dumpPath()));
+        static int refusals;
+        refusals = 0;
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+                  if (message.startsWith(QLatin1String("[Audio] cannot open RX dump")))
+                      ++refusals;
+              });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+        RxDump dump;
+        const QByteArray frame(320, '\x11');
+        for (int call = 1; call <= 2; ++call) {
+            for (int i = 0; i < 100; ++i)
+                dump.write(frame, 8000);
+            QVERIFY(!dump.isOpen());
+            QCOMPARE(refusals, call);
+            dump.close();
+        }
     }
 };
 

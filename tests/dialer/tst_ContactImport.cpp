@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Importing a file of contacts against the sandbox: rows without a phone skipped, batches of 500,
-// a failed batch counted without failing the others, and neither a resend after a timeout nor
-// importing the same file again adds duplicates.
+// a failed batch counted without failing the others, neither a resend after a timeout nor
+// importing the same file again adds duplicates, and a backend that refuses keyed rows gets plain
+// inserts.
 #include <QJsonArray>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "DialerService.h"
 #include "DialerTestSupport.h"
@@ -25,7 +27,7 @@ private slots:
             { QVariantMap { { "phone", "  " }, { "name", "No phone" } }, QVariantMap { { "phone", "n/a" } } });
         QCOMPARE(finished.takeFirst(),
             (QVariantList { 0, "No rows with a phone number were found in that file." }));
-        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 2, 0, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 2, 0, 0, false }));
 
         // A row without a usable phone is skipped; the others go in.
         dialer().importProspects(
@@ -34,7 +36,7 @@ private slots:
                 QVariantMap { { "phone", 9822233344LL } } });
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.takeFirst(), (QVariantList { 3, "" }));
-        QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0, 0, false }));
         QJsonArray objects = sent("ImportProspects").first().variables().value("objects").toArray();
         QSet<QString> ids;
         for (QJsonValueRef o : objects) {
@@ -73,7 +75,7 @@ private slots:
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         dialer().importProspects(rows);
         QVERIFY(finished.wait(10000));
-        QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500, 0, false }));
         QCOMPARE(finished.takeFirst(), (QVariantList { 700, "duplicate key value violates unique constraint" }));
         QList<int> sizes;
         for (const Sent& s : sent("ImportProspects"))
@@ -106,13 +108,13 @@ private slots:
         fail("ImportProspects", "canceling statement due to statement timeout"); // the first batch
         const QSet<QString> ids = importRun();
         QCOMPARE(ids.size(), 1001);
-        QCOMPARE(counted.takeFirst(), (QVariantList { 501, 0, 500, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 501, 0, 500, 0, false }));
         QSet<QString> again = importRun();
-        QCOMPARE(counted.takeFirst(), (QVariantList { 500, 0, 0, 501 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 500, 0, 0, 501, false }));
         QCOMPARE(finished.takeLast(), (QVariantList { 500, "" }));
         QVERIFY(again == ids);
         again = importRun();
-        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 0, 0, 1001 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 0, 0, 0, 1001, false }));
         QVERIFY(again == ids);
 
         store()->tenantId = kNorthwind; // refused here: only the ids it would carry matter
@@ -130,13 +132,71 @@ private slots:
         const bool done = counted.wait(10000);
         m_session->gql()->setTransferTimeout(5000);
         QVERIFY(done);
-        QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0, 0 }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0, 0, false }));
         const QList<Sent> batches = sent("ImportProspects");
         QCOMPARE(batches.size(), 2);
         QCOMPARE(batches.at(1).variables().value("objects"), batches.at(0).variables().value("objects"));
         QTest::qWait(900); // the late first attempt has run by now
         dialer().searchContacts("Late Answer");
         QTRY_COMPARE_WITH_TIMEOUT(dialer().contacts().size(), 2, 5000);
+    }
+
+    // A role that may insert prospects but not upsert them: the refused batch and every later one
+    // go as plain inserts, and the result says a second import adds them again. Any other refusal
+    // of the keyed form only fails its batch.
+    void importFallsBackToPlainInserts_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("upsert not in the role's schema")
+            << "'insert_orvix_prospects' has no argument named 'on_conflict'" << true;
+        QTest::newRow("ids not in the role's schema")
+            << "field 'id' not found in type: 'orvix_prospects_insert_input'" << true;
+        QTest::newRow("upsert not permitted") << "permission denied to upsert orvix_prospects" << true;
+        QTest::newRow("unrelated refusal") << "canceling statement due to statement timeout" << false;
+    }
+
+    void importFallsBackToPlainInserts()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(bool, plain);
+        sandbox().admin("POST", "contacts/upsert", { { "refuse", refusal } });
+        QVariantList rows;
+        for (int i = 0; i < 501; ++i)
+            rows.append(QVariantMap { { "name", QStringLiteral("Plain %1").arg(i) },
+                { "phone", QStringLiteral("95%1").arg(i, 8, 10, QChar('0')) } });
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        QSignalSpy counted(&dialer(), &DialerService::importCounted);
+        const auto importRun = [&] {
+            dialer().importProspects(rows);
+            return finished.wait(10000);
+        };
+        QVERIFY(importRun());
+        QCOMPARE(counted.takeFirst(),
+            plain ? (QVariantList { 501, 0, 0, 0, true }) : (QVariantList { 0, 0, 501, 0, false }));
+        QCOMPARE(finished.takeFirst(), (QVariantList { plain ? 501 : 0, plain ? QString() : refusal }));
+
+        QStringList shapes; // the form of each request: keyed or plain, and its row count
+        for (const Sent& s : sent("ImportProspects")) {
+            const QJsonArray objects = s.variables().value("objects").toArray();
+            const bool keyed = s.body.value("query").toString().contains("on_conflict");
+            QVERIFY(std::all_of(objects.begin(), objects.end(),
+                [keyed](const QJsonValue& o) { return o.toObject().contains("id") == keyed; }));
+            shapes.append(QStringLiteral("%1 %2").arg(keyed ? "keyed" : "plain").arg(objects.size()));
+        }
+        QCOMPARE(shapes,
+            plain ? (QStringList { "keyed 500", "plain 500", "plain 1" })
+                  : (QStringList { "keyed 500", "keyed 1" }));
+        if (!plain)
+            return;
+        dialer().searchContacts("9500000500");
+        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().contacts(), "name"), QStringList { "Plain 500" }, 5000);
+        // What the result says: this time the file's rows go in again.
+        QVERIFY(importRun());
+        QCOMPARE(counted.takeFirst(), (QVariantList { 501, 0, 0, 0, true }));
+        dialer().searchContacts("9500000500");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            keys(dialer().contacts(), "name"), (QStringList { "Plain 500", "Plain 500" }), 5000);
     }
 };
 

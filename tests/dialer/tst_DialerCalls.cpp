@@ -126,6 +126,30 @@ private slots:
                 + "&wire=bin&codec=ulaw");
     }
 
+    // More digits than any phone number has (two numbers run together) is answered with the
+    // reason and never sent; up to fifteen go out as given.
+    void createDirectCallNumberLength_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("goesOut");
+        QTest::newRow("12 digits") << "+919812345622" << true;
+        QTest::newRow("15 digits") << "+919812345622123" << true;
+        QTest::newRow("15 digits written with blanks") << "+91 98123 45622 123" << true;
+        QTest::newRow("16 digits") << "+9198123456221234" << false;
+        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false;
+    }
+
+    void createDirectCallNumberLength()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, goesOut);
+        const Created c = create(number, kTokenBangalore, QString());
+        QCOMPARE(c.calls, 1);
+        QCOMPARE(c.error.isEmpty(), goesOut);
+        QCOMPARE(c.error.contains("at most 15 digits"), !goesOut);
+        QCOMPARE(sent("MakeDirectCall").size(), goesOut ? 1 : 0);
+    }
+
     void createCallReplies_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -584,6 +608,59 @@ private slots:
         QCOMPARE(count(kWebhookPath), 1);
     }
 
+    // One call's reports reach the service in the order they were made, whatever befalls the
+    // first one, so the call's stored status is the last one reported.
+    void statusReportsOfOneCallKeepTheirOrder_data()
+    {
+        QTest::addColumn<QJsonObject>("firstReport");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QStringList>("taken");
+        const QStringList both { "in-progress", "completed" };
+        QTest::newRow("answered late") << QJsonObject { { "delay_ms", 1000 }, { "times", 1 } } << 2 << both;
+        QTest::newRow("refused late, then answered")
+            << QJsonObject { { "status", 503 }, { "delay_ms", 600 }, { "times", 1 } } << 3 << both;
+        QTest::newRow("given up") << QJsonObject { { "status", 503 }, { "times", 4 } } << 5
+                                  << QStringList { "completed" };
+    }
+
+    void statusReportsOfOneCallKeepTheirOrder()
+    {
+        QFETCH(QJsonObject, firstReport);
+        QFETCH(int, sends);
+        QFETCH(QStringList, taken);
+        firstReport.insert("match", kWebhookPath);
+        sandbox().fault(firstReport);
+        const QString callId = QStringLiteral("9970609e-9ca7-579e-af22-aea88b55eae3"); // stored as no-answer
+        dialer().reportCallUpdate(QJsonObject { { "call_id", callId }, { "CallStatus", "in-progress" } });
+        dialer().reportCallUpdate(QJsonObject { { "call_id", callId }, { "CallStatus", "completed" } });
+
+        const auto takenSoFar = [] {
+            QStringList out;
+            for (const QJsonValue& r : sandbox().admin("GET", "status-reports").value("reports").toArray())
+                out.append(r[QStringLiteral("CallStatus")].toString());
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(takenSoFar().size(), taken.size(), 8000);
+        QCOMPARE(takenSoFar(), taken);
+        QCOMPARE(count(kWebhookPath), sends);
+        QCOMPARE(sent(kWebhookPath).last().body.value("input")["request"]["CallStatus"].toString(),
+            QStringLiteral("completed"));
+        QString status;
+        dialer().fetchCallStatus(callId, [&](const QString& s, const QString&) { status = s; });
+        QTRY_COMPARE_WITH_TIMEOUT(status, QStringLiteral("completed"), 5000);
+    }
+
+    void statusReportsOfDifferentCallsDoNotWait()
+    {
+        SandboxHelpers::hold(kWebhookPath, "first");
+        auto release = qScopeGuard([] { SandboxHelpers::release("first"); });
+        dialer().reportCallUpdate(
+            QJsonObject { { "call_id", kCompletedCall }, { "CallStatus", "in-progress" } });
+        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 1, 5000);
+        dialer().reportCallUpdate(QJsonObject { { "call_id", kUnknownId }, { "CallStatus", "in-progress" } });
+        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 2, 5000);
+    }
+
     // -- schema, prospect, customer number, data -------------------------------------------------
 
     void agentSchema_data()
@@ -663,8 +740,8 @@ private slots:
         QTest::qWait(200);
     }
 
-    // Only the backend's own error answer refuses a write for good; anything that says nothing
-    // about the write itself may be tried again.
+    // Only the backend's answer that the request is wrong or not allowed refuses a write for
+    // good; anything that says nothing about the write itself may be tried again.
     void writeOutcome_data()
     {
         QTest::addColumn<QJsonObject>("fault");
@@ -686,6 +763,38 @@ private slots:
             << json(R"({"drop":true,"times":2})") << int(WriteResult::NotAnswered) << "";
         QTest::newRow("no answer in time") << json(R"({"stall":true})") << int(WriteResult::NotAnswered)
                                            << "The server did not answer in time.";
+        // Error answers: only one that says the request itself is wrong or not allowed is final.
+        const auto answer = [](const char* message, const char* code) {
+            QJsonObject error { { "message", message } };
+            if (*code)
+                error.insert("extensions", QJsonObject { { "code", code }, { "path", "$" } });
+            return QJsonObject { { "body",
+                QJsonObject { { "data", QJsonValue() }, { "errors", QJsonArray { error } } } } };
+        };
+        const char* const unreachable = "database query failed: could not connect to server (timeout)";
+        QTest::newRow("database out of reach")
+            << answer(unreachable, "") << int(WriteResult::NotAnswered) << unreachable;
+        QTest::newRow("unexpected, coded") << answer("database query error", "unexpected")
+                                           << int(WriteResult::NotAnswered) << "database query error";
+        QTest::newRow("action handler failed")
+            << answer("http exception when calling webhook", "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("unknown code")
+            << answer("could not serialize access", "postgres-error") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("validation-failed")
+            << answer("field 'p_data' not found in type: 'mutation_root'", "validation-failed")
+            << int(WriteResult::Refused) << "";
+        QTest::newRow("permission-error")
+            << answer("check constraint of an insert permission has failed", "permission-error")
+            << int(WriteResult::Refused) << "";
+        QTest::newRow("constraint-violation")
+            << answer("Foreign key violation. insert on table \"call_data\"", "constraint-violation")
+            << int(WriteResult::Refused) << "";
+        QTest::newRow("not-found") << answer("no call with that id", "not-found") << int(WriteResult::Refused)
+                                   << "";
+        QTest::newRow("data-exception") << answer("invalid input syntax for type uuid", "data-exception")
+                                        << int(WriteResult::Refused) << "";
+        QTest::newRow("permission, uncoded")
+            << answer("permission denied for table call_data", "") << int(WriteResult::Refused) << "";
     }
     void writeOutcome()
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Shared by the libFuzzer targets: input as Qt types, and a quiet message handler so that log
-// lines written by the code under test do not slow the run down.
+// lines written by the code under test do not slow the run down. Built into the replay program
+// instead (ORVIX_FUZZ_TARGET names the target), a target enrols its entry points there under
+// names of its own.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +13,11 @@
 #include <cstdlib>
 
 namespace Fuzz {
+
+using OneInput = int (*)(const uint8_t*, size_t);
+using Initialize = int (*)(int*, char***);
+/// Makes a target known to the replay program by its name (defined there).
+bool enrol(const char* name, OneInput one, Initialize init);
 
 inline QByteArray bytes(const uint8_t* data, size_t size)
 {
@@ -53,3 +60,14 @@ inline void quiet()
         Fuzz::quiet();                                                                                       \
         return 0;                                                                                            \
     }
+
+#ifdef ORVIX_FUZZ_TARGET
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Weak as under libFuzzer: a target without a set-up of its own enrols none.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+[[maybe_unused]] const bool fuzzTargetEnrolled
+    = Fuzz::enrol(ORVIX_FUZZ_TARGET, &LLVMFuzzerTestOneInput, &LLVMFuzzerInitialize);
+} // namespace
+#endif

@@ -366,7 +366,7 @@ private slots:
         QTest::newRow("host and port") << QByteArray("127.0.0.1:3478") << "stun:127.0.0.1:3478";
         QTest::newRow("ipv6") << QByteArray("[::1]") << "stun:[::1]:19302";
         QTest::newRow("ipv6 and port") << QByteArray("[::1]:3478") << "stun:[::1]:3478";
-        QTest::newRow("empty") << QByteArray("") << "stun:stun.orvix.example:19302";
+        QTest::newRow("empty") << QByteArray("") << "stun:stun.l.google.com:19302";
     }
 
     void fallbackStunSetting()

@@ -124,12 +124,23 @@ Item {
             compare(rows(s).length, 1)
         }
 
-        function test_numberNamedAccountMasked() {
-            const s = createTemporaryObject(switcher, host,
-                { accounts: [{ id: "adm-9", name: "+91 98765 43210" }], currentId: "adm-9" })
-            compare(find(s, "pillText")[0].text, "+91 98765 43210")
+        // An account is the business's, never a customer: masking leaves its name whole, in the
+        // pill and in the list.
+        function test_accountNamesNotMasked_data() {
+            return [
+                { tag: "name with a number", name: "Sales 2024001" },
+                { tag: "named by a number", name: "+91 98765 43210" }
+            ]
+        }
+        function test_accountNamesNotMasked(d) {
             dialerPerms.masked = true
-            compare(find(s, "pillText")[0].text, "+91 XXX-XXX-XXXX")
+            verify(dialerPerms.maskPhone(d.name) !== d.name, "the masking rule would change this name")
+            const s = createTemporaryObject(switcher, host,
+                { accounts: [{ id: "adm-9", name: d.name }], currentId: "adm-9" })
+            compare(find(s, "pillText")[0].text, d.name)
+            s.popup.open()
+            tryVerify(() => s.popup.opened)
+            verify(rows(s).some(r => r.label === d.name), "the list masks " + d.name)
         }
 
         function test_longNameElides() {

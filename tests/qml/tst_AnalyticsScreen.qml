@@ -145,6 +145,40 @@ Item {
             verify(findChild(s, "rangeSegment_" + data.range).active)
         }
 
+        // The switch and the refresh are reached with Tab in reading order, show a ring, and
+        // take Return, Enter and Space.
+        function test_rangeBarByKeyboard_data() {
+            return [
+                { tag: "By week by Space", key: Qt.Key_Space, stop: 2, range: "month", refreshes: 1 },
+                { tag: "This week by Return", key: Qt.Key_Return, stop: 1, from: "month", range: "week", refreshes: 1 },
+                { tag: "Refresh by Return", key: Qt.Key_Return, stop: 3, range: "week", refreshes: 2 },
+                { tag: "Refresh by Space", key: Qt.Key_Space, stop: 3, range: "week", refreshes: 2 },
+            ]
+        }
+        function test_rangeBarByKeyboard(d) {
+            analytics.range = d.from || "week"
+            const s = make()
+            const order = [findChild(s, "rangeSegment_week"), findChild(s, "rangeSegment_month"),
+                           findChild(s, "refreshButton")]
+            s.forceActiveFocus()
+            let it = null
+            for (let i = 0; i < d.stop; ++i) {
+                keyClick(Qt.Key_Tab)
+                it = s.Window.activeFocusItem
+                compare(it, order[i], "Tab " + (i + 1) + " went to " + (it ? it.objectName : "nothing"))
+            }
+            let ring = null
+            for (let i = 0; i < it.children.length; ++i) {
+                const c = it.children[i]
+                if (c.innerRadius !== undefined && c.shown !== undefined)
+                    ring = c
+            }
+            verify(ring && ring.visible, "no ring on " + it.objectName)
+            keyClick(d.key)
+            compare(analytics.range, d.range)
+            compare(refreshes(), d.refreshes)
+        }
+
         // The button stays live while a load runs: a press starts a newer one.
         function test_refreshButton_data() {
             return [ { tag: "idle", loading: false }, { tag: "while loading", loading: true } ]

@@ -213,6 +213,20 @@ Item {
             compare(logNames(), d.sent.concat(["search(x y)"]), "Enter sends as Return does")
         }
 
+        // The question box is named for a screen reader and rings while it has the keyboard.
+        function test_questionFieldNamedAndRinged() {
+            const p = makePanel()
+            const f = p.questionField
+            compare(f.Accessible.name, "Ask the knowledge base")
+            f.forceActiveFocus(Qt.TabFocusReason)
+            let ring = null
+            for (let i = 0; i < f.children.length; ++i) {
+                if (f.children[i].innerRadius !== undefined && f.children[i].shown !== undefined)
+                    ring = f.children[i]
+            }
+            verify(ring && ring.visible, "no ring on the question box")
+        }
+
         // What the agent is typing survives the model's rebuilds.
         function test_typingSurvivesSnapshot() {
             const p = makePanel()

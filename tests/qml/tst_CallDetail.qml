@@ -144,6 +144,22 @@ Item {
             compare(rows.map(r => r.label + "=" + r.value), d.rows)
         }
 
+        // Masking hides the customer's side only: the business's own line shows whole.
+        function test_infoRowsMaskCustomerOnly_data() {
+            return [
+                { tag: "outbound", call: { "type": "outbound", "outbound": true, "phoneFrom": "+912261204455", "phoneTo": "+919812345678" },
+                  rows: ["From=own:+912261204455", "To=masked:+919812345678"] },
+                { tag: "inbound", call: { "type": "inbound", "outbound": false, "phoneFrom": "+919812345678", "phoneTo": "+912261204455" },
+                  rows: ["From=masked:+919812345678", "To=own:+912261204455"] },
+                { tag: "direction unknown", call: { "phoneFrom": "+912261204455", "phoneTo": "+919812345678" },
+                  rows: ["From=masked:+912261204455", "To=masked:+919812345678"] }
+            ]
+        }
+        function test_infoRowsMaskCustomerOnly(d) {
+            const rows = Logic.infoRows(d.call, (n) => "masked:" + n, host.labels, (n) => "own:" + n)
+            compare(rows.map(r => r.label + "=" + r.value), d.rows)
+        }
+
         function test_collectedValue_data() {
             return [
                 { tag: "true", v: "true", out: "Yes" }, { tag: "false", v: "false", out: "No" },

@@ -119,6 +119,13 @@ Item {
                 { tag: "same file again", inserted: 0, error: "", skipped: 0, reasons: "", counts: [0, 0, 0, 2],
                   note: "Imported 0 contacts. 2 were already there from an earlier import of this file. Duplicates are not merged.",
                   failed: false, refreshes: 1 },
+                { tag: "plain inserts", inserted: 2, error: "", skipped: 0, reasons: "", counts: [2, 0, 0, 0, true],
+                  note: "Imported 2 contacts. Duplicates are not merged: importing this file again adds its contacts again.",
+                  failed: false, refreshes: 1 },
+                { tag: "plain inserts, some batches failed", inserted: 700, error: "statement timeout", skipped: 0,
+                  reasons: "", counts: [700, 0, 500, 0, true],
+                  note: "Imported 700 contacts. 500 could not be imported (statement timeout). Duplicates are not merged: importing this file again adds its contacts again.",
+                  failed: true, refreshes: 1 },
             ]
         }
 
@@ -137,7 +144,7 @@ Item {
             verify(!imp.importNoteTimer.running)
 
             if (data.counts)
-                dialer.importCounted(data.counts[0], data.counts[1], data.counts[2], data.counts[3])
+                dialer.importCounted(data.counts[0], data.counts[1], data.counts[2], data.counts[3], !!data.counts[4])
             dialer.importFinished(data.inserted, data.error)
             compare(imp.importing, false)
             compare(imp.importNote, data.note)

@@ -295,6 +295,21 @@ Item {
             verify(!r.some(x => x.current))
         }
 
+        // Another account's book opens clean: no contact shown, no search words.
+        function test_accountSwitchStartsClean() {
+            availability.accountAdminId = ""
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            mouseClick(findChild(rows(s)[0], "rowClickArea"))
+            s.searchField.text = "Ravi"
+            compare(s.selectedPhone, "+919812345678")
+            availability.accountAdminId = "adm-b"
+            compare(s.selectedPhone, "")
+            compare(s.searchField.text, "")
+            verify(!s.detailOpen)
+            availability.accountAdminId = ""
+        }
+
         function test_paging_data() {
             return [
                 { tag: "more to load", hasMore: true, loadingMore: false, calls: 1 },

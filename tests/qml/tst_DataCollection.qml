@@ -586,6 +586,30 @@ Item {
             compare(named("addDataField"), data.adds)
         }
 
+        // The add row is worked from the keyboard: Tab from the name to the button, a ring on
+        // each, and Return on the button adds the field.
+        function test_addRowByKeyboard() {
+            const p = make()
+            const k = find(p, "newKey")
+            const b = find(p, "addBtn")
+            k.forceActiveFocus(Qt.TabFocusReason)
+            verify(ringOn(k), "no ring on the field name")
+            keyClick("b")
+            keyClick(Qt.Key_Tab)
+            verify(b.activeFocus, "Tab from the field name went elsewhere")
+            verify(ringOn(b), "no ring on Add field")
+            keyClick(Qt.Key_Return)
+            compare(named("addDataField"), [["b"]])
+        }
+        function ringOn(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (c.innerRadius !== undefined && c.shown !== undefined)
+                    return c.visible
+            }
+            return false
+        }
+
         // The block sits on top until capture starts, then below; an undo does not move it
         // back; the call ringing or being answered with nothing captured does.
         function test_prospectPlacement() {

@@ -184,6 +184,39 @@ Item {
         }
 
         // Physical keys sound only for the twelve pad characters; refused keys insert nothing.
+        // Tabbing into the field selects the number left in it, so what is typed replaces it; a
+        // click only places the cursor.
+        function test_tabSelects_data() {
+            return [
+                { tag: "Tab", how: "tab", selected: true },
+                { tag: "Shift+Tab", how: "backtab", selected: true },
+                { tag: "click", how: "click", selected: false },
+            ]
+        }
+        function test_tabSelects(data) {
+            const s = make()
+            const field = s.pad.numberField
+            field.setValue("+919812345622")
+            const key1 = find(s.pad, "key_1")
+            verify(key1)
+            key1.forceActiveFocus(Qt.TabFocusReason)
+            verify(!field.activeFocus)
+            if (data.how === "tab")
+                field.forceActiveFocus(Qt.TabFocusReason)
+            else if (data.how === "backtab")
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            else
+                mouseClick(field)
+            verify(field.activeFocus)
+            compare(field.selectedText, data.selected ? "+919812345622" : "")
+            keyClick(Qt.Key_9)
+            keyClick(Qt.Key_8)
+            if (data.selected)
+                compare(field.value, "98")
+            else
+                compare(field.value.length, "+919812345622".length + 2)
+        }
+
         function test_keyTones_data() {
             return [
                 { tag: "digit", key: "5", tone: true, text: "5" },

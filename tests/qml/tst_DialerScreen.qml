@@ -68,14 +68,22 @@ Item {
             return s
         }
 
-        // Types into the field as the keypad would; without the field, straight into the state.
-        function setNumber(s, text) {
-            if (s.numberField) {
-                s.numberField.setValue(text)
-            } else {
-                s.number = text
-                s.numberEdited()
+        // The first item under `item` named `name`, depth first.
+        function findItem(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const f = findItem(item.children[i], name)
+                if (f)
+                    return f
             }
+            return null
+        }
+
+        // Types into the field as the keypad would; a page without its field fails here.
+        function setNumber(s, text) {
+            verify(s.numberField, "the number field is missing")
+            s.numberField.setValue(text)
         }
 
         function names(fake) { return fake.calls.map(c => c.name) }
@@ -96,8 +104,8 @@ Item {
             store._lastCalledNumber = d.last
             const s = make()
             compare(s.number, d.shows)
-            if (s.numberField)
-                compare(s.numberField.value, d.shows)
+            verify(s.numberField, "the number field is missing")
+            compare(s.numberField.value, d.shows)
             compare(app.pendingDialNumber, "")
             compare(names(app).indexOf("clearPendingDial") >= 0, d.cleared)
             compare(s.pane, "keypad")
@@ -256,8 +264,8 @@ Item {
             compare(app.pendingDialNumber, "", "taken into the field, the request is done")
             compare(names(app), ["requestDial", "clearPendingDial"])
             compare(callsOf(call, "dial"), [], "nothing is dialled")
-            if (s.numberField)
-                tryVerify(() => s.numberField.activeFocus)
+            verify(s.numberField, "the number field is missing")
+            tryVerify(() => s.numberField.activeFocus)
         }
 
         // A number typed under one account is not kept once the agent works under another.
@@ -275,8 +283,8 @@ Item {
             setNumber(s, "+15550004444")
             availability.accountAdminId = d.to
             compare(s.number, d.shows)
-            if (s.numberField)
-                compare(s.numberField.value, d.shows)
+            verify(s.numberField, "the number field is missing")
+            compare(s.numberField.value, d.shows)
             compare(callsOf(call, "dial"), [])
         }
 
@@ -314,7 +322,13 @@ Item {
                 { tag: "agent mode without an agent", mode: "agent", agent: "", typed: "12345", norm: "+12345",
                   dial: ["+12345", "t1", "", "All Agents"], noted: [[""]] },
                 { tag: "only star and hash", mode: "manual", agent: "", typed: "*#*", norm: "", dial: null, noted: [] },
-                { tag: "empty", mode: "manual", agent: "", typed: "", norm: "", dial: null, noted: [] }
+                { tag: "empty", mode: "manual", agent: "", typed: "", norm: "", dial: null, noted: [] },
+                { tag: "15 digits", mode: "manual", agent: "", typed: "+919812345622123", norm: "+919812345622123",
+                  dial: ["+919812345622123", "t1", "", "All Agents"], noted: [] },
+                { tag: "16 digits", mode: "manual", agent: "", typed: "+9198123456221234", norm: "+9198123456221234",
+                  dial: null, noted: [], tooLong: 16 },
+                { tag: "22 digits: a new number typed after the last one", mode: "manual", agent: "",
+                  typed: "+9198123456229812345641", norm: "+9198123456229812345641", dial: null, noted: [], tooLong: 22 }
             ]
         }
         function test_placeCall(d) {
@@ -328,6 +342,12 @@ Item {
             setNumber(s, d.typed)
             store.calls = []
             app.calls = []
+            // More digits than a phone number has: said under the field before anything is tried.
+            const warning = s.padColumn ? findItem(s.padColumn, "numberTooLong") : null
+            verify(warning)
+            compare(warning.visible, d.tooLong !== undefined)
+            if (d.tooLong !== undefined)
+                verify(warning.text.indexOf("at most 15 digits; this one has " + d.tooLong) >= 0, warning.text)
             s.placeCall()
             compare(callsOf(app, "normalizePhone"), [[d.typed]])
             if (d.dial === null) {
@@ -356,8 +376,7 @@ Item {
         }
         function test_delChar(d) {
             const s = make()
-            if (!s.numberField || s.numberField.cursorPosition === undefined)
-                skip("the number field is not built yet")
+            verify(s.numberField && s.numberField.cursorPosition !== undefined, "the number field is missing")
             s.numberField.setValue(d.text)
             s.numberField.cursorPosition = d.cursor
             s.delChar()
@@ -563,8 +582,7 @@ Item {
         function test_unmaskedPageShowsNumber() {
             store._lastCalledNumber = "+919876543210"
             const s = make()
-            if (!s.numberField)
-                skip("the number field is not built yet")
+            verify(s.numberField, "the number field is missing")
             verify(phoneRuns(s, []).length > 0)
         }
 
@@ -681,8 +699,8 @@ Item {
 
         SignalSpy { id: actionSpy; signalName: "clicked" }
 
-        // The action bar's live button is pressed from the keyboard as by a click, and names
-        // itself by its tooltip where only its icon shows.
+        // The action bar's live button is pressed from the keyboard as by a click, names itself
+        // by its tooltip where only its icon shows, and hands the keyboard to the pad.
         function test_actionBarKeys_data() {
             return [
                 { tag: "Return, labels", key: Qt.Key_Return, w: 1044, h: 620, icons: false },
@@ -711,6 +729,10 @@ Item {
             keyClick(d.key)
             compare(actionSpy.count, 1)
             compare(names(call), [])
+            // It hands the keyboard to the pad: its first key, with a ring.
+            const one = findChild(s, "key_1")
+            verify(one.activeFocus, "Keypad left the keyboard on " + focusName(s.Window.activeFocusItem))
+            verify(ringShown(one), "no ring on the pad's first key")
         }
 
         // Return and Space both work a focused control as a click does.

@@ -78,6 +78,28 @@ Item {
             compare(Logic.onAccent(host.lumOf(data.c)), data.ink)
         }
 
+        // A key on a focused chip: the three that press it, typed text meant for the note, and
+        // keys that are neither.
+        function test_chipKey_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return, text: "\r", mods: 0, out: "press" },
+                { tag: "Enter", key: Qt.Key_Enter, text: "\r", mods: 0, out: "press" },
+                { tag: "Space", key: Qt.Key_Space, text: " ", mods: 0, out: "press" },
+                { tag: "letter", key: Qt.Key_C, text: "c", mods: 0, out: "type" },
+                { tag: "capital", key: Qt.Key_C, text: "C", mods: Qt.ShiftModifier, out: "type" },
+                { tag: "digit", key: Qt.Key_5, text: "5", mods: 0, out: "type" },
+                { tag: "Devanagari", key: 0, text: "\u0915", mods: 0, out: "type" },
+                { tag: "shortcut", key: Qt.Key_C, text: "c", mods: Qt.ControlModifier, out: "" },
+                { tag: "Tab", key: Qt.Key_Tab, text: "\t", mods: 0, out: "" },
+                { tag: "Backspace", key: Qt.Key_Backspace, text: "\b", mods: 0, out: "" },
+                { tag: "Escape", key: Qt.Key_Escape, text: "\u001b", mods: 0, out: "" },
+                { tag: "arrow", key: Qt.Key_Down, text: "", mods: 0, out: "" },
+            ]
+        }
+        function test_chipKey(data) {
+            compare(Logic.chipKey(data.key, data.text, data.mods), data.out)
+        }
+
         function test_accent_data() {
             return [
                 { tag: "own colour", c: "#22c55e", out: "#22c55e" },
@@ -191,6 +213,31 @@ Item {
             verify(ring.visible, data.target + "'s ring does not show")
             keyClick(data.key)
             compare(host.names(), data.log)
+        }
+
+        // Text typed while a chip, a sub-disposition or Clear has the keyboard was meant for the
+        // note: it goes there, and its blanks press nothing, so the outcome stays as it was.
+        function test_typingGoesToNote_data() {
+            return [
+                { tag: "on a chip", disp: "", target: "chip:interested" },
+                { tag: "on the chosen chip", disp: "interested", target: "chip:interested" },
+                { tag: "on a sub-disposition", disp: "interested", target: "sub:demo" },
+                { tag: "on Clear", disp: "interested", target: "clearBtn" },
+            ]
+        }
+        function test_typingGoesToNote(data) {
+            call.disposition = data.disp
+            const p = createTemporaryObject(pickerC, host)
+            waitForRendering(p)
+            find(p, data.target).forceActiveFocus(Qt.TabFocusReason)
+            call.calls = []
+            for (const ch of "Call me at 5 pm")
+                keyClick(ch)
+            compare(call.disposition, data.disp)
+            compare(host.names().filter(n => !n.startsWith("setDispositionNote") && n !== "holdWrapup"), [])
+            const note = find(p, "noteField")
+            verify(note.activeFocus)
+            compare(note.text, "Call me at 5 pm")
         }
 
         // The chosen chip is solid with text in its on-accent colour; the rest draw in Theme.text.

@@ -319,6 +319,68 @@ Item {
             verify(!findChild(s, "errorTitle").visible)
         }
 
+        // A list shown short (the backend's calls failed, this computer's are listed) says so
+        // above the rows, inside the list pane at every width, with a Retry that the keyboard
+        // reaches after the filter; a list that loaded, is empty or is loading again does not.
+        function test_shortList_data() {
+            const failed = "<b>HTTP 500</b> server replied: Internal Server Error"
+            return [
+                { tag: "failed, wide", width: 1100, height: 640, rows: true, loading: false, error: failed,
+                  shown: true },
+                { tag: "failed, a number quoted, masked", width: 1100, height: 640, rows: true, loading: false,
+                  error: "no calls for 9812345678", masked: true, described: "no calls for (981) XXX-XXXX",
+                  shown: true },
+                { tag: "failed, in an 800x600 window", width: 720, height: 500, rows: true, loading: false,
+                  error: failed, shown: true },
+                { tag: "failed, narrow", width: 360, height: 500, rows: true, loading: false, error: failed,
+                  shown: true },
+                { tag: "loaded", width: 1100, height: 640, rows: true, loading: false, error: "", shown: false },
+                { tag: "failed, nothing listed", width: 1100, height: 640, rows: false, loading: false,
+                  error: failed, shown: false },
+                { tag: "loading again", width: 1100, height: 640, rows: true, loading: true, error: failed,
+                  shown: false }
+            ]
+        }
+        function test_shortList(d) {
+            history.calls = d.rows ? host.sample : []
+            history.loadingCalls = d.loading
+            history.callsError = d.error
+            dialerPerms.masked = d.masked === true
+            const s = createTemporaryObject(screenComponent, host, { "width": d.width, "height": d.height })
+            verify(s)
+            const banner = findChild(s, "shortListBanner")
+            const retry = findChild(s, "shortListRetry")
+            compare(banner.visible, d.shown)
+            if (!d.shown)
+                return
+            tryVerify(() => rows(s).length === 3)
+            const text = findChild(s, "shortListText")
+            compare(text.textFormat, Text.PlainText)
+            compare(text.Accessible.description, d.described || d.error)
+            compare(retry.Accessible.name, "Retry")
+            // Inside the pane, the whole text drawn, the rows still below.
+            const pane = findChild(s, "listPane")
+            const b = banner.mapToItem(pane, 0, 0, banner.width, banner.height)
+            verify(b.x >= 0 && b.x + b.width <= pane.width && b.y + b.height <= pane.height, JSON.stringify(b))
+            const r = retry.mapToItem(banner, 0, 0, retry.width, retry.height)
+            verify(r.x >= 0 && r.y >= 0 && r.x + r.width <= banner.width && r.y + r.height <= banner.height,
+                   JSON.stringify(r))
+            verify(text.width > 0 && text.height >= text.contentHeight && !text.truncated)
+            verify(findChild(s, "callList").height > 40)
+            // From the keyboard: after the filter comes Retry, with its ring; Return and Space press it.
+            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(retry.activeFocus)
+            verify(retry.visualFocus)
+            tryCompare(findChild(retry, "focusRing"), "opacity", 1)
+            history._callLog = []
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Space)
+            compare(history._callLog.filter(c => c.name === "refresh").length, 2)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(s, "callList").activeFocus)
+        }
+
         // From the keyboard: Tab reaches the list, the arrows move, Return and Space open a call,
         // and the next Tab is the current row's Call back.
         function test_listKeys_data() {

@@ -439,6 +439,24 @@ Item {
             compare(find(bar, "bandwidth").visible, !d.compact)
         }
 
+        // The status chip says what the customer hears: live, or on hold while the agent holds
+        // them.
+        function test_statusChipOnHold_data() {
+            return [
+                { tag: "live", held: false, word: "Live", tone: "green" },
+                { tag: "on hold", held: true, word: "On hold", tone: "amber" }
+            ]
+        }
+        function test_statusChipOnHold(d) {
+            const bar = make("in-progress")
+            call.othersHeld = d.held
+            settle(bar)
+            const chip = find(bar, "statusChip")
+            compare(chip.word, d.word)
+            compare(chip.tone, Theme[d.tone])
+            verify(chip.Accessible.name.startsWith(d.word))
+        }
+
         // The media path shows on hover only once there is one; the hover itself is proven first.
         function test_mediaPathTip() {
             const bar = make("in-progress")

@@ -152,6 +152,44 @@ Item {
             return found[0]
         }
 
+        // A live call's controls are on screen at every size, without scrolling: each lies in
+        // the view and outside the page's scrolling part, or inside what it shows.
+        function test_liveControlsInView_data() {
+            const rows = []
+            for (const sz of sizes) {
+                rows.push({ tag: sz.tag + ", plain account", w: sz.w, h: sz.h })
+                rows.push({ tag: sz.tag + ", copilot", w: sz.w, h: sz.h, copilot: true, assist: true })
+                rows.push({ tag: sz.tag + ", transcript", w: sz.w, h: sz.h, transcript: true })
+            }
+            return rows
+        }
+        function test_liveControlsInView(d) {
+            availability.liveTranscriptEnabled = d.transcript === true
+            availability.copilotEnabled = d.copilot === true
+            call.state = "in-progress"
+            call.durationSec = 80
+            call.assist.received = d.assist === true
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const page = findChild(v, "inCallScroll")
+            const controls = [hangupButton(v)]
+            for (const name of ["muteBtn", "holdBtn", "mergeBtn", "topMute", "topHold", "topMerge"])
+                controls.push(...shownNamed(v, name, []))
+            verify(controls.length >= 4, "the call's controls are not all there")
+            for (const c of controls) {
+                const r = rectIn(c, v)
+                verify(r.y >= -0.5 && r.y + r.h <= v.height + 0.5, c.objectName + " lies outside the view")
+                let inPage = false
+                for (let p = c; p; p = p.parent)
+                    inPage = inPage || p === page.contentItem
+                if (inPage) {
+                    const pr = rectIn(page, v)
+                    verify(r.y >= pr.y - 0.5 && r.y + r.h <= pr.y + pr.h + 0.5,
+                           c.objectName + " is scrolled out of sight at " + r.y + " in a page " + pr.y + "–" + (pr.y + pr.h))
+                }
+            }
+        }
+
         // From Call to the answer, with call assist and a suggested reply arriving on the way,
         // the hang-up control and the board stay where the pointer found them.
         function test_nothingMovesOnTheAnswer_data() {

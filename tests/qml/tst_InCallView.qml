@@ -168,7 +168,7 @@ Item {
                   status: "01:15", shows: ["headerCard", "dataCard", "copilotBoardWide", "callBarBottom"] },
                 { tag: "ended, completed, narrow", w: 700, call: ended("completed", "Completed"), brief: true,
                   account: { "transcript": true, "copilot": true }, assist: { "received": true }, status: "Completed", shows: endSections },
-                { tag: "ended, customer, wide, transcript", w: 1200, call: ended("customer-disconnected", "Customer hung up"),
+                { tag: "ended, customer, wide, transcript", w: 1200, call: ended("customer-disconnected", "Customer disconnected"),
                   account: { "transcript": true }, status: "Customer disconnected", shows: endSections },
                 { tag: "ended, connection lost, narrow", w: 700, call: ended("connection-lost", "Call ended — connection lost"),
                   status: "Connection lost", shows: endSections },
@@ -238,7 +238,15 @@ Item {
             const at = col.mapToItem(v, 0, 0)
             compare(at.x, (d.w - d.col) / 2)
             compare(at.y, 22)
-            compare(col.height, v.height - 44)
+            // A bar at the bottom is pinned under the page, a page gap below the column.
+            const bar = section(v, "callBarBottom")
+            if (bar.visible) {
+                const b = bar.mapToItem(v, 0, 0)
+                compare(b.y + bar.height, v.height - 22)
+                compare(col.height, b.y - 44)
+            } else {
+                compare(col.height, v.height - 44)
+            }
             verify(!findChild(v, "inCallScroll").interactive)
             const wide = d.mode === "wide"
             compare(v.wide, wide)
@@ -398,7 +406,7 @@ Item {
         }
         function test_tabOrderWithHeaderCard(d) {
             serve({ call: { "state": "in-progress" }, account: d.account })
-            incoming.incomingCalls = [{ "callId": "q1", "from": "+919812345678", "waitingSince": Date.now() }]
+            incoming.incomingCalls = [{ "callId": "q1", "number": "+919812345678", "name": "", "queuedAt": Date.now() }]
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 668 })
             waitForRendering(v)
             verify(section(v, "headerCard").visible)

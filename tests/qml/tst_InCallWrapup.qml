@@ -156,7 +156,7 @@ Item {
 
         function test_reason_data() {
             return [
-                { tag: "hung up", r: "Customer hung up", icon: "phone-off", fg: Theme.red, border: Theme.red },
+                { tag: "customer disconnected", r: "Customer disconnected", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "connection lost", r: "Call ended — connection lost", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "failed", r: "Call failed", icon: "phone-off", fg: Theme.red, border: Theme.red },
                 { tag: "busy", r: "Busy", icon: "call-end", fg: Theme.amber, border: Theme.amber },
@@ -312,10 +312,81 @@ Item {
             const c = createTemporaryObject(dispC, host)
             const picker = find(c, "dispositionPicker")
             verify(c.visible)
-            tryCompare(c, "fullHeight", picker.implicitHeight + 28)
+            // The note sits under the picker's chips, outside their scroll.
+            tryCompare(c, "fullHeight", picker.implicitHeight + 10 + find(c, "noteField").implicitHeight + 28)
             compare(c.capHeight, data.cap)
             compare(c.implicitHeight, Math.min(c.fullHeight, data.cap))
             fakeView.height = 800
+        }
+    }
+
+    // The sandbox's catalogue: seven outcomes, three with sub-dispositions.
+    readonly property var catalogue: {
+        const sub = (keys) => keys.map(k => ({ "key": k, "label": k.replace(/_/g, " "), "children": [] }))
+        return [
+            { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check",
+              "children": sub(["demo_booked", "send_details_on_whatsapp"]) },
+            { "key": "callback", "label": "Callback requested", "color": "#f59e0b", "icon": "clock",
+              "children": sub(["callback_today", "callback_this_week"]) },
+            { "key": "not_interested", "label": "Not interested", "color": "#ef4444", "icon": "x",
+              "children": sub(["price_too_high", "using_competitor"]) },
+            { "key": "no_answer", "label": "No answer", "color": "#94a3b8", "isDefault": true, "children": [] },
+            { "key": "wrong_number", "label": "Wrong number", "color": "#94a3b8", "children": [] },
+            { "key": "do_not_call", "label": "Do not call", "color": "#ef4444", "children": [] },
+            { "key": "festive_offer", "label": "Festive offer accepted", "color": "#a78bfa", "children": [] },
+        ]
+    }
+
+    TestCase {
+        name: "DispositionNote"
+        when: windowShown
+
+        function init() {
+            resetCall()
+            call.disposition = ""
+            call.dispositionSub = ""
+            dialer.dispositions = host.catalogue
+        }
+        function cleanup() {
+            dialer.dispositions = []
+            fakeView.height = 800
+        }
+
+        // The note is inside the card's visible part and under the pointer whatever the chips
+        // take: the in-call screens of an 800x600, a 1280x800 and a 1920x1080 window, with and
+        // without a row of sub-dispositions.
+        function test_noteInView_data() {
+            const rows = []
+            for (const size of [{ name: "800x600", w: 600, h: 548 }, { name: "1280x800", w: 640, h: 748 },
+                                { name: "1920x1080", w: 680, h: 1028 }]) {
+                for (const disp of ["", "callback", "no_answer"])
+                    rows.push({ tag: size.name + ", " + (disp || "none chosen"), w: size.w, h: size.h, disp: disp })
+            }
+            return rows
+        }
+        // Whether the item lies wholly inside every ancestor that clips.
+        function shown(item) {
+            for (let p = item.parent; p; p = p.parent) {
+                const at = item.mapToItem(p, 0, 0)
+                if (p.clip && (at.y < 0 || at.y + item.height > p.height || at.x < 0 || at.x + item.width > p.width))
+                    return false
+            }
+            return true
+        }
+        function test_noteInView(data) {
+            call.state = "completed"
+            fakeView.height = data.h
+            const c = createTemporaryObject(dispC, host, { "width": data.w })
+            call.disposition = data.disp
+            waitForRendering(c)
+            const note = find(c, "noteField")
+            verify(shown(note), "the note is out of sight")
+            // The sub-dispositions a choice brings are in view too.
+            if (data.disp === "callback")
+                tryVerify(() => shown(find(c, "sub:callback_today")), 1000, "the sub-dispositions are out of sight")
+            mouseClick(note)
+            verify(note.activeFocus, "a click on the note does not reach it")
+            compare(names(), ["holdWrapup"])
         }
     }
 

@@ -103,17 +103,41 @@ Item {
             verify(s.boxes[data.focus].field.activeFocus)
         }
 
-        // Backspace in an empty box steps back without deleting; the next one deletes.
-        function test_backspace() {
+        // Backspace empties one box a press, stepping back over empty boxes as it goes, so a
+        // wrong code cleared with as many presses as it has digits is retyped clean.
+        function test_backspace_data() {
+            return [
+                { tag: "one from a filled last box", typed: "123456", presses: 1, left: "12345", focus: 5 },
+                { tag: "two from a filled last box", typed: "123456", presses: 2, left: "1234", focus: 4 },
+                { tag: "six clear the whole code", typed: "123456", presses: 6, left: "", focus: 0 },
+                { tag: "from the empty box after two digits", typed: "12", presses: 1, left: "1", focus: 1 },
+                { tag: "empty first box", typed: "", presses: 1, left: "", focus: 0 },
+            ]
+        }
+        function test_backspace(data) {
             const s = makeInCodeStep()
-            typeText("12")
-            verify(s.boxes[2].field.activeFocus)
-            keyClick(Qt.Key_Backspace)
-            verify(s.boxes[1].field.activeFocus)
-            compare(s.otpValue(), "12")
-            keyClick(Qt.Key_Backspace)
-            compare(s.otpValue(), "1")
-            verify(s.boxes[1].field.activeFocus)
+            typeText(data.typed)
+            for (let i = 0; i < data.presses; ++i)
+                keyClick(Qt.Key_Backspace)
+            compare(s.otpValue(), data.left)
+            verify(s.boxes[data.focus].field.activeFocus)
+        }
+
+        // A wrong code cleared with six presses and retyped goes out as typed.
+        function test_retypeAfterClearing() {
+            const s = makeInCodeStep()
+            typeText("000000")
+            keyClick(Qt.Key_Return)
+            compare(auth.calls.filter(c => c.name === "verifyOtp").length, 1)
+            auth._loginRefused("Invalid OTP. Please check the code and try again.")
+            auth.calls = []
+            for (let i = 0; i < 6; ++i)
+                keyClick(Qt.Key_Backspace)
+            typeText("123456")
+            keyClick(Qt.Key_Return)
+            const sent = auth.calls.filter(c => c.name === "verifyOtp")
+            compare(sent.length, 1)
+            compare(sent[0].args, ["+919876543210", "123456"])
         }
 
         // While a request is in flight, Return, Enter and paste start nothing: the first action

@@ -195,6 +195,45 @@ Item {
             compare(findChild(findChild(p, "tab_missed"), "badge").visible, fakeScreen.missedCount > 0)
         }
 
+        // Calls listed although the backend's could not all be read: a line above them says so,
+        // with a Retry the keyboard reaches after the tabs; not while loading, nor once loaded.
+        function test_shortList_data() {
+            return [
+                { tag: "failed, recent", calls: host.sample, tab: "recent", loading: false, error: "no calls for 9812345678",
+                  shown: true },
+                { tag: "failed, no missed among those listed", calls: [host.sample[0]], tab: "missed", loading: false,
+                  error: "HTTP 500", shown: true },
+                { tag: "loaded", calls: host.sample, tab: "recent", loading: false, error: "", shown: false },
+                { tag: "loading again", calls: host.sample, tab: "recent", loading: true, error: "HTTP 500", shown: false },
+                { tag: "failed, nothing listed", calls: [], tab: "recent", loading: false, error: "HTTP 500", shown: false }
+            ]
+        }
+        function test_shortList(d) {
+            dialerPerms.masked = true
+            history.calls = d.calls
+            history.loadingCalls = d.loading
+            history.callsError = d.error
+            fakeScreen.tab = d.tab
+            const p = makePanel()
+            const notice = findChild(p, "shortListNotice")
+            compare(notice.visible, d.shown)
+            if (!d.shown)
+                return
+            const text = findChild(p, "shortListText")
+            compare(text.textFormat, Text.PlainText)
+            verify(!/[0-9]{7}/.test(text.Accessible.description.replace(/[ ()+.-]/g, "")))
+            const retry = findChild(p, "shortListRetry")
+            compare(retry.Accessible.name, "Retry")
+            const r = retry.mapToItem(p, 0, 0, retry.width, retry.height)
+            verify(r.x >= 0 && r.x + r.width <= p.width, JSON.stringify(r))
+            findChild(p, "tab_missed").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(retry.activeFocus)
+            verify(retry.visualFocus)
+            keyClick(Qt.Key_Return)
+            compare(loggedNames(), ["refresh"])
+        }
+
         function test_rowTexts_data() {
             return [
                 { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+919812345678", avatar: "R", a11y: "Ravi Kumar, +919812345678, when 2024-05-02T10:00:00Z" },

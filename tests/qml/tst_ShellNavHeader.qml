@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "../../qml/shell/NavLogic.js" as NavLogic
 
 TestCase {
     id: testCase
@@ -91,13 +92,20 @@ TestCase {
             { tag: "analytics", view: "analytics", title: "Calls" },
             { tag: "totals", view: "totals", title: "Call summary" },
             { tag: "profile", view: "profile", title: "Profile" },
-            { tag: "unknown", view: "settings", title: "" }
+            { tag: "unknown", view: "settings", title: "" },
+            { tag: "a call started from the history", view: "history", state: "in-progress", title: "Call" },
+            { tag: "a call ringing from the dialer", view: "dialer", state: "ringing", title: "Call" },
+            { tag: "a call's wrap-up", view: "history", state: "completed", title: "Call" },
+            { tag: "the profile during a call", view: "profile", state: "in-progress", title: "Profile" }
         ]
     }
     function test_title(d) {
         const w = makeWin(1000)
         w.currentView = d.view
+        call.state = d.state || "idle"
         compare(w.headerBar.titleLabel.text, d.title)
+        call.state = "idle"
+        compare(w.headerBar.titleLabel.text, NavLogic.pageTitle(d.view))
     }
 
     function test_spinner_data() {

@@ -130,4 +130,39 @@ TestCase {
         compare(micFake.calls, ["startMeter", "stopMeter"])
         compare(s.meter.visible, !d.compact)
     }
+
+    // A screen reader finds every status with its words, in both forms; the test is reached
+    // with Tab, rings, and Return or Space starts and stops it.
+    function test_accessibleAndKeyboard_data() {
+        return [
+            { tag: "full, Space", compact: false, key: Qt.Key_Space },
+            { tag: "full, Return", compact: false, key: Qt.Key_Return },
+            { tag: "compact, Return", compact: true, key: Qt.Key_Return }
+        ]
+    }
+    function test_accessibleAndKeyboard(d) {
+        inboundFake.connected = false
+        const s = make(d.compact)
+        for (const [row, name] of [[s.accountRow, "Account"], [s.inboundRow, "Inbound offline"],
+                                   [s.availableRow, "Available"]]) {
+            compare(row.Accessible.role, Accessible.StaticText)
+            compare(row.Accessible.name, name)
+        }
+        const control = d.compact ? s.micIcon : s.testLink
+        compare(control.Accessible.role, Accessible.Button)
+        testCase.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(control.activeFocus, "Tab did not reach the microphone test")
+        let ring = null
+        for (let i = 0; i < control.children.length; ++i) {
+            if (control.children[i].innerRadius !== undefined && control.children[i].shown !== undefined)
+                ring = control.children[i]
+        }
+        verify(ring && ring.visible, "no ring on the microphone test")
+        keyClick(d.key)
+        compare(micFake.calls, ["startMeter"])
+        verify(s.meter.visible)
+        keyClick(d.key)
+        compare(micFake.calls, ["startMeter", "stopMeter"])
+    }
 }

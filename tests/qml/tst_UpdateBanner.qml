@@ -65,15 +65,20 @@ TestCase {
             { tag: "downloading", state: "downloading", available: true, percent: 42, shown: true,
               title: "Downloading update… 42%", subtitle: "The app will restart to finish installing",
               action: "", dismiss: false, progress: true },
-            { tag: "ready", state: "ready", available: true, shown: true,
-              title: "Installing update…", subtitle: "The app will restart to finish installing",
+            { tag: "ready, waiting for the call", state: "ready", available: true, shown: true,
+              title: "Update ready — waiting for the call to end",
+              subtitle: "It installs and the app restarts once you're free",
               action: "", dismiss: false, progress: false },
             { tag: "installing", state: "installing", available: true, shown: true,
               title: "Installing update…", subtitle: "The app will restart to finish installing",
               action: "", dismiss: false, progress: false },
             { tag: "error", state: "error", available: false, error: "Update cancelled", shown: true,
               title: "Update failed", subtitle: "Update cancelled", action: "Retry", dismiss: true,
-              progress: false }
+              progress: false },
+            { tag: "version refused", state: "error", available: false,
+              error: "Version 1.6.0 was refused — it won't be offered again", shown: true,
+              title: "Update failed", subtitle: "Version 1.6.0 was refused — it won't be offered again",
+              action: "Retry", dismiss: true, progress: false }
         ]
     }
     function test_states(d) {

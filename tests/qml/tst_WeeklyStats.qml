@@ -118,11 +118,17 @@ Item {
                   outcomes: "Loading…" },
                 { tag: "month", loading: false, fill: true, range: "month", title: "Last 12 weeks",
                   subtitle: "Busiest: Wed · 9 calls", dash: false, outcomes: "" },
+                { tag: "days without calls", loading: false, fill: false, idleDays: true,
+                  subtitle: "Your calling, at a glance", dash: false,
+                  outcomes: "No outcomes logged yet — pick a disposition after a call." },
             ]
         }
         function test_states(data) {
             if (data.fill)
                 fill()
+            if (data.idleDays)
+                analytics.series = ["Mon", "Tue", "Wed"].map(l => ({ "label": l, "total": 0, "inbound": 0,
+                                                                    "outbound": 0, "connected": 0 }))
             analytics.loading = data.loading
             analytics.range = data.range || "week"
             const c = make()

@@ -228,6 +228,59 @@ private slots:
         QVERIFY(h.callsError().isEmpty());
     }
 
+    // A page the backend fails (HTTP 500) leaves the list short: the error says so, whichever page
+    // it was, the rows read so far and the local calls stay, and a refresh brings the rest back.
+    void aFailedPageIsReportedNotShownAsTheWholeList_data()
+    {
+        QTest::addColumn<bool>("ownCalls");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("further");
+        QTest::newRow("GetCalls, first page") << false << "GetCalls" << false;
+        QTest::newRow("DialerMyCallIds, first page") << true << "DialerMyCallIds" << false;
+        QTest::newRow("GetCallsByIds, first page") << true << "GetCallsByIds" << false;
+        QTest::newRow("GetCalls, further page") << false << "GetCalls" << true;
+        QTest::newRow("DialerMyCallIds, further page") << true << "DialerMyCallIds" << true;
+        QTest::newRow("GetCallsByIds, further page") << true << "GetCallsByIds" << true;
+    }
+    void aFailedPageIsReportedNotShownAsTheWholeList()
+    {
+        QFETCH(bool, ownCalls);
+        QFETCH(QString, op);
+        QFETCH(bool, further);
+        DialerPermissions perms(m_gql, store());
+        if (ownCalls)
+            QVERIFY(ownScope(20, perms));
+        else
+            QVERIFY(generate(20, 5, 0));
+        for (const QString& day : { QStringLiteral("01"), QStringLiteral("02") })
+            store()->appendCallLog({ { "id", "local-" + day }, { "number", "+919811111111" }, { "type", "outbound" },
+                { "status", "completed" }, { "duration", 5 }, { "createdAt", "2099-01-" + day + "T00:00:00.000Z" } });
+        HistoryService h(m_gql, store());
+        if (ownCalls)
+            h.setPermissions(&perms);
+        h.refresh();
+        QVERIFY(settle(h));
+        const QStringList firstPage = ids(h.calls());
+        QCOMPARE(firstPage.size(), 2 + HistoryService::kPageSize);
+        QVERIFY(h.hasMore());
+
+        fault({ { "status", 500 } }, op);
+        if (further)
+            h.loadMore();
+        else
+            h.refresh();
+        QVERIFY(settle(h));
+        QVERIFY(!h.callsError().isEmpty());
+        QVERIFY(!h.hasMore());
+        QCOMPARE(ids(h.calls()), further ? firstPage : (QStringList { "local-02", "local-01" }));
+
+        h.refresh(); // the page's retry
+        QVERIFY(settle(h));
+        QVERIFY(h.callsError().isEmpty());
+        QCOMPARE(ids(h.calls()), firstPage);
+        QVERIFY(h.hasMore());
+    }
+
     void ordersByInstantAcrossOffsets()
     {
         QVERIFY(generate(60, 10, 2, {}, 2)); // calls hours apart: "Z" and "+05:30" texts interleave

@@ -2,7 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The recent-calls column: filled, missed tab, masked, loading, empty and failed. At 320 it is the
+// The recent-calls column: filled, missed tab, masked, loading, empty, failed, and shown short (the
+// backend's calls failed, this computer's are listed). At 320 it is the
 // wide layout's column; at 440 the compact pane; at 360 the tiny pane (short rows, no times).
 Item {
     id: root
@@ -73,6 +74,13 @@ Item {
         State {
             name: "error"
             PropertyChanges { target: history; calls: []; callsError: "Request failed. Please try again." }
+        },
+        State {
+            name: "short"
+            PropertyChanges {
+                target: history; calls: root.sample.slice(0, 2)
+                callsError: "Error transferring http://127.0.0.1/orvix/v1/graphql - server replied: Internal Server Error"
+            }
         }
     ]
 }

@@ -3,8 +3,9 @@ import QtQuick
 import OrvixDialer
 
 // The call history page: filled (masked numbers), empty, loading, the incomplete filter, a call
-// open (beside the list when wide, instead of it below 760), a failed first page, and calls whose
-// data is not saved yet or was refused, and a name written right to left.
+// open (beside the list when wide, instead of it below 760), a failed first page, a list shown
+// short (the backend's calls failed, this computer's are listed) with its Retry focused, and calls
+// whose data is not saved yet or was refused, and a name written right to left.
 Item {
     id: root
 
@@ -29,6 +30,17 @@ Item {
 
     implicitWidth: 1100
     implicitHeight: 560
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = root.find(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -70,6 +82,14 @@ Item {
         State {
             name: "error"
             PropertyChanges { target: history; calls: []; callsError: "Request failed. Please try again." }
+        },
+        State {
+            name: "short"
+            PropertyChanges {
+                target: history; calls: root.sample.slice(0, 2)
+                callsError: "Error transferring http://127.0.0.1/orvix/v1/graphql - server replied: Internal Server Error"
+            }
+            StateChangeScript { script: root.find(page, "shortListRetry").forceActiveFocus(Qt.TabFocusReason) }
         },
         State {
             name: "not-saved"

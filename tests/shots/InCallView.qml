@@ -30,7 +30,7 @@ Item {
         const ended = ["completed", "customer", "connectionLost", "audioFailed", "noAnswer", "failed", "busy",
                        "wrapupCounting", "wrapupHeld", "simpleEnded", "wrapupBoard", "simpleWrapupBoard"].indexOf(state) >= 0
         const live = ["", "held", "merging", "assist", "masked", "simpleLive", "queueKeyboard"].indexOf(state) >= 0
-        const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer hung up"],
+        const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer disconnected"],
                             "connectionLost": ["connection-lost", "Call ended — connection lost"],
                             "audioFailed": ["audio-failed", "Audio could not connect"],
                             "noAnswer": ["no-answer", "No answer"], "failed": ["failed", "Call failed"], "busy": ["busy", "Busy"] }

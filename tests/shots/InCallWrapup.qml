@@ -65,8 +65,8 @@ Item {
 
     states: [
         State {
-            name: "customer-hung-up"
-            PropertyChanges { target: call; endReason: "Customer hung up"; durationSec: 65 }
+            name: "customer-disconnected"
+            PropertyChanges { target: call; endReason: "Customer disconnected"; durationSec: 65 }
         },
         State {
             name: "connection-lost"

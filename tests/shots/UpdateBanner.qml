@@ -47,6 +47,10 @@ Item {
             PropertyChanges { target: updater; state: "downloading"; downloadPercent: 42 }
         },
         State {
+            name: "waiting-for-call"
+            PropertyChanges { target: updater; state: "ready"; downloadPercent: 100 }
+        },
+        State {
             name: "installing"
             PropertyChanges { target: updater; state: "installing"; downloadPercent: 100 }
         },
@@ -57,6 +61,15 @@ Item {
                 state: "error"
                 updateAvailable: false
                 errorMessage: "Download failed — please try again"
+            }
+        },
+        State {
+            name: "refused"
+            PropertyChanges {
+                target: updater
+                state: "error"
+                updateAvailable: false
+                errorMessage: "Version 1.6.0 was refused — it won't be offered again"
             }
         }
     ]

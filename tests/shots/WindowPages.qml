@@ -4,8 +4,8 @@ import OrvixDialer
 import "window/WindowData.js" as Data
 
 // The application's real window on every page an agent opens, full of data, at the five window
-// sizes agents use: sign-in, the dialer, history and a call's detail (also under the update
-// banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages,
+// sizes agents use: sign-in, the dialer, history (also shown short, the backend's calls failed) and
+// a call's detail (also under the update banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages,
 // the profile, the settings sheet, the sign-out confirmation, the menu (drawer or wide rail) and
 // the tour. The layout check runs on each of them.
 Item {
@@ -104,7 +104,9 @@ Item {
         app.loggedIn = state !== "signin"
         updater.state = "idle"
         updater.updateAvailable = false
-        const views = { "history": "history", "historyDetail": "history", "bannerDetail": "history",
+        history.callsError = state === "historyShort"
+            ? "Error transferring http://127.0.0.1/orvix/v1/graphql - server replied: Internal Server Error" : ""
+        const views = { "history": "history", "historyShort": "history", "historyDetail": "history", "bannerDetail": "history",
                         "contacts": "contacts", "contactDetail": "contacts", "followups": "followups",
                         "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals",
                         "transfers": "transfers", "profile": "profile" }
@@ -156,6 +158,7 @@ Item {
     states: [
         State { name: "signin" },
         State { name: "history" },
+        State { name: "historyShort" },
         State { name: "historyDetail" },
         State { name: "bannerDetail" },
         State { name: "contacts" },

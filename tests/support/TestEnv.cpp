@@ -20,5 +20,8 @@ QString TestEnv::isolate()
     // tests must never write into the developer's.
     if (qEnvironmentVariable("ORVIX_TEST_KEYCHAIN") != QLatin1String("1"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvix-test-bus");
+    // The built-in last-resort STUN server is a public one; no test may reach it.
+    if (!qEnvironmentVariableIsSet("ORVIX_FALLBACK_STUN"))
+        qputenv("ORVIX_FALLBACK_STUN", "127.0.0.1:9");
     return root;
 }

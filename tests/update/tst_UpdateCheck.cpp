@@ -34,6 +34,7 @@ class TestUpdateCheck : public QObject
         o.currentVersion = kRunning;
         o.installRoot = m_home.filePath(QStringLiteral("orvix-dialer"));
         o.downloadParent = m_home.filePath(QStringLiteral("cache"));
+        o.settingsFile = m_home.filePath(QStringLiteral("settings.ini"));
         o.timers = false;
         o.quit = [] { QFAIL("no restart expected"); };
         return std::make_unique<LinuxUpdater>(&m_nam, o);
@@ -210,6 +211,7 @@ private slots:
         LinuxUpdater::Options o;
         o.currentVersion = kRunning;
         o.installRoot.clear();
+        o.settingsFile = m_home.filePath(QStringLiteral("outside.ini"));
         o.timers = false;
         LinuxUpdater u(&m_nam, o);
         QVERIFY(!u.canInstall());

@@ -40,6 +40,7 @@ class TestUpdateDownload : public QObject
         o.installRoot = root();
         o.downloadParent = cache();
         o.maxBytes = maxBytes;
+        o.settingsFile = m_home->filePath(QStringLiteral("settings.ini"));
         o.timers = false;
         o.quit = [] { QFAIL("no restart expected"); };
         return std::make_unique<LinuxUpdater>(&m_nam, o);

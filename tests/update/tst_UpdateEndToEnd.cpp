@@ -3,8 +3,9 @@
 // scripts/install into a temporary home and served by the sandbox's feed. The packaged binaries
 // are small stand-ins that report the version they were built as (the client's own binary
 // reports only the version of this build) and pass or fail the start-up check and the handover.
-// Also: a version that does not start is switched back from, and nothing is installed or
-// restarted while the agent is busy.
+// Also: a version that does not start is switched back from and not offered again, one that
+// crashes soon after it is up is switched back from by the installed launcher, and nothing is
+// installed or restarted while the agent is busy.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <unistd.h>
 
 #include "LinuxInstaller.h"
@@ -32,6 +34,32 @@ QString runScript(const QString& script, const QStringList& args, const QProcess
         return QString();
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Processes running a binary of the layout, or its launcher.
+QList<qint64> processesIn(const QString& root)
+{
+    QList<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const bool launcher = cmdline.open(QIODevice::ReadOnly)
+            && cmdline.readAll().contains(QFile::encodeName(root + QStringLiteral("/launcher")));
+        if (launcher
+            || QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))
+                   .startsWith(root + QLatin1Char('/')))
+            found << pid;
+    }
+    return found;
+}
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
 QString version(const QString& program)
@@ -55,13 +83,17 @@ class TestUpdateEndToEnd : public QObject
 
     QString launcher() const { return m_home->filePath(QStringLiteral(".local/bin/orvix-dialer")); }
     QString root() const { return m_home->filePath(QStringLiteral(".local/share/orvix-dialer")); }
+    QString settingsFile() const { return m_home->filePath(QStringLiteral("settings.ini")); }
+    QString current() const { return QFile::symLinkTarget(root() + QStringLiteral("/current")); }
 
     std::unique_ptr<LinuxUpdater> makeUpdater()
     {
         LinuxUpdater::Options o;
         o.currentVersion = QStringLiteral("1.5.6");
-        o.installRoot = LinuxInstaller::rootForExecutable(launcher());
+        o.installRoot
+            = LinuxInstaller::rootForExecutable(root() + QStringLiteral("/current/bin/orvix-dialer"));
         o.downloadParent = m_home->filePath(QStringLiteral(".cache/orvix-dialer/updates"));
+        o.settingsFile = settingsFile();
         o.timers = false;
         o.handoverMs = m_handoverMs;
         o.quit = [this] { ++m_quits; };
@@ -89,6 +121,21 @@ class TestUpdateEndToEnd : public QObject
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
+    // The same archive is not offered again, by this client or the next; a new one is.
+    void notOfferedUntilTheFeedChanges(std::unique_ptr<LinuxUpdater> u)
+    {
+        const auto next = makeUpdater();
+        for (LinuxUpdater* each : { u.get(), next.get() }) {
+            each->checkForUpdates();
+            QVERIFY(QTest::qWaitFor([&] { return each->state() != QLatin1String("checking"); }, 10000));
+            QCOMPARE(each->state(), QStringLiteral("checked"));
+            QVERIFY(!each->updateAvailable());
+            QCOMPARE(each->latestVersion(), QStringLiteral("1.5.7"));
+        }
+        publish(QString());
+        QVERIFY(offered(*u));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -105,8 +152,8 @@ private slots:
                 m_packages.path() },
             env)
                     .isEmpty());
-        for (const QString& variant :
-            { QStringLiteral("fails_check"), QStringLiteral("exits"), QStringLiteral("silent") }) {
+        for (const QString& variant : { QStringLiteral("fails_check"), QStringLiteral("exits"),
+                 QStringLiteral("silent"), QStringLiteral("crashes") }) {
             const QString binary = QStringLiteral(ORVIX_STANDIN_DIR "/update_standin_157_") + variant;
             QVERIFY(!runScript(QStringLiteral("package"),
                 { binary, QStringLiteral("1.5.7"), m_packages.filePath(variant) }, env)
@@ -120,7 +167,9 @@ private slots:
 
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        // A home whose path a shell would split or expand: every script quotes it.
+        m_home = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/orvix home 'q' $x `y`-XXXXXX"));
         QVERIFY(m_home->isValid());
         m_quits = 0;
         m_handoverMs = 60000;
@@ -137,9 +186,25 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/tel;"));
-        QVERIFY(text.contains("Exec=\"" + launcher().toUtf8() + "\" %u"));
+        // Quoted as a desktop entry's Exec wants: \\, ", ` and $ escaped.
+        QByteArray exec = launcher().toUtf8();
+        for (const char c : { '\\', '"', '`', '$' })
+            exec.replace(QByteArray(1, c), QByteArray("\\") + c);
+        QVERIFY(text.contains("Exec=\"" + exec + "\" %u"));
         QVERIFY(QFileInfo::exists(
             m_home->filePath(QStringLiteral(".local/share/icons/hicolor/scalable/apps/orvix-dialer.svg"))));
+        // The launcher is a script of the layout's own, and the version installed by hand ran well.
+        QVERIFY(!QFileInfo(launcher()).isSymLink());
+        QCOMPARE(readFile(launcher()), readFile(root() + QStringLiteral("/launcher")));
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+    }
+
+    void cleanup()
+    {
+        // Whatever the launcher left running in this home.
+        for (const qint64 pid : processesIn(root()))
+            ::kill(pid_t(pid), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 5000);
     }
 
     void updatesToTheNextVersion()
@@ -171,7 +236,7 @@ private slots:
         QTest::addColumn<int>("handoverMs");
         QTest::addColumn<QString>("message");
         QTest::newRow("fails its start-up check")
-            << "fails_check" << 60000 << "The install failed — please try again";
+            << "fails_check" << 60000 << "Version 1.5.7 was refused — it won't be offered again";
         QTest::newRow("exits before it is up")
             << "exits" << 60000 << "The new version didn't start — staying on this one";
         QTest::newRow("never says it is up")
@@ -190,10 +255,67 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_quits > 0 || u->state() == QLatin1String("error"); }, 30000));
         QCOMPARE(u->state(), QStringLiteral("error"));
         QCOMPARE(u->errorMessage(), message);
-        QVERIFY(u->updateAvailable());
+        QVERIFY(!u->updateAvailable());
         QCOMPARE(m_quits, 0);
         QCOMPARE(version(launcher()), QStringLiteral("1.5.6"));
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
+        // Nothing it started stays behind: not the launcher, not the new version under it.
+        QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 5000);
+        notOfferedUntilTheFeedChanges(makeUpdater());
+    }
+
+    // A version that crashes after it said "up": the installed launcher switches back from it
+    // while on trial, starts the previous one, and that one tells the agent; after the trial a
+    // crash is the version's own and nothing is switched.
+    void crashAfterUpIsUndoneByTheLauncher_data()
+    {
+        QTest::addColumn<QString>("trialSeconds");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("on trial") << "30" << true;
+        QTest::newRow("after the trial") << "1" << false;
+    }
+    void crashAfterUpIsUndoneByTheLauncher()
+    {
+        QFETCH(QString, trialSeconds);
+        QFETCH(bool, undone);
+        publish(QStringLiteral("crashes"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
+        QProcess running;
+        running.setProcessEnvironment(env);
+        running.setProcessChannelMode(QProcess::ForwardedChannels);
+        running.start(QStringLiteral(ORVIX_STANDIN_DIR "/update_client_156"),
+            { root(), m_home->filePath(QStringLiteral(".cache/orvix-dialer/updates")), settingsFile() });
+        QVERIFY(running.waitForFinished(60000));
+        QCOMPARE(running.exitCode(), 0); // the new version said "up" and the old one quit
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
+
+        const QString previous = root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer");
+        const auto previousRuns = [&] {
+            const QList<qint64> pids = processesIn(root());
+            return pids.size() == 1
+                && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pids.first())) == previous;
+        };
+        if (undone) {
+            QTRY_VERIFY_WITH_TIMEOUT(previousRuns(), 20000);
+            QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
+            QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+
+            // The client switched back to says so once, and is not offered the same archive again.
+            auto u = makeUpdater();
+            QCOMPARE(u->state(), QStringLiteral("error"));
+            QCOMPARE(u->errorMessage(),
+                QStringLiteral(
+                    "Version 1.5.7 stopped soon after it started and was undone — you're on v1.5.6"));
+            QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
+            QCOMPARE(makeUpdater()->state(), QStringLiteral("idle"));
+            notOfferedUntilTheFeedChanges(std::move(u));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 20000);
+            QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
+            QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.7"));
+            QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
+        }
     }
 
     // Quitting while the new version is still starting leaves the running one in `current`.
@@ -209,6 +331,65 @@ private slots:
         QCOMPARE(version(launcher()), QStringLiteral("1.5.6"));
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
         QCOMPARE(m_quits, 0);
+    }
+
+    // The launcher runs only a real binary of the layout that `current` names plainly.
+    void launcherRunsOnlyTheLayout_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("a version of the layout") << "versions/1.5.8"
+                                                 << "dir" << true;
+        QTest::newRow("current names a path outside") << "ABSOLUTE"
+                                                      << "" << false;
+        QTest::newRow("current climbs out") << "versions/../../outside"
+                                            << "" << false;
+        QTest::newRow("the version is a link") << "versions/1.5.8"
+                                               << "version-link" << false;
+        QTest::newRow("the binary is a link") << "versions/1.5.8"
+                                              << "binary-link" << false;
+    }
+    void launcherRunsOnlyTheLayout()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, plant);
+        QFETCH(bool, runs);
+        // A program that leaves a mark when run, outside the layout (where `current/..` leads).
+        const QString outside = QFileInfo(root()).path() + QStringLiteral("/outside");
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/bin")));
+        QFile program(outside + QStringLiteral("/bin/orvix-dialer"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\ntouch \"$ORVIX_TEST_MARK\"\n");
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
+        const QString version = root() + QStringLiteral("/versions/1.5.8");
+        if (plant == QLatin1String("dir")) {
+            QVERIFY(QDir().mkpath(version + QStringLiteral("/bin")));
+            QVERIFY(program.copy(version + QStringLiteral("/bin/orvix-dialer")));
+        } else if (plant == QLatin1String("version-link")) {
+            QVERIFY(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(version).constData())
+                == 0);
+        } else if (plant == QLatin1String("binary-link")) {
+            QVERIFY(QDir().mkpath(version + QStringLiteral("/bin")));
+            QVERIFY(::symlink(QFile::encodeName(program.fileName()).constData(),
+                        QFile::encodeName(version + QStringLiteral("/bin/orvix-dialer")).constData())
+                == 0);
+        }
+        const QString link = root() + QStringLiteral("/current");
+        QVERIFY(QFile::remove(link));
+        const QString to = target == QLatin1String("ABSOLUTE") ? outside : target;
+        QVERIFY(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()) == 0);
+
+        const QString mark = m_home->filePath(QStringLiteral("ran"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVIX_TEST_MARK"), mark);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(launcher(), {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(QFileInfo::exists(mark), runs);
+        QCOMPARE(p.exitCode(), runs ? 0 : 127);
     }
 
     void waitsForTheAgentToBeFree()

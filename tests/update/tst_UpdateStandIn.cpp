@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A stand-in for the client in update packages: it reports the version it was built as, passes or
-// fails the start-up check, and when restarted into says "up", exits first or never answers.
+// fails the start-up check, and when restarted into says "up", exits first, never answers, or
+// crashes soon after it said "up". Started by hand (no handover) it runs until it is ended.
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "RestartHandover.h"
 
 namespace {
-enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp };
+enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp };
 }
 
 int main(int argc, char** argv)
@@ -24,11 +27,19 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const int fd = RestartHandover::descriptorFromArguments(arguments);
-    if (fd < 0 || ORVIX_STANDIN_MODE == ExitsBeforeUp)
+    if (ORVIX_STANDIN_MODE == ExitsBeforeUp)
         return 1;
-    if (ORVIX_STANDIN_MODE == NeverUp) {
+    if (fd < 0 || ORVIX_STANDIN_MODE == NeverUp) {
         ::pause();
         return 1;
     }
-    return RestartHandover::reportUp(fd) ? 0 : 1;
+    if (!RestartHandover::reportUp(fd))
+        return 1;
+    if (ORVIX_STANDIN_MODE == CrashesAfterUp) {
+        ::sleep(2);
+        const struct rlimit noCore = { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::raise(SIGSEGV);
+    }
+    return 0;
 }

@@ -1,5 +1,5 @@
 # Stand-ins for the client in update packages: each reports the version it was built as; the
-# 1.5.7 variants fail the start-up check, exit before they are up, or never say so.
+# 1.5.7 variants fail the start-up check, exit before they are up, never say so, or crash after.
 set(update_standins)
 function(update_standin target version mode)
   add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tst_UpdateStandIn.cpp)
@@ -13,6 +13,7 @@ update_standin(update_standin_157 1.5.7 0)
 update_standin(update_standin_157_fails_check 1.5.7 1)
 update_standin(update_standin_157_exits 1.5.7 2)
 update_standin(update_standin_157_silent 1.5.7 3)
+update_standin(update_standin_157_crashes 1.5.7 4)
 set(update_standin_dir ${CMAKE_CURRENT_BINARY_DIR}/standin)
 
 orvix_add_test(tst_UpdateCheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateCheck.cpp LIBS orvix_update)
@@ -20,6 +21,11 @@ orvix_add_test(tst_UpdateDownload SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateDo
 find_package(ZLIB REQUIRED)
 orvix_add_test(tst_UpdateInstaller SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateInstaller.cpp LIBS orvix_update ZLIB::ZLIB)
 orvix_add_test(tst_UpdateEndToEnd SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateEndToEnd.cpp LIBS orvix_update)
+# The running 1.5.6 client in the end-to-end test: it installs the offered update and quits on "up".
+add_executable(update_client_156 ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateClient.cpp)
+target_link_libraries(update_client_156 PRIVATE orvix_update)
+set_target_properties(update_client_156 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
+list(APPEND update_standins update_client_156)
 orvix_add_test(tst_UpdateRestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateRestart.cpp LIBS orvix_core)
 foreach(t tst_UpdateInstaller tst_UpdateEndToEnd)
   add_dependencies(${t} ${update_standins})

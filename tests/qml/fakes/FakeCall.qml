@@ -91,6 +91,8 @@ QtObject {
     property var unsavedCalls: ({})
     property bool notSavedYet: false
     property string saveError: ""
+    // Where unsent call data that could not be read was kept; "" when nothing to tell.
+    property string unreadWritesFile: ""
     property double upKbps: 0
     property double downKbps: 0
     property double totalKbps: 0
@@ -161,6 +163,7 @@ QtObject {
     function setOthersOnHold(held) { _log("setOthersOnHold", [held]) }
     function mergeParticipant(number) { _log("mergeParticipant", [number]) }
     function toggleMute() { _log("toggleMute", []); root.muted = !root.muted }
+    function dismissUnreadWrites() { _log("dismissUnreadWrites", []); root.unreadWritesFile = "" }
     function dismissMicTooQuiet() { _log("dismissMicTooQuiet", []); root.micTooQuiet = false }
     function setAutoMicLevel(on) { _log("setAutoMicLevel", [on]); root.autoMicLevel = on }
     function setProspectField(key, value) { _log("setProspectField", [key, value]) }

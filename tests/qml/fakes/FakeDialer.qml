@@ -40,7 +40,7 @@ QtObject {
     property var _importReply: null
 
     signal importFinished(int inserted, string error)
-    signal importCounted(int imported, int skipped, int failed, int alreadyThere)
+    signal importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts)
     signal loadError(string message)
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// A token that acts for an account the agent is a member of, for the writes of that account's
+// calls kept from an earlier session.
+#include <QDebug>
+
+#include "DialerService.h"
+#include "Endpoints.h"
+#include "GraphQLClient.h"
+#include "LogRedact.h"
+#include "Store.h"
+
+namespace {
+const QString kSignedAuth
+    = QStringLiteral("mutation GetSignedAuth($mapped_id: uuid = \"\", $user_id: uuid = \"\") {"
+                     " getSignedAuth_v3(request: {mapped_id: $mapped_id, user_id: $user_id})"
+                     " { auth_token id refresh_token status } }");
+} // namespace
+
+void DialerService::mintAccountToken(const QString& account, TokenDone done)
+{
+    if (!done)
+        return;
+    const QJsonObject vars { { QStringLiteral("mapped_id"), account },
+        { QStringLiteral("user_id"), m_store->userId() } };
+    m_gql->requestWithStatus(Endpoints::Zephel, kSignedAuth, vars, m_store->authToken(),
+        [account, done](const GraphQLClient::Result& r) {
+            const QString token = r.data.value(QStringLiteral("getSignedAuth_v3"))
+                                      .toObject()
+                                      .value(QStringLiteral("auth_token"))
+                                      .toString();
+            if (!r.error.isEmpty() || token.isEmpty()) {
+                const WriteResult result = r.error.isEmpty()
+                    ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back.") }
+                    : WriteResult::of(r);
+                qWarning().noquote() << "[Dialer] token for account" << account
+                                     << "not had:" << logError(result.error);
+                done(QString(), result);
+                return;
+            }
+            qInfo().noquote() << "[Dialer] token minted for account" << account;
+            done(token, WriteResult { WriteResult::Stored, {} });
+        });
+}
