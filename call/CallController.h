@@ -349,6 +349,7 @@ private:
     void seedFieldsFromProspect();
     void markBoardChanged();
     bool sendBoard(const QVariantList& pairs);
+    bool sendUnstored(const QVariantList& pairs);
     void saveBoardAtFiling(const QVariantList& pairs);
     // the writes of the call's record and the customer's, through the outbox
     void setUpOutbox();
@@ -359,6 +360,7 @@ private:
     void applyAutoFill(const QString& key, const QString& text);
     QVariantList dispositionPairs() const;
     void persistDisposition();
+    void writeDisposition();
     void settleDisposition();
     void onWrapupTick();
     void onSummaryTick();

@@ -170,9 +170,26 @@ bool CallController::saveCollectedData()
     // A second press while the same values are on their way sends nothing more.
     if (m_dataWrites.boardInFlight && m_dataWrites.boardWriteRevision == m_dataWrites.boardRevision)
         return true;
-    if (!sendBoard(collectedPairs()))
+    const QVariantList pairs = collectedPairs();
+    if (pairs.isEmpty())
+        return false;
+    if (!sendUnstored(pairs))
         return false;
     emit dataFieldsChanged();
+    return true;
+}
+
+// Values the record holds, or that a write on its way carries, are not sent again: each would be
+// stored twice.
+bool CallController::sendUnstored(const QVariantList& pairs)
+{
+    const QVariantList unsaved = m_dataWrites.unstored(pairs);
+    if (!unsaved.isEmpty())
+        return sendBoard(unsaved);
+    if (m_dataWrites.boardPending())
+        m_dataWrites.boardWriteRevision = m_dataWrites.boardRevision;
+    else
+        m_dataSaved = true;
     return true;
 }
 
@@ -184,17 +201,18 @@ bool CallController::sendBoard(const QVariantList& pairs)
     m_dataWrites.boardWrite = write;
     m_dataWrites.boardWriteRevision = m_dataWrites.boardRevision;
     m_dataWrites.boardInFlight = true;
+    m_dataWrites.boardSubmitted(write, pairs);
     return true;
 }
 
-// The end-of-call save: values the outbox does not have yet go now. Values it has are its own
-// to send until stored, or were refused and would be again.
+// The end-of-call save: what the record does not hold and the outbox does not have goes now.
+// A write the outbox has is its own to send until stored, or was refused and would be again.
 void CallController::saveBoardAtFiling(const QVariantList& pairs)
 {
     if (m_dataSaved || pairs.isEmpty() || !m_dialer || m_answeredElsewhere)
         return;
     if (m_dataWrites.boardWrite == 0 || m_dataWrites.boardWriteRevision != m_dataWrites.boardRevision)
-        sendBoard(pairs);
+        sendUnstored(pairs);
 }
 
 void CallController::applyAutoFill(const QString& key, const QString& text)

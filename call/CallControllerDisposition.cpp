@@ -40,22 +40,27 @@ void CallController::setDispositionNote(const QString& note)
         persistDisposition();
 }
 
+// All three keys in every write, a cleared one as empty: the record's latest row of each key is
+// then what the wrap-up shows, never a sub-outcome or note left over from an earlier choice.
 QVariantList CallController::dispositionPairs() const
 {
-    QVariantList pairs { QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition") },
-        { QStringLiteral("value"), m_disposition } } };
-    if (!m_dispositionSub.isEmpty())
-        pairs << QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition_sub") },
-            { QStringLiteral("value"), m_dispositionSub } };
-    if (!m_dispositionNote.isEmpty())
-        pairs << QVariantMap { { QStringLiteral("key"), QStringLiteral("disposition_note") },
-            { QStringLiteral("value"), m_dispositionNote } };
-    return pairs;
+    const auto pair = [](const char* key, const QString& value) {
+        return QVariantMap { { QStringLiteral("key"), QString::fromLatin1(key) },
+            { QStringLiteral("value"), value } };
+    };
+    return { pair("disposition", m_disposition), pair("disposition_sub", m_dispositionSub),
+        pair("disposition_note", m_dispositionNote) };
 }
 
 void CallController::persistDisposition()
 {
-    if (m_callId.isEmpty() || m_disposition.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
+    if (!m_disposition.isEmpty())
+        writeDisposition();
+}
+
+void CallController::writeDisposition()
+{
+    if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     const QVariantList pairs = dispositionPairs();
     const quint64 write = submitWrite(CallDataOutbox::Disposition, pairs);
@@ -63,28 +68,28 @@ void CallController::persistDisposition()
         return;
     m_dataWrites.dispositionSent = pairs;
     m_dataWrites.dispositionWrite = write;
-    m_dataWrites.dispositionInFlight = true;
 }
 
-// At filing: the default when the agent chose nothing and the record holds no disposition yet,
-// then the final state once more unless the record has it or it is on its way.
+// At filing: with nothing picked the catalogue's default, as the chip shows it, also over a
+// choice written earlier and cleared since; then the final state once more unless it went last.
 void CallController::settleDisposition()
 {
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     if (m_disposition.isEmpty()) {
-        if (m_dataWrites.dispositionStored || m_dataWrites.dispositionInFlight) {
-            qInfo().noquote() << "[Call] disposition cleared after it was written — no default applied";
-            return;
-        }
         const QString key = m_dialer->defaultDispositionKey();
-        if (key.isEmpty())
-            return;
-        qInfo().noquote() << "[Call] no disposition tagged — applying default" << key;
-        m_disposition = key;
-        emit dispositionChanged();
-        persistDisposition();
+        if (!key.isEmpty()) {
+            qInfo().noquote() << "[Call] no disposition tagged — applying default" << key;
+            m_disposition = key;
+            emit dispositionChanged();
+            writeDisposition();
+        } else if (m_dataWrites.dispositionWrite != 0) {
+            // No default to put over it: the record is cleared as the screen is.
+            qInfo().noquote()
+                << "[Call] disposition cleared after it was written — clearing it on the record";
+            writeDisposition();
+        }
     } else if (m_dataWrites.dispositionSent != dispositionPairs()) {
-        persistDisposition(); // set before the call had an id
+        writeDisposition(); // set before the call had an id
     }
 }

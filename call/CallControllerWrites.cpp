@@ -46,6 +46,7 @@ void CallController::onWriteAnswered(
     const bool stored = result.stored();
     switch (kind) {
     case CallDataOutbox::Data: {
+        m_dataWrites.boardAnswered(revision, stored, result.outcome == WriteResult::Refused);
         if (revision == m_dataWrites.boardWrite) {
             m_dataWrites.boardInFlight = false;
             if (stored && m_dataWrites.boardWriteRevision == m_dataWrites.boardRevision)
@@ -55,12 +56,6 @@ void CallController::onWriteAnswered(
         emit dataSaveFinished(stored);
         break;
     }
-    case CallDataOutbox::Disposition:
-        if (stored)
-            m_dataWrites.dispositionStored = true;
-        if (revision == m_dataWrites.dispositionWrite)
-            m_dataWrites.dispositionInFlight = false;
-        break;
     case CallDataOutbox::Prospect:
         if (revision != m_dataWrites.prospectWrite)
             break;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtGlobal>
 
 /// What the call controller knows of the writes of one call's collected data, disposition and
@@ -24,15 +26,59 @@ struct CallDataWrites
     quint64 boardWriteRevision = 0;
     /// The board's latest write awaits its first answer.
     bool boardInFlight = false;
-    /// The disposition pairs of the latest write, and its number.
+    /// The pairs of each board write that may still be stored, by its number.
+    QMap<quint64, QVariantList> boardPairs;
+    /// What the record holds of the board: key → the value it stored last.
+    QVariantMap boardStored;
+    /// The disposition pairs of the latest write, and its number (0: none was made this call).
     QVariantList dispositionSent;
     quint64 dispositionWrite = 0;
-    /// The latest disposition write awaits its first answer.
-    bool dispositionInFlight = false;
-    /// A disposition write of this call was stored: the record holds a "disposition" key.
-    bool dispositionStored = false;
     /// The number of the latest write of the customer's record.
     quint64 prospectWrite = 0;
+
+    /// The board write `write` carried `pairs`.
+    void boardSubmitted(quint64 write, const QVariantList& pairs) { boardPairs.insert(write, pairs); }
+
+    /// The backend answered board write `write`; a write it stored has its pairs on the record.
+    void boardAnswered(quint64 write, bool stored, bool final)
+    {
+        if (stored) {
+            for (const QVariant& pair : boardPairs.value(write)) {
+                const QVariantMap map = pair.toMap();
+                boardStored.insert(
+                    map.value(QStringLiteral("key")).toString(), map.value(QStringLiteral("value")));
+            }
+        }
+        // An older write the outbox replaced is not tried again.
+        if (stored || final || write != boardWrite)
+            boardPairs.remove(write);
+    }
+
+    /// The outbox may still send the latest board write.
+    bool boardPending() const { return boardPairs.contains(boardWrite); }
+
+    /// What a board write must carry for the record to hold `pairs` as they are: each value the
+    /// record does not hold, and each the write on its way would change. A newer write replaces
+    /// that one, so it carries all of them; empty when the record holds them, or when the write
+    /// awaiting its first answer carries just these (one waiting to go again goes now instead).
+    QVariantList unstored(const QVariantList& pairs) const
+    {
+        const QVariantList pending = boardPairs.value(boardWrite);
+        QVariantMap onItsWay;
+        for (const QVariant& pair : pending)
+            onItsWay.insert(pair.toMap().value(QStringLiteral("key")).toString(),
+                pair.toMap().value(QStringLiteral("value")));
+        QVariantList out;
+        for (const QVariant& pair : pairs) {
+            const QVariantMap map = pair.toMap();
+            const QString key = map.value(QStringLiteral("key")).toString();
+            const QVariant value = map.value(QStringLiteral("value"));
+            if (!boardStored.contains(key) || boardStored.value(key) != value
+                || (onItsWay.contains(key) && onItsWay.value(key) != value))
+                out << pair;
+        }
+        return boardInFlight && boardPending() && out == pending ? QVariantList() : out;
+    }
 
     void startCall()
     {

@@ -48,6 +48,33 @@ QStringList savedWrites()
     return out;
 }
 
+/// A disposition write as savedWrites() shows it: every key, a cleared one empty.
+QString disp(const QString& key, const QString& sub = {}, const QString& note = {})
+{
+    return QStringLiteral("disposition=%1|disposition_sub=%2|disposition_note=%3").arg(key, sub, note);
+}
+
+/// What the backend stored for a call: "key=value" rows, in the order stored.
+QStringList storedRows(const QString& callId)
+{
+    QStringList rows;
+    const QJsonObject data = sandbox().admin("GET", QStringLiteral("calls/data?call_id=") + callId);
+    for (const QJsonValue& row : data.value(QStringLiteral("data")).toArray())
+        rows << row[QStringLiteral("key")].toString() + u'=' + row[QStringLiteral("value")].toString();
+    return rows;
+}
+
+/// The value of the latest stored row of `key`; empty when there is none.
+QString latest(const QStringList& rows, const QString& key)
+{
+    QString value;
+    for (const QString& row : rows) {
+        if (row.section(u'=', 0, 0) == key)
+            value = row.section(u'=', 1);
+    }
+    return value;
+}
+
 QJsonObject assistSnapshot(const QJsonObject& fields = {})
 {
     return { { "event", "assist.state" }, { "call_id", "c1" }, { "enabled", true }, { "fields", fields } };
@@ -76,6 +103,99 @@ class TestCallBoard : public CallCase
         QVERIFY(waitForState(QStringLiteral("completed")));
         call().finishWrapup();
         QCOMPARE(call().state(), QStringLiteral("idle"));
+    }
+
+    // Steps: disp:K, sub:K, note:T, value:k=v (adds the row), save (waits for the reply),
+    // save-now (does not), resave (a save as "Done" makes it, then waits for what it sent),
+    // saved / unsaved (what the board says now), fail (the next SaveCallData meets a failing
+    // server), refuse (the backend refuses the next one), late (the next one answers after
+    // 400 ms), late-fail, next (the next call starts as soon as this one is filed). Steps
+    // before "|" run while the call has no id yet; "_" stands for a space.
+    struct Run
+    {
+        bool late = false;
+        bool inFlightAtFiling = false;
+        bool nextCall = false;
+    };
+
+    /// Dials with the catalogue's default being `defaultKey` (the sandbox's, or one without a
+    /// default when empty) and runs the steps up to the filing.
+    void runSteps(const QString& steps, Run& run, LogCapture& log, const QString& defaultKey = "no_answer")
+    {
+        // Each write's reply before the next step, so that the sandbox receives them in order
+        // and a scripted fault meets the write it was meant for; not once a late reply is scripted.
+        const auto settle = [&] {
+            if (run.late)
+                return;
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size(),
+                savedWrites().size());
+        };
+        if (defaultKey.isEmpty()) {
+            const QJsonObject sub { { "key", "callback_today" }, { "label", "Later today" } };
+            const QJsonArray catalogue { QJsonObject { { "key", "callback" }, { "label", "Callback requested" },
+                { "children", QJsonArray { sub } } } };
+            script(QStringLiteral("GetDispositions"),
+                { { "data", QJsonObject { { "orvix_dispositions", catalogue } } } });
+        }
+        dialer().load(false);
+        if (defaultKey.isEmpty())
+            QTRY_COMPARE(dialer().dispositions().size(), 1);
+        else
+            QTRY_COMPARE(dialer().defaultDispositionKey(), defaultKey);
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "audio", "none" } });
+        dial();
+        QVERIFY(call().callId().isEmpty());
+        for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            const QString arg = step.section(u':', 1).replace(u'_', u' ');
+            if (step == QLatin1String("|")) {
+                QVERIFY(waitForState(QStringLiteral("ringing")));
+            } else if (step.startsWith(QLatin1String("disp:"))) {
+                call().setDisposition(arg);
+                settle();
+            } else if (step.startsWith(QLatin1String("sub:"))) {
+                call().setDispositionSub(arg);
+                settle();
+            } else if (step.startsWith(QLatin1String("note:"))) {
+                call().setDispositionNote(arg);
+                settle();
+            } else if (step.startsWith(QLatin1String("value:"))) {
+                const QString key = arg.section(u'=', 0, 0);
+                call().addDataField(key);
+                call().setDataValue(key, arg.section(u'=', 1));
+            } else if (step == QLatin1String("save")) {
+                QSignalSpy done(&call(), &CallController::dataSaveFinished);
+                if (call().saveCollectedData())
+                    QVERIFY(done.wait(5000));
+            } else if (step == QLatin1String("resave")) {
+                QVERIFY(call().saveCollectedData());
+                settle();
+            } else if (step == QLatin1String("save-now")) {
+                QVERIFY(call().saveCollectedData());
+                QVERIFY(call().dataSaving());
+                run.inFlightAtFiling = true;
+            } else if (step == QLatin1String("saved") || step == QLatin1String("unsaved")) {
+                QCOMPARE(call().dataSaved(), step == QLatin1String("saved"));
+            } else if (step == QLatin1String("fail")) {
+                fault({ { "error", "database unavailable" }, { "status", 503 } },
+                    QStringLiteral("SaveCallData"));
+            } else if (step == QLatin1String("refuse")) {
+                fail(QStringLiteral("SaveCallData"), QStringLiteral("call not found"));
+            } else if (step == QLatin1String("late")) {
+                delay(QStringLiteral("SaveCallData"), 400);
+                run.late = true;
+            } else if (step == QLatin1String("late-fail")) {
+                run.late = true;
+                fault({ { "delay_ms", 400 }, { "error", "database unavailable" }, { "status", 503 } },
+                    QStringLiteral("SaveCallData"));
+            } else if (step == QLatin1String("next")) {
+                run.nextCall = true;
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QTest::qWait(100); // the replies to the writes above, unless scripted late
     }
 
 private slots:
@@ -224,64 +344,74 @@ private slots:
         QCOMPARE(rowOf(call().dataFields(), "loan_account").value("value").toString(), QStringLiteral("PL-004417"));
     }
 
-    // Steps: disp:K, sub:K, note:T, value:k=v (adds the row), save (waits for the reply),
-    // save-now (does not), saved / unsaved (what the board says now), fail (the next
-    // SaveCallData meets a failing server), refuse (the backend refuses the next one), late (the
-    // next one answers after 400 ms), late-fail, next (the next call starts as soon as this one
-    // is filed). Steps before "|" run while the call has no id yet; "_" stands for a space.
     void writes_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("same disposition twice") << "| disp:callback disp:callback" << QStringList { "disposition=callback" };
+        QTest::newRow("same disposition twice")
+            << "| disp:callback disp:callback" << QStringList { disp("callback") };
         QTest::newRow("another clears the sub")
             << "| disp:callback sub:morning disp:interested"
-            << QStringList { "disposition=callback", "disposition=callback|disposition_sub=morning",
-                   "disposition=interested" };
+            << QStringList { disp("callback"), disp("callback", "morning"), disp("interested") };
         QTest::newRow("note waits for a disposition")
             << "| note:_call_back_later_ disp:callback"
-            << QStringList { "disposition=callback|disposition_note=call back later" };
+            << QStringList { disp("callback", {}, "call back later") };
         QTest::newRow("set before the call id, sent at filing")
-            << "disp:callback note:later |" << QStringList { "disposition=callback|disposition_note=later" };
+            << "disp:callback note:later |" << QStringList { disp("callback", {}, "later") };
         QTest::newRow("failed write sent again at filing")
-            << "| fail disp:callback" << QStringList { "disposition=callback", "disposition=callback" };
+            << "| fail disp:callback" << QStringList { disp("callback"), disp("callback") };
         QTest::newRow("refused write not sent again")
-            << "| refuse disp:callback" << QStringList { "disposition=callback" };
+            << "| refuse disp:callback" << QStringList { disp("callback") };
         QTest::newRow("refused save not sent again at filing")
-            << "| refuse value:k=v save unsaved disp:callback" << QStringList { "k=v", "disposition=callback" };
-        QTest::newRow("cleared after its write: no default")
-            << "| disp:callback disp:" << QStringList { "disposition=callback" };
+            << "| refuse value:k=v save unsaved disp:callback" << QStringList { "k=v", disp("callback") };
+        QTest::newRow("cleared after its write: the default at filing")
+            << "| disp:callback disp:" << QStringList { disp("callback"), disp("no_answer") };
         QTest::newRow("default at filing, with the note")
-            << "| note:n" << QStringList { "disposition=no_answer|disposition_note=n" };
-        QTest::newRow("no default over a write in flight")
-            << "| late disp:callback disp:" << QStringList { "disposition=callback" };
+            << "| note:n" << QStringList { disp("no_answer", {}, "n") };
+        QTest::newRow("cleared while its write is on its way: the default at filing")
+            << "| late disp:callback disp:" << QStringList { disp("callback"), disp("no_answer") };
         QTest::newRow("unsaved board sent at filing")
-            << "| value:k=_v_ unsaved" << QStringList { "disposition=no_answer", "k= v " };
+            << "| value:k=_v_ unsaved" << QStringList { disp("no_answer"), "k= v " };
         QTest::newRow("saved board not sent again")
-            << "| value:k=v save saved disp:callback" << QStringList { "k=v", "disposition=callback" };
+            << "| value:k=v save saved disp:callback" << QStringList { "k=v", disp("callback") };
         QTest::newRow("failed save sent again at filing")
             << "| fail value:k=v save unsaved disp:callback"
-            << QStringList { "k=v", "disposition=callback", "k=v" };
+            << QStringList { "k=v", disp("callback"), "k=v" };
+        QTest::newRow("failed save saved again: it goes at once")
+            << "| fail value:k=v save unsaved resave saved" << QStringList { "k=v", "k=v", disp("no_answer") };
         QTest::newRow("failed save at filing sent again")
-            << "| value:k=v disp:callback fail" << QStringList { "disposition=callback", "k=v", "k=v" };
+            << "| value:k=v disp:callback fail" << QStringList { disp("callback"), "k=v", "k=v" };
         QTest::newRow("changed after the save")
             << "| value:k=v save saved value:k=w unsaved disp:callback"
-            << QStringList { "k=v", "disposition=callback", "k=w" };
+            << QStringList { "k=v", disp("callback"), "k=w" };
+        QTest::newRow("another value after the save: only it at filing")
+            << "| value:k=v save value:j=w unsaved disp:callback"
+            << QStringList { "k=v", disp("callback"), "j=w" };
+        QTest::newRow("changed and changed back: saved as it is")
+            << "| value:k=v save value:k=w unsaved value:k=v resave saved"
+            << QStringList { "k=v", disp("no_answer") };
+        // The newer write replaces the one waiting to go again, so it carries its value too.
+        QTest::newRow("another value while a save waits to go again")
+            << "| fail value:k=v save value:j=w save saved"
+            << QStringList { "k=v", "k=v|j=w", disp("no_answer") };
+        QTest::newRow("changed back while its change waits to go again")
+            << "| value:k=v save fail value:k=w save value:k=v save saved"
+            << QStringList { "k=v", "k=w", "k=v", disp("no_answer") };
         QTest::newRow("save in flight at filing")
-            << "| late value:k=v save-now" << QStringList { "k=v", "disposition=no_answer" };
+            << "| late value:k=v save-now" << QStringList { "k=v", disp("no_answer") };
         QTest::newRow("save in flight at filing fails")
-            << "| late-fail value:k=v save-now" << QStringList { "k=v", "disposition=no_answer", "k=v" };
+            << "| late-fail value:k=v save-now" << QStringList { "k=v", disp("no_answer"), "k=v" };
         QTest::newRow("disposition in flight at filing fails in the next call")
-            << "| late-fail disp:callback next" << QStringList { "disposition=callback", "disposition=callback" };
+            << "| late-fail disp:callback next" << QStringList { disp("callback"), disp("callback") };
         QTest::newRow("disposition in flight at filing stored in the next call")
-            << "| late disp:callback next" << QStringList { "disposition=callback" };
+            << "| late disp:callback next" << QStringList { disp("callback") };
         QTest::newRow("save in flight at filing fails in the next call")
-            << "| late-fail value:k=v save-now next" << QStringList { "k=v", "disposition=no_answer", "k=v" };
+            << "| late-fail value:k=v save-now next" << QStringList { "k=v", disp("no_answer"), "k=v" };
         QTest::newRow("save in flight at filing stored in the next call")
-            << "| late value:k=v save-now next" << QStringList { "k=v", "disposition=no_answer" };
+            << "| late value:k=v save-now next" << QStringList { "k=v", disp("no_answer") };
         QTest::newRow("saved before the call id")
-            << "value:k=v save unsaved |" << QStringList { "disposition=no_answer", "k=v" };
+            << "value:k=v save unsaved |" << QStringList { disp("no_answer"), "k=v" };
     }
 
     void writes()
@@ -289,77 +419,18 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(QStringList, expected);
         LogCapture log(LogCapture::Output::PassedOn);
-        // Each write's reply before the next step, so that the sandbox receives them in order
-        // and a scripted fault meets the write it was meant for; not once a late reply is scripted.
-        bool late = false;
-        const auto settle = [&] {
-            if (late)
-                return;
-            QCoreApplication::processEvents();
-            QTRY_COMPARE(log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size(),
-                savedWrites().size());
-        };
-        dialer().load(false);
-        QTRY_COMPARE(dialer().defaultDispositionKey(), QStringLiteral("no_answer"));
-        scriptCalls({ { "statuses", ringingForever() } });
-        scriptBridge({ { "audio", "none" } });
-        dial();
-        QVERIFY(call().callId().isEmpty());
-        bool inFlightAtFiling = false;
-        bool nextCall = false;
-        for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
-            const QString arg = step.section(u':', 1).replace(u'_', u' ');
-            if (step == QLatin1String("|")) {
-                QVERIFY(waitForState(QStringLiteral("ringing")));
-            } else if (step.startsWith(QLatin1String("disp:"))) {
-                call().setDisposition(arg);
-                settle();
-            } else if (step.startsWith(QLatin1String("sub:"))) {
-                call().setDispositionSub(arg);
-                settle();
-            } else if (step.startsWith(QLatin1String("note:"))) {
-                call().setDispositionNote(arg);
-                settle();
-            } else if (step.startsWith(QLatin1String("value:"))) {
-                const QString key = arg.section(u'=', 0, 0);
-                call().addDataField(key);
-                call().setDataValue(key, arg.section(u'=', 1));
-            } else if (step == QLatin1String("save")) {
-                QSignalSpy done(&call(), &CallController::dataSaveFinished);
-                if (call().saveCollectedData())
-                    QVERIFY(done.wait(5000));
-            } else if (step == QLatin1String("save-now")) {
-                QVERIFY(call().saveCollectedData());
-                QVERIFY(call().dataSaving());
-                inFlightAtFiling = true;
-            } else if (step == QLatin1String("saved") || step == QLatin1String("unsaved")) {
-                QCOMPARE(call().dataSaved(), step == QLatin1String("saved"));
-            } else if (step == QLatin1String("fail")) {
-                fault({ { "error", "database unavailable" }, { "status", 503 } }, QStringLiteral("SaveCallData"));
-            } else if (step == QLatin1String("refuse")) {
-                fail(QStringLiteral("SaveCallData"), QStringLiteral("call not found"));
-            } else if (step == QLatin1String("late")) {
-                delay(QStringLiteral("SaveCallData"), 400);
-                late = true;
-            } else if (step == QLatin1String("late-fail")) {
-                late = true;
-                fault({ { "delay_ms", 400 }, { "error", "database unavailable" }, { "status", 503 } },
-                    QStringLiteral("SaveCallData"));
-            } else if (step == QLatin1String("next")) {
-                nextCall = true;
-            } else {
-                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
-            }
-        }
-        QTest::qWait(100); // the replies to the writes above, unless scripted late
+        Run run;
+        runSteps(steps, run, log);
+        if (QTest::currentTestFailed())
+            return;
         const QString callId = call().callId();
         QSignalSpy finished(&call(), &CallController::dataSaveFinished);
         fileCall();
-        if (nextCall) {
+        if (run.nextCall) {
             // Before the writes in flight are answered: their replies are the filed call's alone.
             dial();
             finished.clear();
-        } else if (inFlightAtFiling) {
+        } else if (run.inFlightAtFiling) {
             QVERIFY(finished.wait(5000));
         }
         QTRY_COMPARE(savedWrites().size(), expected.size());
@@ -367,10 +438,74 @@ private slots:
         QCOMPARE(savedWrites(), expected);
         for (const Sent& s : sent(QStringLiteral("SaveCallData")))
             QCOMPARE(s.variables().value(QStringLiteral("call_id")).toString(), callId);
-        if (nextCall) {
+        if (run.nextCall) {
             QCOMPARE(finished.count(), 0);
             QVERIFY(!call().dataSaving());
         }
+    }
+
+    // Filed, the call's record holds what the wrap-up showed: the latest stored row of each
+    // disposition key and board field is the value on screen, and a field the record already
+    // held is not stored again. shown: disposition|sub|note as the controller shows them.
+    void recordMatchesScreen_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("defaultKey");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("board"); // the board's rows the record holds, in order
+
+        QTest::newRow("pick, its sub, another")
+            << "| disp:callback sub:callback_today disp:interested" << "no_answer" << "interested||"
+            << QStringList {};
+        QTest::newRow("sub cleared") << "| disp:callback sub:callback_today sub:" << "no_answer"
+                                     << "callback||" << QStringList {};
+        QTest::newRow("note cleared") << "| disp:callback note:call_me note:" << "no_answer" << "callback||"
+                                      << QStringList {};
+        QTest::newRow("pick, clear: the default") << "| disp:callback disp:" << "no_answer" << "no_answer||"
+                                                  << QStringList {};
+        QTest::newRow("note, pick, clear: the default with the note")
+            << "| note:call_me disp:interested disp:" << "no_answer" << "no_answer||call me"
+            << QStringList {};
+        QTest::newRow("pick, clear, no default") << "| disp:callback sub:callback_today disp:" << ""
+                                                 << "||" << QStringList {};
+        QTest::newRow("fields stored during the call, another at filing")
+            << "| value:employment=salaried value:income=90000 save value:time=5pm disp:interested"
+            << "no_answer" << "interested||"
+            << QStringList { "employment=salaried", "income=90000", "time=5pm" };
+        QTest::newRow("fields stored during the call, saved again at Done")
+            << "| value:employment=salaried value:income=90000 save resave" << "no_answer" << "no_answer||"
+            << QStringList { "employment=salaried", "income=90000" };
+    }
+
+    void recordMatchesScreen()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, defaultKey);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, board);
+        LogCapture log(LogCapture::Output::PassedOn);
+        Run run;
+        runSteps(steps, run, log, defaultKey);
+        if (QTest::currentTestFailed())
+            return;
+        const QString callId = call().callId();
+        fileCall();
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size(),
+            savedWrites().size());
+        const QStringList rows = storedRows(callId);
+        const QStringList onScreen { call().disposition(), call().dispositionSub(),
+            call().dispositionNote() };
+        QCOMPARE(onScreen.join(u'|'), shown);
+        QCOMPARE(QStringList({ latest(rows, "disposition"), latest(rows, "disposition_sub"),
+                     latest(rows, "disposition_note") })
+                     .join(u'|'),
+            shown);
+        QStringList boardRows;
+        for (const QString& row : rows) {
+            if (!row.startsWith(QLatin1String("disposition")))
+                boardRows << row;
+        }
+        QCOMPARE(boardRows, board);
     }
 };
 

@@ -183,7 +183,8 @@ private slots:
             rows.sort();
             return rows;
         };
-        QTRY_COMPARE(stored(), (QStringList { "disposition=callback", "k=v" }));
+        QTRY_COMPARE(stored(),
+            (QStringList { "disposition=callback", "disposition_note=", "disposition_sub=", "k=v" }));
     }
 
     void adoptInboundDetails_data()

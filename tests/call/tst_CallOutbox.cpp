@@ -177,7 +177,7 @@ private slots:
         }
 
         const QStringList expected { QStringLiteral("disposition=callback"),
-            QStringLiteral("disposition_note=") + kNote };
+            QStringLiteral("disposition_sub="), QStringLiteral("disposition_note=") + kNote };
         if (kept) {
             QTRY_COMPARE_WITH_TIMEOUT(stored(callId), expected, 20000);
             QTRY_VERIFY(call().unsavedCalls().isEmpty());
@@ -216,10 +216,12 @@ private slots:
         call().setDisposition(QStringLiteral("callback"));
         QTRY_COMPARE(count(QStringLiteral("SaveCallData")), 1);
         call().setDisposition(QStringLiteral("interested"));
-        QTRY_COMPARE(stored(callId), QStringList { QStringLiteral("disposition=interested") });
+        const QStringList interested { QStringLiteral("disposition=interested"),
+            QStringLiteral("disposition_sub="), QStringLiteral("disposition_note=") };
+        QTRY_COMPARE(stored(callId), interested);
         QTest::qWait(3 * kRetryCapMs);
         QCOMPARE(count(QStringLiteral("SaveCallData")), 2);
-        QCOMPARE(stored(callId), QStringList { QStringLiteral("disposition=interested") });
+        QCOMPARE(stored(callId), interested);
         QVERIFY(call().unsavedCalls().isEmpty());
         call().hangup();
     }

@@ -29,7 +29,14 @@ BRIDGE_SCRIPT = {"call_id": "*", "audio": "tone", "tone_hz": 440, "assist": {"sc
 # How the agent reads the end of a call whose media was lost, and one whose media never connected.
 LOST, FAILED = "Call ended — connection lost", "Audio could not connect"
 INCOME = ("monthly_income", "1,20,000")
-DEFAULT = ("disposition", "no_answer")
+
+
+def disposition(key, sub="", note=""):
+    """The rows one disposition write stores: every key, a cleared one empty."""
+    return (("disposition", key), ("disposition_sub", sub), ("disposition_note", note))
+
+
+DEFAULT = disposition("no_answer")
 
 
 def customer(n):
@@ -72,8 +79,7 @@ class MediaFaultsTest(unittest.TestCase):
         self.ended(LOST)
         self.file(call_id, fail_board_save=True)
         self.filed_once(call_id, answered=True, stored=(
-            ("disposition", "interested"), ("disposition", "interested"),
-            ("disposition_sub", "demo_booked"), INCOME))
+            *disposition("interested"), *disposition("interested", "demo_booked"), INCOME))
 
     def vanished_mid_call(self):
         """The bridge goes silent and never closes: the client's silence watchdog ends it."""
@@ -82,7 +88,7 @@ class MediaFaultsTest(unittest.TestCase):
         self.cut_bridge(call_id, "vanish", {"vanish": True})
         self.ended(LOST, timeout=20)
         self.file(call_id)
-        self.filed_once(call_id, answered=True, stored=(INCOME, DEFAULT))
+        self.filed_once(call_id, answered=True, stored=(INCOME, *DEFAULT))
 
     def inbound_dropped(self):
         """An inbound call of another account, answered, loses its media mid-call; its record is
@@ -140,7 +146,7 @@ class MediaFaultsTest(unittest.TestCase):
             run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": None})
         self.file(call_id)
         self.filed_once(call_id, answered=True,
-                        stored=(INCOME, DEFAULT) if MEDIA != "ws" else (DEFAULT,))
+                        stored=(INCOME, *DEFAULT) if MEDIA != "ws" else DEFAULT)
 
     def history(self):
         """Every call is in the history once, and its record still holds what it held when it
@@ -232,7 +238,7 @@ class MediaFaultsTest(unittest.TestCase):
         return [(d["key"], d["value"]) for d in
                 self.run_.sandbox.admin("calls/data?call_id=" + call_id)["data"]]
 
-    def filed_once(self, call_id, answered, stored=(DEFAULT,)):
+    def filed_once(self, call_id, answered, stored=DEFAULT):
         """The call was hung up and reported once, and its record holds its disposition and
         data once: each pick of the agent as it was made, then only what it did not hold yet."""
         run = self.run_
