@@ -447,8 +447,8 @@ private:
     QString m_speakerDeviceId;
     QString m_direction = QStringLiteral("outbound");
     bool m_callPersisted = false;
-    // The account the call is made under: the one worked under at its start, or an inbound
-    // call's owner. The agent may switch accounts before the wrap-up files it.
+    // The account the call is made under: the one worked under when it starts or is answered.
+    // The agent may switch accounts before the wrap-up files it.
     QString m_callAccount;
     QWebSocket* m_mediaSocket = nullptr;
     QSslSocket* m_warmSocket = nullptr;

@@ -50,8 +50,6 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     m_dialer->requestBrief(callerNumber, callId);
     m_ownerClientId = ownerClientId;
     m_ownerToken = ownerToken;
-    if (!ownerClientId.isEmpty())
-        m_callAccount = ownerClientId;
     m_agentId = agentId;
     m_agentName = agentName.isEmpty() ? incomingCallLabel() : agentName;
     m_agentSyncPending = false;

@@ -202,9 +202,6 @@ void IncomingCallService::logMissedCall(const QString& callId)
         { QStringLiteral("transcript"), QJsonArray() },
         { QStringLiteral("data"), QJsonArray() },
     };
-    // The call rang for the account that owns it, not necessarily the one worked under now.
-    if (call && !call->ownerClientId.isEmpty())
-        entry.insert(QStringLiteral("account"), call->ownerClientId);
     m_store->appendCallLog(entry);
     qInfo().noquote() << "[Incoming] logged missed inbound call to history:" << callId;
     emit missedLogged();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The local call log of an agent who works under several accounts, against the sandbox: a call
-// dialled under the agent's own account and filed after a switch to another, an inbound call of
-// the other account answered and one missed, and an entry written before entries named their
-// account. Each account's history lists the local calls made under it, and no other.
+// dialled under the agent's own account and filed after a switch to another, an inbound call
+// answered while working under the other account, one missed under the own account, and an entry
+// written before entries named their account. Each account's history lists the local calls made
+// under it, and no other.
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,8 +127,8 @@ private slots:
     {
         QTest::addColumn<QString>("account"); // empty: the agent's own
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("own account") << QString() << QStringList { "dialled", "legacy-1" };
-        QTest::newRow("administrator's account") << kNorthwind << QStringList { "answered", "missed" };
+        QTest::newRow("own account") << QString() << QStringList { "dialled", "legacy-1", "missed" };
+        QTest::newRow("administrator's account") << kNorthwind << QStringList { "answered" };
     }
     void eachAccountListsOnlyTheCallsMadeUnderIt()
     {
@@ -155,7 +156,8 @@ private slots:
         m_call->finishWrapup();
         QVERIFY(workUnder(QString()));
 
-        // A call of the administrator's account, answered while the agent works under their own.
+        // A call answered while the agent works under the administrator's account.
+        QVERIFY(workUnder(kNorthwind));
         const Ring in = ringRow(kCaller);
         sandbox().admin("POST", QStringLiteral("bridge/ws/script"), { { "call_id", "*" }, { "audio", "tone" } });
         QVERIFY(m_call->answerInbound(
@@ -164,8 +166,9 @@ private slots:
         m_call->hangup();
         QVERIFY(waitForState(QStringLiteral("completed")));
         m_call->finishWrapup();
+        QVERIFY(workUnder(QString()));
 
-        // And one that rang out unanswered.
+        // And one that rang out unanswered, under the own account.
         m_incoming->setRingPoll(100, 3);
         const Ring missed = ringRow(QStringLiteral("+919876505678"));
         emit m_incoming->notifier()->notificationReceived(missed.callId, missed.owner, QStringLiteral("inbound"),
