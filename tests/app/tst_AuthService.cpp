@@ -186,7 +186,8 @@ private slots:
             = QStringLiteral("Can't reach the sign-in service. Check your internet connection and try again.");
         QTest::newRow("refused") << 0 << false << "Connection refused" << unreachable;
         QTest::newRow("closed") << 0 << false << "Connection closed" << unreachable;
-        QTest::newRow("timed out") << 0 << false << "Operation canceled" << unreachable;
+        QTest::newRow("timed out") << 0 << false << "The server did not answer in time."
+                                   << "The server did not answer in time.";
         QTest::newRow("backend's words") << 200 << true << "Invalid OTP" << "Invalid OTP";
         QTest::newRow("server failure") << 503 << false << "Request failed. Please try again."
                                         << "Request failed. Please try again.";
