@@ -88,8 +88,8 @@ Item {
     readonly property string _account: availability.accountAdminId // qmllint disable
     on_AccountChanged: {
         root.select("", "", "")
-        searchDebounce.stop()
         searchField.text = ""
+        searchDebounce.stop()
     }
 
     // A reset of the history (sign-in, another account) forgets the number asked about.

@@ -62,24 +62,28 @@ Item {
             }
         }
 
-        // Two numbers run together are refused before anything is sent; this says why.
+        // Two numbers run together are refused before anything is sent; this says why. Its line
+        // is always kept, so the keys and the Call button never move under a tapping pointer.
         Text {
             objectName: "numberTooLong"
             readonly property int digits: root.screen ? DialPadLogic.digitCount(root._s.number) : 0
-            visible: digits > DialPadLogic.maxDigits
-            text: qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
-                      .arg(DialPadLogic.maxDigits).arg(digits)
+            readonly property bool shown: digits > DialPadLogic.maxDigits
+            opacity: shown ? 1 : 0
+            text: qsTr("%2 digits: a phone number has at most %1").arg(DialPadLogic.maxDigits).arg(digits)
+            textFormat: Text.PlainText
             color: Theme.red
             font.family: Theme.fontUi
             font.pixelSize: 12
-            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: 1
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
             Layout.maximumWidth: 560
             Layout.alignment: Qt.AlignHCenter
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-            Accessible.ignored: !visible
+            Accessible.name: qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
+                                 .arg(DialPadLogic.maxDigits).arg(digits)
+            Accessible.ignored: !shown
         }
 
         Keypad {

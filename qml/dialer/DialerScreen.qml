@@ -69,8 +69,10 @@ Item {
     // Places the call for what the field holds; nothing happens when it normalises to nothing,
     // or when it has more digits than a phone number (the field says so under it).
     function placeCall() {
-        const n = app.normalizePhone(root._field ? root._field.value : root.number)
-        if (!n || DialPadLogic.tooLong(n))
+        const typed = root._field ? root._field.value : root.number
+        const n = app.normalizePhone(typed)
+        // The warning under the field counts what was typed: whenever it shows, nothing goes.
+        if (!n || DialPadLogic.tooLong(n) || DialPadLogic.tooLong(typed))
             return
         root._writeNumber(n)
         store.setLastCalledNumber(n)

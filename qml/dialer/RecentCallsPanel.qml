@@ -29,6 +29,10 @@ Item {
     // Calls are listed, but the backend's could not all be read: the list says it is short.
     readonly property bool listShort: root.allCalls.length > 0 && history.loadingCalls !== true
                                       && (history.callsError || "") !== ""
+    // A retry keeps the notice, and the keyboard on its button, until it is answered.
+    property bool _retrying: false
+    readonly property bool _loading: history.loadingCalls === true
+    on_LoadingChanged: if (!root._loading) root._retrying = false
 
     function mask(text) {
         return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
@@ -106,7 +110,7 @@ Item {
         RowLayout {
             objectName: "shortListNotice"
             Layout.fillWidth: true
-            visible: root.listShort
+            visible: root.listShort || (root._retrying && root._loading)
             spacing: 8
 
             Text {
@@ -127,7 +131,10 @@ Item {
                 label: qsTr("Retry")
                 iconName: "refresh"
                 hint: qsTr("Load the calls from the server again")
-                onClicked: history.refresh()
+                onClicked: {
+                    root._retrying = true
+                    history.refresh()
+                }
             }
         }
 

@@ -67,8 +67,8 @@ function infoRows(call, mask, labels, own) {
     }
     // The business's own line (From of an outbound call, To of an inbound one) is never a
     // customer's number; a call of unknown direction masks both.
-    const outbound = c.outbound === true || c.type === "outbound"
-    const inbound = c.outbound === false || c.type === "inbound"
+    const outbound = c.type === "outbound"
+    const inbound = c.type === "inbound"
     const shown = (n, business) => n === "" ? "" : (business && own ? own(n) : mask(n))
     add("from", shown(_text(c.phoneFrom), outbound), true)
     add("to", shown(_text(c.phoneTo), inbound), true)

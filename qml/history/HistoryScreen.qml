@@ -220,12 +220,21 @@ Item {
                 }
 
                 CallsShortBanner {
+                    id: shortBanner
                     objectName: "shortListBanner"
+                    // A retry keeps the banner, and the keyboard on its button, until it is answered.
+                    property bool retrying: false
+                    readonly property bool loading: history.loadingCalls === true
+                    onLoadingChanged: if (!shortBanner.loading) shortBanner.retrying = false
                     Layout.fillWidth: true
                     visible: HistoryLogic.listShort(history.loadingCalls, history.callsError, root.emptyKind)
+                             || (shortBanner.retrying && shortBanner.loading)
                     // A service's text may quote a customer's number.
                     error: dialerPerms.masked ? dialerPerms.maskPhone(history.callsError || "") : (history.callsError || "")
-                    onRetry: history.refresh()
+                    onRetry: {
+                        shortBanner.retrying = true
+                        history.refresh()
+                    }
                 }
 
                 Column {

@@ -84,7 +84,13 @@ Item {
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             Accessible.name: qsTr("Dismiss the notice about unread call data")
-            onClicked: call.dismissUnreadWrites()
+            onClicked: {
+                // The notice goes with its button: the keyboard moves on to what follows it.
+                const next = dismissBtn.activeFocus ? dismissBtn.nextItemInFocusChain(true) : null
+                call.dismissUnreadWrites()
+                if (next && next !== dismissBtn)
+                    next.forceActiveFocus(Qt.TabFocusReason)
+            }
             Keys.onPressed: (event) => KeyActivation.press(event, () => dismissBtn.clicked())
             contentItem: Text {
                 text: qsTr("OK")

@@ -151,7 +151,7 @@ Item {
                   rows: ["From=own:+912261204455", "To=masked:+919812345678"] },
                 { tag: "inbound", call: { "type": "inbound", "outbound": false, "phoneFrom": "+919812345678", "phoneTo": "+912261204455" },
                   rows: ["From=masked:+919812345678", "To=own:+912261204455"] },
-                { tag: "direction unknown", call: { "phoneFrom": "+912261204455", "phoneTo": "+919812345678" },
+                { tag: "direction unknown", call: { "type": "", "outbound": false, "phoneFrom": "+912261204455", "phoneTo": "+919812345678" },
                   rows: ["From=masked:+912261204455", "To=masked:+919812345678"] }
             ]
         }

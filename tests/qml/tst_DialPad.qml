@@ -183,7 +183,6 @@ Item {
             compare(s.log, data.enabled ? ["placeCall"] : [])
         }
 
-        // Physical keys sound only for the twelve pad characters; refused keys insert nothing.
         // Tabbing into the field selects the number left in it, so what is typed replaces it; a
         // click only places the cursor.
         function test_tabSelects_data() {
@@ -217,6 +216,7 @@ Item {
                 compare(field.value.length, "+919812345622".length + 2)
         }
 
+        // Physical keys sound only for the twelve pad characters; refused keys insert nothing.
         function test_keyTones_data() {
             return [
                 { tag: "digit", key: "5", tone: true, text: "5" },

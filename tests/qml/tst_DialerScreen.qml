@@ -327,10 +327,28 @@ Item {
                   dial: ["+919812345622123", "t1", "", "All Agents"], noted: [] },
                 { tag: "16 digits", mode: "manual", agent: "", typed: "+9198123456221234", norm: "+9198123456221234",
                   dial: null, noted: [], tooLong: 16 },
+                { tag: "17 typed, 15 once normalised: the warning's count holds", mode: "manual", agent: "",
+                  typed: "00919812345622123", norm: "+919812345622123", dial: null, noted: [], tooLong: 17 },
                 { tag: "22 digits: a new number typed after the last one", mode: "manual", agent: "",
                   typed: "+9198123456229812345641", norm: "+9198123456229812345641", dial: null, noted: [], tooLong: 22 }
             ]
         }
+        // The warning's line is kept whether it shows or not: the keys and the Call button stay
+        // where the pointer found them as the sixteenth digit goes in.
+        function test_tooLongMovesNothing() {
+            store._lastTokenId = "t1"
+            const s = make()
+            setNumber(s, "+91981234562212")
+            waitForRendering(s)
+            const at = (name) => { const it = findChild(s, name); return it.mapToItem(s, 0, 0) }
+            const key = at("key_5"), btn = at("callBtn")
+            setNumber(s, "+9198123456221234")
+            waitForRendering(s)
+            verify(findItem(s.padColumn, "numberTooLong").shown)
+            compare(at("key_5").y, key.y)
+            compare(at("callBtn").y, btn.y)
+        }
+
         function test_placeCall(d) {
             store._lastTokenId = "t1"
             store._lastAgentMode = d.mode
@@ -345,9 +363,11 @@ Item {
             // More digits than a phone number has: said under the field before anything is tried.
             const warning = s.padColumn ? findItem(s.padColumn, "numberTooLong") : null
             verify(warning)
-            compare(warning.visible, d.tooLong !== undefined)
+            compare(warning.shown, d.tooLong !== undefined)
+            compare(warning.opacity, d.tooLong !== undefined ? 1 : 0)
             if (d.tooLong !== undefined)
-                verify(warning.text.indexOf("at most 15 digits; this one has " + d.tooLong) >= 0, warning.text)
+                verify(warning.Accessible.name.indexOf("at most 15 digits; this one has " + d.tooLong) >= 0,
+                       warning.Accessible.name)
             s.placeCall()
             compare(callsOf(app, "normalizePhone"), [[d.typed]])
             if (d.dial === null) {

@@ -377,6 +377,17 @@ Item {
             keyClick(Qt.Key_Return)
             keyClick(Qt.Key_Space)
             compare(history._callLog.filter(c => c.name === "refresh").length, 2)
+            // The service clears the error while it loads again: the banner, and the keyboard on
+            // Retry, stay until the answer; a second failure finds them where they were.
+            const error = history.callsError
+            history.loadingCalls = true
+            history.callsError = ""
+            verify(findChild(s, "shortListBanner").visible, "the banner went while the retry loads")
+            verify(retry.activeFocus, "the keyboard left Retry while it loads")
+            history.callsError = error
+            history.loadingCalls = false
+            verify(findChild(s, "shortListBanner").visible)
+            verify(retry.activeFocus)
             keyClick(Qt.Key_Tab)
             verify(findChild(s, "callList").activeFocus)
         }
