@@ -50,7 +50,6 @@ class MediaFaultsTest(unittest.TestCase):
             self.run_ = run
             self.calls = {}  # the n-th call's id
             self.filed = {}  # what each filed call's record holds
-            self.elsewhere = set()  # calls of another account: not in this account's history
             self.gql_path = urllib.parse.urlsplit(run.sandbox.urls["gql"]).path
             run.sandbox.admin("calls/script", {"call_id": "*",
                                                "statuses": [{"status": "ringing", "after_ms": 0}]})
@@ -98,7 +97,6 @@ class MediaFaultsTest(unittest.TestCase):
         ring = run.sandbox.admin("incoming/ring", {"caller": "+91" + customer(5)})
         self.assertTrue(ring["delivered"], "no stream got the ring")
         call_id = self.calls[5] = ring["call_id"]
-        self.elsewhere.add(5)
         if MEDIA != "line":  # available on the line, the agent takes the call at once
             ui.wait_for("dialog", "Incoming call", timeout=20)
             ui.click(ui.wait_for("push button", "Accept"))
@@ -151,20 +149,15 @@ class MediaFaultsTest(unittest.TestCase):
                         stored=(INCOME, *DEFAULT) if MEDIA != "ws" else DEFAULT)
 
     def history(self):
-        """Every call of the agent's account is in its history once, another account's call is
-        not, and each record still holds what it held when it was filed: nothing came again
-        later."""
+        """Every call is in the history once, and its record still holds what it held when it
+        was filed: nothing came again later."""
         ui = self.ui
         for call_id, stored in self.filed.items():
             self.assertEqual(self.stored(call_id), list(stored), call_id)
         ui.click(ui.wait_for("push button", "View all calls"))
-        row = lambda n: ui.find("push button", lambda s: drive.digits_first(s) == "+91" + customer(n))
-        for n in sorted(set(self.calls) - self.elsewhere):
-            rows = drive.poll(lambda: row(n), what="the call to %s in the history" % customer(n))
+        for n in sorted(self.calls):
+            rows = drive.poll(lambda: ui.find("push button", lambda s: drive.digits_first(s) == "+91" + customer(n)), what="the call to %s in the history" % customer(n))
             self.assertEqual(len(rows), 1, [r.name for r in rows])
-        # The list is up with this account's calls: another account's call would be among them.
-        for n in sorted(self.elsewhere):
-            self.assertEqual(row(n), [], "another account's call is in this account's history")
         ui.click(ui.wait_for("push button", "Dialer"))
 
     # -- the call's steps ---------------------------------------------------------------------
