@@ -373,6 +373,12 @@ void LinuxUpdater::onNewVersionFailed(const QString& reason)
     if (!error.isEmpty())
         qWarning().noquote() << "[Updater] could not switch back" << quoted(error);
     m_installer.reset();
+    if (!RestartHandover::newVersionAtFault(reason)) {
+        // This machine could not start it: the version itself may well be fine.
+        m_updateAvailable = !m_dismissed;
+        fail(QStringLiteral("The install failed — please try again"));
+        return;
+    }
     refuse(m_installingVersion, m_installingDigest);
     m_updateAvailable = false;
     fail(QStringLiteral("The new version didn't start — staying on this one"));

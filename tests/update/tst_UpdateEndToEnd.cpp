@@ -275,6 +275,27 @@ private slots:
         notOfferedUntilTheFeedChanges(makeUpdater());
     }
 
+    // A new version this machine could not even start is not the version's fault: the running
+    // one stays, and the same archive is offered again.
+    void versionThatCouldNotBeStartedStaysOnOffer()
+    {
+        publish(QString());
+        // A launcher whose interpreter is missing: the exec itself fails.
+        writeNote(root() + QStringLiteral("/launcher"), "#!/nonexistent/interpreter\n");
+        QVERIFY(QFile::setPermissions(root() + QStringLiteral("/launcher"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        auto u = makeUpdater();
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor([&] { return m_quits > 0 || u->state() == QLatin1String("error"); }, 30000));
+        QCOMPARE(u->errorMessage(), QStringLiteral("The install failed — please try again"));
+        QVERIFY(u->updateAvailable());
+        QCOMPARE(m_quits, 0);
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
+        QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
+        QVERIFY(offered(*makeUpdater()));
+    }
+
     // A version that crashes after it said "up": the installed launcher switches back from it
     // while on trial, starts the previous one, and that one tells the agent; after the trial a
     // crash is the version's own and nothing is switched.
