@@ -19,6 +19,10 @@
 extern char** environ;
 
 namespace {
+const QString kNotUpInTime = QStringLiteral("not up in time");
+const QString kUnexpectedMessage = QStringLiteral("unexpected message");
+const QString kExitedBeforeUp = QStringLiteral("exited before it was up");
+
 const QByteArray kUp = QByteArrayLiteral("up");
 
 // The new client is our child, or the launcher's in the session we started: the whole group is
@@ -36,7 +40,7 @@ RestartHandover::RestartHandover(QObject* parent)
     , m_limit(new QTimer(this))
 {
     m_limit->setSingleShot(true);
-    connect(m_limit, &QTimer::timeout, this, [this] { fail(QStringLiteral("not up in time")); });
+    connect(m_limit, &QTimer::timeout, this, [this] { fail(kNotUpInTime); });
 }
 
 RestartHandover::~RestartHandover()
@@ -45,6 +49,11 @@ RestartHandover::~RestartHandover()
         killAndReap(m_pid);
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool RestartHandover::newVersionAtFault(const QString& reason)
+{
+    return reason == kNotUpInTime || reason == kUnexpectedMessage || reason == kExitedBeforeUp;
 }
 
 void RestartHandover::start(const QString& program, const QStringList& arguments, int timeoutMs)
@@ -118,11 +127,11 @@ void RestartHandover::onReadable()
             if (m_received.startsWith(kUp))
                 return finish();
             if (!kUp.startsWith(m_received))
-                return fail(QStringLiteral("unexpected message"));
+                return fail(kUnexpectedMessage);
             continue;
         }
         if (n == 0)
-            return fail(QStringLiteral("exited before it was up"));
+            return fail(kExitedBeforeUp);
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)

@@ -33,6 +33,10 @@ public:
     /// its own, and reports once, up() or failed(), never from within this call.
     void start(const QString& program, const QStringList& arguments, int timeoutMs);
 
+    /// Whether a failed() reason is the new version's own doing (it exited, said something else or
+    /// stayed silent), not this machine's (it could not be started at all).
+    static bool newVersionAtFault(const QString& reason);
+
     /// New side: the descriptor the arguments name, or -1.
     static int descriptorFromArguments(const QStringList& arguments);
     /// New side: tells the old client this one is up. False when the old one is already gone.

@@ -16,6 +16,7 @@
 #include "AppIdentity.h"
 #include "AvailabilityService.h"
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "CaretBlink.h"
 #include "DebugMode.h"
 #include "LinuxUpdater.h"
@@ -130,6 +131,9 @@ int main(int argc, char* argv[])
 
     // Every service lives as long as the application object.
     Services services = Services::build(&app);
+    // The old client still sends the call writes it keeps until it is gone.
+    if (handover >= 0)
+        services.call->outbox()->hold();
     // The first call's DTLS certificate is made now, off the GUI thread, not when it rings.
     rtc::Preload();
 
@@ -175,8 +179,9 @@ int main(int argc, char* argv[])
         // "up" once the window has loaded with its services and run a few seconds. The old client
         // then quits, reporting the device busy; the socket and the device's readiness are ours after.
         RestartHandover::reportUpAfter(handover, kUpAfterMs, instance,
-            [instance, app = services.app, availability = services.availability] {
+            [instance, app = services.app, availability = services.availability, call = services.call] {
                 instance->listen();
+                call->outbox()->release();
                 if (app->loggedIn())
                     availability->resyncKestrin();
             });

@@ -218,6 +218,29 @@ void CallDataOutbox::forgetTokens()
     publish();
 }
 
+void CallDataOutbox::hold()
+{
+    m_held = true;
+    // Nothing read back has gone yet: the event loop has not run since the file was read.
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                        [](const Entry& e) { return e.restored && e.sending == 0; }),
+        m_entries.end());
+    m_refusals.clear();
+    publish();
+}
+
+void CallDataOutbox::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    // A write made here is newer than the file's of the same call and kind, which load() skips.
+    load();
+    save();
+    publish();
+    resume();
+}
+
 // A kept write of another account's call whose token went with the session it was made in: the
 // agent's own token asks for one that acts for that account, as during the call.
 void CallDataOutbox::mintMissingTokens()
@@ -520,7 +543,7 @@ void CallDataOutbox::dismissUnreadFile()
 
 void CallDataOutbox::save() const
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || m_held)
         return;
     QJsonArray writes;
     for (const Entry& entry : m_entries) {

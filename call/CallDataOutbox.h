@@ -81,6 +81,12 @@ public:
     void resume();
     /// Sign-out: the owner tokens kept in memory go; the writes stay for their agent.
     void forgetTokens();
+    /// Another client of this profile still runs and sends the kept writes: what was read of the
+    /// file is let go and the file is neither read nor written until release(). Writes made here
+    /// meanwhile go as usual.
+    void hold();
+    /// That client is gone: what it left in the file goes on with the writes made here.
+    void release();
 
     /// The signed-in agent's calls with writes not stored: call id → {"waiting": bool (a write
     /// waits to go again, or has been unanswered for a while), "error": the backend's reason
@@ -156,4 +162,5 @@ private:
     int m_firstRetryMs = kFirstRetryMs;
     int m_retryCapMs = kRetryCapMs;
     int m_attemptTimeoutMs = kAttemptTimeoutMs;
+    bool m_held = false;
 };

@@ -1,8 +1,9 @@
 # Body of the installed launcher (scripts/install writes the shebang and `root` above it).
 # Starts the version `current` names. A version the updater has just switched to runs on trial
 # until it has run for ORVIX_TRIAL_SECONDS (60): should it exit abnormally before, `current` goes
-# back to the last version that ran well (`good`), a note for the client is left in `undone`, and
-# that version starts instead. Nothing outside the layout runs, and no link in it is followed.
+# back to the last version that ran well (`good`) if that is still installed, a note for the
+# client is left in `undone`, and that version starts instead. Nothing outside the layout runs,
+# and no link in it is followed.
 set -u
 PATH=/usr/bin:/bin
 plain='^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$'
@@ -138,6 +139,12 @@ if [ -n "$predecessor" ]; then
   done
 fi
 [ "$(current_version)" = "$current" ] || exit "$status"
+# Removed while this one ran: switching to it would leave nothing that starts.
+if ! previous=$(binary_of "$good"); then
+  printf 'orvix-dialer: version %s ended (status %s) after %s s; %s is no longer installed, so %s stays\n' \
+    "$current" "$status" "$((SECONDS - start))" "$good" "$current" >&2
+  exit "$status"
+fi
 switch_to "$good" || die "version $current failed and $good could not be restored"
 write_note "$root/undone" "$current" || true
 printf 'orvix-dialer: version %s ended (status %s) after %s s — switched back to %s\n' \

@@ -31,6 +31,17 @@ void removeEntry(const QFileInfo& entry)
         QDir(entry.filePath()).removeRecursively();
 }
 
+// A plain version from a small file of the layout's own; a link or anything else reads as none.
+QString readNote(const QString& path)
+{
+    const QFileInfo info(path);
+    QFile note(path);
+    if (info.isSymLink() || !info.isFile() || info.size() > 64 || !note.open(QIODevice::ReadOnly))
+        return QString();
+    const QString version = QString::fromLatin1(note.readAll()).trimmed();
+    return UpdateManifest::isPlainVersion(version) ? version : QString();
+}
+
 QString makeTempDir(const QString& pattern)
 {
     QByteArray tmpl = QFile::encodeName(pattern + QStringLiteral("XXXXXX"));
@@ -74,14 +85,14 @@ QString LinuxInstaller::takeUndoneNote() const
     const QFileInfo info(path);
     if (!info.isSymLink() && !info.exists())
         return QString();
-    QString version;
-    QFile note(path);
-    // Only a small file of our own is read; a link or anything else is just removed.
-    if (!info.isSymLink() && info.isFile() && info.size() <= 64 && note.open(QIODevice::ReadOnly))
-        version = QString::fromLatin1(note.readAll()).trimmed();
-    note.close();
+    const QString version = readNote(path);
     QFile::remove(path);
-    return UpdateManifest::isPlainVersion(version) ? version : QString();
+    return version;
+}
+
+QString LinuxInstaller::goodVersion() const
+{
+    return readNote(m_root + QStringLiteral("/good"));
 }
 
 QString LinuxInstaller::currentVersion() const

@@ -49,6 +49,8 @@ public:
     /// The version the launcher switched back from since the last call (it leaves a note), or
     /// empty; the note is gone afterwards.
     QString takeUndoneNote() const;
+    /// The last version that ran well, which the launcher switches back to (<root>/good), or empty.
+    QString goodVersion() const;
     /// The version `current` points at, or empty.
     QString currentVersion() const;
     /// The version `current` named before the last install() switched it; empty before.

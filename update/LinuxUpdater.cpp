@@ -352,9 +352,10 @@ void LinuxUpdater::installWhenIdle()
 
 void LinuxUpdater::onNewVersionUp()
 {
-    // The switch stands: what is older than the version it replaced goes.
-    m_installer->removeVersionsExcept(
-        { m_installer->currentVersion(), m_installer->previousVersion(), m_options.currentVersion });
+    // The switch stands: what is older than the version it replaced goes, but for the one the
+    // launcher switches back to should the new one fail its trial.
+    m_installer->removeVersionsExcept({ m_installer->currentVersion(), m_installer->previousVersion(),
+        m_options.currentVersion, m_installer->goodVersion() });
     m_installer.reset();
     if (m_busy) {
         qInfo("[Updater] the new version is up — quitting once the agent is free");
@@ -372,6 +373,12 @@ void LinuxUpdater::onNewVersionFailed(const QString& reason)
     if (!error.isEmpty())
         qWarning().noquote() << "[Updater] could not switch back" << quoted(error);
     m_installer.reset();
+    if (!RestartHandover::newVersionAtFault(reason)) {
+        // This machine could not start it: the version itself may well be fine.
+        m_updateAvailable = !m_dismissed;
+        fail(QStringLiteral("The install failed — please try again"));
+        return;
+    }
     refuse(m_installingVersion, m_installingDigest);
     m_updateAvailable = false;
     fail(QStringLiteral("The new version didn't start — staying on this one"));

@@ -298,6 +298,42 @@ private slots:
         QCOMPARE(dir.entryList(asideNames, QDir::Files).size(), taken.size() + 1);
     }
 
+    // A client started to take over from one still running leaves the kept writes to that one
+    // until it is gone, then goes on with what it left in the file: none goes twice, and what
+    // the old one removed is not written back.
+    void heldWhileAnotherClientRuns()
+    {
+        shortenRetries();
+        tearDownCall();
+        const QString path = CallDataOutbox::pathFor(store());
+        writeFile(path, "{\"writes\":[" + keptWrite(kCallA) + "," + keptWrite(kCallB) + "]}");
+        restartClient();
+        call().outbox()->hold();
+        // The old client stores the first meanwhile and keeps the second.
+        const QByteArray left = "{\"writes\":[" + keptWrite(kCallB) + "]}";
+        writeFile(path, left);
+        // A write made here meanwhile goes, and is not written into the old client's file.
+        SandboxHelpers::fault(faultFor(QStringLiteral("503")), QStringLiteral("SaveCallData"), 1);
+        CallDataOutbox::Write probe;
+        probe.callId = kCallA;
+        probe.kind = CallDataOutbox::Data;
+        probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
+        probe.user = probe.account = kAgentId;
+        QVERIFY(call().outbox()->submit(probe));
+        call().outbox()->resume();
+        QTRY_VERIFY(stored(kCallA).contains(QStringLiteral("probe=p")));
+        QTest::qWait(3 * kRetryMs);
+        QCOMPARE(count(QStringLiteral("SaveCallData")), 2);
+        QCOMPARE(readAll(path), left);
+
+        call().outbox()->release();
+        QTRY_VERIFY_WITH_TIMEOUT(stored(kCallB).contains(QStringLiteral("disposition=callback")), 10000);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        QCOMPARE(sendsWith(kCallA, QStringLiteral("disposition")), 0);
+        QCOMPARE(count(QStringLiteral("SaveCallData")), 3);
+        QVERIFY(!readAll(path).contains(kCallB.toLatin1()));
+    }
+
     // A kept write of an inbound call of an account the agent is mapped into goes after a restart
     // with a token for that account that the client asks for itself; while the backend says the
     // agent may no longer act for the account, the write is kept and its call says so.

@@ -65,6 +65,12 @@ class HandoverTest(unittest.TestCase):
             old.terminate()
             self.assertEqual(old.wait(20), 0)
             ours.close()
+            # Its busy report has left by then; the new client's own report comes after it.
+            quitted = self.reports(run)[sent:]
+            self.assertIn("false", quitted)
+            busy_at = sent + len(quitted) - 1 - quitted[::-1].index("false")
+            drive.poll(lambda: "true" in self.reports(run)[busy_at + 1:], 20,
+                       "the new client to report the device ready again")
             drive.poll(lambda: self.device_ready(run) is True, 20, "the new client to report the device ready")
             # A further start hands off to the new client and ends at once.
             third = run._spawn([run.binary], env=self.client_env(run, os.path.join(run.scratch, "logs-third")),

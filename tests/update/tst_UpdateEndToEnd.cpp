@@ -62,6 +62,13 @@ QString readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
+void writeNote(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
 QString version(const QString& program)
 {
     QProcess p;
@@ -210,8 +217,11 @@ private slots:
     void updatesToTheNextVersion()
     {
         publish(QString());
-        // A version older than the running one's predecessor goes once the new one is up.
+        // A version older than the running one's predecessor goes once the new one is up; the one
+        // the launcher would switch back to stays.
         QVERIFY(QDir().mkpath(root() + QStringLiteral("/versions/1.5.5/bin")));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/versions/1.5.4/bin")));
+        writeNote(root() + QStringLiteral("/good"), "1.5.4\n");
         auto u = makeUpdater();
         QCOMPARE(u->installRoot(), root());
         QVERIFY(offered(*u));
@@ -225,7 +235,8 @@ private slots:
             root() + QStringLiteral("/versions/1.5.7"));
         QCOMPARE(
             version(root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer")), QStringLiteral("1.5.6"));
-        QCOMPARE(versions(), (QStringList { QStringLiteral("1.5.6"), QStringLiteral("1.5.7") }));
+        QCOMPARE(versions(),
+            (QStringList { QStringLiteral("1.5.4"), QStringLiteral("1.5.6"), QStringLiteral("1.5.7") }));
         QVERIFY(QDir(m_home->filePath(QStringLiteral(".cache/orvix-dialer/updates"))).isEmpty());
     }
 
@@ -262,6 +273,27 @@ private slots:
         // Nothing it started stays behind: not the launcher, not the new version under it.
         QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 5000);
         notOfferedUntilTheFeedChanges(makeUpdater());
+    }
+
+    // A new version this machine could not even start is not the version's fault: the running
+    // one stays, and the same archive is offered again.
+    void versionThatCouldNotBeStartedStaysOnOffer()
+    {
+        publish(QString());
+        // A launcher whose interpreter is missing: the exec itself fails.
+        writeNote(root() + QStringLiteral("/launcher"), "#!/nonexistent/interpreter\n");
+        QVERIFY(QFile::setPermissions(root() + QStringLiteral("/launcher"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        auto u = makeUpdater();
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor([&] { return m_quits > 0 || u->state() == QLatin1String("error"); }, 30000));
+        QCOMPARE(u->errorMessage(), QStringLiteral("The install failed — please try again"));
+        QVERIFY(u->updateAvailable());
+        QCOMPARE(m_quits, 0);
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
+        QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
+        QVERIFY(offered(*makeUpdater()));
     }
 
     // A version that crashes after it said "up": the installed launcher switches back from it
@@ -390,6 +422,31 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(QFileInfo::exists(mark), runs);
         QCOMPARE(p.exitCode(), runs ? 0 : 127);
+    }
+
+    // A version on trial that fails after the one it would go back to was removed stays current:
+    // a link to nothing would start nothing at all.
+    void trialKeepsCurrentWhenTheGoodVersionIsGone()
+    {
+        const QString version = root() + QStringLiteral("/versions/1.5.8");
+        QVERIFY(QDir().mkpath(version + QStringLiteral("/bin")));
+        writeNote(version + QStringLiteral("/bin/orvix-dialer"), "#!/bin/sh\nrm -rf \"$ORVIX_TEST_GONE\"\nexit 3\n");
+        QVERIFY(QFile::setPermissions(version + QStringLiteral("/bin/orvix-dialer"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString link = root() + QStringLiteral("/current");
+        QVERIFY(QFile::remove(link));
+        QVERIFY(::symlink("versions/1.5.8", QFile::encodeName(link).constData()) == 0);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVIX_TEST_GONE"), root() + QStringLiteral("/versions/1.5.6"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(launcher(), {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 3);
+        QVERIFY(p.readAllStandardError().contains("1.5.6 is no longer installed"));
+        QCOMPARE(current(), version);
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
     }
 
     void waitsForTheAgentToBeFree()
