@@ -215,6 +215,7 @@ void CallDataOutbox::forgetTokens()
         entry.write.ownerToken.clear();
     m_accountTokens.clear();
     m_notMember.clear();
+    m_mintFailures.clear();
     publish();
 }
 
@@ -263,6 +264,7 @@ void CallDataOutbox::mintMissingTokens()
                 if (!token.isEmpty()) {
                     m_accountTokens.insert(key, token);
                     m_notMember.remove(key);
+                    m_mintFailures.remove(key);
                     process();
                     return;
                 }
@@ -272,7 +274,13 @@ void CallDataOutbox::mintMissingTokens()
                                          << "wait: the agent may no longer act for it";
                     m_notMember.insert(key);
                     publish();
+                    return;
                 }
+                // No answer: asked again later, or the writes would wait for the next sign-in.
+                const int delay = retryDelayMs(++m_mintFailures[key]);
+                qWarning().noquote() << "[Call] no token for account" << account << "— asking again in" << delay
+                                     << "ms";
+                QTimer::singleShot(delay, this, [this] { mintMissingTokens(); });
             }));
     }
 }

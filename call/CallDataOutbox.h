@@ -156,6 +156,8 @@ private:
     QHash<QString, QString> m_accountTokens;
     QSet<QString> m_minting;
     QSet<QString> m_notMember;
+    /// Tries in a row that got no token, by "user/account", for the next try's delay.
+    QHash<QString, int> m_mintFailures;
     QVariantMap m_published;
     QTimer* m_retryTimer;
     quint64 m_revision = 0;

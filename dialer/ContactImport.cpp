@@ -25,15 +25,21 @@ bool answerLost(const GraphQLClient::Result& result)
     return !result.graphqlError && (result.httpStatus == 0 || result.httpStatus >= 500);
 }
 
-// The backend refused the keyed form itself: the upsert clause or the row ids are not valid for,
-// or not allowed to, the account's role. A refusal of the rows' content is not one of these.
+// The backend refused the keyed form itself: the upsert clause, its constraint or the row ids are
+// not valid for, or not allowed to, the account's role. A refusal of the rows' content (a column
+// the role does not know, a value that breaks a table's constraint) is not one of these.
 bool keyedFormRefused(const GraphQLClient::Result& result)
 {
-    static const QRegularExpression refusal(QStringLiteral("on_conflict|update_columns|prospects_constraint|"
-                                                           "no argument named|not found in type|permission|"
-                                                           "not allowed|not permitted"),
+    static const QRegularExpression keyedForm(
+        QStringLiteral(R"(on_conflict|update_columns|_constraint\b|['"]constraint['"]|\bfield ['"]id['"])"),
         QRegularExpression::CaseInsensitiveOption);
-    return result.graphqlError && refusal.match(result.error).hasMatch();
+    static const QRegularExpression notAllowed(
+        QStringLiteral("permission|not allowed|not permitted"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression upsert(QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
+    if (!result.graphqlError)
+        return false;
+    return keyedForm.match(result.error).hasMatch()
+        || (notAllowed.match(result.error).hasMatch() && upsert.match(result.error).hasMatch());
 }
 
 // What the import reads of the file, every row's name and phone in order (JSON keeps the cells

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
 {
     if (result.error.isEmpty()) {
@@ -35,25 +37,22 @@ bool WriteResult::isRequestError(const QString& code, const QString& error)
             QStringLiteral("already-exists"), QStringLiteral("data-exception") };
         return requestCodes.contains(code.toLower());
     }
-    // Without a code only the text tells. Words of a failure to reach or run the backend win:
-    // "database query failed: could not connect to server (timeout)" is not about the request.
+    // Without a code only the text tells. Words about the request itself win: a field the
+    // backend does not know ("field \"connection_id\" not found") is final whatever else it names.
+    // Anything else, a failure to reach or run the backend above all, is tried again.
     const QString text = error.toLower();
-    static const QStringList failureWords { QStringLiteral("timeout"), QStringLiteral("timed out"),
-        QStringLiteral("could not connect"), QStringLiteral("connection"), QStringLiteral("unavailable"),
-        QStringLiteral("temporar"), QStringLiteral("try again"), QStringLiteral("internal"),
-        QStringLiteral("unexpected"), QStringLiteral("deadlock") };
-    for (const QString& word : failureWords) {
-        if (text.contains(word))
-            return false;
-    }
+    const auto hasWord = [&text](const QString& word) {
+        // At the start of a word: "unexpected" is not "expected".
+        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+            if (at == 0 || !text.at(at - 1).isLetter())
+                return true;
+        }
+        return false;
+    };
     static const QStringList requestWords { QStringLiteral("not found"), QStringLiteral("permission"),
         QStringLiteral("denied"), QStringLiteral("not allowed"), QStringLiteral("forbidden"),
         QStringLiteral("violat"), QStringLiteral("constraint"), QStringLiteral("invalid"),
         QStringLiteral("validation"), QStringLiteral("expected "), QStringLiteral("does not exist"),
         QStringLiteral("unknown field"), QStringLiteral("malformed"), QStringLiteral("duplicate") };
-    for (const QString& word : requestWords) {
-        if (text.contains(word))
-            return true;
-    }
-    return false;
+    return std::any_of(requestWords.begin(), requestWords.end(), hasWord);
 }

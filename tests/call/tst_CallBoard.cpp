@@ -195,7 +195,7 @@ class TestCallBoard : public CallCase
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
         }
-        QTest::qWait(100); // the replies to the writes above, unless scripted late
+        settle(); // the replies to the writes above, unless scripted late
     }
 
 private slots:

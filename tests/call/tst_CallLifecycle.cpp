@@ -144,9 +144,14 @@ private slots:
         call().dial(number, kToken, QString(), QStringLiteral("Priya"));
         QCOMPARE(call().state(), dialled ? "connecting" : "idle");
         QCOMPARE(call().errorMessage().contains("at most 15 digits"), !dialled);
-        // The create is held for 3 s: one sent shows well within the wait.
+        // The create is held for 3 s: one sent shows while the call still connects.
+        if (dialled) {
+            QTRY_COMPARE(count(QStringLiteral("MakeDirectCall")), 1);
+            return;
+        }
+        // The rows above show one sent within this wait.
         QTest::qWait(500);
-        QCOMPARE(count(QStringLiteral("MakeDirectCall")), dialled ? 1 : 0);
+        QCOMPARE(count(QStringLiteral("MakeDirectCall")), 0);
     }
 
     // A hang-up while the backend still creates the call has no call id: it goes back to idle

@@ -336,16 +336,20 @@ private slots:
 
     // A kept write of an inbound call of an account the agent is mapped into goes after a restart
     // with a token for that account that the client asks for itself; while the backend says the
-    // agent may no longer act for the account, the write is kept and its call says so.
+    // agent may no longer act for the account, the write is kept and its call says so; a request
+    // for the token that gets no answer is made again.
     void ownerTokenAfterRestart_data()
     {
         QTest::addColumn<bool>("member");
-        QTest::newRow("still a member") << true;
-        QTest::newRow("no longer a member") << false;
+        QTest::addColumn<bool>("mintUnanswered");
+        QTest::newRow("still a member") << true << false;
+        QTest::newRow("no longer a member") << false << false;
+        QTest::newRow("token request unanswered once") << true << true;
     }
     void ownerTokenAfterRestart()
     {
         QFETCH(bool, member);
+        QFETCH(bool, mintUnanswered);
         shortenRetries();
         scriptBridge({ { "audio", "tone" } });
         const QJsonObject in = sandbox().admin("POST", QStringLiteral("calls/inbound"),
@@ -367,6 +371,8 @@ private slots:
         if (!member)
             SandboxHelpers::fail(QStringLiteral("GetSignedAuth"),
                 QStringLiteral("permission denied: not a member of account ") + kNorthwind);
+        if (mintUnanswered)
+            SandboxHelpers::fault(faultFor(QStringLiteral("503")), QStringLiteral("GetSignedAuth"));
         SandboxHelpers::fault({}, QStringLiteral("SaveCallData")); // the backend is back
         const int sendsBefore = count(QStringLiteral("SaveCallData"));
         restartClient();
@@ -388,7 +394,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(expected.first()), 10000);
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
-        QCOMPARE(mints.size(), member ? 1 : 2);
+        QCOMPARE(mints.size(), member && !mintUnanswered ? 1 : 2);
         QCOMPARE(mints.last().variables().value("mapped_id").toString(), kNorthwind);
         QCOMPARE(mints.last().bearer(), store()->authToken());
         const QString minted = sent(QStringLiteral("SaveCallData")).last().bearer();

@@ -154,6 +154,8 @@ private slots:
             << "field 'id' not found in type: 'orvix_prospects_insert_input'" << true;
         QTest::newRow("upsert not permitted") << "permission denied to upsert orvix_prospects" << true;
         QTest::newRow("unrelated refusal") << "canceling statement due to statement timeout" << false;
+        QTest::newRow("a column of the rows unknown")
+            << "field 'notes' not found in type: 'orvix_prospects_insert_input'" << false;
     }
 
     void importFallsBackToPlainInserts()

@@ -795,6 +795,10 @@ private slots:
                                         << int(WriteResult::Refused) << "";
         QTest::newRow("permission, uncoded")
             << answer("permission denied for table call_data", "") << int(WriteResult::Refused) << "";
+        QTest::newRow("unknown field, uncoded")
+            << answer("field \"connection_id\" not found in type: 'x'", "") << int(WriteResult::Refused) << "";
+        QTest::newRow("unexpected, uncoded")
+            << answer("unexpected end of stream", "") << int(WriteResult::NotAnswered) << "";
     }
     void writeOutcome()
     {

@@ -62,10 +62,17 @@ class WrapupNoteTest(unittest.TestCase):
 
             ui.click(ui.wait_for("push button", "Done"))
             ui.wait_gone("push button", "Done")
-            latest = drive.poll(lambda: (lambda rows: rows if rows.get("disposition_note") == NOTE else None)(
-                self.latest(run, call_id)), timeout=20, what="the note to be stored")
-            self.assertEqual(tuple(latest.get(k, "") for k in KEYS), shown,
-                             "the backend's latest rows differ from the wrap-up")
+            # The writes are stored one after another: wait for the last of them.
+            stored = []
+
+            def stored_as_shown():
+                stored[:] = [tuple(self.latest(run, call_id).get(k, "") for k in KEYS)]
+                return stored[0] == shown
+
+            try:
+                drive.poll(stored_as_shown, timeout=20, what="the wrap-up to be stored")
+            except drive.DriveError:
+                self.assertEqual(stored[0], shown, "the backend's latest rows differ from the wrap-up")
 
     def press(self, name, ui):
         """Clicks a chip and waits until the window shows it chosen."""
