@@ -17,6 +17,17 @@ class TestIncomingGateway : public IncomingCase
         return all.size() == n && all.last().toObject().value("streams").toInt() > 0;
     }
 
+    /// Open streams over every registration, as the sandbox's gateway counts them.
+    static int openStreams()
+    {
+        int open = 0;
+        const QJsonArray all
+            = sandbox().admin("GET", QStringLiteral("grpc/connections")).value("connections").toArray();
+        for (const QJsonValue& c : all)
+            open += c.toObject().value("streams").toInt();
+        return open;
+    }
+
 private slots:
     // A call rings on a fresh stream, and on the one reopened at once after a silent gateway
     // let the first go stale.
@@ -46,6 +57,9 @@ private slots:
             notifier->setStaleTimeoutMs(60000);
             QCOMPARE(reconnects[0].at(0).toInt(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(streamOpen(2), 10000);
+            // The gateway notices a closed stream on its next poll, which a loaded machine can
+            // delay past the new stream's opening: the ring goes out once only the new one is open.
+            QTRY_COMPARE_WITH_TIMEOUT(openStreams(), 1, 10000);
             QTRY_VERIFY(service().connected());
         }
         const QJsonObject r = sandbox().admin(

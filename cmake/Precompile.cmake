@@ -1,0 +1,50 @@
+# Precompiled headers: the Qt headers nearly every source includes are parsed once per target
+# instead of once per file (parsing them is most of a typical file's compile time here).
+
+# What the libraries' sources include most.
+set(ORVIX_PCH_LIBRARY
+  <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QList> <QHash> <QSet> <QPointer>
+  <QJsonArray> <QJsonDocument> <QJsonObject> <QTimer> <QDateTime> <QUrl> <QDebug>
+  <QNetworkAccessManager> <QNetworkReply>
+  <algorithm> <functional> <memory> <vector>)
+# ... and the tests' (Qt Test among them).
+set(ORVIX_PCH_TEST ${ORVIX_PCH_LIBRARY} <QTest> <QSignalSpy> <QCoreApplication> <QTemporaryDir>
+  <QDir> <QFile>)
+# What qmlcachegen's compiled QML includes: one file per QML file, all of them small.
+set(ORVIX_PCH_QMLCACHE
+  <QtQml/qqmlprivate.h> <QtQml/qqmlengine.h> <QtQml/qqmlcontext.h> <QtQml/qqmlcomponent.h>
+  <QtQml/qjsvalue.h> <QtQml/qjsprimitivevalue.h> <QtQml/qjsengine.h>
+  <QtCore/qvariant.h> <QtCore/qstringlist.h> <QtCore/qobject.h> <QtCore/qdatetime.h>
+  <QtCore/qurl.h> <QtCore/qstring.h> <QtCore/qrandom.h> <QtCore/qalgorithms.h>
+  <cmath> <limits> <type_traits>)
+
+# orvix_precompile_library(<target> [SKIP <regex>]): the library's sources, except those whose
+# path matches the regex (sources that include GLib or the echo canceller's headers first, which
+# clash with Qt's keyword macros), start from the precompiled headers.
+function(orvix_precompile_library target)
+  cmake_parse_arguments(P "" "SKIP" "" ${ARGN})
+  target_precompile_headers(${target} PRIVATE ${ORVIX_PCH_LIBRARY})
+  if(P_SKIP)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    list(FILTER sources INCLUDE REGEX "${P_SKIP}")
+    list(TRANSFORM sources PREPEND "${dir}/" REGEX "^[^/]")
+    if(sources)
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endif()
+endfunction()
+
+# orvix_precompile_test(<target>): the first test program of a directory precompiles the tests'
+# headers; the others of that directory reuse them (same flags, and Qt Test's per-directory
+# definitions agree).
+function(orvix_precompile_test target)
+  get_property(anchor DIRECTORY PROPERTY ORVIX_TEST_PCH)
+  if(anchor)
+    target_precompile_headers(${target} REUSE_FROM ${anchor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ORVIX_PCH_TEST})
+    set_property(DIRECTORY PROPERTY ORVIX_TEST_PCH ${target})
+  endif()
+endfunction()
