@@ -29,6 +29,14 @@ SettingsCard {
         padding: 0
         hoverEnabled: true
         autoRepeat: false
+        focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: btn.clicked()
+        Keys.onEnterPressed: btn.clicked()
+
+        FocusRing {
+            shown: btn.visualFocus
+            innerRadius: 8
+        }
         contentItem: Text {
             text: btn.glyph
             color: Theme.text

@@ -60,6 +60,11 @@ ColumnLayout {
         displayText: combo.shownText
         Accessible.name: root.title + ": " + combo.shownText
 
+        FocusRing {
+            shown: combo.visualFocus
+            innerRadius: 9
+        }
+
         // A list replaced in the same notice as the saved id: choose once both have landed.
         onModelChanged: Qt.callLater(root.sync) // qmllint disable
         onActivated: (index) => {

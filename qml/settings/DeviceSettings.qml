@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "SettingsLogic.js" as Logic
+import "../kit/FocusReturn.js" as FocusReturn
 
 // The settings sheet: one modal popup that lives as long as the window, so its cards follow the
 // services while it is closed. Nothing beneath takes a click or a key while it is open, the
@@ -16,8 +17,8 @@ Popup {
     readonly property bool wide: Logic.isWide(root._overlay ? root._overlay.width : undefined)
     // The inbound list is shown; collapsed again at every close.
     property bool inboundExpanded: false
-    // The item that had the focus when the sheet opened.
-    property Item _returnFocus: null
+    // Where the keyboard was when the sheet opened.
+    property var _returnFocus: null
     readonly property Item _overlay: root.parent
 
     // For tests and review pages.
@@ -41,12 +42,12 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    onAboutToShow: root._returnFocus = root.parent && root.parent.Window.window
-        ? root.parent.Window.window.activeFocusItem : null
+    // Named for a screen reader: the popup's own item is the dialog it meets.
+    Component.onCompleted: root.contentItem.parent.title = qsTr("Settings")
+    onAboutToShow: root._returnFocus = FocusReturn.capture(root.parent ? root.parent.Window.window : null) // qmllint disable
     onClosed: {
         root.inboundExpanded = false
-        if (root._returnFocus)
-            root._returnFocus.forceActiveFocus()
+        FocusReturn.restore(root._returnFocus) // qmllint disable
         root._returnFocus = null
     }
 
@@ -121,8 +122,16 @@ Popup {
                     implicitHeight: 30
                     padding: 0
                     hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: qsTr("Close settings")
                     onClicked: root.close()
+                    Keys.onReturnPressed: root.close()
+                    Keys.onEnterPressed: root.close()
+
+                    FocusRing {
+                        shown: closeButton.visualFocus
+                        innerRadius: 8
+                    }
                     contentItem: Icon {
                         name: "x"
                         size: 17

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // One inbound number: its state glyph, the number (the business's own, never masked), the AI agent note
 // with its Unassign button, and the routing switch. The switch never moves by itself: it shows
@@ -11,6 +12,8 @@ Item {
 
     // An InboundNumber map {"id", "number", "enabled", "hasAgent"}.
     required property var modelData
+    // The row's place in the list.
+    required property int index
     // The number rings this dialer.
     readonly property bool ringsHere: root.modelData.enabled === true
     readonly property bool hasAgent: root.modelData.hasAgent === true
@@ -25,8 +28,23 @@ Item {
     implicitHeight: 38
     height: 38
 
+    function unassignNumber() {
+        dialer.unassignInbound(root.modelData.id)
+    }
+    function toggleRouting() {
+        if (root.canToggle)
+            dialer.setInbound(root.modelData.id, !root.ringsHere)
+    }
+    // A control the keyboard reaches scrolls its row into the list's view.
+    function _reveal(item) {
+        if (item.activeFocus && root.ListView.view)
+            root.ListView.view.positionViewAtIndex(root.index, ListView.Contain)
+    }
+
     RowLayout {
         anchors.fill: parent
+        // Room for the switch's focus ring inside the list, which clips.
+        anchors.rightMargin: 4
         spacing: 8
 
         Icon {
@@ -69,8 +87,17 @@ Item {
             color: unassignMouse.containsMouse ? Theme.cardAlt : "transparent"
             border.width: 1
             border.color: Theme.amber
+            activeFocusOnTab: unassign.visible
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Unassign") + " " + root.shownNumber
+            Accessible.onPressAction: root.unassignNumber()
+            Keys.onPressed: (event) => KeyActivation.press(event, root.unassignNumber)
+            onActiveFocusChanged: root._reveal(unassign)
+
+            FocusRing {
+                shown: unassign.activeFocus
+                innerRadius: 7
+            }
 
             Text {
                 id: unassignText
@@ -86,7 +113,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: dialer.unassignInbound(root.modelData.id)
+                onClicked: root.unassignNumber()
             }
         }
         Rectangle {
@@ -101,6 +128,17 @@ Item {
             Accessible.checkable: true
             Accessible.checked: root.ringsHere
             Accessible.name: qsTr("Rings this dialer") + " " + root.shownNumber
+            Accessible.onToggleAction: root.toggleRouting()
+            Accessible.onPressAction: root.toggleRouting()
+            // Held by an AI agent it cannot be switched, so the keyboard passes it by.
+            activeFocusOnTab: root.canToggle
+            Keys.onPressed: (event) => KeyActivation.press(event, root.toggleRouting)
+            onActiveFocusChanged: root._reveal(track)
+
+            FocusRing {
+                shown: track.activeFocus
+                innerRadius: 11
+            }
 
             Rectangle {
                 objectName: "knob"
@@ -117,7 +155,7 @@ Item {
                 anchors.fill: parent
                 enabled: root.canToggle
                 cursorShape: root.canToggle ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: dialer.setInbound(root.modelData.id, !root.ringsHere)
+                onClicked: root.toggleRouting()
             }
         }
     }

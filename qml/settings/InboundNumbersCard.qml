@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "SettingsLogic.js" as Logic
+import "../kit/KeyActivation.js" as KeyActivation
 
 // Which of the account's numbers ring this dialer. The list is fetched each time the card is
 // expanded and never kept here; a load the service reports as failed shows an error with a
@@ -46,9 +47,17 @@ SettingsCard {
         color: headerMouse.containsMouse || root.expanded ? Theme.cardAlt : Theme.cardInput
         border.width: 1
         border.color: root.expanded ? Theme.borderHard : "transparent"
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Pick which numbers ring this dialer")
+        Accessible.onPressAction: root.toggle()
+        Keys.onPressed: (event) => KeyActivation.press(event, root.toggle)
         Behavior on color { ColorAnimation { duration: Theme.durFast } }
+
+        FocusRing {
+            shown: header.activeFocus
+            innerRadius: 9
+        }
 
         RowLayout {
             anchors.fill: parent
@@ -97,6 +106,9 @@ SettingsCard {
         clip: true
         spacing: 6
         boundsBehavior: Flickable.StopAtBounds
+        // Every row is built with the list, not when scrolled to: the keyboard and a screen
+        // reader reach the rows below the fold as well.
+        cacheBuffer: Math.max(320, list.count * 44)
         model: root.numbers
         ScrollBar.vertical: VScrollBar {}
 

@@ -24,6 +24,11 @@ SettingsCard {
             id: control
             checked: root.checked
             Accessible.name: root.title
+
+            FocusRing {
+                shown: control.visualFocus
+                innerRadius: height / 2
+            }
             onToggled: {
                 const on = control.checked
                 // Back on the binding: the service's value is what shows.

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/FocusReturn.js" as FocusReturn
 
 // Asks before signing out. Modal: nothing beneath takes a click or a key while it is open, and
 // the keyboard focus goes back where it was when it closes.
@@ -12,8 +13,8 @@ Popup {
     // The agent confirmed.
     signal confirmed()
 
-    // The item that had the focus when the dialog opened.
-    property Item _returnFocus: null
+    // Where the keyboard was when the dialog opened.
+    property var _returnFocus: null
 
     objectName: "logoutConfirm"
     parent: Overlay.overlay
@@ -24,11 +25,11 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    onAboutToShow: root._returnFocus = root.parent && root.parent.Window.window
-        ? root.parent.Window.window.activeFocusItem : null
+    // Named for a screen reader: the popup's own item is the dialog it meets.
+    Component.onCompleted: root.contentItem.parent.title = qsTr("Sign out")
+    onAboutToShow: root._returnFocus = FocusReturn.capture(root.parent ? root.parent.Window.window : null) // qmllint disable
     onClosed: {
-        if (root._returnFocus)
-            root._returnFocus.forceActiveFocus()
+        FocusReturn.restore(root._returnFocus) // qmllint disable
         root._returnFocus = null
     }
 

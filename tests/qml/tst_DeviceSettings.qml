@@ -402,4 +402,103 @@ TestCase {
         dialerPerms.masked = !d.masked
         compare(row.shownNumber, d.shown)
     }
+    // The ring a control shows while the keyboard is on it: the kit's ring, or the action
+    // button's own.
+    function ringShown(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const c = item.children[i]
+            if (c.innerRadius !== undefined && c.shown !== undefined && c.visible)
+                return true
+            if (c.objectName === "focusRing" && c.opacity > 0)
+                return true
+            if (c.children.length && c.objectName === "" && ringShown(c))
+                return true
+        }
+        return false
+    }
+    function inSheet(sheet, item) {
+        for (let p = item; p; p = p.parent)
+            if (p === sheet.contentItem)
+                return true
+        return false
+    }
+
+    // Every Tab stop of the sheet shows a ring, the inbound card's header and its rows'
+    // controls among them, and takes Return or Space as a click; a switch an AI agent holds is
+    // passed by.
+    function test_keyboardStops_data() {
+        return [
+            { tag: "close by Return", stop: "closeSettings", key: Qt.Key_Return, closes: true },
+            { tag: "microphone field", stop: "microphone" },
+            { tag: "keypad tones by Space", stop: "keypadSwitch", key: Qt.Key_Space, dtmf: false },
+            { tag: "open folder", stop: "logsButton" },
+            { tag: "shorter by Return", stop: "decrease", key: Qt.Key_Return, wrapup: 15 },
+            { tag: "longer by Space", stop: "increase", key: Qt.Key_Space, wrapup: 25 },
+            { tag: "inbound header by Return", stop: "inboundHeader", key: Qt.Key_Return, collapses: true },
+            { tag: "routing switch by Space", stop: "routingSwitch_n0", key: Qt.Key_Space, set: ["n0", true] },
+            { tag: "routing switch by Return", stop: "routingSwitch_n0", key: Qt.Key_Return, set: ["n0", true] },
+            { tag: "unassign by Return", stop: "unassign_n1", key: Qt.Key_Return, unassign: ["n1"] },
+            { tag: "unassign by Space", stop: "unassign_n1", key: Qt.Key_Space, unassign: ["n1"] },
+            { tag: "unassign below the fold", stop: "unassign_n6", key: Qt.Key_Return, unassign: ["n6"] }
+        ]
+    }
+    function test_keyboardStops(d) {
+        const sheet = makeSheet(900)
+        sheet.inboundExpanded = true
+        // More numbers than the list shows at once; the last one is held by an AI agent.
+        dialer.inboundNumbers = [{ id: "n0", number: "+14155550100", enabled: false, hasAgent: false },
+                                 { id: "n1", number: "+14155550101", enabled: true, hasAgent: true }]
+            .concat(d.stop === "unassign_n6" ? numbers(6).slice(2).concat([
+                { id: "n6", number: "+14155550106", enabled: true, hasAgent: true }]) : [])
+        const list = sheet.inboundCard.list
+        tryVerify(() => list.itemAtIndex(1) !== null)
+        const rows = [list.itemAtIndex(0), list.itemAtIndex(1)]
+        const last = () => list.itemAtIndex(6)
+        const targets = {
+            "closeSettings": findChild(sheet.contentItem, "closeSettings"),
+            "microphone": sheet.audioCard.microphone.combo,
+            "keypadSwitch": sheet.keypadCard.control,
+            "logsButton": sheet.logsCard.button,
+            "decrease": sheet.dataCard.decrease,
+            "increase": sheet.dataCard.increase,
+            "inboundHeader": sheet.inboundCard.header,
+            "routingSwitch_n0": rows[0].track,
+            "unassign_n1": rows[1].unassignButton
+        }
+        // The row below the fold may not be built before the keyboard gets near it.
+        const targetOf = () => d.stop !== "unassign_n6" ? targets[d.stop]
+                                                          : last() ? last().unassignButton : null
+        if (d.stop === "unassign_n6")
+            verify(list.contentHeight > list.height, "the last number lies below the fold")
+        for (let i = 0; i < 40 && !(targetOf() && targetOf().activeFocus); ++i) {
+            keyClick(Qt.Key_Tab)
+            const f = sheet.contentItem.Window.activeFocusItem
+            verify(f && inSheet(sheet, f), "Tab left the sheet: " + f)
+            verify(f !== rows[1].track, "Tab stopped on a switch an AI agent holds")
+        }
+        const target = targetOf()
+        verify(target && target.activeFocus, "Tab never reached " + d.stop)
+        // A row's control is scrolled into the list's view.
+        if (d.stop.indexOf("_n") > 0) {
+            const y = target.mapToItem(list, 0, 0).y
+            verify(y >= 0 && y + target.height <= list.height, "outside the list's view at " + y)
+        }
+        tryVerify(() => ringShown(target), 1000, d.stop + " shows no ring")
+        compare(target.Accessible.name !== "", true)
+        if (!d.key)
+            return
+        keyClick(d.key)
+        if (d.closes)
+            tryCompare(sheet, "visible", false)
+        if (d.dtmf !== undefined)
+            compare(dtmf.enabled, d.dtmf)
+        if (d.wrapup !== undefined)
+            compare(call.wrapupSeconds, d.wrapup)
+        if (d.collapses)
+            compare(sheet.inboundExpanded, false)
+        if (d.set)
+            compare(callsNamed(dialer, "setInbound").map(c => c.args), [d.set])
+        if (d.unassign)
+            compare(callsNamed(dialer, "unassignInbound").map(c => c.args), [d.unassign])
+    }
 }

@@ -112,4 +112,55 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(w.deviceSettings, "visible", false)
     }
+
+    // Escape hands the keyboard back to the control that opened the sheet, showing its ring as
+    // it did, however the sheet was opened from the keyboard.
+    function test_escapeGivesTheOpenerBack_data() {
+        return [
+            { tag: "header settings button by Return", opener: "header", key: Qt.Key_Return },
+            { tag: "header settings button by Space", opener: "header", key: Qt.Key_Space },
+            { tag: "rail settings row by Return", opener: "rail", key: Qt.Key_Return }
+        ]
+    }
+    function test_escapeGivesTheOpenerBack(d) {
+        const w = makeWin(1100)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        wait(50)
+        const opener = d.opener === "header" ? findChild(w.headerBar, "settingsBtn") : w.sidebar.navTarget("settings")
+        verify(opener)
+        opener.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(d.key)
+        tryCompare(w.deviceSettings, "opened", true)
+        verify(!opener.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryCompare(w.deviceSettings, "visible", false)
+        verify(opener.activeFocus, "the keyboard is back on the opener, not on " + w.activeFocusItem)
+        verify(d.opener === "header" ? opener.visualFocus : findChild(opener, "focusRing").visible, "its ring shows")
+        // Typing goes nowhere else: the number field beneath did not take it.
+        keyClick(Qt.Key_5)
+        verify(opener.activeFocus)
+    }
+
+    // The sheets are dialogs a screen reader can name.
+    function test_sheetsNamed_data() {
+        return [
+            { tag: "settings", sheet: "settings", name: "Settings" },
+            { tag: "sign out", sheet: "signOut", name: "Sign out" }
+        ]
+    }
+    function test_sheetsNamed(d) {
+        const w = makeWin(1100)
+        if (d.sheet === "settings")
+            w.openSettings()
+        else
+            w.confirmSignOut()
+        const sheet = d.sheet === "settings" ? w.deviceSettings : w.logoutConfirm
+        tryCompare(sheet, "opened", true)
+        // The popup's own item is the dialog node: its title is the name it is read out by.
+        compare(sheet.contentItem.parent.title, d.name)
+        sheet.close()
+        tryCompare(sheet, "visible", false)
+    }
 }

@@ -123,6 +123,13 @@ Item {
             PropertyChanges { target: sheet; inboundExpanded: true }
             PropertyChanges { target: dialer; inboundNumbers: root.three }
         },
+        // The keyboard on the inbound card's header, its ring drawn.
+        State {
+            name: "inbound-keyboard"
+            PropertyChanges { target: sheet; inboundExpanded: true }
+            PropertyChanges { target: dialer; inboundNumbers: root.three }
+            StateChangeScript { script: sheet.inboundCard.header.forceActiveFocus(Qt.TabFocusReason) }
+        },
         State {
             name: "inbound-scrolling-masked"
             PropertyChanges { target: sheet; inboundExpanded: true }
