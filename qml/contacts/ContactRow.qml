@@ -46,6 +46,12 @@ Rectangle {
         ColorAnimation { duration: Theme.durFast }
     }
 
+    // The row itself is what the keyboard lands on (the list hands its focus to the current
+    // row), so that is what a screen reader names.
+    Accessible.role: Accessible.Button
+    Accessible.name: root.numberText !== "" ? root.nameText + ", " + root.numberText : root.nameText
+    Accessible.onPressAction: clickArea.toggle()
+
     MouseArea {
         id: clickArea
         objectName: "rowClickArea"
@@ -53,9 +59,6 @@ Rectangle {
         anchors.rightMargin: 48
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        Accessible.role: Accessible.Button
-        Accessible.name: root.numberText !== "" ? root.nameText + ", " + root.numberText : root.nameText
-        Accessible.onPressAction: clickArea.toggle()
         onClicked: clickArea.toggle()
 
         function toggle() {
@@ -70,12 +73,18 @@ Rectangle {
     FocusRing {
         anchors.margins: 1
         innerRadius: 9
-        shown: root.keyboardOn
+        // The call button shows its own.
+        shown: root.keyboardOn && !callButton.activeFocus
     }
 
     // Select it, or clear the selection when it is current (the keyboard's Return and Space).
     function toggle() {
         clickArea.toggle()
+    }
+    // Select it; an open one stays open.
+    function open() {
+        if (!root.current)
+            clickArea.toggle()
     }
 
     Rectangle {

@@ -25,6 +25,23 @@ Rectangle {
             contactsModel.loadMore()
     }
 
+    // The keyboard onto the first contact; false with no list.
+    function focusList() {
+        if (root.paneCase !== "list" || contactList.count === 0)
+            return false
+        contactList.currentIndex = 0
+        // The row itself: the list would hand the keyboard back to the call button last in it.
+        contactList.forceActiveFocus(Qt.TabFocusReason)
+        if (contactList.currentItem)
+            contactList.currentItem.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+    // The keyboard onto the first contact, opened as a click on it would.
+    function openFirst() {
+        if (root.focusList() && contactList.currentItem)
+            contactList.currentItem.open() // qmllint disable
+    }
+
     radius: Theme.radiusXl
     color: Theme.surface
     border.color: Theme.borderSoft

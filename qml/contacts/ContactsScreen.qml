@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "ContactsLogic.js" as ContactsLogic
+import "../kit/FocusReturn.js" as FocusReturn
 
 // The address book: the newest contacts paged in as the agent scrolls, the backend's search,
 // the import, and one contact beside the list (or in a sheet on a narrow page).
@@ -43,6 +44,14 @@ Item {
         searchField.text = ""
         searchDebounce.stop()
         contactsModel.search("")
+    }
+    function submitSearch() {
+        if (searchDebounce.running) {
+            searchDebounce.stop()
+            contactsModel.search(searchField.text)
+        } else {
+            listPane.openFirst()
+        }
     }
     function reload() {
         searchField.text = ""
@@ -190,6 +199,11 @@ Item {
                         Accessible.name: qsTr("Search contacts")
                         onTextChanged: searchDebounce.restart()
                         Keys.onEscapePressed: root.clearSearch()
+                        // Down goes into the list; Return searches at once, or opens the
+                        // first contact found once the words are searched.
+                        Keys.onDownPressed: listPane.focusList()
+                        Keys.onReturnPressed: root.submitSearch()
+                        Keys.onEnterPressed: root.submitSearch()
                     }
                     Button {
                         id: clearButton
@@ -348,7 +362,8 @@ Item {
         id: detailSheet
         objectName: "detailSheet"
 
-        property Item _returnFocus: null
+        // Where the keyboard was when the sheet opened.
+        property var _returnFocus: null
 
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -359,15 +374,16 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-        onAboutToShow: detailSheet._returnFocus = root.Window.window ? root.Window.window.activeFocusItem : null
+        // Named for a screen reader: the popup's own item is the dialog it meets.
+        Component.onCompleted: detailSheet.contentItem.parent.title = qsTr("Contact")
+        onAboutToShow: detailSheet._returnFocus = FocusReturn.capture(root.Window.window) // qmllint disable
         onClosed: {
             const back = detailSheet._returnFocus
             detailSheet._returnFocus = null
             // Closed because the page left the screen: the selection stays for its return.
             if (!root.onScreen)
                 return
-            if (back)
-                back.forceActiveFocus()
+            FocusReturn.restore(back) // qmllint disable
             if (root.narrow)
                 root.select("", "", "")
         }

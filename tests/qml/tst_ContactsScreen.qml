@@ -255,7 +255,7 @@ Item {
             for (const r of rows(s)) {
                 assertNoNumber(findChild(r, "nameText").text, "name")
                 assertNoNumber(findChild(r, "numberText").text, "number")
-                assertNoNumber(findChild(r, "rowClickArea").Accessible.name, "row name")
+                assertNoNumber(r.Accessible.name, "row name")
                 assertNoNumber(findChild(r, "callButton").Accessible.name, "call button")
             }
             compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call (980) XXX-XXXX")
@@ -532,6 +532,70 @@ Item {
             keyClick(data.key)
             compare(dialSpy.count, 1)
             compare(dialSpy.signalArguments[0][0], "9800011122")
+        }
+
+        // The row itself takes the keyboard from the list, so it is what a screen reader meets:
+        // a named button with its ring; the ring moves to the call button on the next Tab.
+        function test_rowTakesTheKeyboard() {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            findChild(s, "reloadButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const row = rows(s)[0]
+            verify(row.activeFocus, "the first row has the keyboard")
+            compare(row.Accessible.role, Accessible.Button)
+            verify(row.Accessible.name.indexOf("Ravi Kumar, ") === 0, row.Accessible.name)
+            const ring = (item) => {
+                for (let i = 0; i < item.children.length; ++i)
+                    if (item.children[i].innerRadius !== undefined && item.children[i].visible)
+                        return true
+                return false
+            }
+            verify(ring(row), "the row shows its ring")
+            keyClick(Qt.Key_Tab)
+            const call = findChild(row, "callButton")
+            verify(call.activeFocus)
+            verify(ring(call) && !ring(row), "the ring moved to the call button")
+        }
+
+        // From the search field: Down goes into the list on its first contact; Return opens the
+        // first contact as a click would, or searches at once while a search is still pending.
+        function test_searchFieldKeys_data() {
+            return [
+                { tag: "Down into the list", typed: "", key: Qt.Key_Down, selected: "", searches: [] },
+                { tag: "Down onto the row after its call button", typed: "", key: Qt.Key_Down, selected: "",
+                  searches: [], fromCall: true },
+                { tag: "Return opens the first", typed: "", key: Qt.Key_Return, selected: "+919812345678", searches: [] },
+                { tag: "Enter opens the first", typed: "", key: Qt.Key_Enter, selected: "+919812345678", searches: [] },
+                { tag: "Return searches at once", typed: "r", key: Qt.Key_Return, selected: "", searches: ["search(r)"],
+                  stays: true }
+            ]
+        }
+        function test_searchFieldKeys(data) {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const list = findChild(s, "contactList")
+            list.currentIndex = 2
+            if (data.fromCall) {
+                list.currentIndex = 0
+                findChild(rows(s)[0], "callButton").forceActiveFocus(Qt.TabFocusReason)
+            }
+            s.searchField.forceActiveFocus()
+            if (data.typed !== "")
+                keyClick(data.typed)
+            keyClick(data.key)
+            compare(searchCalls, data.searches)
+            compare(s.selectedPhone, data.selected)
+            if (data.stays) {
+                verify(s.searchField.activeFocus)
+                // Searched once: the pause in typing adds no second request.
+                wait(500)
+                compare(searchCalls, data.searches)
+                return
+            }
+            verify(list.activeFocus, "the list has the keyboard")
+            compare(list.currentIndex, 0)
+            verify(rows(s)[0].activeFocus, "the first row has the keyboard")
         }
 
         // A masked agent sees no digits in a contact's disc; names stay by their disc.
