@@ -17,6 +17,8 @@ Rectangle {
     property bool busy: false
     // The settings button, which the system-check flyout hangs under.
     readonly property Item systemCheckAnchor: settingsButton
+    // The system-check flyout, for tests.
+    readonly property alias systemCheck: sysFlyout
     readonly property int mode: root.win ? root.win.shellMode : 0
     readonly property bool compact: root.win ? root.win.compact : false
     readonly property bool loggedIn: app.loggedIn
@@ -219,12 +221,15 @@ Rectangle {
                 sysFlyout.dismiss()
                 root.win.openSettings()
             }
+            // Tab goes into the system check hanging under the button.
+            Keys.onTabPressed: (event) => event.accepted = sysFlyout.takeKeyboard()
 
             SystemCheckDot {}
             SystemCheckFlyout {
                 id: sysFlyout
                 anchorItem: settingsButton
                 anchorHovered: settingsButton.hovered
+                anchorFocused: settingsButton.visualFocus
                 blocked: root.win ? root.win.settingsOpen === true : false
             }
         }

@@ -5,15 +5,19 @@ import QtQuick.Layouts
 import OrvixDialer
 import "SystemCheckLogic.js" as Logic
 import "NavLogic.js" as NavLogic
+import "../kit/KeyActivation.js" as KeyActivation
 
-// "System check": drops under the settings button while the pointer rests on it. The host binds
-// anchorHovered to the button's hover and blocked to the settings sheet being open.
+// "System check": drops under the settings button while the pointer rests on it or the keyboard
+// is on it. The host binds anchorHovered to the button's hover, anchorFocused to its keyboard
+// focus and blocked to the settings sheet being open. Tab from the button enters the flyout
+// (takeKeyboard()); Tab from its last control goes on from the button, Backtab and Escape go back to it.
 Popup {
     id: root
 
     // The button it hangs from.
     property Item anchorItem: null
     property bool anchorHovered: false
+    property bool anchorFocused: false
     // Nothing opens while this holds (the settings sheet is up).
     property bool blocked: false
 
@@ -28,6 +32,25 @@ Popup {
     function dismiss() {
         openTimer.stop()
         root.close()
+    }
+    // Tab from the button: the keyboard onto the flyout's control; false while it is closed.
+    function takeKeyboard() {
+        if (!root.opened)
+            return false
+        recheck.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+    // The keyboard out of the flyout: on to what follows the button, or back onto it (closing
+    // the flyout when `closing`). The focus moves first, so the closing popup has none to hand back.
+    function _leave(forward, closing) {
+        if (!root.anchorItem)
+            return
+        if (forward)
+            root.anchorItem.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        else
+            root.anchorItem.forceActiveFocus(Qt.BacktabFocusReason)
+        if (forward || closing)
+            root.close()
     }
 
     function _label(key) {
@@ -52,23 +75,28 @@ Popup {
     focus: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    // Named for a screen reader (the popup's own item is what it meets).
+    Component.onCompleted: root.contentItem.parent.title = qsTr("System check")
     onAnchorHoveredChanged: root.anchorHovered ? openTimer.restart() : closeTimer.restart()
+    onAnchorFocusedChanged: root.anchorFocused ? openTimer.restart() : closeTimer.restart()
+    onActiveFocusChanged: if (!root.activeFocus) closeTimer.restart()
 
     Shortcut {
         sequences: ["Escape"]
         enabled: root.opened
-        onActivated: root.close()
+        // From inside, the keyboard goes back to the button.
+        onActivated: root.activeFocus ? root._leave(false, true) : root.close()
     }
 
     Timer {
         id: openTimer
         interval: 350
-        onTriggered: if (root.anchorHovered && !root.blocked && root.anchorItem) root.open()
+        onTriggered: if ((root.anchorHovered || root.anchorFocused) && !root.blocked && root.anchorItem) root.open()
     }
     Timer {
         id: closeTimer
         interval: 300
-        onTriggered: if (!root.anchorHovered && !content.hovered) root.close()
+        onTriggered: if (!root.anchorHovered && !content.hovered && !root.anchorFocused && !root.activeFocus) root.close()
     }
 
     background: Rectangle {
@@ -135,9 +163,21 @@ Popup {
                     Layout.preferredHeight: 18
                     padding: 0
                     hoverEnabled: true
-                    focusPolicy: Qt.StrongFocus
+                    // Reached with Tab from the button; a click leaves the focus where it was.
+                    focusPolicy: Qt.TabFocus
                     Accessible.name: qsTr("Check again")
                     onClicked: systemInfo.refresh()
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                            event.accepted = true
+                            root._leave(event.key === Qt.Key_Tab, false)
+                        } else if (event.key === Qt.Key_Escape) {
+                            event.accepted = true
+                            root._leave(false, true)
+                        } else {
+                            KeyActivation.press(event, systemInfo.refresh)
+                        }
+                    }
                     contentItem: Item {
                         Icon {
                             anchors.centerIn: parent
@@ -149,10 +189,13 @@ Popup {
                     background: Rectangle {
                         radius: 6
                         color: recheck.hovered ? Theme.card : "transparent"
-                        border.width: recheck.visualFocus ? 1 : 0
-                        border.color: Theme.borderHover
                     }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+                    FocusRing {
+                        shown: recheck.visualFocus
+                        innerRadius: 6
+                    }
                 }
             }
 

@@ -177,4 +177,51 @@ TestCase {
         app.phone = ""
         compare(h.accountButton.tip, "Account")
     }
+
+    // The system check opens for the keyboard too: on the settings button it drops, Tab goes
+    // into it onto "Check again" (ringed, Return and Space check again), Tab goes on to the
+    // account button, Backtab and Escape go back to the settings button.
+    function test_systemCheckByKeyboard_data() {
+        return [
+            { tag: "Return checks again", key: Qt.Key_Return, refreshes: 1, then: "stays" },
+            { tag: "Space checks again", key: Qt.Key_Space, refreshes: 1, then: "stays" },
+            { tag: "Tab goes on", key: Qt.Key_Tab, refreshes: 0, then: "accountButton" },
+            { tag: "Backtab goes back", key: Qt.Key_Backtab, mods: Qt.ShiftModifier, refreshes: 0, then: "settingsBtn" },
+            { tag: "Escape goes back", key: Qt.Key_Escape, refreshes: 0, then: "settingsBtn", closes: true }
+        ]
+    }
+    function test_systemCheckByKeyboard(d) {
+        // The tour would take the keys; it is not what this is about.
+        store._tourCompleted = true
+        const w = makeWin(1200)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        const h = w.headerBar
+        const settings = findChild(h, "settingsBtn")
+        const flyout = h.systemCheck
+        systemInfo.calls = []
+        h.themeButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(settings.activeFocus)
+        tryCompare(flyout, "opened", true, 2000)
+        keyClick(Qt.Key_Tab)
+        const recheck = findChild(flyout.contentItem, "sysRecheck")
+        verify(recheck.activeFocus, "Tab went into the flyout, not " + w.activeFocusItem + " " + (w.activeFocusItem ? w.activeFocusItem.objectName : ""))
+        let ring = false
+        for (let i = 0; i < recheck.children.length; ++i)
+            ring = ring || (recheck.children[i].innerRadius !== undefined && recheck.children[i].visible)
+        verify(ring, "Check again shows its ring")
+        keyClick(d.key, d.mods || Qt.NoModifier)
+        compare(systemInfo.calls.filter(c => c.name === "refresh").length, d.refreshes)
+        if (d.then === "stays") {
+            verify(recheck.activeFocus)
+            verify(flyout.opened)
+            return
+        }
+        const next = findChild(h, d.then)
+        verify(next.activeFocus, d.then + " has the keyboard")
+        verify(next.visualFocus, d.then + " shows its ring")
+        if (d.closes || d.then === "accountButton")
+            tryCompare(flyout, "opened", false, 2000)
+    }
 }

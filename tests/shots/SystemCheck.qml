@@ -2,7 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The settings button's readiness dot and its "System check" flyout, open, for each verdict.
+// The settings button's readiness dot and its "System check" flyout, open, for each verdict,
+// and with the keyboard inside it.
 Item {
     id: root
 
@@ -89,6 +90,11 @@ Item {
         State {
             name: "empty"
             PropertyChanges { target: systemInfo; checks: [] }
+        },
+        // Reached from the keyboard: Tab from the button is on "Check again", ringed.
+        State {
+            name: "keyboard"
+            StateChangeScript { script: flyout.takeKeyboard() }
         }
     ]
 }
