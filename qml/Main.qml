@@ -141,6 +141,8 @@ ApplicationWindow {
     // The text field last typed in, and when: the tour waits for a pause in typing.
     property Item _typedItem: null
     property double _typedAt: 0
+    // A dialer page was built and has not yet had the typing put in its number field.
+    property bool _freshDialer: false
 
     width: 1100
     height: 720
@@ -193,13 +195,21 @@ ApplicationWindow {
         }
     }
 
-    // A dialer built afresh (after a call and its wrap-up, at sign-in) takes the typing.
+    // A dialer built afresh (after a call and its wrap-up, at sign-in) takes the typing, once it
+    // shows: it is built while the page it replaces still fades out.
     Connections {
         target: win.body ? win.body.dialerLoader : null
         function onItemChanged() {
-            if (win.body.dialerLoader.item)
-                Qt.callLater(win.focusNumberField) // qmllint disable
+            win._freshDialer = !!win.body.dialerLoader.item
+            Qt.callLater(win._focusFreshDialer) // qmllint disable
         }
+        function onVisibleChanged() { Qt.callLater(win._focusFreshDialer) } // qmllint disable
+    }
+    function _focusFreshDialer() {
+        if (!win._freshDialer || !win.body || !win.body.dialerLoader.visible)
+            return
+        win._freshDialer = false
+        win.focusNumberField()
     }
 
     Timer {
