@@ -24,6 +24,11 @@ Item {
     implicitHeight: root.shown ? 46 : 0
     height: implicitHeight
     visible: root.shown
+    // One node for a screen reader, its buttons inside: what is offered, and the detail.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: bannerTitle.text
+    Accessible.description: bannerSubtitle.text
+    Accessible.ignored: !root.shown
 
     Rectangle {
         anchors.fill: parent
@@ -56,6 +61,7 @@ Item {
             Layout.preferredWidth: 0
 
             Text {
+                id: bannerTitle
                 objectName: "bannerTitle"
                 anchors.bottom: parent.verticalCenter
                 width: parent.width
@@ -74,6 +80,7 @@ Item {
                 font.bold: true
             }
             Text {
+                id: bannerSubtitle
                 objectName: "bannerSubtitle"
                 anchors.top: parent.verticalCenter
                 width: Math.min(parent.width, 520)

@@ -124,12 +124,16 @@ Column {
                     spacing: 8
 
                     Rectangle {
+                        objectName: "countryChip"
                         width: 72
                         height: 56
                         radius: 8
                         color: Theme.authField
                         border.width: 1
                         border.color: Theme.authFieldLine
+                        // A fixed display, not a control: read out as the code it shows.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: qsTranslate("LoginScreen", "Country code %1").arg(form.screen.code)
                         Row {
                             id: codeRow
                             anchors.centerIn: parent

@@ -55,6 +55,15 @@ Item {
             return s
         }
 
+        // The country chip is a fixed display, read out as the code it shows.
+        function test_countryChipNamed() {
+            const s = make()
+            const chip = findChild(s, "countryChip")
+            verify(chip)
+            compare(chip.Accessible.role, Accessible.StaticText)
+            compare(chip.Accessible.name, "Country code +91")
+        }
+
         function test_initialState() {
             const s = make()
             compare(s.step, "phone")

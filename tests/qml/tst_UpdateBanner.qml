@@ -159,4 +159,29 @@ TestCase {
                  { tag: "nan", v: NaN, p: 0 }, { tag: "negative", v: -3, p: 0 } ]
     }
     function test_percent(d) { compare(Logic.percent(d.v), d.p) }
+
+    // The strip is one node a screen reader finds: what is offered, with the detail.
+    function test_accessible_data() {
+        return [
+            { tag: "offer", state: "available", available: true,
+              name: "A new version is available — v1.6.0", description: "You're on v1.5.6" },
+            { tag: "downloading", state: "downloading", available: true, percent: 40,
+              name: "Downloading update… 40%", description: "The app will restart to finish installing" },
+            { tag: "failed", state: "error", available: false, error: "Disk full",
+              name: "Update failed", description: "Disk full" }
+        ]
+    }
+    function test_accessible(d) {
+        updater.state = d.state
+        updater.updateAvailable = d.available
+        updater.downloadPercent = d.percent || 0
+        updater.errorMessage = d.error || ""
+        updater.currentVersion = "1.5.6"
+        const b = createTemporaryObject(bannerComponent, testCase)
+        verify(b.shown)
+        compare(b.Accessible.role, Accessible.AlertMessage)
+        compare(b.Accessible.name, d.name)
+        compare(b.Accessible.description, d.description)
+        compare(b.Accessible.ignored, false)
+    }
 }
