@@ -69,6 +69,27 @@ Popup {
         id: body
 
         readonly property bool overflow: body.contentHeight > body.height
+        // The control the keyboard is on, scrolled into view once its own list has moved.
+        readonly property Item focusedItem: body.Window.activeFocusItem
+        onFocusedItemChanged: Qt.callLater(body.reveal) // qmllint disable
+
+        function reveal() {
+            const f = body.focusedItem
+            if (!f || !root.opened)
+                return
+            let inside = false
+            for (let p = f; p && !inside; p = p.parent)
+                inside = p === column
+            if (!inside)
+                return
+            const top = f.mapToItem(column, 0, 0).y - 12
+            const bottom = top + f.height + 24
+            const maxY = Math.max(0, body.contentHeight - body.height)
+            if (top < body.contentY)
+                body.contentY = Math.max(0, top)
+            else if (bottom > body.contentY + body.height)
+                body.contentY = Math.min(maxY, bottom - body.height)
+        }
 
         implicitHeight: column.implicitHeight
         contentWidth: body.width

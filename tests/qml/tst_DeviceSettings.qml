@@ -501,4 +501,19 @@ TestCase {
         if (d.unassign)
             compare(callsNamed(dialer, "unassignInbound").map(c => c.args), [d.unassign])
     }
+
+    // In a short window the body scrolls to the control the keyboard is on.
+    function test_keyboardScrollsTheBody() {
+        const sheet = makeSheet(900, 420)
+        verify(sheet.body.overflow)
+        compare(sheet.body.contentY, 0)
+        const header = sheet.inboundCard.header
+        for (let i = 0; i < 30 && !header.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(header.activeFocus)
+        tryVerify(() => {
+            const y = header.mapToItem(sheet.body, 0, 0).y
+            return y >= 0 && y + header.height <= sheet.body.height
+        }, 1000, "the inbound header is scrolled into the sheet's view")
+    }
 }
