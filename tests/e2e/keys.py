@@ -1,0 +1,102 @@
+"""Reaching controls with the keyboard alone: where the focus is, Tab until a control has it,
+and whether it shows the ring that says so. Mixed into a journey's test case, which sets
+`self.ui`, `self.run_` and `self.ringless` (the controls reached without a ring)."""
+import drive
+
+# How many Tab presses may lie between one control and the next in a journey.
+TAB_LIMIT = 60
+
+
+class KeyboardJourney:
+    def focus(self):
+        """The node with the keyboard, in one pass over the window: the innermost of those that
+        say they have it (a focus scope says so too for what is inside it). A dialog that says
+        so holds a control the bus has not told us of yet (rows a list builds after it shows):
+        the window is read afresh once."""
+        found = self._focus_walk()
+        if found is not None and found.role == "dialog":
+            app = self.ui._application()
+            if app is not None:
+                app.clear_cache()
+                found = self._focus_walk()
+        return found
+
+    def _focus_walk(self):
+        from gi.repository import GLib  # late, as in drive: ui binds to the run's bus on import
+        from ui import Atspi, Node
+        app = self.ui._application()
+        stack = [app] if app is not None else []
+        found = None
+        while stack:
+            acc = stack.pop()
+            try:
+                states = acc.get_state_set()
+                if acc is not app and not states.contains(Atspi.StateType.SHOWING):
+                    continue
+                if states.contains(Atspi.StateType.FOCUSED):
+                    found = Node(acc)
+                stack.extend(reversed([acc.get_child_at_index(k)
+                                       for k in range(acc.get_child_count())]))
+            except GLib.Error:
+                continue  # gone while we looked
+        return found
+
+    def tab_to(self, role, name, back=False, ring=True, where=None):
+        """Presses Tab (Shift+Tab when back) until the control has the keyboard, and checks that
+        it shows so. where: a further test of the node, for controls that share a name. Fails
+        with the stops passed on the way when it never comes."""
+        passed = []
+        for _ in range(TAB_LIMIT):
+            now = self.focus()
+            if now is not None and now.matches(role, name) and (where is None or where(now)):
+                if ring:
+                    self.assertRingShown(now, back)
+                return now
+            passed.append(repr(now))
+            self.ui.key("shift+Tab" if back else "Tab")
+            try:
+                drive.poll(lambda: repr(self.focus()) != passed[-1], 1.5, interval=0.1)
+            except drive.DriveError:
+                pass  # a stop the tree does not show, or the same control drawn anew
+        raise drive.DriveError("Tab never reaches %s %r; it passes %s"
+                               % (role, name, " → ".join(passed)))
+
+    def press(self, role, name, key="Return", back=False, where=None):
+        self.tab_to(role, name, back, where=where)
+        self.ui.key(key)
+
+    def assertFocusOn(self, role, name, what):
+        """The keyboard is on that control now (waiting a little for it to land)."""
+        try:
+            drive.poll(lambda: (lambda f: f is not None and f.matches(role, name))(self.focus()), 5)
+        except drive.DriveError:
+            self.fail("%s: the keyboard is on %r" % (what, self.focus()))
+
+    def assertRingShown(self, node, back, inside=False):
+        """The pixels just outside the control change when the keyboard leaves it: a ring was
+        drawn there."""
+        r = self.ui.place(node)
+        self.assertIsNotNone(r, "%r has no place on screen" % node)
+        with_focus = self.band(r, inside)
+        here = repr(node)
+        self.ui.key("Tab" if back else "shift+Tab")
+        drive.poll(lambda: repr(self.focus()) != here, 5, "the focus to leave %s" % here)
+        try:
+            drive.poll(lambda: max(abs(a - b) for a, b in zip(with_focus, self.band(r, inside))) > 8, 3,
+                       interval=0.1)
+        except drive.DriveError:
+            self.ringless.append(repr(node))
+        self.ui.key("shift+Tab" if back else "Tab")
+        drive.poll(lambda: repr(self.focus()) == here, 5, "the focus back on %s" % here)
+
+    def band(self, r, inside=False):
+        """Mean colours of the 2-px strips along each edge, just outside the rectangle (just
+        inside it for a list row, whose ring the list's clip keeps within the row)."""
+        shot = drive.grab(self.run_.env["DISPLAY"])
+        if inside:
+            strips = [(r.x + 1, r.y + 1, r.width - 2, 2), (r.x + 1, r.y + r.height - 3, r.width - 2, 2),
+                      (r.x + 1, r.y + 3, 2, r.height - 6), (r.x + r.width - 3, r.y + 3, 2, r.height - 6)]
+            return [c for s in strips for c in shot.mean(*s)]
+        strips = [(r.x - 3, r.y - 3, r.width + 6, 2), (r.x - 3, r.y + r.height + 1, r.width + 6, 2),
+                  (r.x - 3, r.y, 2, r.height), (r.x + r.width + 1, r.y, 2, r.height)]
+        return [c for s in strips for c in shot.mean(*s)]

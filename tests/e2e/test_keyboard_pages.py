@@ -1,0 +1,114 @@
+"""An agent without a mouse outside the call: the statistics range switch, the system check under
+the settings button, the settings sheet's inbound numbers with their routing switch and Unassign,
+a contact and its call button (from Tab, and from the search field with Down and Return), and
+where the keyboard lands after a sheet closes and after a call's wrap-up. Only keys reach the
+window; each control reached shows its ring."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calls  # noqa: E402
+import drive  # noqa: E402
+from keys import KeyboardJourney  # noqa: E402
+from test_signin import sign_in  # noqa: E402
+
+
+class KeyboardPagesTest(KeyboardJourney, unittest.TestCase):
+    def test_pages_without_a_mouse(self):
+        with drive.Run("keyboard_pages") as run:
+            self.run_ = run
+            # Controls the keyboard reached that did not show it; all are told at the end.
+            self.ringless = []
+            run.sandbox.admin("calls/script", {"call_id": "*",
+                                               "statuses": [{"status": "ringing", "after_ms": 0}]})
+            ui = self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
+            sign_in(run, ui)
+            self.range_switch()
+            self.system_check()
+            self.settings_sheet()
+            self.contacts()
+            self.done_leaves_the_keyboard_in_the_number_field()
+            self.assertEqual(self.ringless, [], "controls that show no focus ring")
+
+    def header_settings(self, node):
+        """The header's settings button, not the rail's row of the same name: it is the higher."""
+        tops = [self.ui.place(n).y for n in self.ui.find("push button", "Settings")]
+        return self.ui.place(node).y == min(tops)
+
+    def range_switch(self):
+        ui = self.ui
+        self.press("push button", "Calls")
+        ui.wait_for("radio button", "By week")
+        self.press("radio button", "By week", key="space")
+        drive.poll(lambda: any(n.checked for n in ui.find("radio button", "By week")),
+                   what="the range to switch to By week")
+        self.press("radio button", "This week", key="Return", back=True)
+        drive.poll(lambda: any(n.checked for n in ui.find("radio button", "This week")),
+                   what="the range to switch back")
+
+    def system_check(self):
+        ui, run = self.ui, self.run_
+        self.tab_to("push button", "Settings", where=self.header_settings)
+        # On the button the flyout drops; Tab goes into it.
+        ui.wait_for("push button", "Check again")
+        self.tab_to("push button", "Check again")
+        ui.key("Escape")
+        ui.wait_gone("push button", "Check again")
+        self.assertFocusOn("push button", "Settings", "Escape from the system check")
+
+    def settings_sheet(self):
+        ui = self.ui
+        # The keyboard is on the header's settings button (the system check left it there).
+        ui.key("Return")
+        ui.wait_for("dialog", "Settings")
+        self.press("push button", "Pick which numbers ring this dialer")
+        switch = ui.wait_for("check box", lambda n: n.startswith("Rings this dialer "))
+        was = switch.checked
+        self.press("check box", switch.name, key="space")
+        drive.poll(lambda: any(n.checked != was for n in ui.find("check box", switch.name)),
+                   what="the routing switch to follow its key")
+        self.tab_to("push button", lambda n: n.startswith("Unassign "))
+        ui.key("Escape")
+        ui.wait_gone("dialog", "Settings")
+        self.assertFocusOn("push button", "Settings", "Escape from the settings sheet")
+
+    def contacts(self):
+        ui, run = self.ui, self.run_
+        self.press("push button", "Contacts")
+        # Down from the search field onto the first contact, and Tab on to its call button.
+        self.tab_to("text", "Search contacts", ring=False)
+        ui.key("Down")
+        row = drive.poll(lambda: (lambda f: f if f is not None and f.role == "push button"
+                                  and ", " in f.name else None)(self.focus()),
+                         what="the keyboard on the first contact")
+        self.assertRingShown(row, False, inside=True)
+        name = row.name.split(", ")[0]
+        call = self.tab_to("push button", lambda n: n.startswith("Call "))
+        self.assertEqual(call.name, "Call " + name)
+        # Return in the search field opens the first contact, as a click on it would.
+        self.tab_to("text", "Search contacts", back=True, ring=False)
+        ui.key("Return")
+        ui.wait_for("push button", lambda n: n.startswith("Close"))
+        self.assertFocusOn("push button", row.name, "Return from the search field")
+        # The call button hands the number to the dialer.
+        self.press("push button", lambda n: n == "Call " + name)
+        drive.poll(lambda: any(n.text for n in ui.find("text", "Number to call")),
+                   what="the contact's number in the dialer")
+
+    def done_leaves_the_keyboard_in_the_number_field(self):
+        ui, run = self.ui, self.run_
+        self.press("push button", "Call")
+        calls.answer_when_asked(run)
+        self.press("push button", "End call")
+        self.press("push button", "Done")
+        ui.wait_gone("push button", "Done")
+        self.assertFocusOn("text", "Number to call", "after the wrap-up's Done")
+        ui.key("ctrl+a")
+        ui.type("98")
+        drive.poll(lambda: any(n.text == "98" for n in ui.find("text", "Number to call")),
+                   what="the typed digits in the number field")
+
+
+if __name__ == "__main__":
+    unittest.main()
