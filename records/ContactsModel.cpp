@@ -164,12 +164,11 @@ void ContactsModel::reset()
 
 void ContactsModel::reloadForAccount()
 {
+    // Words searched in the last account's book are not carried into the next one: the page
+    // clears its search field, so the list starts again from the new account's recent contacts.
     const bool asked = m_loading || m_loadingMore || !m_rows.isEmpty() || !m_error.isEmpty();
-    const QString term = m_mode == QLatin1String("search") ? m_term : QString();
     reset();
-    if (!term.isEmpty())
-        search(term);
-    else if (asked)
+    if (asked)
         startList();
 }
 

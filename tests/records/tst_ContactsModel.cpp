@@ -210,18 +210,19 @@ private slots:
         QCOMPARE(model().count(), kFixtureContacts.size());
     }
 
-    // Another account: what the screen showed is asked for again, and nothing it never asked for.
-    void reloadForAccountAsksAgainForWhatWasShown_data()
+    // Another account: the list is asked for again from the start (a search is not carried over),
+    // and nothing is asked for when nothing was shown.
+    void reloadForAccountStartsTheListAgain_data()
     {
         QTest::addColumn<QString>("shown"); // "recent", "search" or "" (nothing asked yet)
         QTest::addColumn<int>("recentPages");
         QTest::addColumn<int>("searches");
         QTest::addColumn<int>("rows");
         QTest::newRow("the recent list") << "recent" << 2 << 0 << int(kFixtureContacts.size());
-        QTest::newRow("a search") << "search" << 0 << 2 << 2;
+        QTest::newRow("a search") << "search" << 1 << 1 << int(kFixtureContacts.size());
         QTest::newRow("nothing yet") << "" << 0 << 0 << 0;
     }
-    void reloadForAccountAsksAgainForWhatWasShown()
+    void reloadForAccountStartsTheListAgain()
     {
         QFETCH(QString, shown);
         QFETCH(int, recentPages);
@@ -236,8 +237,8 @@ private slots:
         QVERIFY(settled());
         QCOMPARE(count("RecentContacts"), recentPages);
         QCOMPARE(count("SearchContacts"), searches);
-        QCOMPARE(model().mode(), shown == "search" ? "search" : "recent");
-        QCOMPARE(model().term(), shown == "search" ? "Rahul" : "");
+        QCOMPARE(model().mode(), "recent");
+        QCOMPARE(model().term(), "");
         QCOMPARE(model().count(), rows);
     }
 
