@@ -227,6 +227,229 @@ Item {
             compare(cardNow.y, cardAt.y)
         }
 
+        // The board keeps at least three rows of fields in view in its own scroll at every size,
+        // for a plain account, with Live Copilot and with the sandbox's sales script played out
+        // (fields assist heard, a summary and an outcome suggested): the page scrolls instead.
+        function test_boardKeepsThreeRows_data() {
+            const rows = boardRows()
+            for (const s of sizes)
+                rows.push({ tag: s.tag + ", sales script", w: s.w, h: s.h, copilot: true, sales: true })
+            return rows
+        }
+        function test_boardKeepsThreeRows(d) {
+            if (d.sales) {
+                call.assist.received = true
+                call.assist.dispositionSuggestion = "interested"
+                call.dataFields = [
+                    { "key": "city", "type": "string", "description": "", "value": "Pune", "auto": true },
+                    { "key": "loan_amount", "type": "number", "description": "", "value": "4500000", "auto": true },
+                    { "key": "monthly_income", "type": "string", "description": "", "value": "1,20,000", "auto": true }
+                ].concat(fields)
+            }
+            const v = wrapupView(d)
+            const body = findChild(v, "bodyFlick")
+            const tile = findChild(v, "open:plan")
+            verify(tile && tile.height > 0)
+            const rows = 3 * tile.height + 2 * 7
+            verify(body.height >= rows, "the capture body is " + body.height + " px high, three rows need " + rows)
+            // No card of the row is drawn over the board.
+            const board = rectIn(findChild(v, "dataCard"), v)
+            for (const name of ["sideBrief", "contactPanel", "summaryCard", "endBanner"]) {
+                const c = findChild(v, name)
+                if (c && c.visible && c.width > 0 && c.height > 0)
+                    verify(!overlaps(board, rectIn(c, v)), name + " overlaps the board")
+            }
+            call.assist.dispositionSuggestion = ""
+        }
+
+        // Mute and Hold keep their place and width from the call's start to its answer and
+        // through what the live call brings: a nudge, callers waiting, mute and hold themselves.
+        function test_controlsKeepTheirPlace_data() {
+            const rows = []
+            for (const s of sizes) {
+                rows.push({ tag: s.tag + ", plain account", w: s.w, h: s.h })
+                rows.push({ tag: s.tag + ", transcript", w: s.w, h: s.h, transcript: true })
+            }
+            return rows
+        }
+        function controlRects(v) {
+            const out = {}
+            for (const name of ["muteBtn", "holdBtn", "topMute", "topHold"]) {
+                for (const c of shownNamed(v, name, []))
+                    out[name] = rectIn(c, v)
+            }
+            return out
+        }
+        function test_controlsKeepTheirPlace(d) {
+            call.hasProspect = false
+            call.nudge.kind = ""
+            call.nudge.text = ""
+            call.muted = false
+            call.othersHeld = false
+            call.durationSec = 0
+            availability.liveTranscriptEnabled = d.transcript === true
+            availability.copilotEnabled = false
+            call.state = "connecting"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const before = controlRects(v)
+            compare(Object.keys(before).length, 2, JSON.stringify(before))
+            const steps = [
+                ["answered", () => { call.state = "in-progress"; call.durationSec = 1 }],
+                ["a nudge", () => { call.nudge.kind = "deadair"; call.nudge.text = "Silence 0:14 — say something" }],
+                ["callers waiting", () => { incoming.incomingCalls = [{ "callId": "a", "number": "9123456789", "name": "Meera Iyer" }] }],
+                ["muted", () => { call.muted = true }],
+                ["held", () => { call.othersHeld = true }],
+                ["ten minutes in", () => { call.durationSec = 600 }]
+            ]
+            for (const step of steps) {
+                step[1]()
+                waitForRendering(v)
+                compare(JSON.stringify(controlRects(v)), JSON.stringify(before), step[0])
+            }
+            call.nudge.kind = ""
+            call.muted = false
+            call.othersHeld = false
+        }
+
+        // Choosing an outcome, one with sub-dispositions or not, leaves the outcome card's top
+        // and every chip where they were: the pointer stays on the chip it pressed.
+        function test_outcomeKeepsThePlace_data() {
+            const rows = []
+            for (const s of sizes) {
+                for (const key of ["call_back_later", "interested"])
+                    rows.push({ tag: s.tag + ", " + key, w: s.w, h: s.h, copilot: false, key: key })
+            }
+            return rows
+        }
+        function chipRects(v) {
+            const out = { "card": rectIn(findChild(v, "dispBox"), v).y }
+            for (const o of dialer.dispositions)
+                out[o.key] = rectIn(findChild(v, "chip:" + o.key), v)
+            return out
+        }
+        function test_outcomeKeepsThePlace(d) {
+            dialer.dispositions = [
+                { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check", "children": [] },
+                { "key": "call_back_later", "label": "Call Back Later", "color": "#f59e0b", "icon": "clock",
+                  "children": [{ "key": "tomorrow", "label": "Tomorrow" }, { "key": "next_week", "label": "Next week" }] },
+                { "key": "not_interested", "label": "Not Interested", "color": "#ef4444", "icon": "x", "children": [] },
+                { "key": "wrong_number", "label": "Wrong Number", "color": "#64748b", "icon": "phone", "children": [] }
+            ]
+            call.disposition = ""
+            const v = wrapupView(d)
+            const before = chipRects(v)
+            const chip = findChild(v, "chip:" + d.key)
+            mouseClick(chip)
+            compare(call.disposition, d.key)
+            waitForRendering(v)
+            compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
+            if (d.key === "call_back_later")
+                verify(findChild(v, "sub:tomorrow").visible)
+            call.disposition = ""
+            dialer.dispositions = []
+        }
+
+        // The language picker keeps its width whichever language is chosen and while a switch
+        // is under way, and its place as the call goes live, holds and is released.
+        function test_languagePickerKeepsItsPlace_data() {
+            const rows = []
+            for (const s of sizes)
+                rows.push({ tag: s.tag, w: s.w, h: s.h })
+            return rows
+        }
+        function test_languagePickerKeepsItsPlace(d) {
+            call.hasProspect = false
+            call.transcriptionLanguage = ""
+            call.switchingLanguage = false
+            availability.liveTranscriptEnabled = true
+            call.state = "connecting"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const picker = findChild(v, "languagePicker")
+            verify(picker.visible)
+            const before = rectIn(picker, v)
+            const check = (what) => {
+                waitForRendering(v)
+                compare(JSON.stringify(rectIn(picker, v)), JSON.stringify(before), what)
+            }
+            call.state = "in-progress"
+            call.durationSec = 3
+            check("answered")
+            for (const row of call.transcriptionLanguages) {
+                call.transcriptionLanguage = row.k
+                check(row.k)
+            }
+            call.switchingLanguage = true
+            check("switching")
+            call.switchingLanguage = false
+            call.othersHeld = true
+            check("held")
+            call.othersHeld = false
+            call.transcriptionLanguage = ""
+        }
+
+        // The header card says what the customer hears, as the simple layout's bar does: live,
+        // or on hold in amber while the agent holds them, in the same room either way.
+        function test_headerReadsTheHold_data() {
+            return [
+                { tag: "live", held: false, word: "LIVE", tone: "red" },
+                { tag: "on hold", held: true, word: "ON HOLD", tone: "amber" }
+            ]
+        }
+        function test_headerReadsTheHold(d) {
+            call.hasProspect = false
+            call.othersHeld = false
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": 744, "height": 548 })
+            waitForRendering(v)
+            const marker = findChild(v, "liveMarker")
+            verify(marker.visible)
+            const width = marker.width
+            call.othersHeld = d.held
+            waitForRendering(v)
+            compare(findChild(marker, "liveWord").text, d.word)
+            compare(findChild(marker, "liveWord").color, Theme[d.tone])
+            compare(marker.width, width)
+            call.othersHeld = false
+        }
+
+        // With the sales script's playbook, cards and answer in the assist panel, what overflows
+        // its scroll leaves the scroll bar its own strip: no card runs under it.
+        function test_assistClearOfItsScrollBar_data() {
+            // The sizes at which this much overflows the panel.
+            return sizes.slice(0, 3).map(s => ({ tag: s.tag, w: s.w, h: s.h }))
+        }
+        function test_assistClearOfItsScrollBar(d) {
+            const item = (id, covered) => ({ "id": id, "label": "Ask about " + id, "mandatory": true, "covered": covered,
+                                             "coveredAt": covered ? 1 : 0, "source": "ai", "quote": "" })
+            call.hasProspect = false
+            availability.liveTranscriptEnabled = true
+            call.assist.received = true
+            call.assist.playbookName = "Home Loan Sales"
+            call.assist.stages = ["open", "discover", "close"].map(
+                st => ({ "id": st, "title": st, "covered": 1, "total": 4,
+                         "items": [item(st + "1", true), item(st + "2", false), item(st + "3", false), item(st + "4", false)] }))
+            call.assist.cards = [{ "id": "price", "title": "Rate too high", "kind": "situation", "steps": ["Acknowledge"],
+                                   "fired": true, "dismissed": false, "quote": "too high" }]
+            call.assist.answers = [{ "id": "a1", "query": "balance transfer eligibility", "found": true, "pending": false,
+                                     "auto": false, "answer": "Loans older than 12 months with no missed EMI can be transferred.",
+                                     "sources": [{ "source": "kb/balance-transfer", "snippet": "12 months" }] }]
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const body = shownNamed(v, "assistBody", [])[0]
+            verify(body, "no assist panel")
+            verify(body.contentHeight > body.height, "the panel does not overflow: " + body.contentHeight)
+            const answers = findChild(body, "knowledgeAnswers")
+            tryVerify(() => answers.width <= body.width - 10, 2000,
+                      "the answers are " + answers.width + " wide in a " + body.width + " scroll")
+            call.assist.received = false
+            call.assist.stages = []
+            call.assist.cards = []
+            call.assist.answers = []
+        }
+
         // Every tile of the board has its own place, none drawn over another; on a tall window
         // two rows of tiles show at least.
         function test_tilesApart_data() {
