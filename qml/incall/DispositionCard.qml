@@ -43,8 +43,9 @@ Rectangle {
         if (!item || !root.scrolls || !root._inside(item, dispFlick.contentItem))
             return
         const top = item.mapToItem(dispFlick.contentItem, 0, 0).y
+        // Room above for the "Suggested" badge that sits over a chip's top edge.
         dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
-                                                 top, item.height, 4)
+                                                 top, item.height, 10)
     }
     function _inside(item, container) {
         for (let p = item; p; p = p.parent) {
