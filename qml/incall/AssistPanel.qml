@@ -150,6 +150,14 @@ Rectangle {
             // above what the agent was reading.
             readonly property string newestAnswer: String(answersBlock.newest.id || "")
             onNewestAnswerChanged: if (body.newestAnswer !== "") body.contentY = 0
+            // The sections overflow: they leave the scroll bar its own strip instead of running
+            // under it. Settled after the layout pass, as the narrower column reflows the cards.
+            property bool overflow: false
+            function settleOverflow() {
+                body.overflow = body.contentHeight > body.height
+            }
+            onContentHeightChanged: Qt.callLater(body.settleOverflow) // qmllint disable
+            onHeightChanged: Qt.callLater(body.settleOverflow) // qmllint disable
 
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -164,7 +172,7 @@ Rectangle {
             Column {
                 id: sections
                 // The viewport's width, not the content item's: a long card must not widen the panel.
-                width: body.width
+                width: body.width - (body.overflow ? 12 : 0)
                 spacing: 12
 
                 KnowledgeAnswers {

@@ -22,9 +22,10 @@ Item {
     property real strokeWidth: 0
 
     readonly property bool _gradient: root.gradientTop.a > 0 || root.gradientBottom.a > 0
-    // Where the quarters meet.
-    readonly property real _midX: root.width / 2
-    readonly property real _midY: root.height / 2
+    // Where the quarters meet, on a whole pixel: clips meeting mid-pixel leave a hairline of
+    // whatever lies beneath between them.
+    readonly property real _midX: Math.round(root.width / 2)
+    readonly property real _midY: Math.round(root.height / 2)
 
     // One gradient fills both ways (a plain fill is a gradient of one colour): a gradient
     // swapped for a colour after creation draws nothing in this Qt.

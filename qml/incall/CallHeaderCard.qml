@@ -179,56 +179,6 @@ Rectangle {
             }
         }
 
-        // Switches the live transcription's language; shown while the transcript runs, taking
-        // the pointer once the call is answered.
-        LanguagePicker {
-            id: langPicker
-            objectName: "languagePicker"
-            Layout.alignment: Qt.AlignVCenter
-            visible: !!root._v && root._v.transcriptOn === true
-            live: root.live
-        }
-
-        QueueBadge {
-            id: badge
-            Layout.alignment: Qt.AlignVCenter
-        }
-
-        RowLayout {
-            id: liveMarker
-            objectName: "liveMarker"
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 6
-            visible: root.live
-
-            Rectangle {
-                id: liveDot
-                Layout.preferredWidth: 8
-                Layout.preferredHeight: 8
-                radius: 4
-                color: Theme.red
-
-                // Blinks a few times when the call goes live, then stays lit.
-                SequentialAnimation on opacity {
-                    id: liveBlink
-                    running: root.live && root.animate
-                    loops: Theme.loopsFor(1400)
-                    alwaysRunToEnd: true
-                    NumberAnimation { from: 1; to: 0.3; duration: 700 }
-                    NumberAnimation { from: 0.3; to: 1; duration: 700 }
-                    onRunningChanged: if (!liveBlink.running) liveDot.opacity = 1
-                }
-            }
-            Label {
-                text: qsTr("LIVE")
-                color: Theme.red
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-                font.bold: true
-                font.letterSpacing: 1
-            }
-        }
-
         BandwidthMeter {
             id: meter
             objectName: "headerMeter"
@@ -245,6 +195,85 @@ Rectangle {
             color: Theme.textFaint
             font.family: Theme.fontUi
             font.pixelSize: 10
+        }
+
+        // The call as the customer has it: live, or on hold while the agent holds them. As wide
+        // as the wider word, so the change moves nothing beside it.
+        Rectangle {
+            id: liveMarker
+            objectName: "liveMarker"
+
+            readonly property bool held: call.othersHeld === true
+            readonly property color tone: liveMarker.held ? Theme.amber : Theme.red
+            readonly property string word: liveMarker.held ? qsTr("ON HOLD") : qsTr("LIVE")
+
+            Layout.alignment: Qt.AlignVCenter
+            visible: root.live
+            implicitHeight: 24
+            implicitWidth: 8 + 6 + 20 + Math.ceil(Math.max(markerWord.font.pixelSize, markerWord.advanceWidth(qsTr("LIVE")),
+                                                          markerWord.advanceWidth(qsTr("ON HOLD"))))
+            radius: 12
+            color: Qt.rgba(liveMarker.tone.r, liveMarker.tone.g, liveMarker.tone.b, 0.12)
+            border.width: 1
+            border.color: Qt.rgba(liveMarker.tone.r, liveMarker.tone.g, liveMarker.tone.b, 0.45)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: liveMarker.held ? qsTr("On hold") : qsTr("Live")
+
+            FontMetrics {
+                id: markerWord
+                font: liveWord.font
+            }
+
+            RowLayout {
+                anchors.centerIn: parent
+                spacing: 6
+
+                Rectangle {
+                    id: liveDot
+                    Layout.preferredWidth: 8
+                    Layout.preferredHeight: 8
+                    radius: 4
+                    color: liveMarker.tone
+
+                    // Blinks a few times when the call goes live, then stays lit.
+                    SequentialAnimation on opacity {
+                        id: liveBlink
+                        running: root.live && root.animate
+                        loops: Theme.loopsFor(1400)
+                        alwaysRunToEnd: true
+                        NumberAnimation { from: 1; to: 0.3; duration: 700 }
+                        NumberAnimation { from: 0.3; to: 1; duration: 700 }
+                        onRunningChanged: if (!liveBlink.running) liveDot.opacity = 1
+                    }
+                }
+                Label {
+                    id: liveWord
+                    objectName: "liveWord"
+                    text: liveMarker.word
+                    color: liveMarker.tone
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    font.bold: true
+                    font.letterSpacing: 1
+                }
+            }
+        }
+
+        // Switches the live transcription's language; shown while the transcript runs, taking
+        // the pointer once the call is answered. Right of the parts that come and go or change
+        // width with the call (the meter, the media path, the live marker), so they never move
+        // it.
+        LanguagePicker {
+            id: langPicker
+            objectName: "languagePicker"
+            Layout.alignment: Qt.AlignVCenter
+            visible: !!root._v && root._v.transcriptOn === true
+            live: root.live
+        }
+
+        QueueBadge {
+            id: badge
+            Layout.alignment: Qt.AlignVCenter
         }
     }
 }

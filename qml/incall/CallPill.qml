@@ -15,17 +15,27 @@ Button {
     property bool active: false
     // Only the glyph, for a card too narrow for every word; the word moves to the tooltip.
     property bool iconOnly: false
+    // Every word the pill may show (Mute and Unmute, Hold and Resume…): it keeps the width of
+    // the widest, so a changing word does not move the controls beside it under the pointer.
+    property var words: []
     // The pill's width with its word shown, whatever `iconOnly` says.
-    readonly property real fullWidth: leftPadding + rightPadding + 16 + 8 + wordMetrics.advanceWidth
+    readonly property real fullWidth: leftPadding + rightPadding + 16 + 8 + root._wordWidth
 
-    TextMetrics {
+    // Reads the metrics' font, so it is measured again once the font is set.
+    readonly property real _wordWidth: {
+        let w = wordMetrics.font.pixelSize > 0 ? wordMetrics.advanceWidth(root.text) : 0
+        for (const s of root.words)
+            w = Math.max(w, wordMetrics.advanceWidth(s))
+        return Math.ceil(w)
+    }
+    FontMetrics {
         id: wordMetrics
         font.family: Theme.fontUi
         font.pixelSize: 13
         font.weight: Font.Medium
-        text: root.text
     }
 
+    implicitWidth: root.iconOnly ? leftPadding + rightPadding + 16 : root.fullWidth
     implicitHeight: 44
     leftPadding: 14
     rightPadding: 14
@@ -53,29 +63,32 @@ Button {
             root.focusReason = Qt.TabFocusReason
     })
 
-    contentItem: RowLayout {
-        spacing: 8
+    contentItem: Item {
+        RowLayout {
+            anchors.centerIn: parent
+            spacing: 8
 
-        Icon {
-            objectName: "pillIcon"
-            Layout.alignment: Qt.AlignVCenter
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
-            size: 16
-            name: root.iconName
-            filled: root.iconName.indexOf("-fill") >= 0
-            color: root.active ? Theme.amber : Theme.text
-        }
-        Text {
-            objectName: "pillText"
-            Layout.alignment: Qt.AlignVCenter
-            visible: !root.iconOnly
-            text: root.text
-            textFormat: Text.PlainText
-            color: root.active ? Theme.amber : Theme.text
-            font.family: Theme.fontUi
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            Icon {
+                objectName: "pillIcon"
+                Layout.alignment: Qt.AlignVCenter
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                size: 16
+                name: root.iconName
+                filled: root.iconName.indexOf("-fill") >= 0
+                color: root.active ? Theme.amber : Theme.text
+            }
+            Text {
+                objectName: "pillText"
+                Layout.alignment: Qt.AlignVCenter
+                visible: !root.iconOnly
+                text: root.text
+                textFormat: Text.PlainText
+                color: root.active ? Theme.amber : Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
         }
     }
 

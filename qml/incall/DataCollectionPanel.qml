@@ -170,6 +170,10 @@ FocusScope {
     // The least height at which the board keeps its scrolling body usable; the screen scrolls
     // rather than give it less.
     readonly property real floorHeight: mainCol.implicitHeight + 24
+    // The scrolling body's least height. In the wrap-up, when the board is the agent's work, a
+    // zone's heading and three rows of one-line tiles; during the call, with the transcript and
+    // the assist beside it, a row or two.
+    readonly property real bodyFloor: call.state === "completed" ? 24 + 3 * 72 + 2 * 7 : 150
 
     objectName: "dataCollectionPanel"
     implicitWidth: 320
@@ -279,8 +283,9 @@ FocusScope {
 
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // A row or two of tiles at least: below that the board is not usable.
-            Layout.minimumHeight: 150
+            // Three rows of tiles under their zone's heading at least: below that the board is
+            // not usable, and the screen scrolls instead of giving it less.
+            Layout.minimumHeight: root.bodyFloor
             clip: true
             contentWidth: bodyFlick.width
             contentHeight: bodyCol.implicitHeight

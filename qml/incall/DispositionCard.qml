@@ -23,8 +23,9 @@ Rectangle {
         return picker.focusFirstChip()
     }
 
-    // The picker needs more height than the card has.
-    readonly property bool scrolls: dispFlick.contentHeight > dispFlick.height
+    // The picker needs more height than the card has; a sliver of a pixel is rounding, not a
+    // reason to scroll the chips under the pointer.
+    readonly property bool scrolls: dispFlick.contentHeight > dispFlick.height + 1
 
     visible: call.state === "completed"
     implicitHeight: Math.min(root.fullHeight, root.capHeight)
@@ -42,8 +43,9 @@ Rectangle {
         if (!item || !root.scrolls || !root._inside(item, dispFlick.contentItem))
             return
         const top = item.mapToItem(dispFlick.contentItem, 0, 0).y
+        // Room above for the "Suggested" badge that sits over a chip's top edge.
         dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
-                                                 top, item.height, 4)
+                                                 top, item.height, 10)
     }
     function _inside(item, container) {
         for (let p = item; p; p = p.parent) {
@@ -64,11 +66,16 @@ Rectangle {
             return
         const top = block.mapToItem(dispFlick.contentItem, 0, 0).y
         dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
-                                                 top, block.height, 4)
+                                                 top, block.height, 0)
     }
     Connections {
         target: picker
         function onSubOptionsChanged() { Qt.callLater(root._showSubOptions) } // qmllint disable
+    }
+    // Their row has its room kept, so the content does not grow: looked at once they are laid out.
+    Connections {
+        target: picker.subBlock
+        function onHeightChanged() { Qt.callLater(root._showSubOptions) } // qmllint disable
     }
 
     Flickable {

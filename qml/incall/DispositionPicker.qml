@@ -22,6 +22,9 @@ ColumnLayout {
     property var note: noteSlot.item
     // The block of sub-dispositions, for a host that scrolls it into view.
     readonly property Item subBlock: subBlock
+    // Some entry of the catalogue has sub-dispositions: their row keeps its room while none
+    // shows, so choosing an outcome fills it instead of growing the form under the pointer.
+    readonly property bool reservesSub: root.options.some(e => e && Array.isArray(e.children) && e.children.length > 0)
 
     // Working on the form stops the countdown before the change lands.
     function touch() {
@@ -54,6 +57,8 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
+        // Clear's height whether it shows or not: it appearing does not push the chips down.
+        Layout.minimumHeight: clearBtn.implicitHeight
         spacing: 8
 
         Icon {
@@ -243,79 +248,89 @@ ColumnLayout {
         }
     }
 
-    ColumnLayout {
-        id: subBlock
-        objectName: "subBlock"
+    Item {
+        objectName: "subSlot"
         Layout.fillWidth: true
-        spacing: 6
-        visible: root.subOptions.length > 0
+        visible: root.reservesSub || subBlock.visible
+        // One row of sub-dispositions at least while the catalogue has any.
+        implicitHeight: Math.max(subBlock.visible ? subBlock.implicitHeight : 0,
+                                 root.reservesSub ? subHeading.implicitHeight + subBlock.spacing + 28 : 0)
 
-        Label {
-            text: qsTr("SUB DISPOSITION")
-            color: Theme.textFaint
-            font.family: Theme.fontUi
-            font.pixelSize: 10
-            font.bold: true
-            font.letterSpacing: 1.5
-        }
-        Flow {
-            Layout.fillWidth: true
+        ColumnLayout {
+            id: subBlock
+            objectName: "subBlock"
+            width: parent.width
             spacing: 6
+            visible: root.subOptions.length > 0
 
-            Repeater {
-                model: root.subOptions
+            Label {
+                id: subHeading
+                text: qsTr("SUB DISPOSITION")
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                font.bold: true
+                font.letterSpacing: 1.5
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
 
-                delegate: Rectangle {
-                    id: subChip
+                Repeater {
+                    model: root.subOptions
 
-                    required property var modelData
-                    readonly property string key: String(subChip.modelData.key || "")
-                    readonly property bool sel: call.dispositionSub !== "" && call.dispositionSub === subChip.key
+                    delegate: Rectangle {
+                        id: subChip
 
-                    function pick() {
-                        root.touch()
-                        call.setDispositionSub(Disp.tapValue(call.dispositionSub, subChip.key))
-                    }
+                        required property var modelData
+                        readonly property string key: String(subChip.modelData.key || "")
+                        readonly property bool sel: call.dispositionSub !== "" && call.dispositionSub === subChip.key
 
-                    objectName: "sub:" + subChip.key
-                    height: 28
-                    // Never wider than the row, so a long label elides instead of overflowing.
-                    width: Math.min(subLabel.implicitWidth + 20, parent ? parent.width : Infinity)
-                    radius: 8
-                    color: subChip.sel ? Qt.rgba(0.486, 0.227, 0.929, 0.18)
-                                       : subMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : Theme.cardInput
-                    border.width: 1
-                    border.color: subChip.sel ? Theme.brandLight : Theme.borderHard
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Button
-                    Accessible.name: subLabel.text
-                    Accessible.checkable: true
-                    Accessible.checked: subChip.sel
-                    Accessible.onPressAction: subChip.pick()
-                    Keys.onPressed: (event) => root.chipKey(event, subChip.pick)
-                    FocusRing {
-                        shown: subChip.activeFocus
-                        innerRadius: 8
-                    }
+                        function pick() {
+                            root.touch()
+                            call.setDispositionSub(Disp.tapValue(call.dispositionSub, subChip.key))
+                        }
 
-                    Label {
-                        id: subLabel
-                        anchors.centerIn: parent
-                        width: Math.min(subLabel.implicitWidth, subChip.width - 20)
-                        text: String(subChip.modelData.label || "")
-                        textFormat: Text.PlainText
-                        color: subChip.sel ? Theme.text : Theme.textDim
-                        font.family: Theme.fontUi
-                        font.pixelSize: 11
-                        font.bold: subChip.sel
-                        elide: Text.ElideRight
-                    }
-                    MouseArea {
-                        id: subMouse
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: subChip.pick()
+                        objectName: "sub:" + subChip.key
+                        height: 28
+                        // Never wider than the row, so a long label elides instead of overflowing.
+                        width: Math.min(subLabel.implicitWidth + 20, parent ? parent.width : Infinity)
+                        radius: 8
+                        color: subChip.sel ? Qt.rgba(0.486, 0.227, 0.929, 0.18)
+                                           : subMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : Theme.cardInput
+                        border.width: 1
+                        border.color: subChip.sel ? Theme.brandLight : Theme.borderHard
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: subLabel.text
+                        Accessible.checkable: true
+                        Accessible.checked: subChip.sel
+                        Accessible.onPressAction: subChip.pick()
+                        Keys.onPressed: (event) => root.chipKey(event, subChip.pick)
+                        FocusRing {
+                            shown: subChip.activeFocus
+                            innerRadius: 8
+                        }
+
+                        Label {
+                            id: subLabel
+                            anchors.centerIn: parent
+                            width: Math.min(subLabel.implicitWidth, subChip.width - 20)
+                            text: String(subChip.modelData.label || "")
+                            textFormat: Text.PlainText
+                            color: subChip.sel ? Theme.text : Theme.textDim
+                            font.family: Theme.fontUi
+                            font.pixelSize: 11
+                            font.bold: subChip.sel
+                            elide: Text.ElideRight
+                        }
+                        MouseArea {
+                            id: subMouse
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: subChip.pick()
+                        }
                     }
                 }
             }

@@ -27,7 +27,7 @@ Rectangle {
     // so it is pinned under the page with the others. Judged on the window's height, not the
     // page's, which the pinned bar itself shortens.
     readonly property bool barPinned: root.barInMiddle
-        && root.columnFloor() > root.height - 2 * Theme.pagePadV
+        && root.columnFloor() + root._briefRoom() > root.height - 2 * Theme.pagePadV
                                 - (wrapupFooter.visible ? wrapupFooter.height + Theme.pagePadV : 0) + 0.5
     // The call-assist panel replaces the Live Copilot board.
     readonly property bool assistOn: call.assist.received === true && root.calling
@@ -131,6 +131,13 @@ Rectangle {
             sum += Math.max(c.Layout.minimumHeight, Math.min(pref, c.Layout.maximumHeight))
         }
         return sum + Math.max(0, shown - 1) * column.spacing
+    }
+
+    // The pre-call brief's room once it has gone with the answer: counted still, so the bar it
+    // pinned under the page stays there and does not jump up under the pointer.
+    function _briefRoom() {
+        return root.live && !columnBrief.visible && !root.simpleLayout && Logic.briefShown(columnBrief)
+            ? columnBrief.implicitHeight + column.spacing : 0
     }
 
     // The room the pinned footers take under the scrolling page: the call bar, the wrap-up, and

@@ -19,18 +19,41 @@ Rectangle {
     // Its motion runs only while someone can see it.
     readonly property bool _animate: root.visible && Theme.motionLive
 
-    // The row with every word shown, the name and the nudge at their narrowest; a narrower card
-    // shows the labelled controls as glyphs only and drops the traffic meter rather than
-    // pushing the controls past its edge.
-    readonly property real _fullNeed: 30 + 44 + 14 + 120 + 14 + statusChip.implicitWidth
-        + (nudgePill.visible ? 14 + 120 : 0) + (queueBadge.visible ? 14 + queueBadge.implicitWidth : 0)
-        + (root._live ? 14 + meter.implicitWidth : 0) + 14
+    // The card with every word shown: the call's controls at full width beside the name at its
+    // narrowest and the status chip at its widest. What the live call adds beside them (a nudge,
+    // callers waiting, the meter) does not count: it must not turn the labelled controls into
+    // glyphs under the pointer, and the controls are placed apart from it. A narrower card shows
+    // them as glyphs only.
+    readonly property real _fullNeed: 30 + 44 + 14 + 120 + 14 + root._chipNeed + 14
         + muteBtn.fullWidth + holdBtn.fullWidth + mergeBtn.fullWidth + 3 * 6
         + noise.implicitWidth + 6 + 1 + 6 + topEndBtn.implicitWidth
+    // The status chip at its widest: its longest usual word and the running time.
+    readonly property real _chipNeed: Math.max(statusChip.implicitWidth, 24 + 8 + 8 + 8
+        + Math.ceil(Math.max(chipWord.font.pixelSize, chipWord.advanceWidth(qsTr("On hold")),
+                             chipWord.advanceWidth(qsTr("Live")), chipWord.advanceWidth(qsTr("Connecting…")),
+                             chipWord.advanceWidth(qsTr("In Progress"))))
+        + Math.ceil(Math.max(chipTime.font.pixelSize, chipTime.advanceWidth("00:00"))))
     readonly property bool compact: root.width < root._fullNeed
+    // The traffic meter shows only where the row beside the controls has room for it as well.
+    readonly property bool _meterFits: root.width - 30 - controls.implicitWidth - 14
+        >= 44 + 14 + 120 + 14 + statusChip.implicitWidth
+           + (nudgePill.visible ? 14 + nudgePill.Layout.minimumWidth : 0)
+           + (queueBadge.visible ? 14 + queueBadge.implicitWidth : 0) + 14 + meter.implicitWidth
 
-    implicitWidth: topRow.implicitWidth + 30
-    implicitHeight: topRow.implicitHeight + 24
+    FontMetrics {
+        id: chipWord
+        font.family: Theme.fontUi
+        font.pixelSize: 13
+        font.bold: true
+    }
+    FontMetrics {
+        id: chipTime
+        font.family: Theme.fontMono
+        font.pixelSize: 13
+    }
+
+    implicitWidth: topRow.implicitWidth + (controls.visible ? controls.implicitWidth + 14 : 0) + 30
+    implicitHeight: Math.max(topRow.implicitHeight, controls.visible ? controls.implicitHeight : 0) + 24
     radius: Theme.radiusXl
     color: Theme.surfaceHi
     border.width: 1
@@ -40,7 +63,7 @@ Rectangle {
     RowLayout {
         id: topRow
         anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.right: controls.visible ? controls.left : parent.right
         anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 16
         anchors.rightMargin: 14
@@ -184,7 +207,8 @@ Rectangle {
             objectName: "topNudgePill"
             visible: call.state === "in-progress" && call.nudge.kind !== ""
             Layout.fillWidth: true
-            Layout.minimumWidth: Math.min(100, implicitWidth)
+            // Narrower still beside glyph-only controls and waiting callers, where the row is tight.
+            Layout.minimumWidth: Math.min(root.compact && queueBadge.visible ? 60 : 100, implicitWidth)
             Layout.maximumWidth: Math.min(300, implicitWidth)
             implicitWidth: topNudge.implicitWidth + 20
             implicitHeight: 26
@@ -251,126 +275,135 @@ Rectangle {
         BandwidthMeter {
             id: meter
             objectName: "bandwidth"
-            visible: root._live && !root.compact
+            visible: root._live && root._meterFits
         }
+    }
 
-        RowLayout {
-            objectName: "controls"
-            visible: call.state !== "completed"
-            spacing: 6
+    // The call's controls, placed apart from the row beside them: what comes and goes there
+    // (a nudge, callers waiting, the meter) never moves them under the pointer.
+    RowLayout {
+        id: controls
+        objectName: "controls"
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        visible: call.state !== "completed"
+        spacing: 6
 
-            CallPill {
-                id: muteBtn
-                objectName: "topMute"
-                iconOnly: root.compact
-                iconName: call.muted ? "mic-off-fill" : "mic-fill"
-                text: call.muted ? qsTr("Unmute") : qsTr("Mute")
-                active: call.muted
-                enabled: root._live
-                onClicked: call.toggleMute()
+        CallPill {
+            id: muteBtn
+            objectName: "topMute"
+            iconOnly: root.compact
+            iconName: call.muted ? "mic-off-fill" : "mic-fill"
+            text: call.muted ? qsTr("Unmute") : qsTr("Mute")
+            words: [qsTr("Mute"), qsTr("Unmute")]
+            active: call.muted
+            enabled: root._live
+            onClicked: call.toggleMute()
+        }
+        CallPill {
+            id: holdBtn
+            objectName: "topHold"
+            iconOnly: root.compact
+            iconName: "pause"
+            text: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
+            words: [qsTr("Hold"), qsTr("Holding…"), qsTr("Resume")]
+            active: call.othersHeld || call.holdPending
+            enabled: root._live && !call.holdPending
+            onClicked: call.toggleHold()
+        }
+        CallPill {
+            id: mergeBtn
+            objectName: "topMerge"
+            iconOnly: root.compact
+            iconName: "plus"
+            text: call.merging ? qsTr("Adding…") : qsTr("Add call")
+            words: [qsTr("Add call"), qsTr("Adding…")]
+            enabled: root._live && !call.merging
+            onClicked: {
+                if (root._v && root._v.mergeDialog)
+                    root._v.mergeDialog.open()
             }
-            CallPill {
-                id: holdBtn
-                objectName: "topHold"
-                iconOnly: root.compact
-                iconName: "pause"
-                text: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
-                active: call.othersHeld || call.holdPending
-                enabled: root._live && !call.holdPending
-                onClicked: call.toggleHold()
+        }
+        NoiseToggle {
+            id: noise
+            objectName: "topNoise"
+            implicitHeight: 44
+        }
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.preferredHeight: 28
+            color: Theme.buttonBorder
+        }
+        Button {
+            id: topEndBtn
+            objectName: "topEndBtn"
+            implicitHeight: 44
+            leftPadding: 18
+            rightPadding: 18
+            hoverEnabled: true
+            text: root._live ? qsTr("End call") : qsTr("Cancel")
+            // As wide as the wider of its two words: the controls to its left keep their
+            // place when Cancel turns into End call.
+            implicitWidth: leftPadding + rightPadding + 16 + 8
+                           + Math.max(cancelWidth.advanceWidth, endWidth.advanceWidth)
+            scale: pressed ? 0.96 : 1
+
+            TextMetrics {
+                id: cancelWidth
+                font.family: Theme.fontUi
+                font.pixelSize: 14
+                font.bold: true
+                text: qsTr("Cancel")
             }
-            CallPill {
-                id: mergeBtn
-                objectName: "topMerge"
-                iconOnly: root.compact
-                iconName: "plus"
-                text: call.merging ? qsTr("Adding…") : qsTr("Add call")
-                enabled: root._live && !call.merging
-                onClicked: {
-                    if (root._v && root._v.mergeDialog)
-                        root._v.mergeDialog.open()
+            TextMetrics {
+                id: endWidth
+                font.family: Theme.fontUi
+                font.pixelSize: 14
+                font.bold: true
+                text: qsTr("End call")
+            }
+            Behavior on scale {
+                NumberAnimation { duration: 90; easing.type: Easing.OutCubic }
+            }
+            Accessible.name: topEndBtn.text
+            activeFocusOnTab: true
+            // Return and Enter press it too, not only Space.
+            Keys.onReturnPressed: topEndBtn.clicked()
+            Keys.onEnterPressed: topEndBtn.clicked()
+            FocusRing {
+                shown: topEndBtn.visualFocus
+                innerRadius: 12
+            }
+            onClicked: call.hangup()
+
+            contentItem: RowLayout {
+                spacing: 8
+
+                Icon {
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                    name: "phone-fill"
+                    filled: true
+                    size: 16
+                    color: "white"
+                    rotation: 135
                 }
-            }
-            NoiseToggle {
-                id: noise
-                objectName: "topNoise"
-                implicitHeight: 44
-            }
-            Rectangle {
-                Layout.preferredWidth: 1
-                Layout.preferredHeight: 28
-                color: Theme.buttonBorder
-            }
-            Button {
-                id: topEndBtn
-                objectName: "topEndBtn"
-                implicitHeight: 44
-                leftPadding: 18
-                rightPadding: 18
-                hoverEnabled: true
-                text: root._live ? qsTr("End call") : qsTr("Cancel")
-                // As wide as the wider of its two words: the controls to its left keep their
-                // place when Cancel turns into End call.
-                implicitWidth: leftPadding + rightPadding + 16 + 8
-                               + Math.max(cancelWidth.advanceWidth, endWidth.advanceWidth)
-                scale: pressed ? 0.96 : 1
-
-                TextMetrics {
-                    id: cancelWidth
+                Text {
+                    Layout.alignment: Qt.AlignVCenter
+                    text: topEndBtn.text
+                    textFormat: Text.PlainText
+                    color: "white"
                     font.family: Theme.fontUi
                     font.pixelSize: 14
                     font.bold: true
-                    text: qsTr("Cancel")
                 }
-                TextMetrics {
-                    id: endWidth
-                    font.family: Theme.fontUi
-                    font.pixelSize: 14
-                    font.bold: true
-                    text: qsTr("End call")
-                }
-                Behavior on scale {
-                    NumberAnimation { duration: 90; easing.type: Easing.OutCubic }
-                }
-                Accessible.name: topEndBtn.text
-                activeFocusOnTab: true
-                // Return and Enter press it too, not only Space.
-                Keys.onReturnPressed: topEndBtn.clicked()
-                Keys.onEnterPressed: topEndBtn.clicked()
-                FocusRing {
-                    shown: topEndBtn.visualFocus
-                    innerRadius: 12
-                }
-                onClicked: call.hangup()
-
-                contentItem: RowLayout {
-                    spacing: 8
-
-                    Icon {
-                        Layout.alignment: Qt.AlignVCenter
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                        name: "phone-fill"
-                        filled: true
-                        size: 16
-                        color: "white"
-                        rotation: 135
-                    }
-                    Text {
-                        Layout.alignment: Qt.AlignVCenter
-                        text: topEndBtn.text
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.family: Theme.fontUi
-                        font.pixelSize: 14
-                        font.bold: true
-                    }
-                }
-                background: Rectangle {
-                    radius: 12
-                    // The deeper red carries the white words in both modes.
-                    color: topEndBtn.hovered ? Qt.darker(Theme.redDark, 1.12) : Theme.redDark
-                }
+            }
+            background: Rectangle {
+                radius: 12
+                // The deeper red carries the white words in both modes.
+                color: topEndBtn.hovered ? Qt.darker(Theme.redDark, 1.12) : Theme.redDark
             }
         }
     }

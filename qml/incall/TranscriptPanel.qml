@@ -112,7 +112,8 @@ Item {
             width: chat.overflow ? chat.width - 14 : chat.width
             // Computed here, not by a positioner: a Column sizes itself only at its next polish,
             // and the list would meanwhile see rows of height 0 and make delegates for them all.
-            height: speakerLabel.height + 3 + bubble.height
+            // Whole pixels, so every row and its bubble's halves start on a pixel row.
+            height: Math.ceil(speakerLabel.height) + 3 + bubble.height
 
             Text {
                 id: speakerLabel
@@ -130,9 +131,9 @@ Item {
                 id: bubble
                 objectName: "bubble"
                 x: rowItem.mine ? rowItem.width - width : 0
-                y: speakerLabel.height + 3
+                y: Math.ceil(speakerLabel.height) + 3
                 width: label.width + 26
-                height: label.height + 18
+                height: Math.ceil(label.height) + 18
                 // Faded, not so far that its words stop reading.
                 opacity: rowItem.interim ? 0.8 : 1.0
                 topLeftRadius: rowItem.mine ? 18 : 5

@@ -57,14 +57,29 @@ Item {
     Accessible.name: qsTr("Transcription language")
     Accessible.description: root.pillText
 
-    implicitWidth: pill.implicitWidth
+    // As wide as its widest word, whichever language is in force: a choice or a switch under
+    // way does not shrink the pill under the pointer or move what sits beside it.
+    implicitWidth: Math.ceil(root._widestLabel) + chevron.implicitWidth + 26
     implicitHeight: 26
+
+    // Reads the metrics' font, so it is measured again once the font is set.
+    readonly property real _widestLabel: {
+        let w = labelMetrics.font.pixelSize > 0 ? labelMetrics.advanceWidth(root.pillText) : 0
+        for (const s of [qsTr("Language"), qsTr("Switching…")])
+            w = Math.max(w, labelMetrics.advanceWidth(s))
+        for (const r of root.rows)
+            w = Math.max(w, labelMetrics.advanceWidth(String(r.t || "")))
+        return w
+    }
+    FontMetrics {
+        id: labelMetrics
+        font: label.font
+    }
 
     Rectangle {
         id: pill
         objectName: "pill"
         anchors.fill: parent
-        implicitWidth: label.implicitWidth + chevron.implicitWidth + 26
         radius: 7
         // The accent's fractions, fixed: the open tint does not follow branding.
         color: root.isOpen ? Qt.rgba(0.486, 0.227, 0.929, 0.16)

@@ -227,6 +227,77 @@ Item {
             compare(cardNow.y, cardAt.y)
         }
 
+        // The board keeps at least three rows of fields in view in its own scroll at every size,
+        // for a plain account, with Live Copilot and with the sandbox's sales script played out
+        // (fields assist heard, a summary and an outcome suggested): the page scrolls instead.
+        function test_boardKeepsThreeRows_data() {
+            const rows = boardRows()
+            for (const s of sizes)
+                rows.push({ tag: s.tag + ", sales script", w: s.w, h: s.h, copilot: true, sales: true })
+            return rows
+        }
+        function test_boardKeepsThreeRows(d) {
+            if (d.sales) {
+                call.assist.received = true
+                call.assist.dispositionSuggestion = "interested"
+                call.dataFields = [
+                    { "key": "city", "type": "string", "description": "", "value": "Pune", "auto": true },
+                    { "key": "loan_amount", "type": "number", "description": "", "value": "4500000", "auto": true },
+                    { "key": "monthly_income", "type": "string", "description": "", "value": "1,20,000", "auto": true }
+                ].concat(fields)
+            }
+            const v = wrapupView(d)
+            const body = findChild(v, "bodyFlick")
+            const tile = findChild(v, "open:plan")
+            verify(tile && tile.height > 0)
+            const rows = 3 * tile.height + 2 * 7
+            verify(body.height >= rows, "the capture body is " + body.height + " px high, three rows need " + rows)
+            // No card of the row is drawn over the board.
+            const board = rectIn(findChild(v, "dataCard"), v)
+            for (const name of ["sideBrief", "contactPanel", "summaryCard", "endBanner"]) {
+                const c = findChild(v, name)
+                if (c && c.visible && c.width > 0 && c.height > 0)
+                    verify(!overlaps(board, rectIn(c, v)), name + " overlaps the board")
+            }
+            call.assist.dispositionSuggestion = ""
+        }
+
+        // With the sales script's playbook, cards and answer in the assist panel, what overflows
+        // its scroll leaves the scroll bar its own strip: no card runs under it.
+        function test_assistClearOfItsScrollBar_data() {
+            // The sizes at which this much overflows the panel.
+            return sizes.slice(0, 3).map(s => ({ tag: s.tag, w: s.w, h: s.h }))
+        }
+        function test_assistClearOfItsScrollBar(d) {
+            const item = (id, covered) => ({ "id": id, "label": "Ask about " + id, "mandatory": true, "covered": covered,
+                                             "coveredAt": covered ? 1 : 0, "source": "ai", "quote": "" })
+            call.hasProspect = false
+            availability.liveTranscriptEnabled = true
+            call.assist.received = true
+            call.assist.playbookName = "Home Loan Sales"
+            call.assist.stages = ["open", "discover", "close"].map(
+                st => ({ "id": st, "title": st, "covered": 1, "total": 4,
+                         "items": [item(st + "1", true), item(st + "2", false), item(st + "3", false), item(st + "4", false)] }))
+            call.assist.cards = [{ "id": "price", "title": "Rate too high", "kind": "situation", "steps": ["Acknowledge"],
+                                   "fired": true, "dismissed": false, "quote": "too high" }]
+            call.assist.answers = [{ "id": "a1", "query": "balance transfer eligibility", "found": true, "pending": false,
+                                     "auto": false, "answer": "Loans older than 12 months with no missed EMI can be transferred.",
+                                     "sources": [{ "source": "kb/balance-transfer", "snippet": "12 months" }] }]
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const body = shownNamed(v, "assistBody", [])[0]
+            verify(body, "no assist panel")
+            verify(body.contentHeight > body.height, "the panel does not overflow: " + body.contentHeight)
+            const answers = findChild(body, "knowledgeAnswers")
+            tryVerify(() => answers.width <= body.width - 10, 2000,
+                      "the answers are " + answers.width + " wide in a " + body.width + " scroll")
+            call.assist.received = false
+            call.assist.stages = []
+            call.assist.cards = []
+            call.assist.answers = []
+        }
+
         // Every tile of the board has its own place, none drawn over another; on a tall window
         // two rows of tiles show at least.
         function test_tilesApart_data() {

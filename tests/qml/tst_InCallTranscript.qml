@@ -129,6 +129,36 @@ Item {
             }
         }
 
+        // The bubble's halves meet on a whole pixel row whatever its text measures, and its
+        // quarters on a whole pixel of the bubble: clips meeting mid-pixel leave a hairline of
+        // the panel through the words.
+        function test_bubbleSeamsOnWholePixels_data() {
+            return [
+                { tag: "agent, short", row: line("Ok, one moment", true) },
+                { tag: "agent, Hindi and English", row: line("मैं अभी आपका खाता देखती हूँ — one moment please.", true) },
+                { tag: "caller, wrapped", row: line("A long answer about the delivery window and the refund for the order", false) }
+            ]
+        }
+        function test_bubbleSeamsOnWholePixels(d) {
+            // Three rows: a row's place is the heights of those above it.
+            const p = makePanel([d.row, d.row, d.row])
+            for (let r = 0; r < 3; ++r) {
+                const bubble = findChild(p.list.itemAtIndex(r), "bubble")
+                const quarters = []
+                for (let i = 0; i < bubble.children.length; ++i) {
+                    if (bubble.children[i].clip)
+                        quarters.push(bubble.children[i])
+                }
+                compare(quarters.length, 4)
+                // Where the upper and lower halves meet, on the window's pixel rows.
+                for (const q of quarters) {
+                    const at = q.mapToItem(null, 0, 0)
+                    verify(Number.isInteger(q.x) && Number.isInteger(at.y), "row " + r + ": a quarter starts at "
+                           + q.x + ", " + at.y + " in a " + bubble.width + " x " + bubble.height + " bubble")
+                }
+            }
+        }
+
         // Short lines keep their width; long ones wrap at 74 % of the list or 460, the smaller.
         function test_wrapWidth_data() {
             return [

@@ -5,8 +5,10 @@ import "window/WindowData.js" as Data
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
-// live with call assist (playbook, cards, answers), and the wrap-up with a full board to fill, for
-// an account with call assist and for a plain one. The layout check runs on each of them.
+// live with call assist (playbook, cards, answers), live and in the wrap-up with the sandbox's
+// sales script played out, the wrap-up with a full board to fill and with an outcome chosen that
+// has sub-dispositions, for an account with call assist and for a plain one. The layout check
+// runs on each of them.
 Item {
     id: page
 
@@ -29,22 +31,32 @@ Item {
 
     function serve(state) {
         const simple = state.indexOf("simple") === 0
-        const board = state === "wrapupBoard" || state === "simpleWrapupBoard"
+        const sales = state === "assistSales" || state === "wrapupSales"
+        const board = state === "wrapupBoard" || state === "simpleWrapupBoard" || state === "wrapupPicked"
+                      || state === "wrapupSales"
         const live = state === "" || state === "held" || state === "assist" || state === "simpleLive"
+                     || state === "assistSales"
         store._tourCompleted = true
         dialer.dispositions = Data.dispositions()
         availability.liveTranscriptEnabled = !simple
         availability.copilotChecked = true
         availability.copilotEnabled = !simple && state !== "assist"
         const assist = state === "assist"
-        call.assist.received = assist
-        call.assist.enabled = assist
-        call.assist.playbookName = assist ? "Inbound sales — spring offer" : ""
-        call.assist.stages = assist ? Data.stages() : []
-        call.assist.coveredCount = assist ? 3 : 0
-        call.assist.totalItems = assist ? 8 : 0
-        call.assist.cards = assist ? Data.cards() : []
-        call.assist.answers = assist ? Data.answers() : []
+        call.assist.received = assist || sales
+        call.assist.enabled = assist || sales
+        call.assist.playbookName = assist ? "Inbound sales — spring offer" : sales ? "Home Loan Sales" : ""
+        call.assist.stages = assist ? Data.stages() : sales ? Data.salesStages() : []
+        call.assist.coveredCount = assist ? 3 : sales ? 3 : 0
+        call.assist.totalItems = assist ? 8 : sales ? 12 : 0
+        call.assist.cards = assist ? Data.cards() : sales ? Data.salesCards() : []
+        call.assist.answers = assist ? Data.answers() : sales ? Data.salesAnswers() : []
+        call.assist.dispositionSuggestion = sales ? "interested" : ""
+        call.summaryLoading = false
+        call.callSummary = state === "wrapupSales"
+            ? "The customer wants a home loan of about 45 lakh for a flat in Pune and found the rate high; "
+              + "the balance-transfer option was offered and a callback agreed." : ""
+        call.disposition = state === "wrapupPicked" ? "call_back_later" : ""
+        call.dispositionSub = ""
         incoming.ringing = state === "incoming"
         incoming.incomingCalls = state === "incoming" || state === ""
             ? [{ "callId": "q1", "number": "9123456789", "name": "Meera Iyer" },
@@ -70,7 +82,7 @@ Item {
         call.wrapupRemaining = board ? 20 : 0
         call.wrapupHeld = false
         // A full board: a long label, every kind of field, two values captured.
-        call.dataFields = board ? [
+        call.dataFields = sales ? Data.salesFields() : board ? [
             { "key": "customer_full_legal_name_as_written_on_the_policy_document", "type": "string", "description": "", "value": "" },
             { "key": "plan", "type": "string", "description": "Which plan (Monthly / Annual)", "value": "" },
             { "key": "interested", "type": "boolean", "description": "", "value": "" },
@@ -111,7 +123,10 @@ Item {
         State { name: "ringing" },
         State { name: "held" },
         State { name: "assist" },
+        State { name: "assistSales" },
         State { name: "wrapupBoard" },
+        State { name: "wrapupPicked" },
+        State { name: "wrapupSales" },
         State { name: "simpleLive" },
         State { name: "simpleWrapupBoard" }
     ]

@@ -105,3 +105,62 @@ function answers() {
               "answer": "Refunds are possible within 30 days of purchase for annual plans; monthly plans are not refunded.",
               "sources": [{ "source": "Refund policy.pdf", "snippet": "within 30 days" }] }]
 }
+
+// The sandbox's "sales" call-assist script as it stands once played out: the home-loan playbook
+// with its opening covered, both cards fired, one answer found on its own and the outcome
+// suggested.
+function salesStages() {
+    const item = (id, label, mandatory, covered, quote) => ({ "id": id, "label": label, "mandatory": mandatory,
+                                                              "covered": covered, "coveredAt": covered ? 1 : 0,
+                                                              "source": covered ? "ai" : "", "quote": quote || "" })
+    return [
+        { "id": "open", "title": "Opening", "covered": 2, "total": 4,
+          "items": [item("greet", "Greet and give your name", true, true, "Good morning, this is Priya from Orvix Home Loans"),
+                    item("recording", "Say the call is recorded", true, true, "this call is being recorded"),
+                    item("verify_name", "Confirm the customer's name", true, false),
+                    item("purpose", "State the purpose of the call", false, false)] },
+        { "id": "discover", "title": "Discovery", "covered": 1, "total": 4,
+          "items": [item("loan_amount", "Ask the loan amount", true, true, "around forty-five lakh"),
+                    item("city", "Ask the city of the property", false, false),
+                    item("income", "Ask the monthly income", true, false),
+                    item("timeline", "Ask when they plan to buy", false, false)] },
+        { "id": "close", "title": "Closing", "covered": 0, "total": 4,
+          "items": [item("rate", "Quote the indicative rate", false, false),
+                    item("documents", "List the documents needed", true, false),
+                    item("next_step", "Agree the next step", true, false),
+                    item("thanks", "Thank the customer", false, false)] }
+    ]
+}
+
+function salesCards() {
+    return [
+        { "id": "price_objection", "title": "Rate too high", "kind": "situation",
+          "steps": ["Acknowledge the concern", "Compare the total cost, not the rate", "Offer the balance-transfer option"],
+          "fired": true, "dismissed": false, "quote": "that rate is too high" },
+        { "id": "not_interested", "title": "Not interested now", "kind": "situation",
+          "steps": ["Ask what would change their mind", "Offer a callback date"], "fired": false, "dismissed": false, "quote": "" },
+        { "id": "guarantee", "title": "No guaranteed approval", "kind": "violation",
+          "steps": ["Never promise approval", "Say approval depends on the credit check"], "fired": true, "dismissed": false,
+          "quote": "your loan is sure to be approved" }
+    ]
+}
+
+function salesAnswers() {
+    return [{ "id": "auto-1", "query": "balance transfer eligibility", "found": true, "pending": false, "auto": true,
+              "answer": "Loans older than 12 months with no missed EMI can be transferred.",
+              "sources": [{ "source": "kb/balance-transfer", "snippet": "12 months, no missed EMI" }] }]
+}
+
+// The board of that call: what assist heard waits for the agent's word, the rest is empty.
+function salesFields() {
+    return [
+        { "key": "city", "type": "string", "description": "", "value": "Pune", "auto": true },
+        { "key": "loan_amount", "type": "number", "description": "", "value": "4500000", "auto": true },
+        { "key": "monthly_income", "type": "string", "description": "", "value": "1,20,000", "auto": true },
+        { "key": "customer_full_legal_name_as_written_on_the_policy_document", "type": "string", "description": "", "value": "" },
+        { "key": "property_type", "type": "string", "description": "Flat, house or plot", "value": "" },
+        { "key": "interested", "type": "boolean", "description": "", "value": "" },
+        { "key": "callback_date", "type": "string", "description": "", "value": "" },
+        { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" }
+    ]
+}

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// What lies under the agent's pointer on the in-call screen stays there at every window size:
+// the call's controls through the answer and what the live call brings, the outcome chips when
+// one is chosen, the language picker through a choice, and the header card's live marker when
+// the customer is held.
+Item {
+    id: host
+    width: 1900
+    height: 1100
+
+    Component {
+        id: viewComponent
+        InCallView {}
+    }
+
+    TestCase {
+        id: testCase
+        name: "InCallPlaces"
+        when: windowShown
+
+        readonly property var sizes: [
+            { "tag": "800x600", "w": 744, "h": 548 },
+            { "tag": "1024x700", "w": 968, "h": 648 },
+            { "tag": "1100x720", "w": 1044, "h": 668 },
+            { "tag": "1280x800", "w": 1224, "h": 748 },
+            { "tag": "1920x1080", "w": 1864, "h": 1028 }
+        ]
+        // Text fields first, so the cursor has somewhere to go; a long label on one of them.
+        readonly property var fields: [
+            { "key": "customer_full_legal_name_as_written_on_the_policy_document", "type": "string", "description": "", "value": "" },
+            { "key": "plan", "type": "string", "description": "Which plan (Monthly / Annual)", "value": "" },
+            { "key": "interested", "type": "boolean", "description": "", "value": "" },
+            { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" },
+            { "key": "callback_date", "type": "string", "description": "", "value": "" },
+            { "key": "budget_amount", "type": "number", "description": "", "value": "" },
+            { "key": "city", "type": "string", "description": "", "value": "Pune" },
+            { "key": "email", "type": "string", "description": "", "value": "priya@example.com" }
+        ]
+
+        function init() {
+            call.state = "idle"
+            call.number = "+919876543210"
+            call.agentName = "Renewals coach"
+            call.backendStatus = "completed"
+            call.endReason = "Completed"
+            call.durationSec = 240
+            call.assist.received = false
+            call.assist.enabled = true
+            call.summaryLoading = false
+            call.callSummary = "The customer asked for the renewal quote again and agreed to a callback on Friday."
+            call.suggestion = ""
+            call.suggestionPending = false
+            call.prospectName = "Priya Sharma"
+            call.prospectPhone = "+919876543210"
+            call.hasProspect = true
+            call.prospectData = [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" },
+                                 { "key": "notes", "value": "Prefers evenings" }]
+            call.dataFields = testCase.fields
+            call.wrapupRemaining = 20
+            call.wrapupHeld = false
+            availability.liveTranscriptEnabled = false
+            availability.copilotChecked = true
+            availability.copilotEnabled = false
+            dialer.brief = { "phone": "9876543210", "loading": false,
+                             "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed",
+                                         "summary": "Asked for the renewal quote." }] }
+            dialerPerms.masked = false
+            incoming.incomingCalls = []
+        }
+
+        function wrapupView(d) {
+            availability.copilotEnabled = d.copilot
+            call.state = "completed"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            verify(v)
+            waitForRendering(v)
+            return v
+        }
+        function rectIn(item, v) {
+            const p = item.mapToItem(v, 0, 0)
+            return { "x": p.x, "y": p.y, "w": item.width, "h": item.height }
+        }
+        // Every shown item of one name under `item`.
+        function shownNamed(item, name, out) {
+            if (item.objectName === name && item.visible)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                shownNamed(item.children[i], name, out)
+            return out
+        }
+        // The header card says what the customer hears, as the simple layout's bar does: live,
+        // or on hold in amber while the agent holds them, in the same room either way.
+        function test_headerReadsTheHold_data() {
+            return [
+                { tag: "live", held: false, word: "LIVE", tone: "red" },
+                { tag: "on hold", held: true, word: "ON HOLD", tone: "amber" }
+            ]
+        }
+        function test_headerReadsTheHold(d) {
+            call.hasProspect = false
+            call.othersHeld = false
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": 744, "height": 548 })
+            waitForRendering(v)
+            const marker = findChild(v, "liveMarker")
+            verify(marker.visible)
+            const width = marker.width
+            call.othersHeld = d.held
+            waitForRendering(v)
+            compare(findChild(marker, "liveWord").text, d.word)
+            compare(findChild(marker, "liveWord").color, Theme[d.tone])
+            compare(marker.width, width)
+            call.othersHeld = false
+        }
+
+        // Mute and Hold keep their place and width from the call's start to its answer and
+        // through what the live call brings: a nudge, callers waiting, mute and hold themselves.
+        function test_controlsKeepTheirPlace_data() {
+            const rows = []
+            for (const s of sizes) {
+                rows.push({ tag: s.tag + ", plain account", w: s.w, h: s.h })
+                rows.push({ tag: s.tag + ", transcript", w: s.w, h: s.h, transcript: true })
+            }
+            return rows
+        }
+        function controlRects(v) {
+            const out = {}
+            for (const name of ["muteBtn", "holdBtn", "topMute", "topHold"]) {
+                for (const c of shownNamed(v, name, []))
+                    out[name] = rectIn(c, v)
+            }
+            return out
+        }
+        function test_controlsKeepTheirPlace(d) {
+            call.hasProspect = false
+            call.nudge.kind = ""
+            call.nudge.text = ""
+            call.muted = false
+            call.othersHeld = false
+            call.durationSec = 0
+            availability.liveTranscriptEnabled = d.transcript === true
+            availability.copilotEnabled = false
+            call.state = "connecting"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const before = controlRects(v)
+            compare(Object.keys(before).length, 2, JSON.stringify(before))
+            const steps = [
+                ["answered", () => { call.state = "in-progress"; call.durationSec = 1 }],
+                ["a nudge", () => { call.nudge.kind = "deadair"; call.nudge.text = "Silence 0:14 — say something" }],
+                ["callers waiting", () => { incoming.incomingCalls = [{ "callId": "a", "number": "9123456789", "name": "Meera Iyer" }] }],
+                ["muted", () => { call.muted = true }],
+                ["held", () => { call.othersHeld = true }],
+                ["ten minutes in", () => { call.durationSec = 600 }]
+            ]
+            for (const step of steps) {
+                step[1]()
+                waitForRendering(v)
+                compare(JSON.stringify(controlRects(v)), JSON.stringify(before), step[0])
+            }
+            call.nudge.kind = ""
+            call.muted = false
+            call.othersHeld = false
+        }
+
+        // Choosing an outcome, one with sub-dispositions or not, leaves the outcome card's top
+        // and every chip where they were: the pointer stays on the chip it pressed.
+        function test_outcomeKeepsThePlace_data() {
+            const rows = []
+            for (const s of sizes) {
+                for (const key of ["call_back_later", "interested"])
+                    rows.push({ tag: s.tag + ", " + key, w: s.w, h: s.h, copilot: false, key: key })
+            }
+            return rows
+        }
+        function chipRects(v) {
+            const out = { "card": rectIn(findChild(v, "dispBox"), v).y }
+            for (const o of dialer.dispositions)
+                out[o.key] = rectIn(findChild(v, "chip:" + o.key), v)
+            return out
+        }
+        function test_outcomeKeepsThePlace(d) {
+            dialer.dispositions = [
+                { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check", "children": [] },
+                { "key": "call_back_later", "label": "Call Back Later", "color": "#f59e0b", "icon": "clock",
+                  "children": [{ "key": "tomorrow", "label": "Tomorrow" }, { "key": "next_week", "label": "Next week" }] },
+                { "key": "not_interested", "label": "Not Interested", "color": "#ef4444", "icon": "x", "children": [] },
+                { "key": "wrong_number", "label": "Wrong Number", "color": "#64748b", "icon": "phone", "children": [] }
+            ]
+            call.disposition = ""
+            const v = wrapupView(d)
+            const before = chipRects(v)
+            const chip = findChild(v, "chip:" + d.key)
+            mouseClick(chip)
+            compare(call.disposition, d.key)
+            waitForRendering(v)
+            compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
+            if (d.key === "call_back_later")
+                verify(findChild(v, "sub:tomorrow").visible)
+            call.disposition = ""
+            dialer.dispositions = []
+        }
+
+        // The keyboard moving back up the outcomes of a card scrolled down brings the suggested
+        // one into view with its "Suggested" badge whole, not cut at the card's top.
+        function test_suggestedBadgeWhole_data() {
+            return sizes.slice(0, 3).map(s => ({ tag: s.tag, w: s.w, h: s.h, copilot: false }))
+        }
+        function test_suggestedBadgeWhole(d) {
+            const keys = ["interested", "call_back_later", "not_interested", "wrong_number", "busy", "no_answer", "dnc"]
+            dialer.dispositions = keys.map((k, i) => ({ "key": k, "label": k.replace(/_/g, " "), "color": "#64748b",
+                                                        "icon": "tag", "children": i === 1 ? [{ "key": "tomorrow", "label": "Tomorrow" }] : [] }))
+            call.disposition = ""
+            call.assist.dispositionSuggestion = "interested"
+            const v = wrapupView(d)
+            const flick = findChild(v, "dispFlick")
+            verify(flick.contentHeight > flick.height + 1, "the outcomes do not scroll: " + flick.contentHeight)
+            // The keyboard on the last outcome, the card scrolled down to the end.
+            findChild(v, "chip:dnc").forceActiveFocus(Qt.TabFocusReason)
+            waitForRendering(v)
+            flick.contentY = flick.contentHeight - flick.height
+            findChild(v, "chip:interested").forceActiveFocus(Qt.BacktabFocusReason)
+            tryVerify(() => flick.contentY < flick.contentHeight - flick.height, 2000, "the card did not scroll up")
+            const badge = findChild(findChild(v, "chip:interested"), "suggestedBadge")
+            verify(badge.visible)
+            tryVerify(() => badge.mapToItem(flick, 0, 0).y >= -0.5, 2000,
+                      "the badge is cut at " + badge.mapToItem(flick, 0, 0).y)
+            call.assist.dispositionSuggestion = ""
+            dialer.dispositions = []
+        }
+
+        // The language picker keeps its width whichever language is chosen and while a switch
+        // is under way, and its place as the call goes live, holds and is released.
+        function test_languagePickerKeepsItsPlace_data() {
+            const rows = []
+            for (const s of sizes)
+                rows.push({ tag: s.tag, w: s.w, h: s.h })
+            return rows
+        }
+        function test_languagePickerKeepsItsPlace(d) {
+            call.hasProspect = false
+            call.transcriptionLanguage = ""
+            call.switchingLanguage = false
+            availability.liveTranscriptEnabled = true
+            call.state = "connecting"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const picker = findChild(v, "languagePicker")
+            verify(picker.visible)
+            const before = rectIn(picker, v)
+            const check = (what) => {
+                waitForRendering(v)
+                compare(JSON.stringify(rectIn(picker, v)), JSON.stringify(before), what)
+            }
+            call.state = "in-progress"
+            call.durationSec = 3
+            check("answered")
+            for (const row of call.transcriptionLanguages) {
+                call.transcriptionLanguage = row.k
+                check(row.k)
+            }
+            call.switchingLanguage = true
+            check("switching")
+            call.switchingLanguage = false
+            call.othersHeld = true
+            check("held")
+            call.othersHeld = false
+            call.transcriptionLanguage = ""
+        }
+    }
+}
