@@ -30,8 +30,9 @@ bool Sandbox::start()
         qWarning("sandbox did not start: %s", qPrintable(m_process.errorString()));
         return false;
     }
+    // Its imports (aiortc among them) take seconds on a busy two-core machine.
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(15000)) {
+        if (!m_process.waitForReadyRead(60000)) {
             qWarning("sandbox printed no URLs");
             return false;
         }
