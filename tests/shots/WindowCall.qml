@@ -5,7 +5,8 @@ import "window/WindowData.js" as Data
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
-// live with call assist (playbook, cards, answers), and the wrap-up with a full board to fill, for
+// live with call assist (playbook, cards, answers), the same with a conference failure toast
+// placed clear of the controls, and the wrap-up with a full board to fill, for
 // an account with call assist and for a plain one. The layout check runs on each of them.
 Item {
     id: page
@@ -30,13 +31,14 @@ Item {
     function serve(state) {
         const simple = state.indexOf("simple") === 0
         const board = state === "wrapupBoard" || state === "simpleWrapupBoard"
-        const live = state === "" || state === "held" || state === "assist" || state === "simpleLive"
+        const live = state === "" || state === "held" || state === "assist" || state === "assistToast"
+                     || state === "simpleLive"
         store._tourCompleted = true
         dialer.dispositions = Data.dispositions()
         availability.liveTranscriptEnabled = !simple
         availability.copilotChecked = true
-        availability.copilotEnabled = !simple && state !== "assist"
-        const assist = state === "assist"
+        const assist = state === "assist" || state === "assistToast"
+        availability.copilotEnabled = !simple && !assist
         call.assist.received = assist
         call.assist.enabled = assist
         call.assist.playbookName = assist ? "Inbound sales — spring offer" : ""
@@ -91,11 +93,32 @@ Item {
             : { "phone": "", "loading": false, "calls": [] }
     }
 
+    function findAll(item, name, out) {
+        if (item.objectName === name)
+            out.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            page.findAll(item.children[i], name, out)
+        return out
+    }
+    // The failure toast up on the call page, kept up for the shot.
+    function raiseToast() {
+        const toasts = page.findAll(win.contentItem, "mergeError", [])
+        if (toasts.length === 0) {
+            Qt.callLater(page.raiseToast)
+            return
+        }
+        call.mergeFailed("The calling service refused the participant because the destination number is on the account's do-not-call list")
+        for (const t of toasts)
+            t.timer.stop()
+    }
+
     // Each state is a fresh call: back to idle first, so the in-call screen is built anew.
     function rebuild() {
         call.state = "idle"
         incoming.ringing = false
         page.serve(page.state)
+        if (page.state === "assistToast")
+            Qt.callLater(page.raiseToast)
     }
 
     Component.onCompleted: page.rebuild()
@@ -111,6 +134,7 @@ Item {
         State { name: "ringing" },
         State { name: "held" },
         State { name: "assist" },
+        State { name: "assistToast" },
         State { name: "wrapupBoard" },
         State { name: "simpleLive" },
         State { name: "simpleWrapupBoard" }
