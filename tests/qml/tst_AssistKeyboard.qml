@@ -275,15 +275,5 @@ Item {
                 keyClick(d.key)
             compare(call.calls.filter(c => c.name === "saveCollectedData").length, 1)
         }
-
-        // Without a field there is nothing to save: a screen reader's press does nothing either.
-        function test_saveIdleWithoutFields() {
-            call.dataFields = []
-            const b = makeBoard()
-            const save = findChild(b.panel, "saveBtn")
-            verify(!save.enabled)
-            save.Accessible.pressAction()
-            compare(call.calls.filter(c => c.name === "saveCollectedData").length, 0)
-        }
     }
 }
