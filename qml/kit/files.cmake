@@ -7,7 +7,6 @@ list(APPEND orvix_qml_files
   kit/Icon.qml
   kit/FocusRing.qml
   kit/KeyActivation.js
-  kit/FocusReveal.js
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files
