@@ -9,6 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
+import keys  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345672"
@@ -18,11 +19,9 @@ FROM_SEARCH = "4718"  # +91 80 4718 2290
 FROM_TOKEN_ID = "d5de0af7-4e8a-5c84-b28b-b529384dfb61"
 DISPOSITION = ("Not interested", "not_interested")
 IMPORTED = [("Meera Iyer", "+919812300011"), ("Kabir Rao", "+919812300012")]
-# How many Tab presses may lie between one control and the next in the journey.
-TAB_LIMIT = 60
 
 
-class KeyboardTest(unittest.TestCase):
+class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
     def test_journey_without_a_mouse(self):
         with drive.Run("keyboard") as run:
             self.run_ = run
@@ -41,77 +40,6 @@ class KeyboardTest(unittest.TestCase):
             self.call_back_from_history()
             self.import_contacts()
             self.assertEqual(self.ringless, [], "controls that show no focus ring")
-
-    # -- the keyboard ----------------------------------------------------------------------------
-
-    def focus(self):
-        """The node with the keyboard, in one pass over the window: the innermost of those that
-        say they have it (a focus scope says so too for what is inside it)."""
-        from gi.repository import GLib  # late, as in drive: ui binds to the run's bus on import
-        from ui import Atspi, Node
-        app = self.ui._application()
-        stack = [app] if app is not None else []
-        found = None
-        while stack:
-            acc = stack.pop()
-            try:
-                states = acc.get_state_set()
-                if acc is not app and not states.contains(Atspi.StateType.SHOWING):
-                    continue
-                if states.contains(Atspi.StateType.FOCUSED):
-                    found = Node(acc)
-                stack.extend(reversed([acc.get_child_at_index(k)
-                                       for k in range(acc.get_child_count())]))
-            except GLib.Error:
-                continue  # gone while we looked
-        return found
-
-    def tab_to(self, role, name, back=False, ring=True):
-        """Presses Tab (Shift+Tab when back) until the control has the keyboard, and checks that
-        it shows so. Fails with the stops passed on the way when it never comes."""
-        passed = []
-        for _ in range(TAB_LIMIT):
-            now = self.focus()
-            if now is not None and now.matches(role, name):
-                if ring:
-                    self.assertRingShown(now, back)
-                return now
-            passed.append(repr(now))
-            self.ui.key("shift+Tab" if back else "Tab")
-            try:
-                drive.poll(lambda: repr(self.focus()) != passed[-1], 1.5, interval=0.1)
-            except drive.DriveError:
-                pass  # a stop the tree does not show, or the same control drawn anew
-        raise drive.DriveError("Tab never reaches %s %r; it passes %s"
-                               % (role, name, " → ".join(passed)))
-
-    def press(self, role, name, key="Return", back=False):
-        self.tab_to(role, name, back)
-        self.ui.key(key)
-
-    def assertRingShown(self, node, back):
-        """The pixels just outside the control change when the keyboard leaves it: a ring was
-        drawn there."""
-        r = self.ui.place(node)
-        self.assertIsNotNone(r, "%r has no place on screen" % node)
-        with_focus = self.band(r)
-        here = repr(node)
-        self.ui.key("Tab" if back else "shift+Tab")
-        drive.poll(lambda: repr(self.focus()) != here, 5, "the focus to leave %s" % here)
-        try:
-            drive.poll(lambda: max(abs(a - b) for a, b in zip(with_focus, self.band(r))) > 8, 3,
-                       interval=0.1)
-        except drive.DriveError:
-            self.ringless.append(repr(node))
-        self.ui.key("shift+Tab" if back else "Tab")
-        drive.poll(lambda: repr(self.focus()) == here, 5, "the focus back on %s" % here)
-
-    def band(self, r):
-        """Mean colours of the 2-px strips along each edge, just outside the rectangle."""
-        shot = drive.grab(self.run_.env["DISPLAY"])
-        strips = [(r.x - 3, r.y - 3, r.width + 6, 2), (r.x - 3, r.y + r.height + 1, r.width + 6, 2),
-                  (r.x - 3, r.y, 2, r.height), (r.x + r.width + 1, r.y, 2, r.height)]
-        return [c for s in strips for c in shot.mean(*s)]
 
     # -- the journey -----------------------------------------------------------------------------
 
