@@ -13,6 +13,8 @@ Rectangle {
     property var answer: ({})
     readonly property string look: AssistLogic.answerLook(root.answer)
     readonly property string answerId: String(root.answer.id || "")
+    // The dismiss mark, where the keyboard goes when an answer below is dismissed.
+    readonly property alias dismissMark: dismiss
 
     // The agent pressed the dismiss mark.
     signal dismissRequested()
@@ -78,7 +80,9 @@ Rectangle {
                 font.pixelSize: 10
             }
             DismissMark {
+                id: dismiss
                 objectName: "answerDismiss"
+                query: String(root.answer.query || "")
                 onClicked: root.dismissRequested()
             }
         }

@@ -3,6 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
+import "../kit/KeyActivation.js" as KeyActivation
+import "FocusReveal.js" as FocusReveal
 
 // One battle card in its list: the title row that opens and closes it and, while open, what was
 // heard, the numbered steps and, for a card that fired, "Dismiss".
@@ -25,13 +27,48 @@ Column {
     readonly property bool lit: AssistLogic.isLit(root.card)
     readonly property string quote: String(root.card.quote || "")
 
+    // Opens the card, or closes it when open, as a tap on its title does.
+    function toggle() {
+        if (!root.panel)
+            return
+        if (root.isOpen) {
+            root.panel.openCard = ""
+            return
+        }
+        root.panel.openCard = root.cardId
+        call.assist.openCard(root.cardId)
+    }
+    // Closes the card that fired; the keyboard, when on Dismiss, goes back to the card's title.
+    function dismiss() {
+        if (dismissLink.activeFocus)
+            titleItem.forceActiveFocus(Qt.TabFocusReason)
+        call.assist.dismissCard(root.cardId)
+        if (root.panel)
+            root.panel.openCard = ""
+    }
+
     objectName: "cardEntry"
     spacing: 4
 
     Item {
+        id: titleItem
         objectName: "cardTitleRow"
         width: parent.width
         height: titleRow.implicitHeight
+
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: String(root.card.title || "")
+        Accessible.description: root.isOpen ? qsTr("Open") : qsTr("Closed")
+        Accessible.onPressAction: root.toggle()
+        Keys.onPressed: (event) => KeyActivation.press(event, root.toggle)
+        onActiveFocusChanged: if (titleItem.activeFocus) FocusReveal.reveal(titleItem)
+
+        FocusRing {
+            anchors.margins: -2
+            shown: titleItem.activeFocus
+            innerRadius: 3
+        }
 
         RowLayout {
             id: titleRow
@@ -79,16 +116,7 @@ Column {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                if (!root.panel)
-                    return
-                if (root.isOpen) {
-                    root.panel.openCard = ""
-                    return
-                }
-                root.panel.openCard = root.cardId
-                call.assist.openCard(root.cardId)
-            }
+            onClicked: root.toggle()
         }
     }
 
@@ -156,6 +184,7 @@ Column {
             }
         }
         Text {
+            id: dismissLink
             objectName: "dismissLink"
             topPadding: 2
             visible: root.lit
@@ -164,14 +193,23 @@ Column {
             color: Theme.textFaint
             font.family: Theme.fontUi
             font.pixelSize: 10
+
+            activeFocusOnTab: dismissLink.visible
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Dismiss card: %1").arg(String(root.card.title || ""))
+            Accessible.onPressAction: root.dismiss()
+            Keys.onPressed: (event) => KeyActivation.press(event, root.dismiss)
+            onActiveFocusChanged: if (dismissLink.activeFocus) FocusReveal.reveal(dismissLink)
+
+            FocusRing {
+                anchors.margins: -2
+                shown: dismissLink.activeFocus
+                innerRadius: 3
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    call.assist.dismissCard(root.cardId)
-                    if (root.panel)
-                        root.panel.openCard = ""
-                }
+                onClicked: root.dismiss()
             }
         }
     }

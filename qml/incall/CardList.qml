@@ -3,6 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
+import "../kit/KeyActivation.js" as KeyActivation
+import "FocusReveal.js" as FocusReveal
 
 // One list of battle cards: a head row in the list's own colour that opens the list in place, and
 // while open one entry per card, keyed by card id so that a snapshot keeps the open card in place.
@@ -74,9 +76,25 @@ Rectangle {
         width: parent.width
 
         Item {
+            id: listHead
             objectName: "listHead"
             width: parent.width
             height: 38
+
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("%1 (%2)").arg(root.title).arg(root.cards.length)
+            Accessible.description: root.open ? qsTr("Open") : qsTr("Closed")
+            Accessible.onPressAction: root.toggled()
+            Keys.onPressed: (event) => KeyActivation.press(event, () => root.toggled())
+            onActiveFocusChanged: if (listHead.activeFocus) FocusReveal.reveal(listHead)
+
+            // Inside the head: the list's rounded box clips what lies beyond it.
+            FocusRing {
+                anchors.margins: 2
+                shown: listHead.activeFocus
+                innerRadius: Theme.radius - 5
+            }
 
             RowLayout {
                 anchors.fill: parent

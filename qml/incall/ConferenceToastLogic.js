@@ -24,3 +24,72 @@ function shownText(message) {
     }
     return shown
 }
+
+// --- placement ---------------------------------------------------------------------------
+
+function _overlap(a, b) {
+    const ix = Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x)
+    const iy = Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y)
+    return ix > 0 && iy > 0 ? ix * iy : 0
+}
+
+// Whether the rectangle {x, y, w, h} lies over any of `blocked`.
+function covers(r, blocked) {
+    for (let i = 0; i < blocked.length; ++i) {
+        if (_overlap(r, blocked[i]) > 0)
+            return true
+    }
+    return false
+}
+
+function _unique(values) {
+    const seen = {}
+    const out = []
+    for (const v of values) {
+        const k = Math.round(v)
+        if (!seen[k]) {
+            seen[k] = true
+            out.push(k)
+        }
+    }
+    return out
+}
+
+// Where a w × h toast goes inside `area`: the highest spot, and of those the nearest the middle,
+// that keeps `gap` pixels clear of every rectangle of `blocked` (the controls and fields on
+// screen). Tried are the area's top and middle and the spots just past each blocked edge. When
+// every spot covers something, the one that covers least. Returns {x, y}.
+function spot(area, w, h, blocked, gap) {
+    const g = gap || 0
+    const grown = (blocked || []).map(b => ({ "x": b.x - g, "y": b.y - g, "w": b.w + 2 * g, "h": b.h + 2 * g }))
+    const maxX = area.x + Math.max(0, area.w - w)
+    const maxY = area.y + Math.max(0, area.h - h)
+    const mid = area.x + (area.w - w) / 2
+    const xs = [mid, area.x, maxX]
+    const ys = [area.y]
+    for (const b of grown) {
+        xs.push(b.x + b.w, b.x - w)
+        ys.push(b.y + b.h, b.y - h)
+    }
+    const clampX = v => Math.min(maxX, Math.max(area.x, v))
+    const clampY = v => Math.min(maxY, Math.max(area.y, v))
+    const xsSorted = _unique(xs.map(clampX)).sort((a, b) => Math.abs(a - mid) - Math.abs(b - mid) || a - b)
+    const ysSorted = _unique(ys.map(clampY)).sort((a, b) => a - b)
+    let best = null
+    let bestCover = Infinity
+    for (const y of ysSorted) {
+        for (const x of xsSorted) {
+            const r = { "x": x, "y": y, "w": w, "h": h }
+            let cover = 0
+            for (let i = 0; i < grown.length && cover < bestCover; ++i)
+                cover += _overlap(r, grown[i])
+            if (cover === 0)
+                return { "x": x, "y": y }
+            if (cover < bestCover) {
+                best = { "x": x, "y": y }
+                bestCover = cover
+            }
+        }
+    }
+    return best || { "x": clampX(mid), "y": area.y }
+}

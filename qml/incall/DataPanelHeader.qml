@@ -57,6 +57,15 @@ RowLayout {
         leftPadding: 10
         rightPadding: 12
         Accessible.name: root.look.label === "retry" ? qsTr("Not saved. Retry") : saveBtn.label
+        Accessible.onPressAction: if (saveBtn.enabled) saveBtn.clicked()
+        // A Basic button takes Space only; Return and Enter press it too.
+        Keys.onReturnPressed: if (saveBtn.enabled) saveBtn.clicked()
+        Keys.onEnterPressed: if (saveBtn.enabled) saveBtn.clicked()
+
+        FocusRing {
+            shown: saveBtn.visualFocus
+            innerRadius: 8
+        }
         contentItem: RowLayout {
             spacing: 6
             Icon {

@@ -457,12 +457,10 @@ Rectangle {
         z: 20
     }
 
+    // Places itself where it covers no field or control.
     ConferenceToast {
         objectName: "mergeError"
         view: root
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: Theme.pagePadV
         z: 10
     }
 }

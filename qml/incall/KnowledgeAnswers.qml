@@ -3,6 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
+import "../kit/KeyActivation.js" as KeyActivation
+import "FocusReveal.js" as FocusReveal
 
 // The knowledge-base answers of the call: the newest live answer as a card, the older ones folded
 // into one row that unfolds into a list. Earlier cards are keyed by answer id, so a snapshot that
@@ -22,6 +24,11 @@ Column {
     readonly property bool _unfolded: root.panel !== null && root.panel.showEarlier === true
     readonly property var _earlierKeys: root._unfolded ? AssistLogic.keysOf(root.earlier) : []
 
+    function toggleEarlier() {
+        if (root.panel)
+            root.panel.showEarlier = !root.panel.showEarlier
+    }
+
     on_EarlierKeysChanged: AssistLogic.syncKeys(earlierModel, root._earlierKeys)
     Component.onCompleted: AssistLogic.syncKeys(earlierModel, root._earlierKeys)
 
@@ -31,6 +38,7 @@ Column {
     ListModel { id: earlierModel }
 
     AnswerCard {
+        id: newestCard
         objectName: "newestAnswer"
         width: parent.width
         answer: root.newest
@@ -39,6 +47,7 @@ Column {
     }
 
     Rectangle {
+        id: foldRow
         objectName: "foldRow"
         width: parent.width
         height: 28
@@ -47,6 +56,21 @@ Column {
         color: foldArea.containsMouse ? Theme.surfaceHover : "transparent"
         border.width: 1
         border.color: Theme.borderHard
+
+        activeFocusOnTab: foldRow.visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root._unfolded ? qsTr("Hide earlier answers")
+                                        : qsTr("Show %1 earlier answers").arg(root.liveAnswers.length - 1)
+        Accessible.onPressAction: root.toggleEarlier()
+        Keys.onPressed: (event) => KeyActivation.press(event, root.toggleEarlier)
+        onActiveFocusChanged: if (foldRow.activeFocus) FocusReveal.reveal(foldRow)
+
+        // Drawn on the row's own edge: the scroll area clips anything wider.
+        FocusRing {
+            anchors.margins: 0
+            shown: foldRow.activeFocus
+            innerRadius: foldRow.radius - 3
+        }
 
         RowLayout {
             anchors.fill: parent
@@ -74,7 +98,7 @@ Column {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: if (root.panel) root.panel.showEarlier = !root.panel.showEarlier
+            onClicked: root.toggleEarlier()
         }
     }
 
@@ -116,8 +140,16 @@ Column {
                         font.pixelSize: 10
                     }
                     DismissMark {
+                        id: earlierDismiss
                         objectName: "earlierDismiss"
-                        onClicked: call.assist.dismissAnswer(String(earlierCard.answer.id || ""))
+                        query: String(earlierCard.answer.query || "")
+                        onClicked: {
+                            // The card goes with the answer: the keyboard moves up to the fold
+                            // row, or to the newest answer when no fold is left.
+                            if (earlierDismiss.activeFocus)
+                                (root.liveAnswers.length > 2 ? foldRow : newestCard.dismissMark).forceActiveFocus(Qt.TabFocusReason)
+                            call.assist.dismissAnswer(String(earlierCard.answer.id || ""))
+                        }
                     }
                 }
                 Text {

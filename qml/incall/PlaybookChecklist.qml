@@ -3,6 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
+import "../kit/KeyActivation.js" as KeyActivation
+import "FocusReveal.js" as FocusReveal
 
 // Where the call stands in its playbook: a stepper with one bar per stage, the stage in play with
 // its items and the stage after it, dimmed. Bars and blocks are keyed by stage id, so the model's
@@ -53,14 +55,32 @@ Column {
                     id: bar
 
                     required property string key
+                    required property int index
                     readonly property var stage: AssistLogic.byKey(root.stages, bar.key)
                     readonly property bool isDone: AssistLogic.isDone(bar.stage)
                     readonly property bool isOpen: String(bar.stage.id) === root.activeStage
                     readonly property string look: AssistLogic.barLook(bar.isDone, bar.isOpen, barArea.containsMouse)
 
+                    readonly property string summary: String(bar.stage.title || "") + "  " + (Number(bar.stage.covered) || 0)
+                                                      + "/" + (Number(bar.stage.total) || 0)
+                    // Pins the stage, or unpins the one in play, as a tap does.
+                    function press() {
+                        if (root.panel)
+                            root.panel.openStage = AssistLogic.tappedStage(String(bar.stage.id || ""), bar.isOpen)
+                    }
+
                     objectName: "stageBar"
                     width: Math.max(0, (stepper.width - stepper.spacing * (barModel.count - 1)) / Math.max(1, barModel.count))
                     height: 18
+
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Stage %1 of %2: %3, %4 of %5 covered").arg(bar.index + 1).arg(barModel.count)
+                                     .arg(String(bar.stage.title || "")).arg(Number(bar.stage.covered) || 0)
+                                     .arg(Number(bar.stage.total) || 0)
+                    Accessible.onPressAction: bar.press()
+                    Keys.onPressed: (event) => KeyActivation.press(event, bar.press)
+                    onActiveFocusChanged: if (bar.activeFocus) FocusReveal.reveal(bar)
 
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
@@ -72,18 +92,26 @@ Column {
                              : bar.look === "hover" ? Theme.borderHover : Theme.cardAlt
                         Behavior on color { ColorAnimation { duration: Theme.dur } }
                         Behavior on height { NumberAnimation { duration: Theme.durFast } }
+
+                        // Hugs the bar inside its row, no wider: the scroll area clips the ends.
+                        FocusRing {
+                            anchors.leftMargin: 0
+                            anchors.rightMargin: 0
+                            shown: bar.activeFocus
+                            innerRadius: 2
+                        }
                     }
                     MouseArea {
                         id: barArea
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: if (root.panel) root.panel.openStage = AssistLogic.tappedStage(String(bar.stage.id || ""), bar.isOpen)
+                        onClicked: bar.press()
                     }
                     PlainToolTip {
-                        visible: barArea.containsMouse
+                        visible: barArea.containsMouse || bar.activeFocus
                         delay: 250
-                        text: String(bar.stage.title || "") + "  " + (Number(bar.stage.covered) || 0) + "/" + (Number(bar.stage.total) || 0)
+                        text: bar.summary
                     }
                 }
             }

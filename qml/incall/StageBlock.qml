@@ -3,6 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
+import "../kit/KeyActivation.js" as KeyActivation
+import "FocusReveal.js" as FocusReveal
 
 // One stage of the checklist: its title row, its items (keyed by item id) and, for the stage in
 // play, the next thing to say. The stage ahead is ruled off and dimmed.
@@ -89,20 +91,33 @@ Column {
                 readonly property var item: AssistLogic.byKey(root.items, row.key)
                 readonly property bool covered: row.item.covered === true
 
+                function toggle() { call.assist.toggleItem(String(row.item.id || "")) }
+
                 objectName: "itemRow"
                 width: parent.width
                 height: rowLayout.implicitHeight
                 // Ticked when covered; pressing it toggles, as a tap does.
+                activeFocusOnTab: true
                 Accessible.role: Accessible.CheckBox
                 Accessible.name: String(row.item.label || "")
                 Accessible.checkable: true
                 Accessible.checked: row.covered
-                Accessible.onPressAction: call.assist.toggleItem(String(row.item.id || ""))
+                Accessible.onPressAction: row.toggle()
+                Keys.onPressed: (event) => KeyActivation.press(event, row.toggle)
+                onActiveFocusChanged: if (row.activeFocus) FocusReveal.reveal(row)
+
+                // Short of the right edge, which the scroll area clips.
+                FocusRing {
+                    anchors.margins: -2
+                    anchors.rightMargin: 0
+                    shown: row.activeFocus
+                    innerRadius: 3
+                }
 
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: call.assist.toggleItem(String(row.item.id || ""))
+                    onClicked: row.toggle()
                 }
                 RowLayout {
                     id: rowLayout
@@ -150,10 +165,10 @@ Column {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: call.assist.toggleItem(String(row.item.id || ""))
+                            onClicked: row.toggle()
                         }
                         PlainToolTip {
-                            visible: stampArea.containsMouse && String(row.item.quote || "") !== ""
+                            visible: (stampArea.containsMouse || row.activeFocus) && String(row.item.quote || "") !== ""
                             delay: 0
                             text: qsTr("Heard: “%1”").arg(String(row.item.quote || ""))
                         }

@@ -331,6 +331,19 @@ class Image:
         n = max(1, w * h)
         return tuple(t / n for t in total)
 
+    def changed(self, other, x, y, w, h, tolerance=40):
+        """How many pixels of a rectangle differ from the same pixels of another shot by more
+        than `tolerance` in some colour."""
+        count = 0
+        for row_a, row_b in zip(self.rows[max(0, y):y + h], other.rows[max(0, y):y + h]):
+            a = row_a[max(0, x) * 3:(x + w) * 3]
+            b = row_b[max(0, x) * 3:(x + w) * 3]
+            for i in range(0, len(a), 3):
+                if abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance \
+                        or abs(a[i + 2] - b[i + 2]) > tolerance:
+                    count += 1
+        return count
+
     def png(self):
         def chunk(kind, data):
             body = kind + data

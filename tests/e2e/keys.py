@@ -1,13 +1,20 @@
-"""Reaching controls with the keyboard alone: where the focus is, Tab until a control has it,
-and whether it shows the ring that says so. Mixed into a journey's test case, which sets
-`self.ui`, `self.run_` and `self.ringless` (the controls reached without a ring)."""
+"""The keyboard as an agent without a mouse uses it: which control has it, Tab (or Shift+Tab) on
+to a control, a check that the control shows the ring that says so, and a press with a key.
+
+A test mixes KeyboardSteps in and sets self.ui, self.run_ and self.ringless (the controls the
+keyboard reached that did not show it, told at the end)."""
 import drive
 
 # How many Tab presses may lie between one control and the next in a journey.
 TAB_LIMIT = 60
 
 
-class KeyboardJourney:
+class KeyboardSteps:
+    # Where the ring is looked for: "outside" the control's edges (the kit's ring around a
+    # button), or "around" them, on either side of the edge (a ring drawn inside a row, or
+    # round the visible part of a taller target).
+    ring_place = "outside"
+
     def focus(self):
         """The node with the keyboard, in one pass over the window: the innermost of those that
         say they have it (a focus scope says so too for what is inside it). A dialog that says
@@ -73,30 +80,38 @@ class KeyboardJourney:
             self.fail("%s: the keyboard is on %r" % (what, self.focus()))
 
     def assertRingShown(self, node, back, inside=False):
-        """The pixels just outside the control change when the keyboard leaves it: a ring was
-        drawn there."""
+        """The pixels at the control's edge change when the keyboard leaves it: a ring was drawn
+        there. inside: look just within the edges, for a list row whose ring the list's clip keeps
+        within the row."""
         r = self.ui.place(node)
         self.assertIsNotNone(r, "%r has no place on screen" % node)
-        with_focus = self.band(r, inside)
+        with_focus = drive.grab(self.run_.env["DISPLAY"])
         here = repr(node)
         self.ui.key("Tab" if back else "shift+Tab")
         drive.poll(lambda: repr(self.focus()) != here, 5, "the focus to leave %s" % here)
         try:
-            drive.poll(lambda: max(abs(a - b) for a, b in zip(with_focus, self.band(r, inside))) > 8, 3,
-                       interval=0.1)
+            drive.poll(lambda: self.ring_gone(with_focus, drive.grab(self.run_.env["DISPLAY"]), r, inside),
+                       3, interval=0.1)
         except drive.DriveError:
             self.ringless.append(repr(node))
         self.ui.key("shift+Tab" if back else "Tab")
         drive.poll(lambda: repr(self.focus()) == here, 5, "the focus back on %s" % here)
 
-    def band(self, r, inside=False):
+    def ring_gone(self, before, after, r, inside=False):
+        if inside or self.ring_place == "outside":
+            return max(abs(a - b) for a, b in zip(self.band(before, r, inside),
+                                                  self.band(after, r, inside))) > 8
+        # As many changed pixels as a ring one pixel wide round the control would have.
+        return after.changed(before, r.x - 3, r.y - 3, r.width + 6, r.height + 6) >= r.width + r.height
+
+    @staticmethod
+    def band(shot, r, inside=False):
         """Mean colours of the 2-px strips along each edge, just outside the rectangle (just
-        inside it for a list row, whose ring the list's clip keeps within the row)."""
-        shot = drive.grab(self.run_.env["DISPLAY"])
+        inside it when asked)."""
         if inside:
             strips = [(r.x + 1, r.y + 1, r.width - 2, 2), (r.x + 1, r.y + r.height - 3, r.width - 2, 2),
                       (r.x + 1, r.y + 3, 2, r.height - 6), (r.x + r.width - 3, r.y + 3, 2, r.height - 6)]
-            return [c for s in strips for c in shot.mean(*s)]
-        strips = [(r.x - 3, r.y - 3, r.width + 6, 2), (r.x - 3, r.y + r.height + 1, r.width + 6, 2),
-                  (r.x - 3, r.y, 2, r.height), (r.x + r.width + 1, r.y, 2, r.height)]
+        else:
+            strips = [(r.x - 3, r.y - 3, r.width + 6, 2), (r.x - 3, r.y + r.height + 1, r.width + 6, 2),
+                      (r.x - 3, r.y, 2, r.height), (r.x + r.width + 1, r.y, 2, r.height)]
         return [c for s in strips for c in shot.mean(*s)]

@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
-from keys import KeyboardJourney  # noqa: E402
+import keys  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345672"
@@ -21,7 +21,7 @@ DISPOSITION = ("Not interested", "not_interested")
 IMPORTED = [("Meera Iyer", "+919812300011"), ("Kabir Rao", "+919812300012")]
 
 
-class KeyboardTest(KeyboardJourney, unittest.TestCase):
+class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
     def test_journey_without_a_mouse(self):
         with drive.Run("keyboard") as run:
             self.run_ = run

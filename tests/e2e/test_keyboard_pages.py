@@ -10,11 +10,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
-from keys import KeyboardJourney  # noqa: E402
+import keys  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 
-class KeyboardPagesTest(KeyboardJourney, unittest.TestCase):
+class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
     def test_pages_without_a_mouse(self):
         with drive.Run("keyboard_pages") as run:
             self.run_ = run

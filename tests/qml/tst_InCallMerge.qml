@@ -211,21 +211,22 @@ TestCase {
         compare(String(toast.border.color), String(d.confirming ? Theme.green : Theme.red))
     }
 
-    // A long message never makes the toast wider than its cap; the text elides instead.
-    function test_toastElides_data() {
+    // A long message never makes the toast wider than its cap; the text wraps inside it, whole.
+    function test_toastWraps_data() {
         return [ { tag: "cap 352 in a 400 window", host: 400, cap: 352 },
                  { tag: "cap 520 in a wide window", host: 1200, cap: 520 } ]
     }
-    function test_toastElides(d) {
+    function test_toastWraps(d) {
         const holder = createTemporaryObject(holderComponent, testCase, { "width": d.host })
         const toast = createTemporaryObject(toastComponent, holder)
         compare(toast.maxWidth, d.cap)
         call.mergeFailed("The calling service refused the participant because the destination number is on the account's do-not-call list and cannot be dialled from this calling number")
         compare(toast.width, d.cap)
         const label = findChild(toast, "mergeErrTxt")
-        verify(label.truncated)
+        verify(!label.truncated)
         verify(label.width <= toast.width - 28)
-        compare(label.lineCount, 1)
+        verify(label.lineCount > 1)
+        verify(label.y >= 0 && label.y + label.contentHeight <= toast.height, "the text runs out of the toast")
     }
     Component {
         id: holderComponent

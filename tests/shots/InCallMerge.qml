@@ -21,7 +21,7 @@ Item {
         y: 16
         width: page.width - 32
         wrapMode: Text.Wrap
-        text: "The in-call screen lies beneath; the dialog dims it and the toast sits at its bottom."
+        text: "The in-call screen lies beneath; the dialog dims it and the toast places itself clear of its controls."
         color: Theme.textFaint
         font.family: Theme.fontUi
         font.pixelSize: 11
@@ -33,9 +33,6 @@ Item {
 
     ConferenceToast {
         id: toast
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
     }
 
     states: [

@@ -5,10 +5,10 @@ import "window/WindowData.js" as Data
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
-// live with call assist (playbook, cards, answers), live and in the wrap-up with the sandbox's
-// sales script played out, the wrap-up with a full board to fill and with an outcome chosen that
-// has sub-dispositions, for an account with call assist and for a plain one. The layout check
-// runs on each of them.
+// live with call assist (playbook, cards, answers), the same with a conference failure toast
+// placed clear of the controls, live and in the wrap-up with the sandbox's sales script played
+// out, the wrap-up with a full board to fill and with an outcome chosen that has sub-dispositions,
+// for an account with call assist and for a plain one. The layout check runs on each of them.
 Item {
     id: page
 
@@ -34,14 +34,14 @@ Item {
         const sales = state === "assistSales" || state === "wrapupSales"
         const board = state === "wrapupBoard" || state === "simpleWrapupBoard" || state === "wrapupPicked"
                       || state === "wrapupSales"
-        const live = state === "" || state === "held" || state === "assist" || state === "simpleLive"
-                     || state === "assistSales"
+        const live = state === "" || state === "held" || state === "assist" || state === "assistToast"
+                     || state === "simpleLive" || state === "assistSales"
         store._tourCompleted = true
         dialer.dispositions = Data.dispositions()
         availability.liveTranscriptEnabled = !simple
         availability.copilotChecked = true
-        availability.copilotEnabled = !simple && state !== "assist"
-        const assist = state === "assist"
+        const assist = state === "assist" || state === "assistToast"
+        availability.copilotEnabled = !simple && !assist
         call.assist.received = assist || sales
         call.assist.enabled = assist || sales
         call.assist.playbookName = assist ? "Inbound sales — spring offer" : sales ? "Home Loan Sales" : ""
@@ -103,11 +103,32 @@ Item {
             : { "phone": "", "loading": false, "calls": [] }
     }
 
+    function findAll(item, name, out) {
+        if (item.objectName === name)
+            out.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            page.findAll(item.children[i], name, out)
+        return out
+    }
+    // The failure toast up on the call page, kept up for the shot.
+    function raiseToast() {
+        const toasts = page.findAll(win.contentItem, "mergeError", [])
+        if (toasts.length === 0) {
+            Qt.callLater(page.raiseToast)
+            return
+        }
+        call.mergeFailed("The calling service refused the participant because the destination number is on the account's do-not-call list")
+        for (const t of toasts)
+            t.timer.stop()
+    }
+
     // Each state is a fresh call: back to idle first, so the in-call screen is built anew.
     function rebuild() {
         call.state = "idle"
         incoming.ringing = false
         page.serve(page.state)
+        if (page.state === "assistToast")
+            Qt.callLater(page.raiseToast)
     }
 
     Component.onCompleted: page.rebuild()
@@ -124,6 +145,7 @@ Item {
         State { name: "held" },
         State { name: "assist" },
         State { name: "assistSales" },
+        State { name: "assistToast" },
         State { name: "wrapupBoard" },
         State { name: "wrapupPicked" },
         State { name: "wrapupSales" },
