@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/PhoneFormat.js" as PhoneFormat
 import "FollowUpsLogic.js" as FollowUpsLogic
 
 // One open follow-up: the promise, when it is due and the customer's number (masked for
@@ -31,7 +32,8 @@ Rectangle {
 
     // Numbers as this agent may see them; read in bindings, so they follow the permission.
     function shown(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
+        const t = PhoneFormat.display(text)
+        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
     }
 
     implicitHeight: row.implicitHeight + 20

@@ -258,7 +258,7 @@ Item {
                 assertNoNumber(findChild(r, "rowClickArea").Accessible.name, "row name")
                 assertNoNumber(findChild(r, "callButton").Accessible.name, "call button")
             }
-            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call (980) XXX-XXXX")
+            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call +91 XXX-XXX-XXXX")
             s.select("9800011122", "", "22")
             const d = findChild(data.detail === "sheetDetail" ? s.detailSheet.contentItem : s, data.detail)
             verify(d)
@@ -266,7 +266,7 @@ Item {
             assertNoNumber(findChild(d, "detailCallButton").Accessible.name, "detail call")
             // The fixture does hold the numbers: unmasked they show.
             dialerPerms.masked = false
-            compare(findChild(d, "detailNumber").text, "98000 11122")
+            compare(findChild(d, "detailNumber").text, "+91 98000 11122")
         }
 
         function test_callButtonEmitsStoredNumber() {
