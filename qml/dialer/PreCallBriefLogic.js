@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "../history/CallDetailLogic.js" as CallDetail
 
 // What the pre-call brief says about a number: which brief and promises are its, how long ago
 // the last call was, when a promise falls due. "now" is passed in, so the rules can be tested.
@@ -55,16 +56,12 @@ function ago(iso, now) {
     return days === 1 ? { "unit": "yesterday", "n": 1 } : { "unit": "days", "n": days }
 }
 
-// Label of a disposition key from the catalogue's top-level entries; an unknown key as it is.
+// Label of a disposition key as the agent reads it: the catalogue's label (sub-dispositions
+// included), else the key written as words, never the bare key.
 function dispositionLabel(k, catalogue) {
     if (!k)
         return ""
-    const list = Array.isArray(catalogue) ? catalogue : []
-    for (let i = 0; i < list.length; ++i) {
-        if (list[i] && list[i].key === k)
-            return String(list[i].label)
-    }
-    return String(k)
+    return CallDetail.dispositionLabel(k, catalogue)
 }
 
 // When a promise falls due: {kind, format} with kind "overdue", "today" or "later" and the

@@ -92,8 +92,9 @@ Item {
                            "children": [{ "key": "hot", "label": "Hot lead" }] }]
             return [
                 { tag: "known", k: "interested", cat: cat, out: "Interested" },
-                { tag: "unknown shown as key", k: "gone_cold", cat: cat, out: "gone_cold" },
-                { tag: "child not looked up", k: "hot", cat: cat, out: "hot" },
+                { tag: "unknown written as words", k: "gone_cold", cat: cat, out: "Gone cold" },
+                { tag: "child by its label", k: "hot", cat: cat, out: "Hot lead" },
+                { tag: "catalogue not loaded yet", k: "interested", cat: [], out: "Interested" },
                 { tag: "missing", k: undefined, cat: cat, out: "" },
             ]
         }
