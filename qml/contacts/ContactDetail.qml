@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
-import "../kit/PhoneFormat.js" as PhoneFormat
 import "ContactsLogic.js" as ContactsLogic
 
 // One contact: who it is, a Call button, and the calls with its number that the history
@@ -29,8 +28,8 @@ Item {
                                        : (history.numberCallsError || "") !== "" ? "failed" : ""
 
     readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(root.phone))
-                                                            : PhoneFormat.display(root.phone)
+    readonly property string numberText: dialerPerms.masked ? dialerPerms.maskPhone(ContactsLogic.phoneText(root.phone))
+                                                            : ContactsLogic.phoneText(root.phone)
     // The disc's letters; none for a masked agent when they are digits of the number.
     readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
@@ -200,7 +199,7 @@ Item {
             padding: 0
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
-            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : PhoneFormat.display(root.phone)))
+            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : ContactsLogic.phoneText(root.phone)))
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)

@@ -147,11 +147,11 @@ Item {
         // The page grows under the picker only once its layout has run: follow it a moment.
         root._revealingAgent = true
         revealEnd.restart()
-        Qt.callLater(root._revealAgentPicker)
+        revealStart.restart()
     }
 
     function _revealAgentPicker() {
-        const column = setupLoader.item
+        const column = setupLoader.item as CallSetupColumn
         const picker = column ? column.agentPicker : null
         if (!root._revealingAgent || !picker || !picker.visible)
             return
@@ -164,6 +164,11 @@ Item {
             flick.contentY = Math.max(0, top - margin)
     }
 
+    Timer {
+        id: revealStart
+        interval: 0
+        onTriggered: root._revealAgentPicker()
+    }
     Timer {
         id: revealEnd
         interval: 500

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
-import "../kit/PhoneFormat.js" as PhoneFormat
 import "FollowUpsLogic.js" as FollowUpsLogic
 
 // One open follow-up: the promise, when it is due and the customer's number (masked for
@@ -32,7 +31,7 @@ Rectangle {
 
     // Numbers as this agent may see them; read in bindings, so they follow the permission.
     function shown(text) {
-        const t = PhoneFormat.display(text)
+        const t = FollowUpsLogic.phoneText(text)
         return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
     }
 

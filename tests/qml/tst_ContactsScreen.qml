@@ -237,7 +237,7 @@ Item {
             compare(findChild(r[1], "nameText").text, "Unnamed contact")
             compare(findChild(r[1], "nameText").color, Theme.textDim)
             compare(findChild(r[1], "initialsText").text, "22")
-            compare(findChild(r[1], "callButton").Accessible.name, "Call 98000 11122")
+            compare(findChild(r[1], "callButton").Accessible.name, "Call +91 98000 11122")
         }
 
         // Masked agents see no number anywhere: rows, names holding numbers, accessible names, detail.
