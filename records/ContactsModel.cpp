@@ -356,13 +356,44 @@ QString ContactsModel::phoneDisplay(const QString& phone)
     return phone;
 }
 
+namespace {
+
+// The letter a word is known by: marks, signs, joiners and brackets before it are skipped, and
+// so is the Arabic article, whose alef would stand in the disc as a lone stroke.
+QString leadLetter(QStringView word)
+{
+    static const QString article = QStringLiteral("\u0627\u0644");
+    qsizetype from = 0;
+    if (word.startsWith(article) && word.size() > article.size() + 1)
+        from = article.size();
+    for (qsizetype i = from; i < word.size(); ++i) {
+        if (word.at(i).isHighSurrogate() && i + 1 < word.size()) {
+            const char32_t c = QChar::surrogateToUcs4(word.at(i), word.at(i + 1));
+            if (QChar::isLetterOrNumber(c))
+                return word.mid(i, 2).toString();
+            ++i;
+            continue;
+        }
+        if (word.at(i).isLetterOrNumber())
+            return QString(word.at(i));
+    }
+    return QString();
+}
+
+} // namespace
+
 QString ContactsModel::initials(const QString& name, const QString& phone)
 {
-    const QStringList parts = name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!parts.isEmpty()) {
-        QString out = parts.first().left(1);
-        if (parts.size() > 1)
-            out += parts.last().left(1);
+    QStringList leads;
+    for (const QString& part : name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString lead = leadLetter(part);
+        if (!lead.isEmpty())
+            leads.append(lead);
+    }
+    if (!leads.isEmpty()) {
+        QString out = leads.first();
+        if (leads.size() > 1)
+            out += leads.last();
         return out.toUpper();
     }
     const QString digits = digitsOf(phone);

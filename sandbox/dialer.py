@@ -452,12 +452,15 @@ def call_by_id(state, call_id):
     return next((c for c in _calls(state) if c["id"] == call_id), None)
 
 
-def fix_status(state, call_id, status):
-    """A status report from call control settles the call's status."""
+def fix_status(state, call_id, status, duration=None):
+    """A status report from call control settles the call's status; the closing one also brings
+    the talk time, in whole seconds, that the call's row then carries."""
     call = call_by_id(state, call_id)
     if call is not None and status:
         call["call_status"] = status
         call["status_fixed"] = True
+    if call is not None and isinstance(duration, (int, float)) and not isinstance(duration, bool) and duration > 0:
+        call["duration"] = int(duration)
     return call is not None
 
 

@@ -76,7 +76,7 @@ async def sip_direct_webhook(request):
     record = ((body or {}).get("input") or {}).get("request")
     if not isinstance(record, dict) or not record.get("call_id"):
         return _problem(400, "expected {\"input\": {\"request\": {\"call_id\": ...}}}")
-    known = dialer.fix_status(state, record["call_id"], record.get("CallStatus"))
+    known = dialer.fix_status(state, record["call_id"], record.get("CallStatus"), record.get("Duration"))
     state.sessions.setdefault("status_reports", []).append(record)
     return web.json_response({"ok": True, "known_call": known})
 

@@ -28,8 +28,8 @@ Item {
                                        : (history.numberCallsError || "") !== "" ? "failed" : ""
 
     readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: dialerPerms.masked ? dialerPerms.maskPhone(root.phone)
-                                                            : contactsModel.displayPhone(root.phone)
+    readonly property string numberText: dialerPerms.masked ? dialerPerms.maskPhone(ContactsLogic.phoneText(root.phone))
+                                                            : ContactsLogic.phoneText(root.phone)
     // The disc's letters; none for a masked agent when they are digits of the number.
     readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
@@ -199,7 +199,7 @@ Item {
             padding: 0
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
-            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phone))
+            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : ContactsLogic.phoneText(root.phone)))
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)

@@ -104,16 +104,25 @@ Item {
         }
     }
 
+    // Opaque: the note lies over the contact list, whose rows must not show through its text.
     Rectangle {
         id: note
+        objectName: "importNoteBox"
         width: root.width
         height: note.implicitHeight
         implicitHeight: row.implicitHeight + 16 + bar.height
         radius: Theme.radius
-        color: root.importFailed ? Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.10) : Theme.brandSoft
+        color: Theme.bgTop
         border.width: 1
         border.color: root.importFailed ? Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.35) : Theme.border
         clip: true
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 1
+            radius: Theme.radius - 1
+            color: root.importFailed ? Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.10) : Theme.brandSoft
+        }
 
         RowLayout {
             id: row

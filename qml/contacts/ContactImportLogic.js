@@ -20,16 +20,17 @@ function resultNote(inserted, error, counts, fileSkipped, fileReasons) {
     const sentences = [skipped > 0
         ? qsTr("Imported %1 contacts, skipped %2 (%3).").arg(c.imported).arg(skipped).arg(reasons.join(", "))
         : qsTr("Imported %1 contacts.").arg(c.imported)]
-    if (c.alreadyThere > 0)
+    // Say only what is true of the form the backend took: keyed rows merge with those an earlier
+    // import of the file added; plain inserts do not, and know of nothing already there.
+    if (!c.plainInserts && c.alreadyThere > 0)
         sentences.push(qsTr("%1 were already there from an earlier import of this file.").arg(c.alreadyThere))
     if (error !== "")
         sentences.push(qsTr("%1 could not be imported (%2).").arg(c.failed).arg(error))
-    // This account takes rows without their keys: a second import of the file adds them again.
     if (c.plainInserts)
         sentences.push(qsTr("Duplicates are not merged: importing this file again adds its contacts again."))
     else if (error !== "")
         sentences.push(qsTr("Import the same file again to add them; nothing is added twice."))
-    else
+    else if (!counts)
         sentences.push(qsTr("Duplicates are not merged."))
     return { "text": sentences.join(" "), "failed": error !== "", "reload": c.imported > 0 || error === "" }
 }

@@ -25,7 +25,7 @@ Rectangle {
     readonly property bool current: root.selectedPhone !== "" && root.phone === root.selectedPhone
     readonly property bool hovered: clickArea.containsMouse
     readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: root.mask(root.phoneDisplay)
+    readonly property string numberText: root.mask(ContactsLogic.phoneText(root.phone))
     // The disc's letters; none for a masked agent when they are digits of the number.
     readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
@@ -181,7 +181,7 @@ Rectangle {
             }
             // The current row's button is the Tab stop after the list; a click leaves the focus.
             focusPolicy: root.keyCurrent ? Qt.TabFocus : Qt.NoFocus
-            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : root.phoneDisplay))
+            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : ContactsLogic.phoneText(root.phone)))
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)

@@ -21,6 +21,8 @@ Rectangle {
         : root.pillState === "ready" ? root.agentName + " · " + qsTr("ready") : qsTr("Pick an AI agent")
     readonly property alias halo: halo
     readonly property alias pulse: pulse
+    // The tooltip, which names an agent cut short on the pill.
+    readonly property alias tip: tip
 
     // Clicked: switch to AI agent mode.
     signal activated()
@@ -37,7 +39,7 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.description: tip.text
+    Accessible.description: tip.hint
     Accessible.onPressAction: root.activated()
     activeFocusOnTab: root.visible
     Keys.onPressed: (event) => KeyActivation.press(event, () => root.activated())
@@ -110,9 +112,12 @@ Rectangle {
 
     PlainToolTip {
         id: tip
+        objectName: "pillTip"
+        readonly property string hint: root.agentSet ? qsTr("Change the agent under Call mode")
+                                                      : qsTr("Switch to AI Agent mode and choose an agent")
         visible: area.containsMouse
         delay: 400
-        text: root.agentSet ? qsTr("Change the agent under Call mode")
-                            : qsTr("Switch to AI Agent mode and choose an agent")
+        // A name cut short on the pill reads whole here.
+        text: pillLabel.truncated ? root.label + "\n" + tip.hint : tip.hint
     }
 }

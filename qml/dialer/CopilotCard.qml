@@ -223,7 +223,7 @@ Item {
                 agentName: root._s ? root._s.agentName : ""
                 agentSet: root.agentSet
                 animate: root.animate
-                onActivated: if (root._s) root._s.agentMode = "agent"
+                onActivated: if (root._s) root._s.showAgentPicker()
             }
         }
 

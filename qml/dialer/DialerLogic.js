@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "../kit/Initials.js" as Initials
+.import "../kit/CallingTokens.js" as CallingTokens
 
 // The dialer screen's decisions: width modes, the chosen calling number and agent, missed calls,
 // avatar initials and the time of a recent call. "Now" is always passed in.
@@ -42,7 +44,7 @@ function headerLabel(tokens, tokenId) {
     let label = i >= 0 && rows[i].name ? String(rows[i].name) : ""
     if (label === "" && rows.length > 0 && rows[0].name)
         label = String(rows[0].name)
-    return label
+    return CallingTokens.shownLabel(label)
 }
 
 // A remembered agent comes back as an id: name it once the list is there, or drop it. Null when
@@ -70,13 +72,9 @@ function missedCalls(rows) {
 
 // The text of an avatar disc: initials of the name, else the number's last two characters.
 function initials(name, number) {
-    const words = name ? String(name).trim().split(/\s+/).filter(w => w.length > 0) : []
-    if (words.length > 0) {
-        let out = words[0].charAt(0)
-        if (words.length > 1)
-            out += words[words.length - 1].charAt(0)
-        return out.toUpperCase()
-    }
+    const letters = Initials.of(name)
+    if (letters !== "")
+        return letters
     const n = number ? String(number) : ""
     if (n.length >= 2)
         return n.slice(n.length - 2)

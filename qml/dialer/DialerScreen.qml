@@ -65,6 +65,8 @@ Item {
     // The restore has run: the columns are built after it, so their own completion handlers (the
     // calling-number picker's check above all) see the restored choice.
     property bool _loaded: false
+    // The agent picker is being brought into sight (showAgentPicker).
+    property bool _revealingAgent: false
 
     // Places the call for what the field holds; nothing happens when it normalises to nothing,
     // or when it has more digits than a phone number (the field says so under it).
@@ -134,6 +136,43 @@ Item {
             searchDebounce.stop()
             dialer.searchContacts("")
         }
+    }
+
+    // Switches to AI agent mode from elsewhere on the page and brings the agent picker into
+    // sight: on a short window it would otherwise appear below the fold, out of reach.
+    function showAgentPicker() {
+        root.agentMode = "agent"
+        if (root.stacked)
+            root.pane = "setup"
+        // The page grows under the picker only once its layout has run: follow it a moment.
+        root._revealingAgent = true
+        revealEnd.restart()
+        revealStart.restart()
+    }
+
+    function _revealAgentPicker() {
+        const column = setupLoader.item as CallSetupColumn
+        const picker = column ? column.agentPicker : null
+        if (!root._revealingAgent || !picker || !picker.visible)
+            return
+        const top = picker.mapToItem(flick.contentItem, 0, 0).y
+        const bottom = top + picker.height
+        const margin = 16
+        if (bottom + margin > flick.contentY + flick.height)
+            flick.contentY = Math.max(0, Math.min(bottom + margin - flick.height, flick.contentHeight - flick.height))
+        if (top - margin < flick.contentY)
+            flick.contentY = Math.max(0, top - margin)
+    }
+
+    Timer {
+        id: revealStart
+        interval: 0
+        onTriggered: root._revealAgentPicker()
+    }
+    Timer {
+        id: revealEnd
+        interval: 500
+        onTriggered: root._revealingAgent = false
     }
 
     function _writeNumber(n) {
@@ -232,6 +271,7 @@ Item {
         clip: true
         contentWidth: flick.width
         contentHeight: grid.height + 2 * root.pad
+        onContentHeightChanged: root._revealAgentPicker()
         interactive: flick.contentHeight > flick.height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: VScrollBar {}
@@ -278,6 +318,10 @@ Item {
                 Layout.maximumWidth: root.stacked ? Infinity : 360
                 Layout.fillWidth: root.stacked
                 Layout.fillHeight: true
+                // No taller than the page's view: when another column makes the page scroll, the
+                // list scrolls instead and "View all calls" stays in sight under it.
+                Layout.maximumHeight: root.stacked ? Infinity : Math.max(240, flick.height - 2 * root.pad)
+                Layout.alignment: Qt.AlignTop
                 sourceComponent: RecentCallsPanel { screen: root }
             }
 

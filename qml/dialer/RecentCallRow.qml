@@ -112,6 +112,8 @@ Rectangle {
             Text {
                 objectName: "titleText"
                 width: parent.width
+                // Names in any script start at the avatar, not at the far edge.
+                horizontalAlignment: Text.AlignLeft
                 text: root.titleText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -123,6 +125,7 @@ Rectangle {
             Text {
                 objectName: "secondText"
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 visible: root.secondText !== ""
                 text: root.secondText
                 textFormat: Text.PlainText

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The fields a recent-calls row reads, with absent values made empty (and absent `outbound`
 // false), so a row record never shows "undefined".
@@ -17,14 +18,22 @@ function fields(row) {
     }
 }
 
-// The title before masking: the label, else the number.
+// The title before masking: the contact's name when it is known (a look-up may find it after
+// the label was made), else the label, else the number; numbers as every page writes them.
 function title(f) {
-    return f.displayLabel !== "" ? f.displayLabel : f.number
+    const t = f.prospectName !== "" ? f.prospectName : f.displayLabel !== "" ? f.displayLabel : f.number
+    return PhoneFormat.displayIn(t)
 }
 
-// The number under the title, only when the title is a different label; else "".
+// The number under the title whenever the title is a name or label rather than that number;
+// else "".
 function secondLine(f) {
-    return f.number !== "" && f.displayLabel !== "" && f.displayLabel !== f.number ? f.number : ""
+    if (f.number === "")
+        return ""
+    const t = f.prospectName !== "" ? f.prospectName : f.displayLabel
+    if (t === "" || t === f.number || (PhoneFormat.isNumber(t) && PhoneFormat.sameNumber(t, f.number)))
+        return ""
+    return PhoneFormat.display(f.number)
 }
 
 function directionIcon(f) {

@@ -31,7 +31,8 @@ Rectangle {
 
     // Numbers as this agent may see them; read in bindings, so they follow the permission.
     function shown(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
+        const t = FollowUpsLogic.phoneText(text)
+        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
     }
 
     implicitHeight: row.implicitHeight + 20

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/PhoneFormat.js" as PhoneFormat
 import "CallDetailLogic.js" as Logic
 
 // The contact of the call open in the history: name, number, group and the fields stored on the
@@ -45,7 +46,7 @@ Rectangle {
     }
     // A number masked, or written as every page writes it.
     function shownNumber(t) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(t) : contactsModel.displayPhone(t)
+        return dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(t)) : PhoneFormat.display(t)
     }
 
     visible: (history.openCallId || "") !== "" && root.name !== ""

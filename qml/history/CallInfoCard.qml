@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
+import "../kit/PhoneFormat.js" as PhoneFormat
 import "CallDetailLogic.js" as Logic
 import "HistoryLogic.js" as HistoryLogic
 
@@ -20,12 +21,12 @@ Rectangle {
     readonly property string status: root.callRow.status === undefined || root.callRow.status === null
                                      ? "" : String(root.callRow.status)
     // The facts that have a value; numbers as the agent may see them.
-    readonly property var rows: Logic.infoRows(root.callRow, (n) => dialerPerms.masked ? dialerPerms.maskPhone(n)
-                                                                                : contactsModel.displayPhone(n), {
+    readonly property var rows: Logic.infoRows(root.callRow, (n) => dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(n))
+                                                                                : PhoneFormat.display(n), {
         "from": qsTr("From"), "to": qsTr("To"), "date": qsTr("Date"), "time": qsTr("Time"),
         "duration": qsTr("Duration"), "billDuration": qsTr("Bill duration"), "billing": qsTr("Billing"),
         "hangUp": qsTr("Hang up"), "agent": qsTr("Agent"), "credits": qsTr(" credits")
-    }, (n) => contactsModel.displayPhone(n))
+    }, (n) => PhoneFormat.display(n))
     // The call's writes the backend has not stored ({"waiting", "error"}), or null.
     readonly property var saveEntry: root._p && root._p.unsaved ? (root._p.unsaved[history.openCallId] || null) : null
     readonly property string saveState: HistoryLogic.saveState(root.saveEntry)

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import OrvixDialer
+import "../kit/PhoneFormat.js" as PhoneFormat
 import "HistoryLogic.js" as HistoryLogic
 
 // One call of the history list: direction, number, contact, time, status, duration and call-back.
@@ -50,7 +51,7 @@ Rectangle {
     }
     // A number masked, or written as every page writes it.
     function shownNumber(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : contactsModel.displayPhone(text)
+        return dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(text)) : PhoneFormat.display(text)
     }
 
     height: 64

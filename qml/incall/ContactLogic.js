@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "../history/CallDetailLogic.js" as CallDetail
 
 // How stored prospect fields read, and what the contact panel's Save button shows.
 
@@ -21,6 +22,15 @@ function shownValue(key, value, prospectPhone) {
     const phone = String(prospectPhone || "")
     if (phone !== "" && exponentForm.test(v.trim()) && phoneKey.test(String(key || "")))
         return phone
+    return v
+}
+
+// A stored disposition reads as its catalogue label, not its key; other values as they are.
+function readable(key, value, catalogue) {
+    const k = String(key || "")
+    const v = String(value === undefined || value === null ? "" : value)
+    if ((k === "disposition" || k === "disposition_sub") && v.trim() !== "")
+        return CallDetail.dispositionLabel(v.trim(), catalogue)
     return v
 }
 

@@ -173,7 +173,9 @@ Rectangle {
                         readonly property string pretty: root.prettyKey(fieldRow.key)
                         // The value as it reads, and as this agent may see it.
                         readonly property string real: root.shownValue(fieldRow.key, fieldRow.modelData.value)
-                        readonly property string shown: root.maskedValue(fieldRow.real)
+                        // A disposition shows its label, read-only, so Save keeps the key.
+                        readonly property string shown: root.maskedValue(
+                            Contact.readable(fieldRow.key, fieldRow.real, dialer.dispositions))
 
                         Layout.fillWidth: true
                         spacing: 6

@@ -281,7 +281,9 @@ ColumnLayout {
                     // The value as it reads (a mangled phone shows the prospect's), then as this
                     // agent may see it.
                     readonly property string real: root.shownValue(fieldRow.key, fieldRow.value)
-                    readonly property var view: Prospect.valueView(fieldRow.real, root.masked(fieldRow.real))
+                    // A disposition shows its label and stays read-only, so its key is kept.
+                    readonly property var view: Prospect.valueView(fieldRow.real, root.masked(
+                        Contact.readable(fieldRow.key, fieldRow.real, dialer.dispositions)))
 
                     Layout.fillWidth: true
                     spacing: 6

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "PhoneFormat.js" as PhoneFormat
 
 // Calling numbers (tokens): origin tags, filtering and ordering for the from-number picker.
 
@@ -75,13 +76,28 @@ function chipDigits(name) {
     return d.length > 10 ? d.slice(d.length - 10) : d
 }
 
+// A chip's number: the label's number as every page writes it, else its last ten digits, else
+// the label itself, so no chip stands empty.
+function chipText(name) {
+    const n = PhoneFormat.numberIn(name)
+    if (n !== "")
+        return n
+    const d = chipDigits(name)
+    return d !== "" ? d : String(name === undefined || name === null ? "" : name)
+}
+
+// A label as shown: its caption as it is, its number as every page writes it.
+function shownLabel(name) {
+    return PhoneFormat.displayIn(name)
+}
+
 // The closed box's text.
 function boxText(loading, tokens, selectedName, currentText) {
     if (loading)
         return qsTr("Loading…")
     if (!tokens || tokens.length === 0)
         return qsTr("No numbers available")
-    return selectedName !== "" ? selectedName : (currentText || "")
+    return shownLabel(selectedName !== "" ? selectedName : (currentText || ""))
 }
 
 // The popup's count line; only shown while a query is typed.

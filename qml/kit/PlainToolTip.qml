@@ -7,9 +7,21 @@ import QtQuick.Controls
 ToolTip {
     id: root
 
+    // When set, the tip stands just right of this item (a narrow rail), level with the item it
+    // explains, instead of above that item and over the page beside the rail.
+    property Item beside: null
+
+    function place() {
+        if (!root.beside || !root.parent)
+            return
+        root.x = root.parent.mapFromItem(root.beside, root.beside.width + 8, 0).x
+        root.y = (root.parent.height - root.height) / 2
+    }
+
     delay: 500
     // Long names wrap instead of running past the window.
     width: Math.min(implicitWidth, 320)
+    onAboutToShow: root.place()
     padding: 8
     contentItem: Text {
         text: root.text

@@ -122,6 +122,7 @@ ColumnLayout {
                 id: chip
                 required property string modelData
                 readonly property string label: root.nameFor(modelData)
+                readonly property string shown: CallingTokens.shownLabel(label)
                 readonly property string origin: root.originOf(label)
                 readonly property bool active: modelData === root.tokenId
 
@@ -135,7 +136,7 @@ ColumnLayout {
                 border.color: active ? Theme.brand : Theme.border
                 Behavior on color { ColorAnimation { duration: Theme.durFast } }
                 Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Recently used number %1").arg(label)
+                Accessible.name: qsTr("Recently used number %1").arg(chip.shown)
                 Accessible.onPressAction: root.tokenSelected(chip.modelData)
                 activeFocusOnTab: chip.visible
                 Keys.onPressed: (event) => KeyActivation.press(event, () => root.tokenSelected(chip.modelData))
@@ -146,7 +147,8 @@ ColumnLayout {
                     spacing: 5
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: CallingTokens.chipDigits(chip.label)
+                        objectName: "chipText"
+                        text: CallingTokens.chipText(chip.label)
                         textFormat: Text.PlainText
                         color: chip.active ? Theme.text : Theme.textDim
                         font.family: Theme.fontMono
@@ -168,7 +170,7 @@ ColumnLayout {
                     onClicked: root.tokenSelected(chip.modelData)
                 }
                 PlainToolTip {
-                    text: chip.label
+                    text: chip.shown
                     visible: chipMouse.containsMouse
                 }
                 FocusRing {
@@ -391,7 +393,7 @@ ColumnLayout {
                         width: ListView.view.width
                         height: 40
                         hoverEnabled: true
-                        Accessible.name: row.label
+                        Accessible.name: CallingTokens.shownLabel(row.label)
                         onClicked: root.pick(modelData.id)
 
                         contentItem: RowLayout {
@@ -400,7 +402,7 @@ ColumnLayout {
                                 id: rowLabel
                                 objectName: "rowLabel"
                                 Layout.fillWidth: true
-                                text: row.label
+                                text: CallingTokens.shownLabel(row.label)
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 verticalAlignment: Text.AlignVCenter

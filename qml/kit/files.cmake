@@ -32,6 +32,8 @@ list(APPEND orvix_qml_files
   kit/StatusToggle.qml
   kit/StatTile.qml
   kit/CallingTokens.js
+  kit/PhoneFormat.js
+  kit/Initials.js
   kit/TokenPicker.qml
   kit/AgentRows.js
   kit/AgentPicker.qml

@@ -21,15 +21,25 @@ Item {
 
     signal activated(string key)
 
+    // The row was just chosen: its label has done its work, and the page it opened lies where
+    // the label would stand, so the label stays away until the pointer or the focus comes back.
+    property bool _chosen: false
+    function choose() {
+        root._chosen = true
+        root.activated(root.modelData.k)
+    }
+    onHoveredChanged: if (!root.hovered && !root.activeFocus) root._chosen = false
+    onActiveFocusChanged: if (!root.activeFocus && !root.hovered) root._chosen = false
+
     implicitHeight: 44
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: root.modelData.label
-    Accessible.onPressAction: root.activated(root.modelData.k)
+    Accessible.onPressAction: root.choose()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
-            root.activated(root.modelData.k)
+            root.choose()
         }
     }
 
@@ -124,7 +134,7 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: root.activated(root.modelData.k)
+        onClicked: root.choose()
     }
     // The label follows the row while the rail widens or narrows under it.
     onWidthChanged: if (tip.visible) tip.place()
@@ -141,7 +151,8 @@ Item {
     Rectangle {
         id: tip
         objectName: "navTip"
-        readonly property bool wanted: !root.expanded && (root.activeFocus || (root.hovered && !hoverDelay.running))
+        readonly property bool wanted: !root.expanded && !root._chosen
+                                       && (root.activeFocus || (root.hovered && !hoverDelay.running))
 
         function place() {
             const p = root.mapToItem(tip.parent, root.width + 10, (root.height - tip.height) / 2)

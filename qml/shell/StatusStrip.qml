@@ -86,6 +86,8 @@ ColumnLayout {
                 hoverEnabled: root.compact
             }
             PlainToolTip {
+                objectName: "statusTip"
+                beside: root
                 text: row.text
                 delay: 300
                 visible: root.compact && rowArea.containsMouse
@@ -173,6 +175,8 @@ ColumnLayout {
                 onClicked: root.toggleTest()
             }
             PlainToolTip {
+                objectName: "micTip"
+                beside: root
                 text: root.micTip
                 delay: 300
                 visible: micArea.containsMouse || micIcon.activeFocus

@@ -98,8 +98,8 @@ Item {
         // The box shows the business's calling number whole, masked agent or not.
         function test_masked_names_data() {
             return [
-                { tag: "masked", masked: true, want: "+919876543210" },
-                { tag: "unmasked", masked: false, want: "+919876543210" },
+                { tag: "masked", masked: true, want: "+91 98765 43210" },
+                { tag: "unmasked", masked: false, want: "+91 98765 43210" },
             ]
         }
         function test_masked_names(data) {

@@ -165,7 +165,7 @@ Item {
                 { tag: "named", masked: false, name: "Ravi Kumar", nameText: "Ravi Kumar",
                   number: "+91 98123 45678", access: "Call Ravi Kumar" },
                 { tag: "unnamed", masked: false, name: "", nameText: "Unnamed contact",
-                  number: "+91 98123 45678", access: "Call +919812345678" },
+                  number: "+91 98123 45678", access: "Call +91 98123 45678" },
                 { tag: "unnamed masked", masked: true, name: "", nameText: "Unnamed contact",
                   number: "+91 XXX-XXX-XXXX", access: "Call +91 XXX-XXX-XXXX" },
                 { tag: "number as name masked", masked: true, name: "Lead 9812345678", nameText: "Lead (981) XXX-XXXX",

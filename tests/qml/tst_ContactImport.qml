@@ -114,11 +114,13 @@ Item {
                   failed: true, refreshes: 1 },
                 { tag: "retry adds what failed", inserted: 500, error: "", skipped: 2, reasons: "2 without a phone number",
                   counts: [500, 1, 0, 700],
-                  note: "Imported 500 contacts, skipped 3 (2 without a phone number, 1 without a digit in the phone). 700 were already there from an earlier import of this file. Duplicates are not merged.",
+                  note: "Imported 500 contacts, skipped 3 (2 without a phone number, 1 without a digit in the phone). 700 were already there from an earlier import of this file.",
                   failed: false, refreshes: 1 },
                 { tag: "same file again", inserted: 0, error: "", skipped: 0, reasons: "", counts: [0, 0, 0, 2],
-                  note: "Imported 0 contacts. 2 were already there from an earlier import of this file. Duplicates are not merged.",
+                  note: "Imported 0 contacts. 2 were already there from an earlier import of this file.",
                   failed: false, refreshes: 1 },
+                { tag: "keyed form, nothing there before", inserted: 2, error: "", skipped: 0, reasons: "", counts: [2, 0, 0, 0],
+                  note: "Imported 2 contacts.", failed: false, refreshes: 1 },
                 { tag: "plain inserts", inserted: 2, error: "", skipped: 0, reasons: "", counts: [2, 0, 0, 0, true],
                   note: "Imported 2 contacts. Duplicates are not merged: importing this file again adds its contacts again.",
                   failed: false, refreshes: 1 },
@@ -155,6 +157,27 @@ Item {
             imp.importNoteTimer.triggered()
             compare(imp.importNote, "")
             compare(imp.importFailed, data.failed)
+        }
+
+        // The note covers the list under it: its box is opaque in both outcomes and both themes.
+        function test_noteOpaque_data() {
+            return [
+                { tag: "success, dark", failed: false, dark: true },
+                { tag: "success, light", failed: false, dark: false },
+                { tag: "failure, dark", failed: true, dark: true },
+                { tag: "failure, light", failed: true, dark: false },
+            ]
+        }
+        function test_noteOpaque(data) {
+            const wasDark = Theme.dark
+            Theme.dark = data.dark
+            const imp = makeImport()
+            imp.importFailed = data.failed
+            imp.importNote = "Imported 2 contacts."
+            const box = findChild(imp, "importNoteBox")
+            verify(box)
+            compare(box.color.a, 1)
+            Theme.dark = wasDark
         }
 
         // A refusal the service sends before importProspects returns still ends the import.

@@ -126,6 +126,29 @@ Item {
             compare(f.Accessible.name, Logic.prettyKey(data.key) + ": " + data.text)
         }
 
+        // A stored disposition reads as the catalogue's label, read-only, and leaving it keeps the
+        // key; other fields stay as they are.
+        function test_dispositionLabel_data() {
+            return [
+                { tag: "disposition", key: "disposition", value: "interested", text: "Interested", readOnly: true },
+                { tag: "sub-disposition", key: "disposition_sub", value: "demo_booked", text: "Branch visit booked", readOnly: true },
+                { tag: "key outside the catalogue", key: "disposition", value: "gone_cold", text: "Gone cold", readOnly: true },
+                { tag: "other field", key: "city", value: "interested", text: "interested", readOnly: false },
+            ]
+        }
+        function test_dispositionLabel(data) {
+            dialer.dispositions = [{ "key": "interested", "label": "Interested",
+                                     "children": [{ "key": "demo_booked", "label": "Branch visit booked", "children": [] }] }]
+            call.prospectData = [{ "key": data.key, "value": data.value }]
+            const c = make()
+            const f = find(c, "value:" + data.key)
+            compare(f.text, data.text)
+            compare(f.readOnly, data.readOnly)
+            f.forceActiveFocus()
+            find(c, "newKey").forceActiveFocus()
+            compare(call.calls.filter(x => x.name === "setProspectField").map(x => x.args), [[data.key, data.value]])
+        }
+
         // Leaving a field stores its whole text under the raw key; a masked field stores the
         // number it stands for, never the mask.
         function test_leaveField_data() {

@@ -237,7 +237,7 @@ Item {
             compare(findChild(r[1], "nameText").text, "Unnamed contact")
             compare(findChild(r[1], "nameText").color, Theme.textDim)
             compare(findChild(r[1], "initialsText").text, "22")
-            compare(findChild(r[1], "callButton").Accessible.name, "Call 98000 11122")
+            compare(findChild(r[1], "callButton").Accessible.name, "Call +91 98000 11122")
         }
 
         // Masked agents see no number anywhere: rows, names holding numbers, accessible names, detail.
@@ -258,7 +258,7 @@ Item {
                 assertNoNumber(r.Accessible.name, "row name")
                 assertNoNumber(findChild(r, "callButton").Accessible.name, "call button")
             }
-            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call (980) XXX-XXXX")
+            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call +91 XXX-XXX-XXXX")
             s.select("9800011122", "", "22")
             const d = findChild(data.detail === "sheetDetail" ? s.detailSheet.contentItem : s, data.detail)
             verify(d)
@@ -266,7 +266,7 @@ Item {
             assertNoNumber(findChild(d, "detailCallButton").Accessible.name, "detail call")
             // The fixture does hold the numbers: unmasked they show.
             dialerPerms.masked = false
-            compare(findChild(d, "detailNumber").text, "98000 11122")
+            compare(findChild(d, "detailNumber").text, "+91 98000 11122")
         }
 
         function test_callButtonEmitsStoredNumber() {

@@ -16,6 +16,7 @@ Item {
         property string agentMode: "manual"
         property string agentId: ""
         property string agentName: "All Agents"
+        function showAgentPicker() { fakeScreen.agentMode = "agent" }
     }
 
     Component {
@@ -82,6 +83,32 @@ Item {
             mouseClick(pill(c))
             compare(fakeScreen.agentMode, "agent")
             compare(fakeScreen.agentId, d.id)
+        }
+
+        // A long agent name is cut on the pill, never past it, and reads whole in the tooltip and
+        // to assistive technology; a short one keeps the tooltip's hint alone.
+        function test_longAgentName_data() {
+            return [
+                { tag: "long name", name: "Priya from the Mumbai home-loan renewals desk, evening shift", cut: true },
+                { tag: "short name", name: "Priya", cut: false },
+            ]
+        }
+        function test_longAgentName(d) {
+            availability.copilotChecked = true
+            availability.copilotEnabled = true
+            fakeScreen.agentMode = "agent"
+            fakeScreen.agentId = "a1"
+            fakeScreen.agentName = d.name
+            const c = makeCard()
+            const p = pill(c)
+            const label = findChild(p, "pillLabel")
+            const full = d.name + " · ready"
+            compare(label.text, full)
+            compare(label.truncated, d.cut)
+            verify(label.mapToItem(p, label.width, 0).x <= p.width, "the name stays inside the pill")
+            compare(p.Accessible.name, full)
+            const tip = p.tip
+            compare(tip.text, d.cut ? full + "\nChange the agent under Call mode" : "Change the agent under Call mode")
         }
 
         function test_visibility_data() {

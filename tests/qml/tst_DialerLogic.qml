@@ -44,7 +44,14 @@ TestCase {
             { tag: "blank name, seven digits", name: "   ", number: "5551234", out: "34" },
             { tag: "no name, two characters", name: "", number: "42", out: "42" },
             { tag: "blank name, one digit", name: " ", number: "7", out: "?" },
-            { tag: "nothing", name: undefined, number: undefined, out: "?" }
+            { tag: "nothing", name: undefined, number: undefined, out: "?" },
+            { tag: "Arabic, article skipped", name: "محمد العلي", number: "", out: "مع" },
+            { tag: "Arabic with a mark and a direction sign", name: "\u064Eمحمد \u200Fعلي", number: "", out: "مع" },
+            { tag: "Devanagari", name: "अनिल कुमार", number: "", out: "अक" },
+            { tag: "Korean", name: "김민준", number: "", out: "김" },
+            { tag: "quotes and dashes", name: "\"ravi\" -singh", number: "", out: "RS" },
+            { tag: "signs only fall back to the number", name: " - . ", number: "5551234", out: "34" },
+            { tag: "an emoji is no letter", name: "\uD83D\uDE00 asha", number: "", out: "A" }
         ]
     }
     function test_initials(d) {
@@ -96,7 +103,9 @@ TestCase {
             { tag: "chosen", id: "t3", out: "Support line" },
             { tag: "chosen without a name: the first's", id: "t2", out: "+91 98000 00001" },
             { tag: "not chosen: the first's", id: "", out: "+91 98000 00001" },
-            { tag: "no list", id: "t1", list: [], out: "" }
+            { tag: "no list", id: "t1", list: [], out: "" },
+            { tag: "number written as everywhere", id: "b", list: [{ "id": "b", "name": "2261204455" }], out: "+91 22612 04455" },
+            { tag: "caption kept", id: "c", list: [{ "id": "c", "name": "Mumbai desk (+912261204455)" }], out: "Mumbai desk (+91 22612 04455)" }
         ]
     }
     function test_headerLabel(d) {

@@ -56,6 +56,8 @@ Item {
             analytics.calls = []
             dialerPerms.masked = false
             availability.accountAdminId = ""
+            availability.copilotChecked = true
+            availability.copilotEnabled = false
             fakeWin.fromNumberLabel = ""
             fakeWin.currentView = "dialer"
         }
@@ -113,6 +115,64 @@ Item {
             compare(history._callLog.map(c => c.name), ["refresh"])
         }
 
+        function tenCalls() {
+            const rows = []
+            for (let i = 0; i < 10; ++i)
+                rows.push({ "id": "c" + i, "number": "+9198000000" + (10 + i), "outbound": true,
+                            "status": "completed", "createdAt": "2024-05-02T10:00:00Z" })
+            return rows
+        }
+
+        // With more calls than fit, "View all calls" stays in sight under the list, which scrolls,
+        // at the page sizes of common windows.
+        function test_viewAllInSight_data() {
+            return [
+                { tag: "1280 x 800", width: 1112, height: 688 },
+                { tag: "1366 x 768", width: 1198, height: 656 },
+                { tag: "1024 x 700", width: 968, height: 588 },
+                { tag: "1920 x 1080, all rows shown", width: 1752, height: 968, fits: true },
+            ]
+        }
+        function test_viewAllInSight(d) {
+            history.calls = tenCalls()
+            const s = make({ "width": d.width, "height": d.height })
+            tryVerify(() => findItem(s, "viewAllBtn") !== null)
+            const flick = findItem(s, "dialerFlick")
+            const btn = findItem(s, "viewAllBtn")
+            waitForRendering(s)
+            const bottom = btn.mapToItem(flick, 0, btn.height).y
+            verify(bottom <= flick.height, "View all calls ends at " + bottom + " of " + flick.height)
+            compare(findItem(s, "recentList").overflows, !d.fits)
+        }
+
+        // The Copilot pill switches to AI agent mode and brings the agent picker into sight, even
+        // where the page must scroll to show it.
+        function test_pillRevealsAgentPicker_data() {
+            return [
+                { tag: "1024 x 700", width: 968, height: 588 },
+                { tag: "1280 x 800", width: 1112, height: 688 },
+                { tag: "1100 x 720", width: 1044, height: 608 },
+            ]
+        }
+        function test_pillRevealsAgentPicker(d) {
+            availability.copilotChecked = true
+            availability.copilotEnabled = true
+            history.calls = tenCalls()
+            const s = make({ "width": d.width, "height": d.height })
+            tryVerify(() => findItem(s, "agentPill") !== null && findItem(s, "setupColumnSlot").item !== null)
+            const pill = findItem(s, "agentPill")
+            verify(pill.visible)
+            mouseClick(pill)
+            compare(s.agentMode, "agent")
+            const flick = findItem(s, "dialerFlick")
+            const picker = findItem(s, "setupColumnSlot").item.agentPicker
+            tryVerify(() => picker.visible)
+            tryVerify(() => {
+                const top = picker.mapToItem(flick, 0, 0).y
+                return top >= 0 && top + picker.height <= flick.height
+            }, 2000, "the picker lies outside the page's view")
+        }
+
         function test_restoreAgent_data() {
             return [
                 { tag: "agent named", mode: "agent", id: "a2", agents: agentRows, outMode: "agent", outId: "a2", outName: "Survey", storedId: "a2" },
@@ -158,7 +218,7 @@ Item {
 
         function test_restoreToken_data() {
             return [
-                { tag: "stored and listed", stored: "t3", list: tokenRows, id: "t3", writes: [], label: "Support 98000 00003" },
+                { tag: "stored and listed", stored: "t3", list: tokenRows, id: "t3", writes: [], label: "Support +91 98000 00003" },
                 { tag: "stored, not listed", stored: "gone", list: tokenRows, id: "t1", writes: [["t1"]], label: "+91 98000 00001" },
                 { tag: "none stored", stored: "", list: tokenRows, id: "t1", writes: [["t1"]], label: "+91 98000 00001" },
                 { tag: "list not loaded", stored: "t3", list: [], id: "t3", writes: [], label: "" },

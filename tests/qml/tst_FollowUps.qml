@@ -216,7 +216,7 @@ Item {
                 compare(title, "Call back about (987) XXX-XXXX")
                 compare(callButton.Accessible.name, "Call +91 XXX-XXX-XXXX")
             } else {
-                compare(due, "Today, 3:30 PM  ·  +919812345678")
+                compare(due, "Today, 3:30 PM  ·  +91 98123 45678")
                 compare(title, "Call back about 9876543210")
             }
             mouseClick(callButton)
@@ -236,8 +236,8 @@ Item {
         // each shows a ring and is named for its follow-up, and Return and Space both work it.
         function test_keyboard_data() {
             return [
-                { tag: "Call by Return", button: "callButton", key: Qt.Key_Return, name: "Call +919812345678" },
-                { tag: "Call by Space", button: "callButton", key: Qt.Key_Space, name: "Call +919812345678" },
+                { tag: "Call by Return", button: "callButton", key: Qt.Key_Return, name: "Call +91 98123 45678" },
+                { tag: "Call by Space", button: "callButton", key: Qt.Key_Space, name: "Call +91 98123 45678" },
                 { tag: "Done by Return", button: "doneButton", key: Qt.Key_Return, name: "Mark done: Send the quote" },
                 { tag: "Done by Space", button: "doneButton", key: Qt.Key_Space, name: "Mark done: Send the quote" }
             ]
@@ -273,9 +273,9 @@ Item {
             dialer.followUpsState = "ok"
             dialer.followUps = [{ "id": "a", "text": "A", "due_at": null, "phone": "9876543210" }]
             const s = make()
-            compare(one(s, "dueLine").text, "No time set  ·  9876543210")
+            compare(one(s, "dueLine").text, "No time set  ·  +91 98765 43210")
             dialerPerms.masked = true
-            compare(one(s, "dueLine").text, "No time set  ·  (987) XXX-XXXX")
+            compare(one(s, "dueLine").text, "No time set  ·  +91 XXX-XXX-XXXX")
         }
 
         function test_callDisabled_data() {

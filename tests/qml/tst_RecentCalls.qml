@@ -102,8 +102,8 @@ Item {
 
         function test_rowValues_data() {
             return [
-                { tag: "label and number", row: host.sample[0], title: "Ravi Kumar", second: "+919812345678", icon: "arrow-up-right", green: true },
-                { tag: "label is the number", row: host.sample[1], title: "+919800011122", second: "", icon: "arrow-down-left", green: false },
+                { tag: "label and number", row: host.sample[0], title: "Ravi Kumar", second: "+91 98123 45678", icon: "arrow-up-right", green: true },
+                { tag: "label is the number", row: host.sample[1], title: "+91 98000 11122", second: "", icon: "arrow-down-left", green: false },
                 { tag: "no number", row: host.sample[2], title: "Unknown caller", second: "", icon: "arrow-down-left", green: true },
                 { tag: "no label", row: { "id": "x", "number": "555" }, title: "555", second: "", icon: "arrow-down-left", green: false },
                 { tag: "nothing", row: {}, title: "", second: "", icon: "arrow-down-left", green: false }
@@ -115,6 +115,46 @@ Item {
             compare(RecentCallsLogic.secondLine(f), d.second)
             compare(RecentCallsLogic.directionIcon(f), d.icon)
             compare(RecentCallsLogic.directionGreen(f), d.green)
+        }
+
+        // The contact's name leads whenever it is known, with the number under it, and every
+        // shape of the same number reads alike.
+        function test_nameAndNumber_data() {
+            return [
+                { tag: "name found after the label", row: { "id": "a", "number": "919876543210", "displayLabel": "919876543210", "prospectName": "Asha Rao" },
+                  title: "Asha Rao", second: "+91 98765 43210" },
+                { tag: "local row, name only", row: { "id": "b", "number": "9876543210", "prospectName": "Asha Rao" },
+                  title: "Asha Rao", second: "+91 98765 43210" },
+                { tag: "plus and country code", row: { "id": "c", "number": "+919876543210" }, title: "+91 98765 43210", second: "" },
+                { tag: "country code alone", row: { "id": "d", "number": "919876543210" }, title: "+91 98765 43210", second: "" },
+                { tag: "ten digits", row: { "id": "e", "number": "9876543210" }, title: "+91 98765 43210", second: "" },
+                { tag: "written with spaces", row: { "id": "f", "number": "+91 98765 43210" }, title: "+91 98765 43210", second: "" },
+                { tag: "label is the number in another shape", row: { "id": "g", "number": "9876543210", "displayLabel": "+919876543210" },
+                  title: "+91 98765 43210", second: "" },
+            ]
+        }
+        function test_nameAndNumber(d) {
+            const f = RecentCallsLogic.fields(d.row)
+            compare(RecentCallsLogic.title(f), d.title)
+            compare(RecentCallsLogic.secondLine(f), d.second)
+        }
+
+        // A right-to-left name starts beside its avatar like any other.
+        function test_scriptAlignment_data() {
+            return [
+                { tag: "Arabic", name: "محمد العلي" },
+                { tag: "Hebrew", name: "דוד לוי" },
+                { tag: "Latin", name: "Asha Rao" },
+            ]
+        }
+        function test_scriptAlignment(d) {
+            history.calls = [{ "id": "r", "number": "+917097318539", "prospectName": d.name, "outbound": true }]
+            const p = makePanel()
+            const row = rowAt(p, 0)
+            const title = findChild(row, "titleText")
+            compare(title.text, d.name)
+            compare(title.effectiveHorizontalAlignment, Text.AlignLeft)
+            compare(findChild(row, "secondText").effectiveHorizontalAlignment, Text.AlignLeft)
         }
 
         function test_listState_data() {
@@ -157,7 +197,7 @@ Item {
             compare(fakeScreen.tab, "missed")
             compare(fakeScreen.pane, "recent")
             compare(list(p).count, 1)
-            compare(texts(rowAt(p, 0)).title, "+919800011122")
+            compare(texts(rowAt(p, 0)).title, "+91 98000 11122")
             mouseClick(findChild(p, "tab_recent"))
             compare(fakeScreen.tab, "recent")
             compare(list(p).count, 3)
@@ -236,10 +276,10 @@ Item {
 
         function test_rowTexts_data() {
             return [
-                { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+919812345678", avatar: "R", a11y: "Ravi Kumar, +919812345678, when 2024-05-02T10:00:00Z" },
+                { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+91 98123 45678", avatar: "R", a11y: "Ravi Kumar, +91 98123 45678, when 2024-05-02T10:00:00Z" },
                 { tag: "masked second line", masked: true, row: host.sample[0], title: "Ravi Kumar", second: "+91 XXX-XXX-XXXX", avatar: "R", a11y: "Ravi Kumar, +91 XXX-XXX-XXXX, when 2024-05-02T10:00:00Z" },
                 { tag: "masked title", masked: true, row: host.sample[1], title: "+91 XXX-XXX-XXXX", second: "", avatar: "?", a11y: "+91 XXX-XXX-XXXX, when 2024-05-02T09:00:00Z" },
-                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead (981) XXX-XXXX", second: "(981) XXX-XXXX", avatar: "?", a11y: "Lead (981) XXX-XXXX, (981) XXX-XXXX" },
+                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead +91 XXX-XXX-XXXX", second: "+91 XXX-XXX-XXXX", avatar: "?", a11y: "Lead +91 XXX-XXX-XXXX, +91 XXX-XXX-XXXX" },
                 { tag: "masked, no number", masked: true, row: host.sample[2], title: "Unknown caller", second: "", avatar: "?", a11y: "Unknown caller, when 2024-05-01T09:00:00Z" }
             ]
         }

@@ -162,4 +162,43 @@ TestCase {
         compare(f.spy.count, 1)
         compare(f.spy.signalArguments[0][0], "dialer")
     }
+
+    // Once a rail row is chosen its label steps aside, so it does not lie over the page the agent
+    // now turns to; it comes back when the pointer or the focus returns to the row.
+    function test_railTipStepsAsideOnceChosen_data() {
+        return [
+            { tag: "pointer", keyboard: false, key: 0 },
+            { tag: "Return", keyboard: true, key: Qt.Key_Return },
+            { tag: "Space", keyboard: true, key: Qt.Key_Space }
+        ]
+    }
+    function test_railTipStepsAsideOnceChosen(d) {
+        const f = make({ "rail": true })
+        const row = f.s.navTarget("followups")
+        const other = f.s.navTarget("contacts")
+        // The pointer rests away from the rows, where an earlier case may have left it.
+        mouseMove(f.s, f.s.width / 2, 4)
+        if (d.keyboard)
+            row.forceActiveFocus(Qt.TabFocusReason)
+        else
+            mouseMove(row)
+        tryVerify(() => row.tip.visible)
+        if (d.keyboard)
+            keyClick(d.key)
+        else
+            mouseClick(row)
+        compare(f.spy.count, 1)
+        compare(f.spy.signalArguments[0][0], "followups")
+        verify(!row.tip.visible, "the label stays over the page")
+        if (d.keyboard) {
+            other.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => other.tip.visible)
+            row.forceActiveFocus(Qt.BacktabFocusReason)
+        } else {
+            mouseMove(f.s, f.s.width / 2, 4)
+            verify(!row.hovered)
+            mouseMove(row)
+        }
+        tryVerify(() => row.tip.visible)
+    }
 }

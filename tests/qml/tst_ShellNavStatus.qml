@@ -165,4 +165,30 @@ TestCase {
         keyClick(d.key)
         compare(micFake.calls, ["startMeter", "stopMeter"])
     }
+
+    // In the rail a status tip stands beside the rail, level with its icon, not over the page
+    // above and to the right of it.
+    function test_railTipsBesideTheRail_data() {
+        return [
+            { tag: "status row", name: "statusTip" },
+            { tag: "microphone", name: "micTip" }
+        ]
+    }
+    function test_railTipsBesideTheRail(d) {
+        const s = createTemporaryObject(stripComponent, testCase, { "compact": true, "width": 56 })
+        verify(s)
+        waitForRendering(s)
+        const tip = findChild(s, d.name)
+        verify(tip)
+        mouseMove(tip.parent)
+        tryVerify(() => tip.opened)
+        const box = tip.background
+        const left = box.mapToItem(s, 0, 0).x
+        verify(left >= s.width, "the tip starts at " + left + ", inside the rail of " + s.width)
+        const iconMid = tip.parent.mapToItem(s, 0, tip.parent.height / 2).y
+        const tipMid = box.mapToItem(s, 0, box.height / 2).y
+        verify(Math.abs(tipMid - iconMid) <= 1, "level with its icon: " + tipMid + " vs " + iconMid)
+        mouseMove(testCase, testCase.width - 4, testCase.height - 4)
+        tryVerify(() => !tip.visible)
+    }
 }

@@ -85,7 +85,7 @@ Item {
         function test_boxText_data() {
             return [
                 { tag: "loading", loading: true, tokenId: "B", text: "Loading…", enabled: false },
-                { tag: "selected", loading: false, tokenId: "B", text: "Bravo (98765 00002)", enabled: true },
+                { tag: "selected", loading: false, tokenId: "B", text: "Bravo (+91 98765 00002)", enabled: true },
             ]
         }
         function test_boxText(data) {
@@ -182,8 +182,32 @@ Item {
             dialerPerms.masked = d.masked
             const p = make({ tokenId: "B" })
             compare(find(p, "boxText").text, "+91 98765 00002")
-            compare(find(p, "chip_B").children[0].children[0].text, "9876500002")
+            // The chip writes the number as the box does, not as bare digits.
+            compare(find(p, "chip_B").children[0].children[0].text, "+91 98765 00002")
             compare(find(p, "chip_B").Accessible.name, "Recently used number +91 98765 00002")
+        }
+
+        // However the label stores the number, the chip, the box, the rows and the names read it
+        // one way.
+        function test_oneWayOfWriting_data() {
+            return [
+                { tag: "bare digits", name: "2261204455" },
+                { tag: "country code", name: "912261204455" },
+                { tag: "grouped", name: "+91 22 6120 4455" },
+            ]
+        }
+        function test_oneWayOfWriting(d) {
+            store._recentTokenIds = ["X"]
+            dialer.tokens = [{ id: "X", name: d.name }]
+            const p = make({ tokenId: "X" })
+            const want = "+91 22612 04455"
+            compare(find(p, "chip_X").children[0].children[0].text, want)
+            compare(find(p, "boxText").text, want)
+            compare(find(p, "chip_X").Accessible.name, "Recently used number " + want)
+            mouseClick(p.box)
+            tryVerify(() => p.box.popup.opened)
+            tryCompare(find(p.box.popup.contentItem, "rowLabel"), "text", want)
+            keyClick(Qt.Key_Escape)
         }
 
         // Typing a search never moves or resizes the open list: near the window's foot it opens

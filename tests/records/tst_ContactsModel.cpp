@@ -279,6 +279,12 @@ private slots:
         QTest::newRow("short, as written") << " 12-3 " << "" << " 12-3 " << "23";
         QTest::newRow("twelve not 91, no plus") << "447700900123" << "" << "447700900123" << "23";
         QTest::newRow("one digit") << "7" << " " << "7" << "7";
+        QTest::newRow("Arabic name, article skipped") << "+917097318539" << QString::fromUtf8("محمد العلي")
+                                                      << "+91 70973 18539" << QString::fromUtf8("مع");
+        QTest::newRow("Arabic name with marks") << "+917097318539" << QString::fromUtf8("\u064Eمحمد \u200Fعلي")
+                                                << "+91 70973 18539" << QString::fromUtf8("مع");
+        QTest::newRow("quotes and dashes before letters") << "7" << "\"rahul\" -khanna" << "7" << "RK";
+        QTest::newRow("only signs fall back to the number") << "98765" << " - . " << "98765" << "65";
         QTest::newRow("Devanagari digits") << QString::fromUtf8("९८७६५४३२१०") << "" << QString::fromUtf8("९८७६५ ४३२१०")
                                            << QString::fromUtf8("१०");
     }

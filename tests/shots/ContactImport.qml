@@ -66,7 +66,15 @@ Item {
             name: "imported-again"
             PropertyChanges {
                 target: importer
-                importNote: "Imported 500 contacts. 784 were already there from an earlier import of this file. Duplicates are not merged."
+                importNote: "Imported 500 contacts. 784 were already there from an earlier import of this file."
+            }
+        },
+        // The backend took plain inserts: nothing is known to be there already.
+        State {
+            name: "plain-inserts"
+            PropertyChanges {
+                target: importer
+                importNote: "Imported 1,284 contacts. Duplicates are not merged: importing this file again adds its contacts again."
             }
         },
         State {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
+import "../../qml/dialer/DialerLogic.js" as DialerLogic
 
 // The recent-calls column: filled, missed tab, masked, loading, empty, failed, and shown short (the
 // backend's calls failed, this computer's are listed). At 320 it is the
@@ -44,12 +45,7 @@ Item {
         readonly property int missedCount: missedCalls.length
         property Item numberField: null
 
-        function initials(name, number) {
-            const words = (name || "").trim().split(/\s+/).filter(w => w !== "")
-            if (words.length > 0)
-                return (words[0][0] + (words.length > 1 ? words[words.length - 1][0] : "")).toUpperCase()
-            return number && number.length >= 2 ? number.slice(-2) : "?"
-        }
+        function initials(name, number) { return DialerLogic.initials(name, number) }
         function fmtWhen(iso) { return iso ? Qt.formatTime(new Date(iso), "h:mm AP") : "" }
     }
 
@@ -74,6 +70,26 @@ Item {
         State {
             name: "error"
             PropertyChanges { target: history; calls: []; callsError: "Request failed. Please try again." }
+        },
+        // One number in every shape it is stored in, names found by a look-up, and names in
+        // right-to-left scripts beside their avatars.
+        State {
+            name: "shapes-and-names"
+            PropertyChanges {
+                target: history
+                calls: [
+                    { "id": "s1", "number": "+919876543210", "displayLabel": "+919876543210", "prospectName": "Asha Rao",
+                      "outbound": true, "status": "completed", "createdAt": "2024-05-02T09:05:00" },
+                    { "id": "s2", "number": "919876543210", "outbound": true, "status": "completed", "createdAt": "2024-05-02T09:00:00" },
+                    { "id": "s3", "number": "9876543210", "outbound": false, "status": "missed", "createdAt": "2024-05-02T08:55:00" },
+                    { "id": "s4", "number": "+91 98765 43210", "displayLabel": "+91 98765 43210", "outbound": true,
+                      "status": "completed", "createdAt": "2024-05-02T08:50:00" },
+                    { "id": "s5", "number": "+917097318539", "prospectName": "محمد العلي", "outbound": true,
+                      "status": "completed", "createdAt": "2024-05-02T08:45:00" },
+                    { "id": "s6", "number": "+972501234567", "displayLabel": "דוד לוי", "outbound": false,
+                      "status": "completed", "createdAt": "2024-05-02T08:40:00" }
+                ]
+            }
         },
         State {
             name: "short"

@@ -6,8 +6,8 @@ import "window/WindowData.js" as Data
 // The application's real window on every page an agent opens, full of data, at the five window
 // sizes agents use: sign-in, the dialer, history (also shown short, the backend's calls failed) and
 // a call's detail (also under the update banner), contacts and a contact, follow-ups, analytics by day and by week with its two sub-pages,
-// the profile, the settings sheet, the sign-out confirmation, the menu (drawer or wide rail) and
-// the tour. The layout check runs on each of them.
+// the profile, the settings sheet, the sign-out confirmation, the menu (drawer or wide rail), the
+// tour and the AI agent picker open. The layout check runs on each of them.
 Item {
     id: page
 
@@ -93,6 +93,30 @@ Item {
             screen.detailOpen = true
     }
 
+    // The AI agent picker open where the page shows it, with names longer than its rows.
+    function agentPicker(open) {
+        const screen = page.find(win.contentItem, i => i.objectName === "dialerScreen")
+        if (!screen)
+            return
+        dialer.agents = open ? Data.agents() : [{ "id": "a1", "name": "Renewals coach", "purpose": "",
+                                                  "suggestionReady": true, "score": 2, "scoreLabel": "Better" }]
+        screen.agentMode = open ? "agent" : "manual"
+        const picker = page.find(screen, i => i.allRows !== undefined && i.popup !== undefined)
+        if (!picker)
+            return
+        if (!open) {
+            picker.popup.close()
+            return
+        }
+        // Once the page has laid out the mode's card: scrolled to the picker, as the agent would.
+        Qt.callLater(() => {
+            const flick = page.find(screen, i => i.objectName === "dialerFlick")
+            const top = picker.mapToItem(flick.contentItem, 0, 0).y
+            flick.contentY = Math.max(0, Math.min(top - 120, flick.contentHeight - flick.height))
+            picker.popup.open()
+        })
+    }
+
     function serve(state) {
         // The sheet and the confirmation exist once first opened.
         if (win.deviceSettings)
@@ -126,6 +150,7 @@ Item {
             if (screen)
                 screen.select("+919812345678", "Ravi Kumar", "RK")
         }
+        page.agentPicker(state === "agentPicker")
         const weeks = state === "analyticsWeeks"
         analytics.range = weeks ? "month" : "week"
         analytics.series = weeks ? Data.weeks() : Data.week()
@@ -174,6 +199,7 @@ Item {
         State { name: "menu" },
         State { name: "tour" },
         State { name: "tourFromNumber" },
-        State { name: "tourSettings" }
+        State { name: "tourSettings" },
+        State { name: "agentPicker" }
     ]
 }

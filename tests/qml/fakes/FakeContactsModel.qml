@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import "../../../qml/kit/Initials.js" as Initials
 
 // The contacts list, a list model set directly by tests and review pages through `_setRows`.
 // Its rows carry the real model's roles: contactId, name, phone, phoneDisplay, initials, group,
@@ -55,9 +56,9 @@ ListModel {
         return phone.trim().startsWith("+") ? "+" + d : phone
     }
     function _initials(name, phone) {
-        const words = name.trim().split(/\s+/).filter(w => w !== "")
-        if (words.length > 0)
-            return (words[0][0] + (words.length > 1 ? words[words.length - 1][0] : "")).toUpperCase()
+        const letters = Initials.of(name)
+        if (letters !== "")
+            return letters
         const d = phone.replace(/[^0-9]/g, "")
         return d.slice(-2)
     }

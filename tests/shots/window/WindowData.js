@@ -162,5 +162,20 @@ function salesFields() {
         { "key": "interested", "type": "boolean", "description": "", "value": "" },
         { "key": "callback_date", "type": "string", "description": "", "value": "" },
         { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" }
+
+// AI agents with names longer than a picker row, recent ones first, graded and ready.
+function agents() {
+    return [
+        { "id": "a1", "name": "Renewals coach for home-loan customers in Maharashtra", "purpose": "Contract renewals",
+          "lastUsedAt": 300, "suggestionReady": true, "score": 3, "scoreLabel": "Best", "scoreWhy": "Books meetings on most calls" },
+        { "id": "a2", "name": "Collections — gentle reminders before the due date", "purpose": "Payment reminders",
+          "lastUsedAt": 200, "score": 2, "scoreLabel": "Better" },
+        { "id": "a3", "name": "Inside sales qualification for inbound website leads", "purpose": "Qualifies inbound leads",
+          "score": 1, "scoreLabel": "Good" },
+        { "id": "a4", "name": "Support bot", "purpose": "" },
+        { "id": "a5", "name": "Post-call satisfaction survey in Hindi and English", "purpose": "Surveys",
+          "score": 0, "scoreLabel": "Not set up" },
+        { "id": "a6", "name": "Survey", "purpose": "Post-call surveys" },
+        { "id": "a7", "name": "Escalations desk", "purpose": "Hands over to a supervisor" }
     ]
 }
