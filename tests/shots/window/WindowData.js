@@ -162,6 +162,8 @@ function salesFields() {
         { "key": "interested", "type": "boolean", "description": "", "value": "" },
         { "key": "callback_date", "type": "string", "description": "", "value": "" },
         { "key": "rating", "type": "integer", "description": "Call quality out of 5", "value": "" }
+    ]
+}
 
 // AI agents with names longer than a picker row, recent ones first, graded and ready.
 function agents() {
