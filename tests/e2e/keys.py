@@ -36,6 +36,8 @@ class KeyboardSteps:
         found = None
         while stack:
             acc = stack.pop()
+            if acc is None:
+                continue  # a child that went between counting and asking for it
             try:
                 states = acc.get_state_set()
                 if acc is not app and not states.contains(Atspi.StateType.SHOWING):
