@@ -27,9 +27,10 @@ Rectangle {
     // Animations run only while seen and while the application is in front.
     readonly property bool animate: root.visible && Theme.motionLive
 
-    // What the live extras leave of the card for the names; the meter and then the media path
-    // give way on narrow windows rather than push the card past its edge.
-    readonly property real _room: root.width - 36 - 52 - 16 - 80
+    // What the live extras leave of the card beside the title; the meter and then the media path
+    // give way on narrow windows rather than cut the number or push the card past its edge.
+    readonly property real _titleNeeds: Math.max(80, Math.min(Math.ceil(titleMetrics.advanceWidth) + 4, 240))
+    readonly property real _room: root.width - 36 - 52 - 16 - root._titleNeeds
         - (badge.visible ? badge.implicitWidth + 16 : 0) - (root.live ? liveMarker.implicitWidth + 16 : 0)
         - (langPicker.visible ? langPicker.implicitWidth + 16 : 0)
     readonly property bool _meterFits: root._room >= meter.implicitWidth + 16
@@ -112,7 +113,13 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             spacing: 3
 
+            TextMetrics {
+                id: titleMetrics
+                font: titleLabel.font
+                text: root.title
+            }
             Label {
+                id: titleLabel
                 objectName: "headerTitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0

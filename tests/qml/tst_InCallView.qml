@@ -507,6 +507,34 @@ Item {
             verify(p.x <= card.width, "status at " + p.x + " past " + card.width)
         }
 
+        // The number stays whole on a live call from the smallest window up: the media figures
+        // give way first. Widths are the page's at 800, 1024 and 1280 wide windows.
+        function test_headerKeepsTheNumber_data() {
+            return [
+                { tag: "744, transcript", w: 744, transcript: true },
+                { tag: "744", w: 744, transcript: false },
+                { tag: "968, transcript", w: 968, transcript: true },
+                { tag: "1224, transcript", w: 1224, transcript: true, all: true }
+            ]
+        }
+        function test_headerKeepsTheNumber(d) {
+            serve({ call: { "state": "in-progress", "backendStatus": "in-progress", "mediaPath": "WebRTC · direct",
+                            "number": "+91 98765 43210" },
+                    account: { "transcript": d.transcript, "copilot": true } })
+            const v = makeView(d.w)
+            waitForRendering(v)
+            const card = section(v, "headerCard")
+            verify(card.visible)
+            const title = findChild(card, "headerTitle")
+            tryVerify(() => title.text !== "" && !title.truncated, 1000,
+                      "number cut to " + title.width + " of " + title.implicitWidth + " in " + card.width)
+            compare(findChild(card, "languagePicker").visible, d.transcript)
+            if (d.all) {
+                verify(findChild(card, "headerMeter").visible)
+                verify(findChild(card, "mediaPath").visible)
+            }
+        }
+
         function test_queueBadge_data() {
             const a = { "callId": "a", "number": "9123456789", "name": "" }
             const b = { "callId": "b", "number": "9000011111", "name": "Meera Iyer" }
