@@ -17,6 +17,9 @@ Rectangle {
     property string message: ""
     // The message confirms an accepted request instead of reporting a failure.
     property bool confirming: false
+    // What it must leave readable as a whole, not only its controls: who is on the line and the
+    // call's controls with their captions. Covered only when nothing else is left, and last.
+    property var keepClear: []
     // The widest the toast gets; the text wraps beyond it.
     property real maxWidth: Math.max(120, Math.min(520, (parent ? parent.width : 520) - 48))
     // How far it keeps from the parent's edges and from the controls it leaves clear.
@@ -37,7 +40,8 @@ Rectangle {
     }
 
     // The rectangles, in the parent's coordinates, of what the toast must not cover: text
-    // fields, Tab stops and pointer targets, each cut to what its clipping ancestors show.
+    // fields, Tab stops, pointer targets and the `keepClear` items, each cut to what its clipping
+    // ancestors show.
     function blockedRects() {
         const host = root.parent
         const out = []
@@ -50,6 +54,11 @@ Rectangle {
             let r = { "x": m.x, "y": m.y, "w": m.width, "h": m.height }
             if (clip)
                 r = root._cut(r, clip)
+            if (root.keepClear.indexOf(item) >= 0) {
+                if (r.w > 0 && r.h > 0)
+                    out.push(Object.assign(r, { "weight": Logic.keepClearWeight }))
+                return
+            }
             if (root._isControl(item) && r.w > 0 && r.h > 0)
                 out.push(r)
             const inner = item.clip ? (clip ? root._cut(root._rectOf(m), clip) : root._rectOf(m)) : clip

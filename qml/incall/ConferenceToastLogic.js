@@ -33,6 +33,10 @@ function _overlap(a, b) {
     return ix > 0 && iy > 0 ? ix * iy : 0
 }
 
+// How much worse covering a part of the call the agent reads (who is on the line, the call's
+// controls) counts than covering another control, when no spot is free.
+const keepClearWeight = 1000
+
 // Whether the rectangle {x, y, w, h} lies over any of `blocked`.
 function covers(r, blocked) {
     for (let i = 0; i < blocked.length; ++i) {
@@ -58,10 +62,12 @@ function _unique(values) {
 // Where a w × h toast goes inside `area`: the highest spot, and of those the nearest the middle,
 // that keeps `gap` pixels clear of every rectangle of `blocked` (the controls and fields on
 // screen). Tried are the area's top and middle and the spots just past each blocked edge. When
-// every spot covers something, the one that covers least. Returns {x, y}.
+// every spot covers something, the one that covers least, a rectangle's `weight` (1 without)
+// counting its area that many times. Returns {x, y}.
 function spot(area, w, h, blocked, gap) {
     const g = gap || 0
-    const grown = (blocked || []).map(b => ({ "x": b.x - g, "y": b.y - g, "w": b.w + 2 * g, "h": b.h + 2 * g }))
+    const grown = (blocked || []).map(b => ({ "x": b.x - g, "y": b.y - g, "w": b.w + 2 * g, "h": b.h + 2 * g,
+                                              "weight": b.weight || 1 }))
     const maxX = area.x + Math.max(0, area.w - w)
     const maxY = area.y + Math.max(0, area.h - h)
     const mid = area.x + (area.w - w) / 2
@@ -82,7 +88,7 @@ function spot(area, w, h, blocked, gap) {
             const r = { "x": x, "y": y, "w": w, "h": h }
             let cover = 0
             for (let i = 0; i < grown.length && cover < bestCover; ++i)
-                cover += _overlap(r, grown[i])
+                cover += _overlap(r, grown[i]) * grown[i].weight
             if (cover === 0)
                 return { "x": x, "y": y }
             if (cover < bestCover) {

@@ -15,6 +15,14 @@ function subOptions(options, key) {
     return []
 }
 
+// What the kept sub-disposition row says while it has no chips: `pick` while no outcome is
+// chosen, `none` when the chosen one has no sub-dispositions, else "".
+function subHint(key, options, pick, none) {
+    if (key === undefined || key === null || String(key) === "")
+        return pick
+    return subOptions(options, key).length > 0 ? "" : none
+}
+
 // The entry's own colour, or the fallback when it has none.
 function accent(entryColor, fallback) {
     return (typeof entryColor === "string" && entryColor !== "") ? entryColor : fallback

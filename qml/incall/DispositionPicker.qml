@@ -256,6 +256,26 @@ ColumnLayout {
         implicitHeight: Math.max(subBlock.visible ? subBlock.implicitHeight : 0,
                                  root.reservesSub ? subHeading.implicitHeight + subBlock.spacing + 28 : 0)
 
+        // The kept row says why it is empty rather than showing a blank band.
+        Label {
+            id: subHint
+            objectName: "subHint"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.reservesSub && !subBlock.visible
+            text: Disp.subHint(call.disposition, root.options, qsTr("Pick an outcome to see its details"),
+                               qsTr("No further detail for this outcome"))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            font.italic: true
+        }
+
         ColumnLayout {
             id: subBlock
             objectName: "subBlock"

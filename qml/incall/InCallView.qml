@@ -192,12 +192,14 @@ Rectangle {
         spacing: 16
 
         CallHeaderCard {
+            id: headerCard
             view: root
             Layout.fillWidth: true
             Layout.preferredHeight: 80
         }
 
         SimpleCallBar {
+            id: simpleCallBar
             objectName: "simpleCallBar"
             view: root
             visible: root.topBar
@@ -389,6 +391,7 @@ Rectangle {
                     }
                 }
                 CallBar {
+                    id: callBarMiddle
                     objectName: "callBarMiddle"
                     view: root
                     visible: root.barInMiddle && !root.barPinned
@@ -457,10 +460,12 @@ Rectangle {
         z: 20
     }
 
-    // Places itself where it covers no field or control.
+    // Places itself where it covers no field or control, nor who is on the line and the call's
+    // controls.
     ConferenceToast {
         objectName: "mergeError"
         view: root
+        keepClear: [headerCard, simpleCallBar, callBarMiddle, callFooter]
         z: 10
     }
 }

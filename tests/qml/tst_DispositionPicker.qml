@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/incall/DispositionLogic.js" as Logic
+import "support/Contrast.js" as Contrast
 
 // The disposition picker: chip colours by brightness, sub-dispositions, the suggestion badge,
 // what each tap stores and that it holds the wrap-up first, and the note reaching the
@@ -33,6 +34,15 @@ Item {
     Component {
         id: barC
         WrapupBar {}
+    }
+    Item {
+        id: tallView
+        height: 1000
+    }
+    Component {
+        id: cardC
+        // Tall enough a screen that the whole picker shows without scrolling.
+        DispositionCard { width: 480; view: tallView }
     }
 
     function find(item, name) {
@@ -149,6 +159,7 @@ Item {
             call.assist.dispositionSuggestion = ""
             dialer.dispositions = host.catalogue
             call.calls = []
+            Theme.dark = false
         }
 
         // Every touch holds the wrap-up before it stores; a tap on the chosen chip clears it.
@@ -278,6 +289,61 @@ Item {
             compare(find(p, "subBlock").visible, data.sub)
             compare(find(p, "dispGrid").visible, data.chips)
             verify(find(p, "noteField").visible)
+        }
+
+        // The row kept for sub-dispositions says why it is empty instead of showing a blank band,
+        // in words that read in both modes and that the Tab key passes over; the chips stay put
+        // through every choice.
+        function test_subBand_data() {
+            const plain = host.catalogue.map(e => Object.assign({}, e, { "children": [] }))
+            const rows = []
+            for (const dark of [false, true]) {
+                const mode = dark ? " (dark)" : " (light)"
+                rows.push({ tag: "none chosen" + mode, dark: dark, cat: host.catalogue, disp: "",
+                            hint: "Pick an outcome to see its details", sub: false })
+                rows.push({ tag: "chosen without subs" + mode, dark: dark, cat: host.catalogue, disp: "callback",
+                            hint: "No further detail for this outcome", sub: false })
+                rows.push({ tag: "chosen, not in the catalogue" + mode, dark: dark, cat: host.catalogue, disp: "gone",
+                            hint: "No further detail for this outcome", sub: false })
+                rows.push({ tag: "chosen with subs" + mode, dark: dark, cat: host.catalogue, disp: "interested",
+                            hint: "", sub: true })
+                rows.push({ tag: "no entry has subs" + mode, dark: dark, cat: plain, disp: "", hint: "", sub: false })
+                rows.push({ tag: "empty catalogue" + mode, dark: dark, cat: [], disp: "", hint: "", sub: false })
+            }
+            return rows
+        }
+        function test_subBand(data) {
+            Theme.dark = data.dark
+            dialer.dispositions = data.cat
+            call.disposition = data.disp
+            const card = createTemporaryObject(cardC, host)
+            const p = find(card, "dispositionPicker")
+            const slot = find(p, "subSlot")
+            const hint = find(p, "subHint")
+            waitForRendering(card)
+            compare(hint.visible ? hint.text : "", data.hint)
+            compare(find(p, "subBlock").visible, data.sub)
+            if (data.hint !== "") {
+                verify(!hint.activeFocusOnTab)
+                verify(!hint.truncated, "the line is cut off")
+                const r = hint.mapToItem(slot, 0, 0)
+                verify(r.y >= 0 && r.y + hint.height <= slot.height + 0.5, "the line runs out of its row")
+                const ratio = Contrast.of(hint.color, [Theme.bg, card.color])
+                verify(ratio >= 4.5, "contrast " + ratio.toFixed(2) + ":1")
+            }
+            // Choosing each outcome in turn moves no chip.
+            const rects = () => JSON.stringify(data.cat.map(e => {
+                const c = find(p, "chip:" + e.key)
+                const at = c.mapToItem(card, 0, 0)
+                return [at.x, at.y, c.width, c.height]
+            }))
+            const before = rects()
+            for (const e of data.cat.concat([{ "key": "" }])) {
+                call.disposition = e.key
+                waitForRendering(card)
+                compare(rects(), before, "after choosing " + (e.key || "nothing"))
+            }
+            verify(!card.scrolls)
         }
 
         // The badge shows on the suggested chip only while nothing is chosen.

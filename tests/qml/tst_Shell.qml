@@ -265,6 +265,45 @@ TestCase {
         compare(w.currentView, "profile")
     }
 
+    // Done, pressed with the keyboard or the pointer, files the call and leaves the typing in the
+    // dialer built afresh behind it: the digits typed next are in its number field.
+    function test_typingAfterDone_data() {
+        return [
+            { tag: "Space on Done", key: true },
+            { tag: "click on Done", key: false }
+        ]
+    }
+    function test_typingAfterDone(d) {
+        store._tourCompleted = true
+        call.dispositionNote = ""
+        const w = makeWin()
+        w.width = 1100
+        w.height = 720
+        w.requestActivate()
+        tryVerify(() => w.active)
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        call.state = "in-progress"
+        tryVerify(() => w.body.dialerLoader.item === null)
+        // A call lasts longer than the dialer's fade: the new page comes in from nothing.
+        tryCompare(w.body.dialerLoader, "opacity", 0)
+        call.state = "completed"
+        tryVerify(() => w.body.slots["incall"].item !== null)
+        const done = findChild(w.body.slots["incall"].item, "doneBtn")
+        tryVerify(() => done.visible)
+        waitForRendering(w.contentItem)
+        if (d.key) {
+            done.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+        } else {
+            mouseClick(done)
+        }
+        compare(call.state, "idle")
+        tryVerify(() => w.body.dialerLoader.item !== null && w.body.dialerLoader.opacity === 1, 5000)
+        keyClick(Qt.Key_9)
+        keyClick(Qt.Key_8)
+        compare(w.body.dialerLoader.item.numberField.text, "98")
+    }
+
     // Back on the dialer the typing goes to the number field: after a call, after its wrap-up's
     // Done, and after the tour however it ended.
     function test_focusLandsInTheNumberField_data() {

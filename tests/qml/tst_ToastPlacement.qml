@@ -136,6 +136,80 @@ Item {
             verify(label.contentHeight <= label.height + 0.5)
         }
 
+        // What the toast must leave readable and reachable, cut to what the page shows of it: who
+        // is on the line (the header's number and status, or the top bar's name and number) and
+        // the call's controls, wherever the layout puts them.
+        function callParts(v) {
+            const out = []
+            const add = (name, item) => {
+                if (!item || !item.visible)
+                    return
+                const r = shownRect(item, v)
+                if (r.w > 0 && r.h > 0)
+                    out.push({ "name": name, "r": r })
+            }
+            const header = findChild(v, "headerCard")
+            add("header number", findChild(header, "headerTitle"))
+            add("header status", findChild(header, "statusRow"))
+            const top = findChild(v, "simpleCallBar")
+            add("top bar identity", findChild(top, "identity"))
+            add("top bar controls", findChild(top, "controls"))
+            add("bottom call bar", findChild(v, "callBarBottom"))
+            add("middle call bar", findChild(v, "callBarMiddle"))
+            return out
+        }
+        // The item's rectangle in the view, cut to every clipping ancestor.
+        function shownRect(item, v) {
+            let r = rectIn(item, v)
+            for (let p = item.parent; p && p !== v; p = p.parent) {
+                if (!p.clip)
+                    continue
+                const c = rectIn(p, v)
+                const x = Math.max(r.x, c.x), y = Math.max(r.y, c.y)
+                r = { "x": x, "y": y, "w": Math.min(r.x + r.w, c.x + c.w) - x, "h": Math.min(r.y + r.h, c.y + c.h) - y }
+            }
+            return r
+        }
+
+        function test_toastLeavesTheCallClear_data() {
+            const sizes = [{ "tag": "800x600", "w": 744, "h": 548 }, { "tag": "1024x700", "w": 968, "h": 648 },
+                           { "tag": "1100x720", "w": 1044, "h": 668 }, { "tag": "1280x800", "w": 1224, "h": 748 },
+                           { "tag": "1920x1080", "w": 1864, "h": 1028 }]
+            const rows = []
+            for (const s of sizes)
+                for (const layout of ["assist", "plain", "copilot"])
+                    for (const scroll of ["top", "end"])
+                        rows.push({ tag: s.tag + ", " + layout + ", " + scroll, w: s.w, h: s.h, layout: layout, scroll: scroll })
+            return rows
+        }
+        function test_toastLeavesTheCallClear(d) {
+            availability.copilotEnabled = d.layout === "copilot"
+            const v = view(d)
+            const toast = findChild(v, "mergeError")
+            const page = findChild(v, "inCallScroll")
+            if (d.scroll === "end")
+                page.contentY = Math.max(0, page.contentHeight - page.height)
+            waitForRendering(v)
+            const parts = callParts(v)
+            verify(parts.some(p => p.name === "header number" || p.name === "top bar identity") || d.scroll === "end",
+                   "who is on the line is not on screen")
+            verify(parts.some(p => /controls|call bar/.test(p.name)), "the call's controls are not on screen")
+            call.mergeFailed(tc.longFailure)
+            tryVerify(() => toast.visible, 2000, "no toast")
+            waitForRendering(v)
+            const t = rectIn(toast, v)
+            compare(parts.filter(p => overlaps(t, p.r)).map(p => p.name), [], "the toast covers the call")
+            compare(inputs(v, v, null, []).filter(f => overlaps(t, f.r)).map(f => f.name), [], "the toast covers controls")
+            verify(t.x >= 0 && t.y >= 0 && t.x + t.w <= v.width + 0.5 && t.y + t.h <= v.height + 0.5,
+                   "the toast runs out of the screen: " + JSON.stringify(t))
+            const label = findChild(toast, "mergeErrTxt")
+            verify(!label.truncated, "the text is cut off")
+            verify(label.contentHeight <= label.height + 0.5)
+            // Wide enough to read: a few words a line, not a column of single words.
+            verify(t.w >= 200, "the toast is squeezed to " + t.w)
+            availability.copilotEnabled = false
+        }
+
         // The spot: the highest clear of every control, nearest the middle; else the least covered.
         function test_spot_data() {
             const area = { "x": 0, "y": 0, "w": 400, "h": 300 }
@@ -150,6 +224,9 @@ Item {
                   at: { "x": 150, "y": 204 } },
                 { tag: "no room at all: the least covered", area: area,
                   blocked: [{ "x": 0, "y": 0, "w": 400, "h": 290 }], at: { "x": 150, "y": 260 } },
+                { tag: "no room at all: a kept-clear part last", area: area,
+                  blocked: [{ "x": 0, "y": 0, "w": 400, "h": 150, "weight": Logic.keepClearWeight },
+                            { "x": 0, "y": 150, "w": 400, "h": 150 }], at: { "x": 150, "y": 154 } },
             ]
         }
         function test_spot(d) {

@@ -5,10 +5,11 @@ import "window/WindowData.js" as Data
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
-// live with call assist (playbook, cards, answers), the same with a conference failure toast
-// placed clear of the controls, live and in the wrap-up with the sandbox's sales script played
-// out, the wrap-up with a full board to fill and with an outcome chosen that has sub-dispositions,
-// for an account with call assist and for a plain one. The layout check runs on each of them.
+// live with call assist (playbook, cards, answers), the same and the Live Copilot call with a
+// conference failure toast placed clear of who is on the line and of the controls, live and in
+// the wrap-up with the sandbox's sales script played out, the wrap-up with a full board to fill,
+// with an outcome chosen that has sub-dispositions and with one that has none, for an account
+// with call assist and for a plain one. The layout check runs on each of them.
 Item {
     id: page
 
@@ -33,9 +34,9 @@ Item {
         const simple = state.indexOf("simple") === 0
         const sales = state === "assistSales" || state === "wrapupSales"
         const board = state === "wrapupBoard" || state === "simpleWrapupBoard" || state === "wrapupPicked"
-                      || state === "wrapupSales"
+                      || state === "wrapupNoDetail" || state === "wrapupSales"
         const live = state === "" || state === "held" || state === "assist" || state === "assistToast"
-                     || state === "simpleLive" || state === "assistSales"
+                     || state === "liveToast" || state === "simpleLive" || state === "assistSales"
         store._tourCompleted = true
         dialer.dispositions = Data.dispositions()
         availability.liveTranscriptEnabled = !simple
@@ -55,7 +56,7 @@ Item {
         call.callSummary = state === "wrapupSales"
             ? "The customer wants a home loan of about 45 lakh for a flat in Pune and found the rate high; "
               + "the balance-transfer option was offered and a callback agreed." : ""
-        call.disposition = state === "wrapupPicked" ? "call_back_later" : ""
+        call.disposition = state === "wrapupPicked" ? "call_back_later" : state === "wrapupNoDetail" ? "interested" : ""
         call.dispositionSub = ""
         incoming.ringing = state === "incoming"
         incoming.incomingCalls = state === "incoming" || state === ""
@@ -127,7 +128,7 @@ Item {
         call.state = "idle"
         incoming.ringing = false
         page.serve(page.state)
-        if (page.state === "assistToast")
+        if (page.state === "assistToast" || page.state === "liveToast")
             Qt.callLater(page.raiseToast)
     }
 
@@ -146,8 +147,10 @@ Item {
         State { name: "assist" },
         State { name: "assistSales" },
         State { name: "assistToast" },
+        State { name: "liveToast" },
         State { name: "wrapupBoard" },
         State { name: "wrapupPicked" },
+        State { name: "wrapupNoDetail" },
         State { name: "wrapupSales" },
         State { name: "simpleLive" },
         State { name: "simpleWrapupBoard" }
