@@ -137,6 +137,7 @@ void ContactsModel::search(const QString& term)
         return;
     }
     ++m_generation;
+    m_asked = true;
     m_retries = 0;
     m_mode = QStringLiteral("search");
     m_term = trimmed;
@@ -151,6 +152,7 @@ void ContactsModel::search(const QString& term)
 void ContactsModel::reset()
 {
     ++m_generation;
+    m_asked = false;
     m_retries = 0;
     m_mode = QStringLiteral("recent");
     m_term.clear();
@@ -166,7 +168,9 @@ void ContactsModel::reloadForAccount()
 {
     // Words searched in the last account's book are not carried into the next one: the page
     // clears its search field, so the list starts again from the new account's recent contacts.
-    const bool asked = m_loading || m_loadingMore || !m_rows.isEmpty() || !m_error.isEmpty();
+    // A list shown empty (nothing found, or no contacts) was asked for too: the next account's
+    // may not be empty.
+    const bool asked = m_asked;
     reset();
     if (asked)
         startList();
@@ -175,6 +179,7 @@ void ContactsModel::reloadForAccount()
 void ContactsModel::startList()
 {
     ++m_generation;
+    m_asked = true;
     m_retries = 0;
     m_mode = QStringLiteral("recent");
     m_term.clear();

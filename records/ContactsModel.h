@@ -115,6 +115,8 @@ private:
     bool m_loading = false;
     bool m_loadingMore = false;
     bool m_hasMore = false;
+    /// The list or a search was asked for since the last reset, whatever came back.
+    bool m_asked = false;
     QString m_error;
     QString m_mode = QStringLiteral("recent");
     QString m_term;

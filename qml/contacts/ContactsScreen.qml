@@ -301,18 +301,29 @@ Item {
             }
         }
 
-        RowLayout {
+        // The list and, on a wide page, the detail beside it. Placed by bindings, not by a nested
+        // layout: a resize that crosses the narrow width changes the size and the detail's
+        // visibility in one pass, and a nested layout of this Qt can keep the old arrangement,
+        // leaving the detail drawn over the list.
+        Item {
+            id: panes
+            objectName: "panes"
+
+            readonly property real gap: 14
+            // Half the row, within the detail's own bounds.
+            readonly property real detailWidth: root.narrow ? 0 : Math.max(300, Math.min(420, (panes.width - panes.gap) / 2))
+
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 14
 
             ContactsListPane {
                 id: listPane
                 objectName: "listPane"
                 page: root
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 2
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: Math.max(0, panes.width - (root.narrow ? 0 : panes.detailWidth + panes.gap))
 
                 // The latest import step, over the foot of the list: it moves nothing while it
                 // comes and goes.
@@ -331,11 +342,10 @@ Item {
             Rectangle {
                 objectName: "detailColumn"
                 visible: !root.narrow
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
-                Layout.minimumWidth: 300
-                Layout.maximumWidth: 420
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: panes.detailWidth
                 radius: Theme.radiusXl
                 color: Theme.surface
                 border.width: 1

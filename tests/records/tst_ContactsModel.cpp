@@ -210,16 +210,18 @@ private slots:
         QCOMPARE(model().count(), kFixtureContacts.size());
     }
 
-    // Another account: the list is asked for again from the start (a search is not carried over),
-    // and nothing is asked for when nothing was shown.
+    // Another account: the list is asked for again from the start (a search is not carried over,
+    // and a search that found nothing is no reason to show the next account nothing), and
+    // nothing is asked for when nothing was shown.
     void reloadForAccountStartsTheListAgain_data()
     {
-        QTest::addColumn<QString>("shown"); // "recent", "search" or "" (nothing asked yet)
+        QTest::addColumn<QString>("shown"); // "recent", "search", "no match" or "" (nothing asked yet)
         QTest::addColumn<int>("recentPages");
         QTest::addColumn<int>("searches");
         QTest::addColumn<int>("rows");
         QTest::newRow("the recent list") << "recent" << 2 << 0 << int(kFixtureContacts.size());
         QTest::newRow("a search") << "search" << 1 << 1 << int(kFixtureContacts.size());
+        QTest::newRow("a search that found nothing") << "no match" << 1 << 1 << int(kFixtureContacts.size());
         QTest::newRow("nothing yet") << "" << 0 << 0 << 0;
     }
     void reloadForAccountStartsTheListAgain()
@@ -232,7 +234,11 @@ private slots:
             model().loadRecent();
         else if (shown == "search")
             model().search("Rahul");
+        else if (shown == "no match")
+            model().search("Zzyzx Quigley");
         QVERIFY(settled());
+        if (shown == "no match")
+            QCOMPARE(model().count(), 0);
         model().reloadForAccount();
         QVERIFY(settled());
         QCOMPARE(count("RecentContacts"), recentPages);
