@@ -22,10 +22,11 @@ Item {
     property real strokeWidth: 0
 
     readonly property bool _gradient: root.gradientTop.a > 0 || root.gradientBottom.a > 0
-    // Where the quarters meet, on a whole pixel: clips meeting mid-pixel leave a hairline of
-    // whatever lies beneath between them.
-    readonly property real _midX: Math.round(root.width / 2)
-    readonly property real _midY: Math.round(root.height / 2)
+    // Where the quarters meet. The quarters are drawn in a layer of their own, so its origin is
+    // a whole device pixel; a multiple of four then is one too at every scale in quarter steps.
+    // Clips meeting mid-pixel overlap or part by a device pixel: a line through the bubble.
+    readonly property real _midX: Math.round(root.width / 8) * 4
+    readonly property real _midY: Math.round(root.height / 8) * 4
 
     // One gradient fills both ways (a plain fill is a gradient of one colour): a gradient
     // swapped for a colour after creation draws nothing in this Qt.
@@ -39,43 +40,50 @@ Item {
     readonly property var _radii: [root.topLeftRadius, root.topRightRadius, root.bottomRightRadius,
         root.bottomLeftRadius]
 
-    Repeater {
-        model: 4
-        delegate: Item {
-            id: quarter
+    Item {
+        anchors.fill: parent
+        // The software renderer clips on whole pixels and draws no line; its layers would blur.
+        layer.enabled: root.GraphicsInfo.api !== GraphicsInfo.Software
+        layer.smooth: true
 
-            required property int index
-            readonly property bool atRight: quarter.index === 1 || quarter.index === 2
-            readonly property bool atBottom: quarter.index >= 2
-            readonly property real radius: root._radii[quarter.index]
+        Repeater {
+            model: 4
+            delegate: Item {
+                id: quarter
 
-            x: quarter.atRight ? root._midX : 0
-            y: quarter.atBottom ? root._midY : 0
-            width: quarter.atRight ? root.width - root._midX : root._midX
-            height: quarter.atBottom ? root.height - root._midY : root._midY
-            clip: true
+                required property int index
+                readonly property bool atRight: quarter.index === 1 || quarter.index === 2
+                readonly property bool atBottom: quarter.index >= 2
+                readonly property real radius: root._radii[quarter.index]
 
-            Rectangle {
-                x: -quarter.x
-                y: -quarter.y
-                width: root.width
-                height: root.height
-                radius: quarter.radius
-                antialiasing: true
-                gradient: wash
-            }
-            // The outline lies over the fill, as a stroke would.
-            Rectangle {
-                x: -quarter.x
-                y: -quarter.y
-                width: root.width
-                height: root.height
-                radius: quarter.radius
-                antialiasing: true
-                visible: root.strokeWidth > 0 && root.strokeColor.a > 0
-                color: "transparent"
-                border.width: root.strokeWidth
-                border.color: root.strokeColor
+                x: quarter.atRight ? root._midX : 0
+                y: quarter.atBottom ? root._midY : 0
+                width: quarter.atRight ? root.width - root._midX : root._midX
+                height: quarter.atBottom ? root.height - root._midY : root._midY
+                clip: true
+
+                Rectangle {
+                    x: -quarter.x
+                    y: -quarter.y
+                    width: root.width
+                    height: root.height
+                    radius: quarter.radius
+                    antialiasing: true
+                    gradient: wash
+                }
+                // The outline lies over the fill, as a stroke would.
+                Rectangle {
+                    x: -quarter.x
+                    y: -quarter.y
+                    width: root.width
+                    height: root.height
+                    radius: quarter.radius
+                    antialiasing: true
+                    visible: root.strokeWidth > 0 && root.strokeColor.a > 0
+                    color: "transparent"
+                    border.width: root.strokeWidth
+                    border.color: root.strokeColor
+                }
             }
         }
     }

@@ -6,8 +6,8 @@ import OrvixDialer
 // The bubbles are created in this visible item on white; a TestCase itself is not visible.
 Item {
     id: stage
-    width: 240
-    height: 160
+    width: 200
+    height: 130
 
     Rectangle {
         anchors.fill: parent
@@ -65,8 +65,9 @@ Item {
                     verify(dark(p), "corner " + i + " not painted: " + p)
             }
             // Where the quarters meet, the box is whole.
-            verify(dark(image.pixel(image.width / 2, 10)), "gap across the top middle")
-            verify(dark(image.pixel(10, image.height / 2)), "gap down the left middle")
+            const k = stage.Screen.devicePixelRatio
+            verify(dark(image.pixel(image.width / 2, 10 * k)), "gap across the top middle")
+            verify(dark(image.pixel(10 * k, image.height / 2)), "gap down the left middle")
         }
 
         // The gradient runs from top to bottom and replaces the fill; what the caller puts
@@ -76,7 +77,8 @@ Item {
             const top = image.pixel(10, 1), bottom = image.pixel(10, image.height - 2)
             verify(top.r > 0.9 && top.b < 0.1, "top " + top)
             verify(bottom.b > 0.9 && bottom.r < 0.1, "bottom " + bottom)
-            const inside = image.pixel(40, 30)
+            const k = stage.Screen.devicePixelRatio
+            const inside = image.pixel(40 * k, 30 * k)
             verify(inside.g > 0.9 && inside.r < 0.1, "content hidden: " + inside)
         }
 
@@ -84,21 +86,39 @@ Item {
         function test_outline() {
             const image = shot({ fillColor: "white", strokeColor: "#ff0000", strokeWidth: 2,
                 topLeftRadius: 12, bottomRightRadius: 12 })
-            for (const p of [[40, 0], [40, 1], [0, 30], [80, 30], [40, 60]]) {
+            const k = stage.Screen.devicePixelRatio
+            for (const p of [[40 * k, 0], [40 * k, 1], [0, 30 * k], [80.5 * k, 30 * k], [40 * k, 60.5 * k]]) {
                 const c = image.pixel(p[0], p[1])
                 verify(c.r > 0.9 && c.g < 0.15, "no outline at " + p + ": " + c)
             }
-            verify(light(image.pixel(20, 10)), "fill covered")
+            verify(light(image.pixel(20 * k, 10 * k)), "fill covered")
         }
 
-        // A see-through fill is as even where the quarters meet as elsewhere.
-        function test_seeThroughFillIsEven() {
-            const image = shot({ fillColor: Qt.rgba(0, 0, 0, 0.5), width: 83.4, height: 63.4, x: 0.3, y: 0.3 })
-            const ref = image.pixel(10, 10).r
-            for (let x = 2; x < image.width - 2; ++x)
-                verify(Math.abs(image.pixel(x, 10).r - ref) < 0.02, "uneven at x " + x)
-            for (let y = 2; y < image.height - 2; ++y)
-                verify(Math.abs(image.pixel(10, y).r - ref) < 0.02, "uneven at y " + y)
+        // A see-through fill is as even where the quarters meet as elsewhere, wherever the box
+        // lies on the pixel grid. Run again at fractional screen scales, where the quarters'
+        // clips meet between device pixels.
+        function test_seeThroughFillIsEven_data() {
+            const rows = []
+            for (const at of [0, 0.3, 0.5, 0.7])
+                for (const size of [[83.4, 63.4], [157, 95], [120, 61]])
+                    rows.push({ tag: at + " " + size[0] + "x" + size[1], at: at, w: size[0], h: size[1] })
+            return rows
+        }
+        function test_seeThroughFillIsEven(d) {
+            const bubble = createTemporaryObject(bubbleComponent, stage, { fillColor: Qt.rgba(0, 0, 0, 0.5),
+                width: d.w, height: d.h, x: 10 + d.at, y: 10 + d.at })
+            verify(bubble)
+            // The window as drawn, not the box alone: the line comes from where the box lies.
+            const image = grabImage(stage)
+            const k = stage.Screen.devicePixelRatio
+            const x0 = Math.ceil((bubble.x + 2) * k), x1 = Math.floor((bubble.x + d.w - 2) * k)
+            const y0 = Math.ceil((bubble.y + 2) * k), y1 = Math.floor((bubble.y + d.h - 2) * k)
+            const row = Math.round((bubble.y + 10) * k), column = Math.round((bubble.x + 10) * k)
+            const ref = image.pixel(column, row).r
+            for (let x = x0; x < x1; ++x)
+                verify(Math.abs(image.pixel(x, row).r - ref) < 0.02, "uneven at x " + x + ": " + image.pixel(x, row))
+            for (let y = y0; y < y1; ++y)
+                verify(Math.abs(image.pixel(column, y).r - ref) < 0.02, "uneven at y " + y + ": " + image.pixel(column, y))
         }
     }
 }

@@ -145,10 +145,15 @@ Item {
             for (let r = 0; r < 3; ++r) {
                 const bubble = findChild(p.list.itemAtIndex(r), "bubble")
                 const quarters = []
-                for (let i = 0; i < bubble.children.length; ++i) {
-                    if (bubble.children[i].clip)
-                        quarters.push(bubble.children[i])
+                const look = item => {
+                    for (let i = 0; i < item.children.length; ++i) {
+                        if (item.children[i].clip)
+                            quarters.push(item.children[i])
+                        else
+                            look(item.children[i])
+                    }
                 }
+                look(bubble)
                 compare(quarters.length, 4)
                 // Where the upper and lower halves meet, on the window's pixel rows.
                 for (const q of quarters) {
