@@ -13,8 +13,8 @@ Rectangle {
     // The row's contact, as the list model's roles.
     required property string name
     required property string phone
-    required property string phoneDisplay
-    required property string initials
+    // The disc's letters, before masking.
+    readonly property string initials: Initials.avatar(root.name, root.phone)
 
     // The number of the selected contact; empty for none.
     property string selectedPhone: ""

@@ -69,7 +69,7 @@ TestCase {
             { tag: "nothing", claims: { userName: "", userEmail: "", userHandle: "", userRole: "", userId: "", phone: "" },
               name: "Orvix user", initials: "?", handle: "", role: "", rows: [] },
             { tag: "markup claims", claims: { userName: "<b>Bold</b>", userRole: "<img src=x>" },
-              name: "<b>Bold</b>", initials: "<", handle: "@asha", role: "<img src=x>",
+              name: "<b>Bold</b>", initials: "B", handle: "@asha", role: "<img src=x>",
               rows: ["rowPhone", "rowEmail", "rowUsername", "rowUserId"] }
         ]
     }
