@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "CallDetailLogic.js" as Logic
 import "../kit/PhoneFormat.js" as PhoneFormat
+import "../kit/FocusReveal.js" as FocusReveal
 
 // One call of the history: its facts, transcript, summary, collected data and contact. It reads
 // the call open in `history`; on a narrow page it is a page of its own with a way back. When the
@@ -38,9 +39,8 @@ Item {
         if (!item)
             return
         const top = item.mapToItem(column, 0, 0).y
-        const y = Logic.revealY(scroller.contentY, scroller.height, top, item.height,
-                                scroller.contentHeight)
-        scroller.contentY = y
+        scroller.contentY = FocusReveal.revealY(scroller.contentY, scroller.height, top, item.height,
+                                                scroller.contentHeight, 8)
     }
 
     visible: !root.narrow || (root._p ? root._p.detailOpen === true : false)
