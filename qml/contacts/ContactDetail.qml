@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "ContactsLogic.js" as ContactsLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // One contact: who it is, a Call button, and the calls with its number that the history
 // service already holds. Draws no background; its container does.
@@ -27,9 +28,8 @@ Item {
                                        || (history.loadingCalls === true && root.callLog.length === 0) ? "loading"
                                        : (history.numberCallsError || "") !== "" ? "failed" : ""
 
-    readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: dialerPerms.masked ? dialerPerms.maskPhone(ContactsLogic.phoneText(root.phone))
-                                                            : ContactsLogic.phoneText(root.phone)
+    readonly property string nameText: root.name !== "" ? PhoneFormat.masked(root.name, dialerPerms) : qsTr("Unnamed contact")
+    readonly property string numberText: PhoneFormat.shown(root.phone, dialerPerms)
     // The disc's letters; none for a masked agent when they are digits of the number.
     readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
@@ -38,11 +38,6 @@ Item {
     // The agent pressed the close button.
     signal closeRequested()
 
-    // Numbers as this agent may see them. Reading `masked` makes the bindings that call this
-    // follow a permission that arrives later.
-    function mask(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
-    }
     // The keyboard enters the detail on its first control.
     function focusFirst() {
         closeButton.forceActiveFocus(Qt.TabFocusReason)
@@ -199,7 +194,7 @@ Item {
             padding: 0
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
-            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : ContactsLogic.phoneText(root.phone)))
+            Accessible.name: qsTr("Call %1").arg(root.name !== "" ? root.nameText : root.numberText)
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)
@@ -311,7 +306,7 @@ Item {
                     objectName: "callsErrorText"
                     width: parent.width
                     visible: root.logState === "failed"
-                    text: history.numberCallsError || ""
+                    text: PhoneFormat.masked(history.numberCallsError, dialerPerms)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 3

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import OrvixDialer
 import "ContactsLogic.js" as ContactsLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // One contact of the list: initials, name over number, and a call button of its own so that
 // opening a contact can never dial by accident.
@@ -12,8 +13,8 @@ Rectangle {
     // The row's contact, as the list model's roles.
     required property string name
     required property string phone
-    required property string phoneDisplay
-    required property string initials
+    // The disc's letters, before masking.
+    readonly property string initials: Initials.avatar(root.name, root.phone)
 
     // The number of the selected contact; empty for none.
     property string selectedPhone: ""
@@ -24,8 +25,8 @@ Rectangle {
 
     readonly property bool current: root.selectedPhone !== "" && root.phone === root.selectedPhone
     readonly property bool hovered: clickArea.containsMouse
-    readonly property string nameText: root.name !== "" ? root.mask(root.name) : qsTr("Unnamed contact")
-    readonly property string numberText: root.mask(ContactsLogic.phoneText(root.phone))
+    readonly property string nameText: root.name !== "" ? PhoneFormat.masked(root.name, dialerPerms) : qsTr("Unnamed contact")
+    readonly property string numberText: PhoneFormat.shown(root.phone, dialerPerms)
     // The disc's letters; none for a masked agent when they are digits of the number.
     readonly property string discText: ContactsLogic.avatarText(root.initials, dialerPerms.masked)
 
@@ -33,11 +34,6 @@ Rectangle {
     signal toggled(string phone, string name, string initials)
     // The call button was pressed: the number as stored.
     signal callRequested(string number)
-
-    // Reading `masked` makes the bindings that call this follow a permission that arrives later.
-    function mask(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
-    }
 
     height: 58
     radius: 10
@@ -181,7 +177,7 @@ Rectangle {
             }
             // The current row's button is the Tab stop after the list; a click leaves the focus.
             focusPolicy: root.keyCurrent ? Qt.TabFocus : Qt.NoFocus
-            Accessible.name: root.mask(qsTr("Call %1").arg(root.name !== "" ? root.name : ContactsLogic.phoneText(root.phone)))
+            Accessible.name: qsTr("Call %1").arg(root.name !== "" ? root.nameText : root.numberText)
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)

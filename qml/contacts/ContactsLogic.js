@@ -2,7 +2,6 @@
 // The contacts page's pure rules: which status line and state block apply, when to page, and the
 // texts of a contact's call rows.
 .pragma library
-.import "../kit/PhoneFormat.js" as PhoneFormat
 .import "../history/HistoryLogic.js" as HistoryLogic
 
 // Which status line applies: "loading", "search", "more" or "count".
@@ -65,9 +64,4 @@ function callGood(outbound, status) {
 // The keys a modal sheet lets through to the focus chain: Tab and Backtab.
 function passesSheet(key) {
     return key === Qt.Key_Tab || key === Qt.Key_Backtab
-}
-
-// A number as every page writes it.
-function phoneText(phone) {
-    return PhoneFormat.display(phone)
 }

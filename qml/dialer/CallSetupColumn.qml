@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The call setup column of the dialer screen: calling number, call mode, noise cancellation,
 // and in the wide layout the week's statistics.
@@ -106,7 +107,7 @@ ColumnLayout {
     component LoadFailure: Text {
         // The reason comes from the network or the backend: shown as it is, numbers masked.
         property string reason: ""
-        readonly property string shownReason: dialerPerms.masked ? dialerPerms.maskPhone(reason) : reason
+        readonly property string shownReason: PhoneFormat.masked(reason, dialerPerms)
         textFormat: Text.PlainText
         color: Theme.red
         font.family: Theme.fontUi

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "DialPadLogic.js" as DialPadLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The dial-pad column of the dialer screen: number entry, keypad, Call button, action bar, pre-call brief.
 Item {
@@ -120,7 +121,7 @@ Item {
             // The backend's reason may quote the number called: masked like every number.
             visible: reason !== ""
             text: qsTr("Couldn't start the call (%1). Try again.")
-                      .arg(dialerPerms.masked ? dialerPerms.maskPhone(reason) : reason)
+                      .arg(PhoneFormat.masked(reason, dialerPerms))
             textFormat: Text.PlainText
             color: Theme.red
             font.family: Theme.fontUi

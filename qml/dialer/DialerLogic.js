@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
-.import "../kit/Initials.js" as Initials
 .import "../kit/CallingTokens.js" as CallingTokens
 
 // The dialer screen's decisions: width modes, the chosen calling number and agent, missed calls,
-// avatar initials and the time of a recent call. "Now" is always passed in.
+// and the time of a recent call. "Now" is always passed in.
 
 // 0 wide, 1 medium, 2 compact, 3 tiny; each threshold belongs to the wider mode.
 function modeFor(width) {
@@ -68,17 +67,6 @@ function restoredMode(stored) {
 function missedCalls(rows) {
     return (rows || []).filter(r => r && !r.outbound
                                 && r.status !== "completed" && r.status !== "in-progress")
-}
-
-// The text of an avatar disc: initials of the name, else the number's last two characters.
-function initials(name, number) {
-    const letters = Initials.of(name)
-    if (letters !== "")
-        return letters
-    const n = number ? String(number) : ""
-    if (n.length >= 2)
-        return n.slice(n.length - 2)
-    return "?"
 }
 
 function _startOfDay(d) {

@@ -117,9 +117,9 @@ Item {
         root.agentName = d.agentName
     }
 
-    // The avatar text of a recent call.
+    // The avatar text of a recent call: "?" when neither name nor number lends it any.
     function initials(name, number) {
-        return DialerLogic.initials(name, number)
+        return Initials.avatar(name, number) || "?"
     }
 
     // The time column of a recent call.

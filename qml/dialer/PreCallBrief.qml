@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "PreCallBriefLogic.js" as Brief
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // What happened the last time anyone on the account spoke with a number.
 Rectangle {
@@ -170,10 +171,7 @@ Rectangle {
     }
 
     // Numbers inside free text are masked for agents who may not see them.
-    // Reads `masked` itself so the texts follow a change of the agent's permissions.
     function _mask(s) {
-        if (typeof dialerPerms === "undefined" || !dialerPerms) // qmllint disable
-            return s
-        return dialerPerms.masked ? dialerPerms.maskPhone(s) : s // qmllint disable
+        return PhoneFormat.masked(s, typeof dialerPerms === "undefined" ? null : dialerPerms) // qmllint disable
     }
 }

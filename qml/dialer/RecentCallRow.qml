@@ -3,6 +3,7 @@ import QtQuick
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
 import "RecentCallsLogic.js" as RecentCallsLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // One call of the recent-calls list: avatar, who, when, direction, and a redial button on hover.
 Rectangle {
@@ -30,8 +31,8 @@ Rectangle {
     readonly property int mode: root._s ? root._s.mode : 0
     readonly property bool hovered: hover.hovered
     // Shown texts: numbers always pass through the agent's masking.
-    readonly property string titleText: root.mask(RecentCallsLogic.title(root._f))
-    readonly property string secondText: root.mask(RecentCallsLogic.secondLine(root._f))
+    readonly property string titleText: PhoneFormat.masked(RecentCallsLogic.title(root._f), dialerPerms)
+    readonly property string secondText: PhoneFormat.masked(RecentCallsLogic.secondLine(root._f), dialerPerms)
     readonly property string whenText: root._s ? root._s.fmtWhen(root.createdAt) : ""
     readonly property bool canRedial: root.number !== ""
 
@@ -39,10 +40,6 @@ Rectangle {
     signal opened(string callId)
     // Redial button clicked: the raw number.
     signal redialRequested(string number)
-
-    function mask(text) {
-        return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
-    }
 
     height: root._s ? root._s.rowH : 58
     radius: 10
@@ -174,7 +171,7 @@ Rectangle {
         color: redialArea.containsMouse ? Theme.green : Qt.rgba(0.13, 0.77, 0.37, 0.15)
 
         Accessible.role: Accessible.Button
-        Accessible.name: qsTr("Call %1").arg(root.mask(root.number))
+        Accessible.name: qsTr("Call %1").arg(PhoneFormat.shown(root.number, dialerPerms))
         Accessible.onPressAction: root.redialRequested(root.number)
 
         Icon {

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
 import "RecentCallsLogic.js" as RecentCallsLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The recent and missed calls column of the dialer screen.
 Item {
@@ -34,9 +35,6 @@ Item {
     readonly property bool _loading: history.loadingCalls === true
     on_LoadingChanged: if (!root._loading) root._retrying = false
 
-    function mask(text) {
-        return dialerPerms.masked !== undefined ? dialerPerms.maskPhone(text) : text
-    }
     function openCall(callId) {
         history.openCall(callId)
         root.showHistory()
@@ -124,7 +122,7 @@ Item {
                 font.pixelSize: 12
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
-                Accessible.description: root.mask(history.callsError || "")
+                Accessible.description: PhoneFormat.masked(history.callsError, dialerPerms)
             }
             ActionButton {
                 objectName: "shortListRetry"
@@ -203,7 +201,7 @@ Item {
                     maximumLineCount: 3
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
-                    text: root.mask(history.callsError || "")
+                    text: PhoneFormat.masked(history.callsError, dialerPerms)
                     color: Theme.textDim
                     font.family: Theme.fontUi
                     font.pixelSize: 12

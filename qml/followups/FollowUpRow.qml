@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "FollowUpsLogic.js" as FollowUpsLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // One open follow-up: the promise, when it is due and the customer's number (masked for
 // agents who may not see numbers), with Call and Done.
@@ -21,19 +22,13 @@ Rectangle {
 
     readonly property string phone: root.followUp.phone ? String(root.followUp.phone) : ""
     readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
-        + (root.phone === "" ? "" : "  ·  " + root.shown(root.phone))
-    readonly property string title: root.shown(root.followUp.text ? String(root.followUp.text) : "")
+        + (root.phone === "" ? "" : "  ·  " + PhoneFormat.shown(root.phone, dialerPerms))
+    readonly property string title: PhoneFormat.shown(root.followUp.text, dialerPerms)
 
     // The agent wants to call the stored number.
     signal callRequested(string number)
     // The agent marked the follow-up done.
     signal doneRequested(string id)
-
-    // Numbers as this agent may see them; read in bindings, so they follow the permission.
-    function shown(text) {
-        const t = FollowUpsLogic.phoneText(text)
-        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
-    }
 
     implicitHeight: row.implicitHeight + 20
     color: Theme.surfaceDeep
@@ -92,7 +87,7 @@ Rectangle {
                 focusPolicy: Qt.StrongFocus
                 text: qsTr("Call")
                 Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Call %1").arg(root.shown(root.phone))
+                Accessible.name: qsTr("Call %1").arg(PhoneFormat.shown(root.phone, dialerPerms))
                 Accessible.description: root.title
                 Keys.onReturnPressed: callButton.clicked()
                 Keys.onEnterPressed: callButton.clicked()

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
-.import "../kit/PhoneFormat.js" as PhoneFormat
 
 // Due buckets: 0 overdue, 1 due today, 2 upcoming, 3 no (readable) due time.
 const OVERDUE = 0
@@ -92,9 +91,4 @@ function msUntilRegroup(rows, now) {
             next = d.getTime() + 1
     }
     return Math.max(1, next - t)
-}
-
-// A number as every page writes it.
-function phoneText(phone) {
-    return PhoneFormat.display(phone)
 }

@@ -41,13 +41,6 @@ Rectangle {
     function _text(v) {
         return v === undefined || v === null ? "" : String(v)
     }
-    function mask(t) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
-    }
-    // A number masked, or written as every page writes it.
-    function shownNumber(t) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(t)) : PhoneFormat.display(t)
-    }
 
     visible: (history.openCallId || "") !== "" && root.name !== ""
     Layout.fillWidth: true
@@ -101,7 +94,7 @@ Rectangle {
                 objectName: "groupText"
                 visible: root.group !== ""
                 Layout.maximumWidth: root.width / 2
-                text: root.mask(root.group)
+                text: PhoneFormat.masked(root.group, dialerPerms)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.textDim
@@ -114,7 +107,7 @@ Rectangle {
             objectName: "nameLine"
             Layout.fillWidth: true
             // The name in its own direction, the number always left to right.
-            text: Logic.nameAndNumber(root.mask(root.name), root.phone !== "" ? root.shownNumber(root.phone) : "",
+            text: Logic.nameAndNumber(PhoneFormat.masked(root.name, dialerPerms), PhoneFormat.shown(root.phone, dialerPerms),
                                       "   ·   ")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
@@ -125,7 +118,8 @@ Rectangle {
             font.bold: true
             Accessible.role: Accessible.StaticText
             // Read out without the direction marks.
-            Accessible.name: root.mask(root.name) + (root.phone !== "" ? "   ·   " + root.shownNumber(root.phone) : "")
+            Accessible.name: PhoneFormat.masked(root.name, dialerPerms)
+                             + (root.phone !== "" ? "   ·   " + PhoneFormat.shown(root.phone, dialerPerms) : "")
         }
 
         ListView {
@@ -147,8 +141,8 @@ Rectangle {
             delegate: RowLayout {
                 id: field
                 required property var modelData
-                readonly property string shown: root.mask(Logic.readableValue(field.modelData.key,
-                    field.modelData.value, dialer.dispositions, qsTr("Yes"), qsTr("No")))
+                readonly property string shown: PhoneFormat.masked(Logic.readableValue(field.modelData.key,
+                    field.modelData.value, dialer.dispositions, qsTr("Yes"), qsTr("No")), dialerPerms)
                 width: fields.width - (fields.overflow ? 14 : 0)
                 height: 30
                 spacing: 12

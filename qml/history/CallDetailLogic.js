@@ -165,18 +165,6 @@ function nameAndNumber(name, number, separator) {
     return isolate(name) + (n !== "" ? separator + isolateLtr(n) : "")
 }
 
-// Where a scrolled view must be for an item (its top and height in the content) to be in view,
-// with a margin; the content position unchanged when it already is.
-function revealY(contentY, viewHeight, top, height, contentHeight) {
-    const margin = 8
-    let y = contentY
-    if (top - margin < y || height + 2 * margin > viewHeight)
-        y = top - margin
-    else if (top + height + margin > y + viewHeight)
-        y = top + height + margin - viewHeight
-    return Math.max(0, Math.min(y, Math.max(0, contentHeight - viewHeight)))
-}
-
 // Whether `item` lies inside `ancestor`.
 function isInside(item, ancestor) {
     for (let it = item; it; it = it.parent) {

@@ -4,6 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "CallDetailLogic.js" as Logic
+import "../kit/PhoneFormat.js" as PhoneFormat
+import "../kit/FocusReveal.js" as FocusReveal
 
 // One call of the history: its facts, transcript, summary, collected data and contact. It reads
 // the call open in `history`; on a narrow page it is a page of its own with a way back. When the
@@ -25,9 +27,6 @@ Item {
     readonly property bool settled: root.callOpen && !history.loadingDetail
     readonly property var collected: history.collectedData || []
 
-    function mask(t) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
-    }
     // The keyboard enters the pane: on its back button when it shows, else on its first stop.
     function focusFirst() {
         if (back.visible)
@@ -40,9 +39,8 @@ Item {
         if (!item)
             return
         const top = item.mapToItem(column, 0, 0).y
-        const y = Logic.revealY(scroller.contentY, scroller.height, top, item.height,
-                                scroller.contentHeight)
-        scroller.contentY = y
+        scroller.contentY = FocusReveal.revealY(scroller.contentY, scroller.height, top, item.height,
+                                                scroller.contentHeight, 8)
     }
 
     visible: !root.narrow || (root._p ? root._p.detailOpen === true : false)
@@ -231,7 +229,7 @@ Item {
                     Text {
                         objectName: "summaryText"
                         Layout.fillWidth: true
-                        text: root.mask(history.callSummary || "")
+                        text: PhoneFormat.masked(history.callSummary, dialerPerms)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         lineHeight: 1.25
@@ -304,8 +302,8 @@ Item {
                             RowLayout {
                                 id: pair
                                 required property var modelData
-                                readonly property string shown: root.mask(Logic.readableValue(pair.modelData.key,
-                                    pair.modelData.value, dialer.dispositions, qsTr("Yes"), qsTr("No")))
+                                readonly property string shown: PhoneFormat.masked(Logic.readableValue(pair.modelData.key,
+                                    pair.modelData.value, dialer.dispositions, qsTr("Yes"), qsTr("No")), dialerPerms)
                                 objectName: "pair_" + String(pair.modelData.key)
                                 Layout.preferredWidth: 0
                                 Layout.fillWidth: true

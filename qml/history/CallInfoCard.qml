@@ -21,8 +21,7 @@ Rectangle {
     readonly property string status: root.callRow.status === undefined || root.callRow.status === null
                                      ? "" : String(root.callRow.status)
     // The facts that have a value; numbers as the agent may see them.
-    readonly property var rows: Logic.infoRows(root.callRow, (n) => dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(n))
-                                                                                : PhoneFormat.display(n), {
+    readonly property var rows: Logic.infoRows(root.callRow, (n) => PhoneFormat.shown(n, dialerPerms), {
         "from": qsTr("From"), "to": qsTr("To"), "date": qsTr("Date"), "time": qsTr("Time"),
         "duration": qsTr("Duration"), "billDuration": qsTr("Bill duration"), "billing": qsTr("Billing"),
         "hangUp": qsTr("Hang up"), "agent": qsTr("Agent"), "credits": qsTr(" credits")

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "CallDetailLogic.js" as Logic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The open call's transcript as chat bubbles: the agent's turns at the right, the caller's at
 // the left. While the detail loads a bar runs; a failed fetch says so and offers to try again.
@@ -13,10 +14,6 @@ Rectangle {
     // What the card shows: "loading", "failed", "empty" or "turns".
     readonly property string state_: Logic.transcriptState(history.loadingDetail, history.detailError,
                                                             (history.messages || []).length)
-
-    function mask(t) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(t) : t
-    }
 
     radius: Theme.radiusXl
     color: Theme.surfaceDeep
@@ -119,7 +116,7 @@ Rectangle {
                 required property var modelData
                 // The turn is the agent's side.
                 readonly property bool mine: turn.modelData.agent === true
-                readonly property string shown: root.mask(String(turn.modelData.content || ""))
+                readonly property string shown: PhoneFormat.masked(turn.modelData.content, dialerPerms)
 
                 width: list.turnWidth
                 height: speaker.height + 2 + bubble.height

@@ -29,9 +29,10 @@ Rectangle {
     readonly property string number: root.row.number || ""
     readonly property real billDuration: root.row.record ? Number(root.row.record.billDuration || 0)
                                                          : Number(root.row.billDuration || 0)
-    readonly property string numberText: root.number !== "" ? root.shownNumber(root.number) : qsTr("Unknown")
-    readonly property string nameText: root.mask(root.row.prospectName || "")
-    readonly property string timeText: root.mask(HistoryLogic.timeLine(root.row.createdAt, root.row.agentName))
+    // Numbers on screen and in accessible names as this agent may see them.
+    readonly property string numberText: root.number !== "" ? PhoneFormat.shown(root.number, dialerPerms) : qsTr("Unknown")
+    readonly property string nameText: PhoneFormat.masked(root.row.prospectName, dialerPerms)
+    readonly property string timeText: PhoneFormat.masked(HistoryLogic.timeLine(root.row.createdAt, root.row.agentName), dialerPerms)
     readonly property string statusText: HistoryLogic.statusLabel(root.row.status)
     readonly property string durText: HistoryLogic.durText(root.billDuration, root.row.duration)
     readonly property string saveState: HistoryLogic.saveState(root.saveEntry)
@@ -43,16 +44,6 @@ Rectangle {
     signal opened(string callId)
     // The call-back button was clicked: the row's number as held.
     signal callBackRequested(string number)
-
-    // Numbers on screen and in accessible names follow the agent's masking. Reading `masked`
-    // here makes the bindings that call this follow a permission that arrives later.
-    function mask(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
-    }
-    // A number masked, or written as every page writes it.
-    function shownNumber(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(PhoneFormat.display(text)) : PhoneFormat.display(text)
-    }
 
     height: 64
     radius: 12

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "HistoryLogic.js" as HistoryLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The agent's call history: the list, and one call in a detail pane (beside it on a wide page,
 // instead of it on a narrow one).
@@ -230,7 +231,7 @@ Item {
                     visible: HistoryLogic.listShort(history.loadingCalls, history.callsError, root.emptyKind)
                              || (shortBanner.retrying && shortBanner.loading)
                     // A service's text may quote a customer's number.
-                    error: dialerPerms.masked ? dialerPerms.maskPhone(history.callsError || "") : (history.callsError || "")
+                    error: PhoneFormat.masked(history.callsError, dialerPerms)
                     onRetry: {
                         shortBanner.retrying = true
                         history.refresh()

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
 import "../kit/KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // One battle card in its list: the title row that opens and closes it and, while open, what was
 // heard, the numbered steps and, for a card that fired, "Dismiss".

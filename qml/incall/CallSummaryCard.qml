@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "WrapupLogic.js" as Wrapup
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The AI call summary written after hang-up, with the playbook's coverage and the mandatory
 // items never covered.
@@ -73,9 +74,7 @@ Rectangle {
                 objectName: "summaryText"
                 Layout.fillWidth: true
                 // Numbers in the summary are masked as in the pre-call brief.
-                text: root.pending ? qsTr("Writing the call summary…")
-                                   : dialerPerms.masked === true ? dialerPerms.maskPhone(call.callSummary)
-                                                                 : call.callSummary
+                text: root.pending ? qsTr("Writing the call summary…") : PhoneFormat.masked(call.callSummary, dialerPerms)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: call.callSummary !== "" ? Theme.text : Theme.textDim

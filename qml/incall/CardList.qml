@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
 import "../kit/KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // One list of battle cards: a head row in the list's own colour that opens the list in place, and
 // while open one entry per card, keyed by card id so that a snapshot keeps the open card in place.

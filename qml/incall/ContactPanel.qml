@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "ContactLogic.js" as Contact
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The caller's stored record beside the call: every stored field in an editor with a remove
 // button, a pinned row for adding a field, and Save, which replaces the stored fields.
@@ -28,7 +29,7 @@ Rectangle {
     }
     // What a value field shows: numbers masked for agents who may not see them.
     function maskedValue(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
+        return PhoneFormat.masked(text, dialerPerms)
     }
     // Adds the field of the add row, or sets it when the key is stored already.
     function addField() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
 .import "ContactLogic.js" as Contact
+.import "../kit/PhoneFormat.js" as PhoneFormat
 
 // How the data board reads its fields: which control a field gets, which zone it sits in, how
 // keys and values read, the quick date chips and the Save button's look.
@@ -30,9 +31,7 @@ function shownValue(key, value, prospectPhone) {
 // Dates written as digits ("2026-12-15") are not phone numbers, whatever their digit count.
 function maskText(perms, t) {
     const s = asText(t)
-    if (!perms || !perms.masked || /^\s*\d{4}-\d{2}-\d{2}\s*$/.test(s))
-        return s
-    return perms.maskPhone(s)
+    return /^\s*\d{4}-\d{2}-\d{2}\s*$/.test(s) ? s : PhoneFormat.masked(s, perms)
 }
 
 function shownText(perms, prospectPhone, key, value) {

@@ -2,7 +2,6 @@
 import QtQuick
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // The small "x" that dismisses an answer; its click area reaches 5 px past the glyph on every side.
 // A Tab stop of its own: Return, Enter or Space dismisses as a click does.

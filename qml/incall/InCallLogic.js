@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The in-call screen's rules: the running time, the status word and its colour, who the call
 // is with as this agent may see it, and the layout flags. Translated words come in from QML.
@@ -81,16 +82,6 @@ function statusTone(state, backendStatus) {
     return "textDim"
 }
 
-// Text as this agent may see it: masked when the agent may not see full numbers.
-function masked(text, isMasked, maskPhone) {
-    const s = str(text)
-    return s !== "" && isMasked && maskPhone ? str(maskPhone(s)) : s
-}
-
-function shownNumber(number, isMasked, maskPhone) {
-    return masked(number, isMasked, maskPhone)
-}
-
 // The AI agent's name as the call shows it. An inbound call's placeholder name, "Incoming call",
 // reads as ringing: once the call is answered it says what the call is now.
 function agentText(agentName, live, answeredInbound) {
@@ -116,20 +107,20 @@ function callSubtitle(prospectName, shown, agentName) {
     return parts.join("  ·  ")
 }
 
-// One waiting caller in the queue badge's tooltip: the shown number, with the name before it
-// when the name says more than the raw number.
-function queueEntry(row, isMasked, maskPhone) {
+// One waiting caller in the queue badge's tooltip: the number as this agent may see it, with the
+// name before it when the name says more than the number. `perms` is the permissions service.
+function queueEntry(row, perms) {
     const number = str(row ? row.number : "")
     const name = str(row ? row.name : "")
-    const shown = masked(number, isMasked, maskPhone)
-    if (name !== "" && name !== number)
-        return masked(name, isMasked, maskPhone) + " (" + shown + ")"
+    const shown = PhoneFormat.shown(number, perms)
+    if (name !== "" && name !== number && !(PhoneFormat.isNumber(name) && PhoneFormat.sameNumber(name, number)))
+        return PhoneFormat.masked(name, perms) + " (" + shown + ")"
     return shown
 }
 
-function queueEntries(rows, isMasked, maskPhone) {
+function queueEntries(rows, perms) {
     const list = Array.isArray(rows) ? rows : []
-    return list.map(r => queueEntry(r, isMasked, maskPhone)).join(", ")
+    return list.map(r => queueEntry(r, perms)).join(", ")
 }
 
 // The pre-call brief has something to say: it is this number's, settled, and has a last call or

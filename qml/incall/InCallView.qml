@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "InCallLogic.js" as Logic
 import "DataFieldLogic.js" as Fields
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The agent's screen for one call, from dialling to the end of the wrap-up: one centred column
 // whose sections show and hide by the call's state, the account's features and the width. The
@@ -65,11 +66,11 @@ Rectangle {
     }
     // Any text as this agent may see it: numbers masked when the agent may not see them.
     function maskText(text) {
-        return Logic.masked(text, dialerPerms.masked === true, s => dialerPerms.maskPhone(s))
+        return PhoneFormat.masked(text, dialerPerms)
     }
     // The call's number as this agent may see it; "" without a number.
     function shownNumber() {
-        return Logic.shownNumber(call.number, dialerPerms.masked === true, s => dialerPerms.maskPhone(s))
+        return PhoneFormat.shown(call.number, dialerPerms)
     }
     // The AI agent's name, or what an answered inbound call is.
     function agentText() {

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
 import "../kit/KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // The knowledge-base answers of the call: the newest live answer as a card, the older ones folded
 // into one row that unfolds into a list. Earlier cards are keyed by answer id, so a snapshot that

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
 import "../kit/KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // Where the call stands in its playbook: a stepper with one bar per stage, the stage in play with
 // its items and the stage after it, dimmed. Bars and blocks are keyed by stage id, so the model's

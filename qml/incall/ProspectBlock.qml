@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "ContactLogic.js" as Contact
+import "../kit/PhoneFormat.js" as PhoneFormat
 import "ProspectLogic.js" as Prospect
 
 // The stored contact on the data panel: who is on the line, and, opened, every stored field as
@@ -45,7 +46,7 @@ ColumnLayout {
     }
     // Numbers as this agent may see them.
     function masked(text) {
-        return dialerPerms.masked ? dialerPerms.maskPhone(text) : text
+        return PhoneFormat.masked(text, dialerPerms)
     }
     // Adds the add row's field (or sets it when the key is stored already) and empties the row.
     function addField() {
@@ -159,7 +160,7 @@ ColumnLayout {
                     objectName: "nameLabel"
                     Layout.fillWidth: true
                     // A contact saved without a name carries its number as the name.
-                    text: call.prospectName !== "" ? root.masked(call.prospectName) : qsTr("Unknown")
+                    text: call.prospectName !== "" ? PhoneFormat.masked(call.prospectName, dialerPerms) : qsTr("Unknown")
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.family: Theme.fontUi
@@ -171,7 +172,7 @@ ColumnLayout {
                     objectName: "phoneLabel"
                     Layout.fillWidth: true
                     visible: call.prospectPhone !== ""
-                    text: root.masked(call.prospectPhone)
+                    text: PhoneFormat.shown(call.prospectPhone, dialerPerms)
                     textFormat: Text.PlainText
                     color: Theme.textDim
                     font.family: Theme.fontMono

@@ -16,14 +16,11 @@ Rectangle {
     // The waiting callers, numbers masked for an agent who may not see them.
     readonly property string tooltipText: qsTr("Waiting: ") + Logic.queueEntries(
         typeof incoming !== "undefined" && incoming ? incoming.incomingCalls : [], // qmllint disable
-        qb._masked, qb._maskPhone)
+        typeof dialerPerms !== "undefined" ? dialerPerms : null) // qmllint disable
     readonly property alias hovered: qbHover.containsMouse
     // From the keyboard the waiting callers show while the badge has the focus; Return, Enter
     // or Space hides and shows them again.
     property bool keyTipOpen: true
-
-    readonly property bool _masked: typeof dialerPerms !== "undefined" && !!dialerPerms && dialerPerms.masked // qmllint disable
-    function _maskPhone(s) { return dialerPerms.maskPhone(s) } // qmllint disable
 
     objectName: "queueBadge"
     visible: qb.count > 0

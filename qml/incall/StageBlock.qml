@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import OrvixDialer
 import "AssistLogic.js" as AssistLogic
 import "../kit/KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // One stage of the checklist: its title row, its items (keyed by item id) and, for the stage in
 // play, the next thing to say. The stage ahead is ruled off and dimmed.

@@ -14,7 +14,6 @@ list(APPEND orvix_qml_files
 list(APPEND orvix_qml_files
   incall/AssistPanel.qml
   incall/AssistLogic.js
-  incall/FocusReveal.js
   incall/KnowledgeAnswers.qml
   incall/AnswerCard.qml
   incall/DismissMark.qml

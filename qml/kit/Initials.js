@@ -56,3 +56,16 @@ function of(name) {
         return ""
     return (leads.length > 1 ? leads[0] + leads[leads.length - 1] : leads[0]).toUpperCase()
 }
+
+// Decimal digits in the scripts numbers arrive in: Latin, Arabic-Indic and Devanagari.
+const digitChars = /[0-9\u0660-\u0669\u06F0-\u06F9\u0966-\u096F]/g
+
+// An avatar's text: the name's letters, else the number's last two digits; "" when the name
+// has no letter and the number fewer than two digits.
+function avatar(name, number) {
+    const letters = of(name)
+    if (letters !== "")
+        return letters
+    const digits = (number === undefined || number === null ? "" : String(number)).match(digitChars) || []
+    return digits.length >= 2 ? digits.slice(-2).join("") : ""
+}

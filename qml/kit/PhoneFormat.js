@@ -74,3 +74,17 @@ function sameNumber(a, b) {
         return false
     return x.slice(-10) === y.slice(-10)
 }
+
+// Text as this agent may see it: put through the permissions' mask while numbers are hidden
+// from them. `perms` is the permissions service; reading its `masked` here makes a binding
+// that calls this follow a permission that arrives later. For names, quotes and free text,
+// whose numbers stay as they were written.
+function masked(text, perms) {
+    const s = _text(text)
+    return s !== "" && !!perms && perms.masked === true ? _text(perms.maskPhone(s)) : s
+}
+
+// A customer's number as this agent may see it: written as display() writes it, then masked.
+function shown(number, perms) {
+    return masked(display(number), perms)
+}

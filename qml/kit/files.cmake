@@ -8,6 +8,7 @@ list(APPEND orvix_qml_files
   kit/FocusRing.qml
   kit/KeyActivation.js
   kit/FocusReturn.js
+  kit/FocusReveal.js
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

@@ -1,25 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The profile page's rules: the avatar's initials, the identity lines and which picture
-// addresses may be fetched.
+// The profile page's rules: the identity lines, which picture addresses may be fetched and
+// where the column sits.
 .pragma library
-
-// First letters of the first and last word of the name, upper-cased; without a usable name the
-// phone's last two characters, unless the phone is masked for this agent; else "?".
-function initials(name, phone, phoneMasked) {
-    const n = String(name === undefined || name === null ? "" : name)
-    const trimmed = n.trim()
-    if (trimmed.length > 0) {
-        const words = trimmed.split(/\s+/)
-        let out = words[0].charAt(0)
-        if (words.length > 1)
-            out += words[words.length - 1].charAt(0)
-        return out.toUpperCase()
-    }
-    const p = String(phone === undefined || phone === null ? "" : phone)
-    if (!phoneMasked && p.length >= 2)
-        return p.slice(-2)
-    return "?"
-}
 
 // The name as the token carries it, blanks included; the fallback only when it is empty.
 function nameLine(name, fallback) {

@@ -4,6 +4,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "ProfileLogic.js" as Logic
+import "../kit/PhoneFormat.js" as PhoneFormat
+import "../kit/Initials.js" as Initials
 
 // Who is signed in, how the account is secured, the version and its updates, and the button
 // that starts signing out. Reads the session's claims and changes nothing itself.
@@ -14,12 +16,12 @@ PageFrame {
     signal signOutRequested()
 
     // The agent's own number: not customer data, so shown whole whatever the masking.
-    readonly property string shownPhone: app.phone // qmllint disable
+    readonly property string shownPhone: PhoneFormat.display(app.phone) // qmllint disable
     readonly property real _columnWidth: Logic.columnWidth(root.flick.width, root.flick.overflow)
 
-    // The avatar's letters: from the name, else the phone's last two digits.
+    // The avatar's letters: from the name, else the phone's last two digits, else "?".
     function initials() {
-        return Logic.initials(app.userName, app.phone, false) // qmllint disable
+        return Initials.avatar(app.userName, app.phone) || "?" // qmllint disable
     }
 
     objectName: "profileScreen"

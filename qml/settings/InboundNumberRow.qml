@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // One inbound number: its state glyph, the number (the business's own, never masked), the AI agent note
 // with its Unassign button, and the routing switch. The switch never moves by itself: it shows
@@ -19,7 +20,8 @@ Item {
     readonly property bool hasAgent: root.modelData.hasAgent === true
     // The switch can be used: no AI agent holds the number.
     readonly property bool canToggle: !root.hasAgent
-    readonly property string shownNumber: String(root.modelData.number)
+    // The business's own number: written as every page writes it, never masked.
+    readonly property string shownNumber: PhoneFormat.display(root.modelData.number)
     readonly property alias track: track
     readonly property alias trackMouse: trackMouse
     readonly property alias unassignButton: unassign

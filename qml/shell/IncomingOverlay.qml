@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "IncomingOverlayLogic.js" as Logic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The full-window sheet over ringing calls: one card with Decline/Accept, or a queue when
 // several wait. It swallows every press and key meant for the window beneath (Return in the
@@ -32,8 +33,12 @@ Rectangle {
     readonly property color _accentInk: Branding.brandLightDark
     readonly property color _greenInk: "#6EE7B7"
 
+    // A caller's number, and a name that may hold one, as this agent may see them.
     function _shown(number) {
-        return Logic.displayNumber(number, dialerPerms.masked, n => dialerPerms.maskPhone(n))
+        return PhoneFormat.shown(number, dialerPerms)
+    }
+    function _shownName(name) {
+        return PhoneFormat.masked(name, dialerPerms)
     }
 
     // Tab walks only the sheet's own buttons.
@@ -236,7 +241,7 @@ Rectangle {
             width: Math.min(implicitWidth, card.width)
             horizontalAlignment: Text.AlignHCenter
             visible: Logic.showName(incoming.callerName, incoming.callerNumber)
-            text: incoming.callerName
+            text: root._shownName(incoming.callerName)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: root._inkDim
@@ -422,7 +427,7 @@ Rectangle {
                             objectName: "rowName"
                             Layout.fillWidth: true
                             visible: Logic.showName(row.modelData.name, row.modelData.number)
-                            text: row.modelData.name || ""
+                            text: root._shownName(row.modelData.name)
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: root._inkDim

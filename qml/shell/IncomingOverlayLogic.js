@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The incoming-call sheet's rules: the shown number, when a name line shows, the queue width.
+// The incoming-call sheet's rules: when a name line shows, the waits, the queue width.
 .pragma library
-
-// The number as shown: masked when the permissions say so.
-function displayNumber(number, masked, maskPhone) {
-    const n = number === undefined || number === null ? "" : String(number)
-    return masked && maskPhone ? String(maskPhone(n)) : n
-}
 
 // A name line only when there is a name and it is not just the raw number again.
 function showName(name, number) {

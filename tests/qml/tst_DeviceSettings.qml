@@ -381,23 +381,26 @@ TestCase {
         }
     }
 
-    // Inbound numbers are the business's own: shown whole, masked agent or not.
+    // Inbound numbers are the business's own: written as every page writes a number, and shown
+    // whole, masked agent or not.
     function test_inboundMasked_data() {
         return [
-            { tag: "masked", masked: true, shown: "+14155550100" },
-            { tag: "unmasked", masked: false, shown: "+14155550100" }
+            { tag: "masked", masked: true, number: "+14155550100", shown: "+14155550100" },
+            { tag: "unmasked", masked: false, number: "+14155550100", shown: "+14155550100" },
+            { tag: "home line, masked", masked: true, number: "+912261204455", shown: "+91 22612 04455" },
+            { tag: "home line, unmasked", masked: false, number: "2261204455", shown: "+91 22612 04455" }
         ]
     }
     function test_inboundMasked(d) {
         dialerPerms.masked = d.masked
         const sheet = makeSheet(900)
         mouseClick(sheet.inboundCard.header)
-        dialer.inboundNumbers = [{ id: "n0", number: "+14155550100", enabled: true, hasAgent: true }]
+        dialer.inboundNumbers = [{ id: "n0", number: d.number, enabled: true, hasAgent: true }]
         tryVerify(() => sheet.inboundCard.list.itemAtIndex(0) !== null)
         const row = sheet.inboundCard.list.itemAtIndex(0)
         compare(row.shownNumber, d.shown)
         verify(row.track.Accessible.name.indexOf(d.shown) >= 0)
-        verify(row.unassignButton.Accessible.name.indexOf("4155550100") >= 0)
+        verify(row.unassignButton.Accessible.name.indexOf(d.shown) >= 0)
         // A permission arriving while the row shows changes nothing.
         dialerPerms.masked = !d.masked
         compare(row.shownNumber, d.shown)

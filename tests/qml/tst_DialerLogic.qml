@@ -36,28 +36,6 @@ TestCase {
         compare(DialerLogic.fmtWhen(d.iso, d.now, "Yesterday"), d.out)
     }
 
-    function test_initials_data() {
-        return [
-            { tag: "two words", name: "Asha Verma", number: "", out: "AV" },
-            { tag: "three words, loose spaces", name: "  ravi   kumar  singh ", number: "", out: "RS" },
-            { tag: "one word", name: "ravi", number: "9876543210", out: "R" },
-            { tag: "blank name, seven digits", name: "   ", number: "5551234", out: "34" },
-            { tag: "no name, two characters", name: "", number: "42", out: "42" },
-            { tag: "blank name, one digit", name: " ", number: "7", out: "?" },
-            { tag: "nothing", name: undefined, number: undefined, out: "?" },
-            { tag: "Arabic, article skipped", name: "محمد العلي", number: "", out: "مع" },
-            { tag: "Arabic with a mark and a direction sign", name: "\u064Eمحمد \u200Fعلي", number: "", out: "مع" },
-            { tag: "Devanagari", name: "अनिल कुमार", number: "", out: "अक" },
-            { tag: "Korean", name: "김민준", number: "", out: "김" },
-            { tag: "quotes and dashes", name: "\"ravi\" -singh", number: "", out: "RS" },
-            { tag: "signs only fall back to the number", name: " - . ", number: "5551234", out: "34" },
-            { tag: "an emoji is no letter", name: "\uD83D\uDE00 asha", number: "", out: "A" }
-        ]
-    }
-    function test_initials(d) {
-        compare(DialerLogic.initials(d.name, d.number), d.out)
-    }
-
     function test_missedCalls_data() {
         return [
             { tag: "inbound missed", row: { "outbound": false, "status": "missed" }, missed: true },

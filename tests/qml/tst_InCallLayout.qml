@@ -425,7 +425,7 @@ Item {
             compare(badge.Accessible.name, "1 waiting")
             verify(ringOf(badge) && ringOf(badge).visible, "no ring on the badge")
             const tip = findChild(badge, "queueTip")
-            compare(tip.text, "Waiting: Meera Iyer (9123456789)")
+            compare(tip.text, "Waiting: Meera Iyer (+91 91234 56789)")
             verify(tip.visible, "the waiting callers do not show")
             keyClick(d.key)
             verify(!tip.visible, "the key does not hide the waiting callers")

@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/incall/InCallLogic.js" as Logic
+import "../../qml/kit/PhoneFormat.js" as PhoneFormat
 
 // The in-call screen's rules: running time, status word and colour, who the call is with as the
 // agent may see it, the waiting callers, and the column's width.
@@ -21,6 +22,11 @@ TestCase {
         if (/[A-Za-z]/.test(s) || d.length <= 6)
             return s
         return d.length > 10 ? "+" + d.slice(0, d.length - 10) + " XXX-XXX-XXXX" : "(" + d.slice(0, 3) + ") XXX-XXXX"
+    }
+
+    // The permissions as the service publishes them, for an agent who may or may not see numbers.
+    function perms(masked) {
+        return { "masked": masked, "maskPhone": mask }
     }
 
     function test_fmt_data() {
@@ -90,13 +96,13 @@ TestCase {
     function test_whoIsOnTheLine_data() {
         return [
             { tag: "prospect, number, agent", masked: false, name: "Priya Sharma", number: "+919876543210", agent: "Renewals",
-              shown: "+919876543210", title: "Priya Sharma", sub: "+919876543210  ·  Renewals" },
+              shown: "+91 98765 43210", title: "Priya Sharma", sub: "+91 98765 43210  ·  Renewals" },
             { tag: "prospect masked", masked: true, name: "Priya Sharma", number: "+919876543210", agent: "Renewals",
               shown: "+91 XXX-XXX-XXXX", title: "Priya Sharma", sub: "+91 XXX-XXX-XXXX  ·  Renewals" },
             { tag: "no prospect", masked: false, name: "", number: "9876543210", agent: "Renewals",
-              shown: "9876543210", title: "9876543210", sub: "Renewals" },
+              shown: "+91 98765 43210", title: "+91 98765 43210", sub: "Renewals" },
             { tag: "no prospect masked", masked: true, name: "", number: "9876543210", agent: "Renewals",
-              shown: "(987) XXX-XXXX", title: "(987) XXX-XXXX", sub: "Renewals" },
+              shown: "+91 XXX-XXX-XXXX", title: "+91 XXX-XXX-XXXX", sub: "Renewals" },
             { tag: "short number not masked", masked: true, name: "", number: "100", agent: "",
               shown: "100", title: "100", sub: "" },
             { tag: "no number", masked: true, name: "", number: "", agent: "Incoming call",
@@ -107,7 +113,7 @@ TestCase {
         ]
     }
     function test_whoIsOnTheLine(d) {
-        const shown = Logic.shownNumber(d.number, d.masked, mask)
+        const shown = PhoneFormat.shown(d.number, perms(d.masked))
         compare(shown, d.shown)
         compare(Logic.callTitle(d.name, shown, d.agent), d.title)
         compare(Logic.callSubtitle(d.name, shown, d.agent), d.sub)
@@ -132,17 +138,22 @@ TestCase {
         const b = { "callId": "b", "number": "9123456789", "name": "Meera Iyer" }
         const c = { "callId": "c", "number": "9000000001", "name": "9000000001" }
         const d = { "callId": "d", "number": "Incoming call", "name": "" }
+        const e = { "callId": "e", "number": "+919000000002", "name": "+91 90000 00002" }
+        const f = { "callId": "f", "number": "9000000003", "name": "Desk 9000000004" }
         return [
             { tag: "none", rows: [], masked: false, out: "" },
-            { tag: "number only", rows: [a], masked: false, out: "9876543210" },
-            { tag: "name and number", rows: [b], masked: false, out: "Meera Iyer (9123456789)" },
-            { tag: "name equal to number", rows: [c], masked: false, out: "9000000001" },
-            { tag: "in order", rows: [a, b, d], masked: false, out: "9876543210, Meera Iyer (9123456789), Incoming call" },
-            { tag: "masked", rows: [a, b, c], masked: true, out: "(987) XXX-XXXX, Meera Iyer ((912) XXX-XXXX), (900) XXX-XXXX" }
+            { tag: "number only", rows: [a], masked: false, out: "+91 98765 43210" },
+            { tag: "name and number", rows: [b], masked: false, out: "Meera Iyer (+91 91234 56789)" },
+            { tag: "name equal to number", rows: [c], masked: false, out: "+91 90000 00001" },
+            { tag: "name the same number written otherwise", rows: [e], masked: false, out: "+91 90000 00002" },
+            { tag: "another number in the name", rows: [f], masked: false, out: "Desk 9000000004 (+91 90000 00003)" },
+            { tag: "in order", rows: [a, b, d], masked: false, out: "+91 98765 43210, Meera Iyer (+91 91234 56789), Incoming call" },
+            { tag: "masked", rows: [a, b, c, e], masked: true,
+              out: "+91 XXX-XXX-XXXX, Meera Iyer (+91 XXX-XXX-XXXX), +91 XXX-XXX-XXXX, +91 XXX-XXX-XXXX" }
         ]
     }
     function test_queueEntries(d) {
-        compare(Logic.queueEntries(d.rows, d.masked, mask), d.out)
+        compare(Logic.queueEntries(d.rows, perms(d.masked)), d.out)
     }
 
     function test_columnWidth_data() {

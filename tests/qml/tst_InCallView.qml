@@ -462,22 +462,31 @@ Item {
             compare(findChild(card, "headerMeter").visible, d.live)
             compare(findChild(card, "mediaPath").visible, d.path === true)
             compare(String(v.statusColor()), String(Theme[d.color]))
-            compare(findChild(card, "headerTitle").text, testCase.number)
+            compare(findChild(card, "headerTitle").text, "+91 98765 43210")
             compare(findChild(card, "headerAgent").text, "Renewals coach")
             waitForRendering(v)
             const agent = findChild(card, "headerAgent")
             verify(!agent.truncated, "agent cut to " + agent.width + " of " + agent.implicitWidth)
         }
 
-        // No number: the agent's name titles the card; no agent: the status starts the row.
+        // No number: the agent's name titles the card; no agent: the status starts the row. The
+        // number is written as every page writes it, and masked after that.
         function test_headerNames_data() {
             return [
                 { tag: "no number", number: "", agent: "Incoming call", title: "Incoming call", dot: true },
-                { tag: "no agent", number: "9876543210", agent: "", title: "9876543210", dot: false },
+                { tag: "no agent", number: "9876543210", agent: "", title: "+91 98765 43210", dot: false },
+                { tag: "stored with its country code", number: "+919876543210", agent: "Renewals",
+                  title: "+91 98765 43210", dot: true },
+                { tag: "masked", masked: true, number: "9876543210", agent: "Renewals",
+                  title: "+91 XXX-XXX-XXXX", dot: true },
+                { tag: "masked, stored with its country code", masked: true, number: "+919876543210", agent: "",
+                  title: "+91 XXX-XXX-XXXX", dot: false },
+                { tag: "abroad", number: "+44 20 7946 0958", agent: "", title: "+442079460958", dot: false },
                 { tag: "neither", number: "", agent: "", title: "", dot: false }
             ]
         }
         function test_headerNames(d) {
+            dialerPerms.masked = d.masked === true
             call.state = "ringing"
             call.number = d.number
             call.agentName = d.agent
@@ -538,13 +547,20 @@ Item {
         function test_queueBadge_data() {
             const a = { "callId": "a", "number": "9123456789", "name": "" }
             const b = { "callId": "b", "number": "9000011111", "name": "Meera Iyer" }
+            const c = { "callId": "c", "number": "+919000022222", "name": "919000022222" }
             return [
                 { tag: "none", rows: [], shown: false },
-                { tag: "one", rows: [a], shown: true, label: "1 waiting", tip: "Waiting: 9123456789" },
-                { tag: "two", rows: [a, b], shown: true, label: "2 in queue", tip: "Waiting: 9123456789, Meera Iyer (9000011111)" }
+                { tag: "one", rows: [a], shown: true, label: "1 waiting", tip: "Waiting: +91 91234 56789" },
+                { tag: "two", rows: [a, b], shown: true, label: "2 in queue",
+                  tip: "Waiting: +91 91234 56789, Meera Iyer (+91 90000 11111)" },
+                { tag: "name is the number again", rows: [c], shown: true, label: "1 waiting",
+                  tip: "Waiting: +91 90000 22222" },
+                { tag: "masked", masked: true, rows: [a, b, c], shown: true, label: "3 in queue",
+                  tip: "Waiting: +91 XXX-XXX-XXXX, Meera Iyer (+91 XXX-XXX-XXXX), +91 XXX-XXX-XXXX" }
             ]
         }
         function test_queueBadge(d) {
+            dialerPerms.masked = d.masked === true
             call.state = "in-progress"
             const v = makeView(700)
             incoming.incomingCalls = d.rows

@@ -125,7 +125,7 @@ TestCase {
         verify(!o.multi)
         verify(find(o, "singleCard"))
         verify(!find(o, "queue"))
-        compare(find(o, "callerNumber").text, "9876543210")
+        compare(find(o, "callerNumber").text, "+91 98765 43210")
         compare(find(o, "callerName").text, "Ravi Kumar")
         verify(o.pulsing)
         mouseClick(find(o, "declineButton"))
@@ -151,22 +151,42 @@ TestCase {
         compare(findAll(o, "rowName", []).length, d.shown ? 2 : 0)
     }
 
+    // Numbers are written as every page writes them, then masked; a number in the name is masked
+    // as it is written.
     function test_masking_data() {
         return [
-            { tag: "ten digits", number: "9876543210", masked: true, shown: "(987) XXX-XXXX" },
-            { tag: "twelve digits", number: "919876543210", masked: true, shown: "+91 XXX-XXX-XXXX" },
-            { tag: "placeholder", number: "Incoming call", masked: true, shown: "Incoming call" },
-            { tag: "short", number: "123456", masked: true, shown: "123456" },
-            { tag: "off", number: "9876543210", masked: false, shown: "9876543210" }
+            { tag: "ten digits", number: "9876543210", masked: true, shown: "+91 XXX-XXX-XXXX", other: "+91 98765 43210" },
+            { tag: "twelve digits", number: "919876543210", masked: true, shown: "+91 XXX-XXX-XXXX", other: "+91 98765 43210" },
+            { tag: "abroad", number: "+1 415 555 0100", masked: true, shown: "+1 XXX-XXX-XXXX", other: "+14155550100" },
+            { tag: "placeholder", number: "Incoming call", masked: true, shown: "Incoming call", other: "Incoming call" },
+            { tag: "short", number: "123456", masked: true, shown: "123456", other: "123456" },
+            { tag: "off", number: "9876543210", masked: false, shown: "+91 98765 43210", other: "+91 XXX-XXX-XXXX" },
+            { tag: "off, with its country code", number: "+919876543210", masked: false, shown: "+91 98765 43210",
+              other: "+91 XXX-XXX-XXXX" },
+            { tag: "a number in the name", number: "9876543210", name: "Desk 9123456789", masked: true,
+              shown: "+91 XXX-XXX-XXXX", other: "+91 98765 43210", nameShown: "Desk (912) XXX-XXXX",
+              nameOther: "Desk 9123456789" }
         ]
     }
     function test_masking(d) {
         dialerPerms.masked = d.masked
-        const o = show([{ "callId": "a", "number": d.number, "name": "" }])
+        const calls = [{ "callId": "a", "number": d.number, "name": d.name || "" }]
+        const o = show(calls)
         compare(find(o, "callerNumber").text, d.shown)
+        if (d.name)
+            compare(find(o, "callerName").text, d.nameShown)
         // Permissions settling while it shows switch the number live.
         dialerPerms.masked = !d.masked
-        compare(find(o, "callerNumber").text, d.masked ? d.number : "(987) XXX-XXXX")
+        compare(find(o, "callerNumber").text, d.other)
+        if (d.name)
+            compare(find(o, "callerName").text, d.nameOther)
+        // The queue's rows show them alike.
+        dialerPerms.masked = d.masked
+        incoming.incomingCalls = calls.concat([{ "callId": "b", "number": "555", "name": "" }])
+        waitForRendering(o)
+        compare(findAll(o, "rowNumber", [])[0].text, d.shown)
+        if (d.name)
+            compare(findAll(o, "rowName", [])[0].text, d.nameShown)
     }
 
     function test_queue() {
@@ -176,14 +196,14 @@ TestCase {
         verify(!o.pulsing)
         compare(find(o, "queueTitle").text, "3 incoming calls")
         const rows = findAll(o, "rowNumber", [])
-        compare(rows.map(r => r.text), ["9876543210", "919812345678", "Incoming call"])
+        compare(rows.map(r => r.text), ["+91 98765 43210", "+91 98123 45678", "Incoming call"])
         const declines = findAll(o, "rowDecline", [])
         const accepts = findAll(o, "rowAccept", [])
         mouseClick(declines[1])
         mouseClick(accepts[0])
         compare(incoming.calls, [{ "name": "reject", "args": ["c2"] }, { "name": "accept", "args": ["c1"] }])
         compare(accepts[2].Accessible.name, "Accept Incoming call, #3 in line")
-        compare(declines[0].Accessible.name, "Decline 9876543210, #1 in line")
+        compare(declines[0].Accessible.name, "Decline +91 98765 43210, #1 in line")
     }
 
     // Masked numbers alike still leave each queued call its place and its wait.

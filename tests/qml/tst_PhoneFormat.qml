@@ -59,6 +59,36 @@ TestCase {
         compare(PhoneFormat.sameNumber(data.a, data.b), data.same)
     }
 
+    // The permissions as the service publishes them: the service's mask while numbers are hidden
+    // from the agent.
+    readonly property var hidden: ({ "masked": true, "maskPhone": s => "M(" + s + ")" })
+    readonly property var clear: ({ "masked": false, "maskPhone": s => "M(" + s + ")" })
+
+    // A customer's number is written as every page writes it first, then masked: the mask sees
+    // "+91 98765 43210" however the number was stored. Names and quotes are masked as written.
+    function test_shown_data() {
+        return [
+            { tag: "stored with country code", text: "+919876543210", perms: clear,
+              shown: "+91 98765 43210", masked: "+919876543210" },
+            { tag: "stored with country code, masked", text: "+919876543210", perms: hidden,
+              shown: "M(+91 98765 43210)", masked: "M(+919876543210)" },
+            { tag: "ten digits, masked", text: "9876543210", perms: hidden,
+              shown: "M(+91 98765 43210)", masked: "M(9876543210)" },
+            { tag: "words around a number", text: "Desk 9876543210", perms: clear,
+              shown: "Desk 9876543210", masked: "Desk 9876543210" },
+            { tag: "words around a number, masked", text: "Desk 9876543210", perms: hidden,
+              shown: "M(Desk 9876543210)", masked: "M(Desk 9876543210)" },
+            { tag: "empty is never masked", text: "", perms: hidden, shown: "", masked: "" },
+            { tag: "absent", text: undefined, perms: hidden, shown: "", masked: "" },
+            { tag: "no permissions service", text: "9876543210", perms: null,
+              shown: "+91 98765 43210", masked: "9876543210" },
+        ]
+    }
+    function test_shown(data) {
+        compare(PhoneFormat.shown(data.text, data.perms), data.shown)
+        compare(PhoneFormat.masked(data.text, data.perms), data.masked)
+    }
+
     // The calling-number chip writes the number as the box and the lists do, not as bare digits.
     function test_chipText_data() {
         return [

@@ -6,25 +6,6 @@ import "../../qml/profile/ProfileLogic.js" as Logic
 TestCase {
     name: "ProfileLogic"
 
-    function test_initials_data() {
-        return [
-            { tag: "two words", name: "Asha Verma", phone: "+919800000001", masked: false, want: "AV" },
-            { tag: "middle words skipped", name: "alpha beta gamma delta", phone: "", masked: false, want: "AD" },
-            { tag: "hyphen is not a separator", name: "alpha-beta gamma", phone: "", masked: false, want: "AG" },
-            { tag: "one word", name: "alpha", phone: "", masked: false, want: "A" },
-            { tag: "blanks around and between", name: "  alpha \t  beta  ", phone: "", masked: false, want: "AB" },
-            { tag: "no name: phone's last two", name: "", phone: "+919800000078", masked: false, want: "78" },
-            { tag: "blank name: phone's last two", name: "   ", phone: "+919800000078", masked: false, want: "78" },
-            { tag: "no name, masked phone", name: "", phone: "+919800000078", masked: true, want: "?" },
-            { tag: "no name, one-character phone", name: "", phone: "7", masked: false, want: "?" },
-            { tag: "nothing at all", name: "", phone: "", masked: false, want: "?" },
-            { tag: "non-latin", name: "élodie ñúñez", phone: "", masked: false, want: "ÉÑ" }
-        ]
-    }
-    function test_initials(d) {
-        compare(Logic.initials(d.name, d.phone, d.masked), d.want)
-    }
-
     function test_lines_data() {
         return [
             { tag: "name", name: "Asha", handle: "asha", role: "agent", wantName: "Asha", wantHandle: "@asha", wantRole: "Agent" },

@@ -179,6 +179,10 @@ Item {
                   nameText: "<b>Asha</b>", phoneText: "+91 XXX-XXX-XXXX", count: "", save: true },
                 { tag: "masked, a number for a name", name: "98765 43210", phone: "", masked: true, rows: 0,
                   open: false, nameText: "(987) XXX-XXXX", phoneText: null, count: "", save: false },
+                { tag: "phone as stored", name: "Asha", phone: "+919876543210", masked: false, rows: 4, open: true,
+                  nameText: "Asha", phoneText: "+91 98765 43210", count: "", save: true },
+                { tag: "masked, phone as stored", name: "Asha", phone: "9876543210", masked: true, rows: 4, open: true,
+                  nameText: "Asha", phoneText: "+91 XXX-XXX-XXXX", count: "", save: true },
             ]
         }
         function test_identity(data) {

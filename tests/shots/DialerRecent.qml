@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
-import "../../qml/dialer/DialerLogic.js" as DialerLogic
+import "../../qml/kit/Initials.js" as Initials
 
 // The recent-calls column: filled, missed tab, masked, loading, empty, failed, and shown short (the
 // backend's calls failed, this computer's are listed). At 320 it is the
@@ -45,7 +45,7 @@ Item {
         readonly property int missedCount: missedCalls.length
         property Item numberField: null
 
-        function initials(name, number) { return DialerLogic.initials(name, number) }
+        function initials(name, number) { return Initials.avatar(name, number) || "?" }
         function fmtWhen(iso) { return iso ? Qt.formatTime(new Date(iso), "h:mm AP") : "" }
     }
 
