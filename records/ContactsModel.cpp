@@ -41,6 +41,16 @@ QString firstNonEmpty(const QJsonObject& object, std::initializer_list<const cha
     return QString();
 }
 
+QString digitsOf(const QString& phone)
+{
+    QString digits;
+    for (const QChar c : phone) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    return digits;
+}
+
 QString quoted(QString text)
 {
     text.replace(QLatin1Char('"'), QLatin1String("\\\""));
@@ -72,6 +82,10 @@ QVariant ContactsModel::data(const QModelIndex& index, int role) const
         return row.name;
     case PhoneRole:
         return row.phone;
+    case PhoneDisplayRole:
+        return phoneDisplay(row.phone);
+    case InitialsRole:
+        return initials(row.name, row.phone);
     case GroupRole:
         return row.group;
     case CreatedAtRole:
@@ -84,7 +98,8 @@ QVariant ContactsModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ContactsModel::roleNames() const
 {
     return { { ContactIdRole, "contactId" }, { NameRole, "name" }, { PhoneRole, "phone" },
-        { GroupRole, "group" }, { CreatedAtRole, "createdAt" } };
+        { PhoneDisplayRole, "phoneDisplay" }, { InitialsRole, "initials" }, { GroupRole, "group" },
+        { CreatedAtRole, "createdAt" } };
 }
 
 // -- requests ------------------------------------------------------------------------------------
@@ -330,4 +345,62 @@ int ContactsModel::appendRows(const QList<Row>& rows)
     m_rows.append(fresh);
     endInsertRows();
     return fresh.size();
+}
+
+// -- display forms -------------------------------------------------------------------------------
+
+QString ContactsModel::phoneDisplay(const QString& phone)
+{
+    const QString digits = digitsOf(phone);
+    if (digits.size() == 12 && digits.startsWith(QLatin1String("91")))
+        return QStringLiteral("+91 %1 %2").arg(digits.mid(2, 5), digits.mid(7, 5));
+    if (digits.size() == 10)
+        return QStringLiteral("%1 %2").arg(digits.left(5), digits.mid(5, 5));
+    if (phone.trimmed().startsWith(QLatin1Char('+')))
+        return QLatin1Char('+') + digits;
+    return phone;
+}
+
+namespace {
+
+// The letter a word is known by: marks, signs, joiners and brackets before it are skipped, and
+// so is the Arabic article, whose alef would stand in the disc as a lone stroke.
+QString leadLetter(QStringView word)
+{
+    static const QString article = QStringLiteral("\u0627\u0644");
+    qsizetype from = 0;
+    if (word.startsWith(article) && word.size() > article.size() + 1)
+        from = article.size();
+    for (qsizetype i = from; i < word.size(); ++i) {
+        if (word.at(i).isHighSurrogate() && i + 1 < word.size()) {
+            const char32_t c = QChar::surrogateToUcs4(word.at(i), word.at(i + 1));
+            if (QChar::isLetterOrNumber(c))
+                return word.mid(i, 2).toString();
+            ++i;
+            continue;
+        }
+        if (word.at(i).isLetterOrNumber())
+            return QString(word.at(i));
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ContactsModel::initials(const QString& name, const QString& phone)
+{
+    QStringList leads;
+    for (const QString& part : name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString lead = leadLetter(part);
+        if (!lead.isEmpty())
+            leads.append(lead);
+    }
+    if (!leads.isEmpty()) {
+        QString out = leads.first();
+        if (leads.size() > 1)
+            out += leads.last();
+        return out.toUpper();
+    }
+    const QString digits = digitsOf(phone);
+    return digits.size() > 2 ? digits.right(2) : digits;
 }

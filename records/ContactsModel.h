@@ -33,6 +33,8 @@ public:
         ContactIdRole = Qt::UserRole + 1,
         NameRole,
         PhoneRole,
+        PhoneDisplayRole,
+        InitialsRole,
         GroupRole,
         CreatedAtRole,
     };
@@ -72,6 +74,8 @@ public:
     Q_INVOKABLE void loadMore();
     /// Searches for a term of two or more characters; an empty term goes back to the recent list.
     Q_INVOKABLE void search(const QString& term);
+    /// Any number as the contact list shows it (phoneDisplay), so every page writes it alike.
+    Q_INVOKABLE QString displayPhone(const QString& phone) const { return phoneDisplay(phone); }
 
     /// Sign-out or another agent's sign-in: empties the list and drops every reply in flight.
     void reset();
@@ -79,6 +83,11 @@ public:
     /// search, or the recent contacts, again from the new account; a list never asked for stays
     /// empty until the screen asks.
     void reloadForAccount();
+
+    /// The phone as shown: "+91 xxxxx xxxxx", "xxxxx xxxxx", "+digits", or as written.
+    static QString phoneDisplay(const QString& phone);
+    /// The avatar text: initials of the first and last word of the name, else the phone's last two digits.
+    static QString initials(const QString& name, const QString& phone);
 
 signals:
     void stateChanged();

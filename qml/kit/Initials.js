@@ -18,16 +18,22 @@ const article = "\u0627\u0644"
 function _isLetter(c) {
     if (c.toLowerCase() !== c.toUpperCase())
         return true
-    const u = c.charCodeAt(0)
+    const u = c.codePointAt(0)
     if (u >= 0x30 && u <= 0x39)
         return true
-    // The Indic blocks: each script's 128 places hold its letters at the same offsets, between
-    // its signs, vowel signs and virama.
-    if (u >= 0x0900 && u <= 0x0DFF) {
+    // Sinhala keeps its own order: vowels, then consonants, then signs.
+    if (u >= 0x0D80 && u <= 0x0DFF)
+        return (u >= 0x0D85 && u <= 0x0D96) || (u >= 0x0D9A && u <= 0x0DC6)
+    // The other Indic blocks: each script's 128 places hold its letters at the same offsets,
+    // between its signs, vowel signs and virama.
+    if (u >= 0x0900 && u <= 0x0D7F) {
         const o = u & 0x7F
         return (o >= 0x04 && o <= 0x39) || o === 0x3D || o === 0x50 || (o >= 0x58 && o <= 0x61)
             || (o >= 0x66 && o <= 0x6F) || o >= 0x72
     }
+    // Beyond the basic plane only the ideograph planes count.
+    if (u > 0xFFFF)
+        return u >= 0x20000 && u <= 0x3FFFF
     for (let i = 0; i < uncased.length; ++i) {
         if (u >= uncased[i][0] && u <= uncased[i][1])
             return true
@@ -39,8 +45,8 @@ function _isLetter(c) {
 function lead(word) {
     const w = String(word)
     const from = w.indexOf(article) === 0 && w.length > article.length + 1 ? article.length : 0
-    for (let i = from; i < w.length; ++i) {
-        const c = w.charAt(i)
+    // By code point, so a letter beyond the basic plane stays whole.
+    for (const c of w.slice(from)) {
         if (_isLetter(c))
             return c
     }
@@ -60,12 +66,12 @@ function of(name) {
 // Decimal digits in the scripts numbers arrive in: Latin, Arabic-Indic and Devanagari.
 const digitChars = /[0-9\u0660-\u0669\u06F0-\u06F9\u0966-\u096F]/g
 
-// An avatar's text: the name's letters, else the number's last two digits; "" when the name
-// has no letter and the number fewer than two digits.
+// An avatar's text: the name's letters, else the number's last two digits (its one digit when
+// it has only one); "" when there is neither.
 function avatar(name, number) {
     const letters = of(name)
     if (letters !== "")
         return letters
     const digits = (number === undefined || number === null ? "" : String(number)).match(digitChars) || []
-    return digits.length >= 2 ? digits.slice(-2).join("") : ""
+    return digits.slice(-2).join("")
 }

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "ProfileLogic.js" as Logic
-import "../kit/PhoneFormat.js" as PhoneFormat
 import "../kit/Initials.js" as Initials
 
 // Who is signed in, how the account is secured, the version and its updates, and the button
@@ -16,7 +15,7 @@ PageFrame {
     signal signOutRequested()
 
     // The agent's own number: not customer data, so shown whole whatever the masking.
-    readonly property string shownPhone: PhoneFormat.display(app.phone) // qmllint disable
+    readonly property string shownPhone: app.phone // qmllint disable
     readonly property real _columnWidth: Logic.columnWidth(root.flick.width, root.flick.overflow)
 
     // The avatar's letters: from the name, else the phone's last two digits, else "?".

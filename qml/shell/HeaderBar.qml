@@ -5,7 +5,6 @@ import QtQuick.Layouts
 import OrvixDialer
 import "NavLogic.js" as NavLogic
 import "../kit/KeyActivation.js" as KeyActivation
-import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The strip over the page column: the menu toggle, the page title and the agent's standing
 // controls. It sheds controls as the window narrows.
@@ -240,7 +239,7 @@ Rectangle {
             implicitWidth: 36
             selected: root.view === "profile"
             // The agent's own number: never masked.
-            tip: app.phone !== "" ? PhoneFormat.display(app.phone) : qsTr("Account")
+            tip: app.phone !== "" ? app.phone : qsTr("Account")
             Accessible.name: qsTr("Account")
             onClicked: root.win.currentView = "profile"
 

@@ -400,6 +400,8 @@ Item {
             const s = make()
             setNumber(s, "+91981234562212")
             waitForRendering(s)
+            // The keys fade up into place once: measure where they rest.
+            tryVerify(() => findChild(s, "key_#").opacity === 1, 5000, "the keys settle")
             const at = (name) => { const it = findChild(s, name); return it.mapToItem(s, 0, 0) }
             const key = at("key_5"), btn = at("callBtn")
             setNumber(s, "+9198123456221234")

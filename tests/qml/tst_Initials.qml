@@ -19,7 +19,7 @@ TestCase {
             { tag: "blank name, seven digits", name: "   ", number: "5551234", out: "34" },
             { tag: "no name, written with signs", name: "", number: "+91 98000 00078", out: "78" },
             { tag: "no name, two digits", name: "", number: "42", out: "42" },
-            { tag: "blank name, one digit", name: " ", number: "7", out: "" },
+            { tag: "blank name, one digit", name: " ", number: "7", out: "7" },
             { tag: "no name, a number without digits", name: "", number: "Incoming call", out: "" },
             { tag: "nothing", name: undefined, number: undefined, out: "" },
             { tag: "Arabic, article skipped", name: "محمد العلي", number: "", out: "مع" },
@@ -30,7 +30,10 @@ TestCase {
             { tag: "quotes and dashes", name: "\"ravi\" -singh", number: "", out: "RS" },
             { tag: "markup signs skipped", name: "<b>Bold</b>", number: "", out: "B" },
             { tag: "signs only fall back to the number", name: " - . ", number: "5551234", out: "34" },
-            { tag: "an emoji is no letter", name: "\uD83D\uDE00 asha", number: "", out: "A" }
+            { tag: "an emoji is no letter", name: "\uD83D\uDE00 asha", number: "", out: "A" },
+            { tag: "Sinhala", name: "සමන් හේරත්", number: "", out: "සහ" },
+            { tag: "Sinhala, a letter late in its block", name: "ශ්‍රී ලංකා", number: "", out: "ශල" },
+            { tag: "an ideograph beyond the basic plane", name: "\uD840\uDC0B 山田", number: "", out: "\uD840\uDC0B山" }
         ]
     }
     function test_avatar(d) {

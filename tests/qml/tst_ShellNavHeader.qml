@@ -170,7 +170,7 @@ TestCase {
         dialerPerms.masked = d.masked
         const w = makeWin(1200)
         const h = w.headerBar
-        compare(h.accountButton.tip, "+91 98000 00001")
+        compare(h.accountButton.tip, app.phone)
         compare(findChild(h, "numberLabel").text, "Select")
         w.fromNumberLabel = "+14155550123"
         compare(findChild(h, "numberLabel").text, "+14155550123")

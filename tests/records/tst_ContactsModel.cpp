@@ -271,18 +271,54 @@ private slots:
         QCOMPARE(count("RecentContacts"), 3);
     }
 
+    void displayForms_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("91 and ten digits, spaced") << "91 98765-43210" << "  rahul   kumar  khanna " << "+91 98765 43210" << "RK";
+        QTest::newRow("ten digits with punctuation") << "(987) 654-3210" << "sunita" << "98765 43210" << "S";
+        QTest::newRow("plus, eleven digits") << "+1 415-555-0199" << "" << "+14155550199" << "99";
+        QTest::newRow("plus, twelve not 91") << "+44 7700 900123" << "" << "+447700900123" << "23";
+        QTest::newRow("plus and ten digits") << "+98765 43210" << "" << "98765 43210" << "10";
+        QTest::newRow("short, as written") << " 12-3 " << "" << " 12-3 " << "23";
+        QTest::newRow("twelve not 91, no plus") << "447700900123" << "" << "447700900123" << "23";
+        QTest::newRow("one digit") << "7" << " " << "7" << "7";
+        QTest::newRow("Arabic name, article skipped") << "+917097318539" << QString::fromUtf8("محمد العلي")
+                                                      << "+91 70973 18539" << QString::fromUtf8("مع");
+        QTest::newRow("Arabic name with marks") << "+917097318539" << QString::fromUtf8("\u064Eمحمد \u200Fعلي")
+                                                << "+91 70973 18539" << QString::fromUtf8("مع");
+        QTest::newRow("quotes and dashes before letters") << "7" << "\"rahul\" -khanna" << "7" << "RK";
+        QTest::newRow("only signs fall back to the number") << "98765" << " - . " << "98765" << "65";
+        QTest::newRow("Devanagari digits") << QString::fromUtf8("९८७६५४३२१०") << "" << QString::fromUtf8("९८७६५ ४३२१०")
+                                           << QString::fromUtf8("१०");
+    }
+
+    void displayForms()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, name);
+        QFETCH(QString, display);
+        QFETCH(QString, initials);
+        QCOMPARE(ContactsModel::phoneDisplay(phone), display);
+        QCOMPARE(ContactsModel::initials(name, phone), initials);
+    }
+
     void rolesAndBounds()
     {
         model().refresh();
         QVERIFY(settled());
         const QHash<int, QByteArray> roles = model().roleNames();
-        QCOMPARE(roles.size(), 5);
+        QCOMPARE(roles.size(), 7);
         QCOMPARE(roles.value(257), "contactId");
-        QCOMPARE(roles.value(261), "createdAt");
+        QCOMPARE(roles.value(263), "createdAt");
         QVERIFY(!model().index(0).data(256).isValid());
-        QVERIFY(!model().index(0).data(262).isValid());
+        QVERIFY(!model().index(0).data(264).isValid());
         QVERIFY(!model().data(model().index(model().count()), 257).isValid());
         QCOMPARE(model().rowCount(model().index(0)), 0);
+        QCOMPARE(model().index(0).data(ContactsModel::PhoneDisplayRole).toString(), "+971501234567");
+        QCOMPARE(model().index(0).data(ContactsModel::InitialsRole).toString(), "FS");
     }
 };
 
