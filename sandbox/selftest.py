@@ -7,6 +7,11 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The seeded test agent and the account it can act for.
+AGENT_PHONE = "+919800000001"
+AGENT_CODE = "123456"
+NORTHWIND = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
+
 
 class ServerTestCase(unittest.IsolatedAsyncioTestCase):
     """Starts server.py once for the class; `urls` and `base` are what it printed."""
@@ -22,3 +27,19 @@ class ServerTestCase(unittest.IsolatedAsyncioTestCase):
     def tearDownClass(cls):
         cls.server.terminate()
         cls.server.wait(10)
+
+    async def gql(self, name, variables, token=None, fields="", kind="mutation"):
+        """One GraphQL request through `self.http` (a session the test opens); the whole reply."""
+        headers = {"Authorization": "Bearer " + token} if token else {}
+        body = {"query": "%s %s { %s }" % (kind, name, fields), "variables": variables}
+        async with self.http.post(self.urls["gql"], json=body, headers=headers) as reply:
+            return await reply.json()
+
+    async def agent_tokens(self):
+        """The test agent's own token, and one acting for Northwind."""
+        await self.gql("RegisterV2", {"phone": AGENT_PHONE})
+        own = (await self.gql("VerifyOTPV5", {"phone": AGENT_PHONE, "otp": AGENT_CODE, "version": 1,
+                                              "device_id": "dev-1"}))["data"]["verifyOTP_v5"]["auth_token"]
+        switched = await self.gql("RbacSwitchToAdmin", {"target_admin_id": NORTHWIND}, own,
+                                  "rbac_switch_to_admin { auth_token id }")
+        return own, switched["data"]["rbac_switch_to_admin"]["auth_token"]

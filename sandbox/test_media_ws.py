@@ -23,11 +23,8 @@ import audioop  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from selftest import ServerTestCase  # noqa: E402
+from selftest import NORTHWIND, ServerTestCase  # noqa: E402
 
-AGENT_PHONE = "+919800000001"
-AGENT_CODE = "123456"
-NORTHWIND = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
 OWN_NUMBER = "d5de0af7-4e8a-5c84-b28b-b529384dfb61"
 NORTHWIND_NUMBER = "99c4d4ea-f3a0-58ac-9dfc-36b275c0dda3"
 TEXT, BINARY = aiohttp.WSMsgType.TEXT, aiohttp.WSMsgType.BINARY
@@ -67,21 +64,6 @@ class MediaSocketTest(ServerTestCase):
                 return found[0]
             await asyncio.sleep(0.05)
         self.fail("the session of %s is still open" % call_id)
-
-    async def gql(self, name, variables, token=None, fields=""):
-        headers = {"Authorization": "Bearer " + token} if token else {}
-        body = {"query": "mutation %s { %s }" % (name, fields), "variables": variables}
-        async with self.http.post(self.urls["gql"], json=body, headers=headers) as reply:
-            return await reply.json()
-
-    async def sign_in(self):
-        """The test agent's own token, and an account token acting for Northwind."""
-        await self.gql("RegisterV2", {"phone": AGENT_PHONE})
-        own = (await self.gql("VerifyOTPV5", {"phone": AGENT_PHONE, "otp": AGENT_CODE, "version": 1,
-                                              "device_id": "dev-1"}))["data"]["verifyOTP_v5"]["auth_token"]
-        switched = await self.gql("RbacSwitchToAdmin", {"target_admin_id": NORTHWIND}, own,
-                                  "rbac_switch_to_admin { auth_token id }")
-        return own, switched["data"]["rbac_switch_to_admin"]["auth_token"]
 
     async def place_call(self, token, number_id=OWN_NUMBER):
         reply = await self.gql("MakeDirectCall", {"number": "+919812345678", "client_token_id": number_id},
@@ -140,7 +122,7 @@ class MediaSocketTest(ServerTestCase):
     # -- the socket ----------------------------------------------------------------------------
 
     async def test_outbound_call_rings_joins_streams_and_ends_on_hang_up(self):
-        own, _ = await self.sign_in()
+        own, _ = await self.agent_tokens()
         call_id, url = await self.place_call(own)
         self.assertEqual(urlsplit(url).path, "/ws/")
         self.assertEqual(parse_qs(urlsplit(url).query), {"callId": [call_id], "sampleRate": ["8000"]})
@@ -262,7 +244,7 @@ class MediaSocketTest(ServerTestCase):
         self.assertEqual((session["closed_by"], session["close_code"]), ("client", 1000))
 
     async def test_hangup_event_completes_the_call(self):
-        own, _ = await self.sign_in()
+        own, _ = await self.agent_tokens()
         call_id, url = await self.place_call(own)
         ws = await self.connect(url)
         await self.until(ws, "ringback")
@@ -370,7 +352,7 @@ class MediaSocketTest(ServerTestCase):
         self.assertTrue(150 <= gap <= 300, gap)
 
     async def test_timeline_plays_from_the_answer(self):
-        own, _ = await self.sign_in()
+        own, _ = await self.agent_tokens()
         await self.admin("calls/script", {"sample_rate": 16000,
                                           "statuses": [{"status": "in-progress", "after_ms": 700}]})
         call_id, url = await self.place_call(own)
@@ -461,7 +443,7 @@ class MediaSocketTest(ServerTestCase):
     # -- scripted calls ------------------------------------------------------------------------
 
     async def test_scripted_statuses_visibility_and_summary(self):
-        own, northwind = await self.sign_in()
+        own, northwind = await self.agent_tokens()
         await self.admin("calls/script", {"call_id": "*", "visible": "owner", "summary": "Wants a callback",
                                           "summary_after_ms": 1200, "statuses": [
                                               {"status": "ringing", "after_ms": 400},
@@ -497,7 +479,7 @@ class MediaSocketTest(ServerTestCase):
         self.assertEqual([await self.call_status(call_id, t) for t in (own, northwind)], ["Busy", "Busy"])
 
     async def test_status_the_socket_does_not_follow_and_sample_rates(self):
-        own, _ = await self.sign_in()
+        own, _ = await self.agent_tokens()
         await self.admin("calls/script", {"statuses": [{"status": "no-answer", "after_ms": 0}],
                                           "ws_follows_status": False, "sample_rate": 16000})
         call_id, url = await self.place_call(own)
@@ -516,7 +498,7 @@ class MediaSocketTest(ServerTestCase):
         self.assertEqual(parse_qs(urlsplit(url).query), {"callId": [call_id]})
 
     async def test_inbound_row_is_the_owners_and_streams_at_once(self):
-        own, northwind = await self.sign_in()
+        own, northwind = await self.agent_tokens()
         created = await self.admin("calls/inbound", {"caller": "+919811100000", "lang": "en"})
         call_id = created["call_id"]
         self.assertEqual(created["owner_client_id"], NORTHWIND, "the account the agent is mapped into")

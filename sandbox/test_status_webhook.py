@@ -12,11 +12,8 @@ import aiohttp
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from selftest import ServerTestCase  # noqa: E402
+from selftest import NORTHWIND, ServerTestCase  # noqa: E402
 
-AGENT_PHONE = "+919800000001"
-AGENT_CODE = "123456"
-NORTHWIND = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
 NORTHWIND_NUMBER = "99c4d4ea-f3a0-58ac-9dfc-36b275c0dda3"
 SINCE = "2000-01-01T00:00:00Z"
 
@@ -29,21 +26,6 @@ class StatusWebhookTest(ServerTestCase):
 
     async def asyncTearDown(self):
         await self.http.close()
-
-    async def gql(self, name, variables, token=None, fields="", kind="mutation"):
-        headers = {"Authorization": "Bearer " + token} if token else {}
-        body = {"query": "%s %s { %s }" % (kind, name, fields), "variables": variables}
-        async with self.http.post(self.urls["gql"], json=body, headers=headers) as reply:
-            return await reply.json()
-
-    async def tokens(self):
-        """The agent's own token, and one acting for Northwind, whose line the calls go out on."""
-        await self.gql("RegisterV2", {"phone": AGENT_PHONE})
-        own = (await self.gql("VerifyOTPV5", {"phone": AGENT_PHONE, "otp": AGENT_CODE, "version": 1,
-                                              "device_id": "dev-1"}))["data"]["verifyOTP_v5"]["auth_token"]
-        switched = await self.gql("RbacSwitchToAdmin", {"target_admin_id": NORTHWIND}, own,
-                                  "rbac_switch_to_admin { auth_token id }")
-        return own, switched["data"]["rbac_switch_to_admin"]["auth_token"]
 
     async def place_call(self, token):
         reply = await self.gql("MakeDirectCall", {"number": "+919812345678",
@@ -69,7 +51,7 @@ class StatusWebhookTest(ServerTestCase):
         return rows[0]
 
     async def test_closing_report_brings_talk_time(self):
-        own, token = await self.tokens()
+        own, token = await self.agent_tokens()
         calls = [await self.place_call(own) for _ in range(3)]
         for call_id, seconds in zip(calls, (79, 80, 81)):
             self.assertTrue((await self.report(call_id, "in-progress", 0))["known_call"])
@@ -81,7 +63,7 @@ class StatusWebhookTest(ServerTestCase):
         self.assertEqual(sum(r["duration"] for r in rows), 240)
 
     async def test_opening_report_keeps_no_talk_time(self):
-        own, token = await self.tokens()
+        own, token = await self.agent_tokens()
         call_id = await self.place_call(own)
         await self.report(call_id, "in-progress", 0)
         self.assertFalse((await self.analytics_row(token, call_id)).get("duration"))
