@@ -1,9 +1,13 @@
 """The keyboard as an agent without a mouse uses it: which control has it, Tab (or Shift+Tab) on
 to a control, a check that the control shows the ring that says so, and a press with a key.
 
-A test mixes KeyboardSteps in and sets self.ui, self.run_ and self.ringless (the controls the
-keyboard reached that did not show it, told at the end)."""
+A test mixes KeyboardSteps in and runs its journey inside signed_in(), which sets self.ui,
+self.run_ and self.ringless (the controls the keyboard reached that did not show it, told at the
+end)."""
+import contextlib
+
 import drive
+from test_signin import sign_in
 
 # How many Tab presses may lie between one control and the next in a journey.
 TAB_LIMIT = 60
@@ -14,6 +18,23 @@ class KeyboardSteps:
     # button), or "around" them, on either side of the edge (a ring drawn inside a row, or
     # round the visible part of a taller target).
     ring_place = "outside"
+
+    @contextlib.contextmanager
+    def signed_in(self, name, bridge_script=None):
+        """A run whose calls ring at once and carry their media on the WebSocket (where the
+        bridge plays `bridge_script`), with the agent signed in by keys. Every control the
+        journey reached must have shown its ring."""
+        with drive.Run(name) as run:
+            self.run_ = run
+            self.ringless = []
+            run.sandbox.admin("calls/script", {"call_id": "*",
+                                               "statuses": [{"status": "ringing", "after_ms": 0}]})
+            if bridge_script is not None:
+                run.sandbox.admin("bridge/ws/script", bridge_script)
+            self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
+            sign_in(run, self.ui)  # typed and sent with Return; the tour closes with Escape
+            yield run
+            self.assertEqual(self.ringless, [], "controls that show no focus ring")
 
     def focus(self):
         """The node with the keyboard, in one pass over the window: the innermost of those that

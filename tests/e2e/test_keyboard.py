@@ -10,7 +10,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
 import keys  # noqa: E402
-from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345672"
 CUSTOMER_E164 = "+91" + CUSTOMER
@@ -23,15 +22,8 @@ IMPORTED = [("Meera Iyer", "+919812300011"), ("Kabir Rao", "+919812300012")]
 
 class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
     def test_journey_without_a_mouse(self):
-        with drive.Run("keyboard") as run:
-            self.run_ = run
-            # Controls the keyboard reached that did not show it; all are told at the end.
-            self.ringless = []
-            run.sandbox.admin("calls/script", {"call_id": "*",
-                                               "statuses": [{"status": "ringing", "after_ms": 0}]})
-            # The call's media on the WebSocket, where the bridge records what the app sent.
-            ui = self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
-            sign_in(run, ui)  # typed and sent with Return; the tour closes with Escape
+        # The call's media on the WebSocket, where the bridge records what the app sent.
+        with self.signed_in("keyboard") as run:
             self.assertEqual([(v["phone"], v["otp"]) for v in run.sandbox.operations("VerifyOTPV5")],
                              [("+91" + drive.AGENT_NUMBER, drive.AGENT_CODE)])
             call_id = self.dial()
@@ -39,7 +31,6 @@ class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
             self.hang_up_and_file(call_id)
             self.call_back_from_history()
             self.import_contacts()
-            self.assertEqual(self.ringless, [], "controls that show no focus ring")
 
     # -- the journey -----------------------------------------------------------------------------
 

@@ -10,7 +10,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
 import keys  # noqa: E402
-from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345673"
 # The bridge plays the "sales" assist scenario on the call: items ticked, fields heard, the
@@ -34,21 +33,13 @@ class KeyboardAssistTest(keys.KeyboardSteps, unittest.TestCase):
     ring_place = "around"
 
     def test_assist_without_a_mouse(self):
-        with drive.Run("keyboard-assist") as run:
-            self.run_ = run
-            self.ringless = []
-            run.sandbox.admin("calls/script", {"call_id": "*",
-                                               "statuses": [{"status": "ringing", "after_ms": 0}]})
-            run.sandbox.admin("bridge/ws/script", BRIDGE_SCRIPT)
-            ui = self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
-            sign_in(run, ui)
+        with self.signed_in("keyboard-assist", BRIDGE_SCRIPT):
             self.call_id = self.dial()
             self.ask()
             self.battle_cards()
             self.checklist()
             self.answers()
             self.save()
-            self.assertEqual(self.ringless, [], "controls that show no focus ring")
 
     def dial(self):
         ui, run = self.ui, self.run_

@@ -11,25 +11,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
 import keys  # noqa: E402
-from test_signin import sign_in  # noqa: E402
 
 
 class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
     def test_pages_without_a_mouse(self):
-        with drive.Run("keyboard_pages") as run:
-            self.run_ = run
-            # Controls the keyboard reached that did not show it; all are told at the end.
-            self.ringless = []
-            run.sandbox.admin("calls/script", {"call_id": "*",
-                                               "statuses": [{"status": "ringing", "after_ms": 0}]})
-            ui = self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
-            sign_in(run, ui)
+        with self.signed_in("keyboard_pages"):
             self.range_switch()
             self.system_check()
             self.settings_sheet()
             self.contacts()
             self.done_leaves_the_keyboard_in_the_number_field()
-            self.assertEqual(self.ringless, [], "controls that show no focus ring")
 
     def header_settings(self, node):
         """The header's settings button, not the rail's row of the same name: it is the higher."""
