@@ -268,6 +268,12 @@ void AppController::requestDial(const QString& rawNumber)
     emit dialNumberRequested(n);
 }
 
+void AppController::refuseDialLink()
+{
+    qInfo("[App] a tel: link held no number that can be dialled — nothing filled");
+    emit dialLinkRefused();
+}
+
 QString AppController::jwtClaim(const QString& name) const
 {
     const QList<QByteArray> parts = m_store->authToken().toUtf8().split('.');

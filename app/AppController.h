@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE static QString normalizePhone(const QString& raw);
     /// Pre-fills the dialer with a number; nothing is dialled.
     Q_INVOKABLE void requestDial(const QString& rawNumber);
+    /// A "tel:" link held no number the dialer can take: nothing is filled, the window says so.
+    void refuseDialLink();
 
     /// A claim of the stored auth token's payload (unverified); empty when absent or not text/number.
     QString jwtClaim(const QString& name) const;
@@ -70,6 +72,8 @@ signals:
     void mappedChanged();
     void pendingDialNumberChanged();
     void dialNumberRequested(const QString& number);
+    /// A "tel:" link was refused; the dialer's number is left as it was.
+    void dialLinkRefused();
     void signedOut();
     void reloading();
     void reloaded();

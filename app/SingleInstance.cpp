@@ -9,6 +9,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +80,7 @@ QString SingleInstance::socketPath()
     return dir + QLatin1Char('/') + kSocketName;
 }
 
-bool SingleInstance::handOff(const QString& number)
+bool SingleInstance::handOff(const QString& number, bool linkRefused)
 {
     const QString path = socketPath();
     // The number goes only to a socket of this user in a directory of theirs alone.
@@ -88,10 +90,16 @@ bool SingleInstance::handOff(const QString& number)
     socket.connectToServer(path, QIODevice::ReadWrite);
     if (!socket.waitForConnected(kWaitMs))
         return false;
-    socket.write(number.isEmpty() ? QByteArrayLiteral("FOCUS") : number.toUtf8());
-    socket.flush();
-    socket.waitForBytesWritten(kWaitMs);
+    const QByteArray payload = linkRefused ? kRefusedPayload
+        : number.isEmpty()                 ? QByteArrayLiteral("FOCUS")
+                                           : number.toUtf8();
+    socket.write(payload);
+    // The close ends the message: it follows the last byte written.
+    const QDeadlineTimer deadline(kWaitMs);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(int(deadline.remainingTime()))) { }
     socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(int(deadline.remainingTime()));
     return true;
 }
 
@@ -117,13 +125,44 @@ bool SingleInstance::listen()
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            const QString text = QString::fromUtf8(socket->readAll());
-            if (!text.isEmpty() && text != QLatin1String("FOCUS"))
-                emit dialRequested(text);
+        // The message is whole only once the writer closes: a piece is never a number.
+        auto payload = std::make_shared<QByteArray>();
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer(socket);
+        auto finish = [this, socket, payload, done](bool whole) {
+            if (*done)
+                return;
+            *done = true;
+            if (!whole) {
+                qWarning("[App] a later start's hand-over did not complete — nothing filled");
+            } else if (*payload == kRefusedPayload) {
+                emit dialRefused();
+            } else {
+                const QString text = QString::fromUtf8(*payload);
+                if (!text.isEmpty() && text != QLatin1String("FOCUS"))
+                    emit dialRequested(text);
+            }
             emit raiseRequested();
             socket->deleteLater();
+        };
+        auto read = [socket, payload, done, finish] {
+            if (*done)
+                return;
+            payload->append(socket->readAll());
+            if (payload->size() > kMaxPayload)
+                finish(false);
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, read);
+        connect(socket, &QLocalSocket::disconnected, socket, [read, finish] {
+            read();
+            finish(true);
         });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, socket, [finish] { finish(false); });
+        timer->start(kReadMs);
+        if (socket->state() == QLocalSocket::UnconnectedState) {
+            read();
+            finish(true);
+        }
     }
 }

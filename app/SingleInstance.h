@@ -6,25 +6,33 @@
 
 class QLocalServer;
 
-/// Keeps one running instance per user: a later process hands its number (or "FOCUS") to the
-/// running one over a local socket and exits.
+/// Keeps one running instance per user: a later process hands its number (or "FOCUS", or
+/// "REFUSED" for a link that held none) to the running one over a local socket and exits. The
+/// message is the bytes the later process writes before it closes the connection: no length, no
+/// terminator, so the running one reads until the close however many pieces it comes in.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString kSocketName = QStringLiteral("OrvixDialerQt_singleton");
     static constexpr int kWaitMs = 300;
+    /// Sent for a refused "tel:" link. Letters only: an older running instance reads it as a
+    /// number that normalises to nothing, so it only comes to the front.
+    static inline const QByteArray kRefusedPayload = QByteArrayLiteral("REFUSED");
+    /// A message still open after this long, or longer than this, fills nothing.
+    static constexpr int kReadMs = 5000;
+    static constexpr int kMaxPayload = 1024;
 
     /// Where the socket lives: the user's runtime directory when it is theirs alone, else a
     /// directory of their own (0700) under their cache; never a shared one. Empty when neither
     /// can be had: nothing is handed over then and every start runs on its own.
     static QString socketPath();
 
-    /// Client side: hands `number` (or "FOCUS" when empty) to a running instance. True when one
-    /// accepted the connection; the write itself is not checked. Nothing is sent unless the socket
-    /// belongs to this user and lies in a directory nobody else may write to. Blocks for at most
-    /// 2 × 300 ms.
-    static bool handOff(const QString& number);
+    /// Client side: hands `number` (or "FOCUS" when empty, or the refusal when `linkRefused`) to a
+    /// running instance. True when one accepted the connection; the write itself is not checked.
+    /// Nothing is sent unless the socket belongs to this user and lies in a directory nobody else
+    /// may write to. Blocks for at most 2 × 300 ms.
+    static bool handOff(const QString& number, bool linkRefused = false);
 
     /// The argument with which an updated client is restarted: the pid of the process it replaces.
     static inline const QString kWaitPidArgument = QStringLiteral("--wait-pid");
@@ -43,6 +51,8 @@ public:
 signals:
     /// A later instance sent a number (unnormalised, as received).
     void dialRequested(const QString& number);
+    /// A later instance was started with a "tel:" link that held no number it could take.
+    void dialRefused();
     /// A later instance sent anything at all: the window should come to the front.
     void raiseRequested();
 

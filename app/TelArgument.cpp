@@ -5,22 +5,37 @@
 #include <QUrl>
 
 namespace {
-bool isDialChar(QChar c)
+bool isDigit(QChar c)
 {
     const bool asciiDigit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
     const bool otherDigit = c.unicode() > 0x7f && c.category() == QChar::Number_DecimalDigit;
-    return asciiDigit || otherDigit || c == QLatin1Char('+') || c == QLatin1Char('*')
-        || c == QLatin1Char('#');
+    return asciiDigit || otherDigit;
 }
 
-QString dialChars(QStringView text)
+// The separators a written number may carry for the eye; they are no part of the number.
+bool isVisualSeparator(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(') || c == QLatin1Char(')')
+        || c == QLatin1Char(' ');
+}
+
+// The digits of a written number, with its leading "+"; empty when anything else stands in it or
+// it has no digit.
+QString digitsOf(QStringView text)
 {
     QString kept;
+    bool hasDigit = false;
     for (const QChar c : text) {
-        if (isDialChar(c))
+        if (isDigit(c)) {
             kept += c;
+            hasDigit = true;
+        } else if (c == QLatin1Char('+') && kept.isEmpty()) {
+            kept += c;
+        } else if (!isVisualSeparator(c)) {
+            return QString();
+        }
     }
-    return kept;
+    return hasDigit ? kept : QString();
 }
 
 // The "+" and digits of a "phone-context" that names a number prefix (a country or area code);
@@ -33,27 +48,35 @@ QString contextPrefix(const QStringList& parameters)
         if (eq < 0 || p.left(eq).trimmed().compare(QLatin1String("phone-context"), Qt::CaseInsensitive) != 0)
             continue;
         const QString value = p.mid(eq + 1).trimmed();
-        return prefix.match(value).hasMatch() ? dialChars(value) : QString();
+        return prefix.match(value).hasMatch() ? digitsOf(value) : QString();
     }
     return QString();
 }
 
 QString numberOf(const QString& uri)
 {
-    // Percent-decoded first, so an encoded ";" ends the number too.
-    const QString decoded = QUrl::fromPercentEncoding(uri.mid(4).toUtf8());
-    QStringList parts = decoded.split(QLatin1Char(';'));
-    const QString number = dialChars(parts.takeFirst());
-    if (number.startsWith(QLatin1Char('+')) || number.isEmpty())
+    // Split before decoding: an encoded ";" or "?" is text of the number part, not its end.
+    const QString rest = uri.mid(4);
+    qsizetype end = 0;
+    while (end < rest.size() && rest.at(end) != QLatin1Char(';') && rest.at(end) != QLatin1Char('?'))
+        ++end;
+    const QString number = digitsOf(QUrl::fromPercentEncoding(rest.left(end).toUtf8()));
+    if (number.isEmpty() || number.startsWith(QLatin1Char('+')))
         return number;
 
+    QStringList parameters;
+    if (end < rest.size() && rest.at(end) == QLatin1Char(';')) {
+        const QString tail = rest.mid(end + 1);
+        for (const QString& p : tail.left(tail.indexOf(QLatin1Char('?'))).split(QLatin1Char(';')))
+            parameters.append(QUrl::fromPercentEncoding(p.toUtf8()));
+    }
+
     // A local number with a number-prefix context: the prefix is its country (and area) code, put
-    // in front once a trunk zero is gone, as a national number is read everywhere else. A service
-    // code ("*", "#"), a number of zeros only, and one that starts with an international access
-    // code ("00", it carries its own country code) are left as written.
-    const QString prefix = contextPrefix(parts);
-    if (prefix.isEmpty() || number.contains(QLatin1Char('*')) || number.contains(QLatin1Char('#'))
-        || number.contains(QLatin1Char('+')))
+    // in front once a trunk zero is gone, as a national number is read everywhere else. A number
+    // of zeros only, and one that starts with an international access code ("00", it carries its
+    // own country code) are left as written.
+    const QString prefix = contextPrefix(parameters);
+    if (prefix.isEmpty())
         return number;
     qsizetype zeros = 0;
     while (zeros < number.size() && number.at(zeros) == QLatin1Char('0'))
@@ -64,11 +87,15 @@ QString numberOf(const QString& uri)
 }
 } // namespace
 
-QString telNumberFromArguments(const QStringList& arguments)
+TelArgument TelArgument::fromArguments(const QStringList& arguments)
 {
+    TelArgument tel;
     for (const QString& arg : arguments) {
-        if (arg.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-            return numberOf(arg);
+        if (arg.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+            tel.present = true;
+            tel.number = numberOf(arg);
+            break;
+        }
     }
-    return QString();
+    return tel;
 }

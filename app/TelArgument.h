@@ -3,10 +3,23 @@
 
 #include <QStringList>
 
-/// The number carried by the first "tel:" argument (any letter case): percent-decoded, cut at
-/// its first ";" (parameters such as "ext=" or "isub=" never join the number) and reduced to
-/// digits, "+", "*" and "#". A local number whose "phone-context" is a number prefix ("+44") gets
-/// that prefix in place of its trunk zero; a global number, a service code, a number starting
-/// with "00" and any other context are left as written. Empty when there is no such argument or
-/// nothing survives.
-QString telNumberFromArguments(const QStringList& arguments);
+/// The number carried by the first "tel:" argument (any letter case). Only the link's number
+/// part counts: what stands before its first ";" or "?", percent-decoded. Its visual separators
+/// ("-", ".", "(", ")" and blanks) are dropped; what is left must be digits, with at most a "+"
+/// in front. Anything else there (letters, control characters, "*", "#", a "+" further in, an
+/// encoded ";") refuses the link as a whole: a link is either the number it shows or nothing,
+/// never digits picked out of other text. A local number whose "phone-context" is a number
+/// prefix ("+44") gets that prefix in place of its trunk zero; a global number, a number starting
+/// with "00" and any other context are left as written.
+struct TelArgument
+{
+    /// A "tel:" argument was given.
+    bool present = false;
+    /// What fills the dialer; empty when there is no link or it was refused.
+    QString number;
+
+    /// The link held no number the dialer can take: nothing is filled, and the agent is told.
+    bool refused() const { return present && number.isEmpty(); }
+
+    static TelArgument fromArguments(const QStringList& arguments);
+};

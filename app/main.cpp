@@ -123,8 +123,8 @@ int main(int argc, char* argv[])
     const int handover = RestartHandover::descriptorFromArguments(QApplication::arguments());
     if (handover < 0)
         SingleInstance::waitForPredecessor(QApplication::arguments());
-    const QString telNumber = telNumberFromArguments(QApplication::arguments());
-    if (handover < 0 && SingleInstance::handOff(telNumber))
+    const TelArgument tel = TelArgument::fromArguments(QApplication::arguments());
+    if (handover < 0 && SingleInstance::handOff(tel.number, tel.refused()))
         return 0;
 
     SceneGraphChoice::apply();
@@ -174,6 +174,7 @@ int main(int argc, char* argv[])
 
     auto* instance = new SingleInstance(&app);
     QObject::connect(instance, &SingleInstance::dialRequested, services.app, &AppController::requestDial);
+    QObject::connect(instance, &SingleInstance::dialRefused, services.app, &AppController::refuseDialLink);
     QObject::connect(instance, &SingleInstance::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
     if (handover >= 0) {
         // "up" once the window has loaded with its services and run a few seconds. The old client
@@ -189,8 +190,10 @@ int main(int argc, char* argv[])
         instance->listen();
     }
 
-    if (!telNumber.isEmpty())
-        services.app->requestDial(telNumber);
+    if (tel.refused())
+        services.app->refuseDialLink();
+    else if (!tel.number.isEmpty())
+        services.app->requestDial(tel.number);
 
     if (gDebugMode) {
         logFramesDrawn(eng);

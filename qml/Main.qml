@@ -40,6 +40,7 @@ ApplicationWindow {
     readonly property var body: win.shell ? win.shell.body : null
     readonly property var logoutConfirm: win._logoutConfirmHolder ? win._logoutConfirmHolder.dialog : null
     readonly property alias takenToast: takenToast
+    readonly property alias linkToast: linkToast
     readonly property alias drawerSlot: drawerSlot
     readonly property alias incomingSlot: incomingSlot
     readonly property alias tour: tour
@@ -170,6 +171,7 @@ ApplicationWindow {
     Connections {
         target: app
         function onDialNumberRequested(number) { win.currentView = "dialer" }
+        function onDialLinkRefused() { linkToast.show() }
         function onLoggedInChanged() {
             if (app.loggedIn || win.previewTour)
                 tourKickoff.restart()
@@ -302,6 +304,15 @@ ApplicationWindow {
         id: takenToast
         anchors.horizontalCenter: parent.horizontalCenter
         z: 200
+    }
+    // A "tel:" link that held no number: nothing was filled, and the agent should know why.
+    TakenToast {
+        id: linkToast
+        objectName: "linkToast"
+        anchors.horizontalCenter: parent.horizontalCenter
+        z: 200
+        title: qsTr("That link held no phone number")
+        detail: qsTr("Nothing was filled in")
     }
 
     // The first-run tour: over everything in the window, below its popups.

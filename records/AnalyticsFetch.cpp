@@ -65,6 +65,7 @@ struct AnalyticsFetch::Run
     QSet<QString> seen;
     QList<QVariant> rows;
     bool truncated = false;
+    bool outcomesFailed = false;
 };
 
 AnalyticsFetch::AnalyticsFetch(GraphQLClient* client, QObject* parent)
@@ -220,11 +221,15 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
         { QStringLiteral("since"), run->request.since } };
     QPointer<AnalyticsFetch> self(this);
     m_client->request(Endpoints::Orvix, kDispositionsQuery, vars, run->request.token,
-        [self, run](const QJsonObject& data, const QString& error) {
+        [self, run](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
+            // A reply without either list is no more "none recorded" than an error is.
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("agent"),
+                GraphQLClient::fieldError(data, QStringLiteral("assist"), replyError));
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Analytics] disposition fetch failed:" << logError(error);
+                run->outcomesFailed = true;
                 self->finish(run);
                 return;
             }
@@ -253,6 +258,7 @@ void AnalyticsFetch::finish(const RunPtr& run, const QString& error)
     if (error.isEmpty()) {
         reply.rows = std::move(run->rows);
         reply.truncated = run->truncated;
+        reply.outcomesFailed = run->outcomesFailed;
     } else {
         reply.error = error;
     }

@@ -36,6 +36,8 @@ public:
         QList<QVariant> rows;
         /// The cap cut the read: older calls of the window were left out.
         bool truncated = false;
+        /// The disposition values could not be read: the rows carry none, which says nothing.
+        bool outcomesFailed = false;
         QString error;
     };
     using Done = std::function<void(const Reply&)>;

@@ -77,11 +77,12 @@ void AnalyticsService::refresh()
             return;
         }
         m_truncated = reply.truncated;
-        recompute(reply.rows, today, range);
+        recompute(reply.rows, today, range, reply.outcomesFailed);
     });
 }
 
-void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today, const QString& range)
+void AnalyticsService::recompute(
+    const QList<QVariant>& rows, const QDate& today, const QString& range, bool outcomesFailed)
 {
     const AnalyticsComputation::Result r = AnalyticsComputation::compute(rows, range, today);
     m_totalCalls = r.totalCalls;
@@ -89,12 +90,17 @@ void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today
     m_outboundCalls = r.outboundCalls;
     m_connectedCalls = r.connectedCalls;
     m_missedCalls = r.missedCalls;
-    m_transferredCalls = r.transferredCalls;
     m_totalDurationSec = r.totalDurationSec;
     m_seriesPeak = r.seriesPeak;
     m_series = r.series;
-    m_dispositions = r.dispositions;
-    m_outcomes = r.outcomes;
+    // Rows without their dispositions would count no transfer and no outcome: those zeros would
+    // read as measured, so the last figures read stay until a load reads them again.
+    m_outcomesFailed = outcomesFailed;
+    if (!outcomesFailed) {
+        m_transferredCalls = r.transferredCalls;
+        m_dispositions = r.dispositions;
+        m_outcomes = r.outcomes;
+    }
     m_loading = false;
     emit changed();
 }
@@ -110,6 +116,7 @@ void AnalyticsService::reset()
     m_dispositions.clear();
     m_outcomes.clear();
     m_truncated = false;
+    m_outcomesFailed = false;
     m_error.clear();
     m_loading = false;
     emit changed();

@@ -25,6 +25,9 @@ class AnalyticsService : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool truncated READ truncated NOTIFY changed)
+    /// The last load could not read the dispositions: `transferredCalls`, `dispositions` and
+    /// `outcomes` are still those of an earlier load (or empty), not zeros of this one.
+    Q_PROPERTY(bool outcomesFailed READ outcomesFailed NOTIFY changed)
     Q_PROPERTY(int totalCalls READ totalCalls NOTIFY changed)
     Q_PROPERTY(int inboundCalls READ inboundCalls NOTIFY changed)
     Q_PROPERTY(int outboundCalls READ outboundCalls NOTIFY changed)
@@ -48,6 +51,7 @@ public:
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool truncated() const { return m_truncated; }
+    bool outcomesFailed() const { return m_outcomesFailed; }
     int totalCalls() const { return m_totalCalls; }
     int inboundCalls() const { return m_inboundCalls; }
     int outboundCalls() const { return m_outboundCalls; }
@@ -77,7 +81,9 @@ signals:
     void changed();
 
 private:
-    void recompute(const QList<QVariant>& rows, const QDate& today, const QString& range);
+    /// With `outcomesFailed` the rows carry no dispositions: the outcome figures are kept.
+    void recompute(
+        const QList<QVariant>& rows, const QDate& today, const QString& range, bool outcomesFailed);
 
     GraphQLClient* m_client;
     Store* m_store;
@@ -89,6 +95,7 @@ private:
     QString m_error;
     bool m_deferred = false;
     bool m_truncated = false;
+    bool m_outcomesFailed = false;
     int m_totalCalls = 0;
     int m_inboundCalls = 0;
     int m_outboundCalls = 0;

@@ -22,6 +22,19 @@ function countText(n, truncated) {
     return truncated ? v + "+" : String(v)
 }
 
+// The transferred count comes from the dispositions: when they could not be read, a held zero
+// is no measurement and shows as a dash, a held count as it was.
+function transferredText(n, truncated, outcomesFailed) {
+    return outcomesFailed && !(Number(n) > 0) ? "\u2014" : countText(n, truncated)
+}
+
+// Why the catalogue export is not offered; empty when it is.
+function exportBlocked(hasCatalogue, outcomesFailed) {
+    if (!hasCatalogue)
+        return qsTr("No outcome list configured for this account yet")
+    return outcomesFailed ? qsTr("Outcomes could not be loaded: try again before exporting their usage") : ""
+}
+
 function connectSub(connected, total) {
     return Number(total) > 0 ? PageFormat.pct(connected, total) + qsTr("% connect rate") : ""
 }

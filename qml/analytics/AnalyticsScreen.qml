@@ -41,6 +41,15 @@ PageFrame {
     }
 
     function downloadDispositions() {
+        // Usage columns from outcomes that failed to load would be stale or empty, not measured.
+        const blocked = Logic.exportBlocked(true, analytics.outcomesFailed) // qmllint disable
+        if (blocked !== "") {
+            root.dispoFailed = true
+            root.dispoNote = blocked
+            breakdown.flashNote()
+            noteTimer.restart()
+            return
+        }
         const counts = analytics.dispositions // qmllint disable
         const range = analytics.range // qmllint disable
         const withUsage = counts.length > 0
@@ -160,7 +169,8 @@ PageFrame {
             Layout.preferredWidth: 0
             label: qsTr("TRANSFERRED")
             icon: "shuffle"
-            value: Logic.countText(analytics.transferredCalls, analytics.truncated) // qmllint disable
+            value: Logic.transferredText(analytics.transferredCalls, analytics.truncated, analytics.outcomesFailed) // qmllint disable
+            sub: analytics.outcomesFailed ? qsTr("Outcomes not loaded") : "" // qmllint disable
             accent: "#60a5fa"
         }
     }
@@ -202,6 +212,8 @@ PageFrame {
         hasCatalogue: dialer.dispositions.length > 0 // qmllint disable
         note: root.dispoNote
         noteFailed: root.dispoFailed
+        failed: analytics.outcomesFailed // qmllint disable
         onDownloadRequested: root.downloadDispositions()
+        onRetry: analytics.refresh() // qmllint disable
     }
 }

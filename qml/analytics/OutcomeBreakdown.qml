@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
+import "AnalyticsLogic.js" as Logic
 
 // The "Call dispositions" card: how often each outcome was tagged, what Call Assist read from
 // the calls on a scale of its own, and the catalogue export with its short-lived note.
@@ -20,9 +21,13 @@ Rectangle {
     property string note: ""
     // The note reports a failure.
     property bool noteFailed: false
+    // The last load could not read the outcomes: the lists are older ones, or none.
+    property bool failed: false
 
     // The agent asked for the CSV.
     signal downloadRequested()
+    // The agent asked to load the figures again.
+    signal retry()
 
     // Below this width the note gets a line of its own under the header.
     readonly property bool narrow: root.width < 560
@@ -104,7 +109,7 @@ Rectangle {
                 hint: root.dispositions.length > 0
                       ? qsTr("Outcomes, sub-outcomes and how often each was used this %1").arg(root.range)
                       : qsTr("Outcomes and sub-outcomes with their reporting keys")
-                disabledReason: root.hasCatalogue ? "" : qsTr("No outcome list configured for this account yet")
+                disabledReason: Logic.exportBlocked(root.hasCatalogue, root.failed)
                 onClicked: root.downloadRequested()
             }
         }
@@ -124,6 +129,14 @@ Rectangle {
             elide: Text.ElideRight
         }
 
+        // Bars held from an earlier load stay below it; an empty list here is no "none tagged".
+        TotalsError {
+            objectName: "outcomesError"
+            Layout.fillWidth: true
+            message: root.failed ? qsTr("Outcomes could not be loaded.") : ""
+            onRetry: root.retry()
+        }
+
         OutcomeBars {
             objectName: "dispositionBars"
             Layout.fillWidth: true
@@ -135,7 +148,7 @@ Rectangle {
         ColumnLayout {
             objectName: "dispoEmpty"
             Layout.fillWidth: true
-            visible: root.dispositions.length === 0
+            visible: root.dispositions.length === 0 && !root.failed
             spacing: 6
 
             Text {

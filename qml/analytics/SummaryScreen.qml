@@ -16,6 +16,8 @@ PageFrame {
     readonly property int total: analytics.totalCalls // qmllint disable
     readonly property bool truncated: analytics.truncated // qmllint disable
     readonly property string failure: analytics.error // qmllint disable
+    // The transferred count is an older one (or none): the dispositions could not be read.
+    readonly property bool outcomesFailed: analytics.outcomesFailed // qmllint disable
     readonly property bool figuresShown: TotalsLogic.showFigures(root.failure, root.total)
 
     function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
@@ -83,6 +85,13 @@ PageFrame {
         objectName: "errorStrip"
         Layout.fillWidth: true
         message: root.failure
+        onRetry: analytics.refresh() // qmllint disable
+    }
+
+    TotalsError {
+        objectName: "outcomesStrip"
+        Layout.fillWidth: true
+        message: root.outcomesFailed ? qsTr("Transfers could not be loaded.") : ""
         onRetry: analytics.refresh() // qmllint disable
     }
 
@@ -212,7 +221,7 @@ PageFrame {
                 { "label": qsTr("TOTAL INBOUND"), "icon": "arrow-down-left", "n": analytics.inboundCalls, // qmllint disable
                   "frag": qsTr("% of all calls"), "accent": Theme.green },
                 { "label": qsTr("TRANSFERRED"), "icon": "shuffle", "n": analytics.transferredCalls, // qmllint disable
-                  "frag": qsTr("% of all calls"), "accent": "#60a5fa" },
+                  "frag": qsTr("% of all calls"), "accent": "#60a5fa", "fromOutcomes": true },
                 { "label": qsTr("CONNECTED"), "icon": "check", "n": analytics.connectedCalls, // qmllint disable
                   "frag": qsTr("% connect rate"), "accent": Theme.green },
                 { "label": qsTr("NOT CONNECTED"), "icon": "phone-off", "n": analytics.missedCalls, // qmllint disable
@@ -220,12 +229,14 @@ PageFrame {
             ]
             delegate: StatTile {
                 required property var modelData
+                // The transferred count of a load whose dispositions could not be read.
+                readonly property bool stale: !!modelData.fromOutcomes && root.outcomesFailed
                 Layout.fillWidth: true
                 Layout.preferredWidth: 0
                 label: modelData.label
                 icon: modelData.icon
-                value: root.count(modelData.n)
-                sub: root.pct(modelData.n, root.total) + modelData.frag
+                value: stale ? AnalyticsLogic.transferredText(modelData.n, root.truncated, true) : root.count(modelData.n)
+                sub: stale ? qsTr("Outcomes not loaded") : root.pct(modelData.n, root.total) + modelData.frag
                 accent: modelData.accent
             }
         }

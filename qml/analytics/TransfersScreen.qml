@@ -16,7 +16,10 @@ PageFrame {
     readonly property int transferred: analytics.transferredCalls // qmllint disable
     readonly property bool truncated: analytics.truncated // qmllint disable
     readonly property string failure: analytics.error // qmllint disable
+    // The transferred count is an older one (or none): the dispositions could not be read.
+    readonly property bool outcomesFailed: analytics.outcomesFailed // qmllint disable
     readonly property bool figuresShown: TotalsLogic.showFigures(root.failure, root.total)
+                                         && TotalsLogic.showFigures(root.outcomesFailed, root.transferred)
     readonly property int share: root.pct(root.transferred, root.total)
 
     function pct(part, whole) { return PageFormat.pct(part, whole) }
@@ -83,6 +86,13 @@ PageFrame {
         objectName: "errorStrip"
         Layout.fillWidth: true
         message: root.failure
+        onRetry: analytics.refresh() // qmllint disable
+    }
+
+    TotalsError {
+        objectName: "outcomesStrip"
+        Layout.fillWidth: true
+        message: root.outcomesFailed ? qsTr("Transfers could not be loaded.") : ""
         onRetry: analytics.refresh() // qmllint disable
     }
 
@@ -195,7 +205,7 @@ PageFrame {
         objectName: "emptyState"
         Layout.fillWidth: true
         Layout.topMargin: 4
-        visible: TotalsLogic.showEmpty(analytics.loading, root.failure, root.transferred) // qmllint disable
+        visible: TotalsLogic.showEmpty(analytics.loading, root.failure || root.outcomesFailed, root.transferred) // qmllint disable
         spacing: 8
 
         Text {

@@ -2,12 +2,16 @@
 import QtQuick
 import OrvixDialer
 
-// "Another agent picked this call": slides in at the top centre for 4.2 s. Takes no input.
+// A short notice that slides in at the top centre for 4.2 s ("Another agent picked this call"
+// unless told otherwise). Takes no input.
 Item {
     id: root
 
     // 0 hidden, 1 shown; animated.
     property real shown: 0
+    // The notice and the line under it.
+    property string title: qsTr("Another agent picked this call")
+    property string detail: qsTr("Back to home — ready for the next call")
 
     // Shows the toast, or keeps it up 4.2 s longer.
     function show() {
@@ -22,6 +26,9 @@ Item {
     opacity: root.shown
     visible: root.shown > 0.01
     enabled: false
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: root.title
+    Accessible.description: root.detail
 
     Behavior on shown { NumberAnimation { duration: 320; easing.type: Easing.OutBack } }
 
@@ -77,7 +84,8 @@ Item {
                 spacing: 1
 
                 Text {
-                    text: qsTr("Another agent picked this call")
+                    objectName: "toastTitle"
+                    text: root.title
                     textFormat: Text.PlainText
                     color: "white"
                     font.family: Theme.fontUi
@@ -85,7 +93,7 @@ Item {
                     font.bold: true
                 }
                 Text {
-                    text: qsTr("Back to home — ready for the next call")
+                    text: root.detail
                     textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.82)
                     font.family: Theme.fontUi

@@ -27,52 +27,66 @@ private slots:
         qputenv("XDG_CACHE_HOME", (m_root + QStringLiteral("/cache")).toUtf8());
     }
 
+    // Only the number part counts (before ";" or "?"), less its visual separators; anything else
+    // in it refuses the link, and nothing is filled.
     void telArgument_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("number");
-        QTest::newRow("none") << QStringList { "orvix-dialer", "--preview-login" } << "";
-        QTest::newRow("encoded blanks, brackets, hyphens")
-            << QStringList { "orvix-dialer", "tel:%2B1%20(555)%20010-0199" } << "+15550100199";
-        QTest::newRow("upper-case prefix, encoded plus")
-            << QStringList { "orvix-dialer", "TEL:%2B91" } << "+91";
-        QTest::newRow("letters only") << QStringList { "orvix-dialer", "tel:abc" } << "";
-        QTest::newRow("first of two") << QStringList { "orvix-dialer", "Tel:111", "tel:222" } << "111";
-        // Parameters end the number; only a number-prefix context of a local number is used.
-        QTest::newRow("extension dropped") << QStringList { "orvix-dialer", "tel:55;ext=7" } << "55";
-        QTest::newRow("global number, extension dropped")
-            << QStringList { "orvix-dialer", "tel:+1-800-555-0100;ext=1234" } << "+18005550100";
-        QTest::newRow("encoded semicolon ends the number")
-            << QStringList { "orvix-dialer", "tel:123%3Bext=4" } << "123";
-        QTest::newRow("local number in a country context")
-            << QStringList { "orvix-dialer", "tel:0800123;phone-context=+44" } << "+44800123";
-        QTest::newRow("context after another parameter, any case")
-            << QStringList { "orvix-dialer", "tel:98765-43210;isub=12;Phone-Context=+91" } << "+919876543210";
-        QTest::newRow("global number ignores a context")
-            << QStringList { "orvix-dialer", "tel:+442079460000;phone-context=+1" } << "+442079460000";
-        QTest::newRow("domain context ignored")
-            << QStringList { "orvix-dialer", "tel:7042;phone-context=example.com" } << "7042";
-        QTest::newRow("malformed context ignored")
-            << QStringList { "orvix-dialer", "tel:0800123;phone-context=+44x" } << "0800123";
-        QTest::newRow("service code keeps its context out")
-            << QStringList { "orvix-dialer", "tel:*123#;phone-context=+44" } << "*123#";
-        QTest::newRow("area-code context")
-            << QStringList { "orvix-dialer", "tel:555-0100;phone-context=+1-212" } << "+12125550100";
-        QTest::newRow("international access code keeps its context out")
-            << QStringList { "orvix-dialer", "tel:0049301234;phone-context=+44" } << "0049301234";
-        QTest::newRow("zeros only keep their context out")
-            << QStringList { "orvix-dialer", "tel:00;phone-context=+44" } << "00";
-        QTest::newRow("star and hash kept") << QStringList { "orvix-dialer", "tel:*#" } << "*#";
-        QTest::newRow("other decimal digits kept")
-            << QStringList { "orvix-dialer", QString::fromUtf8("tel:९८७") } << QString::fromUtf8("९८७");
-        QTest::newRow("not a prefix") << QStringList { "orvix-dialer", "xtel:123" } << "";
+        QTest::addColumn<bool>("refused");
+        const auto row = [](const char* tag, const QString& arg, const QString& number) {
+            QTest::newRow(tag) << QStringList { "orvix-dialer", arg } << number << number.isEmpty();
+        };
+        QTest::newRow("none") << QStringList { "orvix-dialer", "--preview-login" } << "" << false;
+        QTest::newRow("not a prefix") << QStringList { "orvix-dialer", "xtel:123" } << "" << false;
+        QTest::newRow("first of two")
+            << QStringList { "orvix-dialer", "Tel:111", "tel:222" } << "111" << false;
+        QTest::newRow("refused first of two")
+            << QStringList { "orvix-dialer", "tel:abc", "tel:222" } << "" << true;
+        row("encoded blanks, brackets, hyphens", "tel:%2B1%20(555)%20010-0199", "+15550100199");
+        row("upper-case prefix, encoded plus", "TEL:%2B91", "+91");
+        row("dots and blanks", "tel:+1.555.010 0199", "+15550100199");
+        row("plus inside brackets", "tel:(+44)%2020%207946%200000", "+442079460000");
+        row("other decimal digits kept", QString::fromUtf8("tel:९८७"), QString::fromUtf8("९८७"));
+        // The link's query and parameters never join the number.
+        row("query dropped", "tel:+919812345678?autodial=1&x=<img src=http://127.0.0.1:39184/q>",
+            "+919812345678");
+        row("extension dropped", "tel:55;ext=7", "55");
+        row("global number, extension dropped", "tel:+1-800-555-0100;ext=1234", "+18005550100");
+        row("query after a context", "tel:555-0100;phone-context=+1-212?x=9", "+12125550100");
+        row("local number in a country context", "tel:0800123;phone-context=+44", "+44800123");
+        row("context after another parameter, any case", "tel:98765-43210;isub=12;Phone-Context=+91",
+            "+919876543210");
+        row("global number ignores a context", "tel:+442079460000;phone-context=+1", "+442079460000");
+        row("domain context ignored", "tel:7042;phone-context=example.com", "7042");
+        row("malformed context ignored", "tel:0800123;phone-context=+44x", "0800123");
+        row("international access code keeps its context out", "tel:0049301234;phone-context=+44",
+            "0049301234");
+        row("zeros only keep their context out", "tel:00;phone-context=+44", "00");
+        // Refused: the number part holds more than a number.
+        row("control characters", "tel:+91981234%0A5678%0D%1B[31m%07", "");
+        row("a script", "tel:javascript:alert(1)", "");
+        row("letters only", "tel:abc", "");
+        row("service code", "tel:*#06#", "");
+        row("service code in a context", "tel:*123#;phone-context=+44", "");
+        row("encoded semicolon is no separator", "tel:123%3Bext=4", "");
+        row("plus further in", "tel:91+9812345678", "");
+        row("a tab", "tel:123%09456", "");
+        row("malformed escape", "tel:12%zz", "");
+        row("encoded zero byte", "tel:12%0034", "");
+        row("plus alone", "tel:%2B", "");
+        row("nothing before the parameters", "tel:;ext=5", "");
+        row("empty", "tel:", "");
     }
 
     void telArgument()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, number);
-        QCOMPARE(telNumberFromArguments(args), number);
+        QFETCH(bool, refused);
+        const TelArgument tel = TelArgument::fromArguments(args);
+        QCOMPARE(tel.number, number);
+        QCOMPARE(tel.refused(), refused);
     }
 
     void handOffWithoutServerFails() { QVERIFY(!SingleInstance::handOff(QStringLiteral("123"))); }
@@ -80,26 +94,79 @@ private slots:
     void handOff_data()
     {
         QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("linkRefused");
         QTest::addColumn<QStringList>("dialled");
-        QTest::newRow("number") << "+15550100" << QStringList { "+15550100" };
-        QTest::newRow("focus") << "" << QStringList();
-        QTest::newRow("unnormalised text passes as is") << "*#" << QStringList { "*#" };
+        QTest::newRow("number") << "+15550100" << false << QStringList { "+15550100" };
+        QTest::newRow("focus") << "" << false << QStringList();
+        QTest::newRow("unnormalised text passes as is") << "*#" << false << QStringList { "*#" };
+        QTest::newRow("refused link") << "" << true << QStringList();
     }
 
     void handOff()
     {
         QFETCH(QString, sent);
+        QFETCH(bool, linkRefused);
         QFETCH(QStringList, dialled);
         SingleInstance server;
         QVERIFY(server.listen());
         QSignalSpy dial(&server, &SingleInstance::dialRequested);
+        QSignalSpy refused(&server, &SingleInstance::dialRefused);
         QSignalSpy raise(&server, &SingleInstance::raiseRequested);
-        QVERIFY(SingleInstance::handOff(sent));
-        QVERIFY(raise.wait(3000));
+        QVERIFY(SingleInstance::handOff(sent, linkRefused));
+        QVERIFY(raise.wait(15000));
         QStringList got;
         for (const auto& args : dial)
             got << args.first().toString();
         QCOMPARE(got, dialled);
+        QCOMPARE(refused.count(), linkRefused ? 1 : 0);
+    }
+
+    // The message is what the writer sent before it closed, however many pieces it came in; one
+    // that never closes fills nothing.
+    void handOverInPieces_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("dialled");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("number in two writes")
+            << QList<QByteArray> { "+9198", "12345678" } << true << QStringList { "+919812345678" } << 0;
+        QTest::newRow("refusal in two writes")
+            << QList<QByteArray> { "REF", "USED" } << true << QStringList() << 1;
+        QTest::newRow("writer never closes") << QList<QByteArray> { "+9198" } << false << QStringList() << 0;
+    }
+
+    void handOverInPieces()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, dialled);
+        QFETCH(int, refusals);
+        SingleInstance server;
+        QVERIFY(server.listen());
+        QSignalSpy dial(&server, &SingleInstance::dialRequested);
+        QSignalSpy refused(&server, &SingleInstance::dialRefused);
+        QSignalSpy raise(&server, &SingleInstance::raiseRequested);
+        QLocalSocket writer;
+        writer.connectToServer(SingleInstance::socketPath());
+        QVERIFY(writer.waitForConnected(5000));
+        for (const QByteArray& piece : pieces) {
+            writer.write(piece);
+            writer.flush();
+            // The server reads this piece on its own before the next one is written.
+            QTest::qWait(300);
+        }
+        if (closes)
+            writer.disconnectFromServer();
+        else
+            QTest::ignoreMessage(
+                QtWarningMsg, "[App] a later start's hand-over did not complete — nothing filled");
+        QTRY_VERIFY_WITH_TIMEOUT(raise.count() > 0, 20000);
+        QStringList got;
+        for (const auto& args : dial)
+            got << args.first().toString();
+        QCOMPARE(got, dialled);
+        QCOMPARE(refused.count(), refusals);
     }
 
     // Without a runtime directory of the user's own, the socket goes to one under their cache,

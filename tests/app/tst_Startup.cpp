@@ -59,22 +59,27 @@ private slots:
 
     void secondInstanceHandsOverAndExits()
     {
+        // A link that holds no number is refused where it lands, in the first start or handed on.
+        const QByteArray refusal = "[App] a tel: link held no number that can be dialled — nothing filled";
         QProcess first;
-        first.start(QStringLiteral(ORVIX_DIALER_EXE), {});
+        first.start(QStringLiteral(ORVIX_DIALER_EXE), { QStringLiteral("tel:*#06#") });
         QVERIFY(first.waitForStarted());
         QVERIFY2(waitForLog("QML loaded OK, entering event loop"), log().constData());
         // The server listens a moment after the window loads; wait until the socket is there.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::socketPath()), 10000);
+        QVERIFY2(waitForLog(refusal), log().constData());
 
         QCOMPARE(runSecond({ QStringLiteral("tel:%2B1%20555%200100") }), 0);
         QCOMPARE(runSecond({}), 0);
+        QCOMPARE(runSecond({ QStringLiteral("tel:javascript:alert(1)") }), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log().count(refusal), 2, 20000);
 
         QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
         debug.insert(QStringLiteral("ORVIX_DEBUG"), QStringLiteral("0"));
         QCOMPARE(runSecond({}, debug), 0);
 
         const QByteArray text = log();
-        QCOMPARE(text.count("main() start"), 4);
+        QCOMPARE(text.count("main() start"), 5);
         QCOMPARE(text.count("loading QML module…"), 1);
         QVERIFY(text.contains(" ORVIX DIALER — DEBUG MODE (ORVIX_DEBUG=1)"));
         QVERIFY(text.contains(" are logged verbosely. Log file: " + m_log.toUtf8()));

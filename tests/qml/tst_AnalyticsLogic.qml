@@ -34,6 +34,34 @@ TestCase {
         compare(Logic.countText(data.n, data.truncated), data.text)
     }
 
+    // A count from dispositions that failed to load: a held zero is no measurement.
+    function test_transferredText_data() {
+        return [
+            { tag: "loaded zero", n: 0, truncated: false, failed: false, text: "0" },
+            { tag: "failed, nothing held", n: 0, truncated: false, failed: true, text: "\u2014" },
+            { tag: "failed, a count held", n: 3, truncated: false, failed: true, text: "3" },
+            { tag: "failed, held count cut at the cap", n: 3, truncated: true, failed: true, text: "3+" }
+        ]
+    }
+    function test_transferredText(data) {
+        compare(Logic.transferredText(data.n, data.truncated, data.failed), data.text)
+    }
+
+    function test_exportBlocked_data() {
+        return [
+            { tag: "offered", catalogue: true, failed: false, text: "" },
+            { tag: "no catalogue", catalogue: false, failed: false,
+              text: "No outcome list configured for this account yet" },
+            { tag: "no catalogue wins", catalogue: false, failed: true,
+              text: "No outcome list configured for this account yet" },
+            { tag: "outcomes failed", catalogue: true, failed: true,
+              text: "Outcomes could not be loaded: try again before exporting their usage" }
+        ]
+    }
+    function test_exportBlocked(data) {
+        compare(Logic.exportBlocked(data.catalogue, data.failed), data.text)
+    }
+
     function test_connectSub_data() {
         return [
             { tag: "1 of 8", connected: 1, total: 8, text: "13% connect rate" },

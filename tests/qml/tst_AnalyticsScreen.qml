@@ -58,6 +58,7 @@ Item {
             analytics.loading = false
             analytics.error = ""
             analytics.truncated = false
+            analytics.outcomesFailed = false
             analytics.totalCalls = 0
             analytics.connectedCalls = 0
             analytics.transferredCalls = 0
@@ -209,7 +210,15 @@ Item {
                 { tag: "cut at the cap", loading: false, error: "", truncated: true, total: 2000, connected: 1000,
                   talk: 60, avg: 0, transferred: 5, series: host.weekSeries, peak: 12,
                   values: ["2000+", "1000+", "1m+", "5+"],
-                  subs: ["Latest calls only, older ones not counted", "50% connect rate", "avg 0m", ""], columns: 7 }
+                  subs: ["Latest calls only, older ones not counted", "50% connect rate", "avg 0m", ""], columns: 7 },
+                { tag: "outcomes failed over a held count", loading: false, error: "", truncated: false, total: 3,
+                  connected: 2, talk: 7500, avg: 3750, transferred: 1, outcomesFailed: true, series: host.weekSeries,
+                  peak: 12, values: ["3", "2", "2h 5m", "1"],
+                  subs: ["", "67% connect rate", "avg 1h 2m", "Outcomes not loaded"], columns: 7 },
+                { tag: "outcomes failed, none held", loading: false, error: "", truncated: false, total: 3,
+                  connected: 2, talk: 7500, avg: 3750, transferred: 0, outcomesFailed: true, series: host.weekSeries,
+                  peak: 12, values: ["3", "2", "2h 5m", "\u2014"],
+                  subs: ["", "67% connect rate", "avg 1h 2m", "Outcomes not loaded"], columns: 7 }
             ]
         }
         function test_states(data) {
@@ -221,6 +230,7 @@ Item {
             analytics.totalDurationSec = data.talk
             analytics.avgDurationSec = data.avg
             analytics.transferredCalls = data.transferred
+            analytics.outcomesFailed = !!data.outcomesFailed
             analytics.series = data.series
             analytics.seriesPeak = data.peak
             const s = make()
@@ -353,12 +363,15 @@ Item {
                 { tag: "catalogue without usage", catalogue: host.catalogue, counts: [], range: "week", enabled: true,
                   tip: "Outcomes and sub-outcomes with their reporting keys" },
                 { tag: "month usage", catalogue: host.catalogue, counts: host.tagged, range: "month", enabled: true,
-                  tip: "Outcomes, sub-outcomes and how often each was used this month" }
+                  tip: "Outcomes, sub-outcomes and how often each was used this month" },
+                { tag: "outcomes failed", catalogue: host.catalogue, counts: host.tagged, range: "month", enabled: false,
+                  failed: true, tip: "Outcomes could not be loaded: try again before exporting their usage" }
             ]
         }
         function test_buttonState(data) {
             dialer.dispositions = data.catalogue
             analytics.dispositions = data.counts
+            analytics.outcomesFailed = !!data.failed
             analytics.range = data.range
             const s = make()
             const btn = findChild(s, "downloadButton")
@@ -436,6 +449,56 @@ Item {
             s.dispoNoteTimer.triggered()
             compare(s.dispoNote, "")
             verify(!findChild(s, data.shown).visible)
+        }
+
+        // Outcomes that failed to load say so in the card, with a retry reached by keyboard; held
+        // bars stay, the empty state does not claim "none", and the export writes nothing.
+        function test_outcomesFailed_data() {
+            return [
+                { tag: "nothing held", counts: [], assist: [], bars: false },
+                { tag: "held lists stay", counts: host.tagged, assist: [{ "key": "RTP", "label": "RTP", "count": 2 }],
+                  bars: true }
+            ]
+        }
+        function test_outcomesFailed(data) {
+            dialer.dispositions = host.catalogue
+            analytics.dispositions = data.counts
+            analytics.outcomes = data.assist
+            fileIo._savedPath = "/tmp/x.csv"
+            const s = make()
+            const card = findChild(s, "dispositionsCard")
+            const notice = findChild(card, "outcomesError")
+            verify(!notice.visible)
+            compare(findChild(card, "dispoEmpty").visible, !data.bars)
+
+            analytics.outcomesFailed = true
+            verify(notice.visible)
+            compare(findChild(notice, "errorText").text, "Outcomes could not be loaded.")
+            compare(notice.Accessible.name, "Outcomes could not be loaded.")
+            verify(!findChild(card, "dispoEmpty").visible)
+            compare(findChild(card, "dispositionBars").visible, data.bars)
+            compare(findChild(card, "assistBars").visible, data.bars)
+
+            s.downloadDispositions()
+            compare(saves().length, 0)
+            compare(s.dispoNote, "Outcomes could not be loaded: try again before exporting their usage")
+            verify(s.dispoFailed)
+
+            const retry = findChild(notice, "retryButton")
+            compare(retry.Accessible.name, "Try again")
+            s.forceActiveFocus()
+            for (let i = 0; i < 20 && s.Window.activeFocusItem !== retry; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(s.Window.activeFocusItem, retry)
+            tryCompare(findChild(retry, "focusRing"), "opacity", 1)
+            keyClick(Qt.Key_Return)
+            compare(refreshes(), 2)
+
+            // Loaded again: the export runs.
+            analytics.outcomesFailed = false
+            verify(!notice.visible)
+            s.downloadDispositions()
+            compare(saves().length, 1)
         }
 
         function test_disabledButtonExportsNothing() {

@@ -203,6 +203,21 @@ TestCase {
         compare(call.state, "idle")
     }
 
+    // A refused "tel:" link fills nothing and says so; the page in view stays.
+    function test_dialLinkRefused() {
+        app.pendingDialNumber = ""
+        const w = makeWin()
+        w.currentView = "analytics"
+        app.dialLinkRefused()
+        tryCompare(w.linkToast, "shown", 1)
+        compare(findChild(w.linkToast, "toastTitle").text, "That link held no phone number")
+        compare(w.linkToast.Accessible.name, "That link held no phone number")
+        compare(w.linkToast.Accessible.description, "Nothing was filled in")
+        compare(w.currentView, "analytics")
+        compare(app.pendingDialNumber, "")
+        compare(w.takenToast.shown, 0)
+    }
+
     function test_dialRequestSwitchesView() {
         const w = makeWin()
         w.currentView = "analytics"

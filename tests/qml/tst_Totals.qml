@@ -30,6 +30,7 @@ Item {
             analytics.loading = false
             analytics.error = ""
             analytics.truncated = false
+            analytics.outcomesFailed = false
             analytics.totalCalls = 0
             analytics.inboundCalls = 0
             analytics.outboundCalls = 0
@@ -99,6 +100,24 @@ Item {
             compare(analytics.calls.filter(c => c.name === "refresh").length, 3)
         }
 
+        // The dispositions' retry: reached with Tab, ringed, named, and Space loads again.
+        function test_outcomesRetry_data() {
+            return [ { tag: "summary", page: "summary" }, { tag: "transfers", page: "transfers" } ]
+        }
+        function test_outcomesRetry(data) {
+            analytics.outcomesFailed = true
+            const s = make(data.page)
+            const retry = one(one(s, "outcomesStrip"), "retryButton")
+            compare(retry.Accessible.name, "Try again")
+            s.forceActiveFocus()
+            for (let i = 0; i < 10 && s.Window.activeFocusItem !== retry; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(s.Window.activeFocusItem, retry)
+            tryCompare(findChild(retry, "focusRing"), "opacity", 1)
+            keyClick(Qt.Key_Space)
+            compare(analytics.calls.filter(c => c.name === "refresh").length, 2)
+        }
+
         function test_range_data() {
             return [
                 { tag: "summary month", page: "summary", range: "month", text: "Last 12 weeks" },
@@ -129,16 +148,25 @@ Item {
                   seen: "hero,tileGrid,emptyState" },
                 { tag: "transfers loading", page: "transfers", f: { "loading": true }, seen: "hero,tileGrid" },
                 { tag: "transfers filled", page: "transfers", f: some, seen: "hero,tileGrid" },
-                { tag: "transfers failed, nothing held", page: "transfers", f: { "error": fail }, seen: "errorStrip" }
+                { tag: "transfers failed, nothing held", page: "transfers", f: { "error": fail }, seen: "errorStrip" },
+                // Dispositions that failed to load: no "no transfers", and a held count stays.
+                { tag: "summary outcomes failed", page: "summary", f: Object.assign({ "outcomesFailed": true }, some),
+                  seen: "outcomesStrip,hero,tileGrid" },
+                { tag: "transfers outcomes failed, nothing held", page: "transfers",
+                  f: { "totalCalls": 5, "outcomesFailed": true }, seen: "outcomesStrip" },
+                { tag: "transfers outcomes failed over a held count", page: "transfers",
+                  f: Object.assign({ "outcomesFailed": true }, some), seen: "outcomesStrip,hero,tileGrid" }
             ]
         }
         function test_states(data) {
             set(data.f)
             const s = make(data.page)
-            const names = ["errorStrip", "hero", "tileGrid", "emptyState"]
+            const names = ["errorStrip", "outcomesStrip", "hero", "tileGrid", "emptyState"]
             compare(names.filter(n => shown(s, n)).join(","), data.seen)
             if (data.f.error)
                 compare(one(s, "errorText").text, data.f.error)
+            if (data.f.outcomesFailed)
+                compare(one(one(s, "outcomesStrip"), "errorText").text, "Transfers could not be loaded.")
             compare(one(s, "loadingBar").running, !!data.f.loading)
         }
 
@@ -166,7 +194,15 @@ Item {
                 { tag: "no digit grouping",
                   f: { "totalCalls": 12345, "inboundCalls": 12345 },
                   hero: "12345", talk: "0m of talk time", legend: "Outbound 0%|Inbound 100%", outShare: 0,
-                  tiles: "0/0% of all calls|12345/100% of all calls|0/0% of all calls|0/0% connect rate|0/0% of all calls|0m/across connected calls" }
+                  tiles: "0/0% of all calls|12345/100% of all calls|0/0% of all calls|0/0% connect rate|0/0% of all calls|0m/across connected calls" },
+                { tag: "outcomes failed over a held count",
+                  f: { "totalCalls": 8, "outboundCalls": 8, "transferredCalls": 2, "outcomesFailed": true },
+                  hero: "8", talk: "0m of talk time", legend: "Outbound 100%|Inbound 0%", outShare: 1,
+                  tiles: "8/100% of all calls|0/0% of all calls|2/Outcomes not loaded|0/0% connect rate|0/0% of all calls|0m/across connected calls" },
+                { tag: "outcomes failed, none held",
+                  f: { "totalCalls": 8, "outboundCalls": 8, "outcomesFailed": true },
+                  hero: "8", talk: "0m of talk time", legend: "Outbound 100%|Inbound 0%", outShare: 1,
+                  tiles: "8/100% of all calls|0/0% of all calls|\u2014/Outcomes not loaded|0/0% connect rate|0/0% of all calls|0m/across connected calls" }
             ]
         }
         function test_summaryFigures(data) {

@@ -148,19 +148,67 @@ private slots:
         QCOMPARE(analytics().transferredCalls(), 1);
         QCOMPARE(analytics().dispositions().size(), 1);
 
-        // Without the dispositions the statistics still come, with empty tallies and no error.
-        fail("GetDispositions", "call data unavailable");
-        QTest::ignoreMessage(QtWarningMsg, "[Analytics] disposition fetch failed: call data unavailable");
-        QVERIFY(refreshed());
-        QCOMPARE(analytics().totalCalls(), 4);
-        QVERIFY(analytics().dispositions().isEmpty());
-
         // A failed read of the calls keeps the last results and shows the error.
         fail("GetAnalyticsCalls", "database query failed");
         analytics().refresh();
         QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
         QCOMPARE(analytics().error(), "database query failed");
         QCOMPARE(analytics().totalCalls(), 4);
+    }
+
+    // Dispositions that could not be read are no "none recorded": the totals load, the outcome
+    // figures of the last good read stay and say they are stale, and the next good read replaces
+    // them.
+    void outcomesThatFailToLoad_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::newRow("GraphQL error") << QJsonObject { { "error", "call data unavailable" } };
+        QTest::newRow("server error") << QJsonObject { { "status", 503 } };
+        QTest::newRow("reply without the lists")
+            << QJsonObject { { "body", QJsonObject { { "data", QJsonObject() } } } };
+        QTest::newRow("reply without the assist list") << QJsonObject { { "body",
+            QJsonObject { { "data", QJsonObject { { "agent", QJsonArray() } } } } } };
+    }
+
+    void outcomesThatFailToLoad()
+    {
+        QFETCH(QJsonObject, fault);
+        QDate today = kJun4;
+        analytics().setClock([&] { return today; });
+        const QJsonArray agent { QJsonObject { { "call_id", kCall0603 }, { "value", "transferred" } } };
+        const QJsonArray assist { QJsonObject { { "call_id", kCall0529 }, { "value", "PTP_CB" } } };
+        script("GetDispositions",
+            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", assist } } } });
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 4);
+        QCOMPARE(analytics().transferredCalls(), 1);
+        const QVariantList dispositions = analytics().dispositions();
+        const QVariantList outcomes = analytics().outcomes();
+        QCOMPARE(outcomes.size(), 1);
+        QVERIFY(!analytics().outcomesFailed());
+
+        // Two days on the window holds three of the calls.
+        today = kJun4.addDays(2);
+        SandboxHelpers::fault(fault, "GetDispositions");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Analytics\\] disposition fetch failed"));
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 3);
+        QVERIFY(analytics().outcomesFailed());
+        QCOMPARE(analytics().transferredCalls(), 1);
+        QCOMPARE(analytics().dispositions(), dispositions);
+        QCOMPARE(analytics().outcomes(), outcomes);
+
+        // Trying again reads the sandbox's own values of the window's calls.
+        QVERIFY(refreshed());
+        QVERIFY(!analytics().outcomesFailed());
+        QCOMPARE(analytics().transferredCalls(), 0);
+        QCOMPARE(analytics().dispositions().size(), 1);
+        QCOMPARE(analytics().dispositions().first().toMap().value("key").toString(), "interested");
+        QVERIFY(analytics().outcomes().isEmpty());
+        QCOMPARE(count("GetDispositions"), 3);
+
+        analytics().reset();
+        QVERIFY(!analytics().outcomesFailed());
     }
 
     void resetDropsRepliesInFlight()

@@ -4,7 +4,8 @@ import OrvixDialer
 
 // The calls analytics page: a filled week (default), twelve weeks, loading before any figures,
 // an empty window, a failed load over the last figures, totals cut at the cap, Call Assist
-// outcomes without tags, and the export's success and failure notes.
+// outcomes without tags, the export's success and failure notes, and outcomes that failed to
+// load over held bars and with none held.
 Item {
     id: root
 
@@ -113,6 +114,16 @@ Item {
             name: "no-catalogue"
             PropertyChanges { target: analytics; dispositions: []; outcomes: [] }
             PropertyChanges { target: dialer; dispositions: [] }
+        },
+        State {
+            name: "outcomes-failed"
+            PropertyChanges { target: analytics; outcomesFailed: true }
+        },
+        State {
+            name: "outcomes-failed-none-held"
+            PropertyChanges {
+                target: analytics; outcomesFailed: true; transferredCalls: 0; dispositions: []; outcomes: []
+            }
         },
         State {
             name: "export-saved"

@@ -4,7 +4,8 @@ import OrvixDialer
 import "../../qml/shell/ShellLogic.js" as ShellLogic
 
 // The shell's frame in each width's mode: empty slots for the rail and header, the body's pages
-// (placeholders), its two cards, the sign-out confirmation and the answered-elsewhere toast.
+// (placeholders), its two cards, the sign-out confirmation, the answered-elsewhere toast and the
+// toast of a refused "tel:" link.
 Item {
     id: root
 
@@ -94,6 +95,12 @@ Item {
         State {
             name: "toast"
             PropertyChanges { target: toast; shown: 1 }
+        },
+        State {
+            name: "link-refused"
+            PropertyChanges {
+                target: toast; shown: 1; title: "That link held no phone number"; detail: "Nothing was filled in"
+            }
         }
     ]
 }

@@ -2,8 +2,9 @@
 import QtQuick
 import OrvixDialer
 
-// The call summary page: filled, empty, loading, failed with nothing held, failed over figures
-// and cut at the cap; three tile columns from 620 px of grid, two below.
+// The call summary page: filled, empty, loading, failed with nothing held, failed over figures,
+// cut at the cap, and transfers that failed to load over a held count and with none held; three
+// tile columns from 620 px of grid, two below.
 Item {
     id: root
 
@@ -60,6 +61,14 @@ Item {
         State {
             name: "failed-over-figures"
             PropertyChanges { target: analytics; error: "Couldn't reach the server <b>(timeout)</b>" }
+        },
+        State {
+            name: "outcomes-failed"
+            PropertyChanges { target: analytics; outcomesFailed: true }
+        },
+        State {
+            name: "outcomes-failed-none-held"
+            PropertyChanges { target: analytics; outcomesFailed: true; transferredCalls: 0 }
         },
         State {
             name: "capped"

@@ -13,6 +13,8 @@ QtObject {
     property bool loading: false
     property string error: ""
     property bool truncated: false
+    // The last load could not read the dispositions; the outcome figures are older ones.
+    property bool outcomesFailed: false
     property int totalCalls: 0
     property int inboundCalls: 0
     property int outboundCalls: 0

@@ -23,6 +23,7 @@ QtObject {
     property var _normalized: ({})
 
     signal dialNumberRequested(string number)
+    signal dialLinkRefused()
     signal signedOut()
     signal reloading()
     signal reloaded()
