@@ -26,6 +26,7 @@ struct WriteResult
     static bool isSessionError(const QString& error);
     /// The backend's error answer (its "extensions"."code" when it sent one, else its text)
     /// says that the request is invalid, not permitted, breaks a constraint or names nothing
-    /// that exists; any other error says nothing final about the request.
+    /// that exists; any other error says nothing final about the request, nor does a text about
+    /// reaching or reading the database, an upstream service or a server, whatever it quotes.
     static bool isRequestError(const QString& code, const QString& error);
 };

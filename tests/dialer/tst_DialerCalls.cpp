@@ -799,6 +799,15 @@ private slots:
             << answer("field \"connection_id\" not found in type: 'x'", "") << int(WriteResult::Refused) << "";
         QTest::newRow("unexpected, uncoded")
             << answer("unexpected end of stream", "") << int(WriteResult::NotAnswered) << "";
+        // Failing to reach or read the database or an upstream service is not the request's fault.
+        QTest::newRow("no connection, saying permission")
+            << answer("could not connect to server: Permission denied", "") << int(WriteResult::NotAnswered)
+            << "";
+        QTest::newRow("upstream answer not understood")
+            << answer("Invalid response from upstream remote schema", "") << int(WriteResult::NotAnswered)
+            << "";
+        QTest::newRow("database answer not understood")
+            << answer("invalid JSON received from the database", "") << int(WriteResult::NotAnswered) << "";
     }
     void writeOutcome()
     {
