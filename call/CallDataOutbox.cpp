@@ -338,7 +338,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
             save();
         } else if (result.outcome == WriteResult::Refused) {
             qWarning().noquote() << "[Call] write refused, kept as the call's error:" << describe(write)
-                                 << "—" << logError(result.error);
+                                 << "—" << logFailure(result.error, result.httpStatus, result.code);
             m_entries.removeAt(i);
             m_refusals.prepend({ write.callId, write.kind, write.user, result.error });
             while (m_refusals.size() > kMaxRefusals)

@@ -17,7 +17,7 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
     // (its database out of reach, an unexpected fault).
     const bool definite = result.graphqlError && result.httpStatus < 500 && result.httpStatus != 401
         && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
-    return { definite ? Refused : NotAnswered, result.error };
+    return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode };
 }
 
 bool WriteResult::isSessionError(const QString& error)

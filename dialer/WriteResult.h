@@ -16,6 +16,9 @@ struct WriteResult
     Outcome outcome = NotAnswered;
     /// Empty when stored; else the backend's reason or the transport's.
     QString error;
+    /// The answer's HTTP status (0: none came) and the backend's error code, for the log.
+    int httpStatus = 0;
+    QString code;
 
     bool stored() const { return outcome == Stored; }
 

@@ -492,7 +492,7 @@ private slots:
                 + " (owner-scoped) — the carrier leg was NOT ended: "
                   "{\"orvixCallHangUp\":{\"affected_rows\":0}}";
         QTest::newRow("error") << QByteArray(R"({"errors":[{"message":"call not found"}]})")
-                               << int(QtWarningMsg) << "[Dialer] hangUpCall FAILED: call not found";
+                               << int(QtWarningMsg) << "[Dialer] hangUpCall FAILED: <14 chars>";
     }
 
     void hangUpReplies()
@@ -734,7 +734,7 @@ private slots:
 
         fail("SaveCallData", "call not found");
         QTest::ignoreMessage(
-            QtWarningMsg, "[Dialer] save_call_data backend FAILED (kept locally): call not found");
+            QtWarningMsg, "[Dialer] save_call_data backend FAILED (kept locally): <14 chars> (HTTP 200)");
         dialer().saveCollectedData(kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } });
         QTRY_COMPARE_WITH_TIMEOUT(count("SaveCallData"), 2, 5000);
         QTest::qWait(200);

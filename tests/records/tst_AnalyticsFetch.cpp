@@ -150,7 +150,7 @@ private slots:
 
         // Without the dispositions the statistics still come, with empty tallies and no error.
         fail("GetDispositions", "call data unavailable");
-        QTest::ignoreMessage(QtWarningMsg, "[Analytics] disposition fetch failed: call data unavailable");
+        QTest::ignoreMessage(QtWarningMsg, "[Analytics] disposition fetch failed: <21 chars>");
         QVERIFY(refreshed());
         QCOMPARE(analytics().totalCalls(), 4);
         QVERIFY(analytics().dispositions().isEmpty());
