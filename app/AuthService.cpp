@@ -10,6 +10,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -81,7 +82,7 @@ void AuthService::sendOtp(const QString& phone)
                 setBusy(false);
                 if (!error.isEmpty())
                     qWarning().noquote()
-                        << "[Auth] dev OTP send reported:" << ('"' + error + '"') << "— continuing";
+                        << "[Auth] dev OTP send reported:" << logError(error) << "— continuing";
                 emit otpSent();
             }));
         return;
@@ -182,7 +183,8 @@ void AuthService::refresh(std::function<void(bool)> done)
                 return;
             }
             if (!r.error.isEmpty()) {
-                qWarning().noquote() << "[Auth] refresh FAILED:" << r.error;
+                qWarning().noquote() << "[Auth] refresh FAILED:"
+                                     << logFailure(r.error, r.httpStatus, r.errorCode);
                 // Only the backend's own answer can end the session; an outage, a proxy's error
                 // page or a timeout keeps the agent signed in.
                 if ((r.graphqlError || r.httpStatus == 401) && isExpiryError(r.error))

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -79,6 +80,58 @@ QJsonObject redactedObject(const QJsonObject& object)
     }
     return out;
 }
+// What the network layer and this client say of a failed request, in their own fixed words: no
+// server chose them. Anything else is shown as its length.
+QString fixedErrorText(const QString& text)
+{
+    static const QSet<QString> fixed { QStringLiteral("The server did not answer in time."),
+        QStringLiteral("The connection to the server closed before it answered."),
+        QStringLiteral("Request failed. Please try again."), QStringLiteral("Connection refused"),
+        QStringLiteral("Connection closed"), QStringLiteral("Connection timed out"),
+        QStringLiteral("Remote host closed"), QStringLiteral("Host not found"),
+        QStringLiteral("Host unreachable"), QStringLiteral("Network unreachable"),
+        QStringLiteral("Network operation timed out"), QStringLiteral("Socket operation timed out"),
+        QStringLiteral("Socket is not connected"), QStringLiteral("SSL handshake failed"),
+        QStringLiteral("Temporary network failure."), QStringLiteral("Network access is disabled."),
+        QStringLiteral("Network error"), QStringLiteral("Data corrupted"),
+        QStringLiteral("Too many redirects"), QStringLiteral("Insecure redirect"),
+        QStringLiteral("Operation canceled"), QStringLiteral("Proxy connection refused"),
+        QStringLiteral("Proxy connection closed prematurely"), QStringLiteral("Proxy server not found"),
+        QStringLiteral("Proxy server connection timed out"), QStringLiteral("Proxy authentication failed"),
+        QStringLiteral("Proxy requires authentication"), QStringLiteral("Host requires authentication"),
+        QStringLiteral("Unknown error") };
+    // The reason phrases of HTTP's status codes, as the network layer quotes a server's.
+    static const QSet<QString> reasons { QStringLiteral("Bad Request"), QStringLiteral("Unauthorized"),
+        QStringLiteral("Forbidden"), QStringLiteral("Not Found"), QStringLiteral("Method Not Allowed"),
+        QStringLiteral("Request Timeout"), QStringLiteral("Conflict"), QStringLiteral("Gone"),
+        QStringLiteral("Payload Too Large"), QStringLiteral("Content Too Large"),
+        QStringLiteral("Unprocessable Entity"), QStringLiteral("Unprocessable Content"),
+        QStringLiteral("Too Many Requests"), QStringLiteral("Internal Server Error"),
+        QStringLiteral("Not Implemented"), QStringLiteral("Bad Gateway"),
+        QStringLiteral("Service Unavailable"), QStringLiteral("Gateway Timeout"),
+        QStringLiteral("Unknown Error") };
+    static const QRegularExpression host(QStringLiteral("^Host [A-Za-z0-9.-]{1,253} not found$"));
+    static const QRegularExpression notJson(
+        QStringLiteral("^The server's reply was not understood \\(HTTP \\d{1,3}, not JSON\\)\\.$"));
+    static const QRegularExpression transfer(
+        QStringLiteral("^Error transferring (\\S+) - server replied: (.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (text.isEmpty() || fixed.contains(text) || host.match(text).hasMatch()
+        || notJson.match(text).hasMatch())
+        return text;
+    const QRegularExpressionMatch m = transfer.match(text);
+    if (m.hasMatch()) {
+        // The URL is the client's own request; its query may carry what was asked for.
+        const QUrl url(m.captured(1), QUrl::StrictMode);
+        const QString reason = m.captured(2);
+        if (url.isValid() && !url.scheme().isEmpty())
+            return QStringLiteral("Error transferring %1 - server replied: %2")
+                .arg(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(),
+                    reasons.contains(reason) ? reason : logLength(reason));
+    }
+    return logLength(text);
+}
+
 } // namespace
 
 QString logPhone(const QString& number)
@@ -117,11 +170,6 @@ QString logError(const QString& error)
 {
     static const QRegularExpression replyBody(
         QStringLiteral(" \\[HTTP (\\d+): (.*)\\]\\z"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression email(QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
-    // Seven digits or more, grouped by spaces, dashes or brackets, and not part of a word or an id.
-    static const QRegularExpression number(
-        QStringLiteral("(?<![\\w+-])\\+?\\(?\\d(?:[ ()-]{0,2}\\d){6,}(?!\\w)"));
-
     QString head = error;
     QString tail;
     const qsizetype at = error.indexOf(QLatin1String(" [HTTP "));
@@ -133,17 +181,18 @@ QString logError(const QString& error)
             tail = QStringLiteral(" [HTTP %1: %2]").arg(m.captured(1), logLength(m.captured(2)));
         }
     }
-    head.replace(email, QStringLiteral("<e-mail>"));
-    QString out;
-    qsizetype last = 0;
-    for (auto it = number.globalMatch(head); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(head).mid(last, m.capturedStart() - last);
-        out += logPhone(m.captured());
-        last = m.capturedEnd();
-    }
-    out += QStringView(head).mid(last);
-    return out + tail;
+    return fixedErrorText(head) + tail;
+}
+
+QString logFailure(const QString& error, int httpStatus, const QString& code)
+{
+    QString out = logError(error);
+    if (!out.isEmpty())
+        out += u' ';
+    out += httpStatus > 0 ? QStringLiteral("(HTTP %1").arg(httpStatus) : QStringLiteral("(no HTTP answer");
+    if (!code.isEmpty())
+        out += QStringLiteral(", code ") + logToken(code);
+    return out + u')';
 }
 
 QString logJson(const QJsonObject& object)

@@ -22,9 +22,18 @@ QString logLength(const QString& text);
 /// length.
 QString logToken(const QString& text);
 
-/// A failed request's text: a reply body quoted at its end (" [HTTP 500: …]") shows as its
-/// length, e-mail addresses as "<e-mail>" and runs of seven or more digits as a phone number.
+/// A failed request's or a service's error text, never its words: a backend or the bridge may
+/// fill them with a customer's name or details, which no pattern tells from other words. The
+/// network layer's and this client's own fixed texts stay as they are ("Connection refused",
+/// "The server did not answer in time.", "Error transferring <URL without its query> - server
+/// replied: Not Found"); any other text shows as its length, and so does a reply body quoted at
+/// its end (" [HTTP 500: <40 chars>]").
 QString logError(const QString& error);
+
+/// A finished request's failure: the text as logError() shows it, then the HTTP status of the
+/// answer (or that none came) and the backend's error code when it sent one:
+/// "<53 chars> (HTTP 200, code validation-failed)".
+QString logFailure(const QString& error, int httpStatus, const QString& code = QString());
 
 /// A JSON message, compact, keeping its structure and keys: the values of ids and of the
 /// protocol's words ("event", "status", "reason", …) as logToken shows them, booleans, null and

@@ -9,6 +9,7 @@
 #include "Endpoints.h"
 #include "Guarded.h"
 #include "KestrinClient.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -221,7 +222,7 @@ void AvailabilityService::writeDbAvailability(bool available)
                 writeDbAvailabilityDirect(available);
                 return;
             }
-            qWarning().noquote() << "[Availability] writeDbAvailability FAILED:" << error;
+            qWarning().noquote() << "[Availability] writeDbAvailability FAILED:" << logError(error);
         }));
 }
 
@@ -233,7 +234,7 @@ void AvailabilityService::writeDbAvailabilityDirect(bool available)
         m_legacy ? kUpdateMyAvailabilityLegacy : kUpdateMyAvailability, vars, m_store->authToken(),
         [](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
-                qWarning().noquote() << "[Availability] writeDbAvailabilityDirect FAILED:" << error;
+                qWarning().noquote() << "[Availability] writeDbAvailabilityDirect FAILED:" << logError(error);
         });
 }
 
@@ -258,7 +259,7 @@ void AvailabilityService::toggle()
             m_updating = false;
             const QString error = GraphQLClient::fieldError(data, root, replyError);
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Availability] toggle FAILED:" << error;
+                qWarning().noquote() << "[Availability] toggle FAILED:" << logError(error);
                 emit this->error(error);
                 announce();
                 return;

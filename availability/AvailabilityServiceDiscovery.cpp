@@ -11,6 +11,7 @@
 
 #include "Endpoints.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "MappedAccount.h"
 #include "Store.h"
 #include "TenantToken.h"
@@ -58,7 +59,8 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
     if (!r.error.isEmpty()) {
         if (isSchemaError(r.error)) {
             qWarning().noquote() << "[Availability] rbac_mapped_accounts unavailable —"
-                                 << "falling back to the direct table query. err=" << r.error;
+                                 << "falling back to the direct table query. err="
+                                 << logFailure(r.error, r.httpStatus, r.errorCode);
             fetchMappingViaTable(s);
         } else {
             onFetchError(r);
@@ -110,7 +112,8 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
             if (!r.error.isEmpty()) {
                 if (isSchemaError(r.error)) {
                     qWarning().noquote() << "[Availability] primary mapping query rejected by schema —"
-                                         << "falling through to legacy. err=" << r.error;
+                                         << "falling through to legacy. err="
+                                         << logFailure(r.error, r.httpStatus, r.errorCode);
                     fetchLegacyMapping(s);
                 } else {
                     onFetchError(r);
@@ -144,7 +147,8 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
             if (!r.error.isEmpty()) {
                 if (isSchemaError(r.error)) {
                     qWarning().noquote() << "[Availability] legacy mapping table is gone —"
-                                         << "treating as no legacy mapping. err=" << r.error;
+                                         << "treating as no legacy mapping. err="
+                                         << logFailure(r.error, r.httpStatus, r.errorCode);
                     m_fetchRetries = 0;
                     applyMapping(false, QString(), false, QString(), false);
                 } else {
@@ -184,7 +188,7 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
             // Not a discovery failure: no retry and no sign-out, the choice stands.
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] rbac_my_availability failed, assuming available:"
-                                     << error;
+                                     << logError(error);
                 applyMapping(true, QStringLiteral("rbac"), true, picked, false);
                 return;
             }
@@ -259,7 +263,8 @@ void AvailabilityService::onFetchError(const GraphQLClient::Result& r)
 {
     const QString userId = m_store->userId();
     m_loading = false;
-    qWarning().noquote() << "[Availability] fetch FAILED:" << r.error << "userId=" << userId;
+    qWarning().noquote() << "[Availability] fetch FAILED:" << logFailure(r.error, r.httpStatus, r.errorCode)
+                         << "userId=" << userId;
     emit error(r.error);
     settle();
     // Only the backend's own answer ends the session: a proxy's demand for credentials or a
@@ -299,7 +304,8 @@ void AvailabilityService::mintEffectiveToken()
             if (!sameAccount(s))
                 return;
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Availability] switch to admin" << adminId << "FAILED:" << error;
+                qWarning().noquote() << "[Availability] switch to admin" << adminId
+                                     << "FAILED:" << logError(error);
                 fallBackToOwnTenant();
                 return;
             }

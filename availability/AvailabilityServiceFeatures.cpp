@@ -8,6 +8,7 @@
 #include "AccountFeatures.h"
 #include "Endpoints.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool AvailabilityService::fetchCopilotEntitlement()
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_client"), replyError);
             AccountFeatures found;
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Availability] client features unavailable:" << error;
+                qWarning().noquote() << "[Availability] client features unavailable:" << logError(error);
             } else {
                 const QJsonArray rows = data.value(QStringLiteral("orvix_client")).toArray();
                 qInfo().noquote() << "[Availability] copilot: asked for" << asked << "client row(s), got"
@@ -97,7 +98,7 @@ bool AvailabilityService::fetchMemberOverride()
                 return;
             if (!error.isEmpty()) {
                 qInfo().noquote() << "[Availability] member overrides unavailable (account settings stand):"
-                                  << error;
+                                  << logError(error);
                 settleTenant();
                 return;
             }
@@ -162,7 +163,8 @@ void AvailabilityService::registerDesktopDevice()
     m_graphql->request(Endpoints::Orvix, kRegisterDesktopDevice, { { QStringLiteral("obj"), row } },
         m_store->authToken(), [deviceId](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
-                qWarning().noquote() << "[Availability] desktop device registration failed:" << error;
+                qWarning().noquote() << "[Availability] desktop device registration failed:"
+                                     << logError(error);
             else
                 qInfo().noquote() << "[Availability] registered this desktop install, device"
                                   << deviceId.left(8) << "version" << kAppVersion;

@@ -9,6 +9,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -198,7 +199,7 @@ void DialerPermissions::fetch()
             // numbers stay masked and call lists limited.
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[DialerPerms] fetch failed, keeping the last known permissions:"
-                                     << error;
+                                     << logError(error);
                 emit changed();
                 return;
             }
@@ -266,7 +267,8 @@ void DialerPermissions::recordAttempt(const QString& callId, int attempt, const 
                         recordAttempt(callId, attempt + 1, token);
                         return;
                     }
-                    qWarning().noquote() << "[DialerPerms] could not record call" << callId << ":" << error;
+                    qWarning().noquote()
+                        << "[DialerPerms] could not record call" << callId << ":" << logError(error);
                 }));
     });
 }

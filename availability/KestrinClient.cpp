@@ -9,6 +9,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "Guarded.h"
+#include "LogRedact.h"
 #include "Store.h"
 
 namespace {
@@ -126,7 +127,7 @@ void KestrinClient::send(const Push& push)
             else
                 qWarning().noquote() << "[Availability] Kestrin set_availability(ready=" << flag(push.ready)
                                      << ") FAILED for clientId=" << push.userId
-                                     << "deviceId=" << push.deviceId << ":" << error;
+                                     << "deviceId=" << push.deviceId << ":" << logError(error);
             m_inFlight = false;
             m_reply = nullptr;
             if (m_waiting)

@@ -116,7 +116,8 @@ void CallController::flushAgentSync()
 
 void CallController::standDownAnsweredElsewhere(const QString& reason)
 {
-    qInfo().noquote() << "[Call] lost answer race (" << reason << ") — standing down; local teardown only";
+    qInfo().noquote() << "[Call] lost answer race (" << logToken(reason)
+                      << ") — standing down; local teardown only";
     m_hangupRequested = true;
     if (m_finalStatus.isEmpty())
         m_finalStatus = QStringLiteral("answered-elsewhere");

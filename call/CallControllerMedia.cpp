@@ -278,7 +278,7 @@ void CallController::onWsTextMessage(const QString& message)
         const QString reason = object.value(QStringLiteral("reason")).toString();
         if (reason == QLatin1String("unsupported_language")) {
             qInfo().noquote() << "[Call] language switch rejected:"
-                              << object.value(QStringLiteral("message")).toString();
+                              << logError(object.value(QStringLiteral("message")).toString());
             rollBackLanguage();
             return;
         }

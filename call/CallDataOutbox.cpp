@@ -3,13 +3,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -21,84 +14,19 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-const char* const kKindNames[] = { "data", "disposition", "prospect" };
-
-QString kindName(int kind)
-{
-    return QString::fromLatin1(kKindNames[std::clamp(kind, 0, 2)]);
-}
-
-int kindOf(const QString& name)
-{
-    for (int k = 0; k < 3; ++k) {
-        if (name == QLatin1String(kKindNames[k]))
-            return k;
-    }
-    return -1;
-}
-
 // What a log line may say of a write: its call, its kind and its keys, never a value.
 QString describe(const CallDataOutbox::Write& w)
 {
     QStringList keys;
     for (const QVariant& pair : w.pairs)
         keys << pair.toMap().value(QStringLiteral("key")).toString();
-    return QStringLiteral("%1 of %2 (%3)").arg(kindName(w.kind), w.callId, keys.join(QLatin1String(", ")));
+    return QStringLiteral("%1 of %2 (%3)")
+        .arg(CallDataOutbox::kindName(w.kind), w.callId, keys.join(QLatin1String(", ")));
 }
 
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-// The complete objects at the head of the array that follows "key": in a text that does not
-// parse (cut short, or damaged further on): what can still be read of a damaged file.
-QJsonArray leadingObjects(const QByteArray& text, const QByteArray& key)
-{
-    QJsonArray found;
-    // The file is written compact: the key and its array's bracket stand together.
-    const QByteArray opening = '"' + key + "\":[";
-    int at = text.indexOf(opening);
-    if (at < 0)
-        return found;
-    at += opening.size();
-    while (at < text.size()) {
-        const char c = text.at(at);
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',') {
-            ++at;
-            continue;
-        }
-        if (c != '{')
-            break;
-        int depth = 0;
-        bool inString = false;
-        int end = -1;
-        for (int i = at; i < text.size() && end < 0; ++i) {
-            const char d = text.at(i);
-            if (inString) {
-                if (d == '\\')
-                    ++i;
-                else if (d == '"')
-                    inString = false;
-            } else if (d == '"') {
-                inString = true;
-            } else if (d == '{') {
-                ++depth;
-            } else if (d == '}' && --depth == 0) {
-                end = i;
-            }
-        }
-        if (end < 0)
-            break;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(at, end - at + 1));
-        if (!doc.isObject())
-            break;
-        found.append(doc.object());
-        at = end + 1;
-    }
-    return found;
 }
 
 // Read once: the end-to-end runs shorten the first back-off.
@@ -139,6 +67,11 @@ void CallDataOutbox::setRetryDelays(int firstMs, int capMs)
     m_retryCapMs = capMs;
 }
 
+QString CallDataOutbox::keyOf(const QString& callId, int kind)
+{
+    return callId + u'/' + kindName(kind);
+}
+
 int CallDataOutbox::indexOf(const QString& callId, int kind) const
 {
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -158,8 +91,6 @@ quint64 CallDataOutbox::submit(const Write& write)
     entry.revision = ++m_revision;
     const int i = indexOf(write.callId, write.kind);
     if (i >= 0) {
-        // A try of the older state still on its way is answered for that state alone.
-        entry.sending = 0;
         m_entries[i] = entry;
     } else {
         m_entries << entry;
@@ -169,8 +100,9 @@ quint64 CallDataOutbox::submit(const Write& write)
                          [&](const Refusal& r) { return r.callId == write.callId && r.kind == write.kind; }),
         m_refusals.end());
     save();
+    // Sent beside a try still on its way, it could be stored first and the older state last.
     Entry& kept = m_entries[indexOf(write.callId, write.kind)];
-    if (!tokenFor(kept.write).isEmpty())
+    if (tryOf(kept).revision == 0 && !tokenFor(kept.write).isEmpty())
         send(kept);
     publish();
     return entry.revision;
@@ -189,7 +121,7 @@ void CallDataOutbox::withdraw(const QString& callId, Kind kind)
 void CallDataOutbox::flush(const QString& callId)
 {
     for (Entry& entry : m_entries) {
-        if (entry.write.callId == callId && entry.sending == 0)
+        if (entry.write.callId == callId)
             entry.dueAtMs = 0;
     }
     process();
@@ -224,7 +156,7 @@ void CallDataOutbox::hold()
     m_held = true;
     // Nothing read back has gone yet: the event loop has not run since the file was read.
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                        [](const Entry& e) { return e.restored && e.sending == 0; }),
+                        [this](const Entry& e) { return e.restored && tryOf(e).revision != e.revision; }),
         m_entries.end());
     m_refusals.clear();
     publish();
@@ -278,8 +210,8 @@ void CallDataOutbox::mintMissingTokens()
                 }
                 // No answer: asked again later, or the writes would wait for the next sign-in.
                 const int delay = retryDelayMs(++m_mintFailures[key]);
-                qWarning().noquote() << "[Call] no token for account" << account << "— asking again in" << delay
-                                     << "ms";
+                qWarning().noquote() << "[Call] no token for account" << account << "— asking again in"
+                                     << delay << "ms";
                 QTimer::singleShot(delay, this, [this] { mintMissingTokens(); });
             }));
     }
@@ -305,18 +237,20 @@ QString CallDataOutbox::tokenFor(const Write& write) const
 void CallDataOutbox::send(Entry& entry)
 {
     const QString token = tokenFor(entry.write);
-    entry.sending = entry.revision;
-    entry.sentAtMs = nowMs();
     const Write write = entry.write;
     const quint64 revision = entry.revision;
     auto done = guardedBy(
         this, [this, write, revision](const WriteResult& result) { onAnswered(write, revision, result); });
+    // Marked before it goes: an answer may come at once.
+    const QString key = keyOf(write.callId, write.kind);
+    m_tries.insert(key, { revision, nowMs() });
     bool sent = true;
     if (write.kind == Prospect)
         m_dialer->updateProspectData(write.target, write.pairs, done, token, m_attemptTimeoutMs);
     else
         sent = m_dialer->saveCollectedData(write.callId, write.pairs, done, token, m_attemptTimeoutMs);
     if (!sent) { // nothing in it the backend could take
+        m_tries.remove(key);
         m_entries.removeAt(indexOf(write.callId, write.kind));
         save();
         return;
@@ -327,41 +261,43 @@ void CallDataOutbox::send(Entry& entry)
 
 void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const WriteResult& result)
 {
+    const QString key = keyOf(write.callId, write.kind);
+    if (m_tries.value(key).revision == revision)
+        m_tries.remove(key);
     const int i = indexOf(write.callId, write.kind);
-    // Withdrawn, or replaced by a newer state meanwhile: the answer is that state's alone.
+    // A token the backend no longer takes is asked for anew, also for a newer state that waited.
+    const bool tokenRefused = result.outcome == WriteResult::NotAnswered
+        && WriteResult::isSessionError(result.error)
+        && (!write.ownerToken.isEmpty() || m_accountTokens.remove(write.user + u'/' + write.account) > 0);
+    if (tokenRefused && i >= 0 && m_entries.at(i).write.ownerToken == write.ownerToken)
+        m_entries[i].write.ownerToken.clear();
+    // Withdrawn, or replaced by a newer state meanwhile: the answer is that state's alone, and
+    // the newer one goes now.
     if (i >= 0 && m_entries.at(i).revision == revision) {
         Entry& entry = m_entries[i];
-        entry.sending = 0;
-        bool tokenRefused = false;
         if (result.outcome == WriteResult::Stored) {
             m_entries.removeAt(i);
             save();
         } else if (result.outcome == WriteResult::Refused) {
             qWarning().noquote() << "[Call] write refused, kept as the call's error:" << describe(write)
-                                 << "—" << logError(result.error);
+                                 << "—" << logFailure(result.error, result.httpStatus, result.code);
             m_entries.removeAt(i);
             m_refusals.prepend({ write.callId, write.kind, write.user, result.error });
             while (m_refusals.size() > kMaxRefusals)
                 m_refusals.removeLast();
             save();
         } else {
-            // A token the backend no longer takes is asked for anew.
-            tokenRefused = WriteResult::isSessionError(result.error)
-                && (!write.ownerToken.isEmpty()
-                    || m_accountTokens.remove(write.user + u'/' + write.account) > 0);
-            if (tokenRefused)
-                entry.write.ownerToken.clear();
             ++entry.failures;
             const int delay = retryDelayMs(entry.failures);
             entry.dueAtMs = nowMs() + delay;
             qWarning().noquote() << "[Call] write not stored:" << describe(write) << "— trying again in"
                                  << delay << "ms";
         }
-        process();
-        if (tokenRefused)
-            mintMissingTokens();
-        publish();
     }
+    process();
+    if (tokenRefused)
+        mintMissingTokens();
+    publish();
     emit answered(write.callId, write.kind, revision, result);
 }
 
@@ -381,7 +317,7 @@ int CallDataOutbox::process()
     int blocked = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
-        if (entry.sending != 0)
+        if (tryOf(entry).revision != 0)
             continue;
         if (tokenFor(entry.write).isEmpty()) {
             ++blocked;
@@ -412,8 +348,10 @@ void CallDataOutbox::publish()
     for (const Entry& entry : std::as_const(m_entries)) {
         if (entry.write.user != user)
             continue;
-        const bool waiting
-            = entry.sending == 0 || entry.failures > 0 || entry.restored || now - entry.sentAtMs >= kSlowMs;
+        // A newer state behind a slow try waits as long as that try.
+        const Try onItsWay = tryOf(entry);
+        const bool waiting = onItsWay.revision == 0 || entry.failures > 0 || entry.restored
+            || now - onItsWay.sentAtMs >= kSlowMs;
         if (!waiting)
             continue;
         QVariantMap state = calls.value(entry.write.callId).toMap();
@@ -438,148 +376,4 @@ void CallDataOutbox::publish()
         return;
     m_published = calls;
     emit callsChanged();
-}
-
-// -- the file ------------------------------------------------------------------------------------
-
-void CallDataOutbox::load()
-{
-    if (m_path.isEmpty())
-        return;
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    bool damaged = !file.open(QIODevice::ReadOnly);
-    const QByteArray raw = damaged ? QByteArray() : file.readAll();
-    file.close();
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
-    QJsonArray writes;
-    QJsonArray refused;
-    if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
-        const QJsonValue w = doc.object().value(QStringLiteral("writes"));
-        const QJsonValue r = doc.object().value(QStringLiteral("refused"));
-        damaged = damaged || !(w.isArray() || w.isUndefined()) || !(r.isArray() || r.isUndefined());
-        writes = w.toArray();
-        refused = r.toArray();
-    } else {
-        damaged = true;
-        writes = leadingObjects(raw, "writes");
-        refused = leadingObjects(raw, "refused");
-    }
-    for (const QJsonValue& v : std::as_const(writes))
-        damaged = !readWrite(v) || damaged;
-    for (const QJsonValue& v : std::as_const(refused))
-        damaged = !readRefusal(v) || damaged;
-    if (damaged)
-        setAside();
-    if (!m_entries.isEmpty())
-        qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed write(s) kept from the last run";
-}
-
-bool CallDataOutbox::readWrite(const QJsonValue& value)
-{
-    const QJsonObject o = value.toObject();
-    const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
-    Entry entry;
-    entry.write.callId = o.value(QStringLiteral("call_id")).toString();
-    entry.write.kind = Kind(kind);
-    entry.write.target = o.value(QStringLiteral("target")).toString();
-    entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
-    entry.write.user = o.value(QStringLiteral("user")).toString();
-    entry.write.account = o.value(QStringLiteral("account")).toString();
-    if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
-        || (entry.write.pairs.isEmpty() && kind != Prospect))
-        return false;
-    if (indexOf(entry.write.callId, kind) >= 0)
-        return true;
-    entry.revision = ++m_revision;
-    entry.restored = true;
-    m_entries << entry;
-    return true;
-}
-
-bool CallDataOutbox::readRefusal(const QJsonValue& value)
-{
-    const QJsonObject o = value.toObject();
-    const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
-    const QString callId = o.value(QStringLiteral("call_id")).toString();
-    if (kind < 0 || callId.isEmpty())
-        return false;
-    m_refusals << Refusal { callId, kind, o.value(QStringLiteral("user")).toString(),
-        o.value(QStringLiteral("error")).toString() };
-    return true;
-}
-
-// A file that cannot be read whole goes aside under a new name, never over another file, so that
-// nothing in it is lost to the next save; what could be read of it is written anew.
-void CallDataOutbox::setAside()
-{
-    const QFileInfo info(m_path);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-        + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n <= 100; ++n) {
-        const QString target
-            = stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
-        // rename() takes no name that is there already.
-        if (QFileInfo::exists(target) || !QFile::rename(m_path, target))
-            continue;
-        QFile::setPermissions(target, kOwnerFile);
-        m_unreadFile = target;
-        qWarning().noquote() << "[Call] unsent call data could not be read; the file is kept as" << target
-                             << "and" << m_entries.size() << "readable write(s) go on";
-        save();
-        emit unreadFileChanged();
-        return;
-    }
-    // Not moved: left as it is, and nothing is written over it in this run.
-    qWarning().noquote() << "[Call] unsent call data could not be read, nor moved aside:" << m_path
-                         << "— it is left as it is and unconfirmed writes are not kept on disk";
-    m_unreadFile = m_path;
-    m_path.clear();
-    emit unreadFileChanged();
-}
-
-void CallDataOutbox::dismissUnreadFile()
-{
-    if (m_unreadFile.isEmpty())
-        return;
-    m_unreadFile.clear();
-    emit unreadFileChanged();
-}
-
-void CallDataOutbox::save() const
-{
-    if (m_path.isEmpty() || m_held)
-        return;
-    QJsonArray writes;
-    for (const Entry& entry : m_entries) {
-        const Write& w = entry.write;
-        writes.append(QJsonObject { { QStringLiteral("call_id"), w.callId },
-            { QStringLiteral("kind"), kindName(w.kind) }, { QStringLiteral("target"), w.target },
-            { QStringLiteral("pairs"), QJsonArray::fromVariantList(w.pairs) },
-            { QStringLiteral("user"), w.user }, { QStringLiteral("account"), w.account } });
-    }
-    QJsonArray refused;
-    for (const Refusal& r : m_refusals) {
-        refused.append(QJsonObject { { QStringLiteral("call_id"), r.callId },
-            { QStringLiteral("kind"), kindName(r.kind) }, { QStringLiteral("user"), r.user },
-            { QStringLiteral("error"), r.error } });
-    }
-    const QString dir = QFileInfo(m_path).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, kOwnerFile | QFileDevice::ExeOwner);
-    // Written whole to a new file that then replaces the old one: a crash leaves either.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
-        return;
-    }
-    file.setPermissions(kOwnerFile);
-    file.write(QJsonDocument(
-        QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused } })
-                   .toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
 }

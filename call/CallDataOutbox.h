@@ -20,7 +20,9 @@ class Store;
 /// that the backend has not confirmed yet. Each is kept in an owner-only file before it goes,
 /// and sent again with a growing back-off (also after a restart) until the backend stores it
 /// or refuses it for good; a refusal is kept as that call's error. Only the latest write of a
-/// call and kind is kept: a newer one replaces it.
+/// call and kind is kept: a newer one replaces it. A call's writes of one kind go one at a
+/// time: a newer state made while a try is on its way waits until that try is answered or given
+/// up, then goes (the newest of those waiting), so the backend stores them in the agent's order.
 ///
 /// A write belongs to the agent who made it and to the account whose record it is: it goes
 /// only while that agent is signed in, with the session's token while the session acts for that
@@ -68,8 +70,9 @@ public:
     /// `filePath` empty: nothing is kept across a restart.
     CallDataOutbox(DialerService* dialer, Store* store, const QString& filePath, QObject* parent = nullptr);
 
-    /// Keeps the write and sends it now; it replaces the write kept for the same call and kind.
-    /// Returns its revision, which answered() names.
+    /// Keeps the write and sends it now, or once the try of the same call and kind on its way is
+    /// answered; it replaces the write kept for that call and kind. Returns its revision, which
+    /// answered() names.
     quint64 submit(const Write& write);
     /// The kept write of a call and kind goes no more; one in flight is not sent again.
     void withdraw(const QString& callId, Kind kind);
@@ -102,6 +105,9 @@ public:
     void setAttemptTimeout(int ms) { m_attemptTimeoutMs = ms; }
     QString filePath() const { return m_path; }
 
+    /// A kind's name, as the file and the log name it.
+    static QString kindName(int kind);
+
 signals:
     /// The backend answered the write of `revision` (as submit() returned it).
     void answered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
@@ -113,13 +119,16 @@ private:
     {
         Write write;
         quint64 revision = 0;
-        /// The revision of the try on its way; 0 when none.
-        quint64 sending = 0;
-        qint64 sentAtMs = 0;
         qint64 dueAtMs = 0;
         int failures = 0;
         /// Read back from the file: it went before, unconfirmed.
         bool restored = false;
+    };
+    /// A try on its way: of the kept write's revision, or of an older state it replaced.
+    struct Try
+    {
+        quint64 revision = 0;
+        qint64 sentAtMs = 0;
     };
     struct Refusal
     {
@@ -129,7 +138,11 @@ private:
         QString error;
     };
 
+    static int kindOf(const QString& name);
+    static QString keyOf(const QString& callId, int kind);
     int indexOf(const QString& callId, int kind) const;
+    /// The try of the entry's call and kind on its way, if any (revision 0: none).
+    Try tryOf(const Entry& entry) const { return m_tries.value(keyOf(entry.write.callId, entry.write.kind)); }
     void send(Entry& entry);
     void onAnswered(const Write& write, quint64 revision, const WriteResult& result);
     /// Returns how many writes wait for their session.
@@ -151,6 +164,8 @@ private:
     QString m_unreadFile;
     QList<Entry> m_entries;
     QList<Refusal> m_refusals;
+    /// The try on its way per call and kind (keyOf), whether or not its write is still kept.
+    QHash<QString, Try> m_tries;
     /// Tokens minted for other accounts' kept writes (memory only), by "user/account"; the
     /// accounts being asked for; those the backend says the agent may no longer act for.
     QHash<QString, QString> m_accountTokens;

@@ -238,7 +238,7 @@ bool DialerService::saveCollectedData(
         [done](const GraphQLClient::Result& r) {
             if (!r.error.isEmpty())
                 qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):"
-                                     << logError(r.error);
+                                     << logFailure(r.error, r.httpStatus, r.errorCode);
             else
                 qInfo().noquote() << "[Dialer] save_call_data backend OK";
             if (done)
@@ -333,7 +333,8 @@ void DialerService::updateProspectData(
             if (result.stored())
                 qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(id);
             else
-                qWarning().noquote() << "[Dialer] updateProspectData FAILED:" << logError(r.error);
+                qWarning().noquote() << "[Dialer] updateProspectData FAILED:"
+                                     << logFailure(r.error, r.httpStatus, r.errorCode);
             if (done)
                 done(result);
         },

@@ -33,7 +33,7 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
                     ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back.") }
                     : WriteResult::of(r);
                 qWarning().noquote() << "[Dialer] token for account" << account
-                                     << "not had:" << logError(result.error);
+                                     << "not had:" << logFailure(result.error, r.httpStatus, r.errorCode);
                 done(QString(), result);
                 return;
             }

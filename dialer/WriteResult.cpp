@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "WriteResult.h"
 
+#include <QRegularExpression>
 #include <QStringList>
-
 #include <algorithm>
 
 WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
@@ -17,7 +17,7 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
     // (its database out of reach, an unexpected fault).
     const bool definite = result.graphqlError && result.httpStatus < 500 && result.httpStatus != 401
         && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
-    return { definite ? Refused : NotAnswered, result.error };
+    return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode };
 }
 
 bool WriteResult::isSessionError(const QString& error)
@@ -37,10 +37,22 @@ bool WriteResult::isRequestError(const QString& code, const QString& error)
             QStringLiteral("already-exists"), QStringLiteral("data-exception") };
         return requestCodes.contains(code.toLower());
     }
-    // Without a code only the text tells. Words about the request itself win: a field the
-    // backend does not know ("field \"connection_id\" not found") is final whatever else it names.
-    // Anything else, a failure to reach or run the backend above all, is tried again.
+    // Without a code only the text tells. A failure to reach the database, an upstream service
+    // or a server, or to read what one sent back, says nothing of the request, whatever word it
+    // quotes ("could not connect to server: Permission denied"); names the backend quotes
+    // ("field \"connection_id\" not found") are not read for it. Otherwise words about the
+    // request itself win, and anything else is tried again.
     const QString text = error.toLower();
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    const QString unquoted = QString(text).replace(quoted, QStringLiteral("\"\""));
+    static const QStringList transportWords { QStringLiteral("could not connect"),
+        QStringLiteral("connection refused"), QStringLiteral("connection reset"),
+        QStringLiteral("connection closed"), QStringLiteral("connection timed out"),
+        QStringLiteral("connection to server"), QStringLiteral("upstream"), QStringLiteral("remote schema"),
+        QStringLiteral("received from the database"), QStringLiteral("response from the database") };
+    const auto mentions = [&unquoted](const QString& words) { return unquoted.contains(words); };
+    if (std::any_of(transportWords.begin(), transportWords.end(), mentions))
+        return false;
     const auto hasWord = [&text](const QString& word) {
         // At the start of a word: "unexpected" is not "expected".
         for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {

@@ -16,6 +16,9 @@ struct WriteResult
     Outcome outcome = NotAnswered;
     /// Empty when stored; else the backend's reason or the transport's.
     QString error;
+    /// The answer's HTTP status (0: none came) and the backend's error code, for the log.
+    int httpStatus = 0;
+    QString code;
 
     bool stored() const { return outcome == Stored; }
 
@@ -26,6 +29,7 @@ struct WriteResult
     static bool isSessionError(const QString& error);
     /// The backend's error answer (its "extensions"."code" when it sent one, else its text)
     /// says that the request is invalid, not permitted, breaks a constraint or names nothing
-    /// that exists; any other error says nothing final about the request.
+    /// that exists; any other error says nothing final about the request, nor does a text about
+    /// reaching or reading the database, an upstream service or a server, whatever it quotes.
     static bool isRequestError(const QString& code, const QString& error);
 };

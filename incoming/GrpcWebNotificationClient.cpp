@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "GrpcWebCodec.h"
+#include "LogRedact.h"
 
 namespace {
 const QString kDefaultBase = QStringLiteral("https://envoy.orvix.example");
@@ -124,7 +125,7 @@ void GrpcWebNotificationClient::onAddConnectionFinished(QNetworkReply* reply, in
     const QByteArray body = reply->readAll();
     logReply(QStringLiteral("AddConnection"), reply, body);
     if (reply->error() != QNetworkReply::NoError) {
-        emit streamError(QStringLiteral("AddConnection failed: ") + reply->errorString());
+        emit streamError(QStringLiteral("AddConnection failed: ") + logError(reply->errorString()));
         scheduleReconnect();
         return;
     }
@@ -146,7 +147,7 @@ void GrpcWebNotificationClient::onAddConnectionFinished(QNetworkReply* reply, in
     if (!framed || status != 0) {
         emit streamError(QStringLiteral("AddConnection failed: grpc-status %1 %2")
                              .arg(status)
-                             .arg(QString::fromLatin1(reply->rawHeader("grpc-message"))));
+                             .arg(logError(QString::fromLatin1(reply->rawHeader("grpc-message")))));
         scheduleReconnect();
         return;
     }
@@ -225,7 +226,8 @@ void GrpcWebNotificationClient::onStreamFinished()
         return;
     QNetworkReply* reply = streamReply;
     logReply(QStringLiteral("StreamNotifications(finished)"), reply, QByteArray());
-    const QString errorText = reply->error() != QNetworkReply::NoError ? reply->errorString() : QString();
+    const QString errorText
+        = reply->error() != QNetworkReply::NoError ? logError(reply->errorString()) : QString();
     int status = lastGrpcStatus;
     if (status < 0)
         status = headerStatus(reply);
@@ -332,7 +334,8 @@ void GrpcWebNotificationClient::onAckFinished(QNetworkReply* reply, int replyGen
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[grpc] heartbeat ack failed (http" << http << "):" << reply->errorString();
+        qWarning().noquote() << "[grpc] heartbeat ack failed (http" << http
+                             << "):" << logError(reply->errorString());
         return;
     }
     qInfo().noquote() << "[grpc] heartbeat ack ok for" << connectionId;
@@ -353,13 +356,14 @@ void GrpcWebNotificationClient::onStale()
 
 void GrpcWebNotificationClient::logReply(const QString& label, QNetworkReply* reply, const QByteArray& body)
 {
-    qInfo().noquote() << QStringLiteral("[grpc] %1 http=%2 err=%3 ct=%4 grpc-status=%5 grpc-message=%6 bodyLen=%7")
+    qInfo().noquote() << QStringLiteral(
+        "[grpc] %1 http=%2 err=%3 ct=%4 grpc-status=%5 grpc-message=%6 bodyLen=%7")
                              .arg(label)
                              .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
                              .arg(int(reply->error()))
                              .arg(QString::fromLatin1(reply->rawHeader("content-type")))
                              .arg(QString::fromLatin1(reply->rawHeader("grpc-status")))
-                             .arg(QString::fromLatin1(reply->rawHeader("grpc-message")))
+                             .arg(logError(QString::fromLatin1(reply->rawHeader("grpc-message"))))
                              .arg(body.size());
     if (!body.isEmpty())
         qInfo().noquote() << "[grpc]" << label << "body(hex first 64):" << body.left(64).toHex(' ');

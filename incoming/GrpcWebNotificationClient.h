@@ -44,6 +44,7 @@ public:
 signals:
     void notificationReceived(const QString& callId, const QString& clientId, const QString& type,
                               const QString& extraDetails);
+    /// For the log: what failed, without the server's words (LogRedact.h).
     void streamError(const QString& message);
     void connectedOk();
     /// Test seam: a reconnect was scheduled with this delay and nominal back-off.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "IceServerCache.h"
+#include "LogRedact.h"
 #include "LogRedaction.h"
 #include "WebRtcTransportPrivate.h"
 #include "rtc/Handover.h"
@@ -384,8 +385,9 @@ void WebRtcTransport::onOfferReply(
             = QStringLiteral("signalling failed: ") + LogRedaction::withoutUrlQueries(reply->errorString());
         if (status != 0)
             message += QStringLiteral(" (HTTP %1)").arg(status);
+        // The bridge's own word for it; a text of its making only as its length.
         if (!error.isEmpty())
-            message += QStringLiteral(" — ") + error;
+            message += QStringLiteral(" — ") + logToken(error);
         emit errorOccurred(message);
         return;
     }

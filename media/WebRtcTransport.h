@@ -105,6 +105,7 @@ public:
 signals:
     void connected();
     void disconnected();
+    /// For the log: what failed, the bridge's words only as a protocol word or their length.
     void errorOccurred(const QString& message);
     void offerRejected(const QString& reason);
     /// One 20 ms frame of 16-bit PCM at 8 kHz per playout tick; none while an audio tap is set.

@@ -252,7 +252,7 @@ void ContactsModel::onRecentPage(int offset, const QJsonObject& data, const QStr
             qWarning().noquote() << QStringLiteral(
                 "[Contacts] recent page at offset %1 failed (%2) - retry %3/%4 in %5 ms")
                                         .arg(offset)
-                                        .arg(error)
+                                        .arg(logError(error))
                                         .arg(m_retries)
                                         .arg(kMaxRetries)
                                         .arg(waitMs);
@@ -267,7 +267,7 @@ void ContactsModel::onRecentPage(int offset, const QJsonObject& data, const QStr
         }
         m_error = error;
         qWarning().noquote() << "[Contacts] recent page at offset" << offset << "failed after" << m_retries
-                             << "retries:" << quoted(error);
+                             << "retries:" << quoted(logError(error));
         emit stateChanged();
         return;
     }

@@ -95,8 +95,7 @@ private slots:
             QVERIFY(SandboxHelpers::ops().isEmpty()); // the backend never sees it
         } else {
             // The development backend's complaint is only logged; the code screen still follows.
-            QTest::ignoreMessage(QtWarningMsg,
-                "[Auth] dev OTP send reported: \"No agent is registered with this number\" — continuing");
+            QTest::ignoreMessage(QtWarningMsg, "[Auth] dev OTP send reported: <39 chars> — continuing");
             m_auth->sendOtp(QStringLiteral("+15550100"));
             QVERIFY(sent.wait(10000));
             QCOMPARE(error.count(), 0);

@@ -240,6 +240,8 @@ private slots:
         QCOMPARE(::logToken(text), shown);
     }
 
+    // A server's or the bridge's words never reach the log: only the network layer's and the
+    // client's own fixed texts stay.
     void logError_data()
     {
         QTest::addColumn<QString>("error");
@@ -250,15 +252,23 @@ private slots:
             << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
                "Internal Server Error [HTTP 500: <32 chars>]";
         QTest::newRow("body with brackets and lines") << "Server error [HTTP 502: <html>\n[up] down</html>]"
-                                                      << "Server error [HTTP 502: <23 chars>]";
-        QTest::newRow("numbers and addresses in the text")
-            << "no prospect for +91 98123 45670, 555-010-0199 or sunita@x.example.com"
-            << "no prospect for …5670, …0199 or <e-mail>";
-        QTest::newRow("ids, times and short numbers stay")
-            << "call 123e4567-e89b-12d3-a456-426614174000 (CA20240611000123) at 09:15:02 after 120000 ms"
-            << "call 123e4567-e89b-12d3-a456-426614174000 (CA20240611000123) at 09:15:02 after 120000 ms";
-        QTest::newRow("no body") << "The server did not answer in time."
-                                 << "The server did not answer in time.";
+                                                      << "<12 chars> [HTTP 502: <23 chars>]";
+        QTest::newRow("a name, an address and card digits")
+            << "db down for Sunita Iyer sunita@x.example.com card …1111"
+            << "<55 chars>";
+        QTest::newRow("a name in a refusal") << "Customer Sunita Iyer is on the DNC list"
+                                             << "<39 chars>";
+        QTest::newRow("a reason phrase of the server's own and a query")
+            << "Error transferring https://api.example.com/x?phone=919812345670 - server replied: Sunita Iyer"
+            << "Error transferring https://api.example.com/x - server replied: <11 chars>";
+        QTest::newRow("the client's own text") << "The server did not answer in time."
+                                               << "The server did not answer in time.";
+        QTest::newRow("the network layer's") << "Connection refused"
+                                             << "Connection refused";
+        QTest::newRow("a host not found") << "Host api.example.com not found"
+                                          << "Host api.example.com not found";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void logError()
@@ -266,6 +276,34 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, shown);
         QCOMPARE(::logError(error), shown);
+    }
+
+    void logFailure_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("backend refusal")
+            << "Customer Sunita Iyer is on the DNC list" << 200 << "validation-failed"
+            << "<39 chars> (HTTP 200, code validation-failed)";
+        QTest::newRow("server failing") << "database unavailable" << 503 << ""
+                                        << "<20 chars> (HTTP 503)";
+        QTest::newRow("no answer") << "Connection refused" << 0 << ""
+                                   << "Connection refused (no HTTP answer)";
+        QTest::newRow("no text") << "" << 200 << ""
+                                 << "(HTTP 200)";
+        QTest::newRow("a code that is no word") << "x" << 400 << "Sunita Iyer"
+                                                << "<1 chars> (HTTP 400, code <11 chars>)";
+    }
+
+    void logFailure()
+    {
+        QFETCH(QString, error);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        QCOMPARE(::logFailure(error, status, code), shown);
     }
 
     // Keys, ids and protocol words stay, so the line still says what came; data does not.

@@ -472,7 +472,7 @@ private slots:
         const bool before = a->isAvailable();
         QSignalSpy errors(a.get(), &AvailabilityService::error);
         fail("UpdateMyAvailability", QStringLiteral("row is locked"));
-        QTest::ignoreMessage(QtWarningMsg, "[Availability] toggle FAILED: row is locked");
+        QTest::ignoreMessage(QtWarningMsg, "[Availability] toggle FAILED: <13 chars>");
         a->toggle();
         QVERIFY(errors.wait(5000));
         QCOMPARE(errors.first().first().toString(), QStringLiteral("row is locked"));

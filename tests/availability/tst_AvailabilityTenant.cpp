@@ -177,7 +177,7 @@ private slots:
             AvailabilityTest::fault(fault, "RbacSwitchToAdmin");
         if (fault.contains("error"))
             QTest::ignoreMessage(QtWarningMsg,
-                qPrintable(QStringLiteral("[Availability] switch to admin %1 FAILED: permission denied")
+                qPrintable(QStringLiteral("[Availability] switch to admin %1 FAILED: <17 chars>")
                                .arg(kNorthwind)));
         else if (!tenantToken)
             QTest::ignoreMessage(QtWarningMsg,
@@ -357,7 +357,7 @@ private slots:
                 qPrintable(QStringLiteral("[Availability] member 3f6c1a52 overrides applied: %1").arg(note)));
         if (fault.contains("error"))
             QTest::ignoreMessage(QtInfoMsg,
-                "[Availability] member overrides unavailable (account settings stand): no such view");
+                "[Availability] member overrides unavailable (account settings stand): <12 chars>");
         if (noDialerLine)
             QTest::ignoreMessage(
                 QtInfoMsg, qPrintable(QStringLiteral("[Availability] %1 has no dialer").arg(kNorthwind)));
@@ -399,7 +399,7 @@ private slots:
 
         fail("RegisterDesktopDevice", "constraint violation");
         QTest::ignoreMessage(
-            QtWarningMsg, "[Availability] desktop device registration failed: constraint violation");
+            QtWarningMsg, "[Availability] desktop device registration failed: <20 chars>");
         a->fetch();
         QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, 5000));
         QVERIFY(quiet());

@@ -236,8 +236,7 @@ private slots:
         QVERIFY(!p->masked());
         fail("DialerMyPermissions", "permissions service unavailable");
         QTest::ignoreMessage(QtWarningMsg,
-            "[DialerPerms] fetch failed, keeping the last known permissions: permissions service "
-            "unavailable");
+            "[DialerPerms] fetch failed, keeping the last known permissions: <31 chars>");
         QVERIFY(load(*p));
         QCOMPARE(p->roleLabel(), QStringLiteral("Admin"));
         QVERIFY(!p->masked());
@@ -346,7 +345,7 @@ private slots:
         fail("DialerRecordCall", "call not found", 3);
         QTest::ignoreMessage(QtWarningMsg,
             qPrintable(
-                QStringLiteral("[DialerPerms] could not record call %1 : call not found").arg(kCallId)));
+                QStringLiteral("[DialerPerms] could not record call %1 : <14 chars>").arg(kCallId)));
         QElapsedTimer clock;
         QList<qint64> seenAt;
         clock.start();

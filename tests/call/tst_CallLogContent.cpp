@@ -157,8 +157,8 @@ private slots:
                  QStringLiteral("[Call] language switch rejected:"),
                  QStringLiteral("[Call] terminal WS event: callEnded"), QStringLiteral("…5678") })
             QVERIFY2(text.contains(expected), qPrintable(expected));
-        // The line breaks a server sent are in the file, written out, on the line they came with.
-        QVERIFY(text.contains(QStringLiteral("no such language\\n2026-01-01T00:00:00 [INFO] forged")));
+        // The bridge's own words for a refusal show as their length only.
+        QVERIFY(text.contains(QStringLiteral("[Call] language switch rejected: <")));
         const QRegularExpression lineStart(
             QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \[(INFO|WARN|CRIT|FATAL)\] )"));
         const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
@@ -184,7 +184,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("create-call reply body") << QStringLiteral("body") << QStringLiteral(" [HTTP 500: <");
         QTest::newRow("create-call refusal")
-            << QStringLiteral("refusal") << QStringLiteral("FAILED for …5678: no route to …0958 <e-mail>\\n");
+            << QStringLiteral("refusal") << QStringLiteral("createDirectCall FAILED for …5678: <");
         QTest::newRow("media close reason")
             << QStringLiteral("close") << QStringLiteral("closeCode=4000 reason='<");
     }
@@ -210,7 +210,8 @@ private slots:
                 QStringLiteral("/callctl/orvix/create-direct-call"));
         } else if (said == QLatin1String("refusal")) {
             fail(QStringLiteral("MakeDirectCall"),
-                QStringLiteral("no route to %1 %2%3").arg(kOtherNumber, kEmail, forged));
+                QStringLiteral("Customer %1 (%2, %3) is on the DNC list%4")
+                    .arg(kName, kOtherNumber, kEmail, forged));
         } else {
             // A WebSocket close carries at most 123 bytes of reason.
             scriptCalls({ { "statuses", ringingForever() } });
@@ -224,6 +225,9 @@ private slots:
                 10000);
         } else {
             QVERIFY(waitForState(QStringLiteral("error")));
+            // The agent still reads why.
+            if (said == QLatin1String("refusal"))
+                QVERIFY(call().errorMessage().contains(kName));
         }
 
         const QString trace = textSince(CallDebugLog::path(), traceStart);
@@ -242,6 +246,90 @@ private slots:
         joined.remove(QRegularExpression(QStringLiteral(R"([ ()+.-])")));
         for (const QString& number : { kCustomer, kOtherNumber })
             QVERIFY2(!joined.contains(digitsOf(number)), qPrintable(number));
+    }
+
+    // A backend's error text names the customer as often as not, and nothing tells a name from
+    // other words: each failure that is logged says what failed, never in the server's words.
+    void serverErrorTextStaysOutOfTheLog_data()
+    {
+        // The operation failing; the line that says it failed, then any more lines to wait for.
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QStringList>("logged");
+        const QString said = QStringLiteral("db down for %1 %2 card %3").arg(kName, kEmail, kCard);
+        const QJsonObject failing { { "error", said }, { "status", 503 } };
+        const QJsonObject refused { { "error",
+            QStringLiteral("permission denied: %1 is locked").arg(kName) } };
+        QTest::newRow("call data failing, then stored")
+            << "SaveCallData" << failing
+            << QStringList { "[Dialer] save_call_data backend FAILED (kept locally):",
+                   "[Call] write not stored: disposition of", "[Dialer] save_call_data backend OK" };
+        QTest::newRow("call data refused")
+            << "SaveCallData" << refused << QStringList { "[Call] write refused, kept as the call's error:" };
+        QTest::newRow("customer record")
+            << "UpdateProspectData" << refused << QStringList { "[Dialer] updateProspectData FAILED:" };
+        QTest::newRow("prospect lookup")
+            << "GetProspect" << refused << QStringList { "[Dialer] fetchProspect FAILED:" };
+        QTest::newRow("customer number")
+            << "CallCustomer" << refused << QStringList { "[Dialer] resolveCustomerNumber FAILED:" };
+        QTest::newRow("hang-up") << "HangUpCall" << refused << QStringList { "[Dialer] hangUpCall FAILED:" };
+        QTest::newRow("agent schema")
+            << "AgentSchema" << refused << QStringList { "[Call] agent schema load failed:" };
+        QTest::newRow("follow-ups") << "FollowUps" << refused << QStringList { "[followups] load failed:" };
+        QTest::newRow("account token") << "GetSignedAuth" << refused << QStringList { "not had:" };
+    }
+    void serverErrorTextStaysOutOfTheLog()
+    {
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, fault);
+        QFETCH(QStringList, logged);
+        const qint64 start = QFileInfo(logFilePath()).size();
+        const QtMessageHandler previous = qInstallMessageHandler(fileMessageHandler);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        call().outbox()->setRetryDelays(300, 1200);
+
+        const bool failing = fault.contains("status");
+        SandboxHelpers::fault(fault, op, failing ? 3 : 1);
+        const QString callId = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432");
+        if (op == QLatin1String("SaveCallData")) {
+            QVERIFY(inProgress());
+            call().setDisposition(QStringLiteral("callback"));
+            if (!failing) {
+                // The agent still reads the backend's reason.
+                QTRY_VERIFY_WITH_TIMEOUT(call().saveError().contains(kName), 10000);
+            }
+            call().hangup();
+        } else if (op == QLatin1String("UpdateProspectData")) {
+            dialer().updateProspectData(QStringLiteral("2b67b594-6c0e-5717-8408-7f9cbef757a8"), {});
+        } else if (op == QLatin1String("GetProspect")) {
+            dialer().fetchProspect(callId, kCustomer, [](const QVariantMap&) {});
+        } else if (op == QLatin1String("CallCustomer")) {
+            dialer().resolveCustomerNumber(callId, QString(), [](const QString&) {});
+        } else if (op == QLatin1String("HangUpCall")) {
+            dialer().hangUpCall(callId, QString(), QString());
+        } else if (op == QLatin1String("AgentSchema")) {
+            scriptCalls({ { "statuses", ringingForever() } });
+            scriptBridge({ { "audio", "none" } });
+            dial(QStringLiteral("602cb6bf-4222-53e3-905d-1f7650a42de7"));
+            QVERIFY(waitForState(QStringLiteral("ringing")));
+            call().hangup();
+        } else if (op == QLatin1String("FollowUps")) {
+            dialer().refreshFollowUps();
+        } else {
+            dialer().mintAccountToken(kNorthwind, [](const QString&, const WriteResult&) {});
+        }
+        for (const QString& line : logged)
+            QTRY_VERIFY2_WITH_TIMEOUT(logSince(start).contains(line), qPrintable(line), 15000);
+
+        const QString text = logSince(start);
+        for (const QString& secret : { QStringLiteral("Meenakshi"), QStringLiteral("Venkataraman"), kEmail,
+                 QStringLiteral("db down") })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+        // The failure is there all the same, with the text's length.
+        for (const QString& line : text.split(u'\n')) {
+            if (line.contains(logged.first()))
+                QVERIFY2(line.contains(QLatin1String(" chars>")), qPrintable(line));
+        }
     }
 };
 

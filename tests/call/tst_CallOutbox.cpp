@@ -29,6 +29,17 @@ QStringList stored(const QString& callId)
     return rows;
 }
 
+/// The value of the latest row the backend stored for a call under `key`; "<none>" without one.
+QString latest(const QString& callId, const QString& key)
+{
+    QString value = QStringLiteral("<none>");
+    for (const QString& row : stored(callId)) {
+        if (row.startsWith(key + u'='))
+            value = row.mid(key.size() + 1);
+    }
+    return value;
+}
+
 /// SaveCallData requests sent for a call that carried `key`.
 int sendsWith(const QString& callId, const QString& key)
 {
@@ -224,6 +235,100 @@ private slots:
         QCOMPARE(stored(callId), interested);
         QVERIFY(call().unsavedCalls().isEmpty());
         call().hangup();
+    }
+
+    // A change made while the backend is still busy with the one before reaches the record after
+    // it: the latest row (or the customer's stored record) is what the agent chose last.
+    void laterChangeLandsLast_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("disposition") << "disposition"
+                                     << "disposition"
+                                     << "not_interested";
+        QTest::newRow("sub-outcome") << "sub-outcome"
+                                     << "disposition_sub"
+                                     << "later_today";
+        QTest::newRow("note") << "note"
+                              << "disposition_note" << kNote;
+        QTest::newRow("board field") << "board"
+                                     << "probe"
+                                     << "second";
+        QTest::newRow("customer record") << "prospect"
+                                         << "note"
+                                         << "second";
+    }
+    void laterChangeLandsLast()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const bool prospect = what == QLatin1String("prospect");
+        // Stored under the test agent's account with a prospect of its own.
+        const QString known = QStringLiteral("+919876543210");
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "audio", "none" } });
+        call().dial(prospect ? known : kCustomer, kToken, QString(), QStringLiteral("Priya"));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
+        const QString callId = call().callId();
+        if (prospect)
+            QTRY_VERIFY(call().hasProspect());
+        if (what == QLatin1String("board"))
+            call().addDataField(key);
+        call().hangup();
+
+        const QString op = prospect ? QStringLiteral("UpdateProspectData") : QStringLiteral("SaveCallData");
+        LogCapture log(LogCapture::Output::PassedOn);
+        delay(op, 3000);
+        // The first change, slow to be stored; the second while it is on its way.
+        if (what == QLatin1String("board")) {
+            call().setDataValue(key, QStringLiteral("first"));
+            QVERIFY(call().saveCollectedData());
+        } else if (prospect) {
+            call().setProspectField(key, QStringLiteral("first"));
+            call().saveProspectData();
+        } else {
+            call().setDisposition(QStringLiteral("interested"));
+        }
+        QTRY_COMPARE(count(op), 1);
+        QTest::qWait(800);
+        if (what == QLatin1String("disposition")) {
+            call().setDisposition(value);
+        } else if (what == QLatin1String("sub-outcome")) {
+            call().setDispositionSub(value);
+        } else if (what == QLatin1String("note")) {
+            call().setDispositionNote(value);
+        } else if (what == QLatin1String("board")) {
+            call().setDataValue(key, value);
+            QVERIFY(call().saveCollectedData());
+        } else {
+            call().setProspectField(key, value);
+            call().saveProspectData();
+        }
+        call().finishWrapup();
+        QCOMPARE(call().state(), QStringLiteral("idle"));
+
+        // Both stored, the slow one too, whichever came last.
+        const QString storedLine = prospect ? QStringLiteral("[Dialer] prospect data saved")
+                                            : QStringLiteral("[Dialer] save_call_data backend OK");
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter(storedLine).size(), 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(call().unsavedCalls().isEmpty(), 15000);
+        if (prospect) {
+            QCOMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+            QVariantMap record;
+            dialer().fetchProspect(callId, known, [&](const QVariantMap& p) { record = p; });
+            QTRY_VERIFY(!record.isEmpty());
+            QString note;
+            for (const QVariant& pair : record.value(QStringLiteral("data")).toList()) {
+                if (pair.toMap().value(QStringLiteral("key")).toString() == key)
+                    note = pair.toMap().value(QStringLiteral("value")).toString();
+            }
+            QCOMPARE(note, value);
+        } else {
+            QCOMPARE(latest(callId, key), value);
+        }
+        QCOMPARE(count(op), 2);
     }
 
     // A file of kept writes that cannot be read whole is moved aside under a new name (never over

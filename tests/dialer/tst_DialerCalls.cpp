@@ -492,7 +492,7 @@ private slots:
                 + " (owner-scoped) — the carrier leg was NOT ended: "
                   "{\"orvixCallHangUp\":{\"affected_rows\":0}}";
         QTest::newRow("error") << QByteArray(R"({"errors":[{"message":"call not found"}]})")
-                               << int(QtWarningMsg) << "[Dialer] hangUpCall FAILED: call not found";
+                               << int(QtWarningMsg) << "[Dialer] hangUpCall FAILED: <14 chars>";
     }
 
     void hangUpReplies()
@@ -734,7 +734,7 @@ private slots:
 
         fail("SaveCallData", "call not found");
         QTest::ignoreMessage(
-            QtWarningMsg, "[Dialer] save_call_data backend FAILED (kept locally): call not found");
+            QtWarningMsg, "[Dialer] save_call_data backend FAILED (kept locally): <14 chars> (HTTP 200)");
         dialer().saveCollectedData(kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } });
         QTRY_COMPARE_WITH_TIMEOUT(count("SaveCallData"), 2, 5000);
         QTest::qWait(200);
@@ -799,6 +799,15 @@ private slots:
             << answer("field \"connection_id\" not found in type: 'x'", "") << int(WriteResult::Refused) << "";
         QTest::newRow("unexpected, uncoded")
             << answer("unexpected end of stream", "") << int(WriteResult::NotAnswered) << "";
+        // Failing to reach or read the database or an upstream service is not the request's fault.
+        QTest::newRow("no connection, saying permission")
+            << answer("could not connect to server: Permission denied", "") << int(WriteResult::NotAnswered)
+            << "";
+        QTest::newRow("upstream answer not understood")
+            << answer("Invalid response from upstream remote schema", "") << int(WriteResult::NotAnswered)
+            << "";
+        QTest::newRow("database answer not understood")
+            << answer("invalid JSON received from the database", "") << int(WriteResult::NotAnswered) << "";
     }
     void writeOutcome()
     {

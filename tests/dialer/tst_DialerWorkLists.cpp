@@ -292,7 +292,7 @@ private slots:
 
         // Fails: the row comes back at the top.
         fail("FollowUpDone", "permission denied");
-        QTest::ignoreMessage(QtWarningMsg, "[followups] mark done failed: \"permission denied\"");
+        QTest::ignoreMessage(QtWarningMsg, "[followups] mark done failed: \"<17 chars>\"");
         dialer().markFollowUpDone(kOpenFollowUps.at(3));
         QCOMPARE(keys(dialer().followUps()).size(), 4);
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, 5000);

@@ -83,7 +83,7 @@ private slots:
         const QString error = errors[0][0].toString();
         QVERIFY2(error.startsWith(QLatin1String("signalling failed: "))
                 && error.contains(QLatin1String("/webrtc/offer"))
-                && error.endsWith(QStringLiteral(" (HTTP 503) — bridge busy")),
+                && error.endsWith(QStringLiteral(" (HTTP 503) — <11 chars>")),
             qPrintable(error));
         const QStringList iceLines
             = log.lines().filter(QStringLiteral("[webrtc] could not fetch ICE servers:"));

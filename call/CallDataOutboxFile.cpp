@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The outbox's file: the kept writes and refusals, read at start and on release, written whole
+// after every change; a file that cannot be read whole is set aside.
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "CallDataOutbox.h"
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const char* const kKindNames[] = { "data", "disposition", "prospect" };
+
+// The complete objects at the head of the array that follows "key": in a text that does not
+// parse (cut short, or damaged further on): what can still be read of a damaged file.
+QJsonArray leadingObjects(const QByteArray& text, const QByteArray& key)
+{
+    QJsonArray found;
+    // The file is written compact: the key and its array's bracket stand together.
+    const QByteArray opening = '"' + key + "\":[";
+    int at = text.indexOf(opening);
+    if (at < 0)
+        return found;
+    at += opening.size();
+    while (at < text.size()) {
+        const char c = text.at(at);
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',') {
+            ++at;
+            continue;
+        }
+        if (c != '{')
+            break;
+        int depth = 0;
+        bool inString = false;
+        int end = -1;
+        for (int i = at; i < text.size() && end < 0; ++i) {
+            const char d = text.at(i);
+            if (inString) {
+                if (d == '\\')
+                    ++i;
+                else if (d == '"')
+                    inString = false;
+            } else if (d == '"') {
+                inString = true;
+            } else if (d == '{') {
+                ++depth;
+            } else if (d == '}' && --depth == 0) {
+                end = i;
+            }
+        }
+        if (end < 0)
+            break;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(at, end - at + 1));
+        if (!doc.isObject())
+            break;
+        found.append(doc.object());
+        at = end + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+QString CallDataOutbox::kindName(int kind)
+{
+    return QString::fromLatin1(kKindNames[std::clamp(kind, 0, 2)]);
+}
+
+int CallDataOutbox::kindOf(const QString& name)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (name == QLatin1String(kKindNames[k]))
+            return k;
+    }
+    return -1;
+}
+
+void CallDataOutbox::load()
+{
+    if (m_path.isEmpty())
+        return;
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    bool damaged = !file.open(QIODevice::ReadOnly);
+    const QByteArray raw = damaged ? QByteArray() : file.readAll();
+    file.close();
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
+    QJsonArray writes;
+    QJsonArray refused;
+    if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
+        const QJsonValue w = doc.object().value(QStringLiteral("writes"));
+        const QJsonValue r = doc.object().value(QStringLiteral("refused"));
+        damaged = damaged || !(w.isArray() || w.isUndefined()) || !(r.isArray() || r.isUndefined());
+        writes = w.toArray();
+        refused = r.toArray();
+    } else {
+        damaged = true;
+        writes = leadingObjects(raw, "writes");
+        refused = leadingObjects(raw, "refused");
+    }
+    for (const QJsonValue& v : std::as_const(writes))
+        damaged = !readWrite(v) || damaged;
+    for (const QJsonValue& v : std::as_const(refused))
+        damaged = !readRefusal(v) || damaged;
+    if (damaged)
+        setAside();
+    if (!m_entries.isEmpty())
+        qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed write(s) kept from the last run";
+}
+
+bool CallDataOutbox::readWrite(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+    Entry entry;
+    entry.write.callId = o.value(QStringLiteral("call_id")).toString();
+    entry.write.kind = Kind(kind);
+    entry.write.target = o.value(QStringLiteral("target")).toString();
+    entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
+    entry.write.user = o.value(QStringLiteral("user")).toString();
+    entry.write.account = o.value(QStringLiteral("account")).toString();
+    if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
+        || (entry.write.pairs.isEmpty() && kind != Prospect))
+        return false;
+    if (indexOf(entry.write.callId, kind) >= 0)
+        return true;
+    entry.revision = ++m_revision;
+    entry.restored = true;
+    m_entries << entry;
+    return true;
+}
+
+bool CallDataOutbox::readRefusal(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+    const QString callId = o.value(QStringLiteral("call_id")).toString();
+    if (kind < 0 || callId.isEmpty())
+        return false;
+    m_refusals << Refusal { callId, kind, o.value(QStringLiteral("user")).toString(),
+        o.value(QStringLiteral("error")).toString() };
+    return true;
+}
+
+// A file that cannot be read whole goes aside under a new name, never over another file, so that
+// nothing in it is lost to the next save; what could be read of it is written anew.
+void CallDataOutbox::setAside()
+{
+    const QFileInfo info(m_path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+        + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n <= 100; ++n) {
+        const QString target
+            = stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
+        // rename() takes no name that is there already.
+        if (QFileInfo::exists(target) || !QFile::rename(m_path, target))
+            continue;
+        QFile::setPermissions(target, kOwnerFile);
+        m_unreadFile = target;
+        qWarning().noquote() << "[Call] unsent call data could not be read; the file is kept as" << target
+                             << "and" << m_entries.size() << "readable write(s) go on";
+        save();
+        emit unreadFileChanged();
+        return;
+    }
+    // Not moved: left as it is, and nothing is written over it in this run.
+    qWarning().noquote() << "[Call] unsent call data could not be read, nor moved aside:" << m_path
+                         << "— it is left as it is and unconfirmed writes are not kept on disk";
+    m_unreadFile = m_path;
+    m_path.clear();
+    emit unreadFileChanged();
+}
+
+void CallDataOutbox::dismissUnreadFile()
+{
+    if (m_unreadFile.isEmpty())
+        return;
+    m_unreadFile.clear();
+    emit unreadFileChanged();
+}
+
+void CallDataOutbox::save() const
+{
+    if (m_path.isEmpty() || m_held)
+        return;
+    QJsonArray writes;
+    for (const Entry& entry : m_entries) {
+        const Write& w = entry.write;
+        writes.append(QJsonObject { { QStringLiteral("call_id"), w.callId },
+            { QStringLiteral("kind"), kindName(w.kind) }, { QStringLiteral("target"), w.target },
+            { QStringLiteral("pairs"), QJsonArray::fromVariantList(w.pairs) },
+            { QStringLiteral("user"), w.user }, { QStringLiteral("account"), w.account } });
+    }
+    QJsonArray refused;
+    for (const Refusal& r : m_refusals) {
+        refused.append(QJsonObject { { QStringLiteral("call_id"), r.callId },
+            { QStringLiteral("kind"), kindName(r.kind) }, { QStringLiteral("user"), r.user },
+            { QStringLiteral("error"), r.error } });
+    }
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, kOwnerFile | QFileDevice::ExeOwner);
+    // Written whole to a new file that then replaces the old one: a crash leaves either.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
+        return;
+    }
+    file.setPermissions(kOwnerFile);
+    file.write(QJsonDocument(
+        QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused } })
+                   .toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
+}
