@@ -31,6 +31,7 @@
 #include "StartupCheck.h"
 #include "TelArgument.h"
 #include "TrayIcon.h"
+#include "TrialMarks.h"
 #include "rtc/Global.h"
 
 namespace {
@@ -117,6 +118,8 @@ int main(int argc, char* argv[])
     if (selfCheck)
         return StartupCheck::mainWindowLoads(StartupCheck::Depth::Create) ? 0 : 1;
     new CaretBlink(CaretBlink::kBlinkForMs, &app);
+    // Under the installed launcher, a version on trial says when it is up.
+    TrialMarks::take(LinuxUpdater::installRootOfThisProcess());
 
     // A client restarted by its updater runs beside the old one until it has shown that it works
     // on the agent's profile (below), so it neither waits for the old one nor hands off to it.
@@ -175,10 +178,13 @@ int main(int argc, char* argv[])
     auto* instance = new SingleInstance(&app);
     QObject::connect(instance, &SingleInstance::dialRequested, services.app, &AppController::requestDial);
     QObject::connect(instance, &SingleInstance::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
+    // "up" once the window has loaded with its services and run a few seconds.
+    const int upAfterMs = RestartHandover::upAfterMs(kUpAfterMs);
+    QTimer::singleShot(upAfterMs, instance, &TrialMarks::markUp);
     if (handover >= 0) {
-        // "up" once the window has loaded with its services and run a few seconds. The old client
-        // then quits, reporting the device busy; the socket and the device's readiness are ours after.
-        RestartHandover::reportUpAfter(handover, kUpAfterMs, instance,
+        // The old client quits on "up", reporting the device busy; the socket and the device's
+        // readiness are ours after.
+        RestartHandover::reportUpAfter(handover, upAfterMs, instance,
             [instance, app = services.app, availability = services.availability, call = services.call] {
                 instance->listen();
                 call->outbox()->release();
