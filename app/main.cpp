@@ -118,7 +118,8 @@ int main(int argc, char* argv[])
     if (selfCheck)
         return StartupCheck::mainWindowLoads(StartupCheck::Depth::Create) ? 0 : 1;
     new CaretBlink(CaretBlink::kBlinkForMs, &app);
-    // Under the installed launcher, a version on trial says when it is up.
+    // Under the installed launcher, a version on trial says when it is up and when it was asked
+    // to quit: any other early end is undone.
     TrialMarks::take(LinuxUpdater::installRootOfThisProcess());
 
     // A client restarted by its updater runs beside the old one until it has shown that it works
@@ -127,8 +128,10 @@ int main(int argc, char* argv[])
     if (handover < 0)
         SingleInstance::waitForPredecessor(QApplication::arguments());
     const QString telNumber = telNumberFromArguments(QApplication::arguments());
-    if (handover < 0 && SingleInstance::handOff(telNumber))
+    if (handover < 0 && SingleInstance::handOff(telNumber)) {
+        TrialMarks::markQuitAsked();
         return 0;
+    }
 
     SceneGraphChoice::apply();
 
@@ -169,6 +172,7 @@ int main(int argc, char* argv[])
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray = new TrayIcon(&app);
         QObject::connect(tray, &TrayIcon::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
+        QObject::connect(tray, &TrayIcon::quitRequested, &app, &TrialMarks::markQuitAsked);
         tray->watchWindow(mainWindow(eng));
     }
 
@@ -211,7 +215,8 @@ int main(int argc, char* argv[])
             });
     }
 
-    new QuitSignals(&app);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &TrialMarks::markQuitAsked);
+    QObject::connect(new QuitSignals(&app), &QuitSignals::received, &app, &TrialMarks::markQuitAsked);
     const int code = QApplication::exec();
     engine.reset();
     services.destroy();

@@ -1,15 +1,15 @@
 # Body of the installed launcher (scripts/install writes the shebang and `root` above it).
 # Starts the version `current` names. A version other than the last that ran well (`good`) runs on
 # trial: it becomes good once it has said it is up and then run for ORVIX_TRIAL_SECONDS (60).
-# Should it exit abnormally before that, `current` goes back to `good` (when that is missing,
-# unreadable or no longer installed: to the newest installed version older than the one on trial,
-# else the newest other, which is good from then on), a note for the client is left in `undone`,
-# and that version starts instead.
+# Should it end before that, by a crash or by any exit it was not asked for, `current` goes back to
+# `good` (when that is missing, unreadable or no longer installed: to the newest installed version
+# older than the one on trial, else the newest other, which is good from then on), a note for the
+# client is left in `undone`, and that version starts instead.
 # The trial counts from "up" alone: a version that never says it is up never becomes good, however
 # long it runs, so the updater's own limit for "up" and the trial cannot cross.
-# The client tells this script through a mark in a directory of the layout made for each run and
-# named in ORVIX_TRIAL_MARKS: "up" once it is up, holding its process id. Nothing outside the
-# layout runs, and no link in it is followed.
+# The client tells this script through marks in a directory of the layout made for each run and
+# named in ORVIX_TRIAL_MARKS: "up" once it is up, "quit" when it was asked to quit, each holding
+# its process id. Nothing outside the layout runs, and no link in it is followed.
 set -u
 PATH=/usr/bin:/bin
 plain='^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$'
@@ -208,12 +208,17 @@ while :; do
   status=$?
   kill -0 "$child" 2>/dev/null || break
 done
+asked=0
+if marked quit; then
+  asked=1
+fi
 rm -rf -- "$marks"
-if [ "$passed" = 1 ] || [ "$status" = 0 ] || [ "$stopping" = 1 ]; then
+if [ "$passed" = 1 ] || [ "$stopping" = 1 ] || { [ "$status" = 0 ] && [ "$asked" = 1 ]; }; then
   exit "$status"
 fi
 
-# Failed early. A client that is still there (the one that started this) switches back itself.
+# Failed early: it crashed, or ended without being asked to. A client that is still there (the
+# one that started this) switches back itself.
 if [ -n "$predecessor" ]; then
   while running "$predecessor"; do
     sleep 0.2
@@ -234,6 +239,8 @@ write_note "$root/undone" "$current" || true
 if [ "$back" != "$good" ]; then
   write_note "$root/good" "$back" || true
 fi
-printf 'orvix-dialer: version %s ended (status %s) after %s s — switched back to %s\n' \
-  "$current" "$status" "$((SECONDS - start))" "$back" >&2
+how="status $status"
+[ "$status" != 0 ] || how="status 0, not asked to quit"
+printf 'orvix-dialer: version %s ended (%s) after %s s — switched back to %s\n' \
+  "$current" "$how" "$((SECONDS - start))" "$back" >&2
 exec "$previous" "${rest[@]}"

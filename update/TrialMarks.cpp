@@ -52,6 +52,11 @@ void TrialMarks::markUp()
     mark("up");
 }
 
+void TrialMarks::markQuitAsked()
+{
+    mark("quit");
+}
+
 void TrialMarks::mark(const char* name)
 {
     if (s_dir < 0)

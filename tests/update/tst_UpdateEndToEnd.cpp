@@ -452,6 +452,8 @@ private slots:
                         QFile::encodeName(version + QStringLiteral("/bin/orvix-dialer")).constData())
                 == 0);
         }
+        // Taken as the version that ran well, so the program's own quick exit is not a failed trial.
+        writeNote(root() + QStringLiteral("/good"), "1.5.8\n");
         const QString link = root() + QStringLiteral("/current");
         QVERIFY(QFile::remove(link));
         const QString to = target == QLatin1String("ABSOLUTE") ? outside : target;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The installed launcher with stand-in versions (small scripts in place of the client) in a
 // layout made by scripts/install: a version on trial becomes good only once it has said it is up
-// and then run its trial; a crash before that switches back, even when `good` is missing,
-// unreadable or names a version no longer installed. Also the client's side: the marks it leaves
-// go only into its own run's directory of the install.
+// and then run its trial; ending before that, by a crash or by an exit nobody asked for, switches
+// back, even when `good` is missing, unreadable or names a version no longer installed. Also the
+// client's side: the marks it leaves go only into its own run's directory of the install.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +118,7 @@ private slots:
     }
 
     // 1.5.7 just switched to, with 1.5.6 good: what it does before its trial is over.
-    void onlyAPassedTrialMakesAVersionGood_data()
+    void onlyAnAskedQuitOrAPassedTrialKeepsAVersion_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("trialSeconds");
@@ -127,12 +127,22 @@ private slots:
         QTest::newRow("crashes before it is up") << QByteArray("kill -SEGV $$") << "30" << true << "1.5.6";
         QTest::newRow("up, then crashes")
             << QByteArray("mark up; sleep 1; kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("up, then ends unasked")
+            << QByteArray("mark up; sleep 1; exit 0") << "30" << true << "1.5.6";
+        QTest::newRow("asked to quit, crashes on the way out")
+            << QByteArray("mark up; mark quit; kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("a quit mark of another process")
+            << QByteArray("mark up; mark quit 1; exit 0") << "30" << true << "1.5.6";
         QTest::newRow("runs past its trial but never up")
             << QByteArray("sleep 3; kill -SEGV $$") << "1" << true << "1.5.6";
+        QTest::newRow("up, then asked to quit")
+            << QByteArray("mark up; sleep 1; mark quit; exit 0") << "30" << false << "1.5.6";
+        QTest::newRow("asked to quit before it is up")
+            << QByteArray("mark quit; exit 0") << "30" << false << "1.5.6";
         QTest::newRow("up, and runs its trial")
             << QByteArray("mark up; good_is 1.5.7; exit 0") << "1" << false << "1.5.7";
     }
-    void onlyAPassedTrialMakesAVersionGood()
+    void onlyAnAskedQuitOrAPassedTrialKeepsAVersion()
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, trialSeconds);
@@ -144,6 +154,7 @@ private slots:
         const QString stale = root() + QStringLiteral("/.trial-999999999-killed");
         QVERIFY(QDir().mkpath(stale));
         QVERIFY(writeFile(stale + QStringLiteral("/up"), "1\n"));
+        QVERIFY(writeFile(stale + QStringLiteral("/quit"), "1\n"));
 
         const int code = launch(trialSeconds);
         QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.7")));
@@ -240,11 +251,13 @@ private slots:
         TrialMarks::take(installRoot);
         QVERIFY(!qEnvironmentVariableIsSet(TrialMarks::kVariable));
         TrialMarks::markUp();
+        TrialMarks::markQuitAsked();
         const QByteArray pid = QByteArray::number(qint64(::getpid()));
         for (const QString& dir : { QStringLiteral("root/.trial-1-a"), QStringLiteral(".trial-1-a"),
                  QStringLiteral("root/marks"), QStringLiteral("root/.trial-open") })
-            QCOMPARE(readFile(m_home->filePath(dir + QStringLiteral("/up"))),
-                dir == written ? QString::fromLatin1(pid) : QString());
+            for (const QString& mark : { QStringLiteral("up"), QStringLiteral("quit") })
+                QCOMPARE(readFile(m_home->filePath(dir + QLatin1Char('/') + mark)),
+                    dir == written ? QString::fromLatin1(pid) : QString());
         if (written.isEmpty())
             return;
 
