@@ -199,12 +199,15 @@ void RestartHandover::waitForPredecessor(int fd)
     ::close(fd);
 }
 
-void RestartHandover::reportUpAfter(int fd, int delayMs, QObject* context, std::function<void()> gone)
+int RestartHandover::upAfterMs(int defaultMs)
 {
     bool ok = false;
     const int fromEnv = qEnvironmentVariableIntValue("ORVIX_UP_AFTER_MS", &ok);
-    if (ok && fromEnv >= 0)
-        delayMs = fromEnv;
+    return ok && fromEnv >= 0 ? fromEnv : defaultMs;
+}
+
+void RestartHandover::reportUpAfter(int fd, int delayMs, QObject* context, std::function<void()> gone)
+{
     QTimer::singleShot(delayMs, context, [fd, context, gone = std::move(gone)] {
         if (!reportUp(fd)) {
             // The old client is gone already.

@@ -43,8 +43,10 @@ public:
     static bool reportUp(int fd);
     /// New side: blocks until the old client has exited, then closes `fd`.
     static void waitForPredecessor(int fd);
-    /// New side: once `delayMs` have passed (ORVIX_UP_AFTER_MS overrides it) says "up" on `fd`,
-    /// then calls `gone` when the old client has exited and closes `fd`; `context` ends both.
+    /// How long a client runs before it reports that it is up: `defaultMs`, or ORVIX_UP_AFTER_MS.
+    static int upAfterMs(int defaultMs);
+    /// New side: once `delayMs` have passed says "up" on `fd`, then calls `gone` when the old
+    /// client has exited and closes `fd`; `context` ends both.
     static void reportUpAfter(int fd, int delayMs, QObject* context, std::function<void()> gone);
 
 signals:

@@ -45,7 +45,10 @@ TrayIcon::TrayIcon(QObject* parent)
     m_tray->setToolTip(AppIdentity::applicationName);
     m_menu->addAction(QStringLiteral("Open Dialer"), this, &TrayIcon::raiseRequested);
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    m_menu->addAction(QStringLiteral("Quit"), this, [this] {
+        emit quitRequested();
+        QCoreApplication::quit();
+    });
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::messageClicked, this, &TrayIcon::raiseRequested);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -28,6 +28,8 @@ public:
 signals:
     /// The agent asked for the main window (menu, click, or a message clicked).
     void raiseRequested();
+    /// The agent chose Quit; the application quits right after.
+    void quitRequested();
 
 private:
     QSystemTrayIcon* m_tray;

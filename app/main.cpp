@@ -31,6 +31,7 @@
 #include "StartupCheck.h"
 #include "TelArgument.h"
 #include "TrayIcon.h"
+#include "TrialMarks.h"
 #include "rtc/Global.h"
 
 namespace {
@@ -117,6 +118,9 @@ int main(int argc, char* argv[])
     if (selfCheck)
         return StartupCheck::mainWindowLoads(StartupCheck::Depth::Create) ? 0 : 1;
     new CaretBlink(CaretBlink::kBlinkForMs, &app);
+    // Under the installed launcher, a version on trial says when it is up and when it was asked
+    // to quit: any other early end is undone.
+    TrialMarks::take(LinuxUpdater::installRootOfThisProcess());
 
     // A client restarted by its updater runs beside the old one until it has shown that it works
     // on the agent's profile (below), so it neither waits for the old one nor hands off to it.
@@ -124,8 +128,10 @@ int main(int argc, char* argv[])
     if (handover < 0)
         SingleInstance::waitForPredecessor(QApplication::arguments());
     const TelArgument tel = TelArgument::fromArguments(QApplication::arguments());
-    if (handover < 0 && SingleInstance::handOff(tel.number, tel.refused()))
+    if (handover < 0 && SingleInstance::handOff(tel.number, tel.refused())) {
+        TrialMarks::markQuitAsked();
         return 0;
+    }
 
     SceneGraphChoice::apply();
 
@@ -166,6 +172,7 @@ int main(int argc, char* argv[])
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray = new TrayIcon(&app);
         QObject::connect(tray, &TrayIcon::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
+        QObject::connect(tray, &TrayIcon::quitRequested, &app, &TrialMarks::markQuitAsked);
         tray->watchWindow(mainWindow(eng));
     }
 
@@ -176,10 +183,13 @@ int main(int argc, char* argv[])
     QObject::connect(instance, &SingleInstance::dialRequested, services.app, &AppController::requestDial);
     QObject::connect(instance, &SingleInstance::dialRefused, services.app, &AppController::refuseDialLink);
     QObject::connect(instance, &SingleInstance::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
+    // "up" once the window has loaded with its services and run a few seconds.
+    const int upAfterMs = RestartHandover::upAfterMs(kUpAfterMs);
+    QTimer::singleShot(upAfterMs, instance, &TrialMarks::markUp);
     if (handover >= 0) {
-        // "up" once the window has loaded with its services and run a few seconds. The old client
-        // then quits, reporting the device busy; the socket and the device's readiness are ours after.
-        RestartHandover::reportUpAfter(handover, kUpAfterMs, instance,
+        // The old client quits on "up", reporting the device busy; the socket and the device's
+        // readiness are ours after.
+        RestartHandover::reportUpAfter(handover, upAfterMs, instance,
             [instance, app = services.app, availability = services.availability, call = services.call] {
                 instance->listen();
                 call->outbox()->release();
@@ -208,7 +218,8 @@ int main(int argc, char* argv[])
             });
     }
 
-    new QuitSignals(&app);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &TrialMarks::markQuitAsked);
+    QObject::connect(new QuitSignals(&app), &QuitSignals::received, &app, &TrialMarks::markQuitAsked);
     const int code = QApplication::exec();
     engine.reset();
     services.destroy();

@@ -1,14 +1,21 @@
 # Body of the installed launcher (scripts/install writes the shebang and `root` above it).
-# Starts the version `current` names. A version the updater has just switched to runs on trial
-# until it has run for ORVIX_TRIAL_SECONDS (60): should it exit abnormally before, `current` goes
-# back to the last version that ran well (`good`) if that is still installed, a note for the
-# client is left in `undone`, and that version starts instead. Nothing outside the layout runs,
-# and no link in it is followed.
+# Starts the version `current` names. A version other than the last that ran well (`good`) runs on
+# trial: it becomes good once it has said it is up and then run for ORVIX_TRIAL_SECONDS (60).
+# Should it end before that, by a crash or by any exit it was not asked for, `current` goes back to
+# `good` (when that is missing, unreadable or no longer installed: to the newest installed version
+# older than the one on trial, else the newest other, which is good from then on), a note for the
+# client is left in `undone`, and that version starts instead.
+# The trial counts from "up" alone: a version that never says it is up never becomes good, however
+# long it runs, so the updater's own limit for "up" and the trial cannot cross.
+# The client tells this script through marks in a directory of the layout made for each run and
+# named in ORVIX_TRIAL_MARKS: "up" once it is up, "quit" when it was asked to quit, each holding
+# its process id. Nothing outside the layout runs, and no link in it is followed.
 set -u
 PATH=/usr/bin:/bin
 plain='^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$'
 trial=${ORVIX_TRIAL_SECONDS:-60}
 [[ $trial =~ ^[0-9]{1,5}$ ]] || trial=60
+unset ORVIX_TRIAL_MARKS
 
 die() {
   printf 'orvix-dialer: %s\n' "$1" >&2
@@ -44,6 +51,46 @@ read_version() {
   printf '%s' "$v"
 }
 
+# Whether plain version $1 is newer than plain version $2.
+newer() {
+  local a=$1. b=$2. x y
+  while [ -n "$a$b" ]; do
+    x=${a%%.*} y=${b%%.*}
+    a=${a#*.} b=${b#*.}
+    x=$((10#${x:-0})) y=$((10#${y:-0}))
+    if ((x != y)); then
+      ((x > y))
+      return
+    fi
+  done
+  return 1
+}
+
+# Where a failed trial goes back to: `good` while it is installed, else the newest installed
+# version older than the one on trial (the one it replaced, which the layout keeps), else the
+# newest other one.
+way_back() {
+  local dir v older='' newest=''
+  if [ -n "$good" ] && [ "$good" != "$current" ] && binary_of "$good" >/dev/null; then
+    printf '%s' "$good"
+    return 0
+  fi
+  for dir in "$root"/versions/*; do
+    v=${dir##*/}
+    if ! [[ $v =~ $plain ]] || [ "$v" = "$current" ] || ! binary_of "$v" >/dev/null; then
+      continue
+    fi
+    if newer "$current" "$v"; then
+      if [ -z "$older" ] || newer "$v" "$older"; then older=$v; fi
+    elif [ -z "$newest" ] || newer "$v" "$newest"; then
+      newest=$v
+    fi
+  done
+  v=${older:-$newest}
+  [ -n "$v" ] || return 1
+  printf '%s' "$v"
+}
+
 # Written to a new file and renamed over the name: never through a link planted there.
 write_note() {
   local tmp
@@ -74,14 +121,42 @@ running() {
   [ "${stat:0:1}" != Z ]
 }
 
+# Hundredths of a second since boot, in `clock`: it neither jumps with the wall clock nor rounds
+# to whole seconds.
+tick() {
+  local up rest
+  IFS=' ' read -r up rest </proc/uptime
+  clock=$((10#${up%.*} * 100 + 10#${up#*.}))
+}
+
+# Whether the child left mark $1: a file of this run's own directory holding the child's id.
+marked() {
+  local pid=
+  [ ! -L "$marks/$1" ] && [ -f "$marks/$1" ] || return 1
+  IFS= read -r -n 16 pid <"$marks/$1" || [ -n "$pid" ] || return 1
+  [ "$pid" = "$child" ]
+}
+
 current=$(current_version) || die "no installed version in $root"
 binary=$(binary_of "$current") || die "version $current is not installed properly"
-good=$(read_version "$root/good") || good=
-previous=
-if [ -n "$good" ] && [ "$good" != "$current" ]; then
-  previous=$(binary_of "$good") || previous=
+# Answered by the binary alone: nothing to keep on trial.
+if [ $# = 1 ] && { [ "$1" = --version ] || [ "$1" = --self-check ]; }; then
+  exec "$binary" "$1"
 fi
-if [ -z "$previous" ]; then
+good=$(read_version "$root/good") || good=
+if [ "$good" = "$current" ] || ! way_back >/dev/null; then
+  exec "$binary" "$@"
+fi
+
+# The marks of launchers that were killed go with them.
+for dir in "$root"/.trial-*; do
+  if [[ ${dir##*/} =~ ^\.trial-([0-9]{1,9})- ]] && [ ! -L "$dir" ] && [ -d "$dir" ] \
+    && ! running "${BASH_REMATCH[1]}"; then
+    rm -rf -- "$dir"
+  fi
+done
+if ! marks=$(mktemp -d -- "$root/.trial-$$-XXXXXX"); then
+  printf 'orvix-dialer: cannot keep version %s on trial; it starts unwatched\n' "$current" >&2
   exec "$binary" "$@"
 fi
 
@@ -105,7 +180,7 @@ for arg in "$@"; do
 done
 
 start=$SECONDS
-"$binary" "$@" &
+ORVIX_TRIAL_MARKS=$marks "$binary" "$@" &
 child=$!
 # The handover socket stays with the client alone: the updater sees it close when the client ends.
 exec 3<&-
@@ -113,8 +188,13 @@ stopping=0
 trap 'stopping=1; kill -TERM "$child" 2>/dev/null' TERM INT HUP
 
 passed=0
+up=
 while kill -0 "$child" 2>/dev/null; do
-  if ((SECONDS - start >= trial)); then
+  tick
+  if [ -z "$up" ] && marked up; then
+    up=$clock
+  fi
+  if [ -n "$up" ] && ((clock - up >= trial * 100)); then
     passed=1
     if [ "$(current_version)" = "$current" ]; then
       write_note "$root/good" "$current"
@@ -128,25 +208,39 @@ while :; do
   status=$?
   kill -0 "$child" 2>/dev/null || break
 done
-if [ "$passed" = 1 ] || [ "$status" = 0 ] || [ "$stopping" = 1 ]; then
+asked=0
+if marked quit; then
+  asked=1
+fi
+rm -rf -- "$marks"
+if [ "$passed" = 1 ] || [ "$stopping" = 1 ] || { [ "$status" = 0 ] && [ "$asked" = 1 ]; }; then
   exit "$status"
 fi
 
-# Failed early. A client that is still there (the one that started this) switches back itself.
+# Failed early: it crashed, or ended without being asked to. A client that is still there (the
+# one that started this) switches back itself.
 if [ -n "$predecessor" ]; then
   while running "$predecessor"; do
     sleep 0.2
   done
 fi
 [ "$(current_version)" = "$current" ] || exit "$status"
-# Removed while this one ran: switching to it would leave nothing that starts.
-if ! previous=$(binary_of "$good"); then
-  printf 'orvix-dialer: version %s ended (status %s) after %s s; %s is no longer installed, so %s stays\n' \
-    "$current" "$status" "$((SECONDS - start))" "$good" "$current" >&2
+# Read again: what the layout holds now is what can still start.
+good=$(read_version "$root/good") || good=
+if ! back=$(way_back) || ! previous=$(binary_of "$back"); then
+  printf 'orvix-dialer: version %s ended (status %s) after %s s; %s, so %s stays\n' \
+    "$current" "$status" "$((SECONDS - start))" \
+    "${good:+$good is no longer installed and }no other version is installed" "$current" >&2
   exit "$status"
 fi
-switch_to "$good" || die "version $current failed and $good could not be restored"
+switch_to "$back" || die "version $current failed and $back could not be restored"
 write_note "$root/undone" "$current" || true
-printf 'orvix-dialer: version %s ended (status %s) after %s s — switched back to %s\n' \
-  "$current" "$status" "$((SECONDS - start))" "$good" >&2
+# Gone back to in place of a `good` that was lost: what ran before the new version is good again.
+if [ "$back" != "$good" ]; then
+  write_note "$root/good" "$back" || true
+fi
+how="status $status"
+[ "$status" != 0 ] || how="status 0, not asked to quit"
+printf 'orvix-dialer: version %s ended (%s) after %s s — switched back to %s\n' \
+  "$current" "$how" "$((SECONDS - start))" "$back" >&2
 exec "$previous" "${rest[@]}"

@@ -47,7 +47,9 @@ public:
         QString downloadParent = defaultDownloadParent();
         qint64 maxBytes = VerifiedDownload::kDefaultMaxBytes;
         bool timers = true;
-        /// How long the new version may take to report that it is up.
+        /// How long the new version may take to report that it is up. The launcher's trial starts
+        /// only at "up", so a version that misses this limit is never taken as good, however the
+        /// two lengths compare.
         int handoverMs = 60000;
         /// Ends this process once the new version is up; default: the application quits.
         std::function<void()> quit;

@@ -1,8 +1,10 @@
-# the update check and its rules, the verified download, the archive check and the per-user install
+# the update check and its rules, the verified download, the archive check, the per-user install
+# and the marks a version on trial leaves for the installed launcher
 list(APPEND orvix_update_sources
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveCheck.cpp ${CMAKE_CURRENT_LIST_DIR}/ArchiveCheck.h
   ${CMAKE_CURRENT_LIST_DIR}/LinuxInstaller.cpp ${CMAKE_CURRENT_LIST_DIR}/LinuxInstaller.h
   ${CMAKE_CURRENT_LIST_DIR}/LinuxUpdater.cpp ${CMAKE_CURRENT_LIST_DIR}/LinuxUpdater.h
+  ${CMAKE_CURRENT_LIST_DIR}/TrialMarks.cpp ${CMAKE_CURRENT_LIST_DIR}/TrialMarks.h
   ${CMAKE_CURRENT_LIST_DIR}/UpdateManifest.cpp ${CMAKE_CURRENT_LIST_DIR}/UpdateManifest.h
   ${CMAKE_CURRENT_LIST_DIR}/VerifiedDownload.cpp ${CMAKE_CURRENT_LIST_DIR}/VerifiedDownload.h
 )

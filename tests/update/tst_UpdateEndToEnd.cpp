@@ -4,14 +4,15 @@
 // are small stand-ins that report the version they were built as (the client's own binary
 // reports only the version of this build) and pass or fail the start-up check and the handover.
 // Also: a version that does not start is switched back from and not offered again, one that
-// crashes soon after it is up is switched back from by the installed launcher, and nothing is
-// installed or restarted while the agent is busy.
+// crashes soon after it is up is switched back from by the installed launcher, one that never says
+// it is up is never taken as good, and nothing is installed or restarted while the agent is busy.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -121,6 +122,30 @@ class TestUpdateEndToEnd : public QObject
                           .filePath(QStringLiteral("orvix-dialer-1.5.7-linux.tar.gz")) },
                     { "version", "1.5.7" } });
         QVERIFY(published.value(QStringLiteral("size")).toInt() > 0);
+    }
+    // The running 1.5.6 client, in a process of its own, updates to the published 1.5.7 and
+    // quits once it is up; the launcher keeps 1.5.7 on trial for `trialSeconds`.
+    void updateInAClientOfItsOwn(const QString& trialSeconds, const QString& crashAfterMs)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
+        env.insert(QStringLiteral("ORVIX_STANDIN_CRASH_AFTER_MS"), crashAfterMs);
+        QProcess running;
+        running.setProcessEnvironment(env);
+        running.setProcessChannelMode(QProcess::ForwardedChannels);
+        running.start(QStringLiteral(ORVIX_STANDIN_DIR "/update_client_156"),
+            { root(), m_home->filePath(QStringLiteral(".cache/orvix-dialer/updates")), settingsFile() });
+        QVERIFY(running.waitForFinished(60000));
+        QCOMPARE(running.exitCode(), 0); // the new version said "up" and the old one quit
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
+    }
+    // Only the version switched back to runs.
+    bool previousRuns() const
+    {
+        const QList<qint64> pids = processesIn(root());
+        return pids.size() == 1
+            && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pids.first()))
+            == root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer");
     }
     QStringList versions() const
     {
@@ -302,32 +327,22 @@ private slots:
     void crashAfterUpIsUndoneByTheLauncher_data()
     {
         QTest::addColumn<QString>("trialSeconds");
+        QTest::addColumn<QString>("crashAfterMs");
         QTest::addColumn<bool>("undone");
-        QTest::newRow("on trial") << "30" << true;
-        QTest::newRow("after the trial") << "1" << false;
+        QTest::newRow("on trial") << "30"
+                                  << "2000" << true;
+        QTest::newRow("after the trial") << "1"
+                                         << "6000" << false;
     }
     void crashAfterUpIsUndoneByTheLauncher()
     {
         QFETCH(QString, trialSeconds);
+        QFETCH(QString, crashAfterMs);
         QFETCH(bool, undone);
         publish(QStringLiteral("crashes"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
-        QProcess running;
-        running.setProcessEnvironment(env);
-        running.setProcessChannelMode(QProcess::ForwardedChannels);
-        running.start(QStringLiteral(ORVIX_STANDIN_DIR "/update_client_156"),
-            { root(), m_home->filePath(QStringLiteral(".cache/orvix-dialer/updates")), settingsFile() });
-        QVERIFY(running.waitForFinished(60000));
-        QCOMPARE(running.exitCode(), 0); // the new version said "up" and the old one quit
-        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
-
-        const QString previous = root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer");
-        const auto previousRuns = [&] {
-            const QList<qint64> pids = processesIn(root());
-            return pids.size() == 1
-                && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pids.first())) == previous;
-        };
+        updateInAClientOfItsOwn(trialSeconds, crashAfterMs);
+        if (QTest::currentTestFailed())
+            return;
         if (undone) {
             QTRY_VERIFY_WITH_TIMEOUT(previousRuns(), 20000);
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
@@ -348,6 +363,35 @@ private slots:
             QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.7"));
             QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
         }
+    }
+
+    // A version that never says it is up is never good, however short the trial next to the
+    // updater's wait for "up": the next version, crashing after "up", still has a way back.
+    void neverUpThenCrashAfterUpEndsOnAWorkingClient()
+    {
+        qputenv("ORVIX_TRIAL_SECONDS", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("ORVIX_TRIAL_SECONDS"); });
+        publish(QStringLiteral("silent"));
+        m_handoverMs = 4000;
+        auto u = makeUpdater();
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor([&] { return m_quits > 0 || u->state() == QLatin1String("error"); }, 30000));
+        QCOMPARE(u->errorMessage(), QStringLiteral("The new version didn't start — staying on this one"));
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+        QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
+        u.reset();
+
+        publish(QStringLiteral("crashes"));
+        updateInAClientOfItsOwn(QStringLiteral("30"), QStringLiteral("2000"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(previousRuns(), 20000);
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
+        QCOMPARE(readFile(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
+        // The marks of the launcher the updater ended have gone too.
+        QCOMPARE(QDir(root()).entryList({ QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden),
+            QStringList());
     }
 
     // Quitting while the new version is still starting leaves the running one in `current`.
@@ -408,6 +452,8 @@ private slots:
                         QFile::encodeName(version + QStringLiteral("/bin/orvix-dialer")).constData())
                 == 0);
         }
+        // Taken as the version that ran well, so the program's own quick exit is not a failed trial.
+        writeNote(root() + QStringLiteral("/good"), "1.5.8\n");
         const QString link = root() + QStringLiteral("/current");
         QVERIFY(QFile::remove(link));
         const QString to = target == QLatin1String("ABSOLUTE") ? outside : target;
@@ -430,7 +476,8 @@ private slots:
     {
         const QString version = root() + QStringLiteral("/versions/1.5.8");
         QVERIFY(QDir().mkpath(version + QStringLiteral("/bin")));
-        writeNote(version + QStringLiteral("/bin/orvix-dialer"), "#!/bin/sh\nrm -rf \"$ORVIX_TEST_GONE\"\nexit 3\n");
+        writeNote(version + QStringLiteral("/bin/orvix-dialer"),
+            "#!/bin/sh\nrm -rf \"$ORVIX_TEST_GONE\"\nexit 3\n");
         QVERIFY(QFile::setPermissions(version + QStringLiteral("/bin/orvix-dialer"),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString link = root() + QStringLiteral("/current");

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A stand-in for the client in update packages: it reports the version it was built as, passes or
 // fails the start-up check, and when restarted into says "up", exits first, never answers, or
-// crashes soon after it said "up". Started by hand (no handover) it runs until it is ended.
+// crashes soon after it said "up" (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default). Otherwise, and
+// when started by hand (no handover), it runs until it is ended. It leaves the launcher's "up"
+// mark as the client does.
+#include <QByteArray>
 #include <QStringList>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
+#include "LinuxInstaller.h"
 #include "RestartHandover.h"
+#include "TrialMarks.h"
 
 namespace {
 enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp };
@@ -23,23 +30,27 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0)
         return ORVIX_STANDIN_MODE == FailsCheck ? 1 : 0;
+    TrialMarks::take(LinuxInstaller::rootForExecutable(QStringLiteral("/proc/self/exe")));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const int fd = RestartHandover::descriptorFromArguments(arguments);
     if (ORVIX_STANDIN_MODE == ExitsBeforeUp)
         return 1;
-    if (fd < 0 || ORVIX_STANDIN_MODE == NeverUp) {
+    if (ORVIX_STANDIN_MODE == NeverUp) {
         ::pause();
         return 1;
     }
-    if (!RestartHandover::reportUp(fd))
+    if (fd >= 0 && !RestartHandover::reportUp(fd))
         return 1;
-    if (ORVIX_STANDIN_MODE == CrashesAfterUp) {
-        ::sleep(2);
+    TrialMarks::markUp();
+    if (fd >= 0 && ORVIX_STANDIN_MODE == CrashesAfterUp) {
+        const QByteArray after = qgetenv("ORVIX_STANDIN_CRASH_AFTER_MS");
+        std::this_thread::sleep_for(std::chrono::milliseconds(after.isEmpty() ? 2000 : after.toInt()));
         const struct rlimit noCore = { 0, 0 };
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::raise(SIGSEGV);
     }
+    ::pause();
     return 0;
 }

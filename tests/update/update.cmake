@@ -3,7 +3,7 @@
 set(update_standins)
 function(update_standin target version mode)
   add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tst_UpdateStandIn.cpp)
-  target_link_libraries(${target} PRIVATE orvix_core)
+  target_link_libraries(${target} PRIVATE orvix_update)
   target_compile_definitions(${target} PRIVATE ORVIX_STANDIN_VERSION="${version}" ORVIX_STANDIN_MODE=${mode})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
   set(update_standins ${update_standins} ${target} PARENT_SCOPE)
@@ -20,6 +20,7 @@ orvix_add_test(tst_UpdateCheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateCheck
 orvix_add_test(tst_UpdateDownload SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateDownload.cpp LIBS orvix_update)
 find_package(ZLIB REQUIRED)
 orvix_add_test(tst_UpdateInstaller SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateInstaller.cpp LIBS orvix_update ZLIB::ZLIB)
+orvix_add_test(tst_UpdateLauncher SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateLauncher.cpp LIBS orvix_update)
 orvix_add_test(tst_UpdateEndToEnd SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateEndToEnd.cpp LIBS orvix_update)
 # The running 1.5.6 client in the end-to-end test: it installs the offered update and quits on "up".
 add_executable(update_client_156 ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateClient.cpp)

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The installed launcher with stand-in versions (small scripts in place of the client) in a
+// layout made by scripts/install: a version on trial becomes good only once it has said it is up
+// and then run its trial; ending before that, by a crash or by an exit nobody asked for, switches
+// back, even when `good` is missing, unreadable or names a version no longer installed. Also the
+// client's side: the marks it leaves go only into its own run's directory of the install.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TrialMarks.h"
+
+namespace {
+const QString kScripts = QStringLiteral(ORVIX_SOURCE_DIR "/scripts/");
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+// A version answers --version, notes that it ran, and then does what `body` says; `mark` leaves
+// a launcher mark holding this process's id (or the id given).
+QByteArray standIn(const QString& version, const QByteArray& body)
+{
+    return "#!/bin/sh\n[ \"$1\" = --version ] && { echo " + version.toLatin1()
+        + "; exit 0; }\n"
+          "echo \"$*\" >\"$ORVIX_TEST_LOG/ran-"
+        + version.toLatin1()
+        + "\"\n"
+          "mark() { [ -z \"$ORVIX_TRIAL_MARKS\" ] || echo \"${2:-$$}\" >\"$ORVIX_TRIAL_MARKS/$1\"; }\n"
+          "good_is() { i=0; until [ \"$(cat \"$ORVIX_TEST_ROOT/good\")\" = \"$1\" ] || [ $i -ge 300 ]; do "
+          "sleep 0.1; i=$((i + 1)); done; }\n"
+        + body + "\n";
+}
+} // namespace
+
+class TestUpdateLauncher : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_home;
+
+    QString root() const { return m_home->filePath(QStringLiteral(".local/share/orvix-dialer")); }
+    QString log() const { return m_home->filePath(QStringLiteral("log")); }
+    QString current() const { return QFile::symLinkTarget(root() + QStringLiteral("/current")); }
+    QString versionDir(const QString& v) const { return root() + QStringLiteral("/versions/") + v; }
+
+    void addVersion(const QString& version, const QByteArray& body)
+    {
+        const QString bin = versionDir(version) + QStringLiteral("/bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(writeFile(bin + QStringLiteral("/orvix-dialer"), standIn(version, body)));
+        QVERIFY(QFile::setPermissions(
+            bin + QStringLiteral("/orvix-dialer"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    void switchTo(const QString& version)
+    {
+        const QString link = root() + QStringLiteral("/current");
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(QStringLiteral("versions/") + version, link));
+    }
+    // Runs the launcher to its end; its exit code.
+    int launch(const QString& trialSeconds)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
+        env.insert(QStringLiteral("ORVIX_TEST_LOG"), log());
+        env.insert(QStringLiteral("ORVIX_TEST_ROOT"), root());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(root() + QStringLiteral("/launcher"), {});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    QStringList runDirectories() const
+    {
+        return QDir(root()).entryList(
+            { QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+private slots:
+    void init()
+    {
+        // A home whose path a shell would split or expand: every script quotes it.
+        m_home = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/orvix home 'q' $x `y`-XXXXXX"));
+        QVERIFY(m_home->isValid());
+        QVERIFY(QDir().mkpath(log()));
+        const QString first = m_home->filePath(QStringLiteral("orvix-dialer"));
+        QVERIFY(writeFile(first, standIn(QStringLiteral("1.5.6"), "exit 0")));
+        QVERIFY(QFile::setPermissions(first, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home->path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
+        QProcess install;
+        install.setProcessEnvironment(env);
+        install.start(kScripts + QStringLiteral("install"), { first });
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 0);
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+    }
+
+    // 1.5.7 just switched to, with 1.5.6 good: what it does before its trial is over.
+    void onlyAnAskedQuitOrAPassedTrialKeepsAVersion_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("trialSeconds");
+        QTest::addColumn<bool>("undone");
+        QTest::addColumn<QString>("good");
+        QTest::newRow("crashes before it is up") << QByteArray("kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("up, then crashes")
+            << QByteArray("mark up; sleep 1; kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("up, then ends unasked")
+            << QByteArray("mark up; sleep 1; exit 0") << "30" << true << "1.5.6";
+        QTest::newRow("asked to quit, crashes on the way out")
+            << QByteArray("mark up; mark quit; kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("a quit mark of another process")
+            << QByteArray("mark up; mark quit 1; exit 0") << "30" << true << "1.5.6";
+        QTest::newRow("runs past its trial but never up")
+            << QByteArray("sleep 3; kill -SEGV $$") << "1" << true << "1.5.6";
+        QTest::newRow("up, then asked to quit")
+            << QByteArray("mark up; sleep 1; mark quit; exit 0") << "30" << false << "1.5.6";
+        QTest::newRow("asked to quit before it is up")
+            << QByteArray("mark quit; exit 0") << "30" << false << "1.5.6";
+        QTest::newRow("up, and runs its trial")
+            << QByteArray("mark up; good_is 1.5.7; exit 0") << "1" << false << "1.5.7";
+    }
+    void onlyAnAskedQuitOrAPassedTrialKeepsAVersion()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, trialSeconds);
+        QFETCH(bool, undone);
+        QFETCH(QString, good);
+        addVersion(QStringLiteral("1.5.7"), body);
+        switchTo(QStringLiteral("1.5.7"));
+        // Left by a launcher that was killed: it goes, and its marks count for nothing.
+        const QString stale = root() + QStringLiteral("/.trial-999999999-killed");
+        QVERIFY(QDir().mkpath(stale));
+        QVERIFY(writeFile(stale + QStringLiteral("/up"), "1\n"));
+        QVERIFY(writeFile(stale + QStringLiteral("/quit"), "1\n"));
+
+        const int code = launch(trialSeconds);
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.7")));
+        QCOMPARE(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.6")), undone);
+        QCOMPARE(current(), versionDir(undone ? QStringLiteral("1.5.6") : QStringLiteral("1.5.7")));
+        QCOMPARE(readFile(root() + QStringLiteral("/undone")), undone ? QStringLiteral("1.5.7") : QString());
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), good);
+        QCOMPARE(code, 0);
+        QCOMPARE(runDirectories(), QStringList());
+    }
+
+    // `good` gives no way back: the newest version older than the one on trial is gone back to
+    // (else the newest other), and is good from then on.
+    void wayBackWithoutAGoodVersion_data()
+    {
+        QTest::addColumn<QByteArray>("good"); // "LINK": a link to a file naming 1.5.5
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("back");
+        const QStringList all { QStringLiteral("1.5.5"), QStringLiteral("1.5.6"), QStringLiteral("1.5.8") };
+        QTest::newRow("names a removed version") << QByteArray("1.5.4\n") << all << "1.5.6";
+        QTest::newRow("missing") << QByteArray() << all << "1.5.6";
+        QTest::newRow("unreadable") << QByteArray("not a version\n") << all << "1.5.6";
+        QTest::newRow("a link") << QByteArray("LINK") << all << "1.5.6";
+        QTest::newRow("only newer versions are left")
+            << QByteArray("1.5.6\n") << QStringList { "1.5.8" } << "1.5.8";
+        QTest::newRow("installed, though older") << QByteArray("1.5.5\n") << all << "1.5.5";
+    }
+    void wayBackWithoutAGoodVersion()
+    {
+        QFETCH(QByteArray, good);
+        QFETCH(QStringList, others);
+        QFETCH(QString, back);
+        for (const QString& v :
+            { QStringLiteral("1.5.5"), QStringLiteral("1.5.6"), QStringLiteral("1.5.8") }) {
+            if (others.contains(v))
+                addVersion(v, "exit 0");
+            else
+                QVERIFY(QDir(versionDir(v)).removeRecursively());
+        }
+        addVersion(QStringLiteral("1.5.7"), "kill -SEGV $$");
+        switchTo(QStringLiteral("1.5.7"));
+        const QString goodFile = root() + QStringLiteral("/good");
+        QVERIFY(QFile::remove(goodFile));
+        if (good == "LINK") {
+            QVERIFY(writeFile(m_home->filePath(QStringLiteral("elsewhere")), "1.5.5\n"));
+            QVERIFY(QFile::link(m_home->filePath(QStringLiteral("elsewhere")), goodFile));
+        } else if (!good.isEmpty()) {
+            QVERIFY(writeFile(goodFile, good));
+        }
+
+        QCOMPARE(launch(QStringLiteral("30")), 0);
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.7")));
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-") + back));
+        QCOMPARE(current(), versionDir(back));
+        QCOMPARE(readFile(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
+        QVERIFY(!QFileInfo(goodFile).isSymLink());
+        QCOMPARE(readFile(goodFile), back);
+    }
+
+    // The client writes its marks only into a directory of its own, right in the install root,
+    // reached through no link, and never through a link planted under a mark's name.
+    void clientMarksOnlyItsRunDirectory_data()
+    {
+        QTest::addColumn<QString>("named"); // relative to the home; the install root is "root"
+        QTest::addColumn<QString>("written"); // where the marks land, or empty
+        QTest::newRow("the run's directory") << "root/.trial-1-a"
+                                             << "root/.trial-1-a";
+        QTest::newRow("outside the install") << ".trial-1-a"
+                                             << "";
+        QTest::newRow("not a run's directory") << "root/marks"
+                                               << "";
+        QTest::newRow("through a link") << "root/.trial-link"
+                                        << "";
+        QTest::newRow("others may write to it") << "root/.trial-open"
+                                                << "";
+    }
+    void clientMarksOnlyItsRunDirectory()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, written);
+        const QString installRoot = m_home->filePath(QStringLiteral("root"));
+        for (const QString& dir : { QStringLiteral("root/.trial-1-a"), QStringLiteral(".trial-1-a"),
+                 QStringLiteral("root/marks"), QStringLiteral("root/.trial-open") }) {
+            QVERIFY(QDir().mkpath(m_home->filePath(dir)));
+            QVERIFY(::chmod(QFile::encodeName(m_home->filePath(dir)).constData(), 0700) == 0);
+        }
+        QVERIFY(
+            ::chmod(QFile::encodeName(m_home->filePath(QStringLiteral("root/.trial-open"))).constData(), 0770)
+            == 0);
+        QVERIFY(QFile::link(m_home->filePath(QStringLiteral("root/.trial-1-a")),
+            m_home->filePath(QStringLiteral("root/.trial-link"))));
+
+        qputenv(TrialMarks::kVariable, QFile::encodeName(m_home->filePath(named)));
+        TrialMarks::take(installRoot);
+        QVERIFY(!qEnvironmentVariableIsSet(TrialMarks::kVariable));
+        TrialMarks::markUp();
+        TrialMarks::markQuitAsked();
+        const QByteArray pid = QByteArray::number(qint64(::getpid()));
+        for (const QString& dir : { QStringLiteral("root/.trial-1-a"), QStringLiteral(".trial-1-a"),
+                 QStringLiteral("root/marks"), QStringLiteral("root/.trial-open") })
+            for (const QString& mark : { QStringLiteral("up"), QStringLiteral("quit") })
+                QCOMPARE(readFile(m_home->filePath(dir + QLatin1Char('/') + mark)),
+                    dir == written ? QString::fromLatin1(pid) : QString());
+        if (written.isEmpty())
+            return;
+
+        // A link planted under a mark's name is not written through.
+        const QString up = m_home->filePath(written + QStringLiteral("/up"));
+        QVERIFY(QFile::remove(up));
+        QVERIFY(QFile::link(m_home->filePath(QStringLiteral("target")), up));
+        TrialMarks::markUp();
+        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("target"))));
+        // Nothing is marked once the variable has gone.
+        QVERIFY(QFile::remove(up));
+        TrialMarks::take(installRoot);
+        TrialMarks::markUp();
+        QVERIFY(!QFileInfo::exists(up));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateLauncher)
+#include "tst_UpdateLauncher.moc"
