@@ -86,7 +86,6 @@ Rectangle {
             Accessible.description: root.open ? qsTr("Open") : qsTr("Closed")
             Accessible.onPressAction: root.toggled()
             Keys.onPressed: (event) => KeyActivation.press(event, () => root.toggled())
-            onActiveFocusChanged: if (listHead.activeFocus) FocusReveal.reveal(listHead)
 
             // Inside the head: the list's rounded box clips what lies beyond it.
             FocusRing {
