@@ -7,8 +7,8 @@ import "support/TabWalk.js" as TabWalk
 
 // An agent without a mouse on the scrolling pages and panels, at the page sizes of an 800×600 and
 // a 1024×700 window (the window less the top bar and the rail; less the update banner too where
-// it is up): Tab lands on every control with the control in view, never below the fold. A click
-// scrolls nothing.
+// it is up): Tab lands on every control with the control in view, never below the fold, and a
+// battle-card list opened from the keyboard brings its cards into view. A click scrolls nothing.
 Item {
     id: host
     width: 1100
@@ -240,6 +240,58 @@ Item {
             waitForRendering(v)
             walkInView(v, panel, ["Dismiss answer: Newest", "Greet", "If the customer", "Upset caller",
                                   "Dismiss card: Upset caller", "Never do"])
+        }
+
+        // A list closed and opened again with a key brings its cards into view below its head;
+        // and so does the other list, opened in its place.
+        function test_listReopenedFromKeys_data() {
+            const rows = []
+            for (const s of tc.sizes) {
+                rows.push(Object.assign({}, s, { "tag": s.tag + ", situations again", "list": "situationList", "keys": 2 }))
+                rows.push(Object.assign({}, s, { "tag": s.tag + ", rules", "list": "ruleList", "keys": 1 }))
+            }
+            return rows
+        }
+        function test_listReopenedFromKeys(d) {
+            assistCall()
+            const v = make(inCallC, d)
+            const panel = assistPanelOf(v)
+            panel.openList = d.list === "ruleList" ? "" : "sit"
+            panel.openCard = d.list === "ruleList" ? "promise" : "angry"
+            waitForRendering(v)
+            const list = findChild(panel, d.list)
+            const head = findChild(list, "listHead")
+            const stops = TabWalk.walk(tc, host.Window.window, panel, v, tc.nameOf)
+            verify(stops.some(s => s.item === head), "the list's head is no Tab stop")
+            panel.forceActiveFocus(Qt.OtherFocusReason)
+            for (let i = 0; i < stops.length && !head.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(head.activeFocus)
+            // One key at a time, each shown, as an agent presses them.
+            for (let k = 0; k < d.keys; ++k) {
+                keyClick(k % 2 === 0 ? Qt.Key_Return : Qt.Key_Space)
+                waitForRendering(v)
+            }
+            verify(list.open, "the list did not open")
+            const titles = () => {
+                const out = []
+                const walk = it => {
+                    if (it.objectName === "cardTitleRow" && it.visible)
+                        out.push(it)
+                    for (let i = 0; i < it.children.length; ++i)
+                        walk(it.children[i])
+                }
+                walk(list)
+                return out
+            }
+            const unseen = () => titles().filter(t => TabWalk.cutBy(t, v) !== "")
+                                         .map(t => t.Accessible.name + ": cut by " + TabWalk.cutBy(t, v))
+            tryVerify(() => titles().length > 0, 5000, "no cards")
+            // The list is brought into view once its cards are laid out.
+            for (let i = 0; i < 50 && unseen().length > 0; ++i)
+                wait(100)
+            compare(unseen(), [], "cards out of view")
+            compare(TabWalk.cutBy(head, v), "", "the head left the view")
         }
 
         // --- the rule: the keyboard, not a click ----------------------------------------------
