@@ -15,6 +15,8 @@ Rectangle {
 
     color: "transparent"
 
+    KeyboardReveal { area: flick }
+
     Flickable {
         id: flick
 

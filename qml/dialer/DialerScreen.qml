@@ -264,6 +264,8 @@ Item {
         onTriggered: dialer.searchContacts(root.number)
     }
 
+    KeyboardReveal { area: flick }
+
     Flickable {
         id: flick
         objectName: "dialerFlick"

@@ -63,6 +63,8 @@ Rectangle {
     onVisibleChanged: root._tick()
     onRowsChanged: root._tick()
 
+    KeyboardReveal { area: list }
+
     // Fires when the grouping next changes; woken early it simply re-arms for what is left.
     Timer {
         id: regroupTimer

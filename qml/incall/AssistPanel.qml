@@ -71,6 +71,8 @@ Rectangle {
         }
     }
 
+    KeyboardReveal { area: body }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 14

@@ -61,7 +61,6 @@ Column {
         Accessible.description: root.isOpen ? qsTr("Open") : qsTr("Closed")
         Accessible.onPressAction: root.toggle()
         Keys.onPressed: (event) => KeyActivation.press(event, root.toggle)
-        onActiveFocusChanged: if (titleItem.activeFocus) FocusReveal.reveal(titleItem)
 
         FocusRing {
             anchors.margins: -2
@@ -198,7 +197,6 @@ Column {
             Accessible.name: qsTr("Dismiss card: %1").arg(String(root.card.title || ""))
             Accessible.onPressAction: root.dismiss()
             Keys.onPressed: (event) => KeyActivation.press(event, root.dismiss)
-            onActiveFocusChanged: if (dismissLink.activeFocus) FocusReveal.reveal(dismissLink)
 
             FocusRing {
                 anchors.margins: -2

@@ -33,11 +33,29 @@ Rectangle {
     readonly property string look: AssistLogic.listLook(root.alerting, root.open)
     // Entries exist only while the list is open.
     readonly property var _keys: root.open ? AssistLogic.keysOf(root.cards) : []
+    // A key toggled the list: it is brought into view once laid out.
+    property bool _revealOnLayout: false
 
     on_KeysChanged: AssistLogic.syncKeys(entryModel, root._keys)
     Component.onCompleted: AssistLogic.syncKeys(entryModel, root._keys)
 
     function _tint(a) { return Qt.rgba(root.accent.r, root.accent.g, root.accent.b, a) }
+
+    // Toggled from the keyboard: once the cards are laid out, the list is brought into view from
+    // its head down, so they do not open below the panel's fold. A click scrolls nothing.
+    function _toggleByKey() {
+        root._revealOnLayout = true
+        root.toggled()
+    }
+    function _revealLaidOut() {
+        if (!root._revealOnLayout)
+            return
+        root._revealOnLayout = false
+        if (root.open)
+            FocusReveal.reveal(root)
+    }
+    // The panel's column takes the new height after this list does: reveal once it has.
+    onHeightChanged: if (root._revealOnLayout) Qt.callLater(root._revealLaidOut) // qmllint disable
 
     visible: root.cards.length > 0
     height: contents.implicitHeight + 2
@@ -84,9 +102,9 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("%1 (%2)").arg(root.title).arg(root.cards.length)
             Accessible.description: root.open ? qsTr("Open") : qsTr("Closed")
-            Accessible.onPressAction: root.toggled()
-            Keys.onPressed: (event) => KeyActivation.press(event, () => root.toggled())
-            onActiveFocusChanged: if (listHead.activeFocus) FocusReveal.reveal(listHead)
+            Accessible.onPressAction: root._toggleByKey()
+            Keys.onPressed: (event) => KeyActivation.press(event, root._toggleByKey)
+            onActiveFocusChanged: if (!listHead.activeFocus) root._revealOnLayout = false
 
             // Inside the head: the list's rounded box clips what lies beyond it.
             FocusRing {

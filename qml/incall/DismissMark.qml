@@ -21,7 +21,6 @@ Item {
     Accessible.name: root.query !== "" ? qsTr("Dismiss answer: %1").arg(root.query) : qsTr("Dismiss answer")
     Accessible.onPressAction: root.clicked()
     Keys.onPressed: (event) => KeyActivation.press(event, () => root.clicked())
-    onActiveFocusChanged: if (root.activeFocus) FocusReveal.reveal(root)
 
     FocusRing {
         shown: root.activeFocus

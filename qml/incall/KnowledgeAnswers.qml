@@ -62,7 +62,6 @@ Column {
                                         : qsTr("Show %1 earlier answers").arg(root.liveAnswers.length - 1)
         Accessible.onPressAction: root.toggleEarlier()
         Keys.onPressed: (event) => KeyActivation.press(event, root.toggleEarlier)
-        onActiveFocusChanged: if (foldRow.activeFocus) FocusReveal.reveal(foldRow)
 
         // Drawn on the row's own edge: the scroll area clips anything wider.
         FocusRing {

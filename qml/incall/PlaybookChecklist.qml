@@ -79,7 +79,6 @@ Column {
                                      .arg(Number(bar.stage.total) || 0)
                     Accessible.onPressAction: bar.press()
                     Keys.onPressed: (event) => KeyActivation.press(event, bar.press)
-                    onActiveFocusChanged: if (bar.activeFocus) FocusReveal.reveal(bar)
 
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter

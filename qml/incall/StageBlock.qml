@@ -103,7 +103,6 @@ Column {
                 Accessible.checked: row.covered
                 Accessible.onPressAction: row.toggle()
                 Keys.onPressed: (event) => KeyActivation.press(event, row.toggle)
-                onActiveFocusChanged: if (row.activeFocus) FocusReveal.reveal(row)
 
                 // Short of the right edge, which the scroll area clips.
                 FocusRing {

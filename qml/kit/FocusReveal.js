@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// Scrolls the nearest scroll area around a control that took the keyboard so that the control
-// and its ring are in view: a Tab stop scrolled out of sight shows the agent nothing.
+// Scrolls the scroll areas around a control that took the keyboard so that the control and its
+// ring are in view: a Tab stop scrolled out of sight shows the agent nothing.
 .pragma library
 
 // Where a scrolled view must be for an item (its top and height in the content) to be in view,
@@ -24,12 +24,43 @@ function _flickableOf(item) {
     return null
 }
 
-// Brings `item` into its scroll area's view, `margin` pixels (6 unless given) clear of the edges;
-// leaves the area alone when the item is already wholly in view or nothing scrolls.
+// Brings `item` into view, `margin` pixels (6 unless given) clear of the edges: in its own scroll
+// area and then in each one around that, so a row of a list inside a scrolling page shows too.
+// An area the item already lies wholly inside, or that does not scroll, is left alone.
 function reveal(item, margin) {
-    const f = _flickableOf(item)
-    if (!f || f.contentHeight <= f.height)
+    const m = margin === undefined ? 6 : margin
+    for (let f = _flickableOf(item); f; f = _flickableOf(f)) {
+        if (f.contentHeight <= f.height)
+            continue
+        // A list's content may start above 0 (originY): the rule works from the content's top.
+        const origin = f.originY || 0
+        const top = item.mapToItem(f.contentItem, 0, 0).y - origin
+        f.contentY = origin + revealY(f.contentY - origin, f.height, top, item.height, f.contentHeight, m)
+    }
+}
+
+// Whether the keyboard put `item` where it is. A control tells how it got the focus: Tab, Shift+Tab
+// or a shortcut count, a click or the code does not, so a click never scrolls a page under the
+// pointer. A bare item takes the focus only from Tab or from the code handing it on.
+function byKeyboard(item) {
+    if (item.focusReason === undefined)
+        return true
+    return item.focusReason === Qt.TabFocusReason || item.focusReason === Qt.BacktabFocusReason
+        || item.focusReason === Qt.ShortcutFocusReason
+}
+
+function _isInside(item, area) {
+    for (let p = item; p; p = p.parent) {
+        if (p === area)
+            return true
+    }
+    return false
+}
+
+// Called when the window's focus moves to `item`: brings it into view when the keyboard put it
+// inside `area`.
+function follow(area, item) {
+    if (!item || !area || !item.visible || !_isInside(item, area) || !byKeyboard(item))
         return
-    const top = item.mapToItem(f.contentItem, 0, 0).y
-    f.contentY = revealY(f.contentY, f.height, top, item.height, f.contentHeight, margin === undefined ? 6 : margin)
+    reveal(item)
 }

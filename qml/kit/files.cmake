@@ -9,6 +9,7 @@ list(APPEND orvix_qml_files
   kit/KeyActivation.js
   kit/FocusReturn.js
   kit/FocusReveal.js
+  kit/KeyboardReveal.qml
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

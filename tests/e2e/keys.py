@@ -102,6 +102,18 @@ class KeyboardSteps:
         except drive.DriveError:
             self.fail("%s: the keyboard is on %r" % (what, self.focus()))
 
+    def assertInWindow(self, what):
+        """The control with the keyboard lies wholly inside the window. The tree calls a control
+        showing wherever its page placed it, clipped away or not: its place says where it is."""
+        node = self.focus()
+        frame = self.ui.wait_for("frame").rect
+        r = node is not None and self.ui.place(node)
+        self.assertTrue(r and r.x >= frame.x and r.y >= frame.y and r.x + r.width <= frame.x + frame.width
+                        and r.y + r.height <= frame.y + frame.height,
+                        "%s: %r lies at %s, outside the window at %s" % (
+                            what, node, r and (r.x, r.y, r.width, r.height),
+                            (frame.x, frame.y, frame.width, frame.height)))
+
     def assertRingShown(self, node, back, inside=False):
         """The pixels at the control's edge change when the keyboard leaves it: a ring was drawn
         there. inside: look just within the edges, for a list row whose ring the list's clip keeps

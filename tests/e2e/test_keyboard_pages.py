@@ -1,8 +1,9 @@
 """An agent without a mouse outside the call: the statistics range switch, the system check under
 the settings button, the settings sheet's inbound numbers with their routing switch and Unassign,
-a contact and its call button (from Tab, and from the search field with Down and Return), and
-where the keyboard lands after a sheet closes and after a call's wrap-up. Only keys reach the
-window; each control reached shows its ring."""
+a contact and its call button (from Tab, and from the search field with Down and Return),
+where the keyboard lands after a sheet closes and after a call's wrap-up, and in a small window
+the controls below the fold brought into view as Tab lands on them. Only keys reach the window;
+each control reached shows its ring."""
 import os
 import sys
 import unittest
@@ -21,6 +22,7 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
             self.settings_sheet()
             self.contacts()
             self.done_leaves_the_keyboard_in_the_number_field()
+            self.below_the_fold()
 
     def header_settings(self, node):
         """The header's settings button, not the rail's row of the same name: it is the higher."""
@@ -99,6 +101,23 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
         ui.type("98")
         drive.poll(lambda: any(n.text == "98" for n in ui.find("text", "Number to call")),
                    what="the typed digits in the number field")
+
+    def below_the_fold(self):
+        """In an 800×600 window the dialer's setup column and the profile's last controls lie
+        below the fold: each comes into view as Tab lands on it."""
+        ui = self.ui
+        ui.resize_window(800, 600)
+        # The call-mode segments are toggles: whichever role the tree gives them.
+        for role, name in (("combo box", lambda n: n.startswith("From number: ")),
+                           (None, "Manual"), (None, "AI Agent"), ("check box", "Noise cancellation")):
+            self.tab_to(role, name)
+            self.assertInWindow("Tab on the dialer")
+        self.press("push button", "Account")
+        ui.wait_for("push button", "Check for updates")
+        # These two say they have the keyboard with a heavier border of their own, not the ring.
+        for name in ("Check for updates", "Sign out"):
+            self.tab_to("push button", name, ring=False)
+            self.assertInWindow("Tab on the profile")
 
 
 if __name__ == "__main__":

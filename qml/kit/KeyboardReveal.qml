@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import "FocusReveal.js" as FocusReveal
+
+// Brings the control the keyboard lands on inside a scrolling page or panel into view, by the
+// kit's one rule (FocusReveal.js). A page puts one beside its scroll area (not inside it: it
+// takes no room and draws nothing); a click never scrolls.
+Item {
+    id: root
+
+    // The scroll area (a Flickable, or a ScrollView around one) whose controls are followed.
+    property Item area: null
+
+    width: 0
+    height: 0
+
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            FocusReveal.follow(root.area, root.Window.activeFocusItem)
+        }
+    }
+}
