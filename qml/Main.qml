@@ -85,20 +85,22 @@ ApplicationWindow {
         settingsSlot.active = true
         win.deviceSettings.open()
     }
-    // Puts the typing in the dialer's number field, where the agent types next, unless the
-    // dialer is not on screen, something covers it, or another field is being typed in.
+    // Puts the typing in the dialer's number field, where the agent types next, with the number
+    // left there selected, unless the dialer is not on screen, something covers it, or another
+    // field is being typed in.
     function focusNumberField() {
         if (win.currentView !== "dialer" || win.settingsOpen || tour.running || incomingSlot.active
                 || !win.body)
             return
+        const page = win.body.dialerLoader.item
+        const field = page ? page.numberField : null
         const f = win.activeFocusItem
         // A text field or area: the one item kind with a cursor.
-        const typing = f && (f instanceof TextInput || f instanceof TextEdit)
+        const typing = f && f !== field && (f instanceof TextInput || f instanceof TextEdit)
         if (typing && f.visible && !f.readOnly)
             return
-        const page = win.body.dialerLoader.item
-        if (page && page.numberField && page.numberField.visible)
-            page.numberField.forceActiveFocus()
+        if (field && field.visible)
+            field.takeKeyboard()
     }
 
     // The element the tour highlights for a target key, or null. Never looks into the drawer.

@@ -41,6 +41,14 @@ TextField {
         root._changed()
     }
 
+    // Puts the keyboard here with the number selected, as Tab does: used wherever the window
+    // itself brings the agent back to the field, so digits typed next replace the number left
+    // from the last call instead of running on from it.
+    function takeKeyboard(reason) {
+        root.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
+        root.selectAll()
+    }
+
     // Deletes the character before the cursor, or the last one with the cursor at the start.
     // A masked display is cleared whole: removing hidden digits one by one would at last show
     // the few that the mask leaves readable.

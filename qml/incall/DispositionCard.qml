@@ -6,8 +6,10 @@ import OrvixDialer
 import "DataFieldLogic.js" as Fields
 
 // The call's outcome, chosen during the wrap-up: the disposition picker in a green-tinted card
-// whose chips scroll inside its own height. The note sits under them, outside the scroll, so it
-// is in view and under the pointer however many chips and sub-dispositions there are.
+// whose chips scroll inside its own height. The sub-dispositions and the note sit under them,
+// outside the scroll, so they are in view however many chips there are, and choosing an outcome
+// fills the row kept for its sub-dispositions without scrolling the chip under the pointer
+// away. Only the keyboard scrolls the chips, to follow the control it moved to.
 Rectangle {
     id: root
 
@@ -16,6 +18,7 @@ Rectangle {
 
     // The height at which the whole picker shows without scrolling.
     readonly property real fullHeight: dispCol.implicitHeight + dispCol.spacing + pinnedNote.implicitHeight + 28
+                                       + (pinnedSub.visible ? pinnedSub.implicitHeight + dispCol.spacing : 0)
     // The tallest the card may grow.
     readonly property real capHeight: Math.max(150, 0.45 * (root.view ? root.view.height : 0))
     // Puts the keyboard on the first outcome; false when there is none to choose.
@@ -57,34 +60,13 @@ Rectangle {
     readonly property Item _focusItem: root.Window.activeFocusItem
     on_FocusItemChanged: Qt.callLater(root._showFocus) // qmllint disable
 
-    // A choice that has sub-dispositions scrolls them into view: they appear under the chips,
-    // where a short card would otherwise keep them out of sight. Looked at again once the
-    // layout has grown to hold them.
-    function _showSubOptions() {
-        const block = picker.subBlock
-        if (!block || !block.visible || block.height <= 0 || !root.scrolls)
-            return
-        const top = block.mapToItem(dispFlick.contentItem, 0, 0).y
-        dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
-                                                 top, block.height, 0)
-    }
-    Connections {
-        target: picker
-        function onSubOptionsChanged() { Qt.callLater(root._showSubOptions) } // qmllint disable
-    }
-    // Their row has its room kept, so the content does not grow: looked at once they are laid out.
-    Connections {
-        target: picker.subBlock
-        function onHeightChanged() { Qt.callLater(root._showSubOptions) } // qmllint disable
-    }
-
     Flickable {
         id: dispFlick
         objectName: "dispFlick"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.bottom: pinnedNote.top
+        anchors.bottom: pinnedSub.visible ? pinnedSub.top : pinnedNote.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 14
@@ -92,7 +74,6 @@ Rectangle {
         contentWidth: width
         contentHeight: dispCol.implicitHeight
         interactive: root.scrolls
-        onContentHeightChanged: if (picker.subOptions.length > 0) Qt.callLater(root._showSubOptions) // qmllint disable
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: VScrollBar {}
@@ -108,8 +89,22 @@ Rectangle {
                 Layout.fillWidth: true
                 noteInside: false
                 note: pinnedNote
+                subInside: false
             }
         }
+    }
+
+    DispositionSubRow {
+        id: pinnedSub
+        picker: picker
+        visible: picker.subShown
+        height: pinnedSub.implicitHeight
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: pinnedNote.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: dispCol.spacing
     }
 
     DispositionNote {

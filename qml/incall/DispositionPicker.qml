@@ -20,11 +20,14 @@ ColumnLayout {
     property bool noteInside: true
     // The note field, where text typed on a chip goes.
     property var note: noteSlot.item
-    // The block of sub-dispositions, for a host that scrolls it into view.
-    readonly property Item subBlock: subBlock
+    // Whether the row of sub-dispositions is laid out under the chips; a host that keeps it in
+    // view by placing it itself (a `DispositionSubRow` for this picker) sets false.
+    property bool subInside: true
     // Some entry of the catalogue has sub-dispositions: their row keeps its room while none
     // shows, so choosing an outcome fills it instead of growing the form under the pointer.
     readonly property bool reservesSub: root.options.some(e => e && Array.isArray(e.children) && e.children.length > 0)
+    // The row of sub-dispositions shows: kept for them, or holding some.
+    readonly property bool subShown: root.reservesSub || root.subOptions.length > 0
 
     // Working on the form stops the countdown before the change lands.
     function touch() {
@@ -85,6 +88,8 @@ ColumnLayout {
             leftPadding: 8
             rightPadding: 8
             Accessible.name: qsTr("Clear disposition")
+            // A click leaves the keyboard where it was: taking it would scroll the card to follow it.
+            focusPolicy: Qt.TabFocus
             // Return and Enter press it too, not only Space.
             Keys.onReturnPressed: clearBtn.clicked()
             Keys.onEnterPressed: clearBtn.clicked()
@@ -248,113 +253,14 @@ ColumnLayout {
         }
     }
 
-    Item {
-        objectName: "subSlot"
+    Loader {
+        id: subSlot
+        objectName: "subSlotLoader"
         Layout.fillWidth: true
-        visible: root.reservesSub || subBlock.visible
-        // One row of sub-dispositions at least while the catalogue has any.
-        implicitHeight: Math.max(subBlock.visible ? subBlock.implicitHeight : 0,
-                                 root.reservesSub ? subHeading.implicitHeight + subBlock.spacing + 28 : 0)
-
-        // The kept row says why it is empty rather than showing a blank band.
-        Label {
-            id: subHint
-            objectName: "subHint"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.reservesSub && !subBlock.visible
-            text: Disp.subHint(call.disposition, root.options, qsTr("Pick an outcome to see its details"),
-                               qsTr("No further detail for this outcome"))
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            color: Theme.textDim
-            font.family: Theme.fontUi
-            font.pixelSize: 11
-            font.italic: true
-        }
-
-        ColumnLayout {
-            id: subBlock
-            objectName: "subBlock"
-            width: parent.width
-            spacing: 6
-            visible: root.subOptions.length > 0
-
-            Label {
-                id: subHeading
-                text: qsTr("SUB DISPOSITION")
-                color: Theme.textFaint
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-                font.bold: true
-                font.letterSpacing: 1.5
-            }
-            Flow {
-                Layout.fillWidth: true
-                spacing: 6
-
-                Repeater {
-                    model: root.subOptions
-
-                    delegate: Rectangle {
-                        id: subChip
-
-                        required property var modelData
-                        readonly property string key: String(subChip.modelData.key || "")
-                        readonly property bool sel: call.dispositionSub !== "" && call.dispositionSub === subChip.key
-
-                        function pick() {
-                            root.touch()
-                            call.setDispositionSub(Disp.tapValue(call.dispositionSub, subChip.key))
-                        }
-
-                        objectName: "sub:" + subChip.key
-                        height: 28
-                        // Never wider than the row, so a long label elides instead of overflowing.
-                        width: Math.min(subLabel.implicitWidth + 20, parent ? parent.width : Infinity)
-                        radius: 8
-                        color: subChip.sel ? Qt.rgba(0.486, 0.227, 0.929, 0.18)
-                                           : subMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : Theme.cardInput
-                        border.width: 1
-                        border.color: subChip.sel ? Theme.brandLight : Theme.borderHard
-                        activeFocusOnTab: true
-                        Accessible.role: Accessible.Button
-                        Accessible.name: subLabel.text
-                        Accessible.checkable: true
-                        Accessible.checked: subChip.sel
-                        Accessible.onPressAction: subChip.pick()
-                        Keys.onPressed: (event) => root.chipKey(event, subChip.pick)
-                        FocusRing {
-                            shown: subChip.activeFocus
-                            innerRadius: 8
-                        }
-
-                        Label {
-                            id: subLabel
-                            anchors.centerIn: parent
-                            width: Math.min(subLabel.implicitWidth, subChip.width - 20)
-                            text: String(subChip.modelData.label || "")
-                            textFormat: Text.PlainText
-                            color: subChip.sel ? Theme.text : Theme.textDim
-                            font.family: Theme.fontUi
-                            font.pixelSize: 11
-                            font.bold: subChip.sel
-                            elide: Text.ElideRight
-                        }
-                        MouseArea {
-                            id: subMouse
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: subChip.pick()
-                        }
-                    }
-                }
-            }
-        }
+        Layout.minimumWidth: 0
+        active: root.subInside
+        visible: root.subInside && root.subShown
+        sourceComponent: DispositionSubRow { picker: root }
     }
 
     Loader {

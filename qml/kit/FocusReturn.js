@@ -15,7 +15,18 @@ function restore(saved) {
     if (!saved || !saved.item)
         return
     const reason = saved.ring ? Qt.TabFocusReason : Qt.OtherFocusReason
-    saved.item.forceActiveFocus(reason)
+    give(saved.item, reason)
     if (saved.item.focusReason !== undefined)
         saved.item.focusReason = reason
+}
+
+// Puts the keyboard on `item`, the way the item asks to be given it when it says (the dialer's
+// number field selects its number, so what is typed next replaces it).
+function give(item, reason) {
+    if (!item)
+        return
+    if (typeof item.takeKeyboard === "function")
+        item.takeKeyboard(reason)
+    else
+        item.forceActiveFocus(reason)
 }

@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "IncomingOverlayLogic.js" as Logic
+import "../kit/FocusReturn.js" as FocusReturn
 import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The full-window sheet over ringing calls: one card with Decline/Accept, or a queue when
@@ -81,7 +82,7 @@ Rectangle {
         const back = root._returnFocus
         root._returnFocus = null
         if (back && back.visible)
-            back.forceActiveFocus()
+            FocusReturn.give(back)
     }
 
     Timer {

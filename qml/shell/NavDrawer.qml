@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import OrvixDialer
+import "../kit/FocusReturn.js" as FocusReturn
 
 // The full sidebar laid over the content in a narrow window. While open it holds the keyboard:
 // Escape closes it, other keys stop here, and focus goes back where it was when it closes.
@@ -24,7 +25,7 @@ FocusScope {
             root._returnFocus = root.Window.activeFocusItem
             root.forceActiveFocus()
         } else if (root._returnFocus) {
-            root._returnFocus.forceActiveFocus()
+            FocusReturn.give(root._returnFocus) // qmllint disable
             root._returnFocus = null
         }
     }

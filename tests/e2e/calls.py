@@ -15,6 +15,14 @@ import drive
 ANSWER_AT_ONCE = {"call_id": "*", "statuses": [{"status": "in-progress", "after_ms": 0}]}
 # The app's own line (ORVIX_DEBUG) each time a call's wrap-up ends.
 LIVE_ITEMS = re.compile(r"\[diag\] live items (\d+) objects (\d+)")
+# The sandbox's outcome catalogue, as the wrap-up's chips name its entries.
+OUTCOMES = {"Interested": "interested", "Callback requested": "callback", "Not interested": "not_interested",
+            "No answer": "no_answer", "Wrong number": "wrong_number", "Do not call": "do_not_call",
+            "Festive offer accepted": "festive_offer"}
+SUB_OUTCOMES = {"Later today": "callback_today", "Later this week": "callback_this_week",
+                "Branch visit booked": "demo_booked", "Send details on WhatsApp": "send_details",
+                "Rate too high": "price_too_high", "Renewed elsewhere": "using_competitor"}
+WRAPUP_KEYS = ("disposition", "disposition_sub", "disposition_note")
 
 
 def place_call(run, ui, number, hear=None):
@@ -109,6 +117,40 @@ def first(ui, what, *specs, timeout=drive.DEFAULT_TIMEOUT):
     found = drive.poll(lambda: (lambda f: f if all(f) else None)(find(ui, *specs)), timeout,
                        what, interval=0.1)
     return [nodes[0] for nodes in found]
+
+
+def wrapup_shown(ui):
+    """(disposition, sub-disposition, note) as the wrap-up shows them."""
+    chips, note = find(ui, ("push button", None), ("text", "Disposition note"))
+    chosen = [n.name for n in chips if n.checked]
+    disp = next((OUTCOMES[n] for n in chosen if n in OUTCOMES), "")
+    sub = next((SUB_OUTCOMES[n] for n in chosen if n in SUB_OUTCOMES), "")
+    return disp, sub, note[0].text if note else None
+
+
+def wrapup_stored(run, call_id):
+    """(disposition, sub-disposition, note) as the backend's latest rows of the call hold them."""
+    rows = {}
+    for d in run.sandbox.admin("calls/data?call_id=" + call_id)["data"]:
+        rows[d["key"]] = d["value"]
+    return tuple(rows.get(k, "") for k in WRAPUP_KEYS)
+
+
+def wait_stored_as_shown(run, call_id, shown):
+    """Waits until the backend holds the wrap-up as it was shown (its writes land one after
+    another); fails with what it holds instead."""
+    stored = []
+
+    def as_shown():
+        stored[:] = [wrapup_stored(run, call_id)]
+        return stored[0] == shown
+    try:
+        drive.poll(as_shown, timeout=20, what="the wrap-up to be stored")
+    except drive.DriveError:
+        if stored[0] != shown:
+            raise drive.DriveError("the backend holds %r, the wrap-up showed %r"
+                                   % (stored[0], shown)) from None
+        raise
 
 
 def process_counts(pid):

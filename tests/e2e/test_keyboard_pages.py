@@ -97,7 +97,7 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
         self.press("push button", "Done")
         ui.wait_gone("push button", "Done")
         self.assertFocusOn("text", "Number to call", "after the wrap-up's Done")
-        ui.key("ctrl+a")
+        # The number just called is selected: the digits typed replace it.
         ui.type("98")
         drive.poll(lambda: any(n.text == "98" for n in ui.find("text", "Number to call")),
                    what="the typed digits in the number field")

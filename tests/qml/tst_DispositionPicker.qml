@@ -318,11 +318,11 @@ Item {
             call.disposition = data.disp
             const card = createTemporaryObject(cardC, host)
             const p = find(card, "dispositionPicker")
-            const slot = find(p, "subSlot")
-            const hint = find(p, "subHint")
+            const slot = find(card, "subSlot")
+            const hint = find(card, "subHint")
             waitForRendering(card)
             compare(hint.visible ? hint.text : "", data.hint)
-            compare(find(p, "subBlock").visible, data.sub)
+            compare(find(card, "subBlock").visible, data.sub)
             if (data.hint !== "") {
                 verify(!hint.activeFocusOnTab)
                 verify(!hint.truncated, "the line is cut off")

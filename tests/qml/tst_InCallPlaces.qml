@@ -167,13 +167,48 @@ Item {
             call.othersHeld = false
         }
 
-        // Choosing an outcome, one with sub-dispositions or not, leaves the outcome card's top
-        // and every chip where they were: the pointer stays on the chip it pressed.
+        // A short catalogue, and the sandbox's: seven outcomes, three with sub-dispositions, more
+        // than the card shows at once in a short window.
+        readonly property var catalogues: ({
+            "short": [
+                { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check", "children": [] },
+                { "key": "call_back_later", "label": "Call Back Later", "color": "#f59e0b", "icon": "clock",
+                  "children": [{ "key": "tomorrow", "label": "Tomorrow" }, { "key": "next_week", "label": "Next week" }] },
+                { "key": "not_interested", "label": "Not Interested", "color": "#ef4444", "icon": "x", "children": [] },
+                { "key": "wrong_number", "label": "Wrong Number", "color": "#64748b", "icon": "phone", "children": [] }
+            ],
+            "sandbox": [
+                { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check",
+                  "children": [{ "key": "demo_booked", "label": "Branch visit booked" },
+                               { "key": "send_details", "label": "Send details on WhatsApp" }] },
+                { "key": "callback", "label": "Callback requested", "color": "#f59e0b", "icon": "clock",
+                  "children": [{ "key": "callback_today", "label": "Later today" },
+                               { "key": "callback_this_week", "label": "Later this week" }] },
+                { "key": "not_interested", "label": "Not interested", "color": "#ef4444", "icon": "x",
+                  "children": [{ "key": "price_too_high", "label": "Rate too high" },
+                               { "key": "using_competitor", "label": "Renewed elsewhere" }] },
+                { "key": "no_answer", "label": "No answer", "color": "#94a3b8", "icon": "phone-off",
+                  "isDefault": true, "children": [] },
+                { "key": "wrong_number", "label": "Wrong number", "color": "#94a3b8", "icon": "phone-off", "children": [] },
+                { "key": "do_not_call", "label": "Do not call", "color": "#ef4444", "icon": "phone-off", "children": [] },
+                { "key": "festive_offer", "label": "Festive offer accepted", "color": "#a78bfa", "icon": "gift",
+                  "children": [] }
+            ]
+        })
+
+        // Choosing an outcome, one with sub-dispositions or not, leaves the outcome card's top,
+        // every chip and Clear where they were: the pointer stays on the chip it pressed, and a
+        // second press at the same point takes that chip back rather than choosing its neighbour.
+        // Clear and the sub-dispositions the choice brings lie in the card's visible part.
         function test_outcomeKeepsThePlace_data() {
             const rows = []
             for (const s of sizes) {
                 for (const key of ["call_back_later", "interested"])
-                    rows.push({ tag: s.tag + ", " + key, w: s.w, h: s.h, copilot: false, key: key })
+                    rows.push({ tag: s.tag + ", " + key, w: s.w, h: s.h, copilot: false, key: key, cat: "short" })
+                for (const key of ["interested", "callback", "not_interested", "no_answer"])
+                    rows.push({ tag: s.tag + ", sandbox's, " + key, w: s.w, h: s.h, copilot: false, key: key, cat: "sandbox" })
+                rows.push({ tag: s.tag + ", sandbox's, copilot", w: s.w, h: s.h, copilot: true, key: "interested",
+                            cat: "sandbox" })
             }
             return rows
         }
@@ -183,25 +218,63 @@ Item {
                 out[o.key] = rectIn(findChild(v, "chip:" + o.key), v)
             return out
         }
+        // Whether the item lies wholly inside every ancestor that clips.
+        function inView(item) {
+            for (let p = item.parent; p; p = p.parent) {
+                const at = item.mapToItem(p, 0, 0)
+                if (p.clip && (at.y < -0.5 || at.y + item.height > p.height + 0.5
+                               || at.x < -0.5 || at.x + item.width > p.width + 0.5))
+                    return false
+            }
+            return true
+        }
         function test_outcomeKeepsThePlace(d) {
-            dialer.dispositions = [
-                { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check", "children": [] },
-                { "key": "call_back_later", "label": "Call Back Later", "color": "#f59e0b", "icon": "clock",
-                  "children": [{ "key": "tomorrow", "label": "Tomorrow" }, { "key": "next_week", "label": "Next week" }] },
-                { "key": "not_interested", "label": "Not Interested", "color": "#ef4444", "icon": "x", "children": [] },
-                { "key": "wrong_number", "label": "Wrong Number", "color": "#64748b", "icon": "phone", "children": [] }
-            ]
+            dialer.dispositions = catalogues[d.cat]
             call.disposition = ""
+            call.dispositionSub = ""
             const v = wrapupView(d)
             const before = chipRects(v)
             const chip = findChild(v, "chip:" + d.key)
-            mouseClick(chip)
+            const at = chip.mapToItem(v, chip.width / 2, chip.height / 2)
+            const entry = dialer.dispositions.find(e => e.key === d.key)
+            mouseClick(v, at.x, at.y)
             compare(call.disposition, d.key)
             waitForRendering(v)
+            wait(50) // what the choice set off after its own turn of the event loop
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
-            if (d.key === "call_back_later")
-                verify(findChild(v, "sub:tomorrow").visible)
+            // Clear shows in the card's heading, over the chips, where the pointer finds it.
+            const clear = findChild(v, "clearBtn")
+            verify(clear.visible && inView(clear), "Clear lies out of sight at " + JSON.stringify(rectIn(clear, v)))
+            verify(rectIn(clear, v).y + clear.height <= before[dialer.dispositions[0].key].y)
+            for (const sub of entry.children)
+                verify(inView(findChild(v, "sub:" + sub.key)), sub.key + " is out of sight")
+            // Pressed again where it was drawn: the same chip, which takes the choice back.
+            mouseClick(v, at.x, at.y)
+            compare(call.disposition, "")
+            waitForRendering(v)
+            wait(50)
+            compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             call.disposition = ""
+            dialer.dispositions = []
+        }
+
+        // Clear pressed with the pointer in a card the wheel has scrolled a little clears the choice
+        // and leaves the chips where they are: only the keyboard's moves are followed.
+        function test_clearKeepsThePlace() {
+            dialer.dispositions = catalogues["sandbox"]
+            call.disposition = "interested"
+            const v = wrapupView({ w: 744, h: 548, copilot: false })
+            const flick = findChild(v, "dispFlick")
+            verify(flick.contentHeight > flick.height + 1, "the outcomes do not scroll")
+            flick.contentY = 8
+            waitForRendering(v)
+            const before = chipRects(v)
+            const clear = findChild(v, "clearBtn")
+            mouseClick(clear, clear.width / 2, clear.height - 4)
+            compare(call.disposition, "")
+            waitForRendering(v)
+            wait(50)
+            compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             dialer.dispositions = []
         }
 

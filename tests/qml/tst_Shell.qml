@@ -319,40 +319,83 @@ TestCase {
         compare(w.body.dialerLoader.item.numberField.text, "98")
     }
 
-    // Back on the dialer the typing goes to the number field: after a call, after its wrap-up's
-    // Done, and after the tour however it ended.
+    // Back on the dialer the typing goes to the number field: at start, after a call, after its
+    // wrap-up's Done, after the tour however it ended (the keyboard in the header or in the field
+    // when it began), after the settings sheet closes and after a ringing call's overlay goes.
+    // The number left there is selected, as Tab selects it: the digits typed next replace it.
     function test_focusLandsInTheNumberField_data() {
         return [
+            { tag: "at start", via: "start" },
             { tag: "after a call", via: "in-progress" },
             { tag: "after wrap-up Done", via: "completed" },
             { tag: "after the tour", via: "finish" },
-            { tag: "after skipping the tour", via: "skip" }
+            { tag: "after skipping the tour", via: "skip" },
+            { tag: "after the tour, begun in the field", via: "finish", fromField: true },
+            { tag: "after skipping the tour, begun in the field", via: "skip", fromField: true },
+            { tag: "after the settings sheet", via: "settings" },
+            { tag: "after a ringing call goes", via: "ringing" },
+            { tag: "after the menu's drawer closes", via: "drawer", w: 700 }
         ]
     }
     function test_focusLandsInTheNumberField(d) {
         store._tourCompleted = true
+        store._lastCalledNumber = "+919812345690"
+        // Started as the application starts: the dialer is built once the agent's access is known.
+        availability.dialerAccessChecked = false
         const w = makeWin()
-        w.width = 1100
+        w.width = d.w || 1100
         w.height = 720
         w.requestActivate()
         tryVerify(() => w.active)
+        availability.dialerAccessChecked = true
         tryVerify(() => w.body.dialerLoader.item !== null)
         const field = () => w.body.dialerLoader.item ? w.body.dialerLoader.item.numberField : null
+        // Where the keyboard was before: in the field with its cursor at the end, nothing selected.
+        const inField = () => {
+            tryVerify(() => field() !== null && field().activeFocus, 5000)
+            field().deselect()
+            field().cursorPosition = field().length
+        }
         if (d.via === "finish" || d.via === "skip") {
-            // The header held the keyboard when the tour began.
-            w.headerBar.themeButton.forceActiveFocus(Qt.TabFocusReason)
+            if (d.fromField)
+                inField()
+            else
+                w.headerBar.themeButton.forceActiveFocus(Qt.TabFocusReason)
             w.tour.start()
             verify(w.tour.activeFocus)
             if (d.via === "finish")
                 w.tour.complete()
             else
                 w.tour.skip()
-        } else {
+        } else if (d.via === "settings") {
+            inField()
+            w.openSettings()
+            tryVerify(() => w.settingsOpen && !field().activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !w.settingsOpen)
+        } else if (d.via === "ringing") {
+            inField()
+            incoming.ringing = true
+            tryVerify(() => w.incomingSlot.item !== null && !field().activeFocus)
+            incoming.ringing = false
+            tryVerify(() => w.incomingSlot.item === null)
+        } else if (d.via === "drawer") {
+            inField()
+            w.sidebarPinned = true
+            tryVerify(() => w.drawerOpen && !field().activeFocus)
+            w.sidebarPinned = false
+        } else if (d.via !== "start") {
             call.state = d.via
             tryVerify(() => w.body.slots["incall"].item !== null)
             w.body.slots["incall"].item.forceActiveFocus()
             call.state = "idle"
         }
         tryVerify(() => field() !== null && field().activeFocus, 5000)
+        compare(field().text, "+919812345690")
+        tryCompare(field(), "selectedText", field().text)
+        keyClick(Qt.Key_9)
+        keyClick(Qt.Key_8)
+        compare(field().text, "98")
+        store._lastCalledNumber = ""
     }
 }
