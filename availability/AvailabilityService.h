@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
 #include "GraphQLClient.h"
 
@@ -56,6 +58,9 @@ class AvailabilityService : public QObject
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     /// The administrator accounts the agent may switch to: maps {"id", "name"}, ordered by name.
     Q_PROPERTY(QVariantList mappedAccounts READ mappedAccounts NOTIFY changed)
+    /// "Go Available" sent the agent's availability again and the account's record still says
+    /// unavailable (or the write failed).
+    Q_PROPERTY(bool stillUnavailable READ stillUnavailable NOTIFY changed)
 
 public:
     /// Automatic discovery retries after a failure: after 2, 4, 6 and 8 s.
@@ -84,6 +89,7 @@ public:
     QString mappingId() const { return m_mappingId; }
     /// Availability writes go to the platform's legacy mapping table.
     bool legacy() const { return m_legacy; }
+    bool stillUnavailable() const { return m_resendRefused && !m_isAvailable; }
 
     /// Finds out which account the agent works under and which they could switch to.
     Q_INVOKABLE void fetch();
@@ -93,6 +99,9 @@ public:
     Q_INVOKABLE void setMode(const QString& mode);
     /// Works under the administrator account `adminId`, or the own account for "".
     Q_INVOKABLE void switchToAccount(const QString& adminId);
+    /// Back to work: presence "away"; when that is already the mode but the account's record
+    /// says unavailable, the availability is sent again so the record follows.
+    Q_INVOKABLE void goAvailable();
 
     /// Sign-out: back to loading with no account and no features; mode and busy stay.
     void reset();
@@ -144,6 +153,7 @@ private:
         bool copilotChecked, copilotEnabled, noiseCancellationEnabled, liveTranscriptEnabled;
         QString accountAdminId, mode;
         QVariantList mappedAccounts;
+        bool stillUnavailable;
         bool operator==(const Published& o) const;
     };
     Published published() const;
@@ -176,8 +186,11 @@ private:
     void settleTenant();
     void registerDesktopDevice();
 
-    void writeDbAvailability(bool available);
-    void writeDbAvailabilityDirect(bool available);
+    /// What the backend says the availability record now holds; none when the write failed.
+    using Recorded = std::function<void(std::optional<bool>)>;
+    void writeDbAvailability(bool available, Recorded recorded = {});
+    void writeDbAvailabilityDirect(bool available, Recorded recorded = {});
+    void resendAvailability();
     void pushKestrinAvailability(bool ready);
     bool readyNow() const;
     QString effectiveToken() const;
@@ -203,6 +216,7 @@ private:
     QTimer* m_retryTimer = nullptr;
     QTimer* m_reMintTimer = nullptr;
     QVariantList m_mappedAccounts;
+    bool m_resendRefused = false;
     QString m_mode;
     bool m_busy = false;
     quint64 m_sessionEpoch = 0;

@@ -202,6 +202,7 @@ void AvailabilityService::applyMapping(
     // Token, features and overrides asked for the previous account no longer apply.
     ++m_accountEpoch;
     m_loading = false;
+    m_resendRefused = false;
     if (hasMapping) {
         m_isAdmin = false;
         m_mappingId = mappingId;
