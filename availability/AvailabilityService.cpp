@@ -26,6 +26,13 @@ const QString kUpdateMyAvailabilityLegacy
 const QString kDnd = QStringLiteral("dnd");
 const QString kAway = QStringLiteral("away");
 const QString kAvailable = QStringLiteral("available");
+// Read once: the end-to-end runs shorten the first wait.
+int firstSwitchRetryFromEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ORVIX_SWITCH_RETRY_MS", &ok);
+    return ok && ms > 0 ? ms : AvailabilityService::kFirstSwitchRetryMs;
+}
 bool containsAny(const QString& text, std::initializer_list<const char*> words)
 {
     for (const char* word : words) {
@@ -43,6 +50,8 @@ AvailabilityService::AvailabilityService(GraphQLClient* graphql, Store* store, Q
     , m_kestrin(new KestrinClient(graphql, store, this))
     , m_mode(store->presenceMode())
 {
+    static const int firstSwitchRetryMs = firstSwitchRetryFromEnvironment();
+    m_switchRetryFirstMs = firstSwitchRetryMs;
     m_announced = published();
 }
 
@@ -108,14 +117,15 @@ bool AvailabilityService::Published::operator==(const Published& o) const
         && dialerAccessChecked == o.dialerAccessChecked && copilotChecked == o.copilotChecked
         && copilotEnabled == o.copilotEnabled && noiseCancellationEnabled == o.noiseCancellationEnabled
         && liveTranscriptEnabled == o.liveTranscriptEnabled && accountAdminId == o.accountAdminId
-        && mode == o.mode && mappedAccounts == o.mappedAccounts && stillUnavailable == o.stillUnavailable;
+        && mode == o.mode && mappedAccounts == o.mappedAccounts && switchFailedId == o.switchFailedId
+        && stillUnavailable == o.stillUnavailable;
 }
 
 AvailabilityService::Published AvailabilityService::published() const
 {
     return { m_loading, m_updating, m_isAvailable, m_isAdmin, m_dialerAccess, m_dialerAccessChecked,
         m_copilotChecked, m_copilotEnabled, m_noiseCancellationEnabled, m_liveTranscriptEnabled,
-        m_accountAdminId, m_mode, m_mappedAccounts, stillUnavailable() };
+        m_accountAdminId, m_mode, m_mappedAccounts, m_failedSwitch.adminId, stillUnavailable() };
 }
 
 void AvailabilityService::notifyIfChanged()
@@ -337,6 +347,7 @@ void AvailabilityService::reset()
     ++m_accountEpoch;
     if (m_retryTimer)
         m_retryTimer->stop();
+    clearSwitchFailure();
     m_resendRefused = false;
     m_fetchRetries = 0;
     m_loading = true;
