@@ -27,6 +27,13 @@ const QString kUpdateMyAvailabilityLegacy
 const QString kDnd = QStringLiteral("dnd");
 const QString kAway = QStringLiteral("away");
 const QString kAvailable = QStringLiteral("available");
+// Read once: the end-to-end runs shorten the first wait.
+int firstSwitchRetryFromEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ORVIX_SWITCH_RETRY_MS", &ok);
+    return ok && ms > 0 ? ms : AvailabilityService::kFirstSwitchRetryMs;
+}
 bool containsAny(const QString& text, std::initializer_list<const char*> words)
 {
     for (const char* word : words) {
@@ -44,6 +51,8 @@ AvailabilityService::AvailabilityService(GraphQLClient* graphql, Store* store, Q
     , m_kestrin(new KestrinClient(graphql, store, this))
     , m_mode(store->presenceMode())
 {
+    static const int firstSwitchRetryMs = firstSwitchRetryFromEnvironment();
+    m_switchRetryFirstMs = firstSwitchRetryMs;
     m_announced = published();
 }
 
@@ -105,18 +114,19 @@ QString AvailabilityService::effectiveToken() const
 bool AvailabilityService::Published::operator==(const Published& o) const
 {
     return loading == o.loading && updating == o.updating && isAvailable == o.isAvailable
-        && isAdmin == o.isAdmin && dialerAccess == o.dialerAccess && dialerAccessChecked == o.dialerAccessChecked
-        && copilotChecked == o.copilotChecked && copilotEnabled == o.copilotEnabled
-        && noiseCancellationEnabled == o.noiseCancellationEnabled
+        && isAdmin == o.isAdmin && dialerAccess == o.dialerAccess
+        && dialerAccessChecked == o.dialerAccessChecked && copilotChecked == o.copilotChecked
+        && copilotEnabled == o.copilotEnabled && noiseCancellationEnabled == o.noiseCancellationEnabled
         && liveTranscriptEnabled == o.liveTranscriptEnabled && accountAdminId == o.accountAdminId
-        && mode == o.mode && mappedAccounts == o.mappedAccounts;
+        && mode == o.mode && mappedAccounts == o.mappedAccounts && switchFailedId == o.switchFailedId
+        && stillUnavailable == o.stillUnavailable;
 }
 
 AvailabilityService::Published AvailabilityService::published() const
 {
     return { m_loading, m_updating, m_isAvailable, m_isAdmin, m_dialerAccess, m_dialerAccessChecked,
         m_copilotChecked, m_copilotEnabled, m_noiseCancellationEnabled, m_liveTranscriptEnabled,
-        m_accountAdminId, m_mode, m_mappedAccounts };
+        m_accountAdminId, m_mode, m_mappedAccounts, m_failedSwitch.adminId, stillUnavailable() };
 }
 
 void AvailabilityService::notifyIfChanged()
@@ -148,6 +158,7 @@ void AvailabilityService::setMode(const QString& mode)
     if (normalised == m_mode)
         return;
     m_mode = normalised;
+    m_resendRefused = false;
     m_store->setPresenceMode(m_mode);
     m_isAvailable = m_mode != kDnd;
     qInfo().noquote() << "[Availability] presence status ->" << m_mode << "available=" << flag(m_isAvailable);
@@ -204,38 +215,94 @@ void AvailabilityService::pushKestrinAvailability(bool ready)
     m_kestrin->pushReadiness(ready, m_mode);
 }
 
-void AvailabilityService::writeDbAvailability(bool available)
+void AvailabilityService::goAvailable()
+{
+    if (m_mode != kAway) {
+        setMode(kAway);
+        return;
+    }
+    // The presence already says "away" while the account's record says unavailable: setting
+    // the same mode would change nothing, so the availability goes again for the record.
+    if (!m_isAvailable && !m_loading)
+        resendAvailability();
+}
+
+void AvailabilityService::resendAvailability()
+{
+    qInfo().noquote() << "[Availability] presence status unchanged:" << m_mode
+                      << "— sending available= true again";
+    m_resendRefused = false;
+    const Stamp s = stamp();
+    writeDbAvailability(true, [this, s](std::optional<bool> recorded) {
+        // Another account, a sign-out or "dnd" since: the answer is about a state that is gone.
+        if (!sameAccount(s) || m_mode == kDnd)
+            return;
+        if (recorded.value_or(false)) {
+            m_isAvailable = true;
+        } else {
+            m_resendRefused = true;
+            qWarning("[Availability] the account's availability record still says unavailable");
+        }
+        announce();
+    });
+}
+
+void AvailabilityService::writeDbAvailability(bool available, Recorded recorded)
 {
     if (m_legacy) {
         if (!m_mappingId.isEmpty())
-            writeDbAvailabilityDirect(available);
+            writeDbAvailabilityDirect(available, std::move(recorded));
+        else if (recorded)
+            recorded(std::nullopt);
         return;
     }
     const Stamp s = stamp();
     m_graphql->request(Endpoints::Orvix, kRbacSetMyAvailability,
         { { QStringLiteral("is_available"), available } }, m_store->authToken(),
-        guardedBy(this, [this, s, available](const QJsonObject&, const QString& error) {
-            if (error.isEmpty())
+        guardedBy(this, [this, s, available, recorded](const QJsonObject& data, const QString& error) {
+            if (error.isEmpty()) {
+                if (recorded) {
+                    const QJsonValue now = data.value(QStringLiteral("rbac_set_my_availability"))
+                                               .toObject()
+                                               .value(QStringLiteral("is_available"));
+                    recorded(now.isBool() ? std::optional<bool>(now.toBool()) : std::nullopt);
+                }
                 return;
+            }
             if (isSchemaError(error) && !m_mappingId.isEmpty() && sameSession(s)) {
                 qWarning("[Availability] rbac_set_my_availability unavailable — using direct mutation");
-                writeDbAvailabilityDirect(available);
+                writeDbAvailabilityDirect(available, recorded);
                 return;
             }
             qWarning().noquote() << "[Availability] writeDbAvailability FAILED:" << logError(error);
+            if (recorded)
+                recorded(std::nullopt);
         }));
 }
 
-void AvailabilityService::writeDbAvailabilityDirect(bool available)
+void AvailabilityService::writeDbAvailabilityDirect(bool available, Recorded recorded)
 {
     const QJsonObject vars { { QStringLiteral("member_user_id"), m_store->userId() },
         { QStringLiteral("is_available"), available } };
+    const QString root = m_legacy ? QStringLiteral("update_rbac_user_mapping")
+                                  : QStringLiteral("update_orvix_rbac_user_mapping");
     m_graphql->request(m_legacy ? Endpoints::Zephel : Endpoints::Orvix,
         m_legacy ? kUpdateMyAvailabilityLegacy : kUpdateMyAvailability, vars, m_store->authToken(),
-        [](const QJsonObject&, const QString& error) {
+        guardedBy(this, [recorded, root](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty())
                 qWarning().noquote() << "[Availability] writeDbAvailabilityDirect FAILED:" << logError(error);
-        });
+            if (!recorded)
+                return;
+            // No row written: the record is as it was.
+            const QJsonValue now = data.value(root)
+                                       .toObject()
+                                       .value(QStringLiteral("returning"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value(QStringLiteral("is_available"));
+            recorded(error.isEmpty() && now.isBool() ? std::optional<bool>(now.toBool()) : std::nullopt);
+        }));
 }
 
 void AvailabilityService::toggle()
@@ -281,6 +348,8 @@ void AvailabilityService::reset()
     ++m_accountEpoch;
     if (m_retryTimer)
         m_retryTimer->stop();
+    clearSwitchFailure();
+    m_resendRefused = false;
     m_fetchRetries = 0;
     m_loading = true;
     m_updating = false;

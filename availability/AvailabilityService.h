@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
 #include "GraphQLClient.h"
 
@@ -23,6 +25,11 @@ class Store;
 /// `changed` fires only when a published value differs from what was last announced. A
 /// discovery (fetch or account switch) holds its intermediate steps back and announces the
 /// settled account, features and overrides once; the agent's own actions announce at once.
+///
+/// When no token can be had for the administrator's account, the session works in the agent's
+/// own account and says so (`switchFailedId`), and the switch is tried again with a growing
+/// back-off until it completes, the agent picks another account, signs out, or the account is
+/// no longer offered.
 class AvailabilityService : public QObject
 {
     Q_OBJECT
@@ -56,11 +63,22 @@ class AvailabilityService : public QObject
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     /// The administrator accounts the agent may switch to: maps {"id", "name"}, ordered by name.
     Q_PROPERTY(QVariantList mappedAccounts READ mappedAccounts NOTIFY changed)
+    /// The administrator account a switch to failed (no token for it): the agent works in their
+    /// own account meanwhile and the switch is tried again. Empty when no switch failed.
+    Q_PROPERTY(QString switchFailedId READ switchFailedId NOTIFY changed)
+    /// That account's name as the switcher lists it (the id's first 8 characters without one).
+    Q_PROPERTY(QString switchFailedName READ switchFailedName NOTIFY changed)
+    /// "Go Available" sent the agent's availability again and the account's record still says
+    /// unavailable (or the write failed).
+    Q_PROPERTY(bool stillUnavailable READ stillUnavailable NOTIFY changed)
 
 public:
     /// Automatic discovery retries after a failure: after 2, 4, 6 and 8 s.
     static constexpr int kMaxFetchRetries = 4;
     static constexpr int kRetryStepMs = 2000;
+    /// A failed account switch is tried again after this, doubling per try up to the cap.
+    static constexpr int kFirstSwitchRetryMs = 5000;
+    static constexpr int kSwitchRetryCapMs = 240000;
 
     AvailabilityService(GraphQLClient* graphql, Store* store, QObject* parent = nullptr);
     ~AvailabilityService() override;
@@ -84,6 +102,9 @@ public:
     QString mappingId() const { return m_mappingId; }
     /// Availability writes go to the platform's legacy mapping table.
     bool legacy() const { return m_legacy; }
+    QString switchFailedId() const { return m_failedSwitch.adminId; }
+    QString switchFailedName() const;
+    bool stillUnavailable() const { return m_resendRefused && !m_isAvailable; }
 
     /// Finds out which account the agent works under and which they could switch to.
     Q_INVOKABLE void fetch();
@@ -93,6 +114,14 @@ public:
     Q_INVOKABLE void setMode(const QString& mode);
     /// Works under the administrator account `adminId`, or the own account for "".
     Q_INVOKABLE void switchToAccount(const QString& adminId);
+    /// Tries the failed account switch again now.
+    Q_INVOKABLE void retrySwitch();
+    /// Back to work: presence "away"; when that is already the mode but the account's record
+    /// says unavailable, the availability is sent again so the record follows.
+    Q_INVOKABLE void goAvailable();
+
+    /// The waits before a failed account switch is tried again: `firstMs`, doubling up to `capMs`.
+    void setSwitchRetryDelays(int firstMs, int capMs);
 
     /// Sign-out: back to loading with no account and no features; mode and busy stay.
     void reset();
@@ -144,6 +173,8 @@ private:
         bool copilotChecked, copilotEnabled, noiseCancellationEnabled, liveTranscriptEnabled;
         QString accountAdminId, mode;
         QVariantList mappedAccounts;
+        QString switchFailedId;
+        bool stillUnavailable;
         bool operator==(const Published& o) const;
     };
     Published published() const;
@@ -166,7 +197,16 @@ private:
     void onFetchError(const GraphQLClient::Result& r);
 
     void mintEffectiveToken();
+    using TokenReply = std::function<void(const QJsonObject&, const QString&)>;
+    /// Asks the role service for a token of the agent for the administrator account `adminId`.
+    void requestAccountToken(const QString& adminId, TokenReply done);
+    /// No token for the administrator's account: the session works in the own account, says
+    /// so, and the switch is tried again.
     void fallBackToOwnTenant();
+    /// The switch to the failed account got its token at last: work under that account now.
+    void completeSwitch(const QString& token, const QString& tenant);
+    void clearSwitchFailure();
+    void armSwitchRetry();
     void scheduleReMint(const QString& token);
     void onReMintDue();
 
@@ -176,8 +216,11 @@ private:
     void settleTenant();
     void registerDesktopDevice();
 
-    void writeDbAvailability(bool available);
-    void writeDbAvailabilityDirect(bool available);
+    /// What the backend says the availability record now holds; none when the write failed.
+    using Recorded = std::function<void(std::optional<bool>)>;
+    void writeDbAvailability(bool available, Recorded recorded = {});
+    void writeDbAvailabilityDirect(bool available, Recorded recorded = {});
+    void resendAvailability();
     void pushKestrinAvailability(bool ready);
     bool readyNow() const;
     QString effectiveToken() const;
@@ -203,6 +246,22 @@ private:
     QTimer* m_retryTimer = nullptr;
     QTimer* m_reMintTimer = nullptr;
     QVariantList m_mappedAccounts;
+    /// The account a switch failed to, with the mapping it settled, while it is tried again.
+    struct FailedSwitch
+    {
+        QString adminId;
+        QString mappingId;
+        bool available = false;
+        bool legacy = false;
+        int failures = 0;
+        quint64 attempt = 0; // the retry in flight, 0 when none
+    };
+    FailedSwitch m_failedSwitch;
+    QTimer* m_switchRetryTimer = nullptr;
+    int m_switchRetryFirstMs;
+    int m_switchRetryCapMs = kSwitchRetryCapMs;
+    quint64 m_switchAttempts = 0;
+    bool m_resendRefused = false;
     QString m_mode;
     bool m_busy = false;
     quint64 m_sessionEpoch = 0;

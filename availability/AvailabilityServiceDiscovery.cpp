@@ -206,6 +206,10 @@ void AvailabilityService::applyMapping(
     // Token, features and overrides asked for the previous account no longer apply.
     ++m_accountEpoch;
     m_loading = false;
+    m_resendRefused = false;
+    // Settled elsewhere: the failed switch is no longer wanted. The same account mints again.
+    if (!hasMapping || adminId != m_failedSwitch.adminId)
+        clearSwitchFailure();
     if (hasMapping) {
         m_isAdmin = false;
         m_mappingId = mappingId;
@@ -237,8 +241,16 @@ void AvailabilityService::applyMapping(
 
 void AvailabilityService::switchToAccount(const QString& adminId)
 {
-    if (adminId == m_accountAdminId)
+    if (adminId == m_accountAdminId) {
+        // The own account while a switch failed: the agent stays here and gives the other up.
+        if (adminId.isEmpty() && !m_failedSwitch.adminId.isEmpty()) {
+            m_store->setPreferredAdminId(QString());
+            qInfo("[Availability] staying in own account; failed switch given up");
+            clearSwitchFailure();
+            announce();
+        }
         return;
+    }
     if (!adminId.isEmpty()) {
         const bool listed
             = std::any_of(m_mappedAccounts.cbegin(), m_mappedAccounts.cend(), [&](const QVariant& entry) {
@@ -248,6 +260,8 @@ void AvailabilityService::switchToAccount(const QString& adminId)
             return;
     }
     m_store->setPreferredAdminId(adminId);
+    if (adminId != m_failedSwitch.adminId)
+        clearSwitchFailure();
     // A discovery still in flight must not undo the agent's choice; the switch settles as one.
     ++m_discoveryEpoch;
     m_settling = true;
@@ -322,20 +336,11 @@ void AvailabilityService::mintEffectiveToken()
             m_store->tenantId = tenant;
             m_store->tenantToken = token;
             scheduleReMint(token);
+            clearSwitchFailure();
             qInfo().noquote() << "[Availability] switched into admin tenant" << tenant;
             if (!fetchCopilotEntitlement())
                 settle();
         }));
-}
-
-// Account data then comes from the agent's own account, while the flags still name the
-// administrator's.
-void AvailabilityService::fallBackToOwnTenant()
-{
-    m_store->tenantToken.clear();
-    m_store->tenantId = m_store->userId();
-    if (!fetchCopilotEntitlement())
-        settle();
 }
 
 void AvailabilityService::scheduleReMint(const QString& token)
@@ -355,4 +360,11 @@ void AvailabilityService::onReMintDue()
         return;
     qInfo("[Availability] re-minting admin-tenant token before expiry");
     mintEffectiveToken();
+}
+
+void AvailabilityService::requestAccountToken(const QString& adminId, TokenReply done)
+{
+    m_graphql->request(Endpoints::Orvix, kRbacSwitchToAdmin,
+        { { QStringLiteral("target_admin_id"), adminId } }, m_store->authToken(),
+        guardedBy(this, std::move(done)));
 }

@@ -127,7 +127,11 @@ def rbac_set_my_availability(state, variables, request):
     _require(request, "mutation_root", "rbac_set_my_availability")
     who = dialer.own(state, request)
     value = _boolean(variables, "is_available")
-    state.sessions.setdefault("availability", {})[who.agent["id"]] = value
+    # The member's record under the administrator's account follows; an agent without one has
+    # nothing to write and is answered with the value as sent.
+    row = _av(state)["rbac_availability"].get(who.agent["id"])
+    if row is not None:
+        row["is_available"] = value
     return {"rbac_set_my_availability": {"is_available": value}}
 
 

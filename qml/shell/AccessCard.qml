@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The account has no dialer access: a fresh check is all the agent can ask for.
 ShellCard {
@@ -24,7 +25,10 @@ ShellCard {
         objectName: "checkAgain"
         anchors.fill: parent
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: qsTr("Check again")
         onClicked: root.checkRequested()
+        Keys.onPressed: (event) => KeyActivation.press(event, () => check.clicked())
         contentItem: Text {
             text: qsTr("Check again")
             textFormat: Text.PlainText
@@ -40,6 +44,10 @@ ShellCard {
             color: check.hovered ? Theme.surfaceHover : Theme.cardInput
             border.width: 1
             border.color: Theme.buttonBorder
+            FocusRing {
+                shown: check.visualFocus
+                innerRadius: Theme.radius
+            }
         }
     }
 }

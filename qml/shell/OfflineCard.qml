@@ -2,10 +2,14 @@
 import QtQuick
 import QtQuick.Controls
 import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
 
 // The agent is offline under an administrator's account: one press puts them back to work.
 ShellCard {
     id: root
+
+    // "Go Available" went again and the account's record still says unavailable.
+    property bool stillUnavailable: false
 
     // The agent pressed "Go Available".
     signal goAvailableRequested()
@@ -20,15 +24,20 @@ ShellCard {
     iconSize: 28
     iconColor: Theme.brandLight
     title: qsTr("You're offline")
-    message: qsTr("Flip on to start receiving and placing calls.")
+    message: root.stillUnavailable
+        ? qsTr("This account still lists you as unavailable. Try again, or ask your admin to make you available.")
+        : qsTr("Flip on to start receiving and placing calls.")
 
     Button {
         id: go
         objectName: "goAvailable"
         anchors.fill: parent
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: qsTr("Go Available")
         scale: go.pressed ? 0.97 : 1
         onClicked: root.goAvailableRequested()
+        Keys.onPressed: (event) => KeyActivation.press(event, () => go.clicked())
 
         Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
 
@@ -91,6 +100,10 @@ ShellCard {
                 strength: 0.28
                 spotRadius: 130
                 breathing: true
+            }
+            FocusRing {
+                shown: go.visualFocus
+                innerRadius: 10
             }
         }
     }

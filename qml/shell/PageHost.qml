@@ -18,6 +18,8 @@ Item {
     property bool accessChecked: false
     property bool dialerAccess: false
     property bool canDial: false
+    // "Go Available" went again and the account's record still says unavailable.
+    property bool stillUnavailable: false
 
     readonly property var situation: ({
         "view": root.view, "loggedIn": root.loggedIn, "callState": root.callState,
@@ -142,6 +144,7 @@ Item {
     }
     OfflineCard {
         visible: root.shows === "offline"
+        stillUnavailable: root.stillUnavailable
         onGoAvailableRequested: root.goAvailableRequested()
     }
 

@@ -74,9 +74,12 @@ Rectangle {
             }
         }
         Text {
+            objectName: "cardTitle"
             width: parent.width
             text: root.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             color: Theme.text
@@ -85,9 +88,12 @@ Rectangle {
             font.bold: true
         }
         Text {
+            objectName: "cardMessage"
             width: parent.width
             text: root.message
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             color: Theme.textDim

@@ -2,8 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The signed-in frame around the pages: the header, the rail, the drawer, the update banner and
-// the notice about unread call data.
+// The signed-in frame around the pages: the header, the rail, the drawer, the update banner, the
+// notice about unread call data and the one about a failed account switch.
 // Its own file, so that the window loads it, and every page it holds, only when first shown.
 ShellRow {
     id: shell
@@ -21,9 +21,15 @@ ShellRow {
         width: parent.width
     }
     UnreadWritesNotice {
+        id: unreadNotice
         parent: shell.bannerSlot
         width: parent.width
         y: updateBanner.height
+    }
+    AccountSwitchNotice {
+        parent: shell.bannerSlot
+        width: parent.width
+        y: updateBanner.height + unreadNotice.height
     }
     HeaderBar {
         id: headerBar

@@ -76,9 +76,10 @@ Item {
                 accessChecked: availability.dialerAccessChecked
                 dialerAccess: availability.dialerAccess
                 canDial: availability.canDial
+                stillUnavailable: availability.stillUnavailable
                 onSignOutRequested: root.win.confirmSignOut()
                 onAccessCheckRequested: availability.fetch()
-                onGoAvailableRequested: availability.setMode("away")
+                onGoAvailableRequested: availability.goAvailable()
                 onDialRequested: (number) => root.win.handOverDial(number)
                 onViewRequested: (view) => root.win.currentView = view
             }

@@ -195,6 +195,55 @@ private slots:
             QCOMPARE(m_services.permissions->masked(), leg.masked);
         }
     }
+
+    // A switch that gets no token leaves the whole session in the own account (the records, the
+    // permissions, the calling numbers) while it is tried again; once it goes through, all of it
+    // follows the account picked.
+    void aFailedSwitchKeepsTheSessionInTheOwnAccountUntilItGoesThrough()
+    {
+        using SandboxHelpers::sandbox;
+        using SandboxHelpers::sent;
+        AvailabilityService& availability = *m_services.availability;
+        HistoryService& history = *m_services.history;
+        QVERIFY(SandboxHelpers::signIn(*m_services.auth));
+        settle();
+        QCOMPARE(availability.accountAdminId(), QString());
+        const auto own = [&] { return history.calls().size() == 12 && !history.loadingCalls(); };
+        history.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(own(), 10000);
+
+        availability.setSwitchRetryDelays(2000, 2000);
+        SandboxHelpers::fault(
+            { { "error", "could not connect to server" } }, QStringLiteral("RbacSwitchToAdmin"));
+        const qsizetype tokensAsked = sent(QStringLiteral("GetTokens")).size();
+        availability.switchToAccount(kAcme);
+        QTRY_COMPARE_WITH_TIMEOUT(availability.switchFailedId(), kAcme, 10000);
+        QCOMPARE(availability.accountAdminId(), QString());
+        QVERIFY(availability.isAdmin());
+        QTRY_VERIFY_WITH_TIMEOUT(m_services.permissions->settled(), 10000);
+        QVERIFY(!m_services.permissions->masked());
+        QVERIFY(own());
+        QCOMPARE(m_services.analytics->scopeUserId, m_services.store->userId());
+
+        QTRY_COMPARE_WITH_TIMEOUT(availability.accountAdminId(), kAcme, 20000);
+        QCOMPARE(availability.switchFailedId(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(history.calls().size() == 9 && !history.loadingCalls(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_services.permissions->settled() && m_services.permissions->masked(), 10000);
+        QCOMPARE(m_services.analytics->scopeUserId, kAcme);
+        // The calling numbers: the own account's while the switch failed, then the account's.
+        QTRY_VERIFY_WITH_TIMEOUT(sent(QStringLiteral("GetTokens")).size() > tokensAsked, 10000);
+        const QList<SandboxHelpers::Sent> tokens = sent(QStringLiteral("GetTokens"));
+        for (qsizetype i = tokensAsked; i + 1 < tokens.size(); ++i)
+            QCOMPARE(tokens.at(i).variables()["client_id"].toString(), m_services.store->userId());
+        const SandboxHelpers::Sent last = tokens.last();
+        QCOMPARE(last.variables()["client_id"].toString(), kAcme);
+        QCOMPARE(last.bearer(), m_services.store->tenantToken);
+
+        availability.switchToAccount(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(availability.accountAdminId().isEmpty() && !availability.loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(own(), 10000);
+    }
 };
 
 ORVIX_TEST_MAIN_WITH_SANDBOX(QGuiApplication, TestServices)

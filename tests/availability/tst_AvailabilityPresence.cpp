@@ -405,6 +405,101 @@ private slots:
             QCOMPARE(last.variables()["member_user_id"].toString(), kAgentId);
     }
 
+    // -- back to work from the offline card -----------------------------------------------------
+
+    void goAvailableSendsTheAvailabilityAgain_data()
+    {
+        QTest::addColumn<QString>("setup"); // "rbac" or "legacy"
+        QTest::addColumn<QJsonObject>("writeFault"); // empty: the backend's own answer
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("available"); // after the press
+        QTest::addColumn<bool>("stillUnavailable");
+
+        QTest::newRow("away, record unavailable: sent again, the record follows")
+            << "rbac" << QJsonObject() << "RbacSetMyAvailability" << true << false;
+        QTest::newRow("away, legacy row unavailable: sent again to the legacy table")
+            << "legacy" << QJsonObject() << "UpdateMyAvailabilityLegacy" << true << false;
+        QTest::newRow("away, the record stays unavailable: said so")
+            << "rbac"
+            << QJsonObject { { "body",
+                   reply("rbac_set_my_availability", QJsonObject { { "is_available", false } }) } }
+            << "RbacSetMyAvailability" << false << true;
+        QTest::newRow("away, the write fails: said so")
+            << "rbac" << QJsonObject { { "error", "database is restarting" } } << "RbacSetMyAvailability"
+            << false << true;
+    }
+
+    void goAvailableSendsTheAvailabilityAgain()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QJsonObject, writeFault);
+        QFETCH(QString, write);
+        QFETCH(bool, available);
+        QFETCH(bool, stillUnavailable);
+
+        auto a = makeService();
+        const auto discover = [&] {
+            if (setup == "legacy") {
+                fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+                fail("GetMyMapping", schemaError("orvix_rbac_user_mapping"));
+                // The legacy row's account, with the dialer.
+                script("ClientFeatures",
+                    reply("orvix_client",
+                        QJsonArray { QJsonObject { { "features_enabled",
+                            QJsonObject { { "features", QJsonArray { "orvix-dialer" } } } } } }));
+            }
+            a->fetch();
+            QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, 10000));
+            QVERIFY(quiet());
+        };
+        if (setup == "legacy") {
+            discover(); // the legacy row says unavailable
+        } else {
+            settle(*a, kNorthwind);
+            // The administrator's side marks the agent unavailable; presence stays "away".
+            bool done = false;
+            m_session->gql()->request(sandbox().url(QStringLiteral("gql")),
+                QStringLiteral("mutation RbacSetMyAvailability($is_available: Boolean!) { "
+                               "rbac_set_my_availability(is_available: $is_available) { is_available } }"),
+                { { QStringLiteral("is_available"), false } }, m_session->ownToken(),
+                [&](const QJsonObject&, const QString&) { done = true; });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            discover();
+        }
+        QCOMPARE(a->mode(), QStringLiteral("away"));
+        QVERIFY(!a->isAvailable() && !a->canDial() && a->dialerAccess());
+        QVERIFY(quiet());
+        const int writesBefore = count(write);
+        const int pushesBefore = count(kSetAvailability);
+
+        if (!writeFault.isEmpty())
+            AvailabilityTest::fault(writeFault, write);
+        if (stillUnavailable)
+            QTest::ignoreMessage(
+                QtWarningMsg, "[Availability] the account's availability record still says unavailable");
+        QSignalSpy changed(a.get(), &AvailabilityService::changed);
+        a->goAvailable();
+        QVERIFY(quiet());
+
+        QCOMPARE(a->mode(), QStringLiteral("away"));
+        QCOMPARE(count(write), writesBefore + 1);
+        const Sent sentAgain = sent(write).last();
+        QCOMPARE(sentAgain.variables()["is_available"], QJsonValue(true));
+        QCOMPARE(sentAgain.bearer(), m_session->ownToken());
+        QCOMPARE(a->isAvailable(), available);
+        QCOMPARE(a->canDial(), available);
+        QCOMPARE(a->stillUnavailable(), stillUnavailable);
+        QVERIFY(!changed.isEmpty());
+        // Readiness changes only with the mode.
+        QCOMPARE(count(kSetAvailability), pushesBefore);
+        if (!available)
+            return;
+        // The record followed: a fresh discovery reads it available.
+        discover();
+        QVERIFY(a->isAvailable());
+        QVERIFY(!a->stillUnavailable());
+    }
+
     // -- toggle ---------------------------------------------------------------------------------
 
     void toggleNeedsAMappingRow()

@@ -190,9 +190,11 @@ private slots:
             (QJsonObject { { "target_admin_id", kNorthwind } }));
         QCOMPARE(store()->tenantId, tenantId);
         QCOMPARE(!store()->tenantToken.isEmpty(), tenantToken);
-        // The flags name the administrator's account whatever the token did.
-        QVERIFY(!a->isAdmin());
-        QCOMPARE(a->accountAdminId(), kNorthwind);
+        // Without a token the flags name the account actually in effect, the own one, and say
+        // which switch failed.
+        QCOMPARE(a->isAdmin(), !tenantToken);
+        QCOMPARE(a->accountAdminId(), tenantToken ? kNorthwind : QString());
+        QCOMPARE(a->switchFailedId(), tenantToken ? QString() : kNorthwind);
         // Every settled token, good or not, is followed by the feature query.
         const Sent asked = sent("ClientFeatures").first();
         QCOMPARE(asked.variables()["ids"].toVariant().toStringList(), featureIds);
@@ -227,6 +229,170 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(t, "timeout"));
         QVERIFY(quiet());
         QCOMPARE(count("RbacSwitchToAdmin"), 0);
+    }
+
+    // -- a switch without a token ---------------------------------------------------------------
+
+    void aFailedSwitchSaysSoAndIsTriedAgainUntilItCompletes_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<int>("failures"); // answers of the fault before the backend's own
+        QTest::addColumn<QString>("start"); // "pick", "sign-in" or "renewal"
+        QTest::addColumn<bool>("retryNow"); // the agent presses Retry; else the back-off runs
+
+        const QJsonObject unreachable { { "error", "could not connect to server" } };
+        QTest::newRow("picked, backend unreachable, four times") << unreachable << 4 << "pick" << false;
+        QTest::newRow("picked, service unavailable")
+            << QJsonObject { { "status", 503 } } << 2 << "pick" << false;
+        QTest::newRow("at sign-in under the remembered account, no token")
+            << QJsonObject { { "body", minted("", kNorthwind) } } << 2 << "sign-in" << false;
+        QTest::newRow("renewal refused") << unreachable << 1 << "renewal" << false;
+        QTest::newRow("Retry pressed: at once") << unreachable << 1 << "pick" << true;
+    }
+
+    void aFailedSwitchSaysSoAndIsTriedAgainUntilItCompletes()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(int, failures);
+        QFETCH(QString, start);
+        QFETCH(bool, retryNow);
+
+        auto a = makeService();
+        // With Retry pressed the back-off must not be what brings the switch about.
+        if (retryNow)
+            a->setSwitchRetryDelays(600000, 600000);
+        else
+            a->setSwitchRetryDelays(500, 1500);
+        if (start == "sign-in") {
+            store()->setPreferredAdminId(kNorthwind);
+        } else {
+            QVERIFY(settle(*a, start == "renewal" ? kNorthwind : QString()));
+            sandbox().reset();
+        }
+        // No announcement names the account before its token is in, nor while it failed.
+        bool halfSwitched = false;
+        connect(a.get(), &AvailabilityService::changed, this, [&] {
+            if (a->accountAdminId() == kNorthwind
+                && (store()->tenantToken.isEmpty() || !a->switchFailedId().isEmpty()))
+                halfSwitched = true;
+        });
+        LogCapture log(LogCapture::Output::PassedOn);
+        AvailabilityTest::fault(fault, "RbacSwitchToAdmin", failures);
+        if (start == "sign-in")
+            a->fetch();
+        else if (start == "pick")
+            a->switchToAccount(kNorthwind);
+        else
+            QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
+        QTRY_COMPARE_WITH_TIMEOUT(a->switchFailedId(), kNorthwind, 15000);
+
+        // Honest meanwhile: the own account in the flags, the tenant and the account's data.
+        QVERIFY(!a->loading());
+        QVERIFY(a->isAdmin());
+        QCOMPARE(a->accountAdminId(), QString());
+        QCOMPARE(a->switchFailedName(), QStringLiteral("Northwind Collections"));
+        QCOMPARE(store()->tenantId, kAgentId);
+        QVERIFY(store()->tenantToken.isEmpty());
+        QCOMPARE(store()->preferredAdminId(), kNorthwind);
+        QTRY_VERIFY_WITH_TIMEOUT(count("ClientFeatures") >= 1, 15000);
+        QCOMPARE(sent("ClientFeatures").last().variables()["ids"].toVariant().toStringList(),
+            QStringList { kAgentId });
+        auto* retry = a->findChild<QTimer*>("switchRetry");
+        QVERIFY(retry && retry->isActive());
+
+        if (retryNow) {
+            a->retrySwitch();
+            QTRY_COMPARE_WITH_TIMEOUT(count("RbacSwitchToAdmin"), 2, 15000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(a->accountAdminId(), kNorthwind, 30000);
+        QVERIFY(quiet());
+
+        // Tried once per failure and once more; the waits double up to their cap.
+        QCOMPARE(count("RbacSwitchToAdmin"), failures + 1);
+        for (const Sent& asked : sent("RbacSwitchToAdmin")) {
+            QCOMPARE(asked.variables(), (QJsonObject { { "target_admin_id", kNorthwind } }));
+            QCOMPARE(asked.bearer(), m_session->ownToken());
+        }
+        QStringList waits;
+        for (const QString& line : log.lines().filter("tried again in"))
+            waits.append(line.section(" tried again in ", 1).section(' ', 0, 0));
+        const QStringList backOff
+            = retryNow ? QStringList { "600000" } : QStringList { "500", "1000", "1500", "1500" };
+        QCOMPARE(waits, backOff.mid(0, failures));
+
+        // The switch completed: the account, its token, its features and overrides.
+        QVERIFY(!a->isAdmin());
+        QCOMPARE(a->switchFailedId(), QString());
+        QCOMPARE(a->switchFailedName(), QString());
+        QVERIFY(!retry->isActive());
+        QCOMPARE(store()->tenantId, kNorthwind);
+        QVERIFY(!store()->tenantToken.isEmpty());
+        QVERIFY(renewal(*a) && renewal(*a)->isActive());
+        const Sent features = sent("ClientFeatures").last();
+        QCOMPARE(
+            features.variables()["ids"].toVariant().toStringList(), (QStringList { kNorthwind, kAgentId }));
+        QCOMPARE(features.bearer(), store()->tenantToken);
+        QCOMPARE(count("MemberOverride"), 1);
+        QVERIFY(a->copilotChecked() && a->dialerAccess());
+        QVERIFY(!halfSwitched);
+    }
+
+    void aFailedSwitchIsGivenUp_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another account picked") << "pick Acme";
+        QTest::newRow("own account picked") << "pick own";
+        QTest::newRow("signed out") << "sign-out";
+        QTest::newRow("account no longer offered") << "unmapped";
+    }
+
+    void aFailedSwitchIsGivenUp()
+    {
+        QFETCH(QString, how);
+
+        auto a = makeService();
+        a->setSwitchRetryDelays(300, 300);
+        QVERIFY(settle(*a));
+        AvailabilityTest::fault({ { "error", "could not connect to server" } }, "RbacSwitchToAdmin", 1000);
+        a->switchToAccount(kNorthwind);
+        const auto triesAtNorthwind = [] {
+            int n = 0;
+            for (const Sent& asked : sent("RbacSwitchToAdmin"))
+                n += asked.variables()["target_admin_id"].toString() == kNorthwind;
+            return n;
+        };
+        // Tried again by itself while it stands.
+        QTRY_VERIFY_WITH_TIMEOUT(triesAtNorthwind() >= 3, 15000);
+        QCOMPARE(a->switchFailedId(), kNorthwind);
+
+        if (how == "pick Acme") {
+            sandbox().reset(); // Acme's own token comes
+            a->switchToAccount(kAcme);
+        } else if (how == "pick own") {
+            a->switchToAccount(QString());
+        } else if (how == "sign-out") {
+            a->reset();
+        } else {
+            script("RbacMappedAccounts",
+                reply("rbac_mapped_accounts",
+                    QJsonObject { { "mapped_accounts",
+                        QJsonArray { QJsonObject { { "relation", "parent" }, { "client_id", kAcme },
+                            { "company_name", "Acme Support" } } } } }));
+            a->fetch();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(a->switchFailedId(), QString(), 15000);
+        QVERIFY(!a->findChild<QTimer*>("switchRetry")->isActive());
+        QVERIFY(quiet());
+        const int before = triesAtNorthwind();
+        QTest::qWait(1500); // five retry waits
+        QCOMPARE(triesAtNorthwind(), before);
+        if (how == "pick Acme") {
+            QCOMPARE(a->accountAdminId(), kAcme);
+            QCOMPARE(store()->tenantId, kAcme);
+        } else if (how != "sign-out") {
+            QVERIFY(a->isAdmin());
+            QCOMPARE(store()->preferredAdminId(), QString());
+        }
     }
 
     // -- features ---------------------------------------------------------------------------------

@@ -23,6 +23,9 @@ TestCase {
     }
     function cleanup() {
         app.loggedIn = true
+        availability.loading = false
+        availability.dialerAccess = true
+        availability.canDial = true
         incoming.ringing = false
         call.state = "idle"
         call.calls = []
@@ -264,6 +267,24 @@ TestCase {
     }
 
     // The profile page's request goes through the confirmation before anything signs out.
+    // The cards' buttons reach availability: a fresh check, and back to work.
+    function test_cardButtonsReachAvailability_data() {
+        return [
+            { tag: "access card", access: false, button: "checkAgain", call: "fetch" },
+            { tag: "offline card", access: true, button: "goAvailable", call: "goAvailable" }
+        ]
+    }
+    function test_cardButtonsReachAvailability(d) {
+        availability.dialerAccess = d.access
+        availability.canDial = false
+        availability.calls = []
+        const w = makeWin()
+        const button = findChild(w.body, d.button)
+        verify(button && button.visible)
+        mouseClick(button)
+        compare(availability.calls.map(c => c.name)[0], d.call)
+    }
+
     function test_signOutFromProfile() {
         const w = makeWin()
         w.currentView = "profile"

@@ -73,6 +73,54 @@ TestCase {
         compare(card(h, "offlineCard").visible, d.offline)
     }
 
+    // Each card's one button, by pointer or from the keyboard alone, with a name for a screen
+    // reader; the card's texts are in the accessibility tree too.
+    function test_cardButtons_data() {
+        const rows = []
+        for (const press of [{ tag: "click", key: 0 }, { tag: "space", key: Qt.Key_Space }, { tag: "return", key: Qt.Key_Return }]) {
+            rows.push({ tag: "access, " + press.tag, key: press.key, name: "accessCard", button: "checkAgain",
+                        label: "Check again", signal: "accessCheckRequested", p: { "dialerAccess": false, "canDial": false } })
+            rows.push({ tag: "offline, " + press.tag, key: press.key, name: "offlineCard", button: "goAvailable",
+                        label: "Go Available", signal: "goAvailableRequested", p: { "canDial": false } })
+        }
+        return rows
+    }
+    function test_cardButtons(d) {
+        const h = makeHost(d.p)
+        const c = card(h, d.name)
+        verify(c.visible)
+        for (const name of ["cardTitle", "cardMessage"]) {
+            const t = findNamed(c, name)
+            compare(t.Accessible.role, Accessible.StaticText, name)
+            verify(t.text !== "" && t.Accessible.name === t.text, name)
+        }
+        const btn = findNamed(c, d.button)
+        compare(btn.Accessible.name, d.label)
+        let pressed = 0
+        const count = () => { ++pressed }
+        h[d.signal].connect(count)
+        if (d.key) {
+            btn.forceActiveFocus(Qt.TabFocusReason)
+            verify(btn.visualFocus)
+            keyClick(d.key)
+        } else {
+            mouseClick(btn)
+        }
+        h[d.signal].disconnect(count)
+        compare(pressed, 1)
+    }
+
+    // After "Go Available" went again and the account's record still says unavailable, the
+    // offline card says so in words.
+    function test_offlineCardSaysTheRecordStillSaysUnavailable() {
+        const h = makeHost({ "canDial": false })
+        const message = findNamed(card(h, "offlineCard"), "cardMessage")
+        compare(message.text, "Flip on to start receiving and placing calls.")
+        h.stillUnavailable = true
+        compare(message.text, "This account still lists you as unavailable. Try again, or ask your admin to make you available.")
+        compare(message.Accessible.name, message.text)
+    }
+
     // At sign-in availability settles before the access check answers: no "Dialer not enabled"
     // in between, only once the check says so.
     function test_accessCardWaitsForTheCheck() {

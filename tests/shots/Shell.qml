@@ -4,8 +4,9 @@ import OrvixDialer
 import "../../qml/shell/ShellLogic.js" as ShellLogic
 
 // The shell's frame in each width's mode: empty slots for the rail and header, the body's pages
-// (placeholders), its two cards, the sign-out confirmation, the answered-elsewhere toast and the
-// toast of a refused "tel:" link.
+// (placeholders), its two cards (with their buttons focused, and the offline card once "Go
+// Available" left the account's record unavailable), the sign-out confirmation, the
+// answered-elsewhere toast and the toast of a refused "tel:" link.
 Item {
     id: root
 
@@ -14,6 +15,17 @@ Item {
 
     implicitWidth: 1200
     implicitHeight: 560
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = root.find(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
 
     // The root window's contract, as the frame reads it.
     QtObject {
@@ -75,6 +87,20 @@ Item {
         State {
             name: "offline"
             PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: true; canDial: false }
+        },
+        State {
+            name: "offline-still-unavailable"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: true; canDial: false; stillUnavailable: true }
+        },
+        State {
+            name: "access-focused"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: false; canDial: false }
+            StateChangeScript { script: root.find(frame.body, "checkAgain").forceActiveFocus(Qt.TabFocusReason) }
+        },
+        State {
+            name: "offline-focused"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: true; canDial: false }
+            StateChangeScript { script: root.find(frame.body, "goAvailable").forceActiveFocus(Qt.TabFocusReason) }
         },
         State {
             name: "incall"

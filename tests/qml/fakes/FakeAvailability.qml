@@ -26,6 +26,11 @@ QtObject {
     property bool copilotChecked: true
     property bool copilotEnabled: false
     property bool noiseCancellationEnabled: false
+    // A switch to this account failed; the agent works in their own account meanwhile.
+    property string switchFailedId: ""
+    property string switchFailedName: ""
+    // "Go Available" went again and the account's record still says unavailable.
+    property bool stillUnavailable: false
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -42,4 +47,11 @@ QtObject {
     // Like the service: a fetch puts availability back into loading at once.
     function fetch() { _log("fetch", []); root.loading = true }
     function switchToAccount(adminId) { _log("switchToAccount", [adminId]) }
+    function retrySwitch() { _log("retrySwitch", []) }
+    // Like the service: "away", or the availability sent again when that is already the mode.
+    function goAvailable() {
+        _log("goAvailable", [])
+        if (root.mode !== "away")
+            root.setMode("away")
+    }
 }

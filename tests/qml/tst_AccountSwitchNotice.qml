@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+TestCase {
+    id: testCase
+    name: "AccountSwitchNotice"
+    width: 800
+    height: 200
+    visible: true
+    when: windowShown
+
+    Component {
+        id: noticeComponent
+        AccountSwitchNotice { width: testCase.width }
+    }
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    function find(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = find(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+    function fail(id, name) {
+        availability.switchFailedId = id
+        availability.switchFailedName = name
+    }
+
+    function init() {
+        app.loggedIn = true
+        availability.calls = []
+        fail("", "")
+    }
+    function cleanup() {
+        app.loggedIn = true
+        fail("", "")
+    }
+
+    function test_shown_data() {
+        return [
+            { tag: "no failed switch", id: "", loggedIn: true, shown: false },
+            { tag: "switch failed", id: "9b2e7c40", loggedIn: true, shown: true },
+            { tag: "signed out", id: "9b2e7c40", loggedIn: false, shown: false }
+        ]
+    }
+    function test_shown(d) {
+        app.loggedIn = d.loggedIn
+        fail(d.id, "Northwind <b>Collections</b>")
+        const n = createTemporaryObject(noticeComponent, testCase)
+        compare(n.visible, d.shown)
+        compare(n.height, d.shown ? 46 : 0)
+        compare(n.Accessible.ignored, !d.shown)
+        if (!d.shown)
+            return
+        // The account's name as the service gives it, never as markup.
+        const title = find(n, "switchNoticeTitle")
+        compare(title.text, "Couldn't switch to Northwind <b>Collections</b>")
+        compare(title.textFormat, Text.PlainText)
+        compare(n.Accessible.name, title.text)
+        verify(n.Accessible.description !== "")
+    }
+
+    // Retry by pointer or from the keyboard alone: the switch is tried at once.
+    function test_retry_data() {
+        return [
+            { tag: "click", key: 0 },
+            { tag: "space", key: Qt.Key_Space },
+            { tag: "return", key: Qt.Key_Return }
+        ]
+    }
+    function test_retry(d) {
+        fail("9b2e7c40", "Northwind Collections")
+        const n = createTemporaryObject(noticeComponent, testCase)
+        const btn = find(n, "switchRetry")
+        compare(btn.Accessible.name, "Retry the switch to Northwind Collections")
+        if (d.key) {
+            btn.forceActiveFocus(Qt.TabFocusReason)
+            verify(btn.visualFocus)
+            keyClick(d.key)
+        } else {
+            mouseClick(btn)
+        }
+        compare(availability.calls, [{ "name": "retrySwitch", "args": [] }])
+    }
+
+    // In the window: under the header, pushing the body down, reached by Tab, and gone once the
+    // switch goes through.
+    function test_inTheWindow() {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"] })
+        verify(w)
+        w.width = 1000
+        tryCompare(w.contentItem, "width", 1000)
+        const n = find(w.contentItem, "accountSwitchNotice")
+        verify(n)
+        const bodyTop = w.body.mapToItem(w.contentItem, 0, 0).y
+        verify(!n.visible)
+        fail("9b2e7c40", "Northwind Collections")
+        verify(n.visible)
+        tryVerify(() => w.body.mapToItem(w.contentItem, 0, 0).y === bodyTop + 46)
+        const btn = find(n, "switchRetry")
+        let reached = false
+        for (let i = 0; i < 40 && !reached; ++i) {
+            keyClick(Qt.Key_Tab)
+            reached = btn.activeFocus
+        }
+        verify(reached, "Retry is in the Tab order")
+        fail("", "")
+        verify(!n.visible)
+        tryVerify(() => w.body.mapToItem(w.contentItem, 0, 0).y === bodyTop)
+    }
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// The notice that a switch to another account failed: the agent works in their own account
+// meanwhile, with Retry; the focused Retry shows its ring.
+Item {
+    id: root
+
+    property var shotWidths: [1200, 800, 360]
+
+    implicitWidth: 1200
+    implicitHeight: 46
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = root.find(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+
+    Component.onCompleted: {
+        app.loggedIn = true
+        availability.switchFailedId = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
+        availability.switchFailedName = "Northwind Collections"
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+    }
+    AccountSwitchNotice {
+        id: notice
+        width: root.width
+    }
+
+    states: [
+        State {
+            name: "focused"
+            StateChangeScript { script: root.find(notice, "switchRetry").forceActiveFocus(Qt.TabFocusReason) }
+        }
+    ]
+}
