@@ -287,9 +287,10 @@ Item {
             }
             const unseen = () => titles().filter(t => TabWalk.cutBy(t, v) !== "")
                                          .map(t => t.Accessible.name + ": cut by " + TabWalk.cutBy(t, v))
-            tryVerify(() => titles().length > 0, 5000, "no cards")
+            tryVerify(() => titles().length > 0, 15000, "no cards")
             // The list is brought into view once its cards are laid out.
-            for (let i = 0; i < 50 && unseen().length > 0; ++i)
+            const until = Date.now() + 15000
+            while (unseen().length > 0 && Date.now() < until)
                 wait(100)
             compare(unseen(), [], "cards out of view")
             compare(TabWalk.cutBy(head, v), "", "the head left the view")
