@@ -65,24 +65,30 @@ void AnalyticsService::refresh()
     request.since = since.toUTC().toString(Qt::ISODate);
     if (m_permissions && m_permissions->ownCallsOnly())
         request.ownIds = m_permissions;
+    // What the figures count: a figure held from another scope is no figure of this one.
+    const QString scope = owner + QLatin1Char('|')
+        + (request.ownIds ? QStringLiteral("own") : QStringLiteral("all")) + QLatin1Char('|') + range;
 
     m_loading = true;
     m_error.clear();
     emit changed();
-    m_fetch->start(request, [this, today, range](const AnalyticsFetch::Reply& reply) {
+    m_fetch->start(request, [this, today, scope, range](const AnalyticsFetch::Reply& reply) {
         if (!reply.error.isEmpty()) {
+            // The last figures stay beside the error only while they answer the same question.
+            if (m_figuresScope != scope)
+                clearFigures();
             m_loading = false;
             m_error = reply.error;
             emit changed();
             return;
         }
         m_truncated = reply.truncated;
-        recompute(reply.rows, today, range, reply.outcomesFailed);
+        recompute(reply.rows, today, range, scope, reply.outcomesFailed);
     });
 }
 
-void AnalyticsService::recompute(
-    const QList<QVariant>& rows, const QDate& today, const QString& range, bool outcomesFailed)
+void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today, const QString& range,
+    const QString& scope, bool outcomesFailed)
 {
     const AnalyticsComputation::Result r = AnalyticsComputation::compute(rows, range, today);
     m_totalCalls = r.totalCalls;
@@ -93,13 +99,18 @@ void AnalyticsService::recompute(
     m_totalDurationSec = r.totalDurationSec;
     m_seriesPeak = r.seriesPeak;
     m_series = r.series;
+    m_figuresScope = scope;
     // Rows without their dispositions would count no transfer and no outcome: those zeros would
-    // read as measured, so the last figures read stay until a load reads them again.
+    // read as measured, so the last figures read stay until a load reads them again, as long as
+    // they were read for this range and account; others would pass for this one's.
     m_outcomesFailed = outcomesFailed;
     if (!outcomesFailed) {
         m_transferredCalls = r.transferredCalls;
         m_dispositions = r.dispositions;
         m_outcomes = r.outcomes;
+        m_outcomesScope = scope;
+    } else if (m_outcomesScope != scope) {
+        clearOutcomes();
     }
     m_loading = false;
     emit changed();
@@ -110,14 +121,27 @@ void AnalyticsService::reset()
     // Replies of the refresh in flight belong to the previous session.
     m_fetch->cancel();
     m_deferred = false;
-    m_totalCalls = m_inboundCalls = m_outboundCalls = m_connectedCalls = 0;
-    m_missedCalls = m_transferredCalls = m_totalDurationSec = m_seriesPeak = 0;
-    m_series.clear();
-    m_dispositions.clear();
-    m_outcomes.clear();
-    m_truncated = false;
-    m_outcomesFailed = false;
+    clearFigures();
     m_error.clear();
     m_loading = false;
     emit changed();
+}
+
+void AnalyticsService::clearFigures()
+{
+    m_totalCalls = m_inboundCalls = m_outboundCalls = m_connectedCalls = 0;
+    m_missedCalls = m_totalDurationSec = m_seriesPeak = 0;
+    m_series.clear();
+    m_truncated = false;
+    m_outcomesFailed = false;
+    m_figuresScope.clear();
+    clearOutcomes();
+}
+
+void AnalyticsService::clearOutcomes()
+{
+    m_transferredCalls = 0;
+    m_dispositions.clear();
+    m_outcomes.clear();
+    m_outcomesScope.clear();
 }

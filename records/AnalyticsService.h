@@ -26,7 +26,8 @@ class AnalyticsService : public QObject
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool truncated READ truncated NOTIFY changed)
     /// The last load could not read the dispositions: `transferredCalls`, `dispositions` and
-    /// `outcomes` are still those of an earlier load (or empty), not zeros of this one.
+    /// `outcomes` are still those of an earlier load of the same range and account (or empty),
+    /// not zeros of this one.
     Q_PROPERTY(bool outcomesFailed READ outcomesFailed NOTIFY changed)
     Q_PROPERTY(int totalCalls READ totalCalls NOTIFY changed)
     Q_PROPERTY(int inboundCalls READ inboundCalls NOTIFY changed)
@@ -81,9 +82,12 @@ signals:
     void changed();
 
 private:
-    /// With `outcomesFailed` the rows carry no dispositions: the outcome figures are kept.
-    void recompute(
-        const QList<QVariant>& rows, const QDate& today, const QString& range, bool outcomesFailed);
+    /// With `outcomesFailed` the rows carry no dispositions: the outcome figures are kept if
+    /// they were read for the same `scope`, else cleared.
+    void recompute(const QList<QVariant>& rows, const QDate& today, const QString& range,
+        const QString& scope, bool outcomesFailed);
+    void clearFigures();
+    void clearOutcomes();
 
     GraphQLClient* m_client;
     Store* m_store;
@@ -107,4 +111,7 @@ private:
     QVariantList m_series;
     QVariantList m_dispositions;
     QVariantList m_outcomes;
+    /// Owner, own-calls scope and range the totals and the outcome figures were read for.
+    QString m_figuresScope;
+    QString m_outcomesScope;
 };

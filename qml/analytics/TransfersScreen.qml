@@ -20,7 +20,9 @@ PageFrame {
     readonly property bool outcomesFailed: analytics.outcomesFailed // qmllint disable
     readonly property bool figuresShown: TotalsLogic.showFigures(root.failure, root.total)
                                          && TotalsLogic.showFigures(root.outcomesFailed, root.transferred)
-    readonly property int share: root.pct(root.transferred, root.total)
+    // With the dispositions unread the count is an earlier load's, and figures that set it against
+    // this load's total would mix the two: the share and what was not transferred show a dash.
+    readonly property string shareText: root.outcomesFailed ? "\u2014" : root.pct(root.transferred, root.total) + "%"
 
     function pct(part, whole) { return PageFormat.pct(part, whole) }
     function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
@@ -154,7 +156,7 @@ PageFrame {
                 objectName: "shareLine"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: root.share + qsTr("% of ") + root.count(root.total) + qsTr(" total calls")
+                text: root.shareText + qsTr(" of ") + root.count(root.total) + qsTr(" total calls")
                 color: Theme.textDim
                 font.family: Theme.fontUi
                 font.pixelSize: 13
@@ -187,7 +189,7 @@ PageFrame {
             Layout.preferredWidth: 0
             label: qsTr("NOT TRANSFERRED")
             icon: "phone"
-            value: root.count(Math.max(0, root.total - root.transferred))
+            value: root.outcomesFailed ? "\u2014" : root.count(Math.max(0, root.total - root.transferred))
             accent: Theme.textDim
         }
         StatTile {
@@ -196,7 +198,7 @@ PageFrame {
             Layout.preferredWidth: 0
             label: qsTr("TRANSFER RATE")
             icon: "trending-up"
-            value: root.share + "%"
+            value: root.shareText
             accent: Theme.brandLight
         }
     }

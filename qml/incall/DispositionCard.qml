@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
-import "DataFieldLogic.js" as Fields
 
 // The call's outcome, chosen during the wrap-up: the disposition picker in a green-tinted card
 // whose chips scroll inside its own height. The sub-dispositions and the note sit under them,
@@ -40,25 +39,12 @@ Rectangle {
     border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.30)
     border.width: 1
 
-    // Scrolls the chips so the one the keyboard moved to is in view.
-    function _showFocus() {
-        const item = root.Window.activeFocusItem
-        if (!item || !root.scrolls || !root._inside(item, dispFlick.contentItem))
-            return
-        const top = item.mapToItem(dispFlick.contentItem, 0, 0).y
-        // Room above for the "Suggested" badge that sits over a chip's top edge.
-        dispFlick.contentY = Fields.scrollToShow(dispFlick.contentY, dispFlick.height, dispFlick.contentHeight,
-                                                 top, item.height, 10)
+    // The keyboard scrolls the chips to follow the control it moved to, with room above for the
+    // "Suggested" badge that sits over a chip's top edge; a click moves no chip.
+    KeyboardReveal {
+        area: dispFlick
+        margin: 10
     }
-    function _inside(item, container) {
-        for (let p = item; p; p = p.parent) {
-            if (p === container)
-                return true
-        }
-        return false
-    }
-    readonly property Item _focusItem: root.Window.activeFocusItem
-    on_FocusItemChanged: Qt.callLater(root._showFocus) // qmllint disable
 
     Flickable {
         id: dispFlick

@@ -57,10 +57,10 @@ function _isInside(item, area) {
     return false
 }
 
-// Called when the window's focus moves to `item`: brings it into view when the keyboard put it
-// inside `area`.
-function follow(area, item) {
+// Called when the window's focus moves to `item`: brings it into view, `margin` pixels clear (as
+// reveal() takes it), when the keyboard put it inside `area`.
+function follow(area, item, margin) {
     if (!item || !area || !item.visible || !_isInside(item, area) || !byKeyboard(item))
         return
-    reveal(item)
+    reveal(item, margin)
 }

@@ -10,6 +10,8 @@ Item {
 
     // The scroll area (a Flickable, or a ScrollView around one) whose controls are followed.
     property Item area: null
+    // How far clear of the area's edges the control shows, where there is room.
+    property real margin: 6
 
     width: 0
     height: 0
@@ -17,7 +19,7 @@ Item {
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            FocusReveal.follow(root.area, root.Window.activeFocusItem)
+            FocusReveal.follow(root.area, root.Window.activeFocusItem, root.margin)
         }
     }
 }

@@ -2,6 +2,7 @@
 
     run.sandbox.admin("calls/script", ANSWER_AT_ONCE)
     place_call(run, ui, "9812345679", hear="Hello")   # dial, answered, heard, End call, Done
+    ui, call_id = to_wrapup(run, "9812345674")        # start, sign in, 800x600, dial, End call
     process_counts(run.app.pid)                       # {"threads": n, "fds": n}
     live_items(run, 1)                                # the window's items after the 1st wrap-up
 """
@@ -10,6 +11,7 @@ import os
 import re
 
 import drive
+from test_signin import sign_in
 
 # Every call created after this is answered as soon as it is asked about.
 ANSWER_AT_ONCE = {"call_id": "*", "statuses": [{"status": "in-progress", "after_ms": 0}]}
@@ -48,6 +50,25 @@ def dial(run, ui, number, hear=None):
         raise drive.DriveError("called %s, not +91%s" % (made, number))
     specs = [("push button", "End call")] + ([("label", hear)] if hear is not None else [])
     first(ui, "the answered call", *specs, timeout=20)
+
+
+def to_wrapup(run, number):
+    """Starts the app without media, signs in, sizes the window to 800x600, dials number (the
+    sandbox answering it at once) and hangs up by keyboard: returns (ui, call id) with the
+    wrap-up and its Done on screen."""
+    run.sandbox.admin("calls/script", ANSWER_AT_ONCE)
+    ui = run.start_app({"ORVIX_WEBRTC": "0"})
+    sign_in(run, ui)
+    ui.resize_window(800, 600)
+    dial(run, ui, number)
+    call_id = drive.poll(lambda: next((v["call_id"] for v in
+                                       run.sandbox.operations("CallStatus")), None),
+                         what="the call's id")
+    # At this size the call bar lies under the page's fold, where the tree still places it.
+    ui.wait_for("push button", "End call")
+    ui.press_by_keyboard("push button", "End call")
+    ui.wait_for("push button", "Done")
+    return ui, call_id
 
 
 def answer_when_asked(run):

@@ -8,7 +8,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
-from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345674"
 NOTE = "Call after 6 pm on Friday, not before"
@@ -17,18 +16,7 @@ NOTE = "Call after 6 pm on Friday, not before"
 class WrapupNoteTest(unittest.TestCase):
     def test_note_and_outcome_stored_as_shown(self):
         with drive.Run("wrapup-note", screen="1024x768") as run:
-            run.sandbox.admin("calls/script", calls.ANSWER_AT_ONCE)
-            ui = run.start_app({"ORVIX_WEBRTC": "0"})
-            sign_in(run, ui)
-            ui.resize_window(800, 600)
-            calls.dial(run, ui, CUSTOMER)
-            call_id = drive.poll(lambda: next((v["call_id"] for v in
-                                               run.sandbox.operations("CallStatus")), None),
-                                 what="the call's id")
-            # At this size the call bar lies under the page's fold, where the tree still places it.
-            ui.wait_for("push button", "End call")
-            ui.press_by_keyboard("push button", "End call")
-            ui.wait_for("push button", "Done")
+            ui, call_id = calls.to_wrapup(run, CUSTOMER)
 
             self.press("Callback requested", ui)
             self.press("Later today", ui)

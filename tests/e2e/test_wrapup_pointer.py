@@ -10,7 +10,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calls  # noqa: E402
 import drive  # noqa: E402
-from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345677"
 OUTCOME = "Interested"
@@ -20,18 +19,7 @@ SUB_OUTCOME = "Branch visit booked"
 class WrapupPointerTest(unittest.TestCase):
     def test_clicks_land_where_drawn(self):
         with drive.Run("wrapup-pointer", screen="1024x768") as run:
-            run.sandbox.admin("calls/script", calls.ANSWER_AT_ONCE)
-            ui = run.start_app({"ORVIX_WEBRTC": "0"})
-            sign_in(run, ui)
-            ui.resize_window(800, 600)
-            calls.dial(run, ui, CUSTOMER)
-            call_id = drive.poll(lambda: next((v["call_id"] for v in
-                                               run.sandbox.operations("CallStatus")), None),
-                                 what="the call's id")
-            # At this size the call bar lies under the page's fold, where the tree still places it.
-            ui.wait_for("push button", "End call")
-            ui.press_by_keyboard("push button", "End call")
-            ui.wait_for("push button", "Done")
+            ui, call_id = calls.to_wrapup(run, CUSTOMER)
 
             r = ui.place(calls.first(ui, OUTCOME, ("push button", OUTCOME))[0])
             x, y = r.x + r.width // 2, r.y + r.height // 2

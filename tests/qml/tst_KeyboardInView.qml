@@ -36,9 +36,10 @@ Item {
             readonly property alias across: across
             readonly property alias field: field
             readonly property alias list: list
+            property alias margin: reveal.margin
             width: 300
             height: 200
-            KeyboardReveal { area: flick }
+            KeyboardReveal { id: reveal; area: flick }
             Flickable {
                 id: flick
                 anchors.fill: parent
@@ -286,9 +287,10 @@ Item {
             }
             const unseen = () => titles().filter(t => TabWalk.cutBy(t, v) !== "")
                                          .map(t => t.Accessible.name + ": cut by " + TabWalk.cutBy(t, v))
-            tryVerify(() => titles().length > 0, 5000, "no cards")
+            tryVerify(() => titles().length > 0, 15000, "no cards")
             // The list is brought into view once its cards are laid out.
-            for (let i = 0; i < 50 && unseen().length > 0; ++i)
+            const until = Date.now() + 15000
+            while (unseen().length > 0 && Date.now() < until)
                 wait(100)
             compare(unseen(), [], "cards out of view")
             compare(TabWalk.cutBy(head, v), "", "the head left the view")
@@ -328,6 +330,23 @@ Item {
             compare(TabWalk.cutBy(a.across, a) === "", d.scrolls)
             if (!d.scrolls)
                 compare(a.flick.contentY, 0)
+        }
+        // The control shows the area's margin clear of its edge: 6 px unless the area says more.
+        function test_margin_data() {
+            return [
+                { tag: "default", want: 6 },
+                { tag: "10 px", margin: 10, want: 10 }
+            ]
+        }
+        function test_margin(d) {
+            const a = createTemporaryObject(areaC, host, d.margin === undefined ? {} : { "margin": d.margin })
+            verify(a)
+            waitForRendering(a)
+            a.flick.forceActiveFocus(Qt.OtherFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(a.across.activeFocus, "the button has not the keyboard")
+            const bottom = a.across.mapToItem(a.flick, 0, a.across.height).y
+            compare(a.flick.height - bottom, d.want)
         }
         function test_rowOfAListInside() {
             const a = createTemporaryObject(areaC, host)

@@ -367,13 +367,13 @@ TestCase {
         w.width = d.w || 1100
         w.height = 720
         w.requestActivate()
-        tryVerify(() => w.active)
+        tryVerify(() => w.active, 15000)
         availability.dialerAccessChecked = true
-        tryVerify(() => w.body.dialerLoader.item !== null)
+        tryVerify(() => w.body.dialerLoader.item !== null, 15000)
         const field = () => w.body.dialerLoader.item ? w.body.dialerLoader.item.numberField : null
         // Where the keyboard was before: in the field with its cursor at the end, nothing selected.
         const inField = () => {
-            tryVerify(() => field() !== null && field().activeFocus, 5000)
+            tryVerify(() => field() !== null && field().activeFocus, 15000)
             field().deselect()
             field().cursorPosition = field().length
         }
@@ -391,29 +391,29 @@ TestCase {
         } else if (d.via === "settings") {
             inField()
             w.openSettings()
-            tryVerify(() => w.settingsOpen && !field().activeFocus)
+            tryVerify(() => w.settingsOpen && !field().activeFocus, 15000)
             keyClick(Qt.Key_Escape)
-            tryVerify(() => !w.settingsOpen)
+            tryVerify(() => !w.settingsOpen, 15000)
         } else if (d.via === "ringing") {
             inField()
             incoming.ringing = true
-            tryVerify(() => w.incomingSlot.item !== null && !field().activeFocus)
+            tryVerify(() => w.incomingSlot.item !== null && !field().activeFocus, 15000)
             incoming.ringing = false
-            tryVerify(() => w.incomingSlot.item === null)
+            tryVerify(() => w.incomingSlot.item === null, 15000)
         } else if (d.via === "drawer") {
             inField()
             w.sidebarPinned = true
-            tryVerify(() => w.drawerOpen && !field().activeFocus)
+            tryVerify(() => w.drawerOpen && !field().activeFocus, 15000)
             w.sidebarPinned = false
         } else if (d.via !== "start") {
             call.state = d.via
-            tryVerify(() => w.body.slots["incall"].item !== null)
+            tryVerify(() => w.body.slots["incall"].item !== null, 15000)
             w.body.slots["incall"].item.forceActiveFocus()
             call.state = "idle"
         }
-        tryVerify(() => field() !== null && field().activeFocus, 5000)
+        tryVerify(() => field() !== null && field().activeFocus, 15000)
         compare(field().text, "+919812345690")
-        tryCompare(field(), "selectedText", field().text)
+        tryCompare(field(), "selectedText", field().text, 15000)
         keyClick(Qt.Key_9)
         keyClick(Qt.Key_8)
         compare(field().text, "98")

@@ -231,7 +231,13 @@ Item {
                 { tag: "cut at the cap", f: { "truncated": true, "totalCalls": 2000, "transferredCalls": 100 },
                   hero: "100+", share: "5% of 2000+ total calls", tiles: "100+|1900+|5%" },
                 { tag: "no digit grouping", f: { "totalCalls": 20000, "transferredCalls": 12345 },
-                  hero: "12345", share: "62% of 20000 total calls", tiles: "12345|7655|62%" }
+                  hero: "12345", share: "62% of 20000 total calls", tiles: "12345|7655|62%" },
+                // A count held from an earlier load is set against no total of this one.
+                { tag: "outcomes failed over a held count", f: { "totalCalls": 10, "transferredCalls": 4, "outcomesFailed": true },
+                  hero: "4", share: "\u2014 of 10 total calls", tiles: "4|\u2014|\u2014" },
+                { tag: "outcomes failed over a count above this total",
+                  f: { "totalCalls": 10, "transferredCalls": 40, "outcomesFailed": true },
+                  hero: "40", share: "\u2014 of 10 total calls", tiles: "40|\u2014|\u2014" }
             ]
         }
         function test_transfersFigures(data) {

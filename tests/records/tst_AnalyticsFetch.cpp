@@ -211,6 +211,44 @@ private slots:
         QVERIFY(!analytics().outcomesFailed());
     }
 
+    // Figures held from a load of another range answer another question: a failed read in the
+    // new range leaves none of them beside its totals or under its title.
+    void heldFiguresOfAnotherRange_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("totalCalls");
+        QTest::newRow("outcomes") << "GetDispositions" << 6;
+        QTest::newRow("calls") << "GetAnalyticsCalls" << 0;
+    }
+
+    void heldFiguresOfAnotherRange()
+    {
+        QFETCH(QString, failing);
+        QFETCH(int, totalCalls);
+        analytics().setClock([] { return kJun4; });
+        const QJsonArray agent { QJsonObject { { "call_id", kCall0603 }, { "value", "transferred" } } };
+        const QJsonArray assist { QJsonObject { { "call_id", kCall0529 }, { "value", "PTP_CB" } } };
+        script("GetDispositions",
+            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", assist } } } });
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 4);
+        QCOMPARE(analytics().transferredCalls(), 1);
+        QVERIFY(!analytics().outcomes().isEmpty());
+
+        SandboxHelpers::fault(QJsonObject { { "status", 503 } }, failing);
+        if (failing == "GetDispositions")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Analytics\\] disposition fetch failed"));
+        analytics().setRange("month");
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 15000));
+        QCOMPARE(analytics().error().isEmpty(), failing == "GetDispositions");
+        QCOMPARE(analytics().outcomesFailed(), failing == "GetDispositions");
+        QCOMPARE(analytics().totalCalls(), totalCalls);
+        QCOMPARE(analytics().transferredCalls(), 0);
+        QVERIFY(analytics().dispositions().isEmpty());
+        QVERIFY(analytics().outcomes().isEmpty());
+        QCOMPARE(count(failing), 2);
+    }
+
     void resetDropsRepliesInFlight()
     {
         analytics().setClock([] { return kJun4; });
