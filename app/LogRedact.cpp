@@ -38,10 +38,23 @@ bool namesThings(const QString& key)
 
 QJsonObject redactedObject(const QJsonObject& object);
 
-QJsonValue redacted(const QJsonValue& value, bool namesThing)
+// How a key's string value may show: a far end's reason is a failure's code at best.
+enum class Shown { Length, Token, Code };
+
+Shown shownFor(const QString& key)
 {
+    if (key == QLatin1String("reason"))
+        return Shown::Code;
+    return namesThings(key) ? Shown::Token : Shown::Length;
+}
+
+QJsonValue redacted(const QJsonValue& value, Shown shown)
+{
+    const bool namesThing = shown != Shown::Length;
     switch (value.type()) {
     case QJsonValue::String:
+        if (shown == Shown::Code)
+            return logCode(value.toString());
         return namesThing ? logToken(value.toString()) : logLength(value.toString());
     case QJsonValue::Double: {
         const double d = value.toDouble();
@@ -55,7 +68,7 @@ QJsonValue redacted(const QJsonValue& value, bool namesThing)
     case QJsonValue::Array: {
         QJsonArray out;
         for (const QJsonValue& item : value.toArray())
-            out.append(redacted(item, namesThing));
+            out.append(redacted(item, shown));
         return out;
     }
     case QJsonValue::Object:
@@ -75,8 +88,7 @@ QJsonObject redactedObject(const QJsonObject& object)
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
         // A key that is no identifier is data itself.
-        out.insert(
-            keyWord.match(key).hasMatch() ? key : logLength(key), redacted(it.value(), namesThings(key)));
+        out.insert(keyWord.match(key).hasMatch() ? key : logLength(key), redacted(it.value(), shownFor(key)));
     }
     return out;
 }
@@ -166,6 +178,31 @@ QString logToken(const QString& text)
     return text;
 }
 
+QString logCode(const QString& text)
+{
+    // Words of one case joined by separators; capitals and a number; an SQLSTATE; a number.
+    static const QRegularExpression code(
+        QStringLiteral("^(?:[a-z0-9]+(?:[_.:-][a-z0-9]+)+|[A-Z0-9]+(?:[_.:-][A-Z0-9]+)+|[A-Z]{1,8}\\d{1,6}"
+                       "|(?=[0-9A-Z]*\\d)[0-9A-Z]{5}|\\d{1,6})$"));
+    // A code without separator or digit is a word any name could be: only these are shown.
+    static const QSet<QString> words { QStringLiteral("timeout"), QStringLiteral("busy"),
+        QStringLiteral("user"), QStringLiteral("normal"), QStringLiteral("replaced"),
+        QStringLiteral("forbidden"), QStringLiteral("unauthorized"), QStringLiteral("unauthenticated"),
+        QStringLiteral("unavailable"), QStringLiteral("unexpected"), QStringLiteral("internal"),
+        QStringLiteral("unknown"), QStringLiteral("cancelled"), QStringLiteral("canceled"),
+        QStringLiteral("aborted"), QStringLiteral("expired"), QStringLiteral("invalid"),
+        QStringLiteral("conflict"), QStringLiteral("duplicate"), QStringLiteral("declined"),
+        QStringLiteral("rejected"), QStringLiteral("unsupported"), QStringLiteral("error"),
+        QStringLiteral("failed"), QStringLiteral("shutdown"), QStringLiteral("overloaded") };
+    if (text.isEmpty())
+        return text;
+    const bool oneCase = text == text.toLower() || text == text.toUpper();
+    if (text.size() <= 64 && digitCount(text) < kPhoneDigits
+        && (code.match(text).hasMatch() || (oneCase && words.contains(text.toLower()))))
+        return text;
+    return logLength(text);
+}
+
 QString logError(const QString& error)
 {
     static const QRegularExpression replyBody(
@@ -191,7 +228,7 @@ QString logFailure(const QString& error, int httpStatus, const QString& code)
         out += u' ';
     out += httpStatus > 0 ? QStringLiteral("(HTTP %1").arg(httpStatus) : QStringLiteral("(no HTTP answer");
     if (!code.isEmpty())
-        out += QStringLiteral(", code ") + logToken(code);
+        out += QStringLiteral(", code ") + logCode(code);
     return out + u')';
 }
 

@@ -22,6 +22,14 @@ QString logLength(const QString& text);
 /// length.
 QString logToken(const QString& text);
 
+/// A failure's code or reason word as it came, when it has the form protocols give them: lower-
+/// or upper-case words joined by "_", "-", "." or ":" ("already_answered", "validation-failed",
+/// "BAD_USER_INPUT"), letters and a number ("PGRST116"), an SQLSTATE ("23505", "22P02"), a
+/// number, or one of a few plain protocol words ("timeout", "FORBIDDEN"). A backend or the
+/// bridge may put a customer's name there instead ("Meenakshi", "customer_Sunita_Iyer_dnc"):
+/// anything else shows as its length, and a code with the digits of a phone number too.
+QString logCode(const QString& text);
+
 /// A failed request's or a service's error text, never its words: a backend or the bridge may
 /// fill them with a customer's name or details, which no pattern tells from other words. The
 /// network layer's and this client's own fixed texts stay as they are ("Connection refused",
@@ -31,11 +39,11 @@ QString logToken(const QString& text);
 QString logError(const QString& error);
 
 /// A finished request's failure: the text as logError() shows it, then the HTTP status of the
-/// answer (or that none came) and the backend's error code when it sent one:
-/// "<53 chars> (HTTP 200, code validation-failed)".
+/// answer (or that none came) and the backend's error code as logCode() shows it, when it sent
+/// one: "<53 chars> (HTTP 200, code validation-failed)".
 QString logFailure(const QString& error, int httpStatus, const QString& code = QString());
 
 /// A JSON message, compact, keeping its structure and keys: the values of ids and of the
-/// protocol's words ("event", "status", "reason", …) as logToken shows them, booleans, null and
-/// numbers below 100000; every other value as its length.
+/// protocol's words ("event", "status", …) as logToken shows them, a "reason" as logCode does,
+/// booleans, null and numbers below 100000; every other value as its length.
 QString logJson(const QJsonObject& object);

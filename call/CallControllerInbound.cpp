@@ -116,7 +116,7 @@ void CallController::flushAgentSync()
 
 void CallController::standDownAnsweredElsewhere(const QString& reason)
 {
-    qInfo().noquote() << "[Call] lost answer race (" << logToken(reason)
+    qInfo().noquote() << "[Call] lost answer race (" << logCode(reason)
                       << ") — standing down; local teardown only";
     m_hangupRequested = true;
     if (m_finalStatus.isEmpty())

@@ -175,10 +175,10 @@ void CallController::logMediaGone()
     const QString reason = m_mediaSocket ? m_mediaSocket->closeReason() : QString();
     // The reason is the far end's text: a protocol word shows, anything else only as its length.
     qInfo().noquote() << "[Call] WS disconnected — manuallyEnded=" << m_hangupRequested
-                      << "closeCode=" << code << "reason=" << logToken(reason) << "answered=" << m_answered;
+                      << "closeCode=" << code << "reason=" << logCode(reason) << "answered=" << m_answered;
     CallDebugLog::write(
         QStringLiteral("WS DISCONNECTED — manuallyEnded=%1 closeCode=%2 reason='%3' answered=%4")
-            .arg(QString::number(int(m_hangupRequested)), QString::number(code), logToken(reason),
+            .arg(QString::number(int(m_hangupRequested)), QString::number(code), logCode(reason),
                 QString::number(int(m_answered))));
 }
 

@@ -215,7 +215,7 @@ void CallController::onLineControl(const QString& json)
             leaveLine(false);
             standDownAnsweredElsewhere(reason);
         } else {
-            lineFallback(QStringLiteral("attach rejected: ") + logToken(reason));
+            lineFallback(QStringLiteral("attach rejected: ") + logCode(reason));
         }
     } else if (event == QLatin1String("callEnded")) {
         if (!concernsCall(message, m_callId))

@@ -22,7 +22,8 @@ class Store;
 /// or refuses it for good; a refusal is kept as that call's error. Only the latest write of a
 /// call and kind is kept: a newer one replaces it. A call's writes of one kind go one at a
 /// time: a newer state made while a try is on its way waits until that try is answered or given
-/// up, then goes (the newest of those waiting), so the backend stores them in the agent's order.
+/// up, then goes (the newest of those waiting), so the backend stores them in the agent's order,
+/// unless a try given up unanswered still reaches it later.
 ///
 /// A write belongs to the agent who made it and to the account whose record it is: it goes
 /// only while that agent is signed in, with the session's token while the session acts for that

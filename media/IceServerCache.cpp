@@ -13,7 +13,7 @@
 #include <exception>
 #include <limits>
 
-#include "LogRedaction.h"
+#include "LogRedact.h"
 
 namespace {
 // ICE URLs may carry credentials ("turn:user:pass@host"); logs keep only what follows the last
@@ -200,8 +200,7 @@ void IceServerCache::onPrefetched(QNetworkReply* reply)
     reply->deleteLater();
     m_inFlight.clear();
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[webrtc] ICE server prefetch failed:"
-                             << LogRedaction::withoutUrlQueries(reply->errorString());
+        qWarning().noquote() << "[webrtc] ICE server prefetch failed:" << logError(reply->errorString());
         return;
     }
     const ServerList list = parseIceServers(reply->readAll());
@@ -226,8 +225,7 @@ std::vector<rtc::IceServer> IceServerCache::resolveFetched(QNetworkReply* reply)
 {
     std::vector<rtc::IceServer> servers;
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[webrtc] could not fetch ICE servers:"
-                             << LogRedaction::withoutUrlQueries(reply->errorString());
+        qWarning().noquote() << "[webrtc] could not fetch ICE servers:" << logError(reply->errorString());
     } else {
         const ServerList list = parseIceServers(reply->readAll());
         if (list.usable) {

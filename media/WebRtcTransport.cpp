@@ -380,14 +380,14 @@ void WebRtcTransport::onOfferReply(
             emit offerRejected(QStringLiteral("already_answered"));
             return;
         }
-        // The network layer's text names the URL, whose query may hold a token.
-        QString message
-            = QStringLiteral("signalling failed: ") + LogRedaction::withoutUrlQueries(reply->errorString());
+        // The network layer's text names the URL, whose query may hold a token, and quotes the
+        // bridge's reason phrase, which may be any text: both go as the log may show them.
+        QString message = QStringLiteral("signalling failed: ") + logError(reply->errorString());
         if (status != 0)
             message += QStringLiteral(" (HTTP %1)").arg(status);
-        // The bridge's own word for it; a text of its making only as its length.
+        // The bridge's own code for it; a text of its making only as its length.
         if (!error.isEmpty())
-            message += QStringLiteral(" — ") + logToken(error);
+            message += QStringLiteral(" — ") + logCode(error);
         emit errorOccurred(message);
         return;
     }

@@ -80,16 +80,18 @@ class State:
             # kept-alive connection just as a request arrives.
             request.transport.close()
             raise ScriptedDrop("closed by script")
+        # A server may put any text of its own in the status line.
+        reason = fault.get("reason")
         if "error" in fault:
             return web.json_response({"data": None, "errors": [{"message": fault["error"]}]},
-                                     status=fault.get("status", 200))
+                                     status=fault.get("status", 200), reason=reason)
         if "body" in fault:
             body = fault["body"]
             text = body if isinstance(body, str) else json.dumps(body)
-            return web.Response(text=text, status=fault.get("status", 200),
+            return web.Response(text=text, status=fault.get("status", 200), reason=reason,
                                 content_type=fault.get("content_type", "application/json"))
         if "status" in fault:
-            return web.Response(status=fault["status"])
+            return web.Response(status=fault["status"], reason=reason)
         return None
 
     # -- recording ---------------------------------------------------------------------------
@@ -135,8 +137,8 @@ class State:
         return web.json_response({"ok": True})
 
     async def post_fault(self, request):
-        """{"match": operation name or path, then any of status, body, error, delay_ms, hold,
-        drop, close, stall, times}. hold names a hold that keeps the request unanswered until the
+        """{"match": operation name or path, then any of status, body, error, reason (the status
+        line's reason phrase), delay_ms, hold, drop, close, stall, times}. hold names a hold that keeps the request unanswered until the
         next POST release {"hold": name}; then it is answered as the rest of the fault says (or
         normally)."""
         spec = await request.json()

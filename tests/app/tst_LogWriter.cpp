@@ -240,6 +240,30 @@ private slots:
         QCOMPARE(::logToken(text), shown);
     }
 
+    // A failure's code shows as it came; a name in its place, in whatever case, does not.
+    void logCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        for (const char* code : { "already_answered", "unsupported_language", "validation-failed",
+                 "constraint-violation", "invalid-jwt", "postgres-error", "BAD_USER_INPUT",
+                 "PERMISSION_DENIED", "PGRST116", "23505", "22P02", "404", "assist.answer",
+                 "grpc:unavailable", "timeout", "UNAUTHENTICATED", "FORBIDDEN" })
+            QTest::newRow(code) << QString::fromLatin1(code) << true;
+        QTest::newRow("empty") << QString() << true;
+        for (const char* name : { "Meenakshi", "meenakshi", "MEENAKSHI", "customer_Sunita_Iyer_dnc",
+                 "SunitaIyer", "Sunita-Iyer", "Iyer42", "Sunita Iyer", "sunita@x.example.com",
+                 "tel:15550100199", "919-812-345-670", "Timeout" })
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
+
+    void logCode()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        QCOMPARE(::logCode(text), kept ? text : QStringLiteral("<%1 chars>").arg(text.size()));
+    }
+
     // A server's or the bridge's words never reach the log: only the network layer's and the
     // client's own fixed texts stay.
     void logError_data()
@@ -295,6 +319,10 @@ private slots:
                                  << "(HTTP 200)";
         QTest::newRow("a code that is no word") << "x" << 400 << "Sunita Iyer"
                                                 << "<1 chars> (HTTP 400, code <11 chars>)";
+        QTest::newRow("a name as the code") << "x" << 400 << "Meenakshi"
+                                            << "<1 chars> (HTTP 400, code <9 chars>)";
+        QTest::newRow("an upper-case code") << "x" << 200 << "BAD_USER_INPUT"
+                                            << "<1 chars> (HTTP 200, code BAD_USER_INPUT)";
     }
 
     void logFailure()
@@ -325,6 +353,9 @@ private slots:
             << QByteArray(
                    R"({"speaker":1,"at":12.5,"is_final":true,"x":null,"card":4111111111111111,"items":[{"id":"a","quote":"hi"}]})")
             << R"({"at":12.5,"card":"<number>","is_final":true,"items":[{"id":"a","quote":"<2 chars>"}],"speaker":1,"x":null})";
+        QTest::newRow("a reason: a code, or a name")
+            << QByteArray(R"({"event":"error","reason":"already_answered","data":{"reason":"Meenakshi"}})")
+            << R"({"data":{"reason":"<9 chars>"},"event":"error","reason":"already_answered"})";
         QTest::newRow("a key that is data")
             << QByteArray(R"({"Sunita Iyer":true})") << R"({"<11 chars>":true})";
     }

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "CallTestSupport.h"
+#include "LogCapture.h"
 #include "MediaLine.h"
 #include "WebRtcTransport.h"
 
@@ -178,29 +179,49 @@ private slots:
         call().hangup();
     }
 
+    // reason: the bridge's for a refusal; said: how the fallback line names it (empty: none).
     void attachOutcomes_data()
     {
         QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("detaches");
+        QTest::addColumn<QString>("said");
         QTest::newRow("attached") << "attach"
-                                  << "WebRTC · line · direct" << 0;
+                                  << "busy"
+                                  << "WebRTC · line · direct" << 0 << "";
         QTest::newRow("rejected") << "reject"
-                                  << "WebRTC · direct" << 1;
+                                  << "busy"
+                                  << "WebRTC · direct" << 1 << "( attach rejected: busy )";
+        // Whatever the bridge puts there, only a code reaches the log.
+        QTest::newRow("rejected, a name as the reason")
+            << "reject"
+            << "customer_Sunita_Iyer_dnc"
+            << "WebRTC · direct" << 1 << "( attach rejected: <24 chars> )";
         QTest::newRow("no reply") << "silent"
-                                  << "WebRTC · direct" << 1;
+                                  << "busy"
+                                  << "WebRTC · direct" << 1 << "";
     }
     void attachOutcomes()
     {
         QFETCH(QString, reply);
+        QFETCH(QString, reason);
         QFETCH(QString, path);
         QFETCH(int, detaches);
+        QFETCH(QString, said);
+        LogCapture log(LogCapture::Output::PassedOn);
         sandbox().admin(
-            "POST", QStringLiteral("bridge/line/script"), { { "attach", reply }, { "reason", "busy" } });
+            "POST", QStringLiteral("bridge/line/script"), { { "attach", reply }, { "reason", reason } });
         QVERIFY(lineUp());
         QVERIFY(answer(inboundCall()));
         QVERIFY(mediaUp(15000));
         QCOMPARE(call().mediaPath(), path);
+        if (!said.isEmpty()) {
+            const QStringList lines = log.lines().filter(QStringLiteral("[line] cannot take call"));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].contains(said), qPrintable(lines[0]));
+        }
+        QVERIFY(log.lines().filter(QStringLiteral("Sunita"), Qt::CaseInsensitive).isEmpty());
         QJsonObject line;
         for (const QJsonValue& s : webrtcSessions()) {
             if (s.toObject().value("kind").toString() == QLatin1String("line"))

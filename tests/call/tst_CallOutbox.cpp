@@ -53,6 +53,19 @@ int sendsWith(const QString& callId, const QString& key)
     return n;
 }
 
+/// Tries of `op` that reached the backend for the call (every customer-record write here is the
+/// call's).
+int triesFor(const QString& op, const QString& callId)
+{
+    int n = 0;
+    for (const Sent& s : sent(op)) {
+        if (op != QLatin1String("SaveCallData")
+            || s.variables().value(QStringLiteral("call_id")).toString() == callId)
+            ++n;
+    }
+    return n;
+}
+
 QJsonObject faultFor(const QString& kind)
 {
     if (kind == QLatin1String("stall"))
@@ -273,15 +286,15 @@ private slots:
         QVERIFY(waitForState(QStringLiteral("ringing")));
         const QString callId = call().callId();
         if (prospect)
-            QTRY_VERIFY(call().hasProspect());
+            QTRY_VERIFY_WITH_TIMEOUT(call().hasProspect(), 15000);
         if (what == QLatin1String("board"))
             call().addDataField(key);
         call().hangup();
 
         const QString op = prospect ? QStringLiteral("UpdateProspectData") : QStringLiteral("SaveCallData");
         LogCapture log(LogCapture::Output::PassedOn);
-        delay(op, 3000);
-        // The first change, slow to be stored; the second while it is on its way.
+        // The first change, held by the backend until the second has been made.
+        hold(op, QStringLiteral("first"));
         if (what == QLatin1String("board")) {
             call().setDataValue(key, QStringLiteral("first"));
             QVERIFY(call().saveCollectedData());
@@ -291,8 +304,7 @@ private slots:
         } else {
             call().setDisposition(QStringLiteral("interested"));
         }
-        QTRY_COMPARE(count(op), 1);
-        QTest::qWait(800);
+        QTRY_COMPARE_WITH_TIMEOUT(triesFor(op, callId), 1, 15000);
         if (what == QLatin1String("disposition")) {
             call().setDisposition(value);
         } else if (what == QLatin1String("sub-outcome")) {
@@ -308,17 +320,28 @@ private slots:
         }
         call().finishWrapup();
         QCOMPARE(call().state(), QStringLiteral("idle"));
+        // A write of another call made after it goes and is stored meanwhile: had the second
+        // change gone at once, beside the held try, it would have reached the backend too.
+        CallDataOutbox::Write probe;
+        probe.callId = kCallA;
+        probe.kind = CallDataOutbox::Data;
+        probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
+        probe.user = probe.account = kAgentId;
+        QVERIFY(call().outbox()->submit(probe));
+        QTRY_VERIFY_WITH_TIMEOUT(stored(kCallA).contains(QStringLiteral("probe=p")), 15000);
+        QCOMPARE(triesFor(op, callId), 1);
+        release(QStringLiteral("first"));
 
-        // Both stored, the slow one too, whichever came last.
+        // Both stored, the held one first.
         const QString storedLine = prospect ? QStringLiteral("[Dialer] prospect data saved")
                                             : QStringLiteral("[Dialer] save_call_data backend OK");
-        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter(storedLine).size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter(storedLine).size(), prospect ? 2 : 3, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(call().unsavedCalls().isEmpty(), 15000);
         if (prospect) {
             QCOMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
             QVariantMap record;
             dialer().fetchProspect(callId, known, [&](const QVariantMap& p) { record = p; });
-            QTRY_VERIFY(!record.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!record.isEmpty(), 15000);
             QString note;
             for (const QVariant& pair : record.value(QStringLiteral("data")).toList()) {
                 if (pair.toMap().value(QStringLiteral("key")).toString() == key)
@@ -328,7 +351,75 @@ private slots:
         } else {
             QCOMPARE(latest(callId, key), value);
         }
-        QCOMPARE(count(op), 2);
+        QCOMPARE(triesFor(op, callId), 2);
+    }
+
+    // The try on its way fails while a newer state waits: not answered (a failing backend, or
+    // none at all within the client's limit), refused, or refused for the call owner's token it
+    // carried. The older state's answer is its own: the newer one goes all the same (with a new
+    // token for the account when the old one was refused) and is what the record keeps, and a
+    // refusal of the older state is not shown as the call's error.
+    void newerStateAfterFailedTry_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("server failing") << "503";
+        QTest::newRow("no answer within the limit") << "stall";
+        QTest::newRow("refused") << "refuse";
+        QTest::newRow("owner token refused") << "token";
+    }
+    void newerStateAfterFailedTry()
+    {
+        QFETCH(QString, failure);
+        shortenRetries();
+        QString ownerToken;
+        if (failure == QLatin1String("token")) {
+            // An inbound call of an account the agent is mapped into, written with its owner's token.
+            scriptBridge({ { "audio", "tone" } });
+            const QJsonObject in = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+                { { "owner", kNorthwind }, { "caller", "+919876501234" } });
+            ownerToken = in.value("owner_token").toString();
+            QVERIFY(call().answerInbound(in.value("call_id").toString(), QStringLiteral("hi"),
+                QStringLiteral("+919876501234"), QString(), QString(), kNorthwind, ownerToken));
+            QVERIFY(waitForState(QStringLiteral("in-progress")));
+        } else {
+            QVERIFY(ringing());
+        }
+        const QString callId = call().callId();
+        call().hangup();
+        QVERIFY(waitForState(QStringLiteral("completed")));
+
+        const QString op = QStringLiteral("SaveCallData");
+        if (failure == QLatin1String("stall")) {
+            // Long enough for the second change to be made while the first is on its way.
+            call().outbox()->setAttemptTimeout(4000);
+            fault({ { "stall", true } }, op);
+        } else {
+            QJsonObject first = failure == QLatin1String("token")
+                ? QJsonObject { { "error", "Could not verify JWT: JWTExpired" } }
+                : faultFor(failure);
+            first.insert("hold", "first");
+            fault(first, op);
+        }
+        call().setDisposition(QStringLiteral("interested"));
+        QTRY_COMPARE_WITH_TIMEOUT(triesFor(op, callId), 1, 15000);
+        call().setDisposition(QStringLiteral("not_interested"));
+        release(QStringLiteral("first"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(latest(callId, QStringLiteral("disposition")), call().disposition(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(call().unsavedCalls().isEmpty(), 15000);
+        QCOMPARE(call().disposition(), QStringLiteral("not_interested"));
+        QCOMPARE(call().saveError(), QString());
+        const QList<Sent> tries = sent(op);
+        QCOMPARE(tries.size(), 2);
+        if (failure == QLatin1String("token")) {
+            QCOMPARE(tries.first().bearer(), ownerToken);
+            // The newer state went with a token asked for anew, once.
+            const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
+            QCOMPARE(mints.size(), 1);
+            QCOMPARE(mints.first().variables().value("mapped_id").toString(), kNorthwind);
+            QVERIFY(tries.last().bearer() != ownerToken && tries.last().bearer() != store()->authToken());
+        }
+        call().finishWrapup();
     }
 
     // A file of kept writes that cannot be read whole is moved aside under a new name (never over

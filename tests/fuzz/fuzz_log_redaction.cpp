@@ -21,5 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QChar c : logPhone(text))
         digits += c.isDigit();
     Fuzz::require(digits <= 4);
+
+    // A failure's code shows as it came, one word short of a phone number, or as its length.
+    const QString code = logCode(text);
+    int codeDigits = 0;
+    bool blank = false;
+    for (const QChar c : text) {
+        codeDigits += c.isDigit();
+        blank = blank || c.isSpace();
+    }
+    Fuzz::require(code == logLength(text) || (code == text && codeDigits < 7 && !blank && text.size() <= 64));
     return 0;
 }

@@ -266,6 +266,11 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::newRow("http error") << QJsonObject { { "status", 502 } }
                                     << "^\\[webrtc\\] ICE server prefetch failed: .+";
+        // The bridge's own status line may say anything: it shows by its length.
+        QTest::newRow("a name as the reason phrase")
+            << QJsonObject { { "status", 502 }, { "reason", "Meenakshi Venkataraman" } }
+            << "^\\[webrtc\\] ICE server prefetch failed: Error transferring http://\\S+/webrtc/ice - "
+               "server replied: <22 chars>$";
         QTest::newRow("nothing usable")
             << QJsonObject { { "body", QString::fromUtf8(iceBody(3600, { "turns:t.example" })) } }
             << "^\\[webrtc\\] ICE server prefetch returned nothing usable$";

@@ -357,8 +357,8 @@ private slots:
                 { QStringLiteral("status"), status }, { QStringLiteral("body"), body } };
         };
         QTest::newRow("http error with reason")
-            << reply(503, { { QStringLiteral("error"), QStringLiteral("bridge busy") } })
-            << QStringLiteral("signalling failed: ") << QStringLiteral(" (HTTP 503) — bridge busy");
+            << reply(503, { { QStringLiteral("error"), QStringLiteral("bridge_busy") } })
+            << QStringLiteral("signalling failed: ") << QStringLiteral(" (HTTP 503) — bridge_busy");
         QTest::newRow("no sdp") << reply(200, { { QStringLiteral("client_id"), QStringLiteral("cl-x") } })
                                 << QStringLiteral("server returned no SDP answer") << QString();
         QTest::newRow("garbled sdp") << reply(

@@ -61,18 +61,43 @@ private slots:
             QVERIFY2(lines.filter(password).isEmpty(), qPrintable(lines.filter(password).value(0)));
     }
 
-    // The offer URL's query may carry a token; failure lines name the URLs without it.
+    // The offer URL's query may carry a token, and the bridge may say anything in its status
+    // line and its error field: failure lines name the URLs without their query, and the
+    // bridge's words only by their length unless they are a code.
+    void failureLinesCarryNoUrlQuery_data()
+    {
+        // The reason phrase of both replies (empty: the status's own), the offer reply's "error".
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the bridge's words") << QString() << "bridge busy"
+                                            << "server replied: Service Unavailable (HTTP 503) — <11 chars>";
+        QTest::newRow("a name as the reason and as the error")
+            << "Meenakshi Venkataraman"
+            << "Meenakshi"
+            << "server replied: <22 chars> (HTTP 503) — <9 chars>";
+        QTest::newRow("a code") << QString() << "bridge_overloaded"
+                                << "server replied: Service Unavailable (HTTP 503) — bridge_overloaded";
+    }
     void failureLinesCarryNoUrlQuery()
     {
+        QFETCH(QString, reason);
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
         LogCapture log;
         QNetworkAccessManager nam;
         LiveBridge::staleIceCache(&nam);
-        SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("/webrtc/ice") },
-            { QStringLiteral("status"), 500 }, { QStringLiteral("times"), 1 } });
-        SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("/webrtc/offer") },
+        QJsonObject ice { { QStringLiteral("match"), QStringLiteral("/webrtc/ice") },
+            { QStringLiteral("status"), 500 }, { QStringLiteral("times"), 1 } };
+        QJsonObject offer { { QStringLiteral("match"), QStringLiteral("/webrtc/offer") },
             { QStringLiteral("status"), 503 }, { QStringLiteral("times"), 1 },
-            { QStringLiteral("body"),
-                QJsonObject { { QStringLiteral("error"), QStringLiteral("bridge busy") } } } });
+            { QStringLiteral("body"), QJsonObject { { QStringLiteral("error"), error } } } };
+        if (!reason.isEmpty()) {
+            ice.insert(QStringLiteral("reason"), reason);
+            offer.insert(QStringLiteral("reason"), reason);
+        }
+        SandboxTestMain::sandbox().fault(ice);
+        SandboxTestMain::sandbox().fault(offer);
         WebRtcTransport t(&nam);
         QSignalSpy errors(&t, &WebRtcTransport::errorOccurred);
         t.connectToCall(
@@ -80,18 +105,19 @@ private slots:
         QVERIFY(errors.wait(10000));
         t.close();
 
-        const QString error = errors[0][0].toString();
-        QVERIFY2(error.startsWith(QLatin1String("signalling failed: "))
-                && error.contains(QLatin1String("/webrtc/offer"))
-                && error.endsWith(QStringLiteral(" (HTTP 503) — <11 chars>")),
-            qPrintable(error));
+        const QString message = errors[0][0].toString();
+        QVERIFY2(message.startsWith(QLatin1String("signalling failed: Error transferring "))
+                && message.contains(QLatin1String("/webrtc/offer - ")) && message.endsWith(shown),
+            qPrintable(message));
         const QStringList iceLines
             = log.lines().filter(QStringLiteral("[webrtc] could not fetch ICE servers:"));
         QCOMPARE(iceLines.size(), 1);
-        QVERIFY2(iceLines[0].contains(QLatin1String("/webrtc/ice")), qPrintable(iceLines[0]));
-        QVERIFY2(!error.contains(QLatin1String("s3cret")), qPrintable(error));
-        QVERIFY2(log.lines().filter(QStringLiteral("s3cret")).isEmpty(),
-            qPrintable(log.lines().filter(QStringLiteral("s3cret")).value(0)));
+        QVERIFY2(
+            iceLines[0].contains(QLatin1String("/webrtc/ice - server replied: ")), qPrintable(iceLines[0]));
+        for (const QString& secret : { QStringLiteral("s3cret"), QStringLiteral("Meenakshi") }) {
+            QVERIFY2(!message.contains(secret), qPrintable(message));
+            QVERIFY2(log.lines().filter(secret).isEmpty(), qPrintable(log.lines().filter(secret).value(0)));
+        }
     }
 };
 

@@ -31,8 +31,8 @@ public:
     void exportEnvironment() const;
 
     void reset();
-    /// Scripts a fault: {"match": operation or path, status, body, error, delay_ms, hold, drop, close,
-    /// stall, times}.
+    /// Scripts a fault: {"match": operation or path, status, body, error, reason (the status line's
+    /// reason phrase), delay_ms, hold, drop, close, stall, times}.
     void fault(const QJsonObject& spec);
     /// Any other admin call under /_sandbox/ (e.g. the media bridge's "bridge/sessions").
     QJsonObject admin(const QByteArray& verb, const QString& path, const QJsonObject& body = {});
