@@ -135,21 +135,21 @@ private slots:
         QTest::addColumn<QString>("trialSeconds");
         QTest::addColumn<bool>("undone");
         QTest::addColumn<QString>("good");
-        QTest::newRow("crashes before it is up") << QByteArray("kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("crashes before it is up") << QByteArray("kill -SEGV $$") << "600" << true << "1.5.6";
         QTest::newRow("up, then crashes")
-            << QByteArray("mark up; sleep 1; kill -SEGV $$") << "30" << true << "1.5.6";
+            << QByteArray("mark up; sleep 1; kill -SEGV $$") << "600" << true << "1.5.6";
         QTest::newRow("up, then ends unasked")
-            << QByteArray("mark up; sleep 1; exit 0") << "30" << true << "1.5.6";
+            << QByteArray("mark up; sleep 1; exit 0") << "600" << true << "1.5.6";
         QTest::newRow("asked to quit, crashes on the way out")
-            << QByteArray("mark up; mark quit; kill -SEGV $$") << "30" << true << "1.5.6";
+            << QByteArray("mark up; mark quit; kill -SEGV $$") << "600" << true << "1.5.6";
         QTest::newRow("a quit mark of another process")
-            << QByteArray("mark up; mark quit 1; exit 0") << "30" << true << "1.5.6";
+            << QByteArray("mark up; mark quit 1; exit 0") << "600" << true << "1.5.6";
         QTest::newRow("runs past its trial but never up")
             << QByteArray("sleep 3; kill -SEGV $$") << "1" << true << "1.5.6";
         QTest::newRow("up, then asked to quit")
-            << QByteArray("mark up; sleep 1; mark quit; exit 0") << "30" << false << "1.5.6";
+            << QByteArray("mark up; sleep 1; mark quit; exit 0") << "600" << false << "1.5.6";
         QTest::newRow("asked to quit before it is up")
-            << QByteArray("mark quit; exit 0") << "30" << false << "1.5.6";
+            << QByteArray("mark quit; exit 0") << "600" << false << "1.5.6";
         QTest::newRow("up, and runs its trial")
             << QByteArray("mark up; good_is 1.5.7; exit 0") << "1" << false << "1.5.7";
     }
