@@ -14,6 +14,7 @@
 
 #include "AppController.h"
 #include "AppIdentity.h"
+#include "AskedQuit.h"
 #include "AvailabilityService.h"
 #include "CallController.h"
 #include "CallDataOutbox.h"
@@ -172,7 +173,6 @@ int main(int argc, char* argv[])
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray = new TrayIcon(&app);
         QObject::connect(tray, &TrayIcon::raiseRequested, eng, [eng] { raiseMainWindow(eng); });
-        QObject::connect(tray, &TrayIcon::quitRequested, &app, &TrialMarks::markQuitAsked);
         tray->watchWindow(mainWindow(eng));
     }
 
@@ -218,8 +218,7 @@ int main(int argc, char* argv[])
             });
     }
 
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &TrialMarks::markQuitAsked);
-    QObject::connect(new QuitSignals(&app), &QuitSignals::received, &app, &TrialMarks::markQuitAsked);
+    AskedQuit::markForTrial(&app, tray);
     const int code = QApplication::exec();
     engine.reset();
     services.destroy();

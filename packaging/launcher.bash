@@ -129,6 +129,12 @@ tick() {
   clock=$((10#${up%.*} * 100 + 10#${up#*.}))
 }
 
+# Waits $1 seconds on a pipe nothing writes to (fd 4): no process is started for it, and a signal
+# this script traps is handled at once. Should the pipe be missing, it sleeps.
+pause() {
+  read -r -t "$1" -u 4 _ 2>/dev/null || (($? > 128)) || sleep "$1"
+}
+
 # Whether the child left mark $1: a file of this run's own directory holding the child's id.
 marked() {
   local pid=
@@ -184,11 +190,15 @@ ORVIX_TRIAL_MARKS=$marks "$binary" "$@" &
 child=$!
 # The handover socket stays with the client alone: the updater sees it close when the client ends.
 exec 3<&-
+# Opened after the client started, so that it stays this script's own.
+{ exec 4<> <(:); } 2>/dev/null || exec 4<&-
 stopping=0
 trap 'stopping=1; kill -TERM "$child" 2>/dev/null' TERM INT HUP
 
 passed=0
 up=
+tick
+started=$clock
 while kill -0 "$child" 2>/dev/null; do
   tick
   if [ -z "$up" ] && marked up; then
@@ -201,7 +211,12 @@ while kill -0 "$child" 2>/dev/null; do
     fi
     break
   fi
-  sleep 0.2
+  # Not up after a minute: the trial cannot end soon, and a look every few seconds will do.
+  if [ -z "$up" ] && ((clock - started >= 6000)); then
+    pause 5
+  else
+    pause 0.2
+  fi
 done
 while :; do
   wait "$child"
@@ -218,10 +233,17 @@ if [ "$passed" = 1 ] || [ "$stopping" = 1 ] || { [ "$status" = 0 ] && [ "$asked"
 fi
 
 # Failed early: it crashed, or ended without being asked to. A client that is still there (the
-# one that started this) switches back itself.
+# one that started this) switches back itself: once `current` has moved, nothing is left to do.
 if [ -n "$predecessor" ]; then
-  while running "$predecessor"; do
-    sleep 0.2
+  tick
+  since=$clock
+  while [ "$(current_version)" = "$current" ] && running "$predecessor"; do
+    tick
+    if ((clock - since >= 6000)); then
+      pause 5
+    else
+      pause 0.2
+    fi
   done
 fi
 [ "$(current_version)" = "$current" ] || exit "$status"
@@ -243,4 +265,5 @@ how="status $status"
 [ "$status" != 0 ] || how="status 0, not asked to quit"
 printf 'orvix-dialer: version %s ended (%s) after %s s — switched back to %s\n' \
   "$current" "$how" "$((SECONDS - start))" "$back" >&2
+exec 4<&-
 exec "$previous" "${rest[@]}"

@@ -37,6 +37,16 @@ class HandoverTest(unittest.TestCase):
         env.update(ORVIX_LOG_DIR=logs, ORVIX_TEST_KEYCHAIN="1", QT_QPA_PLATFORM="xcb", **extra)
         return env
 
+    @staticmethod
+    def log_once(path, line):
+        """The log at `path`, once it holds `line`."""
+        try:
+            with open(path, errors="replace") as f:
+                log = f.read()
+        except OSError:
+            return None
+        return log if line in log else None
+
     def test_up_only_once_it_runs_on_the_profile(self):
         with drive.Run("handover") as run:
             sign_in(run, run.start_app())
@@ -57,8 +67,9 @@ class HandoverTest(unittest.TestCase):
             self.assertIsNone(new.poll())
             # By then the new client restored the stored session and told the routing service.
             self.assertIn("true", self.reports(run)[sent:])
-            with open(os.path.join(logs, "orvixdialer-debug.log"), errors="replace") as f:
-                log = f.read()
+            # The client logs its "up" just after it has said it.
+            log = drive.poll(lambda: self.log_once(os.path.join(logs, "orvixdialer-debug.log"), "[App] up"), 30,
+                             "the new client to log that it is up")
             self.assertLess(log.index("QML loaded OK"), log.index("[App] up"))
 
             # The old client quits as the updater has it do on "up", reporting the device busy.

@@ -124,12 +124,16 @@ class TestUpdateEndToEnd : public QObject
         QVERIFY(published.value(QStringLiteral("size")).toInt() > 0);
     }
     // The running 1.5.6 client, in a process of its own, updates to the published 1.5.7 and
-    // quits once it is up; the launcher keeps 1.5.7 on trial for `trialSeconds`.
-    void updateInAClientOfItsOwn(const QString& trialSeconds, const QString& crashAfterMs)
+    // quits once it is up; the launcher keeps 1.5.7 on trial for `trialSeconds`. `crashAfter`:
+    // milliseconds after "up", or "good": once the launcher has taken it as good.
+    void updateInAClientOfItsOwn(const QString& trialSeconds, const QString& crashAfter)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
-        env.insert(QStringLiteral("ORVIX_STANDIN_CRASH_AFTER_MS"), crashAfterMs);
+        if (crashAfter == QLatin1String("good"))
+            env.insert(QStringLiteral("ORVIX_STANDIN_CRASH_ONCE_GOOD"), QStringLiteral("1"));
+        else
+            env.insert(QStringLiteral("ORVIX_STANDIN_CRASH_AFTER_MS"), crashAfter);
         QProcess running;
         running.setProcessEnvironment(env);
         running.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -327,20 +331,20 @@ private slots:
     void crashAfterUpIsUndoneByTheLauncher_data()
     {
         QTest::addColumn<QString>("trialSeconds");
-        QTest::addColumn<QString>("crashAfterMs");
+        QTest::addColumn<QString>("crashAfter");
         QTest::addColumn<bool>("undone");
-        QTest::newRow("on trial") << "30"
+        QTest::newRow("on trial") << "600"
                                   << "2000" << true;
         QTest::newRow("after the trial") << "1"
-                                         << "6000" << false;
+                                         << "good" << false;
     }
     void crashAfterUpIsUndoneByTheLauncher()
     {
         QFETCH(QString, trialSeconds);
-        QFETCH(QString, crashAfterMs);
+        QFETCH(QString, crashAfter);
         QFETCH(bool, undone);
         publish(QStringLiteral("crashes"));
-        updateInAClientOfItsOwn(trialSeconds, crashAfterMs);
+        updateInAClientOfItsOwn(trialSeconds, crashAfter);
         if (QTest::currentTestFailed())
             return;
         if (undone) {
@@ -383,7 +387,7 @@ private slots:
         u.reset();
 
         publish(QStringLiteral("crashes"));
-        updateInAClientOfItsOwn(QStringLiteral("30"), QStringLiteral("2000"));
+        updateInAClientOfItsOwn(QStringLiteral("600"), QStringLiteral("2000"));
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(previousRuns(), 20000);

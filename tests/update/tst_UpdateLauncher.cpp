@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,23 +73,32 @@ class TestUpdateLauncher : public QObject
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(QStringLiteral("versions/") + version, link));
     }
-    // Runs the launcher to its end; its exit code.
-    int launch(const QString& trialSeconds)
+    void startLauncher(QProcess& p, const QString& trialSeconds, const QStringList& args = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
         env.insert(QStringLiteral("ORVIX_TEST_LOG"), log());
         env.insert(QStringLiteral("ORVIX_TEST_ROOT"), root());
-        QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(root() + QStringLiteral("/launcher"), {});
+        p.start(root() + QStringLiteral("/launcher"), args);
+    }
+    // Runs the launcher to its end; its exit code.
+    int launch(const QString& trialSeconds)
+    {
+        QProcess p;
+        startLauncher(p, trialSeconds);
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
             return -1;
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // The process id a stand-in left in the log as `pid-<version>`, or 0.
+    qint64 pidOf(const QString& version) const
+    {
+        return readFile(log() + QStringLiteral("/pid-") + version).toLongLong();
     }
     QStringList runDirectories() const
     {
@@ -124,21 +135,21 @@ private slots:
         QTest::addColumn<QString>("trialSeconds");
         QTest::addColumn<bool>("undone");
         QTest::addColumn<QString>("good");
-        QTest::newRow("crashes before it is up") << QByteArray("kill -SEGV $$") << "30" << true << "1.5.6";
+        QTest::newRow("crashes before it is up") << QByteArray("kill -SEGV $$") << "600" << true << "1.5.6";
         QTest::newRow("up, then crashes")
-            << QByteArray("mark up; sleep 1; kill -SEGV $$") << "30" << true << "1.5.6";
+            << QByteArray("mark up; sleep 1; kill -SEGV $$") << "600" << true << "1.5.6";
         QTest::newRow("up, then ends unasked")
-            << QByteArray("mark up; sleep 1; exit 0") << "30" << true << "1.5.6";
+            << QByteArray("mark up; sleep 1; exit 0") << "600" << true << "1.5.6";
         QTest::newRow("asked to quit, crashes on the way out")
-            << QByteArray("mark up; mark quit; kill -SEGV $$") << "30" << true << "1.5.6";
+            << QByteArray("mark up; mark quit; kill -SEGV $$") << "600" << true << "1.5.6";
         QTest::newRow("a quit mark of another process")
-            << QByteArray("mark up; mark quit 1; exit 0") << "30" << true << "1.5.6";
+            << QByteArray("mark up; mark quit 1; exit 0") << "600" << true << "1.5.6";
         QTest::newRow("runs past its trial but never up")
             << QByteArray("sleep 3; kill -SEGV $$") << "1" << true << "1.5.6";
         QTest::newRow("up, then asked to quit")
-            << QByteArray("mark up; sleep 1; mark quit; exit 0") << "30" << false << "1.5.6";
+            << QByteArray("mark up; sleep 1; mark quit; exit 0") << "600" << false << "1.5.6";
         QTest::newRow("asked to quit before it is up")
-            << QByteArray("mark quit; exit 0") << "30" << false << "1.5.6";
+            << QByteArray("mark quit; exit 0") << "600" << false << "1.5.6";
         QTest::newRow("up, and runs its trial")
             << QByteArray("mark up; good_is 1.5.7; exit 0") << "1" << false << "1.5.7";
     }
@@ -164,6 +175,81 @@ private slots:
         QCOMPARE(readFile(root() + QStringLiteral("/good")), good);
         QCOMPARE(code, 0);
         QCOMPARE(runDirectories(), QStringList());
+    }
+
+    // A client may run on trial all day: the launcher's looks at it and its marks start no process.
+    void aTrialStartsNoProcessWhileItWaits()
+    {
+        addVersion(QStringLiteral("1.5.7"), "echo $$ >\"$ORVIX_TEST_LOG/pid-1.5.7\"; exec sleep 300");
+        switchTo(QStringLiteral("1.5.7"));
+        QProcess launcher;
+        startLauncher(launcher, QStringLiteral("30"));
+        const auto stop = qScopeGuard([&] {
+            launcher.terminate();
+            launcher.waitForFinished(30000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pidOf(QStringLiteral("1.5.7")) > 0, 30000);
+        const QString client = QString::number(pidOf(QStringLiteral("1.5.7")));
+        const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(launcher.processId());
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(children), client, 30000);
+        // Over a good many of its looks.
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(100);
+            QCOMPARE(readFile(children), client);
+        }
+    }
+
+    // Ended before it was up while the client that started it (`--wait-pid`) still runs: that
+    // client switches back itself, and once it has, the launcher ends at once, though the old
+    // client runs on; should the old client quit instead, the launcher switches back.
+    void aFailedTrialWaitsForTheClientThatStartedIt_data()
+    {
+        QTest::addColumn<bool>("switchesBack"); // else the old client quits
+        QTest::newRow("the old client switches back") << true;
+        QTest::newRow("the old client quits") << false;
+    }
+    void aFailedTrialWaitsForTheClientThatStartedIt()
+    {
+        QFETCH(bool, switchesBack);
+        addVersion(QStringLiteral("1.5.7"), "echo $$ >\"$ORVIX_TEST_LOG/pid-1.5.7\"; kill -SEGV $$");
+        switchTo(QStringLiteral("1.5.7"));
+        QProcess old;
+        old.start(QStringLiteral("sleep"), { QStringLiteral("300") });
+        QVERIFY(old.waitForStarted());
+        QProcess launcher;
+        startLauncher(launcher, QStringLiteral("30"),
+            { QStringLiteral("--wait-pid"), QString::number(old.processId()) });
+        const auto stop = qScopeGuard([&] {
+            launcher.kill();
+            launcher.waitForFinished(30000);
+        });
+
+        // The version on trial has ended and been waited for: the launcher waits for the old client.
+        QTRY_VERIFY_WITH_TIMEOUT(pidOf(QStringLiteral("1.5.7")) > 0
+                && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pidOf(QStringLiteral("1.5.7")))),
+            30000);
+        QTest::qWait(1000);
+        QCOMPARE(launcher.state(), QProcess::Running);
+        QCOMPARE(current(), versionDir(QStringLiteral("1.5.7")));
+
+        if (switchesBack) {
+            switchTo(QStringLiteral("1.5.6"));
+        } else {
+            old.kill();
+            QVERIFY(old.waitForFinished(30000));
+        }
+        QVERIFY(launcher.waitForFinished(30000));
+        QCOMPARE(old.state() == QProcess::Running, switchesBack);
+        QCOMPARE(current(), versionDir(QStringLiteral("1.5.6")));
+        QCOMPARE(
+            readFile(root() + QStringLiteral("/undone")), switchesBack ? QString() : QStringLiteral("1.5.7"));
+        // Started afresh, without the handover's arguments.
+        QCOMPARE(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.6")), !switchesBack);
+        QCOMPARE(readFile(log() + QStringLiteral("/ran-1.5.6")), QString());
+        QCOMPARE(launcher.exitCode(), switchesBack ? 128 + SIGSEGV : 0);
+        QCOMPARE(runDirectories(), QStringList());
+        old.kill();
+        old.waitForFinished(30000);
     }
 
     // `good` gives no way back: the newest version older than the one on trial is gone back to

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A stand-in for the client in update packages: it reports the version it was built as, passes or
 // fails the start-up check, and when restarted into says "up", exits first, never answers, or
-// crashes soon after it said "up" (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default). Otherwise, and
-// when started by hand (no handover), it runs until it is ended. It leaves the launcher's "up"
-// mark as the client does.
+// crashes soon after it said "up" (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default), or once the
+// launcher has taken it as good (ORVIX_STANDIN_CRASH_ONCE_GOOD set: `good` names it; a minute at
+// most). Otherwise, and when started by hand (no handover), it runs until it is ended. It leaves
+// the launcher's "up" mark as the client does.
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 #include <chrono>
 #include <csignal>
@@ -20,7 +22,14 @@
 
 namespace {
 enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp };
+
+// Whether the launcher has taken this version as the one that ran well.
+bool isGood(const QString& root)
+{
+    QFile good(root + QStringLiteral("/good"));
+    return good.open(QIODevice::ReadOnly) && good.readAll().trimmed() == ORVIX_STANDIN_VERSION;
 }
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,7 +39,8 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0)
         return ORVIX_STANDIN_MODE == FailsCheck ? 1 : 0;
-    TrialMarks::take(LinuxInstaller::rootForExecutable(QStringLiteral("/proc/self/exe")));
+    const QString root = LinuxInstaller::rootForExecutable(QStringLiteral("/proc/self/exe"));
+    TrialMarks::take(root);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -45,8 +55,13 @@ int main(int argc, char** argv)
         return 1;
     TrialMarks::markUp();
     if (fd >= 0 && ORVIX_STANDIN_MODE == CrashesAfterUp) {
-        const QByteArray after = qgetenv("ORVIX_STANDIN_CRASH_AFTER_MS");
-        std::this_thread::sleep_for(std::chrono::milliseconds(after.isEmpty() ? 2000 : after.toInt()));
+        if (qEnvironmentVariableIsSet("ORVIX_STANDIN_CRASH_ONCE_GOOD")) {
+            for (int i = 0; i < 600 && !isGood(root); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            const QByteArray after = qgetenv("ORVIX_STANDIN_CRASH_AFTER_MS");
+            std::this_thread::sleep_for(std::chrono::milliseconds(after.isEmpty() ? 2000 : after.toInt()));
+        }
         const struct rlimit noCore = { 0, 0 };
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::raise(SIGSEGV);
