@@ -171,10 +171,6 @@ Rectangle {
             padding: 0
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true
-            opacity: root.hovered || root.current || callButton.visualFocus ? 1 : 0.55
-            Behavior on opacity {
-                NumberAnimation { duration: Theme.durFast }
-            }
             // The current row's button is the Tab stop after the list; a click leaves the focus.
             focusPolicy: root.keyCurrent ? Qt.TabFocus : Qt.NoFocus
             Accessible.name: qsTr("Call %1").arg(root.name !== "" ? root.nameText : root.numberText)
@@ -189,6 +185,7 @@ Rectangle {
 
             contentItem: Item {
                 Icon {
+                    objectName: "callGlyph"
                     anchors.centerIn: parent
                     size: 14
                     name: "phone-fill"

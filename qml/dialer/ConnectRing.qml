@@ -98,6 +98,6 @@ Canvas {
         delay: 300
         visible: ringHover.containsMouse
         text: qsTr("Connect rate: ") + analytics.connectedCalls + qsTr(" of ") + analytics.totalCalls
-            + qsTr(" calls answered")
+            + (analytics.totalCalls === 1 ? qsTr(" call answered") : qsTr(" calls answered"))
     }
 }

@@ -222,7 +222,7 @@ ColumnLayout {
             delay: 0
             visible: chart.hoverIdx >= 0 && chart.hoverIdx < chart.n
             text: visible ? Logic.tipText(chart.series[chart.hoverIdx], {
-                "calls": qsTr(" calls · "), "connected": qsTr(" connected · "),
+                "call": qsTr(" call · "), "calls": qsTr(" calls · "), "connected": qsTr(" connected · "),
                 "inbound": qsTr(" in / "), "outbound": qsTr(" out") }) : ""
         }
     }

@@ -97,8 +97,9 @@ function labelShown(index, count, step) {
     return (count - 1 - index) % Math.max(1, step) === 0
 }
 
-// Tooltip figures of one bucket, the translated pieces passed in.
+// Tooltip figures of one bucket, the translated pieces passed in (`call` after a single call).
 function tipText(bucket, pieces) {
-    return bucket.label + ": " + bucket.total + pieces.calls + bucket.connected + pieces.connected
+    return bucket.label + ": " + bucket.total + (Number(bucket.total) === 1 ? pieces.call : pieces.calls)
+        + bucket.connected + pieces.connected
         + bucket.inbound + pieces.inbound + bucket.outbound + pieces.outbound
 }

@@ -128,7 +128,8 @@ Rectangle {
                 Text {
                     objectName: "subtitle"
                     text: analytics.loading ? qsTr("Updating…")
-                        : root.best ? qsTr("Busiest: ") + root.best.label + " · " + root.best.total + qsTr(" calls")
+                        : root.best ? qsTr("Busiest: ") + root.best.label + " · " + root.best.total
+                                      + (Number(root.best.total) === 1 ? qsTr(" call") : qsTr(" calls"))
                         : qsTr("Your calling, at a glance")
                     textFormat: Text.PlainText
                     color: Theme.textFaint

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import "AccountLabels.js" as AccountLabels
 import "KeyActivation.js" as KeyActivation
+import "FocusReveal.js" as FocusReveal
 
 // The header pill that shows the account worked in and the agent's role there, with a popup to
 // move between the own account and the parent accounts. It only reports a choice through `pick`;
@@ -33,6 +34,38 @@ Rectangle {
 
     function roleIn(id) { return AccountLabels.roleIn(roles, id) }
 
+    // Opened from the keyboard (or a screen reader): the keyboard starts on the account worked in.
+    property bool _openedByKeys: false
+    function _openByKeys() {
+        root._openedByKeys = true
+        popup.open()
+    }
+    // The menu's rows, top to bottom.
+    function _rows() {
+        const out = []
+        for (let i = 0; i < list.children.length; ++i) {
+            if (list.children[i].selected !== undefined)
+                out.push(list.children[i])
+        }
+        return out
+    }
+    // Up and Down: the keyboard onto the row above or below, or from the list onto the first or
+    // the last row; it stays at the ends.
+    function _step(from, by) {
+        const rows = root._rows()
+        const at = rows.indexOf(from)
+        const to = at < 0 ? (by > 0 ? 0 : rows.length - 1) : at + by
+        if (to < 0 || to >= rows.length)
+            return
+        rows[to].forceActiveFocus(Qt.TabFocusReason)
+        FocusReveal.reveal(rows[to])
+    }
+    function _upDown(event, from) {
+        if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
+            return
+        event.accepted = true
+        root._step(from, event.key === Qt.Key_Down ? 1 : -1)
+    }
 
     implicitHeight: 28
     implicitWidth: content.implicitWidth + 20
@@ -43,8 +76,8 @@ Rectangle {
     activeFocusOnTab: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: qsTr("Account: %1").arg(pillText.text)
-    Accessible.onPressAction: popup.open()
-    Keys.onPressed: (event) => KeyActivation.press(event, () => popup.open())
+    Accessible.onPressAction: root._openByKeys()
+    Keys.onPressed: (event) => KeyActivation.press(event, root._openByKeys)
 
     FocusRing {
         shown: root.activeFocus
@@ -112,7 +145,11 @@ Rectangle {
         Accessible.role: Accessible.MenuItem
         Accessible.name: row.role !== "" ? row.label + ", " + row.role : row.label
         Accessible.onPressAction: row.activated()
-        Keys.onPressed: (event) => KeyActivation.press(event, () => row.activated())
+        Keys.onPressed: (event) => {
+            root._upDown(event, row)
+            if (!event.accepted)
+                KeyActivation.press(event, () => row.activated())
+        }
 
         FocusRing {
             shown: row.activeFocus
@@ -191,6 +228,23 @@ Rectangle {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+        // Named for a screen reader (the popup's own item is what it meets).
+        Component.onCompleted: popup.contentItem.parent.title = qsTr("Switch account")
+        // From the keyboard, onto the account worked in; from a click, onto the list, where Up
+        // and Down start without a ring showing on a row.
+        onOpened: {
+            const rows = root._rows()
+            const current = rows.filter(r => r.selected)[0] || rows[0]
+            if (root._openedByKeys && current) {
+                current.forceActiveFocus(Qt.TabFocusReason)
+                FocusReveal.reveal(current)
+            } else {
+                flick.forceActiveFocus()
+            }
+            root._openedByKeys = false
+        }
+        onClosed: root._openedByKeys = false
+
         background: Rectangle {
             radius: 12
             color: Theme.bgTop
@@ -206,6 +260,7 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VScrollBar {}
+            Keys.onPressed: (event) => root._upDown(event, null)
 
             Column {
                 id: list

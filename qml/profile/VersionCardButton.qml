@@ -16,7 +16,8 @@ Button {
     // Turns the glyph while work runs.
     property bool spinning: false
 
-    readonly property color ink: root.filled ? "white" : Theme.brand
+    // The accent's ink tint on the outline: the accent itself is too dark to read on a dark card.
+    readonly property color ink: root.filled ? "white" : Theme.brandLight
 
     implicitHeight: 34
     leftPadding: root.filled ? 16 : 14

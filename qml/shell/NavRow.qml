@@ -21,15 +21,18 @@ Item {
 
     signal activated(string key)
 
-    // The row was just chosen: its label has done its work, and the page it opened lies where
-    // the label would stand, so the label stays away until the pointer or the focus comes back.
+    // The row was just chosen, or the page changed: the label has done its work, and the page
+    // lies where the label would stand, so it stays away until the pointer or the focus comes
+    // back to the row. A row that keeps the focus while the pointer works elsewhere (a click on
+    // another row) would otherwise leave its label over the new page.
     property bool _chosen: false
     function choose() {
         root._chosen = true
         root.activated(root.modelData.k)
     }
-    onHoveredChanged: if (!root.hovered && !root.activeFocus) root._chosen = false
-    onActiveFocusChanged: if (!root.activeFocus && !root.hovered) root._chosen = false
+    onCurrentViewChanged: root._chosen = true
+    onHoveredChanged: if (root.hovered || !root.activeFocus) root._chosen = false
+    onActiveFocusChanged: if (root.activeFocus || !root.hovered) root._chosen = false
 
     implicitHeight: 44
     activeFocusOnTab: true

@@ -140,6 +140,8 @@ Popup {
                     Layout.preferredHeight: 18
                     Layout.preferredWidth: pillText.implicitWidth + 14
                     radius: 9
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: qsTr("Status: %1").arg(pillText.text)
                     color: Qt.rgba(root.overallColor.r, root.overallColor.g, root.overallColor.b, 0.16)
                     border.width: 1
                     border.color: root.overallColor
@@ -147,6 +149,7 @@ Popup {
                         id: pillText
                         objectName: "sysPillText"
                         anchors.centerIn: parent
+                        Accessible.ignored: true
                         text: Logic.pill(root.overall) === "ready" ? qsTr("Ready")
                             : Logic.pill(root.overall) === "issues" ? qsTr("Issues") : qsTr("Checking")
                         textFormat: Text.PlainText
@@ -201,38 +204,51 @@ Popup {
 
             Repeater {
                 model: root.entries
+                // One line of the screen reader's reading per check: its label and its value.
                 delegate: RowLayout {
                     id: checkRow
                     required property var modelData
                     objectName: "sysRow_" + checkRow.modelData.key
                     Layout.fillWidth: true
                     spacing: 7
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: label.text + ": " + value.text
 
                     Rectangle {
+                        // Level with the first line of a value that wraps.
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: (label.implicitHeight - 7) / 2
                         Layout.preferredWidth: 7
                         Layout.preferredHeight: 7
                         radius: 3.5
                         color: Theme[Logic.tone(checkRow.modelData.status)]
                     }
                     Text {
+                        id: label
                         objectName: "sysLabel"
+                        Layout.alignment: Qt.AlignTop
                         text: root._label(checkRow.modelData.key)
                         textFormat: Text.PlainText
                         color: Theme.textDim
                         font.family: Theme.fontUi
                         font.pixelSize: 11
+                        Accessible.ignored: true
                     }
                     Item { Layout.fillWidth: true }
+                    // A long value (the operating system's full name) wraps rather than be cut:
+                    // there is no other place to read it.
                     Text {
+                        id: value
                         objectName: "sysValue"
                         Layout.maximumWidth: 112
                         horizontalAlignment: Text.AlignRight
                         text: checkRow.modelData.value
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                         color: Theme[Logic.tone(checkRow.modelData.status)]
                         font.family: Theme.fontUi
                         font.pixelSize: 11
+                        Accessible.ignored: true
                     }
                 }
             }

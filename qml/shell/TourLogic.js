@@ -9,6 +9,8 @@ var spotGrow = 8
 var popoverGap = 16
 var popoverMargin = 12
 var popoverWidth = 380
+// The narrowest the step card gets to stand beside a spot rather than over or under it.
+var popoverMinWidth = 280
 
 // The card's width in an overlay W wide: its own, or the window less the margins when narrower.
 function cardWidth(natural, W) {
@@ -67,22 +69,42 @@ function panels(sx, sy, sw, sh, W, H) {
     ]
 }
 
-// Where the step card (pw × h) goes: beside the spot (right first, then left), else over it
-// within the margins; centred when there is no spot.
+// The step card's width in an overlay W wide: its own (narrowed to a narrow window), or the room
+// beside the spot when its own width fits on neither side but popoverMinWidth does, so the card
+// need not cover the element it explains.
+function popoverWidthFor(hasSpot, sx, sw, W, natural) {
+    const own = cardWidth(natural, W)
+    if (!hasSpot)
+        return own
+    const right = W - popoverMargin - (sx + sw + popoverGap)
+    const left = sx - popoverGap - popoverMargin
+    if (right >= own || left >= own)
+        return own
+    const room = Math.floor(Math.max(right, left))
+    return room >= popoverMinWidth ? room : own
+}
+
+// Where the step card (pw × h) goes: beside the spot (right first, then left), else below or
+// above it, aligned with its left edge; over it only where none of these has room (a spot as
+// big as the page). Kept within the margins; centred when there is no spot.
 function popoverPos(hasSpot, sx, sy, sw, sh, W, H, pw, h) {
     if (!hasSpot)
         return { "x": (W - pw) / 2, "y": (H - h) / 2 }
-    let x
+    const centred = Math.max(popoverMargin, Math.min(H - h - popoverMargin, sy + sh / 2 - h / 2))
     const right = sx + sw + popoverGap
     const left = sx - popoverGap - pw
     if (right + pw <= W - popoverMargin)
-        x = right
-    else if (left >= popoverMargin)
-        x = left
-    else
-        x = Math.max(popoverMargin, Math.min(W - pw - popoverMargin, sx))
-    const y = Math.max(popoverMargin, Math.min(H - h - popoverMargin, sy + sh / 2 - h / 2))
-    return { "x": x, "y": y }
+        return { "x": right, "y": centred }
+    if (left >= popoverMargin)
+        return { "x": left, "y": centred }
+    const x = Math.max(popoverMargin, Math.min(W - pw - popoverMargin, sx))
+    const below = sy + sh + popoverGap
+    const above = sy - popoverGap - h
+    if (below + h <= H - popoverMargin)
+        return { "x": x, "y": below }
+    if (above >= popoverMargin)
+        return { "x": x, "y": above }
+    return { "x": x, "y": centred }
 }
 
 // What the kickoff does when its wait ends: "start", "wait" (the agent is typing; try again

@@ -20,8 +20,9 @@ Rectangle {
 
     objectName: "tourPopover"
     visible: root.tour.index >= 0
-    // Narrower than its own width only in a window narrower than the card.
-    width: TourLogic.cardWidth(TourLogic.popoverWidth, root.tour.width)
+    // Narrower than its own width in a window narrower than the card, or to fit beside the spot.
+    width: TourLogic.popoverWidthFor(root.tour.hasSpot, root.tour.sx, root.tour.sw, root.tour.width,
+                                     TourLogic.popoverWidth)
     height: column.implicitHeight + 44
     radius: 16
     // Opaque in both modes: the dimmed page must not read through the step's texts.

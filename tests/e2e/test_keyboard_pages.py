@@ -1,5 +1,6 @@
-"""An agent without a mouse outside the call: the statistics range switch, the system check under
-the settings button, the settings sheet's inbound numbers with their routing switch and Unassign,
+"""An agent without a mouse outside the call: the weekly card's way to the statistics, their range
+switch, the account menu, the system check under the settings button (read as a screen reader
+reads it), the settings sheet's inbound numbers with their routing switch and Unassign,
 a contact and its call button (from Tab, and from the search field with Down and Return),
 where the keyboard lands after a sheet closes and after a call's wrap-up, and in a small window
 the controls below the fold brought into view as Tab lands on them. Only keys reach the window;
@@ -17,7 +18,9 @@ import keys  # noqa: E402
 class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
     def test_pages_without_a_mouse(self):
         with self.signed_in("keyboard_pages"):
+            self.weekly_link()
             self.range_switch()
+            self.account_menu()
             self.system_check()
             self.settings_sheet()
             self.contacts()
@@ -28,6 +31,31 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
         """The header's settings button, not the rail's row of the same name: it is the higher."""
         tops = [self.ui.place(n).y for n in self.ui.find("push button", "Settings")]
         return self.ui.place(node).y == min(tops)
+
+    def weekly_link(self):
+        """The dialer's weekly card (shown in a window as wide as the screen) leads to the
+        statistics: a named link the keyboard reaches (scrolled into view, ringed) and follows."""
+        self.ui.resize_window(1280, 800)
+        self.press("link", "Analytics")
+        self.ui.wait_for("radio button", "By week")
+        self.ui.resize_window(1100, 720)
+
+    def account_menu(self):
+        """The header's account menu opens on the account worked in, names itself, and Up and
+        Down walk its rows; Escape hands the keyboard back to the pill."""
+        ui = self.ui
+        own = lambda n: n.startswith("My account")  # noqa: E731
+        pill = lambda n: n.startswith("Account: ")  # noqa: E731
+        self.press("push button", pill)
+        ui.wait_for("dialog", "Switch account")
+        self.assertFocusOn("menu item", own, "the account menu opened from the keyboard")
+        ui.key("Down")
+        self.assertFocusOn("menu item", lambda n: not own(n), "Down in the account menu")
+        ui.key("Up")
+        self.assertFocusOn("menu item", own, "Up in the account menu")
+        ui.key("Escape")
+        ui.wait_gone("dialog", "Switch account")
+        self.assertFocusOn("push button", pill, "Escape from the account menu")
 
     def range_switch(self):
         ui = self.ui
@@ -43,8 +71,11 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
     def system_check(self):
         ui, run = self.ui, self.run_
         self.tab_to("push button", "Settings", where=self.header_settings)
-        # On the button the flyout drops; Tab goes into it.
+        # On the button the flyout drops; a screen reader reads each check with its value and the
+        # verdict. Tab goes into it.
         ui.wait_for("push button", "Check again")
+        for row in ("Operating system: ", "Internet: ", "Microphone: ", "Speakers / headset: ", "Status: "):
+            ui.wait_for("label", lambda n, row=row: n.startswith(row) and len(n) > len(row))
         self.tab_to("push button", "Check again")
         ui.key("Escape")
         ui.wait_gone("push button", "Check again")

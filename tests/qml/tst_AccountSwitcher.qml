@@ -101,6 +101,46 @@ Item {
             compare(s.currentId, data.current)
         }
 
+        // The menu is named for a screen reader, and Up and Down walk its rows, stopping at the
+        // ends: from the keyboard it opens on the account worked in, from a click on no row.
+        function test_menuKeys_data() {
+            const U = Qt.Key_Up
+            const D = Qt.Key_Down
+            return [
+                { tag: "opened with Return", current: "adm-1", open: "key", start: 1,
+                  keys: [D, D, U, U, U], rows: [2, 2, 1, 0, 0], pick: "" },
+                { tag: "opened with a click", current: "adm-1", open: "click", start: -1,
+                  keys: [D, D, U], rows: [0, 1, 0], pick: "" },
+                { tag: "Up from the list takes the last row", current: "", open: "click", start: -1,
+                  keys: [U, U], rows: [2, 1], pick: "adm-1" }
+            ]
+        }
+        function test_menuKeys(d) {
+            const s = createTemporaryObject(switcher, host, { currentId: d.current })
+            picks.clear()
+            picks.target = s
+            if (d.open === "key") {
+                s.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+            } else {
+                mouseClick(s)
+            }
+            tryVerify(() => s.popup.opened)
+            const menu = s.popup.contentItem.parent
+            compare(menu.title, "Switch account")
+            const r = rows(s)
+            const focused = () => r.findIndex(x => x.activeFocus)
+            compare(focused(), d.start)
+            for (let i = 0; i < d.keys.length; ++i) {
+                keyClick(d.keys[i])
+                compare(focused(), d.rows[i], "after key " + (i + 1))
+            }
+            keyClick(Qt.Key_Return)
+            compare(picks.count, 1)
+            compare(picks.signalArguments[0][0], d.pick)
+            tryVerify(() => !s.popup.visible)
+        }
+
         function test_popupCappedToWindowAndScrolls() {
             const many = []
             for (let i = 0; i < 30; ++i)

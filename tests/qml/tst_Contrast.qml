@@ -23,6 +23,11 @@ TestCase {
     VScrollBar { id: thumbProbe; size: 0.5 }
     CallBar { id: barProbe; visible: false }
     Component { id: sheetComponent; IncomingOverlay { visible: false } }
+    // A contact row at rest, with its call button, and the version card's outlined update action.
+    ContactRow { id: contactProbe; name: "Ravi Kumar"; phone: "+919812345678"; width: 420; visible: false }
+    VersionCardButton { id: updateProbe; label: "Check for updates"; visible: false }
+    function callButton() { return findChild(contactProbe, "callButton") }
+    function callGlyph() { return findChild(callButton(), "callGlyph") }
     property var _sheet: null
     function sheetProbe() {
         if (!_sheet)
@@ -226,6 +231,18 @@ TestCase {
                     sheet.concat([() => Qt.darker(Theme[f], 1.2)]), glyph])
         }
 
+        // A control's resting glyph in an accent or status ink on its own tint, on every surface.
+        for (const g of ["brandLight", "green", "amber", "red"])
+            for (const s of [["page", ["page"]], ["card", ["page", "card"]], ["surface", ["page", "surface"]],
+                             ["popup", ["bgTop"]], ["panel", ["surfacePanel"]]])
+                r.push(["control glyph: " + g + " on its tint on " + s[0], g, s[1].concat([tint(g, 0.16)]), glyph])
+        // The contacts list's call button as a resting row draws it, with whatever fade it has.
+        r.push(["contacts: call glyph on a resting row", () => callGlyph().color,
+                ["page", "surface", () => callButton().background.color], glyph, () => callButton().opacity])
+        // The profile's outlined update action, at rest and hovered, on the version card.
+        r.push(["profile: update action label", () => updateProbe.ink, ["page", "surface"], text])
+        r.push(["profile: update action label, hovered", () => updateProbe.ink, ["page", "surface", "brandSoft"], text])
+
         // The queue badge's tint pulses down to 0.55; its words stay whole.
         r.push(["status: queue badge at the pulse's low", "amber", ["page", "surfaceHi", tint(amberWash, 0.16 * 0.55)], text])
         return r
@@ -251,7 +268,7 @@ TestCase {
         let worst = 21
         for (const b of bottoms) {
             const layers = [ink(b)].concat(data.layers.slice(1).map(ink))
-            worst = Math.min(worst, Contrast.of(fg, layers, data.fade))
+            worst = Math.min(worst, Contrast.of(fg, layers, typeof data.fade === "function" ? data.fade() : data.fade))
         }
         verify(worst >= data.min, "contrast " + worst.toFixed(2) + ":1, needs " + data.min + ":1")
     }

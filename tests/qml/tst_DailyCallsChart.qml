@@ -152,6 +152,25 @@ Item {
             compare(chart.hoverIdx, -1)
         }
 
+        // The tip says "call" for a bucket of one call and "calls" otherwise.
+        function test_tipCountWord_data() {
+            return [
+                { tag: "one call", total: 1, want: "Mon: 1 call · 0 connected · 0 in / 1 out" },
+                { tag: "no call", total: 0, want: "Mon: 0 calls · 0 connected · 0 in / 0 out" },
+                { tag: "two calls", total: 2, want: "Mon: 2 calls · 0 connected · 0 in / 2 out" }
+            ]
+        }
+        function test_tipCountWord(data) {
+            analytics.series = host.week([3, 3, 3, 3, 3, 3]).concat([{ "label": "Mon", "total": data.total, "inbound": 0,
+                                                                       "outbound": data.total, "connected": 0 }])
+            analytics.seriesPeak = 3
+            const c = createTemporaryObject(chartComponent, host)
+            waitForRendering(c)
+            mouseMove(c.chart, c.chart.width - 1, c.chart.height / 2)
+            tryCompare(c.chart, "hoverIdx", 6)
+            compare(findChild(c.chart, "tip").text, data.want)
+        }
+
         // Every bucket is labelled; the same labels again rebuild nothing, new ones do.
         function test_labels() {
             analytics.series = host.week([1, 2, 3, 4, 5, 6, 7])

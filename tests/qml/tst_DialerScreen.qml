@@ -736,8 +736,8 @@ Item {
         // the pad), each showing a ring, at the page widths of the five window sizes.
         function test_tabOrder_data() {
             return [
-                { tag: "1920 window", w: 1864, h: 1020 },
-                { tag: "1280 window", w: 1224, h: 700 },
+                { tag: "1920 window", w: 1864, h: 1020, stats: true },
+                { tag: "1280 window", w: 1224, h: 700, stats: true },
                 { tag: "1100 window", w: 1044, h: 620 },
                 { tag: "1024 window", w: 968, h: 600 },
                 { tag: "800 window", w: 744, h: 500 }
@@ -762,8 +762,10 @@ Item {
                 seen.push(n)
                 verify(ringShown(f), "no ring on " + n)
             }
+            // Where the weekly card shows, its link to the Analytics page closes the setup column.
             const want = ["tab_recent", "tab_missed", "callRow", "viewAllBtn", "chip_t2", "box", "segManual",
-                          "segAgent", "trigger", "key_1", "key_0", "key_#", "callBtn", "action_keypad"]
+                          "segAgent", "trigger"].concat(d.stats ? ["analyticsLink"] : [],
+                                                        ["key_1", "key_0", "key_#", "callBtn", "action_keypad"])
             // The walk wraps from the pad to the top of the page: read it from the recent calls.
             // Outside a call the bar's call controls are off, so the keyboard passes them by.
             for (const off of ["action_user", "action_pause", "action_shuffle"])
@@ -827,17 +829,37 @@ Item {
                 { tag: "Call by Space", name: "callBtn", key: Qt.Key_Space, check: s => callsOf(call, "dial").length === 1 },
                 { tag: "a chip by Return", name: "chip_t3", key: Qt.Key_Return, check: s => s.tokenId === "t3" },
                 { tag: "missed tab by Space", name: "tab_missed", key: Qt.Key_Space, check: s => s.tab === "missed" },
-                { tag: "view all by Return", name: "viewAllBtn", key: Qt.Key_Return, check: s => fakeWin.currentView === "history" }
+                { tag: "view all by Return", name: "viewAllBtn", key: Qt.Key_Return, check: s => fakeWin.currentView === "history" },
+                { tag: "weekly card's Analytics link by Return", name: "analyticsLink", key: Qt.Key_Return, wide: true,
+                  check: s => fakeWin.currentView === "analytics" },
+                { tag: "weekly card's Analytics link by Enter", name: "analyticsLink", key: Qt.Key_Enter, wide: true,
+                  check: s => fakeWin.currentView === "analytics" },
+                { tag: "weekly card's Analytics link by Space", name: "analyticsLink", key: Qt.Key_Space, wide: true,
+                  check: s => fakeWin.currentView === "analytics" }
             ]
         }
         function test_keysActivate(d) {
             store._recentTokenIds = ["t3"]
             store._lastCalledNumber = "+919800011111"
             store._lastAgentMode = d.mode || "manual"
-            const s = make()
+            // The 1280 window's page, where the weekly card runs below the fold.
+            const s = make(d.wide ? { "width": 1224, "height": 700 } : {})
             const f = findChild(s, d.name)
             verify(f, d.name)
+            if (d.wide) {
+                // A link a screen reader names.
+                compare(f.Accessible.role, Accessible.Link)
+                compare(f.Accessible.name, "Analytics")
+            }
+            if (d.wide)
+                waitForRendering(s)
             f.forceActiveFocus(Qt.TabFocusReason)
+            if (d.wide) {
+                // Scrolled into view when the keyboard lands on it.
+                const flick = findChild(s, "dialerFlick")
+                const top = f.mapToItem(flick, 0, 0).y
+                verify(top >= 0 && top + f.height <= flick.height, "the link lies at " + top + " of " + flick.height)
+            }
             keyClick(d.key)
             verify(d.check(s), d.tag)
         }

@@ -163,6 +163,37 @@ TestCase {
         compare(f.spy.signalArguments[0][0], "dialer")
     }
 
+    // A page change sends every rail label aside: a row that keeps the focus (or the pointer)
+    // while another page opens does not leave its label over that page. It comes back when the
+    // focus or the pointer returns to the row.
+    function test_railTipStepsAsideOnPageChange_data() {
+        return [
+            { tag: "focused row", keyboard: true },
+            { tag: "hovered row", keyboard: false }
+        ]
+    }
+    function test_railTipStepsAsideOnPageChange(d) {
+        const f = make({ "rail": true, "currentView": "dialer" })
+        const row = f.s.navTarget("dialer")
+        const other = f.s.navTarget("contacts")
+        mouseMove(f.s, f.s.width / 2, 4)
+        if (d.keyboard)
+            row.forceActiveFocus(Qt.TabFocusReason)
+        else
+            mouseMove(row)
+        tryVerify(() => row.tip.visible)
+        f.s.currentView = "contacts"
+        verify(!row.tip.visible, "the label stays over the new page")
+        if (d.keyboard) {
+            other.forceActiveFocus(Qt.TabFocusReason)
+            row.forceActiveFocus(Qt.BacktabFocusReason)
+        } else {
+            mouseMove(f.s, f.s.width / 2, 4)
+            mouseMove(row)
+        }
+        tryVerify(() => row.tip.visible)
+    }
+
     // Once a rail row is chosen its label steps aside, so it does not lie over the page the agent
     // now turns to; it comes back when the pointer or the focus returns to the row.
     function test_railTipStepsAsideOnceChosen_data() {

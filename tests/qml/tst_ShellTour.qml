@@ -174,6 +174,48 @@ TestCase {
         history.calls = []
     }
 
+    // A step's card stands clear of the element its spot rings, at every window size agents use,
+    // also where recent calls push the calling-number card to the foot of the page. The dialer
+    // step rings the whole page, so its card lies over it by design and is left out.
+    function test_cardClearOfSpot_data() {
+        const out = []
+        for (const size of [[800, 600], [1024, 700], [1100, 720], [1280, 800], [1920, 1080]])
+            for (const step of [0, 1, 3, 4, 5])
+                for (const recents of step === 1 ? [0, 6] : [6])
+                    out.push({ tag: size.join("x") + ", step " + (step + 1) + ", " + recents + " recent calls",
+                               w: size[0], h: size[1], step: step, recents: recents })
+        return out
+    }
+    function test_cardClearOfSpot(d) {
+        const calls = []
+        for (let i = 0; i < d.recents; ++i)
+            calls.push({ "id": "c" + i, "number": "98123456" + (10 + i), "outbound": true, "status": "completed" })
+        history.calls = calls
+        const w = makeWin(["orvix", "--preview-tour"])
+        w.width = d.w
+        w.height = d.h
+        tryCompare(w.contentItem, "height", d.h)
+        tryCompare(w.tour, "running", true)
+        for (let i = 0; i <= d.step; ++i)
+            w.tour.next()
+        const t = w.tourTarget(w.tour.currentStep().target)
+        verify(t, "no element")
+        // Settled: the spot on the element, the card where it belongs.
+        tryVerify(() => {
+            const p = t.mapToItem(w.tour, 0, 0)
+            return w.tour.hasSpot && Math.abs(w.tour.sy - (p.y - 8)) < 0.5 && Math.abs(w.tour.sx - (p.x - 8)) < 0.5
+                && Math.abs(w.tour.sh - (t.height + 16)) < 0.5
+        }, 5000, "the spot does not settle on the element")
+        const card = findChild(w.tour, "tourPopover")
+        tryVerify(() => Math.abs(card.x - card._pos.x) < 0.5 && Math.abs(card.y - card._pos.y) < 0.5, 5000)
+        const ring = Qt.rect(w.tour.sx, w.tour.sy, w.tour.sw, w.tour.sh)
+        const over = Math.min(card.x + card.width, ring.x + ring.width) > Math.max(card.x, ring.x)
+            && Math.min(card.y + card.height, ring.y + ring.height) > Math.max(card.y, ring.y)
+        verify(!over, "card " + [card.x, card.y, card.width, card.height] + " over the ring " + [ring.x, ring.y, ring.width, ring.height])
+        verify(card.x >= 0 && card.y >= 0 && card.x + card.width <= d.w && card.y + card.height <= d.h, "card outside the window")
+        history.calls = []
+    }
+
     function test_targets_data() {
         return [
             { tag: "wide: a rail row", width: 1100, key: "nav-contacts", found: true },

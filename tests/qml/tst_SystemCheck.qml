@@ -169,13 +169,49 @@ TestCase {
         verify(field.activeFocus)
     }
 
-    function test_longValueElides() {
-        systemInfo.checks = [rec("os", "pass", "A very long operating system name that keeps going")]
+    // A long value keeps to its column and wraps there, whole, inside the flyout: cut short it
+    // could be read nowhere else.
+    function test_longValueReadsWhole() {
+        const osName = "Debian GNU/Linux 12 (bookworm) x86_64 with a kernel name that keeps going"
+        systemInfo.checks = [rec("os", "pass", osName), rec("net", "pass", "Online")]
         const f = createTemporaryObject(flyoutComponent, testCase)
         f.open()
         tryCompare(f, "opened", true)
         const v = find(f.contentItem, "sysValue", [])[0]
         verify(v.width <= 112)
-        verify(v.truncated)
+        compare(v.text, osName)
+        verify(!v.truncated, "the value is cut")
+        verify(v.lineCount > 1)
+        // Its lines lie inside the flyout, above the next row.
+        const bottom = v.mapToItem(f.contentItem, 0, v.height).y
+        verify(bottom <= f.contentItem.height + 0.5, "below the flyout's content: " + bottom)
+        verify(bottom <= find(f.contentItem, "sysRow_net", [])[0].y + 0.5, "over the next row")
+    }
+
+    // A screen reader meets each row with its label and value, and the verdict pill with its word.
+    function test_screenReader_data() {
+        return [
+            { tag: "ready", checks: [rec("os", "pass", "Debian GNU/Linux 12 (bookworm)"), rec("net", "pass", "Online")],
+              rows: ["Operating system: Debian GNU/Linux 12 (bookworm)", "Internet: Online"], pill: "Status: Ready" },
+            { tag: "issues", checks: [rec("mic", "fail", "Not found"), rec("speaker", "pass", "Speakers")],
+              rows: ["Microphone: Not found", "Speakers / headset: Speakers"], pill: "Status: Issues" }
+        ]
+    }
+    function test_screenReader(d) {
+        systemInfo.checks = d.checks
+        const f = createTemporaryObject(flyoutComponent, testCase)
+        f.open()
+        tryCompare(f, "opened", true)
+        const rows = find(f.contentItem, "sysRow_", [])
+        compare(rows.map(r => r.Accessible.role), rows.map(() => Accessible.StaticText))
+        compare(rows.map(r => r.Accessible.name), d.rows)
+        const pill = find(f.contentItem, "sysPill", [])[0]
+        compare(pill.Accessible.role, Accessible.StaticText)
+        compare(pill.Accessible.name, d.pill)
+        // The words inside are read once, through their row and pill.
+        for (const t of find(f.contentItem, "sysLabel", []).concat(find(f.contentItem, "sysValue", []),
+                                                                   find(f.contentItem, "sysPillText", [])))
+            verify(t.Accessible.ignored, t.objectName + " is read twice")
+        compare(f.contentItem.parent.title, "System check")
     }
 }

@@ -55,8 +55,10 @@ TestCase {
             { tag: "no spot, narrowest window: the narrowed card centred", has: false, s: [0, 0, 0, 0], W: 360, H: 720, x: 12, y: 310 },
             { tag: "room on the right", has: true, s: [40, 200, 60, 40], W: 1100, H: 720, x: 116, y: 170 },
             { tag: "near the right edge: on the left", has: true, s: [900, 200, 60, 40], W: 1100, H: 720, x: 504, y: 170 },
-            { tag: "room on neither side: over the spot", has: true, s: [300, 100, 500, 400], W: 1100, H: 720, x: 300, y: 250 },
-            { tag: "wide spot at the left edge: 12 px in", has: true, s: [-6, 100, 1000, 400], W: 1100, H: 720, x: 12, y: 250 },
+            { tag: "room on neither side: below the spot", has: true, s: [300, 100, 500, 400], W: 1100, H: 720, x: 300, y: 516 },
+            { tag: "room on neither side nor below: above the spot", has: true, s: [300, 400, 500, 300], W: 1100, H: 720, x: 300, y: 284 },
+            { tag: "room nowhere: over the spot", has: true, s: [300, 100, 500, 560], W: 1100, H: 720, x: 300, y: 330 },
+            { tag: "wide spot at the left edge: 12 px in", has: true, s: [-6, 100, 1000, 560], W: 1100, H: 720, x: 12, y: 330 },
             { tag: "near the top: 12 px in", has: true, s: [40, -6, 60, 20], W: 1100, H: 720, x: 116, y: 12 },
             { tag: "near the bottom: 12 px in", has: true, s: [40, 700, 60, 40], W: 1100, H: 720, x: 116, y: 608 },
             { tag: "too short for both: the top margin wins", has: true, s: [40, 10, 60, 40], W: 1100, H: 90, x: 116, y: 12 }
@@ -67,6 +69,23 @@ TestCase {
                                        TourLogic.cardWidth(380, d.W), 100)
         compare(p.x, d.x)
         compare(p.y, d.y)
+    }
+
+    // The step card keeps its width where it fits beside the spot, narrows to the room beside it
+    // down to 280, and keeps its width where even that does not fit (it then goes below or above).
+    function test_popoverWidthFor_data() {
+        return [
+            { tag: "no spot", has: false, s: [0, 0], W: 1100, w: 380 },
+            { tag: "room on the right", has: true, s: [40, 60], W: 1100, w: 380 },
+            { tag: "room on the left", has: true, s: [700, 300], W: 1100, w: 380 },
+            { tag: "narrower room on the right", has: true, s: [54, 352], W: 800, w: 366 },
+            { tag: "narrower room on the left", has: true, s: [330, 460], W: 800, w: 302 },
+            { tag: "too little room: own width", has: true, s: [100, 500], W: 800, w: 380 },
+            { tag: "narrow window", has: true, s: [100, 500], W: 360, w: 336 }
+        ]
+    }
+    function test_popoverWidthFor(d) {
+        compare(TourLogic.popoverWidthFor(d.has, d.s[0], d.s[1], d.W, 380), d.w)
     }
 
     function test_cardWidth_data() {

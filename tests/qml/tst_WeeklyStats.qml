@@ -142,6 +142,27 @@ Item {
                 compare(empty.text, data.outcomes)
         }
 
+        // A count of one reads "call", any other count "calls", in the busiest day and the ring's tip.
+        function test_countWords_data() {
+            return [
+                { tag: "one call", busiest: 1, total: 1, connected: 1, subtitle: "Busiest: Sat · 1 call",
+                  tip: "Connect rate: 1 of 1 call answered" },
+                { tag: "two calls", busiest: 2, total: 2, connected: 1, subtitle: "Busiest: Sat · 2 calls",
+                  tip: "Connect rate: 1 of 2 calls answered" },
+                { tag: "no connected call of one", busiest: 1, total: 1, connected: 0, subtitle: "Busiest: Sat · 1 call",
+                  tip: "Connect rate: 0 of 1 call answered" }
+            ]
+        }
+        function test_countWords(data) {
+            analytics.series = ["Fri", "Sat", "Sun"].map(l => ({ "label": l, "total": l === "Sat" ? data.busiest : 0,
+                                                              "inbound": 0, "outbound": 0, "connected": 0 }))
+            analytics.totalCalls = data.total
+            analytics.connectedCalls = data.connected
+            const c = make()
+            compare(findChild(c, "subtitle").text, data.subtitle)
+            compare(findChild(c, "ringTip").text, data.tip)
+        }
+
         // A failed refresh keeps the figures: the card goes on showing them, with no error.
         function test_error_keeps_figures() {
             fill()

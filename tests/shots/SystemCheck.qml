@@ -3,12 +3,12 @@ import QtQuick
 import OrvixDialer
 
 // The settings button's readiness dot and its "System check" flyout, open, for each verdict,
-// and with the keyboard inside it.
+// and with the keyboard inside it; the operating system's full name wraps in its column.
 Item {
     id: root
 
     readonly property var allPass: [
-        { "key": "os", "label": "", "value": "Debian GNU/Linux 12", "status": "pass", "detail": "" },
+        { "key": "os", "label": "", "value": "Debian GNU/Linux 12 (bookworm) (64-bit)", "status": "pass", "detail": "" },
         { "key": "ram", "label": "", "value": "16 GB", "status": "pass", "detail": "" },
         { "key": "cpu", "label": "", "value": "8 cores", "status": "fail", "detail": "" },
         { "key": "mic", "label": "", "value": "Built-in Audio Analog Stereo", "status": "pass", "detail": "" },
