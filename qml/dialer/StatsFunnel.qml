@@ -8,13 +8,21 @@ import "WeeklyStatsLogic.js" as Logic
 ColumnLayout {
     id: root
 
-    // Stages {"label", "value", "color" (a Theme token name)}, first the dialled calls.
+    // Stages {"label", "value", "color" (a Theme token name), "held"}, first the dialled calls.
+    // A held stage's count is an earlier load's: the outcomes could not be read this time.
     property var rows: []
+    // The outcomes could not be loaded: the header says so and offers to load again.
+    property bool failed: false
 
-    function stageAt(i) { return root.rows[i] || { "label": "", "value": 0, "color": "brand" } }
+    // The agent asked to load the figures again.
+    signal retry()
+
+    function stageAt(i) { return root.rows[i] || { "label": "", "value": 0, "color": "brand", "held": false } }
 
     spacing: 2
 
+    // The note and the retry sit in room the header has in every state, so nothing moves or
+    // grows when they show.
     RowLayout {
         spacing: 6
         Layout.fillWidth: true
@@ -22,11 +30,31 @@ ColumnLayout {
 
         Icon { name: "shuffle"; size: 12; color: Theme.textDim }
         Text {
+            id: headerText
             text: qsTr("Call flow")
             color: Theme.textDim
             font.family: Theme.fontUi
             font.pixelSize: 10
             font.bold: true
+        }
+        Text {
+            objectName: "outcomesFailedNote"
+            visible: root.failed
+            text: qsTr("Outcomes not loaded")
+            color: Theme.red
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+        }
+        StatsRetry {
+            objectName: "outcomesRetry"
+            visible: root.failed
+            // Taller than the header's text: it reaches into the gaps above and below instead.
+            Layout.preferredHeight: headerText.implicitHeight
+            onClicked: root.retry()
         }
     }
 
@@ -37,9 +65,10 @@ ColumnLayout {
         property int index: 0
         property var row: ({ "label": "", "value": 0, "color": "brand" })
         property int prev: 0
+        property bool prevHeld: false
         property int first: 0
         readonly property real frac: Logic.stageFrac(stage.row.value, stage.first)
-        readonly property string key: JSON.stringify(stage.row) + "/" + stage.prev + "/" + stage.first
+        readonly property string key: JSON.stringify(stage.row) + "/" + stage.prev + "/" + stage.prevHeld + "/" + stage.first
         property real grow: 0
 
         objectName: "stage"
@@ -64,7 +93,7 @@ ColumnLayout {
             Icon { name: "chevron-down"; size: 10; color: Theme.textFaint; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "step"
-                text: Logic.stepText(stage.row.value, stage.prev)
+                text: Logic.stageStepText(stage.row.value, stage.prev, !!stage.row.held, stage.prevHeld)
                 color: Theme.textFaint
                 font.family: Theme.fontUi
                 font.pixelSize: 9
@@ -88,8 +117,10 @@ ColumnLayout {
                 implicitHeight: 16
                 Layout.fillWidth: true
 
+                // A held count against this load's dialled calls would mix two loads: no bar.
                 Rectangle {
                     objectName: "bar"
+                    visible: !stage.row.held
                     anchors.centerIn: parent
                     width: Math.max(6, track.width * stage.frac * stage.grow)
                     height: 16
@@ -100,7 +131,7 @@ ColumnLayout {
             }
             Text {
                 objectName: "value"
-                text: String(stage.row.value)
+                text: Logic.stageValueText(stage.row.value, !!stage.row.held)
                 horizontalAlignment: Text.AlignRight
                 color: Theme.text
                 font.family: Theme.fontUi
@@ -112,7 +143,16 @@ ColumnLayout {
     }
 
     Stage { index: 0; row: root.stageAt(0); first: root.stageAt(0).value }
-    Stage { index: 1; row: root.stageAt(1); prev: root.stageAt(0).value; first: root.stageAt(0).value }
-    Stage { index: 2; row: root.stageAt(2); prev: root.stageAt(1).value; first: root.stageAt(0).value }
-    Stage { index: 3; row: root.stageAt(3); prev: root.stageAt(2).value; first: root.stageAt(0).value }
+    Stage {
+        index: 1; row: root.stageAt(1); first: root.stageAt(0).value
+        prev: root.stageAt(0).value; prevHeld: !!root.stageAt(0).held
+    }
+    Stage {
+        index: 2; row: root.stageAt(2); first: root.stageAt(0).value
+        prev: root.stageAt(1).value; prevHeld: !!root.stageAt(1).held
+    }
+    Stage {
+        index: 3; row: root.stageAt(3); first: root.stageAt(0).value
+        prev: root.stageAt(2).value; prevHeld: !!root.stageAt(2).held
+    }
 }

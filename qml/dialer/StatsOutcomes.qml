@@ -13,6 +13,8 @@ ColumnLayout {
     property var rows: []
     // Every outcome logged in the window, for the shares.
     property int logged: 0
+    // The outcomes could not be loaded: the rows are an earlier load's, and none is no result.
+    property bool failed: false
 
     spacing: 8
 
@@ -139,7 +141,9 @@ ColumnLayout {
     Text {
         objectName: "outcomesEmpty"
         visible: root.rows.length === 0
-        text: analytics.loading ? qsTr("Loading…") : qsTr("No outcomes logged yet — pick a disposition after a call.")
+        text: analytics.loading ? qsTr("Loading…")
+            : root.failed ? "\u2014"
+            : qsTr("No outcomes logged yet — pick a disposition after a call.")
         color: Theme.textFaint
         font.family: Theme.fontUi
         font.pixelSize: 10

@@ -18,13 +18,18 @@ Rectangle {
     readonly property var best: Logic.busiest(analytics.series)
     readonly property int outcomesLogged: Logic.outcomesLogged(analytics.dispositions)
     readonly property var topOutcomes: Logic.topOutcomes(analytics.dispositions)
+    // The last load could not read the outcomes: what they give is an earlier load's, or none.
+    readonly property bool outcomesFailed: analytics.outcomesFailed
     readonly property var funnel: [
-        { "label": qsTr("Dialed"), "value": analytics.totalCalls, "color": "brand" },
-        { "label": qsTr("Connected"), "value": analytics.connectedCalls, "color": "green" },
-        { "label": qsTr("Outcome set"), "value": root.outcomesLogged, "color": "brandLight" },
-        { "label": qsTr("Transferred"), "value": analytics.transferredCalls, "color": "amber" }
+        { "label": qsTr("Dialed"), "value": analytics.totalCalls, "color": "brand", "held": false },
+        { "label": qsTr("Connected"), "value": analytics.connectedCalls, "color": "green", "held": false },
+        { "label": qsTr("Outcome set"), "value": root.outcomesLogged, "color": "brandLight",
+          "held": root.outcomesFailed },
+        { "label": qsTr("Transferred"), "value": analytics.transferredCalls, "color": "amber",
+          "held": root.outcomesFailed }
     ]
-    // Stage colours are Theme token names, so a theme switch recolours the bars in place.
+    // Stage colours are Theme token names, so a theme switch recolours the bars in place. A held
+    // stage counts from the outcomes that could not be loaded this time.
     // What the repeaters show; replaced only when the content differs, so a notification that
     // changes nothing does not replay the rows' grow animations.
     property var funnelRows: []
@@ -207,7 +212,9 @@ Rectangle {
 
         StatsFunnel {
             rows: root.funnelRows
+            failed: root.outcomesFailed
             Layout.fillWidth: true
+            onRetry: root.reevaluate()
         }
 
         Rectangle { color: Theme.borderSoft; Layout.fillWidth: true; Layout.preferredHeight: 1 }
@@ -215,6 +222,7 @@ Rectangle {
         StatsOutcomes {
             rows: root.outcomeRows
             logged: root.outcomesLogged
+            failed: root.outcomesFailed
             Layout.fillWidth: true
         }
     }

@@ -37,6 +37,21 @@ function stepText(value, prev) {
     return (prev > 0 ? DialerFormat.percent(value, prev) : 0) + "%"
 }
 
+// A stage's share of the one before, where both are figures of one load: a count held from an
+// earlier load (the outcomes could not be read this time) set against this load's would mix the
+// two, and a held zero is no count at all. Those read as a dash.
+function stageStepText(value, prev, held, prevHeld) {
+    if (held !== prevHeld || (held && !(value > 0 && prev > 0)))
+        return "\u2014"
+    return stepText(value, prev)
+}
+
+// A stage's count: a held zero (outcomes unread, nothing kept for this window) reads as a dash,
+// a held count as it was.
+function stageValueText(value, held) {
+    return held && !(value > 0) ? "\u2014" : String(value)
+}
+
 // Width share of a funnel bar against the first stage, capped at the full track.
 function stageFrac(value, first) {
     return Math.min(1, value / Math.max(1, first))

@@ -37,6 +37,7 @@ list(APPEND orvix_qml_files
   dialer/ConnectRing.qml
   dialer/StatsFunnel.qml
   dialer/StatsOutcomes.qml
+  dialer/StatsRetry.qml
   dialer/DailyCallsLogic.js
   dialer/DailyCallsChart.qml
 )

@@ -172,10 +172,16 @@ PageFrame {
                 background: Rectangle {
                     radius: 12
                     color: signOut.hovered ? Qt.rgba(0.898, 0.282, 0.302, 0.12) : "transparent"
-                    border.width: signOut.visualFocus ? 2 : 1
-                    border.color: Qt.rgba(0.898, 0.282, 0.302, signOut.visualFocus ? 0.8 : 0.4)
+                    border.width: 1
+                    border.color: Qt.rgba(0.898, 0.282, 0.302, 0.4)
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+                FocusRing {
+                    objectName: "focusRing"
+                    shown: signOut.visualFocus
+                    innerRadius: 12
+                }
             }
 
             Item {

@@ -74,8 +74,14 @@ Button {
         opacity: root.enabled ? 1 : 0.5
         color: root.filled ? (root.hovered ? Theme.brandDark : Theme.brand)
                            : (root.down || root.hovered ? Theme.brandSoft : "transparent")
-        border.width: root.filled ? (root.visualFocus ? 2 : 0) : (root.visualFocus ? 2 : 1)
-        border.color: root.filled ? Theme.brandLight : Theme.brand
+        border.width: root.filled ? 0 : 1
+        border.color: Theme.brand
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        shown: root.visualFocus
+        innerRadius: 9
     }
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }

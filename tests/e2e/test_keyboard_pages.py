@@ -145,9 +145,8 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
             self.assertInWindow("Tab on the dialer")
         self.press("push button", "Account")
         ui.wait_for("push button", "Check for updates")
-        # These two say they have the keyboard with a heavier border of their own, not the ring.
         for name in ("Check for updates", "Sign out"):
-            self.tab_to("push button", name, ring=False)
+            self.tab_to("push button", name)
             self.assertInWindow("Tab on the profile")
 
 

@@ -163,6 +163,32 @@ TestCase {
         compare(app.calls.filter(c => c.name === "signOut").length, 0)
     }
 
+    // Tab lands on the page's buttons with the kit's ring round them, not a heavier border.
+    function test_focusRing_data() {
+        return [
+            { tag: "Check for updates", button: "updBtn" },
+            { tag: "Sign out", button: "profileSignOut" }
+        ]
+    }
+    function test_focusRing(d) {
+        updater.state = "idle"
+        const page = makePage()
+        const button = find(page, d.button)
+        verify(button.visible)
+        const ring = find(button, "focusRing")
+        verify(ring, "the kit's ring")
+        verify(!ring.visible)
+        page.forceActiveFocus()
+        for (let i = 0; i < 40 && !button.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(button.activeFocus, "Tab reaches it")
+        verify(ring.visible, "its ring shows")
+        compare(button.background.border.width, 1)
+        keyClick(Qt.Key_Tab)
+        verify(!button.activeFocus)
+        verify(!ring.visible)
+    }
+
     // At most 640 px wide, centred in the scrolling area; the gutter split when it overflows.
     function test_columnWidth_data() {
         return [

@@ -41,6 +41,7 @@ Item {
             analytics.range = "week"
             analytics.loading = false
             analytics.error = ""
+            analytics.outcomesFailed = false
             analytics.series = []
             analytics.seriesPeak = 0
             analytics.dispositions = []
@@ -172,6 +173,110 @@ Item {
             analytics.loading = false
             compare(findChild(c, "subtitle").text, "Busiest: Wed · 9 calls")
             compare(figureText(c, "callsFigure"), "200")
+        }
+
+        // Outcomes that could not be loaded: the call totals stand, a held outcome count shows as it
+        // was and a held zero as a dash, a share or bar setting one against this load's calls as
+        // nothing, and the header says so with a retry.
+        function test_outcomesFailed_data() {
+            const outcomes = ["Interested", "Call Back", "No Answer"]
+            const counts = ["10  ·  50%", "6  ·  30%", "3  ·  15%"]
+            return [
+                { tag: "loaded", failed: false, values: ["200", "29", "20", "3"], steps: ["15%", "69%", "15%"],
+                  bars: [true, true, true, true], outcomes: outcomes, counts: counts, empty: "" },
+                { tag: "held counts", failed: true, values: ["200", "29", "20", "3"], steps: ["15%", "\u2014", "15%"],
+                  bars: [true, true, false, false], outcomes: outcomes, counts: counts, empty: "" },
+                { tag: "nothing held", failed: true, none: true, values: ["200", "29", "\u2014", "\u2014"],
+                  steps: ["15%", "\u2014", "\u2014"], bars: [true, true, false, false], outcomes: [], counts: [],
+                  empty: "\u2014" },
+                { tag: "nothing held, loading again", failed: true, none: true, loading: true,
+                  values: ["200", "29", "\u2014", "\u2014"], steps: ["15%", "\u2014", "\u2014"],
+                  bars: [true, true, false, false], outcomes: [], counts: [], empty: "Loading…" },
+                { tag: "nothing logged", failed: false, none: true, values: ["200", "29", "0", "0"],
+                  steps: ["15%", "0%", "0%"], bars: [true, true, true, true], outcomes: [], counts: [],
+                  empty: "No outcomes logged yet — pick a disposition after a call." }
+            ]
+        }
+        function test_outcomesFailed(data) {
+            fill()
+            if (data.none) {
+                analytics.dispositions = []
+                analytics.transferredCalls = 0
+            }
+            analytics.outcomesFailed = data.failed
+            analytics.loading = !!data.loading
+            const c = make()
+            compare(texts(c, "value"), data.values)
+            compare(texts(c, "step").slice(1), data.steps)
+            compare(findAll(c, "bar").map(b => b.visible), data.bars)
+            compare(texts(c, "outcomeLabel"), data.outcomes)
+            compare(texts(c, "outcomeCount"), data.counts)
+            const empty = findChild(c, "outcomesEmpty")
+            compare(empty.visible, data.empty !== "")
+            if (data.empty !== "")
+                compare(empty.text, data.empty)
+            compare(findChild(c, "outcomesFailedNote").visible, data.failed)
+            compare(findChild(c, "outcomesFailedNote").text, "Outcomes not loaded")
+            compare(findChild(c, "outcomesRetry").visible, data.failed)
+        }
+
+        // The note and retry take room the card has anyway: it does not grow, nothing in it moves.
+        function test_outcomesFailed_layout_data() {
+            return [
+                { tag: "held counts", none: false },
+                { tag: "nothing held", none: true }
+            ]
+        }
+        function test_outcomesFailed_layout(data) {
+            fill()
+            if (data.none) {
+                analytics.dispositions = []
+                analytics.transferredCalls = 0
+            }
+            const c = make()
+            const watched = findAll(c, "stage").concat(findAll(c, "outcome"), [findChild(c, "analyticsLink")])
+            const place = () => watched.map(i => { const p = i.mapToItem(c, 0, 0); return [p.x, p.y, i.width, i.height] })
+            waitForRendering(c)
+            const height = c.implicitHeight
+            const before = place()
+            analytics.outcomesFailed = true
+            waitForRendering(c)
+            verify(findChild(c, "outcomesRetry").visible)
+            verify(c.implicitHeight <= height, "the card does not grow")
+            compare(place(), before)
+            const retry = findChild(c, "outcomesRetry")
+            const note = findChild(c, "outcomesFailedNote")
+            verify(note.width > 0 && note.x + note.width <= retry.x, "the note stands clear of the retry")
+        }
+
+        // The retry loads again once, by pointer or keyboard, with the kit's ring; none while a
+        // load runs. Once the outcomes load it goes, and the keyboard moves on to the link.
+        function test_outcomesRetry() {
+            fill()
+            analytics.outcomesFailed = true
+            const c = make()
+            const retry = findChild(c, "outcomesRetry")
+            waitForRendering(c)
+            const built = refreshes() // the card built over figures asks for fresh ones
+            mouseClick(retry)
+            compare(refreshes(), built + 1)
+            analytics.loading = true
+            mouseClick(retry)
+            compare(refreshes(), built + 1)
+            analytics.loading = false
+
+            failOnWarning(/ReferenceError|TypeError/)
+            c.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(retry.activeFocus)
+            verify(findChild(retry, "focusRing").visible)
+            keyClick(Qt.Key_Return)
+            compare(refreshes(), built + 2)
+            compare(retry.Accessible.name, "Try again")
+            analytics.outcomesFailed = false
+            verify(!retry.visible)
+            const link = findChild(c, "analyticsLink")
+            tryVerify(() => link.activeFocus, 15000, "the keyboard on the link")
         }
 
         // Funnel bars grow to their share of the first stage; a 0 keeps the 6 px minimum.

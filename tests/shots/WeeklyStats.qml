@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The weekly statistics card with its daily chart: filled, loading, never fetched, a window
-// without calls, after a failed refresh, and the twelve-week window; the hovered chart.
+// without calls, after a failed refresh, with outcomes that could not be loaded (held from an
+// earlier load, or none held), and the twelve-week window; the hovered chart.
 Item {
     id: root
 
@@ -64,6 +65,11 @@ Item {
         State { name: "loading"; PropertyChanges { target: analytics; loading: true } },
         State { name: "hover"; PropertyChanges { target: card.chart; hoverIdx: 3 } },
         State { name: "month"; PropertyChanges { target: analytics; range: "month"; series: root.months; seriesPeak: 99 } },
+        State { name: "outcomes-failed"; PropertyChanges { target: analytics; outcomesFailed: true } },
+        State {
+            name: "outcomes-failed-none-held"
+            PropertyChanges { target: analytics; outcomesFailed: true; transferredCalls: 0; dispositions: [] }
+        },
         State {
             name: "noCalls"
             PropertyChanges { target: analytics; series: root.quiet; seriesPeak: 0; totalCalls: 0; connectedCalls: 0
