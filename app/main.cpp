@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "AppController.h"
@@ -82,9 +83,9 @@ void logFramesDrawn(QQmlApplicationEngine* engine)
         [frames] { qInfo().noquote() << "[diag] frames drawn in the last 5 s:" << frames->exchange(0); });
     every->start(5000);
 }
-} // namespace
 
-int main(int argc, char* argv[])
+// The application's whole life, up to its orderly shutdown; returns the exit code.
+int run(int argc, char* argv[])
 {
     // Answered before anything starts: the updater checks a new version's binary this way.
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
@@ -224,4 +225,18 @@ int main(int argc, char* argv[])
     services.destroy();
     rtc::Cleanup(); // WebRTC sessions close in the background; let them finish first
     return code;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int code = run(argc, argv);
+    // Everything of ours has shut down by now, the application object too. The exit's clean-up of
+    // statics and libraries is skipped: Qt Multimedia's PulseAudio backend disconnects from a
+    // static destructor while its main-loop thread may still be dispatching (a device change as
+    // the microphone check's capture closes), and libpulse then aborts the process; WebRTC work
+    // still running after rtc::Cleanup()'s bounded wait (on a starved machine, the start-up's DTLS
+    // key) would crash in OpenSSL's clean-up.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -93,5 +93,10 @@ qint64 IncomingRingtone::playedUSecs() const
 
 bool IncomingRingtone::isSounding() const
 {
-    return m_sink && m_sink->state() == QAudio::ActiveState;
+    if (!m_sink)
+        return false;
+    // The looping source never runs dry: an idle sink is one the output starved for a moment
+    // (a busy machine), and the tone goes on as soon as it is fed again.
+    const QAudio::State state = m_sink->state();
+    return state == QAudio::ActiveState || state == QAudio::IdleState;
 }

@@ -32,7 +32,7 @@ public:
     int sampleRate() const { return m_rate; }
     /// How much of the tone in place the output has played, in microseconds; 0 when none.
     qint64 playedUSecs() const;
-    /// The output is taking the tone in place.
+    /// The output is taking the tone in place, also while it is briefly starved of it.
     bool isSounding() const;
 
     /// Test seam: a shorter tone from the next start().

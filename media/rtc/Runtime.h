@@ -13,7 +13,8 @@ namespace rtc::impl {
 
 /// The layer's process-wide machinery: GStreamer start-up, the log hook, and one worker thread
 /// that runs a GLib main loop for the silence watchdogs and, in order, the background jobs
-/// (preload, closing pipelines). The worker is joined at exit after its jobs are done.
+/// (preload, closing pipelines). The worker is joined at exit after its jobs are done (the
+/// application itself ends with _Exit and skips that).
 class Runtime
 {
 public:

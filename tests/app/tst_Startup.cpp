@@ -2,6 +2,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "SingleInstance.h"
@@ -87,6 +88,44 @@ private slots:
 
         first.terminate();
         QVERIFY(first.waitForFinished(5000));
+    }
+
+    // A quit ends the process once its own shutdown is done, without the exit's clean-up of the
+    // libraries' statics: Qt Multimedia's PulseAudio backend disconnects there while its thread may
+    // still be dispatching, and libpulse then aborts the process. The dynamic linker's trace names
+    // each library whose statics are set up and cleaned up.
+    void quitSkipsTheLibrariesCleanUp()
+    {
+        QTemporaryDir trace;
+        QVERIFY(trace.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+        const qsizetype started = log().count("QML loaded OK, entering event loop");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(ORVIX_DIALER_EXE));
+        QVERIFY(app.waitForStarted());
+        const qint64 pid = app.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(log().count("QML loaded OK, entering event loop") > started, 20000);
+        app.terminate();
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        QFile file(trace.filePath(QStringLiteral("ld.%1").arg(pid)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList init, fini;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.contains(QLatin1String("calling init: ")))
+                init << line;
+            else if (line.contains(QLatin1String("calling fini: ")))
+                fini << line;
+        }
+        const QString multimedia = QStringLiteral("libQt6Multimedia.so");
+        QVERIFY2(!init.filter(multimedia).isEmpty(), qPrintable(init.join('\n')));
+        QVERIFY2(fini.filter(multimedia).isEmpty(), qPrintable(fini.join('\n')));
     }
 };
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Ringing and missed calls: the ringtone, the ring limit, a caller who hangs up, and a pickup by
 // another agent, which is never a missed call here.
+#include <QAudioSink>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
+
 #include "tst_IncomingCase.h"
 
 using namespace IncomingTest;
@@ -46,6 +51,34 @@ private slots:
         QVERIFY(tone->isSounding());
         service().reject(first.callId);
         QVERIFY(tone->isSounding());
+        service().reject(second.callId);
+        QVERIFY(!service().ringtonePlaying());
+    }
+
+    // A busy machine can starve the output of the tone for a moment: a call arriving then joins
+    // the tone in place, which plays on, rather than cutting it off and starting it over.
+    void ringtoneRidesOutAStarvedOutput()
+    {
+        IncomingRingtone* tone = service().ringtone();
+        const Ring first = arrive();
+        QTRY_VERIFY_WITH_TIMEOUT(tone->playedUSecs() > 500000, 20000);
+        const QPointer<QAudioSink> sink = tone->findChild<QAudioSink*>();
+        QVERIFY(sink);
+        const Ring second = ringRow(QStringLiteral("+919876505678"));
+        // The sink is fed from this thread's event loop: holding the thread lets the output run dry.
+        const QDeadlineTimer ceiling(20000);
+        while (sink->state() != QAudio::IdleState && !ceiling.hasExpired())
+            QThread::msleep(20);
+        QCOMPARE(sink->state(), QAudio::IdleState);
+        QVERIFY(tone->isSounding());
+        const qint64 played = tone->playedUSecs();
+        notify(second.callId, { { "caller_number", "+919876505678" } }, second.owner);
+        QCOMPARE(service().count(), 2);
+        QCOMPARE(tone->findChildren<QAudioSink*>(), QList<QAudioSink*> { sink.data() });
+        QVERIFY(tone->playedUSecs() >= played);
+        QTRY_VERIFY_WITH_TIMEOUT(tone->playedUSecs() > played + 500000, 20000);
+        QVERIFY(sink);
+        service().reject(first.callId);
         service().reject(second.callId);
         QVERIFY(!service().ringtonePlaying());
     }
