@@ -122,7 +122,7 @@ private slots:
             QStringLiteral("/callctl/orvix/merge-into-call"));
         QSignalSpy mergeFailed(&call(), &CallController::mergeFailed);
         call().mergeParticipant(kMergeNumber);
-        QVERIFY(mergeFailed.wait(10000));
+        QVERIFY(mergeFailed.wait(TestWaits::kCeilingMs));
 
         // A hostile bridge: an unknown event full of customer data, a text that is no JSON, an
         // event written over several lines, ids and texts that try to start lines of their own.
@@ -219,9 +219,8 @@ private slots:
         }
         dial();
         if (said == QLatin1String("close")) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                textSince(CallDebugLog::path(), traceStart).contains(QLatin1String("WS DISCONNECTED")),
-                10000);
+            QTRY_VERIFY(
+                textSince(CallDebugLog::path(), traceStart).contains(QLatin1String("WS DISCONNECTED")));
         } else {
             QVERIFY(waitForState(QStringLiteral("error")));
         }

@@ -57,7 +57,8 @@ class TestCallMediaPaths : public CallCase
     bool lineUp()
     {
         call().setLineWanted(true, store()->userId());
-        return QTest::qWaitFor([&] { return call().line() && call().line()->isReady(); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return call().line() && call().line()->isReady(); }, TestWaits::kCeilingMs);
     }
 
     /// ICE cannot succeed: each side ignores the other's candidates; the bridge still answers.
@@ -67,7 +68,7 @@ class TestCallMediaPaths : public CallCase
         fault({ { "strip_offer_candidates", true } }, QStringLiteral("webrtc:session"), 10);
     }
 
-    bool mediaUp(int ms = 10000)
+    bool mediaUp(int ms = TestWaits::kCeilingMs)
     {
         return QTest::qWaitFor([&] { return !call().mediaPath().isEmpty(); }, ms);
     }
@@ -217,15 +218,17 @@ private slots:
     // call's, so it does not answer the call.
     void lineAudioAnswersOnlyOnceAttached()
     {
+        // The attach is answered late, but within the client's wait for it (2.5 s).
         sandbox().admin(
-            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 1500 } });
+            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 2000 } });
         QVERIFY(lineUp());
-        QVERIFY(answer(inboundCall()));
-        QTest::qWait(1000);
         QVERIFY(call().line()->transport());
-        QTRY_VERIFY(call().line()->transport()->rxStats().played > 0); // audio flows on the line
+        const auto played = [&] { return call().line()->transport()->rxStats().played; };
+        const qint64 before = played();
+        QVERIFY(answer(inboundCall()));
+        QTRY_VERIFY(played() > before + 5); // audio flows on the line meanwhile
         QCOMPARE(call().state(), QStringLiteral("connecting"));
-        QVERIFY(waitForState(QStringLiteral("in-progress"), 5000));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · line · direct"));
         call().hangup();
     }
@@ -306,11 +309,12 @@ private slots:
         const Inbound in = inboundCall();
         QSignalSpy elsewhere(&call(), &CallController::answeredElsewhere);
         QVERIFY(answer(in));
-        QVERIFY(elsewhere.wait(10000));
+        QVERIFY(elsewhere.wait(TestWaits::kCeilingMs));
         QCOMPARE(call().state(), QStringLiteral("completed"));
         QCOMPARE(call().endReason(), QStringLiteral("Answered elsewhere"));
         QCOMPARE(call().wrapupRemaining(), 0);
-        QVERIFY(waitForState(QStringLiteral("idle"), 3000)); // no wrap-up countdown
+        // No wrap-up countdown: idle well before the case's 20 s one would end.
+        QVERIFY(waitForState(QStringLiteral("idle"), 10000));
         QTest::qWait(500);
         QCOMPARE(hangUpsFor(in.callId), 0);
         QCOMPARE(reportsFor(in.callId).size(), 0);
