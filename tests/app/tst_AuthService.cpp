@@ -12,6 +12,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using SandboxHelpers::json;
 using SandboxHelpers::kAgentCode;
@@ -90,7 +91,7 @@ private slots:
         if (production()) {
             sandbox().fault(json(R"({"match":"/cap/e3b95f1d68/challenge","status":503})"));
             m_auth->sendOtp(kAgentPhone);
-            QVERIFY(error.wait(10000));
+            QVERIFY(error.wait(TestWaits::kCeilingMs));
             QVERIFY(error.first().first().toString().startsWith(QLatin1String("CAP challenge failed: ")));
             QVERIFY(SandboxHelpers::ops().isEmpty()); // the backend never sees it
         } else {
@@ -98,7 +99,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg,
                 "[Auth] dev OTP send reported: \"No agent is registered with this number\" — continuing");
             m_auth->sendOtp(QStringLiteral("+15550100"));
-            QVERIFY(sent.wait(10000));
+            QVERIFY(sent.wait(TestWaits::kCeilingMs));
             QCOMPARE(error.count(), 0);
         }
         QVERIFY(!m_auth->busy());
@@ -129,7 +130,7 @@ private slots:
         QSignalSpy in(m_auth, &AuthService::loggedIn);
         QSignalSpy failed(m_auth, &AuthService::loginError);
         m_auth->verifyOtp(kAgentPhone, code);
-        QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() == 1, 10000);
+        QTRY_VERIFY(in.count() + failed.count() == 1);
         if (error.isEmpty()) {
             QVERIFY(m_store->hasAuth());
             QCOMPARE(m_store->phone(), kAgentPhone);
@@ -169,7 +170,7 @@ private slots:
         sandbox().fault(QJsonObject { { "match", "VerifyOTPV5" }, { fault, true }, { "times", 1 } });
         QSignalSpy failed(m_auth, &AuthService::loginError);
         m_auth->verifyOtp(kAgentPhone, kAgentCode);
-        QVERIFY(failed.wait(10000));
+        QVERIFY(failed.wait(TestWaits::kCeilingMs));
         QCOMPARE(SandboxHelpers::ops().count(QStringLiteral("VerifyOTPV5")), 1);
         QCOMPARE(failed.first().first().toString(),
             QStringLiteral("Can't reach the sign-in service. Check your internet connection and try again."));
@@ -217,7 +218,7 @@ private slots:
             result = ok;
             ++calls;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         QVERIFY(result);
         QVERIFY(m_store->authToken() != before);
         QVERIFY(m_store->refreshToken() != refreshBefore);
@@ -266,7 +267,7 @@ private slots:
             result = ok;
             ++calls;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         QVERIFY(!result);
         QCOMPARE(expiry.count(), expired ? 1 : 0);
         QCOMPARE(m_store->authToken(), token);
@@ -285,7 +286,7 @@ private slots:
                 ++calls;
                 oks += ok;
             });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 3, 10000);
+        QTRY_COMPARE(calls, 3);
         QCOMPARE(oks, 3);
         QCOMPARE(expiry.count(), 0);
         QCOMPARE(SandboxHelpers::ops().count(QStringLiteral("RefreshTokenV5")), 1);
@@ -303,7 +304,7 @@ private slots:
             ++calls;
         });
         m_store->clearAuth();
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         QVERIFY(!result);
         QVERIFY(!m_store->hasAuth());
         QVERIFY(m_store->userId().isEmpty());
@@ -342,7 +343,7 @@ private slots:
         }
         int calls = 0;
         m_auth->logout([&] { ++calls; });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         const QStringList ops = SandboxHelpers::ops();
         QCOMPARE(ops, signedIn ? QStringList { "Logout" } : QStringList());
         if (signedIn)

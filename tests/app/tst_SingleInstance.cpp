@@ -10,6 +10,7 @@
 #include "SingleInstance.h"
 #include "TelArgument.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 namespace {
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -95,7 +96,7 @@ private slots:
         QSignalSpy dial(&server, &SingleInstance::dialRequested);
         QSignalSpy raise(&server, &SingleInstance::raiseRequested);
         QVERIFY(SingleInstance::handOff(sent));
-        QVERIFY(raise.wait(3000));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
         QStringList got;
         for (const auto& args : dial)
             got << args.first().toString();
@@ -174,7 +175,7 @@ private slots:
         const bool handed = SingleInstance::handOff(QStringLiteral("+15550100"));
         QCOMPARE(handed, planted.isEmpty());
         if (handed) {
-            QVERIFY(ownRaise.wait(3000));
+            QVERIFY(ownRaise.wait(TestWaits::kCeilingMs));
             return;
         }
         QTest::qWait(300);
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(second.listen());
         QSignalSpy raise(&second, &SingleInstance::raiseRequested);
         QVERIFY(SingleInstance::handOff(QString()));
-        QVERIFY(raise.wait(3000));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
     }
 };
 

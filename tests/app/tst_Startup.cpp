@@ -64,7 +64,7 @@ private slots:
         QVERIFY(first.waitForStarted());
         QVERIFY2(waitForLog("QML loaded OK, entering event loop"), log().constData());
         // The server listens a moment after the window loads; wait until the socket is there.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::socketPath()), 10000);
+        QTRY_VERIFY(QFileInfo::exists(SingleInstance::socketPath()));
 
         QCOMPARE(runSecond({ QStringLiteral("tel:%2B1%20555%200100") }), 0);
         QCOMPARE(runSecond({}), 0);

@@ -74,7 +74,7 @@ class TestAvailabilityTenant : public QObject
     {
         store()->setPreferredAdminId(remembered);
         a.fetch();
-        return QTest::qWaitFor([&] { return !a.loading(); }, 10000) && quiet();
+        return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
     }
     static QTimer* renewal(AvailabilityService& a) { return a.findChild<QTimer*>("tenantRenewal"); }
 
@@ -401,7 +401,7 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, "[Availability] desktop device registration failed: constraint violation");
         a->fetch();
-        QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, TestWaits::kCeilingMs));
         QVERIFY(quiet());
         QVERIFY(a->dialerAccess());
     }

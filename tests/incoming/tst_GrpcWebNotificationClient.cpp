@@ -13,6 +13,7 @@
 #include "GrpcWebNotificationClient.h"
 #include "LogCapture.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 
 namespace {
 const QString kClient = QStringLiteral("3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10");
@@ -46,11 +47,11 @@ QJsonObject connection()
 
 bool streamOpen()
 {
-    return QTest::qWaitFor([] { return connection().value("streams").toInt() > 0; }, 5000);
+    return QTest::qWaitFor([] { return connection().value("streams").toInt() > 0; }, TestWaits::kCeilingMs);
 }
 
 // Admin calls run a local event loop, so a signal may already have come by the time one returns.
-bool waitFor(const QSignalSpy& spy, int count, int ms = 5000)
+bool waitFor(const QSignalSpy& spy, int count, int ms = TestWaits::kCeilingMs)
 {
     return QTest::qWaitFor([&] { return spy.size() >= count; }, ms);
 }
@@ -142,7 +143,7 @@ private slots:
             cuts.append(i);
         received.clear();
         gateway("notify", { { "raw_hex", QString::fromLatin1(raw.toHex()) }, { "split_at", cuts } });
-        QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, TestWaits::kCeilingMs));
         QCOMPARE(received[0].at(0).toString(), QStringLiteral("c-2"));
         QCOMPARE(received[1].at(0).toString(), QStringLiteral("c-3"));
         QCOMPARE(received[1].at(2).toString(), QStringLiteral("queued"));
@@ -179,7 +180,7 @@ private slots:
         QVERIFY(waitFor(scheduled, 1));
         QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
         QCOMPARE(errors.isEmpty(), !error);
-        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
         QVERIFY(streamOpen());
         QCOMPARE(gatewayRequests("AddConnection"), 2);
     }
@@ -308,7 +309,7 @@ private slots:
         gateway("notify", { { "raw_hex", QString::fromLatin1(raw.toHex()) } });
         QVERIFY(waitFor(scheduled, 1));
         QCOMPARE(received.size(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
     }
 
     void heartbeatsAreAcknowledged()
@@ -316,7 +317,8 @@ private slots:
         QVERIFY(connectAndOpen());
         const QString connId = connection().value("connection_id").toString();
         gateway("heartbeat");
-        QVERIFY(QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, TestWaits::kCeilingMs));
         const QJsonObject ack = sandbox().requests("/kestrin/heartbeat_ack").at(0).toObject();
         QCOMPARE(ack.value("query").toString(), "client_device=" + connId);
         QCOMPARE(ack.value("body").toString(), QStringLiteral("{}"));
@@ -336,7 +338,7 @@ private slots:
         const QString first = connection().value("connection_id").toString();
         gateway("forget");
         gateway("heartbeat");
-        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
         QVERIFY(log.contains("[grpc] heartbeat ack 404 — server dropped connection " + first + " ; re-registering"));
         QVERIFY(scheduled.isEmpty());
         QVERIFY(streamOpen());
@@ -368,14 +370,15 @@ private slots:
             waitMs = delayMs + 500;
             sandbox().fault({ { "match", "/notification.NotificationService/AddConnection" }, { "delay_ms", delayMs } });
             client().connectStream(kClient, kDevice, "tok-1");
-            QVERIFY(QTest::qWaitFor([] { return gatewayRequests("AddConnection") == 1; }, 5000));
+            QVERIFY(
+                QTest::qWaitFor([] { return gatewayRequests("AddConnection") == 1; }, TestWaits::kCeilingMs));
         } else {
             QVERIFY(connectAndOpen());
         }
         if (inFlight == "ack") {
             sandbox().fault({ { "match", "/kestrin/heartbeat_ack" }, { "delay_ms", 500 }, { "status", 404 } });
             gateway("heartbeat");
-            QVERIFY(QTest::qWaitFor([] { return ackRequests() == 1; }, 5000));
+            QVERIFY(QTest::qWaitFor([] { return ackRequests() == 1; }, TestWaits::kCeilingMs));
         } else if (inFlight == "reconnect") {
             gateway("end", { { "how", "trailer" }, { "status", 0 } });
             QVERIFY(waitFor(scheduled, 1));
@@ -395,7 +398,7 @@ private slots:
         QVERIFY(connected.isEmpty() && errors.isEmpty() && received.isEmpty());
         // The gateway learns of the closed stream when its socket read fails, which a busy
         // machine can put after the wait above.
-        QTRY_COMPARE_WITH_TIMEOUT(connection().value("streams").toInt(), 0, 5000);
+        QTRY_COMPARE(connection().value("streams").toInt(), 0);
     }
 };
 

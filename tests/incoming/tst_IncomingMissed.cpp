@@ -67,7 +67,7 @@ private slots:
         service().setRingPoll(100, 3);
         QSignalSpy missed(&service(), &IncomingCallService::missedLogged);
         const Ring r = arrive({ { "caller_name", "Asha" } });
-        QTRY_COMPARE_WITH_TIMEOUT(service().count(), 0, 10000);
+        QTRY_COMPARE(service().count(), 0);
         QCOMPARE(countFor(QStringLiteral("RingStatus"), QStringLiteral("id"), r.callId), 4);
         QTRY_COMPARE(notifiedRows(r.callId).size(), records);
         QCOMPARE(missed.size(), records);
