@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(log.take(), QStringList());
 
         // The asset lasts 3 s, its bursts peak at 0.35: heard past that, without falling idle.
-        QTRY_VERIFY_WITH_TIMEOUT(sink->processedUSecs() > 3500000, 15000);
+        QTRY_VERIFY(sink->processedUSecs() > 3500000);
         QCOMPARE(sink->state(), QAudio::ActiveState);
         QVERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
         listener.forget();
