@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -298,7 +299,7 @@ TestCase {
             mouseClick(done)
         }
         compare(call.state, "idle")
-        tryVerify(() => w.body.dialerLoader.item !== null && w.body.dialerLoader.opacity === 1, 5000)
+        tryVerify(() => w.body.dialerLoader.item !== null && w.body.dialerLoader.opacity === 1, Waits.ceiling)
         keyClick(Qt.Key_9)
         keyClick(Qt.Key_8)
         compare(w.body.dialerLoader.item.numberField.text, "98")
@@ -338,6 +339,6 @@ TestCase {
             w.body.slots["incall"].item.forceActiveFocus()
             call.state = "idle"
         }
-        tryVerify(() => field() !== null && field().activeFocus, 5000)
+        tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)
     }
 }

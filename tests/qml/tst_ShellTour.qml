@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The window's side of the first-run tour: when it starts, what it records, when it goes.
 TestCase {
@@ -134,7 +135,7 @@ TestCase {
         verify(!w.tour.running)
         verify(field.text.length >= 6, field.text)
         // Once they pause, it starts, and the focus goes back to the field afterwards.
-        tryCompare(w.tour, "running", true, 5000)
+        tryCompare(w.tour, "running", true, Waits.ceiling)
         w.tour.skip()
         verify(field.activeFocus)
     }
