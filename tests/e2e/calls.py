@@ -39,7 +39,7 @@ def dial(run, ui, number, hear=None):
     if [v["number"] for v in made] != ["+91" + number]:
         raise drive.DriveError("called %s, not +91%s" % (made, number))
     specs = [("push button", "End call")] + ([("label", hear)] if hear is not None else [])
-    first(ui, "the answered call", *specs, timeout=20)
+    first(ui, "the answered call", *specs)
 
 
 def answer_when_asked(run):

@@ -70,7 +70,7 @@ class WrapupNoteTest(unittest.TestCase):
                 return stored[0] == shown
 
             try:
-                drive.poll(stored_as_shown, timeout=20, what="the wrap-up to be stored")
+                drive.poll(stored_as_shown, what="the wrap-up to be stored")
             except drive.DriveError:
                 self.assertEqual(stored[0], shown, "the backend's latest rows differ from the wrap-up")
 
