@@ -385,7 +385,6 @@ private slots:
     {
         QFETCH(bool, stalled);
         const int limit = CallController::kMediaConnectMs;
-        const int slow = limit * 3 / 4;
         scriptCalls({ { "statuses",
             QJsonArray { QJsonObject { { "status", "ringing" }, { "after_ms", 0 } },
                 QJsonObject { { "status", "in-progress" }, { "after_ms", 300 } } } } });
@@ -412,8 +411,9 @@ private slots:
                 QStringLiteral("audio-failed"));
             return;
         }
-        // The handshake goes on well within its limit once the answer was seen.
-        QTest::qWait(qMax(0, slow - int(sinceDial.elapsed())));
+        // The handshake goes on, within its limit, once the answer was seen; released only once
+        // the sandbox holds it (a release that comes first frees nothing).
+        QTRY_COMPARE(count(QStringLiteral("/ws")), 1);
         release(QStringLiteral("handshake"));
         QTRY_COMPARE(call().mediaPath(), QStringLiteral("WebSocket"));
         QTRY_VERIFY([&] {
