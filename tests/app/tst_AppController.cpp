@@ -65,7 +65,6 @@ private slots:
     {
         TestEnv::isolate();
         m_gql = new GraphQLClient(&m_nam, this);
-        m_gql->setTransferTimeout(1000);
         m_store = new Store(this);
         m_auth = new AuthService(m_gql, new CapSolver(m_gql, this), m_store, this);
         m_availability = new AvailabilityService(m_gql, m_store, this);
@@ -79,6 +78,8 @@ private slots:
         m_dialer->reset();
         sandbox().reset();
         m_store->clearAuth();
+        // Any answer may take long; the case whose server never answers shortens it.
+        m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     }
 
     void normalizePhone_data()
@@ -297,6 +298,7 @@ private slots:
         QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         sandbox().fault(json(R"({"match":"Logout","stall":true})"));
+        m_gql->setTransferTimeout(1000);
         QSignalSpy out(&app, &AppController::signedOut);
         app.signOut();
         QCOMPARE(out.size(), 1);

@@ -30,12 +30,18 @@ class TestAuthService : public QObject
 
     bool production() const { return !AuthService::isDevelopmentEndpoint(Endpoints::Orvix); }
 
+    /// A request the scripted server never answers gives up after a short time.
+    void expectNoAnswer(const QJsonObject& script)
+    {
+        if (script.value(QStringLiteral("stall")).toBool())
+            m_gql->setTransferTimeout(1500);
+    }
+
 private slots:
     void initTestCase()
     {
         TestEnv::isolate();
         m_gql = new GraphQLClient(&m_nam, this);
-        m_gql->setTransferTimeout(1500);
         m_cap = new CapSolver(m_gql, this);
         m_store = new Store(this);
         m_auth = new AuthService(m_gql, m_cap, m_store, this);
@@ -45,6 +51,8 @@ private slots:
     {
         sandbox().reset();
         m_store->clearAuth();
+        // Any answer may take long; a case whose server never answers shortens it for that request.
+        m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     }
 
     void endpointDecidesTheSignInPath_data()
@@ -259,6 +267,7 @@ private slots:
         } else {
             script.insert(QStringLiteral("match"), QStringLiteral("RefreshTokenV5"));
             sandbox().fault(script);
+            expectNoAnswer(script);
         }
         QSignalSpy expiry(m_auth, &AuthService::sessionExpired);
         int calls = 0;
@@ -340,6 +349,7 @@ private slots:
         if (!script.isEmpty()) {
             script.insert(QStringLiteral("match"), QStringLiteral("Logout"));
             sandbox().fault(script);
+            expectNoAnswer(script);
         }
         int calls = 0;
         m_auth->logout([&] { ++calls; });

@@ -142,7 +142,7 @@ private slots:
         m_session = std::make_unique<AgentSession>(this);
         m_nam = new CountingNam(this);
         m_gql = new GraphQLClient(m_nam, this);
-        m_gql->setTransferTimeout(8000);
+        m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     }
 
     void init()
