@@ -245,7 +245,7 @@ private slots:
                 QTRY_VERIFY(webrtcSessions(m_id).first().toObject().value("channel_open").toBool());
             sendToCall(path, { { "event", "peerJoined" }, { "client_id", "pstn" } });
         }
-        QVERIFY(waitForState(QStringLiteral("in-progress"), 15000));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
         QCOMPARE(call().mediaPath(), mediaPath);
 
         // Uplink: whole 20 ms frames in the wire's form, about fifty a second.

@@ -291,8 +291,9 @@ private slots:
             QVERIFY(!call().errorMessage().isEmpty());
             id = call().callId();
         } else if (cause == QLatin1String("notRinging") || cause == QLatin1String("noAnswer")) {
-            // The 60 s watchdog takes over from the 120 s one at the first "ringing" status.
-            call().setNotRingingMs(cause == QLatin1String("noAnswer") ? 4000 : 1000);
+            // The 60 s watchdog takes over from the 120 s one at the first "ringing" status (the
+            // first one must not end a call that rings, however late its status comes).
+            call().setNotRingingMs(cause == QLatin1String("noAnswer") ? TestWaits::kCeilingMs : 1000);
             call().setNoAnswerMs(1000);
             scriptCalls({ { "statuses",
                 cause == QLatin1String("noAnswer")

@@ -109,9 +109,14 @@ private slots:
             QVERIFY(lineUp());
         if (!webrtc.isEmpty())
             qputenv("ORVIX_WEBRTC", webrtc.toUtf8());
-        if (failWebRtc)
+        // Failing WebRTC falls back after a short watchdog; working WebRTC gets the tests' wait
+        // ceiling to connect, which on a busy machine may take longer than the watchdog.
+        if (failWebRtc) {
             failWebRtcSessions();
-        call().setWebRtcWatchdogMs(1500, 1500);
+            call().setWebRtcWatchdogMs(1500, 1500);
+        } else {
+            call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
+        }
         // The bridge keeps the session open after the backend hang-up, so what reaches it is the
         // client's own hang-up message.
         scriptCalls({ { "statuses", ringingForever() }, { "ws_follows_status", false } });
@@ -120,7 +125,7 @@ private slots:
         } else {
             dial();
         }
-        QVERIFY(mediaUp(15000));
+        QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), path);
         QCOMPARE(call().wireRate(), 8000);
         QCOMPARE(call().frameSamples(), 160);
@@ -166,7 +171,7 @@ private slots:
         call().setWebRtcWatchdogMs(1000, 1000);
         scriptCalls({ { "statuses", ringingForever() } });
         dial();
-        QVERIFY(mediaUp(15000));
+        QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
         const QJsonObject query = bridgeSessions().last().toObject().value("query").toObject();
         QCOMPARE(query.contains("replaces"), bridgeAnswers);
@@ -200,7 +205,7 @@ private slots:
             "POST", QStringLiteral("bridge/line/script"), { { "attach", reply }, { "reason", "busy" } });
         QVERIFY(lineUp());
         QVERIFY(answer(inboundCall()));
-        QVERIFY(mediaUp(15000));
+        QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), path);
         QJsonObject line;
         for (const QJsonValue& s : webrtcSessions()) {
@@ -277,7 +282,7 @@ private slots:
         QTRY_VERIFY(!call().callId().isEmpty());
         const QString id = call().callId();
         if (fault == QLatin1String("drop")) {
-            QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+            QVERIFY(waitForState(QStringLiteral("ringing")));
             QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
             for (const QJsonValue& s : webrtcSessions(id))
                 sandbox().admin("POST", QStringLiteral("bridge/update"),
@@ -329,7 +334,7 @@ private slots:
     {
         scriptCalls({ { "statuses", ringingForever() } });
         dial();
-        QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
         const QString id = call().callId();
         QSignalSpy failed(&call(), &CallController::holdFailed);
@@ -349,7 +354,7 @@ private slots:
     {
         scriptCalls({ { "statuses", ringingForever() }, { "sample_rate", 24000 } });
         dial();
-        QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
         QCOMPARE(call().wireRate(), 8000);
         QCOMPARE(call().frameSamples(), 160);
