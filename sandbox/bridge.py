@@ -170,6 +170,7 @@ class PacedTrack(MediaStreamTrack):
         self._next_frame = next_frame
         self._start = None
         self._pts = 0
+        self.sent = 0  # frames handed out so far
 
     async def recv(self):
         if self.readyState != "live":
@@ -186,6 +187,7 @@ class PacedTrack(MediaStreamTrack):
         frame.pts = self._pts
         frame.sample_rate = RATE
         frame.time_base = fractions.Fraction(1, RATE)
+        self.sent += 1
         return frame
 
 

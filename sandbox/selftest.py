@@ -1,8 +1,10 @@
 """What the sandbox's own self-tests share: one server on a free loopback port per test class."""
+import asyncio
 import json
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -11,6 +13,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 AGENT_PHONE = "+919800000001"
 AGENT_CODE = "123456"
 NORTHWIND = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
+
+# How long a self-test waits for something it expects: a ceiling, never a speed check. The suite
+# runs on a busy two-core machine beside other work, where what takes 50 ms alone may take seconds.
+WAIT_S = 30
 
 
 class ServerTestCase(unittest.IsolatedAsyncioTestCase):
@@ -27,6 +33,17 @@ class ServerTestCase(unittest.IsolatedAsyncioTestCase):
     def tearDownClass(cls):
         cls.server.terminate()
         cls.server.wait(10)
+
+    async def eventually(self, check, what):
+        """The first truthy result of `check` (a coroutine function), polled until WAIT_S."""
+        deadline = time.monotonic() + WAIT_S
+        while True:
+            result = await check()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                self.fail("no %s within %d s" % (what, WAIT_S))
+            await asyncio.sleep(0.05)
 
     async def gql(self, name, variables, token=None, fields="", kind="mutation"):
         """One GraphQL request through `self.http` (a session the test opens); the whole reply."""

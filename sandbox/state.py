@@ -5,6 +5,7 @@ import glob
 import json
 import logging
 import os
+import time
 
 from aiohttp import web
 
@@ -102,6 +103,7 @@ class State:
             return await handler(request)
         body = await request.read()
         request["record"] = {
+            "at_ms": round(time.monotonic() * 1000),
             "method": request.method,
             "path": request.path,
             "query": request.query_string,
@@ -109,12 +111,16 @@ class State:
             "body": body.decode("utf-8", errors="replace"),
         }
         self.requests.append(request["record"])
-        fault = self.take_fault(request.path)
-        if fault:
-            response = await self.apply_fault(request, fault)
-            if response is not None:
-                return response
-        return await handler(request)
+        try:
+            fault = self.take_fault(request.path)
+            if fault:
+                response = await self.apply_fault(request, fault)
+                if response is not None:
+                    return response
+            return await handler(request)
+        finally:
+            # A test may wait for a late answer to have been given, not only for its request.
+            request["record"]["answered"] = True
 
     # -- admin API ---------------------------------------------------------------------------
 
@@ -126,6 +132,9 @@ class State:
         app.router.add_get(ADMIN_PREFIX + "bytes/{count}", self.get_bytes)
 
     async def get_requests(self, request):
+        """{"requests": [{at_ms (arrival, on a monotonic clock), method, path, query, headers,
+        body, op (GraphQL), answered (once the answer went, or the connection ended)}]}, oldest
+        first; ?path= keeps one path's."""
         path = request.query.get("path")
         found = [r for r in self.requests if path is None or r["path"] == path]
         return web.json_response({"requests": found})

@@ -15,7 +15,7 @@ import aiohttp
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from selftest import ServerTestCase  # noqa: E402
+from selftest import WAIT_S, ServerTestCase  # noqa: E402
 
 TEXT = aiohttp.WSMsgType.TEXT
 
@@ -43,9 +43,9 @@ class AssistTest(ServerTestCase):
 
     async def connect(self, call_id):
         return await self.http.ws_connect(self.urls["vantor"] + "/ws?callId=%s&sampleRate=8000" % call_id,
-                                          timeout=5)
+                                          timeout=WAIT_S)
 
-    async def until(self, ws, wanted, timeout=5):
+    async def until(self, ws, wanted, timeout=WAIT_S):
         """Events up to and including the first named `wanted`."""
         events = []
         while True:

@@ -85,12 +85,11 @@ class GatewayTest(ServerTestCase):
         """The response, as a task: its headers go out with the first byte or the end."""
         reply = asyncio.ensure_future(self.http.post(self.base + PREFIX + "StreamNotifications",
                                                      data=frame(string(1, connection_id)), headers=HEADERS))
-        for _ in range(100):
-            c = await self.admin("grpc/connections")
-            if any(x["streams"] for x in c["connections"]):
-                return reply
-            await asyncio.sleep(0.02)
-        self.fail("stream did not open")
+
+        async def opened():
+            return any(x["streams"] for x in (await self.admin("grpc/connections"))["connections"])
+        await self.eventually(opened, "open stream")
+        return reply
 
     async def connected(self):
         status, body = await self.register()
@@ -154,12 +153,15 @@ class GatewayTest(ServerTestCase):
         reply = await self.open_stream(cid)
         await self.admin("grpc/silent", {"on": True})
         self.assertEqual((await self.admin("grpc/heartbeat", {}))["sent"], 0)
-        self.assertEqual((await self.admin("grpc/restart", {"down_ms": 300}))["dropped"], 1)
+        # Down long enough that a busy machine still registers while it is.
+        self.assertEqual((await self.admin("grpc/restart", {"down_ms": 3000}))["dropped"], 1)
         with self.assertRaises(aiohttp.ClientError):
             await (await reply).read()
         self.assertEqual((await self.register())[0], "14")
-        await asyncio.sleep(0.4)
-        self.assertEqual((await self.register())[0], "0")
+
+        async def back():
+            return (await self.register())[0] == "0"
+        await self.eventually(back, "registration after the restart")
 
     async def test_open_streams_get_periodic_heartbeats_unless_silent(self):
         cid = await self.connected()
@@ -168,10 +170,10 @@ class GatewayTest(ServerTestCase):
 
         async def beats():
             return (await self.admin("grpc/connections"))["connections"][0]["beats"]
-        for _ in range(100):
-            if await beats() >= 3:
-                break
-            await asyncio.sleep(0.02)
+
+        async def three():
+            return await beats() >= 3
+        await self.eventually(three, "three heartbeats")
         await self.admin("grpc/silent", {"on": True})
         silenced = await beats()
         self.assertGreaterEqual(silenced, 3)
@@ -186,11 +188,10 @@ class GatewayTest(ServerTestCase):
         cid = await self.connected()
         reply = await self.open_stream(cid)
         reply.cancel()
-        for _ in range(100):
-            if (await self.admin("grpc/connections"))["connections"][0]["streams"] == 0:
-                break
-            await asyncio.sleep(0.02)
-        self.assertEqual((await self.admin("grpc/connections"))["connections"][0]["streams"], 0)
+
+        async def ended():
+            return (await self.admin("grpc/connections"))["connections"][0]["streams"] == 0
+        await self.eventually(ended, "end of the stream")
         self.assertEqual((await self.admin("grpc/notify", {"client_id": "c-1", "fields": {
             "call_id": "late"}}))["sent"], 0)
 
@@ -212,22 +213,22 @@ class GatewayTest(ServerTestCase):
     async def test_a_readiness_push_whose_client_left_is_not_applied(self):
         push = self.urls["kestrin"] + "/set_availability"
         headers = {"X-API-KEY": API_KEY, "Content-Type": "application/json"}
+        # Held until its client has left, however long that takes on a busy machine.
         await self.http.post(self.urls["admin"] + "fault", json={
-            "match": "/kestrin/set_availability", "delay_ms": 300, "times": 1})
+            "match": "/kestrin/set_availability", "hold": "left", "times": 1})
         held = asyncio.ensure_future(self.http.post(
             push, params={"client_id": "c-1", "device_id": "d-1", "ready": "true"}, data="{}", headers=headers))
-        for _ in range(100):
-            if (await self.admin("requests?path=/kestrin/set_availability"))["requests"]:
-                break
-            await asyncio.sleep(0.02)
+        async def arrived():
+            return (await self.admin("requests?path=/kestrin/set_availability"))["requests"]
+        await self.eventually(arrived, "the held push")
         held.cancel()
         async with self.http.post(push, params={"client_id": "c-1", "device_id": "d-1", "ready": "false"},
                                   data="{}", headers=headers) as r:
             self.assertEqual(r.status, 200)
-        for _ in range(100):
-            if (await self.admin("kestrin"))["abandoned"]:
-                break
-            await asyncio.sleep(0.02)
+        await self.http.post(self.urls["admin"] + "release", json={"hold": "left"})
+        async def abandoned():
+            return (await self.admin("kestrin"))["abandoned"]
+        await self.eventually(abandoned, "the abandoned push")
         k = await self.admin("kestrin")
         self.assertEqual([e["ready"] for e in k["abandoned"]], [True])
         self.assertEqual([e["ready"] for e in k["applied"]], [False])

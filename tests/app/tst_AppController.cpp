@@ -15,6 +15,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using SandboxHelpers::count;
 using SandboxHelpers::json;
@@ -64,7 +65,6 @@ private slots:
     {
         TestEnv::isolate();
         m_gql = new GraphQLClient(&m_nam, this);
-        m_gql->setTransferTimeout(1000);
         m_store = new Store(this);
         m_auth = new AuthService(m_gql, new CapSolver(m_gql, this), m_store, this);
         m_availability = new AvailabilityService(m_gql, m_store, this);
@@ -78,6 +78,8 @@ private slots:
         m_dialer->reset();
         sandbox().reset();
         m_store->clearAuth();
+        // Any answer may take long; the case whose server never answers shortens it.
+        m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     }
 
     void normalizePhone_data()
@@ -209,13 +211,12 @@ private slots:
         AppController app(store, &auth, &availability, &dialer);
         QVERIFY(app.loggedIn());
         QVERIFY(app.findChild<QTimer*>()->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(store->authToken() != token, 10000);
+        QTRY_COMPARE(count(QStringLiteral("RefreshTokenV5")), 1);
+        QTRY_VERIFY(store->authToken() != token);
         QVERIFY(app.loggedIn());
         // Availability is asked once the refresh has answered.
         const int refreshed = firstIndex(sandbox(), QStringLiteral("RefreshTokenV5"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            firstIndex(sandbox(), QStringLiteral("RbacMappedAccounts"), refreshed) > refreshed, 10000);
+        QTRY_VERIFY(firstIndex(sandbox(), QStringLiteral("RbacMappedAccounts"), refreshed) > refreshed);
     }
 
     // The dialer data loads once per account and token; a settled availability that changes
@@ -227,11 +228,11 @@ private slots:
         const auto tokenLoads = [this] {
             return count(QStringLiteral("GetTokens")) + count(QStringLiteral("RbacClientTokens"));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!m_availability->loading() && tokenLoads() == 1, 15000);
+        QTRY_VERIFY(!m_availability->loading() && tokenLoads() == 1);
         QVERIFY(!app.isMappedMember());
         QSignalSpy changed(m_availability, &AvailabilityService::changed);
         m_availability->fetch();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_availability->loading(), 15000);
+        QTRY_VERIFY(!m_availability->loading());
         QTest::qWait(300);
         QCOMPARE(tokenLoads(), 1);
 
@@ -248,7 +249,7 @@ private slots:
         sandbox().fault(json(R"({"match":"RbacMappedAccounts","error":"Could not verify JWT: JWTExpired"})"));
         QSignalSpy out(&app, &AppController::signedOut);
         QVERIFY(SandboxHelpers::signIn(*m_auth));
-        QVERIFY(out.wait(15000));
+        QVERIFY(out.wait(TestWaits::kCeilingMs));
         QVERIFY(!app.loggedIn());
         QVERIFY(!m_store->hasAuth());
     }
@@ -258,7 +259,7 @@ private slots:
         QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         speedUpRefresh(app);
-        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")) >= 3, 10000);
+        QTRY_VERIFY(count(QStringLiteral("RefreshTokenV5")) >= 3);
         QVERIFY(app.loggedIn());
     }
 
@@ -267,26 +268,26 @@ private slots:
         QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         QSignalSpy out(&app, &AppController::signedOut);
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")), 1, 10000);
+        QTRY_COMPARE(count(QStringLiteral("RefreshTokenV5")), 1);
         m_store->updateTokens(m_store->authToken(), QStringLiteral("revoked"), QString());
         speedUpRefresh(app);
-        QVERIFY(out.wait(10000));
+        QVERIFY(out.wait(TestWaits::kCeilingMs));
         QVERIFY(!app.loggedIn());
         QVERIFY(!m_store->hasAuth());
         QVERIFY(!app.findChild<QTimer*>()->isActive());
         // The logout request is sent without being waited on: it may reach the sandbox a moment later.
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Logout")), 1, 5000);
+        QTRY_COMPARE(count(QStringLiteral("Logout")), 1);
     }
 
     void networkOutageKeepsTheSession()
     {
         QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")), 1, 10000);
+        QTRY_COMPARE(count(QStringLiteral("RefreshTokenV5")), 1);
         sandbox().fault(json(R"({"match":"RefreshTokenV5","drop":true,"times":2})"));
         QSignalSpy out(&app, &AppController::signedOut);
         speedUpRefresh(app);
-        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("RefreshTokenV5")) >= 4, 10000);
+        QTRY_VERIFY(count(QStringLiteral("RefreshTokenV5")) >= 4);
         QCOMPARE(out.count(), 0);
         QVERIFY(app.loggedIn());
         QVERIFY(m_store->hasAuth());
@@ -297,6 +298,7 @@ private slots:
         QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         sandbox().fault(json(R"({"match":"Logout","stall":true})"));
+        m_gql->setTransferTimeout(1000);
         QSignalSpy out(&app, &AppController::signedOut);
         app.signOut();
         QCOMPARE(out.size(), 1);
@@ -317,7 +319,7 @@ private slots:
         m_store->tenantToken = QStringLiteral("minted");
         app.hardReload();
         QCOMPARE(reloading.count(), 1);
-        QVERIFY(reloaded.wait(10000));
+        QVERIFY(reloaded.wait(TestWaits::kCeilingMs));
         QVERIFY(m_store->tenantToken.isEmpty());
     }
 };

@@ -12,6 +12,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using SandboxHelpers::json;
 using SandboxHelpers::kAgentCode;
@@ -29,12 +30,18 @@ class TestAuthService : public QObject
 
     bool production() const { return !AuthService::isDevelopmentEndpoint(Endpoints::Orvix); }
 
+    /// A request the scripted server never answers gives up after a short time.
+    void expectNoAnswer(const QJsonObject& script)
+    {
+        if (script.value(QStringLiteral("stall")).toBool())
+            m_gql->setTransferTimeout(1500);
+    }
+
 private slots:
     void initTestCase()
     {
         TestEnv::isolate();
         m_gql = new GraphQLClient(&m_nam, this);
-        m_gql->setTransferTimeout(1500);
         m_cap = new CapSolver(m_gql, this);
         m_store = new Store(this);
         m_auth = new AuthService(m_gql, m_cap, m_store, this);
@@ -44,6 +51,8 @@ private slots:
     {
         sandbox().reset();
         m_store->clearAuth();
+        // Any answer may take long; a case whose server never answers shortens it for that request.
+        m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     }
 
     void endpointDecidesTheSignInPath_data()
@@ -90,14 +99,14 @@ private slots:
         if (production()) {
             sandbox().fault(json(R"({"match":"/cap/e3b95f1d68/challenge","status":503})"));
             m_auth->sendOtp(kAgentPhone);
-            QVERIFY(error.wait(10000));
+            QVERIFY(error.wait(TestWaits::kCeilingMs));
             QVERIFY(error.first().first().toString().startsWith(QLatin1String("CAP challenge failed: ")));
             QVERIFY(SandboxHelpers::ops().isEmpty()); // the backend never sees it
         } else {
             // The development backend's complaint is only logged; the code screen still follows.
             QTest::ignoreMessage(QtWarningMsg, "[Auth] dev OTP send reported: <39 chars> — continuing");
             m_auth->sendOtp(QStringLiteral("+15550100"));
-            QVERIFY(sent.wait(10000));
+            QVERIFY(sent.wait(TestWaits::kCeilingMs));
             QCOMPARE(error.count(), 0);
         }
         QVERIFY(!m_auth->busy());
@@ -128,7 +137,7 @@ private slots:
         QSignalSpy in(m_auth, &AuthService::loggedIn);
         QSignalSpy failed(m_auth, &AuthService::loginError);
         m_auth->verifyOtp(kAgentPhone, code);
-        QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() == 1, 10000);
+        QTRY_VERIFY(in.count() + failed.count() == 1);
         if (error.isEmpty()) {
             QVERIFY(m_store->hasAuth());
             QCOMPARE(m_store->phone(), kAgentPhone);
@@ -168,7 +177,7 @@ private slots:
         sandbox().fault(QJsonObject { { "match", "VerifyOTPV5" }, { fault, true }, { "times", 1 } });
         QSignalSpy failed(m_auth, &AuthService::loginError);
         m_auth->verifyOtp(kAgentPhone, kAgentCode);
-        QVERIFY(failed.wait(10000));
+        QVERIFY(failed.wait(TestWaits::kCeilingMs));
         QCOMPARE(SandboxHelpers::ops().count(QStringLiteral("VerifyOTPV5")), 1);
         QCOMPARE(failed.first().first().toString(),
             QStringLiteral("Can't reach the sign-in service. Check your internet connection and try again."));
@@ -216,7 +225,7 @@ private slots:
             result = ok;
             ++calls;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         QVERIFY(result);
         QVERIFY(m_store->authToken() != before);
         QVERIFY(m_store->refreshToken() != refreshBefore);
@@ -257,6 +266,7 @@ private slots:
         } else {
             script.insert(QStringLiteral("match"), QStringLiteral("RefreshTokenV5"));
             sandbox().fault(script);
+            expectNoAnswer(script);
         }
         QSignalSpy expiry(m_auth, &AuthService::sessionExpired);
         int calls = 0;
@@ -265,7 +275,7 @@ private slots:
             result = ok;
             ++calls;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         QVERIFY(!result);
         QCOMPARE(expiry.count(), expired ? 1 : 0);
         QCOMPARE(m_store->authToken(), token);
@@ -284,7 +294,7 @@ private slots:
                 ++calls;
                 oks += ok;
             });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 3, 10000);
+        QTRY_COMPARE(calls, 3);
         QCOMPARE(oks, 3);
         QCOMPARE(expiry.count(), 0);
         QCOMPARE(SandboxHelpers::ops().count(QStringLiteral("RefreshTokenV5")), 1);
@@ -302,7 +312,7 @@ private slots:
             ++calls;
         });
         m_store->clearAuth();
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         QVERIFY(!result);
         QVERIFY(!m_store->hasAuth());
         QVERIFY(m_store->userId().isEmpty());
@@ -338,10 +348,11 @@ private slots:
         if (!script.isEmpty()) {
             script.insert(QStringLiteral("match"), QStringLiteral("Logout"));
             sandbox().fault(script);
+            expectNoAnswer(script);
         }
         int calls = 0;
         m_auth->logout([&] { ++calls; });
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QTRY_COMPARE(calls, 1);
         const QStringList ops = SandboxHelpers::ops();
         QCOMPARE(ops, signedIn ? QStringList { "Logout" } : QStringList());
         if (signedIn)

@@ -9,6 +9,7 @@
 #include "Sandbox.h"
 #include "SandboxHelpers.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using SandboxHelpers::json;
 
@@ -191,13 +192,13 @@ private slots:
         auto* solver = new CapSolver(m_gql);
         int calls = 0;
         solver->solve(base(), [&calls](const QString&, const QString&) { ++calls; });
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_sandbox.requests(QStringLiteral("/cap/e3b95f1d68/challenge")).size(), 1, 10000);
+        QTRY_COMPARE(m_sandbox.requests(QStringLiteral("/cap/e3b95f1d68/challenge")).size(), 1);
         QTest::qWait(200); // the search is running now
         QElapsedTimer clock;
         clock.start();
         delete solver;
-        QVERIFY(clock.elapsed() < 5000);
+        // Far short of the whole search (minutes at this difficulty), also on a busy machine.
+        QVERIFY(clock.elapsed() < TestWaits::kCeilingMs);
         QTest::qWait(100);
         QCOMPARE(calls, 0);
     }

@@ -33,7 +33,7 @@ private slots:
         {
             CaretBlink blink(100);
             QCOMPARE(hints->cursorFlashTime(), 1000);
-            QTRY_COMPARE_WITH_TIMEOUT(hints->cursorFlashTime(), 0, 10000);
+            QTRY_COMPARE(hints->cursorFlashTime(), 0);
 
             QObject target;
             std::unique_ptr<QEvent> event;
@@ -50,7 +50,7 @@ private slots:
                 event = std::make_unique<QEvent>(QEvent::Type(type));
             QCoreApplication::sendEvent(&target, event.get());
             QCOMPARE(hints->cursorFlashTime(), wakes ? 1000 : 0);
-            QTRY_COMPARE_WITH_TIMEOUT(hints->cursorFlashTime(), 0, 10000);
+            QTRY_COMPARE(hints->cursorFlashTime(), 0);
         }
         // Gone, it leaves the platform's blink as it found it.
         QCOMPARE(hints->cursorFlashTime(), 1000);

@@ -12,6 +12,7 @@
 #include "Sandbox.h"
 #include "SandboxHelpers.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using SandboxHelpers::json;
 
@@ -60,7 +61,8 @@ Result run(const std::function<void(GraphQLClient::Callback)>& start)
         ++r.calls;
         loop.quit();
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    // Past any request's own time limit (the tests' wait ceiling at most).
+    QTimer::singleShot(2 * TestWaits::kCeilingMs, &loop, &QEventLoop::quit);
     loop.exec();
     QTest::qWait(50); // a second callback would show up here
     return r;
@@ -94,10 +96,14 @@ private slots:
         TestEnv::isolate();
         QVERIFY(m_sandbox.start());
         m_client = new GraphQLClient(&m_nam, this);
-        m_client->setTransferTimeout(1500);
     }
 
-    void init() { m_sandbox.reset(); }
+    void init()
+    {
+        m_sandbox.reset();
+        // Any answer may take long; the case whose server never answers shortens it.
+        m_client->setTransferTimeout(TestWaits::kCeilingMs);
+    }
 
     void request_data()
     {
@@ -134,6 +140,8 @@ private slots:
             script.insert(QStringLiteral("match"), QStringLiteral("TestOp"));
             m_sandbox.fault(script);
         }
+        if (script.value(QStringLiteral("stall")).toBool())
+            m_client->setTransferTimeout(1500);
         const Result r = run([&](GraphQLClient::Callback cb) {
             m_client->request(m_sandbox.url(QStringLiteral("gql")), kQuery, {}, QString(), cb);
         });

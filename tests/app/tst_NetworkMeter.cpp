@@ -7,6 +7,7 @@
 #include "NetworkMeter.h"
 #include "Sandbox.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 class TestNetworkMeter : public QObject
 {
@@ -30,7 +31,7 @@ private slots:
         QNetworkReply* down
             = nam.get(QNetworkRequest(QUrl(m_sandbox.url(QStringLiteral("admin")) + "bytes/300000")));
         QSignalSpy downDone(down, &QNetworkReply::finished);
-        QVERIFY(downDone.wait(10000));
+        QVERIFY(downDone.wait(TestWaits::kCeilingMs));
         QCOMPARE(down->error(), QNetworkReply::NoError);
         QCOMPARE(meter->totalReceived() - recvBefore, 300000);
 
@@ -38,7 +39,7 @@ private slots:
         upReq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
         QNetworkReply* up = nam.post(upReq, QByteArray(120000, 'u'));
         QSignalSpy upDone(up, &QNetworkReply::finished);
-        QVERIFY(upDone.wait(10000));
+        QVERIFY(upDone.wait(TestWaits::kCeilingMs));
         QCOMPARE(meter->totalSent() - sentBefore, 120000);
         delete down;
         delete up;
@@ -70,7 +71,7 @@ private slots:
         NetworkMeter* meter = NetworkMeter::instance();
         QSignalSpy changed(meter, &NetworkMeter::changed);
         meter->addRecv(1000);
-        QVERIFY(changed.wait(2500)); // the once-a-second tick, with traffic: announced
+        QVERIFY(changed.wait(TestWaits::kCeilingMs)); // the once-a-second tick, with traffic: announced
         meter->sample();
         meter->sample();
         changed.clear();

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,9 +20,10 @@
 #include "MeteredNetworkAccessManager.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
-#include "Store.h"
 #include "Services.h"
+#include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using SandboxHelpers::count;
 
@@ -57,7 +58,7 @@ class TestServices : public QObject
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_services.availability->loading(), 15000);
+        QTRY_VERIFY(!m_services.availability->loading());
         QTest::qWait(300);
     }
 
@@ -89,7 +90,7 @@ private slots:
     {
         QVERIFY(SandboxHelpers::signIn(*m_services.auth));
         settle();
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("DialerMyPermissions")), 1, 10000);
+        QTRY_COMPARE(count(QStringLiteral("DialerMyPermissions")), 1);
 
         m_services.availability->fetch();
         settle();
@@ -97,9 +98,9 @@ private slots:
 
         QSignalSpy reloaded(m_services.app, &AppController::reloaded);
         m_services.app->hardReload();
-        QVERIFY(reloaded.wait(10000));
+        QVERIFY(reloaded.wait(TestWaits::kCeilingMs));
         settle();
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("DialerMyPermissions")), 2, 10000);
+        QTRY_COMPARE(count(QStringLiteral("DialerMyPermissions")), 2);
     }
 
     // Statistics report on the account the agent works under; the record of work is emptied
@@ -114,8 +115,8 @@ private slots:
 
         m_services.history->refresh();
         m_services.contacts->loadRecent();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_services.history->calls().isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_services.contacts->count() > 0, 10000);
+        QTRY_VERIFY(!m_services.history->calls().isEmpty());
+        QTRY_VERIFY(m_services.contacts->count() > 0);
         m_services.app->signOut();
         QTRY_VERIFY(m_services.history->calls().isEmpty());
         QCOMPARE(m_services.contacts->count(), 0);
@@ -148,7 +149,7 @@ private slots:
         history.refresh();
         contacts.loadRecent();
         analytics.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(holds(12, 7), 10000);
+        QTRY_VERIFY(holds(12, 7));
 
         struct Leg
         {
@@ -170,7 +171,7 @@ private slots:
             contacts.refresh();
             analytics.refresh();
             for (int i = 0; i < held.size(); ++i)
-                QTRY_COMPARE_WITH_TIMEOUT(count(held.at(i)), asked.at(i) + 1, 5000);
+                QTRY_COMPARE(count(held.at(i)), asked.at(i) + 1);
             QList<QPointer<QNetworkReply>> late;
             for (QNetworkReply* reply : m_services.nam->findChildren<QNetworkReply*>()) {
                 if (reply->url() == QUrl(sandbox().url("gql")) && !reply->isFinished())
@@ -179,15 +180,13 @@ private slots:
             QVERIFY(late.size() >= held.size());
 
             m_services.availability->switchToAccount(leg.account);
-            QTRY_VERIFY_WITH_TIMEOUT(m_services.availability->accountAdminId() == leg.account
-                    && !m_services.availability->loading(),
-                10000);
-            QTRY_VERIFY_WITH_TIMEOUT(holds(leg.calls, leg.people), 15000);
+            QTRY_VERIFY(m_services.availability->accountAdminId() == leg.account
+                && !m_services.availability->loading());
+            QTRY_VERIFY(holds(leg.calls, leg.people));
             QCOMPARE(m_services.store->lastCalledNumber(), QString()); // not offered under this account
             SandboxHelpers::release(QStringLiteral("old account"));
-            QTRY_VERIFY_WITH_TIMEOUT(
-                std::all_of(late.cbegin(), late.cend(), [](const auto& r) { return r.isNull(); }),
-                10000); // answered and handled
+            QTRY_VERIFY(std::all_of(late.cbegin(), late.cend(),
+                [](const auto& r) { return r.isNull(); })); // answered and handled
             QVERIFY2(holds(leg.calls, leg.people), qPrintable(leg.account));
             QVERIFY(!callIds(history).intersects(oldCalls));
             QVERIFY(!contactIds(contacts).intersects(oldPeople));
@@ -210,29 +209,29 @@ private slots:
         QCOMPARE(availability.accountAdminId(), QString());
         const auto own = [&] { return history.calls().size() == 12 && !history.loadingCalls(); };
         history.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(own(), 10000);
+        QTRY_VERIFY(own());
 
         availability.setSwitchRetryDelays(2000, 2000);
         SandboxHelpers::fault(
             { { "error", "could not connect to server" } }, QStringLiteral("RbacSwitchToAdmin"));
         const qsizetype tokensAsked = sent(QStringLiteral("GetTokens")).size();
         availability.switchToAccount(kAcme);
-        QTRY_COMPARE_WITH_TIMEOUT(availability.switchFailedId(), kAcme, 10000);
+        QTRY_COMPARE(availability.switchFailedId(), kAcme);
         QCOMPARE(availability.accountAdminId(), QString());
         QVERIFY(availability.isAdmin());
-        QTRY_VERIFY_WITH_TIMEOUT(m_services.permissions->settled(), 10000);
+        QTRY_VERIFY(m_services.permissions->settled());
         QVERIFY(!m_services.permissions->masked());
         QVERIFY(own());
         QCOMPARE(m_services.analytics->scopeUserId, m_services.store->userId());
 
-        QTRY_COMPARE_WITH_TIMEOUT(availability.accountAdminId(), kAcme, 20000);
+        QTRY_COMPARE(availability.accountAdminId(), kAcme);
         QCOMPARE(availability.switchFailedId(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(history.calls().size() == 9 && !history.loadingCalls(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_services.permissions->settled() && m_services.permissions->masked(), 10000);
+        QTRY_VERIFY(history.calls().size() == 9 && !history.loadingCalls());
+        QTRY_VERIFY(
+            m_services.permissions->settled() && m_services.permissions->masked());
         QCOMPARE(m_services.analytics->scopeUserId, kAcme);
         // The calling numbers: the own account's while the switch failed, then the account's.
-        QTRY_VERIFY_WITH_TIMEOUT(sent(QStringLiteral("GetTokens")).size() > tokensAsked, 10000);
+        QTRY_VERIFY(sent(QStringLiteral("GetTokens")).size() > tokensAsked);
         const QList<SandboxHelpers::Sent> tokens = sent(QStringLiteral("GetTokens"));
         for (qsizetype i = tokensAsked; i + 1 < tokens.size(); ++i)
             QCOMPARE(tokens.at(i).variables()["client_id"].toString(), m_services.store->userId());
@@ -241,8 +240,8 @@ private slots:
         QCOMPARE(last.bearer(), m_services.store->tenantToken);
 
         availability.switchToAccount(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(availability.accountAdminId().isEmpty() && !availability.loading(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(own(), 10000);
+        QTRY_VERIFY(availability.accountAdminId().isEmpty() && !availability.loading());
+        QTRY_VERIFY(own());
     }
 };
 

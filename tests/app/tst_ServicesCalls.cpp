@@ -2,6 +2,7 @@
 // The call controller inside the whole object graph: the busy flag sent to routing, sign-out
 // during a call and during its wrap-up, quitting during a wrap-up, and an update held while an
 // inbound call waits for the wrap-up to end.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "AppController.h"
 #include "AppIdentity.h"
@@ -27,6 +29,7 @@
 #include "Services.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -51,9 +54,32 @@ class TestServicesCalls : public QObject
     QObject m_owner;
     Services m_s;
 
-    bool waitForState(const QString& state, int ms = 10000)
+    bool waitForState(const QString& state, int ms = TestWaits::kCeilingMs)
     {
         return QTest::qWaitFor([&] { return m_s.call->state() == state; }, ms);
+    }
+
+    /// No readiness report waits to go, and the sandbox has answered every request it received
+    /// (the notification stream and the media socket stay open) and seen no new one for a while.
+    bool settled()
+    {
+        QElapsedTimer still;
+        still.start();
+        qsizetype last = -1;
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Sent> all = sent();
+                const bool open = std::any_of(all.cbegin(), all.cend(), [](const Sent& s) {
+                    return !s.answered && !s.path.endsWith(QLatin1String("/StreamNotifications"))
+                        && s.path != QLatin1String("/ws");
+                });
+                if (open || all.size() != last || m_s.availability->readinessPushPending()) {
+                    last = all.size();
+                    still.restart();
+                }
+                return still.elapsed() >= 300;
+            },
+            TestWaits::kCeilingMs);
     }
 
     /// Signs in afresh, with a settled availability and nothing recorded yet.
@@ -63,8 +89,8 @@ class TestServicesCalls : public QObject
             m_s.app->signOut();
         sandbox().reset();
         QVERIFY(signIn(*m_s.auth));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_s.availability->loading(), 15000);
-        QTest::qWait(500);
+        QTRY_VERIFY(!m_s.availability->loading());
+        QVERIFY(settled());
         m_s.store->setWrapupSeconds(30);
         sandbox().admin("POST", QStringLiteral("calls/script"),
             { { "call_id", "*" },
@@ -164,8 +190,8 @@ private slots:
         delay(QStringLiteral("Logout"), 1500);
         m_s.app->signOut();
         QVERIFY(signIn(*m_s.auth));
-        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("Logout")) >= 1, 3000);
-        QTest::qWait(2000);
+        QTRY_VERIFY(count(QStringLiteral("Logout")) >= 1);
+        QVERIFY(settled()); // the late answer to the logout too
         QVERIFY(m_s.app->loggedIn());
         QVERIFY(m_s.store->hasAuth());
     }
@@ -181,7 +207,7 @@ private slots:
         QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
         const int records = recordsOf(userId);
         // The readiness report is slow: the shutdown must wait for it, within its limit.
-        QTest::qWait(500);
+        QVERIFY(settled());
         const int before = readiness().size();
         delay(kReadiness, 600);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -223,7 +249,7 @@ private slots:
         m_s.call->hangup();
         QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
         updater.checkForUpdates();
-        QTRY_COMPARE_WITH_TIMEOUT(updater.state(), QStringLiteral("available"), 15000);
+        QTRY_COMPARE(updater.state(), QStringLiteral("available"));
         updater.downloadAndInstall();
         QTRY_COMPARE_WITH_TIMEOUT(updater.state(), QStringLiteral("ready"), 30000);
 
@@ -235,19 +261,18 @@ private slots:
             QStringLiteral("inbound"), QStringLiteral("{\"caller_number\":\"%1\"}").arg(kCustomer));
         QCOMPARE(m_s.incoming->count(), 1);
         m_s.call->finishWrapup();
-        QTRY_COMPARE_WITH_TIMEOUT(m_s.call->callId(), inbound, 15000);
+        QTRY_COMPARE(m_s.call->callId(), inbound);
         QCOMPARE(m_s.incoming->count(), 0);
         QCOMPARE(updater.state(), QStringLiteral("ready"));
         QVERIFY(!states.contains(QStringLiteral("installing")));
 
         // Free again: the held update goes ahead (and fails here, as it is no package).
         m_s.call->hangup();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_s.call->state() == QLatin1String("completed") || m_s.call->state() == QLatin1String("idle"),
-            15000);
+        QTRY_VERIFY(
+            m_s.call->state() == QLatin1String("completed") || m_s.call->state() == QLatin1String("idle"));
         if (m_s.call->state() == QLatin1String("completed"))
             m_s.call->finishWrapup();
-        QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("installing")), 15000);
+        QTRY_VERIFY(states.contains(QStringLiteral("installing")));
     }
 
     void cleanupTestCase()

@@ -52,7 +52,7 @@ private slots:
     void theBusyReportOvertakesAReportHeldInFlight()
     {
         QVERIFY(signIn(*m_s.auth));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_s.availability->loading(), 15000);
+        QTRY_VERIFY(!m_s.availability->loading());
         QTRY_VERIFY(!m_s.availability->readinessPushPending());
         const int before = readiness().size();
         delay(kReadiness, kHeldMs);

@@ -10,6 +10,7 @@
 #include "SingleInstance.h"
 #include "TelArgument.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 namespace {
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -113,7 +114,7 @@ private slots:
         QSignalSpy refused(&server, &SingleInstance::dialRefused);
         QSignalSpy raise(&server, &SingleInstance::raiseRequested);
         QVERIFY(SingleInstance::handOff(sent, linkRefused));
-        QVERIFY(raise.wait(15000));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
         QStringList got;
         for (const auto& args : dial)
             got << args.first().toString();
@@ -161,7 +162,7 @@ private slots:
         else
             QTest::ignoreMessage(
                 QtWarningMsg, "[App] a later start's hand-over did not complete — nothing filled");
-        QTRY_VERIFY_WITH_TIMEOUT(raise.count() > 0, 20000);
+        QTRY_VERIFY(raise.count() > 0);
         QStringList got;
         for (const auto& args : dial)
             got << args.first().toString();
@@ -241,7 +242,7 @@ private slots:
         const bool handed = SingleInstance::handOff(QStringLiteral("+15550100"));
         QCOMPARE(handed, planted.isEmpty());
         if (handed) {
-            QVERIFY(ownRaise.wait(3000));
+            QVERIFY(ownRaise.wait(TestWaits::kCeilingMs));
             return;
         }
         QTest::qWait(300);
@@ -259,7 +260,7 @@ private slots:
         QVERIFY(second.listen());
         QSignalSpy raise(&second, &SingleInstance::raiseRequested);
         QVERIFY(SingleInstance::handOff(QString()));
-        QVERIFY(raise.wait(3000));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
     }
 };
 

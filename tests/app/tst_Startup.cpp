@@ -67,13 +67,13 @@ private slots:
         QVERIFY(first.waitForStarted());
         QVERIFY2(waitForLog("QML loaded OK, entering event loop"), log().constData());
         // The server listens a moment after the window loads; wait until the socket is there.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::socketPath()), 10000);
+        QTRY_VERIFY(QFileInfo::exists(SingleInstance::socketPath()));
         QVERIFY2(waitForLog(refusal), log().constData());
 
         QCOMPARE(runSecond({ QStringLiteral("tel:%2B1%20555%200100") }), 0);
         QCOMPARE(runSecond({}), 0);
         QCOMPARE(runSecond({ QStringLiteral("tel:javascript:alert(1)") }), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(log().count(refusal), 2, 20000);
+        QTRY_COMPARE(log().count(refusal), 2);
 
         QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
         debug.insert(QStringLiteral("ORVIX_DEBUG"), QStringLiteral("0"));
@@ -107,7 +107,7 @@ private slots:
         app.start(QStringLiteral(ORVIX_DIALER_EXE));
         QVERIFY(app.waitForStarted());
         const qint64 pid = app.processId();
-        QTRY_VERIFY_WITH_TIMEOUT(log().count("QML loaded OK, entering event loop") > started, 20000);
+        QTRY_VERIFY(log().count("QML loaded OK, entering event loop") > started);
         app.terminate();
         QVERIFY(app.waitForFinished(30000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);

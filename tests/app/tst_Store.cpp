@@ -391,7 +391,7 @@ private slots:
         } else {
             FakeKeychain::answerWaitingReads();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 5000);
+        QTRY_COMPARE(restored.count(), 1);
         QVERIFY(s.hasAuth());
         QCOMPARE(s.authToken(), QStringLiteral("tok-u1"));
         QCOMPARE(s.refreshToken(), QStringLiteral("ref-u1"));

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "AgentSession.h"
 #include "GraphQLClient.h"
@@ -17,6 +18,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 /// What the availability and permissions tests share besides the sandbox helpers: scripted
 /// answers, waiting for the sandbox to go quiet, the routing service's state, and a session that
@@ -44,9 +46,10 @@ inline QString schemaError(const QString& field)
     return QStringLiteral("field '%1' not found in type: 'query_root'").arg(field);
 }
 
-/// Waits until the sandbox has seen no new request for `quietMs` (every chain of requests and
-/// replies has run out).
-inline bool quiet(int quietMs = 300, int timeoutMs = 15000)
+/// Waits until the sandbox has answered every request it received and seen no new one for
+/// `quietMs` (every chain of requests and replies has run out). The sandbox counts a request when
+/// it arrives: on a busy machine its answer may take longer than `quietMs`.
+inline bool quiet(int quietMs = 300, int timeoutMs = TestWaits::kCeilingMs)
 {
     QElapsedTimer total;
     total.start();
@@ -54,8 +57,10 @@ inline bool quiet(int quietMs = 300, int timeoutMs = 15000)
     still.start();
     qsizetype last = -1;
     while (total.elapsed() < timeoutMs) {
-        const qsizetype n = sandbox().requests().size();
-        if (n != last) {
+        const QList<Sent> all = sent();
+        const qsizetype n = all.size();
+        const bool open = std::any_of(all.cbegin(), all.cend(), [](const Sent& s) { return !s.answered; });
+        if (n != last || open) {
             last = n;
             still.restart();
         } else if (still.elapsed() >= quietMs) {
@@ -72,7 +77,7 @@ inline QJsonObject kestrinState()
     QNetworkAccessManager nam;
     QNetworkReply* r = nam.get(QNetworkRequest(QUrl(sandbox().url(QStringLiteral("admin")) + "kestrin")));
     QSignalSpy done(r, &QNetworkReply::finished);
-    done.wait(5000);
+    done.wait(TestWaits::kCeilingMs);
     const QJsonObject state = QJsonDocument::fromJson(r->readAll()).object();
     delete r;
     return state;
@@ -93,7 +98,7 @@ public:
             return false;
         store()->setPreferredAdminId(QString());
         store()->clearDialerAccessCache();
-        gql()->setTransferTimeout(5000);
+        gql()->setTransferTimeout(TestWaits::kCeilingMs);
         sandbox().reset(); // forget the sign-in's own requests; the token stays valid
         return true;
     }
@@ -114,7 +119,7 @@ public:
                             .toString();
                 done = true;
             });
-        return QTest::qWaitFor([&] { return done; }, 5000) ? token : QString();
+        return QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) ? token : QString();
     }
 };
 

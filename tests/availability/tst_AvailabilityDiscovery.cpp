@@ -62,7 +62,7 @@ class TestAvailabilityDiscovery : public QObject
     static bool retryIdle(AvailabilityService& a) { return !retryTimer(a) || !retryTimer(a)->isActive(); }
     bool settle(AvailabilityService& a)
     {
-        return QTest::qWaitFor([&] { return !a.loading(); }, 10000) && quiet();
+        return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
     }
 
 private slots:
@@ -288,14 +288,14 @@ private slots:
         // Spent: another failure is not retried...
         fault({ { "status", 502 } }, "RbacMappedAccounts");
         a->fetch();
-        QVERIFY(QTest::qWaitFor([&] { return failedAt.size() == 6; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return failedAt.size() == 6; }, TestWaits::kCeilingMs));
         QVERIFY(retryIdle(*a));
         // ...until the agent signs in afresh: a sign-out ends a pending retry and the count.
         a->reset();
         QVERIFY(m_session->restart());
         fault({ { "status", 502 } }, "RbacMappedAccounts");
         a->fetch();
-        QVERIFY(QTest::qWaitFor([&] { return failedAt.size() == 7; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return failedAt.size() == 7; }, TestWaits::kCeilingMs));
         QVERIFY(retryArmed(*a, 2000));
         a->reset();
         QVERIFY(retryIdle(*a));
@@ -309,11 +309,12 @@ private slots:
         fault({ { "status", 502 } }, "RbacMappedAccounts", 2);
         a->fetch();
         // Fails at once and after 2 s, succeeds after 4 more.
-        QVERIFY(QTest::qWaitFor([&] { return count("RbacMappedAccounts") == 3 && !a->loading(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return count("RbacMappedAccounts") == 3 && !a->loading(); }, TestWaits::kCeilingMs));
         QVERIFY(a->isAdmin());
         fault({ { "status", 502 } }, "RbacMappedAccounts");
         a->fetch();
-        QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, TestWaits::kCeilingMs));
         QVERIFY(retryArmed(*a, 2000));
         a->reset();
     }
@@ -437,7 +438,7 @@ private slots:
         QCOMPARE(sent().size(), 0);
 
         a->switchToAccount(kAcme);
-        QVERIFY(QTest::qWaitFor([&] { return a->accountAdminId() == kAcme; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return a->accountAdminId() == kAcme; }, TestWaits::kCeilingMs));
         QVERIFY(quiet());
         QCOMPARE(store()->preferredAdminId(), kAcme);
         QCOMPARE(ops({ "RbacMyAvailability", "RbacSwitchToAdmin" }),
@@ -481,7 +482,7 @@ private slots:
         QTest::newRow("discovery answered after the agent chose an account")
             << QString() << Step([](AvailabilityService& a, Store&) {
                    a.fetch();
-                   QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, 5000));
+                   QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs));
                    QVERIFY(quiet());
                    // The late answer lists no account any more: applied, it would undo the choice.
                    fault({ { "delay_ms", 700 }, { "body", mappedAccounts(QJsonArray()) } },
@@ -499,7 +500,8 @@ private slots:
             << kNorthwind << Step([](AvailabilityService& a, Store&) {
                    delay("RbacSwitchToAdmin", 700);
                    a.fetch();
-                   QVERIFY(QTest::qWaitFor([&] { return count("RbacSwitchToAdmin") == 1; }, 5000));
+                   QVERIFY(QTest::qWaitFor(
+                       [&] { return count("RbacSwitchToAdmin") == 1; }, TestWaits::kCeilingMs));
                    a.switchToAccount(QString());
                })
             << Step([](AvailabilityService& a, Store& s) {
@@ -511,12 +513,13 @@ private slots:
         QTest::newRow("features of the account just left")
             << QString() << Step([](AvailabilityService& a, Store&) {
                    a.fetch();
-                   QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, 5000));
+                   QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs));
                    QVERIFY(quiet());
                    sandbox().reset();
                    delay("ClientFeatures", 700);
                    a.fetch();
-                   QVERIFY(QTest::qWaitFor([&] { return count("ClientFeatures") == 1; }, 5000));
+                   QVERIFY(
+                       QTest::qWaitFor([&] { return count("ClientFeatures") == 1; }, TestWaits::kCeilingMs));
                    a.switchToAccount(kNorthwind);
                })
             << Step([](AvailabilityService& a, Store&) {
@@ -533,7 +536,8 @@ private slots:
                                          QJsonArray { "ai-recommendation", "!orvix-dialer" } } } }) } },
                        "MemberOverride");
                    a.fetch();
-                   QVERIFY(QTest::qWaitFor([&] { return count("MemberOverride") == 1; }, 5000));
+                   QVERIFY(
+                       QTest::qWaitFor([&] { return count("MemberOverride") == 1; }, TestWaits::kCeilingMs));
                    a.switchToAccount(QString());
                })
             << Step([](AvailabilityService& a, Store& s) {

@@ -31,7 +31,7 @@ class TestAvailabilityPresence : public QObject
     {
         store()->setPreferredAdminId(remembered);
         a.fetch();
-        QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs));
         QVERIFY(quiet());
         sandbox().reset();
     }
@@ -284,8 +284,9 @@ private slots:
             QString result = "pending";
             m_session->gql()->postWithApiKey(AvailabilityService::heartbeatAckUrl() + "?client_device=" + device,
                 key, [&](const QJsonObject&, const QString& error) { result = error; });
-            return QTest::qWaitFor([&] { return result != "pending"; }, 5000) ? result
-                                                                              : QStringLiteral("no answer");
+            return QTest::qWaitFor([&] { return result != "pending"; }, TestWaits::kCeilingMs)
+                ? result
+                : QStringLiteral("no answer");
         };
         const QString key = AvailabilityService::kestrinApiKey(store());
         QCOMPARE(ack(key, connection), QString());
@@ -548,7 +549,7 @@ private slots:
         a->toggle();
         QVERIFY(a->updating());
         a->toggle();
-        QVERIFY(QTest::qWaitFor([&] { return !a->updating(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !a->updating(); }, TestWaits::kCeilingMs));
         QCOMPARE(a->isAvailable(), !before);
         QCOMPARE(a->mode(), mode);
         QVERIFY(quiet());
@@ -569,7 +570,7 @@ private slots:
         fail("UpdateMyAvailability", QStringLiteral("row is locked"));
         QTest::ignoreMessage(QtWarningMsg, "[Availability] toggle FAILED: <13 chars>");
         a->toggle();
-        QVERIFY(errors.wait(5000));
+        QVERIFY(errors.wait(TestWaits::kCeilingMs));
         QCOMPARE(errors.first().first().toString(), QStringLiteral("row is locked"));
         QCOMPARE(a->isAvailable(), before);
         QVERIFY(!a->updating());
@@ -587,7 +588,7 @@ private slots:
         a->toggle();
         a->reset();
         QSignalSpy changed(a.get(), &AvailabilityService::changed);
-        QTest::qWait(900);
+        QVERIFY(m_session->waitForReplies()); // the late answer too
         QCOMPARE(changed.count(), 0);
         QVERIFY(!a->isAvailable());
         QVERIFY(!a->updating());

@@ -74,7 +74,7 @@ class TestAvailabilityTenant : public QObject
     {
         store()->setPreferredAdminId(remembered);
         a.fetch();
-        return QTest::qWaitFor([&] { return !a.loading(); }, 10000) && quiet();
+        return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
     }
     static QTimer* renewal(AvailabilityService& a) { return a.findChild<QTimer*>("tenantRenewal"); }
 
@@ -284,7 +284,7 @@ private slots:
             a->switchToAccount(kNorthwind);
         else
             QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
-        QTRY_COMPARE_WITH_TIMEOUT(a->switchFailedId(), kNorthwind, 15000);
+        QTRY_COMPARE(a->switchFailedId(), kNorthwind);
 
         // Honest meanwhile: the own account in the flags, the tenant and the account's data.
         QVERIFY(!a->loading());
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(store()->tenantId, kAgentId);
         QVERIFY(store()->tenantToken.isEmpty());
         QCOMPARE(store()->preferredAdminId(), kNorthwind);
-        QTRY_VERIFY_WITH_TIMEOUT(count("ClientFeatures") >= 1, 15000);
+        QTRY_VERIFY(count("ClientFeatures") >= 1);
         QCOMPARE(sent("ClientFeatures").last().variables()["ids"].toVariant().toStringList(),
             QStringList { kAgentId });
         auto* retry = a->findChild<QTimer*>("switchRetry");
@@ -302,7 +302,7 @@ private slots:
 
         if (retryNow) {
             a->retrySwitch();
-            QTRY_COMPARE_WITH_TIMEOUT(count("RbacSwitchToAdmin"), 2, 15000);
+            QTRY_COMPARE(count("RbacSwitchToAdmin"), 2);
         }
         QTRY_COMPARE_WITH_TIMEOUT(a->accountAdminId(), kNorthwind, 30000);
         QVERIFY(quiet());
@@ -362,7 +362,7 @@ private slots:
             return n;
         };
         // Tried again by itself while it stands.
-        QTRY_VERIFY_WITH_TIMEOUT(triesAtNorthwind() >= 3, 15000);
+        QTRY_VERIFY(triesAtNorthwind() >= 3);
         QCOMPARE(a->switchFailedId(), kNorthwind);
 
         if (how == "pick Acme") {
@@ -380,7 +380,7 @@ private slots:
                             { "company_name", "Acme Support" } } } } }));
             a->fetch();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(a->switchFailedId(), QString(), 15000);
+        QTRY_COMPARE(a->switchFailedId(), QString());
         QVERIFY(!a->findChild<QTimer*>("switchRetry")->isActive());
         QVERIFY(quiet());
         const int before = triesAtNorthwind();
@@ -567,7 +567,7 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, "[Availability] desktop device registration failed: <20 chars>");
         a->fetch();
-        QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, TestWaits::kCeilingMs));
         QVERIFY(quiet());
         QVERIFY(a->dialerAccess());
     }

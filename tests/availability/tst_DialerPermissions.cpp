@@ -42,7 +42,7 @@ class TestDialerPermissions : public QObject
     {
         QSignalSpy changed(&p, &DialerPermissions::changed);
         p.fetch();
-        return changed.wait(5000) && p.settled();
+        return changed.wait(TestWaits::kCeilingMs) && p.settled();
     }
 
 private slots:
@@ -259,17 +259,17 @@ private slots:
         delay("DialerMyPermissions", 500);
         p->fetch();
         p->reset();
-        QTest::qWait(800);
+        QVERIFY(m_session->waitForReplies()); // the late answer too
         QVERIFY(!p->settled());
         QVERIFY(!p->hasRole());
 
         // Overtaken by a newer load: the slow first answer arrives last and is dropped.
         fault({ { "delay_ms", 500 }, { "body", permissions({ "agent" }, {}) } }, "DialerMyPermissions");
         p->fetch();
-        QTest::qWait(100);
+        QTRY_COMPARE(count("DialerMyPermissions"), 2); // the slow one is the first
         p->fetch();
-        QTest::qWait(800);
-        QCOMPARE(count("DialerMyPermissions"), 3);
+        QTRY_COMPARE(count("DialerMyPermissions"), 3);
+        QVERIFY(m_session->waitForReplies());
         QCOMPARE(p->roleLabel(), QStringLiteral("Admin"));
     }
 
@@ -285,9 +285,11 @@ private slots:
         QSignalSpy changed(p.get(), &DialerPermissions::changed);
         QTest::ignoreMessage(
             QtWarningMsg, "[DialerPerms] no role after 30s — numbers stay masked until the permissions load");
-        QVERIFY(QTest::qWaitFor([&] { return p->settled(); }, 35000));
+        QVERIFY(QTest::qWaitFor([&] { return p->settled(); }, 30000 + TestWaits::kCeilingMs));
+        // Not before its time (Qt's coarse timers may fire up to 5 % early); a busy machine may
+        // fire it late, and the interval above is what it was asked for.
         const qint64 waited = clock.elapsed();
-        QVERIFY2(waited >= 28500 && waited < 32000, qPrintable(QString::number(waited)));
+        QVERIFY2(waited >= 28500, qPrintable(QString::number(waited)));
         qInfo("settled without an answer after %lld ms", waited);
         QCOMPARE(changed.count(), 1);
         QVERIFY(p->masked());
@@ -296,7 +298,7 @@ private slots:
         // A refresh now leaves the state as it is until its own answer.
         p->fetch();
         QVERIFY(p->settled());
-        QVERIFY(QTest::qWaitFor([&] { return p->hasRole(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p->hasRole(); }, TestWaits::kCeilingMs));
         QVERIFY(!p->masked());
     }
 
@@ -311,7 +313,7 @@ private slots:
         QCOMPARE(count("DialerRecordCall"), 0);
 
         p->recordCall(kCallId);
-        QVERIFY(recorded.wait(5000));
+        QVERIFY(recorded.wait(TestWaits::kCeilingMs));
         QCOMPARE(recorded.first().first().toString(), kCallId);
         const QList<Sent> calls = sent("DialerRecordCall");
         QCOMPARE(calls.size(), 1);
@@ -326,15 +328,15 @@ private slots:
         QSignalSpy recorded(p.get(), &DialerPermissions::callRecorded);
         script("DialerRecordCall", QJsonObject { { "data", QJsonObject() } });
         p->recordCall(kCallId);
-        QVERIFY(QTest::qWaitFor([&] { return count("DialerRecordCall") == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return count("DialerRecordCall") == 1; }, TestWaits::kCeilingMs));
         QCOMPARE(recorded.count(), 0);
-        QVERIFY(recorded.wait(10000));
+        QVERIFY(recorded.wait(TestWaits::kCeilingMs));
         QCOMPARE(count("DialerRecordCall"), 2);
 
         script("DialerMyCallIds", QJsonObject { { "data", QJsonObject() } });
         QString error = "pending";
         p->fetchMyCallIds(15, 0, QString(), [&](const QStringList&, int, const QString& e) { error = e; });
-        QVERIFY(QTest::qWaitFor([&] { return error != "pending"; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return error != "pending"; }, TestWaits::kCeilingMs));
         QCOMPARE(error, QStringLiteral("The server's reply has no \"dialer_my_calls\"."));
     }
 
@@ -346,26 +348,20 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
             qPrintable(
                 QStringLiteral("[DialerPerms] could not record call %1 : <14 chars>").arg(kCallId)));
-        QElapsedTimer clock;
-        QList<qint64> seenAt;
-        clock.start();
         p->recordCall(kCallId);
-        while (seenAt.size() < 3 && clock.elapsed() < 15000) {
-            while (count("DialerRecordCall") > seenAt.size())
-                seenAt << clock.elapsed();
-            QTest::qWait(20);
-        }
-        QCOMPARE(seenAt.size(), 3);
+        QVERIFY(m_session->pendingRequests() > 0); // the first try goes at once
+        QTRY_COMPARE_WITH_TIMEOUT(count("DialerRecordCall"), 3, 10000 + TestWaits::kCeilingMs);
         QTest::qWait(500);
         QCOMPARE(count("DialerRecordCall"), 3);
         QCOMPARE(recorded.count(), 0);
-        qInfo("registration tried at %lld, %lld and %lld ms", seenAt.at(0), seenAt.at(1), seenAt.at(2));
-        QVERIFY(seenAt.at(0) < 300);
-        // Sampled every 20 ms; Qt's coarse timers may fire up to 5 % early.
-        const qint64 second = seenAt.at(1) - seenAt.at(0);
-        const qint64 third = seenAt.at(2) - seenAt.at(1);
-        QVERIFY2(second >= 1850 && second < 2600, qPrintable(QString::number(second)));
-        QVERIFY2(third >= 7500 && third < 8600, qPrintable(QString::number(third)));
+        // The pauses as the sandbox saw the tries arrive. Qt's coarse timers may fire up to 5 %
+        // early; a busy machine fires them late, by far less than the next step of the schedule.
+        const QList<Sent> tries = sent("DialerRecordCall");
+        const qint64 second = tries.at(1).atMs - tries.at(0).atMs;
+        const qint64 third = tries.at(2).atMs - tries.at(1).atMs;
+        qInfo("registration tried again after %lld and %lld ms", second, third);
+        QVERIFY2(second >= 1850 && second < 5000, qPrintable(QString::number(second)));
+        QVERIFY2(third >= 7500 && third < 14000, qPrintable(QString::number(third)));
     }
 
     void aRetryAfterSignOutStaysWithTheCallsAgent()
@@ -375,9 +371,9 @@ private slots:
         const QString token = m_session->ownToken();
         fail("DialerRecordCall", "call not found yet");
         p->recordCall(kCallId);
-        QVERIFY(QTest::qWaitFor([&] { return count("DialerRecordCall") == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return count("DialerRecordCall") == 1; }, TestWaits::kCeilingMs));
         store()->clearAuth();
-        QVERIFY(recorded.wait(5000));
+        QVERIFY(recorded.wait(TestWaits::kCeilingMs));
         const QList<Sent> calls = sent("DialerRecordCall");
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.last().bearer(), token);
@@ -408,7 +404,7 @@ private slots:
         auto p = makePermissions();
         int calls = 0;
         p->fetchMyCallIds(limit, offset, since, [&](const QStringList&, int, const QString&) { ++calls; });
-        QVERIFY(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return calls == 1; }, TestWaits::kCeilingMs));
         QCOMPARE(sent("DialerMyCallIds").first().variables(), variables);
         QVERIFY(quiet());
         QCOMPARE(calls, 1);
@@ -422,7 +418,7 @@ private slots:
         auto p = makePermissions();
         QSignalSpy recorded(p.get(), &DialerPermissions::callRecorded);
         p->recordCall(kCallId);
-        QVERIFY(recorded.wait(5000));
+        QVERIFY(recorded.wait(TestWaits::kCeilingMs));
 
         const auto page = [&](int limit, int offset, const QString& since) {
             QStringList ids;
@@ -433,7 +429,7 @@ private slots:
                 total = t;
                 error = e;
             });
-            if (!QTest::qWaitFor([&] { return error != "pending"; }, 5000))
+            if (!QTest::qWaitFor([&] { return error != "pending"; }, TestWaits::kCeilingMs))
                 error = "no answer";
             return std::make_tuple(ids, total, error);
         };

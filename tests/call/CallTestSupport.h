@@ -18,6 +18,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 /// What the call-control tests share: the signed-in agent, a fresh dialer service and call
 /// controller per case, and the sandbox bridge's and call table's scripting.
@@ -107,7 +108,7 @@ protected:
     {
         m_call->dial(kCustomer, kToken, agentId, QStringLiteral("Priya"));
     }
-    bool waitForState(const QString& state, int ms = 10000)
+    bool waitForState(const QString& state, int ms = TestWaits::kCeilingMs)
     {
         return QTest::qWaitFor([&] { return m_call->state() == state; }, ms);
     }

@@ -49,7 +49,7 @@ class TestCallAssist : public CallCase
         if (!search.isUndefined())
             script.insert("search", search);
         scriptBridge({ { "assist", script } });
-        return inProgress() && QTest::qWaitFor([&] { return assist().received(); }, 5000);
+        return inProgress() && QTest::qWaitFor([&] { return assist().received(); }, TestWaits::kCeilingMs);
     }
 
 private slots:
@@ -141,7 +141,7 @@ private slots:
             }
             return QVariantMap();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!entry().value("pending").toBool(), 10000);
+        QTRY_VERIFY(!entry().value("pending").toBool());
         if (answered) {
             QCOMPARE(entry().value("error").toString(), QString());
             QVERIFY(entry().value("found").toBool());

@@ -132,7 +132,8 @@ class TestCallAudio : public CallCase
     bool lineUp()
     {
         call().setLineWanted(true, store()->userId());
-        return QTest::qWaitFor([&] { return call().line() && call().line()->isReady(); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return call().line() && call().line()->isReady(); }, TestWaits::kCeilingMs);
     }
 
     void sendToCall(Path path, const QJsonObject& event)
@@ -238,29 +239,35 @@ private slots:
         } else {
             scriptBridge(script);
             dial();
-            QVERIFY(QTest::qWaitFor([&] { return !call().mediaPath().isEmpty(); }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return !call().mediaPath().isEmpty(); }, TestWaits::kCeilingMs));
             m_id = call().callId();
             if (path == Path::WebRtc)
-                QTRY_VERIFY_WITH_TIMEOUT(webrtcSessions(m_id).first().toObject().value("channel_open").toBool(), 10000);
+                QTRY_VERIFY(webrtcSessions(m_id).first().toObject().value("channel_open").toBool());
             sendToCall(path, { { "event", "peerJoined" }, { "client_id", "pstn" } });
         }
-        QVERIFY(waitForState(QStringLiteral("in-progress"), 15000));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
         QCOMPARE(call().mediaPath(), mediaPath);
 
         // Uplink: whole 20 ms frames in the wire's form, about fifty a second.
-        QTRY_VERIFY_WITH_TIMEOUT(uplinkFrames() >= 25, 10000);
+        QTRY_VERIFY(uplinkFrames() >= 25);
         const QJsonObject up = uplinkOf(m_id);
         QCOMPARE(up.value("codec").toString(), codec);
         QCOMPARE(up.value("frame_bytes").toArray(), QJsonArray { frameBytes });
         QCOMPARE(up.value("bad_frames").toInt(), 0);
+        // They keep coming, and carry no more audio than the time they took to arrive (a doubled
+        // or repeated stream would): what arrived, as the sandbox saw it, never a rate.
         const int before = uplinkFrames();
-        QTest::qWait(1000);
-        const int perSecond = uplinkFrames() - before;
-        QVERIFY2(perSecond >= 40 && perSecond <= 60, qPrintable(QString::number(perSecond)));
+        QTRY_VERIFY(uplinkFrames() >= before + 50);
+        const QJsonObject span = uplinkOf(m_id);
+        const double carriedMs
+            = 1000.0 * span.value("samples").toDouble() / span.value("sample_rate").toDouble();
+        const double arrivedMs = span.value("last_at_ms").toDouble() - span.value("first_at_ms").toDouble();
+        QVERIFY2(carriedMs <= arrivedMs + 500,
+            qPrintable(QStringLiteral("%1 ms of audio in %2 ms").arg(carriedMs).arg(arrivedMs)));
 
         // The bandwidth meter over a second of that audio, and the app's traffic with it.
         QSignalSpy sampled(&call(), &CallController::bandwidthChanged);
-        QVERIFY(sampled.wait(1500));
+        QVERIFY(sampled.wait(TestWaits::kCeilingMs));
         QCOMPARE(call().wireFormat(), wireFormat);
         QVERIFY2(call().savedPercent() >= savedMin && call().savedPercent() <= savedMax,
             qPrintable(QString::number(call().savedPercent())));
@@ -268,9 +275,9 @@ private slots:
         const double share = call().upKbps() / call().legacyKbps();
         QVERIFY2(std::abs(share - upShare) < 0.05, qPrintable(QString::number(share)));
         // The bridge's tone: 50 frames a second, about 70 kbit/s even as mu-law.
-        QTRY_VERIFY_WITH_TIMEOUT(call().downKbps() > 40, 5000);
+        QTRY_VERIFY(call().downKbps() > 40);
         NetworkMeter* meter = NetworkMeter::instance();
-        QTRY_VERIFY_WITH_TIMEOUT(meter->upKbps() > 40 && meter->downKbps() > 40, 5000);
+        QTRY_VERIFY(meter->upKbps() > 40 && meter->downKbps() > 40);
 
         // Downlink: the bridge's tone comes out of the speaker.
         int rate = 0;
@@ -297,12 +304,21 @@ private slots:
             QCOMPARE(call().transcriptionLanguage(), QString::fromLatin1(settled));
         }
 
-        // Mute: the frames stop (they were flowing a moment ago).
+        // Mute: the frames stop (they were flowing a moment ago), once those on their way are in.
         call().toggleMute();
-        QTest::qWait(300);
-        const int muted = uplinkFrames();
-        QTest::qWait(600);
-        QCOMPARE(uplinkFrames(), muted);
+        int muted = uplinkFrames();
+        QElapsedTimer still;
+        still.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int now = uplinkFrames();
+                if (now != muted) {
+                    muted = now;
+                    still.restart();
+                }
+                return still.elapsed() >= 600;
+            },
+            TestWaits::kCeilingMs));
         call().toggleMute();
         QTRY_VERIFY(uplinkFrames() > muted);
 

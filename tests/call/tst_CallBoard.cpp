@@ -7,6 +7,7 @@
 #include "AssistState.h"
 #include "CallTestSupport.h"
 #include "LogCapture.h"
+#include "TestWaits.h"
 
 using namespace CallTest;
 
@@ -118,6 +119,21 @@ class TestCallBoard : public CallCase
         bool nextCall = false;
     };
 
+    /// Every write made so far was answered: none is on its way, and each the sandbox received
+    /// has its reply in the log. A write still on its way has not reached the sandbox yet, so the
+    /// counts alone may match before it; and more writes may follow, so the state is taken at the
+    /// first moment it holds (QTRY_* would look again and could see the next write half-way).
+    bool writesAnswered(const LogCapture& log)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return m_session->pendingRequests() == 0
+                    && log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size()
+                    == savedWrites().size();
+            },
+            TestWaits::kCeilingMs);
+    }
+
     /// Dials with the catalogue's default being `defaultKey` (the sandbox's, or one without a
     /// default when empty) and runs the steps up to the filing.
     void runSteps(const QString& steps, Run& run, LogCapture& log, const QString& defaultKey = "no_answer")
@@ -125,11 +141,8 @@ class TestCallBoard : public CallCase
         // Each write's reply before the next step, so that the sandbox receives them in order
         // and a scripted fault meets the write it was meant for; not once a late reply is scripted.
         const auto settle = [&] {
-            if (run.late)
-                return;
-            QCoreApplication::processEvents();
-            QTRY_COMPARE(log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size(),
-                savedWrites().size());
+            if (!run.late)
+                QVERIFY(writesAnswered(log));
         };
         if (defaultKey.isEmpty()) {
             const QJsonObject sub { { "key", "callback_today" }, { "label", "Later today" } };
@@ -148,6 +161,8 @@ class TestCallBoard : public CallCase
         dial();
         QVERIFY(call().callId().isEmpty());
         for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            if (QTest::currentTestFailed())
+                return;
             const QString arg = step.section(u':', 1).replace(u'_', u' ');
             if (step == QLatin1String("|")) {
                 QVERIFY(waitForState(QStringLiteral("ringing")));
@@ -167,7 +182,7 @@ class TestCallBoard : public CallCase
             } else if (step == QLatin1String("save")) {
                 QSignalSpy done(&call(), &CallController::dataSaveFinished);
                 if (call().saveCollectedData())
-                    QVERIFY(done.wait(5000));
+                    QVERIFY(done.wait(TestWaits::kCeilingMs));
             } else if (step == QLatin1String("resave")) {
                 QVERIFY(call().saveCollectedData());
                 settle();
@@ -431,7 +446,7 @@ private slots:
             dial();
             finished.clear();
         } else if (run.inFlightAtFiling) {
-            QVERIFY(finished.wait(5000));
+            QVERIFY(finished.wait(TestWaits::kCeilingMs));
         }
         QTRY_COMPARE(savedWrites().size(), expected.size());
         QTest::qWait(600); // nothing more comes: every scripted delay is over by now
@@ -490,8 +505,7 @@ private slots:
             return;
         const QString callId = call().callId();
         fileCall();
-        QTRY_COMPARE(log.lines().filter(QStringLiteral("[Dialer] save_call_data backend")).size(),
-            savedWrites().size());
+        QVERIFY(writesAnswered(log));
         const QStringList rows = storedRows(callId);
         const QStringList onScreen { call().disposition(), call().dispositionSub(),
             call().dispositionNote() };

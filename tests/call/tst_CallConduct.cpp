@@ -61,7 +61,8 @@ class TestCallConduct : public CallCase
         bridgeSend(id,
             { { "event", "suggestion" }, { "suggestion_id", "marker" }, { "delta", "settled" },
                 { "is_final", true } });
-        return QTest::qWaitFor([&] { return call().suggestion() == QLatin1String("settled"); }, 5000);
+        return QTest::qWaitFor(
+            [&] { return call().suggestion() == QLatin1String("settled"); }, TestWaits::kCeilingMs);
     }
 
 private slots:
@@ -89,7 +90,7 @@ private slots:
             QCOMPARE(clientEvents(call().callId()).filter(QRegularExpression("^(un)?hold$")),
                 QStringList({ "hold", "unhold" }));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 8000);
+            QTRY_COMPARE(failed.size(), 1);
             QVERIFY(!call().holdPending());
             QVERIFY(!call().othersHeld());
             QCOMPARE(clientEvents(call().callId()).count("hold"), 1);
@@ -174,7 +175,7 @@ private slots:
         call().setTranscriptionLanguage(lang);
         QCOMPARE(call().transcriptionLanguage(), lang);
         QVERIFY(call().switchingLanguage());
-        QTRY_VERIFY_WITH_TIMEOUT(!call().switchingLanguage(), 9000);
+        QTRY_VERIFY(!call().switchingLanguage());
         QCOMPARE(call().transcriptionLanguage(), settled);
         QCOMPARE(clientEvents(call().callId()).count("setTranscriptionLanguage"), 1);
     }

@@ -116,9 +116,9 @@ private slots:
         const Inbound in = inboundCall(QString());
         QVERIFY(answer(in, QString()));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
-        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("CallStatus")) >= 1, 5000);
+        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 1);
         QCOMPARE(sent(QStringLiteral("CallStatus")).first().bearer(), in.ownerToken);
-        QTRY_COMPARE_WITH_TIMEOUT(call().backendStatus(), QStringLiteral("in-progress"), 5000);
+        QTRY_COMPARE(call().backendStatus(), QStringLiteral("in-progress"));
         // An empty language joins in Hindi.
         const QJsonObject session = bridgeSessions().last().toObject();
         QCOMPARE(session.value("query").toObject().value("transcriptionLanguage").toString(),
@@ -137,7 +137,7 @@ private slots:
         scriptBridge({ { "handshake", "stall" } });
         const Inbound in = inboundCall();
         QVERIFY(answer(in));
-        QTRY_COMPARE_WITH_TIMEOUT(call().backendStatus(), QStringLiteral("in-progress"), 5000);
+        QTRY_COMPARE(call().backendStatus(), QStringLiteral("in-progress"));
         QCOMPARE(call().state(), QStringLiteral("connecting"));
         QVERIFY(waitForState(QStringLiteral("completed"), CallController::kMediaConnectMs + 5000));
         QCOMPARE(call().endReason(), QStringLiteral("Audio could not connect"));
@@ -221,17 +221,13 @@ private slots:
         QCOMPARE(call().number(), QStringLiteral("+919876501234"));
         if (sameCall && !agentId.isEmpty()) {
             // The bridge is told the agent at once.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&] {
-                    for (const QJsonValue& t :
-                        bridgeSessions().last().toObject().value("text_in").toArray()) {
-                        if (t.toObject().value("event").toString() == QLatin1String("setAgent"))
-                            return t.toObject().value("data").toObject().value("agent_id").toString()
-                                == agentId;
-                    }
-                    return false;
-                }(),
-                5000);
+            QTRY_VERIFY([&] {
+                for (const QJsonValue& t : bridgeSessions().last().toObject().value("text_in").toArray()) {
+                    if (t.toObject().value("event").toString() == QLatin1String("setAgent"))
+                        return t.toObject().value("data").toObject().value("agent_id").toString() == agentId;
+                }
+                return false;
+            }());
         }
         call().hangup();
     }
@@ -240,13 +236,14 @@ private slots:
     void loopbackTestAfterACall()
     {
         QVERIFY(inProgress());
+        const QString realCall = call().callId();
         call().startAudioLoopbackTest(QStringLiteral("loop-1")); // busy: ignored
         QCOMPARE(call().callId() != QLatin1String("loop-1"), true);
         call().hangup();
         call().finishWrapup();
         QCOMPARE(store()->callLog().size(), 1);
-        // The real call's last report leaves after its wrap-up.
-        QTest::qWait(500);
+        // The real call's last report leaves after its wrap-up: its answer and its end.
+        QTRY_COMPARE(reportsFor(realCall).size(), 2);
         const int reports = sent(kWebhookPath).size();
 
         scriptBridge({ { "audio", "echo" } });

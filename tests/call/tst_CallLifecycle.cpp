@@ -3,6 +3,7 @@
 // signs, how each end is filed and reported, late replies and stale timers, and the call record.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "CallTestSupport.h"
@@ -36,11 +37,11 @@ class TestCallLifecycle : public CallCase
         const QString id = call().callId();
         // The answer's report has arrived: what the operation sends is counted from there.
         if (state == QLatin1String("in-progress"))
-            return QTest::qWaitFor([&] { return reportsFor(id).size() == 1; }, 5000);
+            return QTest::qWaitFor([&] { return reportsFor(id).size() == 1; }, TestWaits::kCeilingMs);
         call().hangup();
         // The answer's and the closing report have both arrived.
         return call().state() == QLatin1String("completed")
-            && QTest::qWaitFor([&] { return reportsFor(id).size() == 2; }, 5000);
+            && QTest::qWaitFor([&] { return reportsFor(id).size() == 2; }, TestWaits::kCeilingMs);
     }
 
 private slots:
@@ -106,11 +107,16 @@ private slots:
         else
             call().reset();
         QCOMPARE(call().state(), after);
+        // What the operation sends arrives, and nothing more comes.
+        const int hangUpsAfter = hangUps + (state == QLatin1String("completed") ? 1 : 0);
+        QTRY_COMPARE(count(QStringLiteral("MakeDirectCall")), creates);
+        if (!callId.isEmpty())
+            QTRY_COMPARE(hangUpsFor(callId), hangUpsAfter);
         QTest::qWait(300);
         QCOMPARE(count(QStringLiteral("MakeDirectCall")), creates);
         // The hang-up that brought the call into wrap-up counts too.
         if (!callId.isEmpty())
-            QCOMPARE(hangUpsFor(callId), hangUps + (state == QLatin1String("completed") ? 1 : 0));
+            QCOMPARE(hangUpsFor(callId), hangUpsAfter);
         if (operation == QLatin1String("holdWrapup")) {
             QVERIFY(call().wrapupHeld());
             QTest::qWait(1200);
@@ -161,10 +167,11 @@ private slots:
         QVERIFY(reach(QStringLiteral("connecting")));
         call().hangup();
         QCOMPARE(call().endReason(), QStringLiteral("Completed"));
-        QVERIFY(waitForState(QStringLiteral("idle"), 3000));
+        // Well before the case's 20 s wrap-up countdown would end.
+        QVERIFY(waitForState(QStringLiteral("idle"), 10000));
         QVERIFY(reach(QStringLiteral("error")));
         QCOMPARE(call().errorMessage(), QStringLiteral("This calling number is not available to you."));
-        QVERIFY(waitForState(QStringLiteral("idle"), 4000));
+        QVERIFY(waitForState(QStringLiteral("idle"), 10000));
     }
 
     void answerSigns_data()
@@ -211,7 +218,7 @@ private slots:
             QCOMPARE(call().state(), QStringLiteral("ringing"));
             bridgeSend(id, { { "event", "transcript" }, { "speaker", 1 }, { "transcript", "hello" } });
         }
-        QVERIFY(waitForState(QStringLiteral("in-progress"), 5000));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
         // A second sign changes nothing: one answer report.
         bridgeSend(id, { { "event", "peerJoined" }, { "client_id", "pstn" } });
         QTest::qWait(300);
@@ -284,8 +291,9 @@ private slots:
             QVERIFY(!call().errorMessage().isEmpty());
             id = call().callId();
         } else if (cause == QLatin1String("notRinging") || cause == QLatin1String("noAnswer")) {
-            // The 60 s watchdog takes over from the 120 s one at the first "ringing" status.
-            call().setNotRingingMs(cause == QLatin1String("noAnswer") ? 4000 : 1000);
+            // The 60 s watchdog takes over from the 120 s one at the first "ringing" status (the
+            // first one must not end a call that rings, however late its status comes).
+            call().setNotRingingMs(cause == QLatin1String("noAnswer") ? TestWaits::kCeilingMs : 1000);
             call().setNoAnswerMs(1000);
             scriptCalls({ { "statuses",
                 cause == QLatin1String("noAnswer")
@@ -308,6 +316,10 @@ private slots:
                 QVERIFY(answer ? inProgress() : ringing());
             }
             id = call().callId();
+            // The answer's report has landed: on a busy machine it could otherwise set the
+            // backend's status back after what follows.
+            if (answer)
+                QTRY_COMPARE(reportsFor(id).size(), 1);
             if (cause == QLatin1String("silence")) {
                 call().setSilenceMs(800);
                 // Far-side audio once, then nothing: the watchdog hears the silence.
@@ -332,10 +344,14 @@ private slots:
         QVERIFY(waitForState(QStringLiteral("completed")));
         QCOMPARE(call().backendStatus(), finalStatus);
         QCOMPARE(call().endReason(), endReason);
+        // The hang-up and reports arrive, and nothing more comes.
+        const int reportCount = closingSource.isEmpty() ? (answer ? 1 : 0) : 2;
+        QTRY_COMPARE(hangUpsFor(id), hangUps);
+        QTRY_COMPARE(reportsFor(id).size(), reportCount);
         QTest::qWait(400);
         QCOMPARE(hangUpsFor(id), hangUps);
         const QList<QJsonObject> reports = reportsFor(id);
-        QCOMPARE(reports.size(), closingSource.isEmpty() ? (answer ? 1 : 0) : 2);
+        QCOMPARE(reports.size(), reportCount);
         if (!closingSource.isEmpty()) {
             QCOMPARE(reports.last().value("CallStatus").toString(), QStringLiteral("completed"));
             QCOMPARE(reports.last().value("HangupSource").toString(), closingSource);
@@ -370,21 +386,22 @@ private slots:
     {
         QFETCH(bool, stalled);
         const int limit = CallController::kMediaConnectMs;
-        const int slow = limit * 3 / 4;
         scriptCalls({ { "statuses",
             QJsonArray { QJsonObject { { "status", "ringing" }, { "after_ms", 0 } },
                 QJsonObject { { "status", "in-progress" }, { "after_ms", 300 } } } } });
         if (stalled)
             scriptBridge({ { "handshake", "stall" }, { "audio", "none" } });
         else
-            delay(QStringLiteral("/ws"), slow);
+            hold(QStringLiteral("/ws"), QStringLiteral("handshake"));
+        QElapsedTimer sinceDial;
+        sinceDial.start();
         dial();
         // Answered from the poll while the media is still not up.
-        QVERIFY(waitForState(QStringLiteral("in-progress"), slow));
+        QVERIFY(waitForState(QStringLiteral("in-progress"), stalled ? limit : TestWaits::kCeilingMs));
         QVERIFY(call().mediaPath().isEmpty());
         const QString id = call().callId();
         if (stalled) {
-            QVERIFY(waitForState(QStringLiteral("completed"), limit + 5000));
+            QVERIFY(waitForState(QStringLiteral("completed"), limit + TestWaits::kCeilingMs));
             QCOMPARE(call().endReason(), QStringLiteral("Audio could not connect"));
             QCOMPARE(call().backendStatus(), QStringLiteral("audio-failed"));
             QTRY_COMPARE(hangUpsFor(id), 1);
@@ -395,14 +412,18 @@ private slots:
                 QStringLiteral("audio-failed"));
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(call().mediaPath(), QStringLiteral("WebSocket"), limit);
+        // The handshake goes on, within its limit, once the answer was seen; released only once
+        // the sandbox holds it (a release that comes first frees nothing).
+        QTRY_COMPARE(count(QStringLiteral("/ws")), 1);
+        release(QStringLiteral("handshake"));
+        QTRY_COMPARE(call().mediaPath(), QStringLiteral("WebSocket"));
         QTRY_VERIFY([&] {
             const QJsonArray actions = bridgeSessions().last().toObject().value("assist_actions").toArray();
             return !actions.isEmpty()
                 && actions.first().toObject().value("event").toString() == QLatin1String("assist.answered");
         }());
         // Past the handshake's limit the call goes on.
-        QTest::qWait(limit - slow + 1000);
+        QTest::qWait(qMax(0, limit + 1000 - int(sinceDial.elapsed())));
         QCOMPARE(call().state(), QStringLiteral("in-progress"));
         QCOMPARE(hangUpsFor(id), 0);
         call().hangup();
@@ -414,7 +435,7 @@ private slots:
         scriptCalls({ { "visible", "empty" } });
         store()->tenantToken = QStringLiteral("tenant-token-that-sees-nothing");
         QVERIFY(ringing());
-        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("CallStatus")) >= 4, 5000);
+        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 4);
         const QList<Sent> polls = sent(QStringLiteral("CallStatus"));
         QCOMPARE(polls.at(0).bearer(), store()->tenantToken);
         QCOMPARE(polls.at(1).bearer(), m_session->ownToken());
@@ -427,9 +448,7 @@ private slots:
     {
         QVERIFY(ringing());
         // Ticks come every second ...
-        QTest::qWait(3200);
-        const int unhindered = count(QStringLiteral("CallStatus"));
-        QVERIFY(unhindered >= 3);
+        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 3);
         // ... but while a reply is slow, no second request joins it.
         fault({ { "delay_ms", 2600 } }, QStringLiteral("CallStatus"), 100);
         QTest::qWait(1100);
@@ -457,17 +476,16 @@ private slots:
             call().reset();
         } else {
             call().hangup();
-            QVERIFY(waitForState(QStringLiteral("idle"), 3000));
+            QVERIFY(waitForState(QStringLiteral("idle"), 10000)); // no wrap-up countdown
             if (interruption == QLatin1String("redial")) {
                 dial(); // this one is answered at once
                 QVERIFY(waitForState(QStringLiteral("ringing")));
             }
         }
         const QString current = call().callId();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            count(QStringLiteral("MakeDirectCall")), interruption == "redial" ? 2 : 1, 5000);
+        QTRY_COMPARE(count(QStringLiteral("MakeDirectCall")), interruption == "redial" ? 2 : 1);
         // Wait for the late reply to land and be dealt with.
-        QTRY_VERIFY_WITH_TIMEOUT(count(QStringLiteral("HangUpCall")) >= 1, 5000);
+        QTRY_VERIFY(count(QStringLiteral("HangUpCall")) >= 1);
         QTest::qWait(300);
         const QList<Sent> hangUps = sent(QStringLiteral("HangUpCall"));
         QCOMPARE(hangUps.size(), 1);
@@ -534,7 +552,9 @@ private slots:
             call().holdWrapup();
         call().hangup();
         QCOMPARE(call().wrapupRemaining(), 2);
-        QCOMPARE(waitForState(QStringLiteral("idle"), 4000), !heldDuringCall);
+        // Held, the countdown's two seconds pass with room to spare and nothing is filed.
+        QCOMPARE(waitForState(QStringLiteral("idle"), heldDuringCall ? 4000 : TestWaits::kCeilingMs),
+            !heldDuringCall);
         if (heldDuringCall) {
             QCOMPARE(call().wrapupRemaining(), 2);
             QCOMPARE(store()->callLog().size(), 0);
@@ -570,11 +590,11 @@ private slots:
         const int tasks = threads();
         for (int i = 0; i < 50; ++i)
             QVERIFY2(cycle(), qPrintable(QString::number(i)));
-        QTest::qWait(3000);
-        QCOMPARE(call().children().size(), children);
-        QVERIFY2(
+        QTRY_COMPARE(call().children().size(), children);
+        QTRY_VERIFY2(
             descriptors() <= fds + 2, qPrintable(QStringLiteral("%1 -> %2").arg(fds).arg(descriptors())));
-        QVERIFY2(threads() <= tasks + 1, qPrintable(QStringLiteral("%1 -> %2").arg(tasks).arg(threads())));
+        QTRY_VERIFY2(
+            threads() <= tasks + 1, qPrintable(QStringLiteral("%1 -> %2").arg(tasks).arg(threads())));
         QCOMPARE(store()->callLog().size(), qMin(55, 100));
     }
 };

@@ -122,7 +122,7 @@ private slots:
             QStringLiteral("/callctl/orvix/merge-into-call"));
         QSignalSpy mergeFailed(&call(), &CallController::mergeFailed);
         call().mergeParticipant(kMergeNumber);
-        QVERIFY(mergeFailed.wait(10000));
+        QVERIFY(mergeFailed.wait(TestWaits::kCeilingMs));
 
         // A hostile bridge: an unknown event full of customer data, a text that is no JSON, an
         // event written over several lines, ids and texts that try to start lines of their own.
@@ -220,9 +220,8 @@ private slots:
         }
         dial();
         if (said == QLatin1String("close")) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                textSince(CallDebugLog::path(), traceStart).contains(QLatin1String("WS DISCONNECTED")),
-                10000);
+            QTRY_VERIFY(
+                textSince(CallDebugLog::path(), traceStart).contains(QLatin1String("WS DISCONNECTED")));
         } else {
             QVERIFY(waitForState(QStringLiteral("error")));
             // The agent still reads why.
@@ -296,7 +295,7 @@ private slots:
             call().setDisposition(QStringLiteral("callback"));
             if (!failing) {
                 // The agent still reads the backend's reason.
-                QTRY_VERIFY_WITH_TIMEOUT(call().saveError().contains(kName), 10000);
+                QTRY_VERIFY(call().saveError().contains(kName));
             }
             call().hangup();
         } else if (op == QLatin1String("UpdateProspectData")) {
@@ -319,7 +318,7 @@ private slots:
             dialer().mintAccountToken(kNorthwind, [](const QString&, const WriteResult&) {});
         }
         for (const QString& line : logged)
-            QTRY_VERIFY2_WITH_TIMEOUT(logSince(start).contains(line), qPrintable(line), 15000);
+            QTRY_VERIFY2(logSince(start).contains(line), qPrintable(line));
 
         const QString text = logSince(start);
         for (const QString& secret : { QStringLiteral("Meenakshi"), QStringLiteral("Venkataraman"), kEmail,

@@ -58,7 +58,8 @@ class TestCallMediaPaths : public CallCase
     bool lineUp()
     {
         call().setLineWanted(true, store()->userId());
-        return QTest::qWaitFor([&] { return call().line() && call().line()->isReady(); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return call().line() && call().line()->isReady(); }, TestWaits::kCeilingMs);
     }
 
     /// ICE cannot succeed: each side ignores the other's candidates; the bridge still answers.
@@ -68,7 +69,7 @@ class TestCallMediaPaths : public CallCase
         fault({ { "strip_offer_candidates", true } }, QStringLiteral("webrtc:session"), 10);
     }
 
-    bool mediaUp(int ms = 10000)
+    bool mediaUp(int ms = TestWaits::kCeilingMs)
     {
         return QTest::qWaitFor([&] { return !call().mediaPath().isEmpty(); }, ms);
     }
@@ -109,9 +110,14 @@ private slots:
             QVERIFY(lineUp());
         if (!webrtc.isEmpty())
             qputenv("ORVIX_WEBRTC", webrtc.toUtf8());
-        if (failWebRtc)
+        // Failing WebRTC falls back after a short watchdog; working WebRTC gets the tests' wait
+        // ceiling to connect, which on a busy machine may take longer than the watchdog.
+        if (failWebRtc) {
             failWebRtcSessions();
-        call().setWebRtcWatchdogMs(1500, 1500);
+            call().setWebRtcWatchdogMs(1500, 1500);
+        } else {
+            call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
+        }
         // The bridge keeps the session open after the backend hang-up, so what reaches it is the
         // client's own hang-up message.
         scriptCalls({ { "statuses", ringingForever() }, { "ws_follows_status", false } });
@@ -120,7 +126,7 @@ private slots:
         } else {
             dial();
         }
-        QVERIFY(mediaUp(15000));
+        QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), path);
         QCOMPARE(call().wireRate(), 8000);
         QCOMPARE(call().frameSamples(), 160);
@@ -166,7 +172,7 @@ private slots:
         call().setWebRtcWatchdogMs(1000, 1000);
         scriptCalls({ { "statuses", ringingForever() } });
         dial();
-        QVERIFY(mediaUp(15000));
+        QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
         const QJsonObject query = bridgeSessions().last().toObject().value("query").toObject();
         QCOMPARE(query.contains("replaces"), bridgeAnswers);
@@ -214,7 +220,7 @@ private slots:
             "POST", QStringLiteral("bridge/line/script"), { { "attach", reply }, { "reason", reason } });
         QVERIFY(lineUp());
         QVERIFY(answer(inboundCall()));
-        QVERIFY(mediaUp(15000));
+        QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), path);
         if (!said.isEmpty()) {
             const QStringList lines = log.lines().filter(QStringLiteral("[line] cannot take call"));
@@ -238,15 +244,17 @@ private slots:
     // call's, so it does not answer the call.
     void lineAudioAnswersOnlyOnceAttached()
     {
+        // The attach is answered late, but within the client's wait for it (2.5 s).
         sandbox().admin(
-            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 1500 } });
+            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 2000 } });
         QVERIFY(lineUp());
-        QVERIFY(answer(inboundCall()));
-        QTest::qWait(1000);
         QVERIFY(call().line()->transport());
-        QTRY_VERIFY(call().line()->transport()->rxStats().played > 0); // audio flows on the line
+        const auto played = [&] { return call().line()->transport()->rxStats().played; };
+        const qint64 before = played();
+        QVERIFY(answer(inboundCall()));
+        QTRY_VERIFY(played() > before + 5); // audio flows on the line meanwhile
         QCOMPARE(call().state(), QStringLiteral("connecting"));
-        QVERIFY(waitForState(QStringLiteral("in-progress"), 5000));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · line · direct"));
         call().hangup();
     }
@@ -295,7 +303,7 @@ private slots:
         QTRY_VERIFY(!call().callId().isEmpty());
         const QString id = call().callId();
         if (fault == QLatin1String("drop")) {
-            QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+            QVERIFY(waitForState(QStringLiteral("ringing")));
             QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
             for (const QJsonValue& s : webrtcSessions(id))
                 sandbox().admin("POST", QStringLiteral("bridge/update"),
@@ -327,11 +335,12 @@ private slots:
         const Inbound in = inboundCall();
         QSignalSpy elsewhere(&call(), &CallController::answeredElsewhere);
         QVERIFY(answer(in));
-        QVERIFY(elsewhere.wait(10000));
+        QVERIFY(elsewhere.wait(TestWaits::kCeilingMs));
         QCOMPARE(call().state(), QStringLiteral("completed"));
         QCOMPARE(call().endReason(), QStringLiteral("Answered elsewhere"));
         QCOMPARE(call().wrapupRemaining(), 0);
-        QVERIFY(waitForState(QStringLiteral("idle"), 3000)); // no wrap-up countdown
+        // No wrap-up countdown: idle well before the case's 20 s one would end.
+        QVERIFY(waitForState(QStringLiteral("idle"), 10000));
         QTest::qWait(500);
         QCOMPARE(hangUpsFor(in.callId), 0);
         QCOMPARE(reportsFor(in.callId).size(), 0);
@@ -346,7 +355,7 @@ private slots:
     {
         scriptCalls({ { "statuses", ringingForever() } });
         dial();
-        QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
         const QString id = call().callId();
         QSignalSpy failed(&call(), &CallController::holdFailed);
@@ -366,7 +375,7 @@ private slots:
     {
         scriptCalls({ { "statuses", ringingForever() }, { "sample_rate", 24000 } });
         dial();
-        QVERIFY(waitForState(QStringLiteral("ringing"), 15000));
+        QVERIFY(waitForState(QStringLiteral("ringing")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · direct"));
         QCOMPARE(call().wireRate(), 8000);
         QCOMPARE(call().frameSamples(), 160);

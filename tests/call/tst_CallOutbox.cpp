@@ -177,14 +177,14 @@ private slots:
 
         if (kept) {
             // Not stored at once: the call says so, in the history's map and for the wrap-up.
-            QTRY_VERIFY_WITH_TIMEOUT(unsaved(callId).value(QStringLiteral("waiting")).toBool(), 10000);
+            QTRY_VERIFY(unsaved(callId).value(QStringLiteral("waiting")).toBool());
             QVERIFY(call().notSavedYet());
         }
         if (between == QLatin1String("restart")) {
             restartClient();
             QVERIFY(unsaved(callId).value(QStringLiteral("waiting")).toBool());
         } else if (between == QLatin1String("other agent")) {
-            QTRY_COMPARE_WITH_TIMEOUT(sendsWith(callId, QStringLiteral("disposition_note")), 1, 10000);
+            QTRY_COMPARE(sendsWith(callId, QStringLiteral("disposition_note")), 1);
             call().reset();
             store()->clearAuth();
             store()->saveAuth(QStringLiteral("not-a-token"), QStringLiteral("r"), kOtherAgent,
@@ -203,12 +203,12 @@ private slots:
         const QStringList expected { QStringLiteral("disposition=callback"),
             QStringLiteral("disposition_sub="), QStringLiteral("disposition_note=") + kNote };
         if (kept) {
-            QTRY_COMPARE_WITH_TIMEOUT(stored(callId), expected, 20000);
+            QTRY_COMPARE(stored(callId), expected);
             QTRY_VERIFY(call().unsavedCalls().isEmpty());
             QVERIFY(!call().notSavedYet());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(
-                unsaved(callId).value(QStringLiteral("error")).toString(), error, 10000);
+            QTRY_COMPARE(
+                unsaved(callId).value(QStringLiteral("error")).toString(), error);
             QVERIFY(!unsaved(callId).value(QStringLiteral("waiting")).toBool());
             QCOMPARE(call().saveError(), error);
         }
@@ -221,7 +221,7 @@ private slots:
         call().addDataField(QStringLiteral("probe"));
         call().setDataValue(QStringLiteral("probe"), QStringLiteral("p"));
         QVERIFY(call().saveCollectedData());
-        QTRY_COMPARE_WITH_TIMEOUT(stored(probeCall), QStringList { QStringLiteral("probe=p") }, 10000);
+        QTRY_COMPARE(stored(probeCall), QStringList { QStringLiteral("probe=p") });
         QTest::qWait(kRetryCapMs);
         QCOMPARE(sendsWith(callId, QStringLiteral("disposition_note")), sends);
         QCOMPARE(stored(callId), kept ? expected : QStringList());
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(waitForState(QStringLiteral("ringing")));
         const QString callId = call().callId();
         if (prospect)
-            QTRY_VERIFY_WITH_TIMEOUT(call().hasProspect(), 15000);
+            QTRY_VERIFY(call().hasProspect());
         if (what == QLatin1String("board"))
             call().addDataField(key);
         call().hangup();
@@ -304,7 +304,7 @@ private slots:
         } else {
             call().setDisposition(QStringLiteral("interested"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(triesFor(op, callId), 1, 15000);
+        QTRY_COMPARE(triesFor(op, callId), 1);
         if (what == QLatin1String("disposition")) {
             call().setDisposition(value);
         } else if (what == QLatin1String("sub-outcome")) {
@@ -328,20 +328,20 @@ private slots:
         probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
         probe.user = probe.account = kAgentId;
         QVERIFY(call().outbox()->submit(probe));
-        QTRY_VERIFY_WITH_TIMEOUT(stored(kCallA).contains(QStringLiteral("probe=p")), 15000);
+        QTRY_VERIFY(stored(kCallA).contains(QStringLiteral("probe=p")));
         QCOMPARE(triesFor(op, callId), 1);
         release(QStringLiteral("first"));
 
         // Both stored, the held one first.
         const QString storedLine = prospect ? QStringLiteral("[Dialer] prospect data saved")
                                             : QStringLiteral("[Dialer] save_call_data backend OK");
-        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter(storedLine).size(), prospect ? 2 : 3, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(call().unsavedCalls().isEmpty(), 15000);
+        QTRY_COMPARE(log.lines().filter(storedLine).size(), prospect ? 2 : 3);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
         if (prospect) {
             QCOMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
             QVariantMap record;
             dialer().fetchProspect(callId, known, [&](const QVariantMap& p) { record = p; });
-            QTRY_VERIFY_WITH_TIMEOUT(!record.isEmpty(), 15000);
+            QTRY_VERIFY(!record.isEmpty());
             QString note;
             for (const QVariant& pair : record.value(QStringLiteral("data")).toList()) {
                 if (pair.toMap().value(QStringLiteral("key")).toString() == key)
@@ -401,12 +401,12 @@ private slots:
             fault(first, op);
         }
         call().setDisposition(QStringLiteral("interested"));
-        QTRY_COMPARE_WITH_TIMEOUT(triesFor(op, callId), 1, 15000);
+        QTRY_COMPARE(triesFor(op, callId), 1);
         call().setDisposition(QStringLiteral("not_interested"));
         release(QStringLiteral("first"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(latest(callId, QStringLiteral("disposition")), call().disposition(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(call().unsavedCalls().isEmpty(), 15000);
+        QTRY_COMPARE(latest(callId, QStringLiteral("disposition")), call().disposition());
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
         QCOMPARE(call().disposition(), QStringLiteral("not_interested"));
         QCOMPARE(call().saveError(), QString());
         const QList<Sent> tries = sent(op);
@@ -467,7 +467,7 @@ private slots:
         restartClient();
 
         for (const QString& callId : sent)
-            QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(QStringLiteral("disposition=callback")), 10000);
+            QTRY_VERIFY(stored(callId).contains(QStringLiteral("disposition=callback")));
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         QCOMPARE(count(QStringLiteral("SaveCallData")), sent.size());
 
@@ -523,7 +523,7 @@ private slots:
         QCOMPARE(readAll(path), left);
 
         call().outbox()->release();
-        QTRY_VERIFY_WITH_TIMEOUT(stored(kCallB).contains(QStringLiteral("disposition=callback")), 10000);
+        QTRY_VERIFY(stored(kCallB).contains(QStringLiteral("disposition=callback")));
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         QCOMPARE(sendsWith(kCallA, QStringLiteral("disposition")), 0);
         QCOMPARE(count(QStringLiteral("SaveCallData")), 3);
@@ -561,7 +561,7 @@ private slots:
         call().hangup();
         QVERIFY(waitForState(QStringLiteral("completed")));
         call().finishWrapup();
-        QTRY_VERIFY_WITH_TIMEOUT(unsaved(callId).value(QStringLiteral("waiting")).toBool(), 10000);
+        QTRY_VERIFY(unsaved(callId).value(QStringLiteral("waiting")).toBool());
         for (const Sent& s : sent(QStringLiteral("SaveCallData")))
             QCOMPARE(s.bearer(), ownerToken);
         if (!member)
@@ -587,7 +587,7 @@ private slots:
             // Made a member again: the next settled session sends it (so it could have gone above).
             call().outbox()->resume();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(stored(callId).contains(expected.first()), 10000);
+        QTRY_VERIFY(stored(callId).contains(expected.first()));
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
         QCOMPARE(mints.size(), member && !mintUnanswered ? 1 : 2);

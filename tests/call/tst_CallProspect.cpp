@@ -47,7 +47,8 @@ class TestCallProspect : public CallCase
     /// A call to the known customer with the prospect shown.
     bool withProspect()
     {
-        return ringingTo(kKnown) && QTest::qWaitFor([&] { return call().hasProspect(); }, 5000);
+        return ringingTo(kKnown)
+            && QTest::qWaitFor([&] { return call().hasProspect(); }, TestWaits::kCeilingMs);
     }
 
 private slots:

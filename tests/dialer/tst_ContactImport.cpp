@@ -11,6 +11,7 @@
 
 #include "DialerService.h"
 #include "DialerTestSupport.h"
+#include "TestWaits.h"
 
 using namespace DialerTest;
 
@@ -34,7 +35,7 @@ private slots:
             { QVariantMap { { "phone", " +91 99000 11223 " }, { "name", "  Kavya Menon " } },
                 QVariantMap { { "phone", "9811122233" }, { "name", "   " } }, QVariantMap { { "phone", "--" } },
                 QVariantMap { { "phone", 9822233344LL } } });
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(finished.takeFirst(), (QVariantList { 3, "" }));
         QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0, 0, false }));
         QJsonArray objects = sent("ImportProspects").first().variables().value("objects").toArray();
@@ -52,11 +53,11 @@ private slots:
                 QJsonObject { { "client_id", kAgentId }, { "phone", "9811122233" } },
                 QJsonObject { { "client_id", kAgentId }, { "phone", "9822233344" } } }));
         dialer().searchContacts("Kavya");
-        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().contacts(), "name"), QStringList { "Kavya Menon" }, 5000);
+        QTRY_COMPARE(keys(dialer().contacts(), "name"), QStringList { "Kavya Menon" });
 
         script("ImportProspects", json(R"({"data":{"insert_orvix_prospects":{}}})"));
         dialer().importProspects({ QVariantMap { { "phone", "1" } } });
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(finished.takeFirst(), (QVariantList { 0, "" }));
 
         store()->clearAuth();
@@ -74,7 +75,7 @@ private slots:
         QSignalSpy finished(&dialer(), &DialerService::importFinished);
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         dialer().importProspects(rows);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500, 0, false }));
         QCOMPARE(finished.takeFirst(), (QVariantList { 700, "duplicate key value violates unique constraint" }));
         QList<int> sizes;
@@ -97,7 +98,7 @@ private slots:
             const qsizetype before = sent("ImportProspects").size();
             dialer().importProspects(rows);
             QSet<QString> ids;
-            if (!finished.wait(10000))
+            if (!finished.wait(TestWaits::kCeilingMs))
                 return ids;
             for (const Sent& s : sent("ImportProspects").mid(before)) {
                 for (const QJsonValue& o : s.variables().value("objects").toArray())
@@ -129,16 +130,17 @@ private slots:
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         dialer().importProspects({ QVariantMap { { "phone", "9700000001" }, { "name", "Late Answer" } },
             QVariantMap { { "phone", "9700000002" }, { "name", "Late Answer" } } });
-        const bool done = counted.wait(10000);
-        m_session->gql()->setTransferTimeout(5000);
-        QVERIFY(done);
+        // Only the first attempt gives up early: the one sent again may take long to be answered.
+        m_session->gql()->setTransferTimeout(TestWaits::kCeilingMs);
+        QVERIFY(counted.wait(TestWaits::kCeilingMs));
         QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0, 0, false }));
         const QList<Sent> batches = sent("ImportProspects");
         QCOMPARE(batches.size(), 2);
         QCOMPARE(batches.at(1).variables().value("objects"), batches.at(0).variables().value("objects"));
-        QTest::qWait(900); // the late first attempt has run by now
+        // The late first attempt has run.
+        QTRY_VERIFY(sent("ImportProspects").first().answered);
         dialer().searchContacts("Late Answer");
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().contacts().size(), 2, 5000);
+        QTRY_COMPARE(dialer().contacts().size(), 2);
     }
 
     // A role that may insert prospects but not upsert them: the refused batch and every later one
@@ -171,7 +173,7 @@ private slots:
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         const auto importRun = [&] {
             dialer().importProspects(rows);
-            return finished.wait(10000);
+            return finished.wait(TestWaits::kCeilingMs);
         };
         QVERIFY(importRun());
         QCOMPARE(counted.takeFirst(),
@@ -192,13 +194,12 @@ private slots:
         if (!plain)
             return;
         dialer().searchContacts("9500000500");
-        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().contacts(), "name"), QStringList { "Plain 500" }, 5000);
+        QTRY_COMPARE(keys(dialer().contacts(), "name"), QStringList { "Plain 500" });
         // What the result says: this time the file's rows go in again.
         QVERIFY(importRun());
         QCOMPARE(counted.takeFirst(), (QVariantList { 501, 0, 0, 0, true }));
         dialer().searchContacts("9500000500");
-        QTRY_COMPARE_WITH_TIMEOUT(
-            keys(dialer().contacts(), "name"), (QStringList { "Plain 500", "Plain 500" }), 5000);
+        QTRY_COMPARE(keys(dialer().contacts(), "name"), (QStringList { "Plain 500", "Plain 500" }));
     }
 };
 

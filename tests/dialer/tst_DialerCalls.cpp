@@ -17,6 +17,7 @@
 #include "LogCapture.h"
 #include "PhoneLookup.h"
 #include "ProspectInfo.h"
+#include "TestWaits.h"
 
 using namespace DialerTest;
 
@@ -26,7 +27,8 @@ const QString kUnknownId = QStringLiteral("00000000-0000-4000-8000-000000000000"
 const QString kBridgeUrl = QStringLiteral("wss://bridge.example/ws?callId=c9");
 const QString kWebhookPath = QStringLiteral("/callctl/orvix/sip-direct-webhook");
 
-/// A network access manager that notes when each request to one path leaves.
+/// A network access manager that notes when each request to one path leaves and when its
+/// answer arrives.
 class SendClock : public QNetworkAccessManager
 {
 public:
@@ -36,13 +38,17 @@ public:
         m_clock.start();
     }
     QList<qint64> times;
+    QList<qint64> answered;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
     {
-        if (request.url().path() == m_path)
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+        if (request.url().path() == m_path) {
             times.append(m_clock.elapsed());
-        return QNetworkAccessManager::createRequest(op, request, data);
+            connect(reply, &QNetworkReply::finished, this, [this] { answered.append(m_clock.elapsed()); });
+        }
+        return reply;
     }
 
 private:
@@ -72,7 +78,7 @@ class TestDialerCalls : public DialerCase
                 ++out->calls;
             });
         const bool before = out->calls == 0;
-        if (!QTest::qWaitFor([&] { return out->calls > 0; }, 10000))
+        if (!QTest::qWaitFor([&] { return out->calls > 0; }, TestWaits::kCeilingMs))
             return {};
         QTest::qWait(50); // a second call would show here
         Created c = *out;
@@ -270,7 +276,7 @@ private slots:
                         out->error = error;
                         ++out->calls;
                     });
-                if (!QTest::qWaitFor([&] { return out->calls > 0; }, 10000))
+                if (!QTest::qWaitFor([&] { return out->calls > 0; }, TestWaits::kCeilingMs))
                     out->error = QStringLiteral("no answer");
                 return *out;
             }
@@ -282,7 +288,7 @@ private slots:
                 out->error = error;
                 ++out->calls;
             });
-            if (!QTest::qWaitFor([&] { return out->calls > 0; }, 10000))
+            if (!QTest::qWaitFor([&] { return out->calls > 0; }, TestWaits::kCeilingMs))
                 out->error = QStringLiteral("no answer");
             return *out;
         };
@@ -400,7 +406,7 @@ private slots:
             dialer().fetchCallStatus(callId, done);
         // An empty id is answered before the call returns, and nothing is sent.
         QCOMPARE(calls, callId.isEmpty() ? 1 : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE(calls, 1);
         QTest::qWait(50);
         QCOMPARE(calls, 1);
         QCOMPARE(gotText, text);
@@ -420,7 +426,7 @@ private slots:
                     QTest::qWait(150);
                     return status == wanted;
                 },
-                5000);
+                TestWaits::kCeilingMs);
         };
         QVERIFY(poll("ringing"));
 
@@ -428,7 +434,7 @@ private slots:
             QRegularExpression("^\\[Dialer\\] hangUpCall OK for " + callId
                 + " \\{\"orvixCallHangUp\":\\{\"affected_rows\":1,"));
         dialer().hangUpCall(callId, QString(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
+        QTRY_COMPARE(count("HangUpCall"), 1);
         QTest::qWait(200);
         QVERIFY(poll("completed"));
 
@@ -463,7 +469,7 @@ private slots:
         QVERIFY(!callId.isEmpty());
         if (endedFirst) {
             dialer().hangUpCall(callId, QString(), QString());
-            QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
+            QTRY_COMPARE(count("HangUpCall"), 1);
         } else {
             script("HangUpCall", json(R"({"data":{"orvixCallHangUp":{"affected_rows":0}}})"));
         }
@@ -474,7 +480,7 @@ private slots:
             QRegularExpression("^" + QRegularExpression::escape(line) + " \\{\"orvixCallHangUp\":"));
         LogCapture log(LogCapture::Output::PassedOn);
         dialer().hangUpCall(callId, kAgentId, m_session->ownToken());
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 5000);
+        QTRY_VERIFY(log.contains(line));
         QCOMPARE(count("CallStatus"), 1);
     }
 
@@ -503,8 +509,8 @@ private slots:
         script("HangUpCall", json(reply));
         QTest::ignoreMessage(QtMsgType(type), qPrintable(log));
         dialer().hangUpCall(kCompletedCall, kNorthwind, QStringLiteral("owner-token"));
-        QTRY_COMPARE_WITH_TIMEOUT(count("HangUpCall"), 1, 5000);
-        QTest::qWait(200);
+        QTRY_COMPARE(count("HangUpCall"), 1);
+        QVERIFY(m_session->waitForReplies());
     }
 
     void mergeIntoCall_data()
@@ -542,7 +548,7 @@ private slots:
                 ++calls;
             });
         QCOMPARE(calls, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE(calls, 1);
         QCOMPARE(gotOk, ok);
         QVERIFY2(error.isEmpty() ? gotError.isEmpty() : gotError.endsWith(error), qPrintable(gotError));
         const Sent s = sent("/callctl/orvix/merge-into-call").first();
@@ -552,8 +558,8 @@ private slots:
                 { "client_token_id", kTokenBangalore } }));
         // Without a callback the outcome is only logged.
         dialer().mergeIntoCall(kCompletedCall, "+919812345670", kTokenBangalore);
-        QTRY_COMPARE_WITH_TIMEOUT(count("/callctl/orvix/merge-into-call"), 2, 5000);
-        QTest::qWait(100);
+        QTRY_COMPARE(count("/callctl/orvix/merge-into-call"), 2);
+        QVERIFY(m_session->waitForReplies());
     }
 
     // -- status report -------------------------------------------------------------------------
@@ -582,13 +588,15 @@ private slots:
             { "Direction", "outbound" } };
         d.reportCallUpdate(record);
 
-        QTRY_COMPARE_WITH_TIMEOUT(int(clock.times.size()), sends, 8000);
+        QTRY_COMPARE(int(clock.times.size()), sends);
         QTest::qWait(sends == 4 ? 2500 : 1700); // longer than the next pause would be
         QCOMPARE(int(clock.times.size()), sends);
-        // Each pause is counted from the failure's arrival, which follows its send within a few ms.
+        // Each pause is counted from the failure's arrival and lasts its step of the schedule: at
+        // least that, and short of the next step (a busy machine fires the timer late, by far
+        // less than a step).
         for (int i = 1; i < sends; ++i) {
-            const qint64 pause = clock.times.at(i) - clock.times.at(i - 1);
-            QVERIFY2(pause >= i * 500 && pause < i * 500 + 250, qPrintable(QString::number(pause)));
+            const qint64 pause = clock.times.at(i) - clock.answered.at(i - 1);
+            QVERIFY2(pause >= i * 500 && pause < (i + 1) * 500, qPrintable(QString::number(pause)));
         }
         for (const Sent& s : sent(kWebhookPath)) {
             QCOMPARE(s.header("Authorization"), QString());
@@ -601,8 +609,8 @@ private slots:
         sandbox().fault(QJsonObject { { "match", kWebhookPath }, { "status", 503 }, { "times", 10 } });
         auto d = std::make_unique<DialerService>(m_session->gql(), store());
         d->reportCallUpdate(QJsonObject { { "call_id", kCompletedCall } });
-        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 1, 5000);
-        QTest::qWait(100); // the failure has arrived; a retry is pending
+        QTRY_COMPARE(count(kWebhookPath), 1);
+        QVERIFY(m_session->waitForReplies()); // the failure has arrived; a retry is pending
         d.reset();
         QTest::qWait(800);
         QCOMPARE(count(kWebhookPath), 1);
@@ -640,14 +648,14 @@ private slots:
                 out.append(r[QStringLiteral("CallStatus")].toString());
             return out;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(takenSoFar().size(), taken.size(), 8000);
+        QTRY_COMPARE(takenSoFar().size(), taken.size());
         QCOMPARE(takenSoFar(), taken);
         QCOMPARE(count(kWebhookPath), sends);
         QCOMPARE(sent(kWebhookPath).last().body.value("input")["request"]["CallStatus"].toString(),
             QStringLiteral("completed"));
         QString status;
         dialer().fetchCallStatus(callId, [&](const QString& s, const QString&) { status = s; });
-        QTRY_COMPARE_WITH_TIMEOUT(status, QStringLiteral("completed"), 5000);
+        QTRY_COMPARE(status, QStringLiteral("completed"));
     }
 
     void statusReportsOfDifferentCallsDoNotWait()
@@ -656,9 +664,9 @@ private slots:
         auto release = qScopeGuard([] { SandboxHelpers::release("first"); });
         dialer().reportCallUpdate(
             QJsonObject { { "call_id", kCompletedCall }, { "CallStatus", "in-progress" } });
-        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 1, 5000);
+        QTRY_COMPARE(count(kWebhookPath), 1);
         dialer().reportCallUpdate(QJsonObject { { "call_id", kUnknownId }, { "CallStatus", "in-progress" } });
-        QTRY_COMPARE_WITH_TIMEOUT(count(kWebhookPath), 2, 5000);
+        QTRY_COMPARE(count(kWebhookPath), 2);
     }
 
     // -- schema, prospect, customer number, data -------------------------------------------------
@@ -695,7 +703,7 @@ private slots:
             ++calls;
         });
         QCOMPARE(calls, agentId.isEmpty() ? 1 : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE(calls, 1);
         QCOMPARE(keys(got, "key"), fields);
         QCOMPARE(gotError, error);
         QCOMPARE(count("AgentSchema"), agentId.isEmpty() ? 0 : 1);
@@ -720,8 +728,8 @@ private slots:
             { QVariantMap { { "key", " tenure " }, { "value", " 24 months " } },
                 QVariantMap { { "key", "tenure" }, { "value", 36 } },
                 QVariantMap { { "key", "" }, { "value", "dropped" } }, QVariantMap { { "key", "note" } } });
-        QTRY_COMPARE_WITH_TIMEOUT(count("SaveCallData"), 1, 5000);
-        QTest::qWait(200);
+        QTRY_COMPARE(count("SaveCallData"), 1);
+        QVERIFY(m_session->waitForReplies());
         const Sent s = sent("SaveCallData").first();
         QCOMPARE(s.bearer(), m_session->ownToken());
         QCOMPARE(s.variables().value("call_id").toString(), kCompletedCall);
@@ -736,8 +744,8 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, "[Dialer] save_call_data backend FAILED (kept locally): <14 chars> (HTTP 200)");
         dialer().saveCollectedData(kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } });
-        QTRY_COMPARE_WITH_TIMEOUT(count("SaveCallData"), 2, 5000);
-        QTest::qWait(200);
+        QTRY_COMPARE(count("SaveCallData"), 2);
+        QVERIFY(m_session->waitForReplies());
     }
 
     // Only the backend's answer that the request is wrong or not allowed refuses a write for
@@ -818,9 +826,11 @@ private slots:
             SandboxHelpers::fault(fault, QStringLiteral("SaveCallData"), fault.value("times").toInt(1));
         QList<WriteResult> got;
         const auto done = [&](const WriteResult& r) { got << r; };
+        // Only the stalled write waits out its time limit; any answer may take long.
+        const int limitMs = fault.value("stall").toBool() ? 1500 : TestWaits::kCeilingMs;
         QVERIFY(dialer().saveCollectedData(
-            kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } }, done, QString(), 1500));
-        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+            kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } }, done, QString(), limitMs));
+        QTRY_COMPARE(got.size(), 1);
         QCOMPARE(int(got.first().outcome), outcome);
         if (!error.isEmpty())
             QCOMPARE(got.first().error, error);
@@ -828,7 +838,7 @@ private slots:
         if (fault.isEmpty()) {
             script("UpdateProspectData", json(R"({"data":{"update_orvix_prospects_by_pk":null}})"));
             dialer().updateProspectData(QStringLiteral("2b67b594-6c0e-5717-8408-7f9cbef757a8"), {}, done);
-            QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
+            QTRY_COMPARE(got.size(), 2);
             QCOMPARE(int(got.last().outcome), int(WriteResult::Refused));
         }
     }
@@ -884,7 +894,7 @@ private slots:
             ++calls;
         });
         QCOMPARE(calls, requests == 0 ? 1 : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE(calls, 1);
         QCOMPARE(got, prospect);
         QCOMPARE(count("GetProspect"), requests);
         if (requests)
@@ -907,7 +917,7 @@ private slots:
             kCompletedCall, "+919812345670", kTokenBangalore, [&](bool, const QString&) { merged = true; });
         dialer().fetchProspect(
             kCompletedCall, "+91 98123 45670", [&](const QVariantMap& p) { prospect = p; });
-        QTRY_VERIFY_WITH_TIMEOUT(merged && !prospect.isEmpty(), 5000);
+        QTRY_VERIFY(merged && !prospect.isEmpty());
         QCOMPARE(prospect.value("name").toString(), QStringLiteral("Sunita Iyer"));
         const QStringList lines = log.lines();
         QVERIFY(log.contains("[Dialer] mergeIntoCall: adding …5670 to call"));
@@ -986,7 +996,7 @@ private slots:
             ++calls;
         });
         QCOMPARE(calls, callId.isEmpty() ? 1 : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE(calls, 1);
         QCOMPARE(got, number);
     }
 
@@ -1010,27 +1020,27 @@ private slots:
                 QVariantMap { { "key", "city" }, { "value", " Mumbai " } },
                 QVariantMap { { "key", " " }, { "value", "x" } } },
             done);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 5000);
+        QTRY_COMPARE(calls, 2);
         QVERIFY(ok);
         QCOMPARE(sent("UpdateProspectData").last().variables().value("data").toObject(),
             (QJsonObject { { "city", " Mumbai " } }));
         QVariantMap prospect;
         dialer().fetchProspect(QString(), "9876543210", [&](const QVariantMap& p) { prospect = p; });
-        QTRY_VERIFY_WITH_TIMEOUT(!prospect.isEmpty(), 5000);
+        QTRY_VERIFY(!prospect.isEmpty());
         QCOMPARE(prospect.value("data").toList(),
             (QVariantList { QVariantMap { { "key", "city" }, { "value", " Mumbai " } } }));
 
         dialer().updateProspectData(rahul, {}, done);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 3, 5000);
+        QTRY_COMPARE(calls, 3);
         QCOMPARE(sent("UpdateProspectData").last().variables().value("data").toObject(), QJsonObject());
 
         // A reply without the row's id is a failure even without an error.
         script("UpdateProspectData", json(R"({"data":{"update_orvix_prospects_by_pk":null}})"));
         dialer().updateProspectData(rahul, {}, done);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 4, 5000);
+        QTRY_COMPARE(calls, 4);
         QVERIFY(!ok);
         dialer().updateProspectData(rahul, {}); // no callback: only logged
-        QTRY_COMPARE_WITH_TIMEOUT(count("UpdateProspectData"), 4, 5000);
+        QTRY_COMPARE(count("UpdateProspectData"), 4);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "AgentEntry.h"
 #include "DialerService.h"
 #include "DialerTestSupport.h"
+#include "TestWaits.h"
 
 using namespace DialerTest;
 
@@ -75,7 +76,8 @@ class TestDialerService : public QObject
     }
     static bool settle(DialerService& d)
     {
-        return QTest::qWaitFor([&] { return !d.loadingTokens() && !d.loadingAgents(); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return !d.loadingTokens() && !d.loadingAgents(); }, TestWaits::kCeilingMs);
     }
 
 private slots:
@@ -130,7 +132,7 @@ private slots:
             script("FollowUps",
                 json(R"({"data":{"orvix_call_commitment":[{"id":"f1","text":"x","due_at":null}]}})"));
             d.refreshFollowUps();
-            QVERIFY(QTest::qWaitFor([&] { return !d.followUps().isEmpty(); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return !d.followUps().isEmpty(); }, TestWaits::kCeilingMs));
             d.markFollowUpDone("f1");
         });
         row("brief", "PreCallBrief", true, TenantToken, "client", TenantId,
@@ -146,7 +148,7 @@ private slots:
                 script("GetTokens", json(R"({"data":{"orvix_client_tokens":[{"id":"t1","name":"+91 1"}],
                     "orvix_phone_numbers":[]}})"));
                 d.load(false);
-                QVERIFY(QTest::qWaitFor([&] { return !d.tokens().isEmpty(); }, 5000));
+                QVERIFY(QTest::qWaitFor([&] { return !d.tokens().isEmpty(); }, TestWaits::kCeilingMs));
                 d.loadInboundNumbers();
             });
         row("inbound on", "EnableInbound", true, TenantToken, "", NoOwner,
@@ -241,7 +243,7 @@ private slots:
         store()->tenantToken = tenantTokenSet ? kTenantToken : QString();
         auto d = makeService();
         start(*d, *store());
-        QTRY_VERIFY_WITH_TIMEOUT(count(match) >= 1, 10000);
+        QTRY_VERIFY(count(match) >= 1);
         const Sent s = sent(match).first();
 
         const QString expectedBearer
@@ -370,7 +372,8 @@ private slots:
         auto d = makeService();
         QSignalSpy changed(d.get(), &DialerService::agentsChanged);
         d->load(false);
-        QVERIFY(QTest::qWaitFor([&] { return changed.count() == 3; }, 10000)); // start, last page, grades
+        QVERIFY(QTest::qWaitFor(
+            [&] { return changed.count() == 3; }, TestWaits::kCeilingMs)); // start, last page, grades
         QTest::qWait(100);
         QCOMPARE(changed.count(), 3);
 
@@ -415,7 +418,7 @@ private slots:
         sandbox().fault(json(R"({"match":"GetAgents","error":"statement timeout","times":1})"));
         QSignalSpy errors(d.get(), &DialerService::loadError);
         d->fetchAgents();
-        QVERIFY(errors.wait(5000));
+        QVERIFY(errors.wait(TestWaits::kCeilingMs));
         QCOMPARE(errors.first().first().toString(), "statement timeout");
         QVERIFY(!d->loadingAgents());
         QTest::qWait(200);
@@ -475,7 +478,7 @@ private slots:
             script("AgentCoaching", json(R"({"data":{"orvix_agent":[]}})"));
             QSignalSpy changed(d.get(), &DialerService::agentsChanged);
             d->fetchAgents();
-            return QTest::qWaitFor([&] { return changed.count() == 2; }, 5000);
+            return QTest::qWaitFor([&] { return changed.count() == 2; }, TestWaits::kCeilingMs);
         };
         QVERIFY(reload());
         QCOMPARE(keys(d->agents()), (QStringList { "a", "b", "c" }));
@@ -652,9 +655,9 @@ private slots:
         // At once: the cache, else the built-in table.
         QCOMPARE(changed.count(), 1);
         QVERIFY(!d->dispositions().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(count("GetDispositions"), 1, 5000);
+        QTRY_COMPARE(count("GetDispositions"), 1);
         QVERIFY(settle(*d));
-        QTest::qWait(200);
+        QVERIFY(m_session->waitForReplies());
 
         QCOMPARE(keys(d->dispositions(), "key"), shown);
         QCOMPARE(d->defaultDispositionKey(), defaultKey);
@@ -679,7 +682,7 @@ private slots:
         store()->setDispositionsCache(QString());
         auto d = makeService();
         d->load(false);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(d->dispositions(), "key"), kAshaDispositions, 5000);
+        QTRY_COMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
         const QVariantMap notInterested = d->dispositions().at(2).toMap();
         QCOMPARE(notInterested.value("label").toString(), "Not interested");
         QCOMPARE(notInterested.value("color").toString(), "#ef4444");
@@ -716,8 +719,8 @@ private slots:
         auto d = makeService();
         d->load(false);
         QVERIFY(settle(*d));
-        QTRY_COMPARE_WITH_TIMEOUT(d->followUpsState(), QStringLiteral("ok"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(d->dispositions(), "key"), kAshaDispositions, 5000);
+        QTRY_COMPARE(d->followUpsState(), QStringLiteral("ok"));
+        QTRY_COMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
         const QVariantList tokens = d->tokens(), followUps = d->followUps();
         QVERIFY(!tokens.isEmpty() && !followUps.isEmpty());
 
@@ -726,8 +729,8 @@ private slots:
         d->load(false);
         QVERIFY(settle(*d));
         for (const char* asked : { "GetTokens", "GetDispositions", "FollowUps" })
-            QTRY_COMPARE_WITH_TIMEOUT(count(asked), 2, 5000);
-        QTest::qWait(300); // the second load's replies are in
+            QTRY_COMPARE(count(asked), 2);
+        QVERIFY(m_session->waitForReplies()); // the second load's replies are in
         QCOMPARE(d->tokens(), tokens);
         QCOMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
         QCOMPARE(d->followUps(), followUps);
@@ -745,9 +748,8 @@ private slots:
         d->requestBrief("+91 98765 43210");
         d->searchContacts("Rahul");
         d->loadInboundNumbers();
-        QTRY_VERIFY_WITH_TIMEOUT(!d->brief().value("loading").toBool() && !d->contacts().isEmpty()
-                && !d->inboundNumbers().isEmpty() && d->followUpsState() == "ok",
-            5000);
+        QTRY_VERIFY(!d->brief().value("loading").toBool() && !d->contacts().isEmpty()
+            && !d->inboundNumbers().isEmpty() && d->followUpsState() == "ok");
         QVERIFY(!d->dispositions().isEmpty() && !d->followUps().isEmpty());
 
         // Everything asked for now answers after the sign-out.
@@ -784,8 +786,8 @@ private slots:
         };
         forgotten();
         order.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(count("InboundNumbers"), 2, 5000);
-        QTest::qWait(900);
+        QTRY_COMPARE(count("InboundNumbers"), 2);
+        QVERIFY(m_session->waitForReplies());
         forgotten();
         QCOMPARE(order, QStringList());
     }
@@ -801,11 +803,11 @@ private slots:
         sandbox().fault(json(R"({"match":"GetDispositions","delay_ms":600,"times":1,
             "body":{"data":{"orvix_dispositions":[{"key":"paid","label":"Paid","is_default":true}]}}})"));
         d->load(true);
-        QTRY_COMPARE_WITH_TIMEOUT(count("GetDispositions"), 1, 5000);
+        QTRY_COMPARE(count("GetDispositions"), 1);
         d->load(false);
         QVERIFY(settle(*d));
-        QTRY_COMPARE_WITH_TIMEOUT(keys(d->dispositions(), "key"), kAshaDispositions, 5000);
-        QTest::qWait(900); // the late replies arrive and are dropped
+        QTRY_COMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
+        QVERIFY(m_session->waitForReplies()); // the late replies arrive and are dropped
 
         QCOMPARE(keys(d->tokens()), kAshaTokens);
         QCOMPARE(d->agents().size(), 222);

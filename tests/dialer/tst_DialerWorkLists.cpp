@@ -12,6 +12,7 @@
 #include "DialerService.h"
 #include "DialerTestSupport.h"
 #include "FollowUp.h"
+#include "TestWaits.h"
 
 using namespace DialerTest;
 
@@ -50,13 +51,14 @@ class TestDialerWorkLists : public DialerCase
 
     bool briefSettled()
     {
-        return QTest::qWaitFor([&] { return !dialer().brief().value("loading").toBool(); }, 5000);
+        return QTest::qWaitFor(
+            [&] { return !dialer().brief().value("loading").toBool(); }, TestWaits::kCeilingMs);
     }
     QStringList briefCalls() { return keys(dialer().brief().value("calls").toList()); }
     bool loadTokens()
     {
         dialer().load(false);
-        return QTest::qWaitFor([&] { return !dialer().loadingTokens(); }, 5000)
+        return QTest::qWaitFor([&] { return !dialer().loadingTokens(); }, TestWaits::kCeilingMs)
             && !dialer().tokens().isEmpty();
     }
 
@@ -141,7 +143,7 @@ private slots:
         dialer().requestBrief(kRahul);
         dialer().requestBrief("+1 415 555 0199");
         QVERIFY(briefSettled());
-        QTest::qWait(600);
+        QVERIFY(m_session->waitForReplies()); // the late one too
         QCOMPARE(dialer().brief().value("phone").toString(), "4155550199");
         QCOMPARE(briefCalls(), QStringList { "78262578-e750-5926-b2fd-4815c04e7f09" });
 
@@ -151,7 +153,7 @@ private slots:
         dialer().requestBrief(kRahul);
         dialer().requestBrief(kRahul, kCallRk5);
         QVERIFY(briefSettled());
-        QTest::qWait(600);
+        QVERIFY(m_session->waitForReplies()); // the late one too
         QCOMPARE(briefCalls(), (QStringList { kCallRk4, kCallRk3, kCallRk2 }));
         QCOMPARE(dialer().brief().value("exclude").toString(), kCallRk5);
 
@@ -159,7 +161,7 @@ private slots:
         delay("PreCallBrief", 300);
         dialer().requestBrief("+91 98123 45670");
         dialer().requestBrief("");
-        QTest::qWait(600);
+        QVERIFY(m_session->waitForReplies());
         QVERIFY(dialer().brief().isEmpty());
     }
 
@@ -205,7 +207,7 @@ private slots:
         auto* timer = dialer().findChild<QTimer*>();
         QVERIFY(timer && timer->isActive() && !timer->isSingleShot());
         QCOMPARE(timer->interval(), 300000);
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().followUpsState(), QString("ok"), 5000);
+        QTRY_COMPARE(dialer().followUpsState(), QString("ok"));
         QCOMPARE(changed.count(), 2);
         QCOMPARE(keys(dialer().followUps()), kOpenFollowUps);
         // Overdue, this morning and 23:59 today; not tomorrow 00:00, next week or undated.
@@ -220,7 +222,7 @@ private slots:
         fail("FollowUps", "JWT expired");
         dialer().refreshFollowUps();
         QCOMPARE(dialer().followUpsState(), "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().followUpsState(), QString("error"), 5000);
+        QTRY_COMPARE(dialer().followUpsState(), QString("error"));
         QCOMPARE(changed.count(), 3);
         QCOMPARE(keys(dialer().followUps()), kOpenFollowUps);
         QCOMPARE(dialer().findChildren<QTimer*>().size(), 1);
@@ -252,7 +254,7 @@ private slots:
         };
         script("FollowUps", followUpsReply(rows));
         dialer().refreshFollowUps();
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().followUpsState(), QString("ok"), 5000);
+        QTRY_COMPARE(dialer().followUpsState(), QString("ok"));
         if (QDate::currentDate() != today)
             QSKIP("the local date changed during the test");
         QCOMPARE(dialer().followUps().size(), rows.size());
@@ -270,7 +272,7 @@ private slots:
     void markFollowUpDone()
     {
         dialer().refreshFollowUps();
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().followUpsState(), QString("ok"), 5000);
+        QTRY_COMPARE(dialer().followUpsState(), QString("ok"));
         QSignalSpy changed(&dialer(), &DialerService::followUpsChanged);
         dialer().markFollowUpDone("no-such-id");
         QCOMPARE(changed.count(), 0);
@@ -280,8 +282,8 @@ private slots:
         dialer().markFollowUpDone(kOpenFollowUps.at(0));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(keys(dialer().followUps()), kOpenFollowUps.mid(1));
-        QTRY_COMPARE_WITH_TIMEOUT(count("FollowUpDone"), 1, 5000);
-        QTest::qWait(200);
+        QTRY_COMPARE(count("FollowUpDone"), 1);
+        QVERIFY(m_session->waitForReplies());
         const Sent s = sent("FollowUpDone").first();
         QCOMPARE(s.variables().value("id").toString(), kOpenFollowUps.at(0));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
@@ -295,7 +297,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[followups] mark done failed: \"<17 chars>\"");
         dialer().markFollowUpDone(kOpenFollowUps.at(3));
         QCOMPARE(keys(dialer().followUps()).size(), 4);
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, 5000);
+        QTRY_COMPARE(changed.count(), 3);
         QCOMPARE(keys(dialer().followUps()),
             (QStringList { kOpenFollowUps.at(3), kOpenFollowUps.at(1), kOpenFollowUps.at(2),
                 kOpenFollowUps.at(4), kOpenFollowUps.at(5) }));
@@ -304,13 +306,13 @@ private slots:
         script("FollowUpDone", json(R"({"data":{"update_orvix_call_commitment_by_pk":null}})"));
         QTest::ignoreMessage(QtWarningMsg, "[followups] mark done failed: \"\"");
         dialer().markFollowUpDone(kOpenFollowUps.at(5));
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 5, 5000);
+        QTRY_COMPARE(changed.count(), 5);
         QCOMPARE(keys(dialer().followUps()).first(), kOpenFollowUps.at(5));
 
         // The backend recorded the first one.
         dialer().refreshFollowUps();
-        QTRY_COMPARE_WITH_TIMEOUT(count("FollowUps"), 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().followUps()), kOpenFollowUps.mid(1), 5000);
+        QTRY_COMPARE(count("FollowUps"), 2);
+        QTRY_COMPARE(keys(dialer().followUps()), kOpenFollowUps.mid(1));
     }
 
     // -- contacts ------------------------------------------------------------------------------
@@ -335,7 +337,7 @@ private slots:
         QFETCH(QStringList, phones);
         QSignalSpy changed(&dialer(), &DialerService::contactsChanged);
         dialer().searchContacts(term);
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(TestWaits::kCeilingMs));
         QCOMPARE(keys(dialer().contacts(), "name"), names);
         QCOMPARE(keys(dialer().contacts(), "phone"), phones);
         const Sent s = sent("SearchContacts").first();
@@ -353,7 +355,7 @@ private slots:
             {"name":"Named","phone":"p","mobile":"m"},
             "not an object"]}}})"));
         dialer().searchContacts("ab");
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().contacts().size(), 4, 5000);
+        QTRY_COMPARE(dialer().contacts().size(), 4);
         QCOMPARE(keys(dialer().contacts(), "name"), (QStringList { "Full", "Unknown", "Named", "Unknown" }));
         QCOMPARE(keys(dialer().contacts(), "phone"), (QStringList { "m1", "pn", "p", "" }));
 
@@ -364,10 +366,10 @@ private slots:
         QVERIFY(dialer().contacts().isEmpty());
         QCOMPARE(count("SearchContacts"), 1);
         dialer().searchContacts("Rahul");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().contacts().isEmpty(), 5000);
+        QTRY_VERIFY(!dialer().contacts().isEmpty());
         fail("SearchContacts", "action failed");
         dialer().searchContacts("Sunita");
-        QTRY_VERIFY_WITH_TIMEOUT(dialer().contacts().isEmpty(), 5000);
+        QTRY_VERIFY(dialer().contacts().isEmpty());
     }
 
     void lateSearchRepliesAreDropped()
@@ -375,14 +377,14 @@ private slots:
         delay("SearchContacts", 400);
         dialer().searchContacts("Rahul");
         dialer().searchContacts("Sunita");
-        QTRY_COMPARE_WITH_TIMEOUT(keys(dialer().contacts(), "name"), QStringList { "Sunita Iyer" }, 5000);
-        QTest::qWait(600);
+        QTRY_COMPARE(keys(dialer().contacts(), "name"), QStringList { "Sunita Iyer" });
+        QVERIFY(m_session->waitForReplies()); // the late one too
         QCOMPARE(keys(dialer().contacts(), "name"), QStringList { "Sunita Iyer" });
         // Clearing the field drops a search still out.
         delay("SearchContacts", 300);
         dialer().searchContacts("Rahul");
         dialer().searchContacts("");
-        QTest::qWait(600);
+        QVERIFY(m_session->waitForReplies());
         QVERIFY(dialer().contacts().isEmpty());
     }
 
@@ -403,7 +405,7 @@ private slots:
         QSignalSpy changed(&dialer(), &DialerService::inboundNumbersChanged);
         dialer().loadInboundNumbers();
         QVERIFY(dialer().loadingInbound());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QTRY_VERIFY(!dialer().loadingInbound());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(sent("InboundNumbers").first().variables().value("ids").toArray().size(),
             dialer().tokens().size());
@@ -434,7 +436,7 @@ private slots:
                      .toUtf8());
         script("InboundNumbers", rows);
         dialer().loadInboundNumbers();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QTRY_VERIFY(!dialer().loadingInbound());
         QCOMPARE(keys(dialer().inboundNumbers(), "number"), (QStringList { "+15550100", "+", "+9100" }));
         QCOMPARE(keys(dialer().inboundNumbers(), "enabled"), (QStringList { "false", "false", "true" }));
         QCOMPARE(keys(dialer().inboundNumbers(), "hasAgent"), (QStringList { "false", "false", "true" }));
@@ -443,14 +445,14 @@ private slots:
         fail("InboundNumbers", "timeout");
         dialer().loadInboundNumbers();
         QVERIFY(dialer().inboundError().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QTRY_VERIFY(!dialer().loadingInbound());
         QVERIFY(dialer().inboundNumbers().isEmpty());
         QVERIFY(!dialer().inboundError().isEmpty());
         // The retry that works clears it.
         script("InboundNumbers", rows);
         dialer().loadInboundNumbers();
         QVERIFY(dialer().inboundError().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QTRY_VERIFY(!dialer().loadingInbound());
         QCOMPARE(dialer().inboundNumbers().size(), 3);
         QVERIFY(dialer().inboundError().isEmpty());
     }
@@ -478,7 +480,7 @@ private slots:
         QFETCH(bool, enabledAfter);
         QVERIFY(loadTokens());
         dialer().loadInboundNumbers();
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().inboundNumbers().size(), 7, 5000);
+        QTRY_COMPARE(dialer().inboundNumbers().size(), 7);
         if (!fault.isEmpty())
             fail("EnableInbound", fault);
         const auto enabled = [&] {
@@ -493,17 +495,17 @@ private slots:
         dialer().setInbound(numberId, true);
         QCOMPARE(changed.count(), 1); // at once, also for a number not in the list
         QCOMPARE(enabled(), numberId != kNumberDubai);
-        QTRY_COMPARE_WITH_TIMEOUT(count("EnableInbound"), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(count("InboundNumbers"), reloads ? 2 : 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QTRY_COMPARE(count("EnableInbound"), 1);
+        QTRY_COMPARE(count("InboundNumbers"), reloads ? 2 : 1);
+        QTRY_VERIFY(!dialer().loadingInbound());
         QTest::qWait(200);
         QCOMPARE(count("InboundNumbers"), reloads ? 2 : 1);
         QCOMPARE(enabled(), enabledAfter);
 
         // What the backend holds now.
         dialer().loadInboundNumbers();
-        QTRY_COMPARE_WITH_TIMEOUT(count("InboundNumbers"), reloads ? 3 : 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound(), 5000);
+        QTRY_COMPARE(count("InboundNumbers"), reloads ? 3 : 2);
+        QTRY_VERIFY(!dialer().loadingInbound());
         QCOMPARE(enabled(), enabledAfter);
         if (numberId == kNumberMobile)
             QCOMPARE(dialer().inboundNumbers().last().toMap().value("hasAgent"), QVariant(false));
@@ -513,14 +515,15 @@ private slots:
     {
         QVERIFY(loadTokens());
         dialer().loadInboundNumbers();
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().inboundNumbers().size(), 7, 5000);
+        QTRY_COMPARE(dialer().inboundNumbers().size(), 7);
         const QString blr = keys(dialer().inboundNumbers()).at(5);
         QCOMPARE(dialer().inboundNumbers().at(5).toMap().value("enabled"), QVariant(true));
         QTest::ignoreMessage(QtInfoMsg, "[Dialer] setInbound OK enabled= false rows= 1");
         dialer().setInbound(blr, false);
         QCOMPARE(dialer().inboundNumbers().at(5).toMap().value("enabled"), QVariant(false));
-        QTRY_COMPARE_WITH_TIMEOUT(count("DisableInbound"), 1, 5000);
-        QTest::qWait(200);
+        QTRY_COMPARE(count("DisableInbound"), 1);
+        QVERIFY(m_session->waitForReplies());
+        QTest::qWait(200); // and no reload follows
         QCOMPARE(count("InboundNumbers"), 1);
         dialer().setInbound(QString(), true);
         QTest::qWait(100);
@@ -541,14 +544,14 @@ private slots:
         QFETCH(bool, hasAgentAfter);
         QVERIFY(loadTokens());
         dialer().loadInboundNumbers();
-        QTRY_COMPARE_WITH_TIMEOUT(dialer().inboundNumbers().size(), 7, 5000);
+        QTRY_COMPARE(dialer().inboundNumbers().size(), 7);
         if (!fault.isEmpty())
             fail("UnassignInbound", fault);
         QSignalSpy changed(&dialer(), &DialerService::inboundNumbersChanged);
         dialer().unassignInbound(kNumberMobile);
         QCOMPARE(changed.count(), 0); // nothing changes before the reply
-        QTRY_COMPARE_WITH_TIMEOUT(count("InboundNumbers"), 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialer().loadingInbound() && dialer().inboundNumbers().size() == 7, 5000);
+        QTRY_COMPARE(count("InboundNumbers"), 2);
+        QTRY_VERIFY(!dialer().loadingInbound() && dialer().inboundNumbers().size() == 7);
         const QVariantMap mobile = dialer().inboundNumbers().last().toMap();
         QCOMPARE(mobile.value("id").toString(), kNumberMobile);
         QCOMPARE(mobile.value("hasAgent").toBool(), hasAgentAfter);

@@ -49,7 +49,7 @@ def dial(run, ui, number, hear=None):
     if [v["number"] for v in made] != ["+91" + number]:
         raise drive.DriveError("called %s, not +91%s" % (made, number))
     specs = [("push button", "End call")] + ([("label", hear)] if hear is not None else [])
-    first(ui, "the answered call", *specs, timeout=20)
+    first(ui, "the answered call", *specs)
 
 
 def to_wrapup(run, number):
@@ -166,7 +166,7 @@ def wait_stored_as_shown(run, call_id, shown):
         stored[:] = [wrapup_stored(run, call_id)]
         return stored[0] == shown
     try:
-        drive.poll(as_shown, timeout=20, what="the wrap-up to be stored")
+        drive.poll(as_shown, what="the wrap-up to be stored")
     except drive.DriveError:
         if stored[0] != shown:
             raise drive.DriveError("the backend holds %r, the wrap-up showed %r"

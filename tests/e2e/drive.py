@@ -26,7 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.abspath(os.path.join(HERE, "..", ".."))
 AGENT_NUMBER = "9800000001"  # +91 is the picker's default country
 AGENT_CODE = "123456"
-DEFAULT_TIMEOUT = 15.0
+# How long a step waits for the window or the sandbox: a ceiling, never a speed check. The suite
+# runs on a busy two-core machine beside other work.
+DEFAULT_TIMEOUT = 30.0
 
 
 class DriveError(AssertionError):
@@ -67,6 +69,8 @@ class Run:
         self.sandbox = None
         self.app = None
         self._procs = []
+        # The first-run tour was skipped in this run (test_signin.skip_tour).
+        self.tour_skipped = False
 
     # -- the private desktop ----------------------------------------------------------------
 
@@ -282,7 +286,7 @@ class Sandbox:
         data = None if body is None else json.dumps(body).encode()
         req = urllib.request.Request(self.urls["admin"] + path, data=data,
                                      headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=10) as reply:
+        with urllib.request.urlopen(req, timeout=DEFAULT_TIMEOUT) as reply:
             return json.load(reply)
 
     def requests(self, path):

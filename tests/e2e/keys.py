@@ -98,7 +98,7 @@ class KeyboardSteps:
     def assertFocusOn(self, role, name, what):
         """The keyboard is on that control now (waiting a little for it to land)."""
         try:
-            drive.poll(lambda: (lambda f: f is not None and f.matches(role, name))(self.focus()), 5)
+            drive.poll(lambda: (lambda f: f is not None and f.matches(role, name))(self.focus()))
         except drive.DriveError:
             self.fail("%s: the keyboard is on %r" % (what, self.focus()))
 
@@ -123,14 +123,14 @@ class KeyboardSteps:
         with_focus = drive.grab(self.run_.env["DISPLAY"])
         here = repr(node)
         self.ui.key("Tab" if back else "shift+Tab")
-        drive.poll(lambda: repr(self.focus()) != here, 5, "the focus to leave %s" % here)
+        drive.poll(lambda: repr(self.focus()) != here, what="the focus to leave %s" % here)
         try:
             drive.poll(lambda: self.ring_gone(with_focus, drive.grab(self.run_.env["DISPLAY"]), r, inside),
-                       3, interval=0.1)
+                       interval=0.1)
         except drive.DriveError:
             self.ringless.append(repr(node))
         self.ui.key("shift+Tab" if back else "Tab")
-        drive.poll(lambda: repr(self.focus()) == here, 5, "the focus back on %s" % here)
+        drive.poll(lambda: repr(self.focus()) == here, what="the focus back on %s" % here)
 
     def ring_gone(self, before, after, r, inside=False):
         if inside or self.ring_place == "outside":

@@ -113,7 +113,7 @@ class DayTest(unittest.TestCase):
         if MEDIA == "line":
             # Available, the agent keeps a line open to the bridge for the calls that come in.
             drive.poll(lambda: [(s["state"], s["pongs"] > 0) for s in self.lines()]
-                       == [("connected", True)], what="the agent's line to be up", timeout=20)
+                       == [("connected", True)], what="the agent's line to be up")
 
     def lines(self, call_id=None):
         query = "?call_id=" + call_id if call_id else ""
@@ -157,14 +157,14 @@ class DayTest(unittest.TestCase):
         self.assertEqual([(v["number"], v["client_token_id"], v.get("agent_id")) for v in made],
                          [(CUSTOMER_E164, FROM_TOKEN_ID, AGENT_ID)])
         call_id = calls.answer_when_asked(run)
-        ui.wait_for("push button", "End call", timeout=20)
+        ui.wait_for("push button", "End call")
         return call_id
 
     def hear(self, hz):
         """The far end's tone comes out of the agent's speaker (the run's own audio output)."""
         if self.run_.env.get("PULSE_SERVER"):
             drive.poll(lambda: (lambda lv: lv[hz] > 0.01 and lv[hz] > 4 * lv[OTHER_HZ])(
-                self.run_.tone_levels([hz, OTHER_HZ])), timeout=10,
+                self.run_.tone_levels([hz, OTHER_HZ])),
                 what="the %d Hz tone on the speaker" % hz, interval=0)
 
     def talk(self):
@@ -270,11 +270,11 @@ class DayTest(unittest.TestCase):
         run.sandbox.admin("bridge/ws/script", {"call_id": self.inbound_id, "tone_hz": INBOUND_HZ})
         if MEDIA != "line":
             # Away, the call rings on the overlay and the agent takes it.
-            ui.wait_for("dialog", "Incoming call", timeout=20)
+            ui.wait_for("dialog", "Incoming call")
             ui.click(ui.wait_for("push button", "Accept"))
             ui.wait_gone("dialog", "Incoming call")
         # Available (the line's run), the client answers by itself, on the line.
-        end = ui.wait_for("push button", "End call", timeout=20)
+        end = ui.wait_for("push button", "End call")
         # Both ways: the caller is heard, and the agent's microphone reaches the bridge.
         self.hear(INBOUND_HZ)
         if run.env.get("PULSE_SERVER"):
@@ -299,10 +299,10 @@ class DayTest(unittest.TestCase):
         if MEDIA == "line":
             calls.set_presence(self.ui, "Available", "Away")
         ring = run.sandbox.admin("incoming/ring", {"caller": MISSED_CALLER})
-        ui.wait_for("dialog", "Incoming call", timeout=20)
+        ui.wait_for("dialog", "Incoming call")
         # The caller gives up before anyone answers.
         run.sandbox.admin("incoming/status", {"call_id": ring["call_id"], "status": "no-answer"})
-        ui.wait_gone("dialog", "Incoming call", timeout=20)
+        ui.wait_gone("dialog", "Incoming call")
         ui.click(ui.wait_for("page tab", "Missed (1)"))
         ui.wait_for("push button", lambda n: drive.digits_first(n) == MISSED_CALLER)
         # Only the call nobody took: the answered ones are not missed.

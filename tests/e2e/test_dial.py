@@ -49,7 +49,7 @@ class DialTest(unittest.TestCase):
                                   what="the Call button to be enabled")
             ui.click(call_btn)
 
-            ui.wait_for("push button", lambda n: n in CANCEL_NAMES, timeout=20)
+            ui.wait_for("push button", lambda n: n in CANCEL_NAMES)
             made = drive.poll(lambda: run.sandbox.operations("MakeDirectCall"),
                               what="the call to be created")
             self.assertEqual([v["number"] for v in made], [CUSTOMER_E164])
@@ -57,7 +57,7 @@ class DialTest(unittest.TestCase):
             self.assertFalse(ui.find("push button", "End call"))
 
             call_id = calls.answer_when_asked(run)
-            end = ui.wait_for("push button", "End call", timeout=20)
+            end = ui.wait_for("push button", "End call")
             drive.poll(lambda: reports(run), what="the answer to be reported")
             ui.click(end)
 

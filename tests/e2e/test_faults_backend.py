@@ -73,8 +73,8 @@ class BackendFaultsTest(unittest.TestCase):
         self.assertTrue(ui.find("link", "Change mobile number"))
         ui.wait_for("alert", TIMED_OUT, timeout=STALL_S)
         ui.click(ui.wait_for("push button", "Verify and sign in"))
-        ui.wait_for("push button", "Account", timeout=20)
-        skip_tour(ui)
+        ui.wait_for("push button", "Account")
+        skip_tour(run, ui)
         self.assertEqual(len(run.sandbox.operations("VerifyOTPV5")), 2)
 
     def lists_that_failed_to_load(self):
@@ -123,7 +123,7 @@ class BackendFaultsTest(unittest.TestCase):
         ui.wait_gone("alert", lambda n: n.startswith("Couldn't start the call"))
         run.sandbox.admin("calls/script", {"call_id": call_id,
                                            "statuses": [{"status": "in-progress", "after_ms": 0}]})
-        ui.wait_for("push button", "End call", timeout=20)
+        ui.wait_for("push button", "End call")
         ui.wait_for("label", "1,20,000")
         return call_id
 
@@ -159,10 +159,10 @@ class BackendFaultsTest(unittest.TestCase):
                    timeout=30, what="the notification stream to come back")
         ring = run.sandbox.admin("incoming/ring", {"caller": INBOUND_CALLER})
         self.assertTrue(ring["delivered"], "no stream got the ring")
-        ui.wait_for("dialog", "Incoming call", timeout=20)
+        ui.wait_for("dialog", "Incoming call")
         ui.click(ui.wait_for("push button", "Accept"))
         ui.wait_gone("dialog", "Incoming call")
-        ui.click(ui.wait_for("push button", "End call", timeout=20))
+        ui.click(ui.wait_for("push button", "End call"))
         ui.click(ui.wait_for("push button", "Done"))
         ui.wait_gone("push button", "Done")
         ui.wait_for("push button", "Call")

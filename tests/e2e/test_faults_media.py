@@ -86,7 +86,7 @@ class MediaFaultsTest(unittest.TestCase):
         call_id = self.dial(2)
         self.answer(call_id)
         self.cut_bridge(call_id, "vanish", {"vanish": True})
-        self.ended(LOST, timeout=20)
+        self.ended(LOST)
         self.file(call_id)
         self.filed_once(call_id, answered=True, stored=(INCOME, *DEFAULT))
 
@@ -98,9 +98,9 @@ class MediaFaultsTest(unittest.TestCase):
         self.assertTrue(ring["delivered"], "no stream got the ring")
         call_id = self.calls[5] = ring["call_id"]
         if MEDIA != "line":  # available on the line, the agent takes the call at once
-            ui.wait_for("dialog", "Incoming call", timeout=20)
+            ui.wait_for("dialog", "Incoming call")
             ui.click(ui.wait_for("push button", "Accept"))
-        ui.wait_for("push button", "End call", timeout=20)
+        ui.wait_for("push button", "End call")
         self.cut_bridge(call_id, "drop", {"close": True}, kinds=("call", "line"))
         self.ended(LOST)
         self.file(call_id)
@@ -117,7 +117,7 @@ class MediaFaultsTest(unittest.TestCase):
         run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": "refuse",
                                                "refuse_status": 503})
         call_id = self.dial(3)
-        self.ended(FAILED, timeout=20)
+        self.ended(FAILED)
         run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": None,
                                                "refuse_status": None})
         self.file(call_id)
@@ -131,8 +131,8 @@ class MediaFaultsTest(unittest.TestCase):
         if MEDIA != "ws":
             run.sandbox.admin("fault", {"match": "/webrtc/offer", "stall": True, "times": 1})
             call_id = self.dial(4)
-            self.answer(call_id, timeout=30)
-            drive.poll(lambda: any(s["open"] for s in self.ws_sessions(call_id)), timeout=5,
+            self.answer(call_id, timeout=drive.DEFAULT_TIMEOUT + 15)  # after the WebRTC watchdogs
+            drive.poll(lambda: any(s["open"] for s in self.ws_sessions(call_id)),
                        what="the call to go on over the WebSocket")
             ui.click(ui.wait_for("push button", "End call"))
             self.ended("Completed")
@@ -142,7 +142,7 @@ class MediaFaultsTest(unittest.TestCase):
             drive.poll(lambda: self.ws_sessions(call_id), what="the bridge to take the connection")
             run.sandbox.admin("calls/script", {
                 "call_id": call_id, "statuses": [{"status": "in-progress", "after_ms": 0}]})
-            self.ended(FAILED, timeout=20)
+            self.ended(FAILED)
             run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": None})
         self.file(call_id)
         self.filed_once(call_id, answered=True,
@@ -169,7 +169,7 @@ class MediaFaultsTest(unittest.TestCase):
     def line_up(self):
         drive.poll(lambda: [s for s in self.run_.sandbox.admin("bridge/sessions")["sessions"]
                             if s["kind"] == "line" and s["state"] == "connected"],
-                   timeout=20, what="the agent's line to be up", interval=0.2)
+                   what="the agent's line to be up", interval=0.2)
 
     def dial(self, n):
         """Places the n-th call; its id once the backend created it."""
@@ -203,14 +203,14 @@ class MediaFaultsTest(unittest.TestCase):
         ids |= {s["call_id"] for s in run.sandbox.admin("bridge/sessions")["sessions"]}
         return {i for i in ids if i}
 
-    def answer(self, call_id, timeout=20):
+    def answer(self, call_id, timeout=drive.DEFAULT_TIMEOUT):
         """The customer answers and the assist fills in the income heard on the call."""
         self.run_.sandbox.admin("calls/script", {
             "call_id": call_id, "statuses": [{"status": "in-progress", "after_ms": 0}]})
         self.ui.wait_for("push button", "End call", timeout=timeout)
-        self.ui.wait_for("label", INCOME[1], timeout=20)
+        self.ui.wait_for("label", INCOME[1])
 
-    def ended(self, reason, timeout=15):
+    def ended(self, reason, timeout=drive.DEFAULT_TIMEOUT):
         """The call-ended banner tells the agent why, and the wrap-up is open."""
         ui = self.ui
         ui.wait_for("label", lambda n: n == reason or n.startswith(reason + ", "), timeout=timeout)

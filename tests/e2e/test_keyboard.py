@@ -53,7 +53,7 @@ class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
         self.assertEqual([(v["number"], v["client_token_id"]) for v in made],
                          [(CUSTOMER_E164, FROM_TOKEN_ID)])
         call_id = calls.answer_when_asked(run)
-        ui.wait_for("push button", "End call", timeout=20)
+        ui.wait_for("push button", "End call")
         return call_id
 
     def mute_hold_resume(self, call_id):

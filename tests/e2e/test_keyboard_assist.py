@@ -47,7 +47,7 @@ class KeyboardAssistTest(keys.KeyboardSteps, unittest.TestCase):
         ui.type(CUSTOMER)
         self.press("push button", "Call")
         call_id = calls.answer_when_asked(run)
-        ui.wait_for("push button", "End call", timeout=20)
+        ui.wait_for("push button", "End call")
         # The scenario has played out: the card that fired last opened its list (entries show
         # only in an open list), the automatic answer came.
         ui.wait_for("push button", FIRED_CARD[1])

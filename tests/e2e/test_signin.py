@@ -20,18 +20,20 @@ def sign_in(run, ui):
     drive.poll(lambda: ui.focused() and ui.focused().name == first.name, what="the first code box to take the keyboard")
     ui.type(drive.AGENT_CODE)
     ui.key("Return")
-    ui.wait_for("push button", "Account", timeout=20)
-    skip_tour(ui)
+    ui.wait_for("push button", "Account")
+    skip_tour(run, ui)
 
 
-def skip_tour(ui):
-    """The first-run tour covers the window shortly after sign-in when it is offered."""
-    try:
-        ui.wait_for(None, "Skip for now", timeout=2.5)
-    except drive.DriveError:
-        return  # not offered
+def skip_tour(run, ui):
+    """The first-run tour covers the window after the run's first sign-in (its settings are
+    fresh), once the agent has paused typing: seconds, on a busy machine. It is skipped, and not
+    offered again."""
+    if run.tour_skipped:
+        return
+    ui.wait_for(None, "Skip for now")
     ui.key("Escape")
     ui.wait_gone(None, "Skip for now")
+    run.tour_skipped = True
 
 
 class SignInTest(unittest.TestCase):

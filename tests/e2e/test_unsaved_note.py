@@ -52,7 +52,7 @@ class UnsavedNoteTest(unittest.TestCase):
             # Filed, the call is in the history at once; the history says its data is not saved.
             ui.click(ui.wait_for("push button", "View all calls"))
             row = ui.wait_for("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164
-                              and n.endswith(NOT_SAVED), timeout=20)
+                              and n.endswith(NOT_SAVED))
             ui.click(row)
             ui.wait_for(None, NOT_SAVED)
             self.assertEqual(self.stored(run, call_id), [])

@@ -82,7 +82,7 @@ class HandoverTest(unittest.TestCase):
             busy_at = sent + len(quitted) - 1 - quitted[::-1].index("false")
             drive.poll(lambda: "true" in self.reports(run)[busy_at + 1:], 20,
                        "the new client to report the device ready again")
-            drive.poll(lambda: self.device_ready(run) is True, 20, "the new client to report the device ready")
+            drive.poll(lambda: self.device_ready(run) is True, 30, "the new client to report the device ready")
             # A further start hands off to the new client and ends at once.
             third = run._spawn([run.binary], env=self.client_env(run, os.path.join(run.scratch, "logs-third")),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=run.scratch)

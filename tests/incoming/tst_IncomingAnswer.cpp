@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "TestWaits.h"
 #include "tst_IncomingCase.h"
 
 using namespace IncomingTest;
@@ -87,7 +88,7 @@ private slots:
         QTRY_VERIFY(silent.hasPendingConnections());
         QTcpSocket* peer = silent.nextPendingConnection();
         QSignalSpy gone(peer, &QTcpSocket::disconnected);
-        QVERIFY(gone.wait(5000));
+        QVERIFY(gone.wait(TestWaits::kCeilingMs));
         qunsetenv("ORVIX_VANTOR_BASE");
     }
 };

@@ -48,18 +48,18 @@ private slots:
             notifier->setStaleTimeoutMs(1000);
         }
         service().start();
-        QTRY_VERIFY_WITH_TIMEOUT(service().connected(), 10000);
+        QTRY_VERIFY(service().connected());
         QSignalSpy started(&service(), &IncomingCallService::ringStarted);
         // The stream opens just after the connection is registered.
         QTRY_VERIFY(streamOpen(1));
         if (stale) {
-            QTRY_COMPARE_WITH_TIMEOUT(reconnects.size(), 1, 10000);
+            QTRY_COMPARE(reconnects.size(), 1);
             notifier->setStaleTimeoutMs(60000);
             QCOMPARE(reconnects[0].at(0).toInt(), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(streamOpen(2), 10000);
+            QTRY_VERIFY(streamOpen(2));
             // The gateway notices a closed stream on its next poll, which a loaded machine can
             // delay past the new stream's opening: the ring goes out once only the new one is open.
-            QTRY_COMPARE_WITH_TIMEOUT(openStreams(), 1, 10000);
+            QTRY_COMPARE(openStreams(), 1);
             QTRY_VERIFY(service().connected());
         }
         const QJsonObject r = sandbox().admin(

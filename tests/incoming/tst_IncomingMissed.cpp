@@ -45,7 +45,7 @@ private slots:
         tone->setCycles(1); // 2.2 s
         const Ring first = arrive();
         QVERIFY(tone->isSounding());
-        QTRY_VERIFY_WITH_TIMEOUT(tone->playedUSecs() > 3 * 2200000 / 2, 20000);
+        QTRY_VERIFY(tone->playedUSecs() > 3 * 2200000 / 2);
         QVERIFY(tone->isSounding());
         const Ring second = arrive({}, QStringLiteral("+919876505678"));
         QVERIFY(tone->isSounding());
@@ -61,7 +61,7 @@ private slots:
     {
         IncomingRingtone* tone = service().ringtone();
         const Ring first = arrive();
-        QTRY_VERIFY_WITH_TIMEOUT(tone->playedUSecs() > 500000, 20000);
+        QTRY_VERIFY(tone->playedUSecs() > 500000);
         const QPointer<QAudioSink> sink = tone->findChild<QAudioSink*>();
         QVERIFY(sink);
         const Ring second = ringRow(QStringLiteral("+919876505678"));
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(service().count(), 2);
         QCOMPARE(tone->findChildren<QAudioSink*>(), QList<QAudioSink*> { sink.data() });
         QVERIFY(tone->playedUSecs() >= played);
-        QTRY_VERIFY_WITH_TIMEOUT(tone->playedUSecs() > played + 500000, 20000);
+        QTRY_VERIFY(tone->playedUSecs() > played + 500000);
         QVERIFY(sink);
         service().reject(first.callId);
         service().reject(second.callId);
@@ -100,7 +100,7 @@ private slots:
         service().setRingPoll(100, 3);
         QSignalSpy missed(&service(), &IncomingCallService::missedLogged);
         const Ring r = arrive({ { "caller_name", "Asha" } });
-        QTRY_COMPARE_WITH_TIMEOUT(service().count(), 0, 10000);
+        QTRY_COMPARE(service().count(), 0);
         QCOMPARE(countFor(QStringLiteral("RingStatus"), QStringLiteral("id"), r.callId), 4);
         QTRY_COMPARE(notifiedRows(r.callId).size(), records);
         QCOMPARE(missed.size(), records);

@@ -8,10 +8,11 @@
 
 #include "IceServerCache.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 #include "WebRtcTransport.h"
 
 namespace {
-constexpr int kConnectMs = 10000;
+constexpr int kConnectMs = TestWaits::kCeilingMs;
 }
 
 QString LiveBridge::url(const QString& path)

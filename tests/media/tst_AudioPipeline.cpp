@@ -7,6 +7,7 @@
 
 #include "AudioPipeline.h"
 #include "TestExit.h"
+#include "TestWaits.h"
 
 class TestAudioPipeline : public QObject
 {
@@ -30,7 +31,7 @@ private slots:
         setup.wireRate = wireRate;
         setup.frameSamples = wireRate / 50;
         pipeline.open(setup);
-        QVERIFY(opened.wait(5000));
+        QVERIFY(opened.wait(TestWaits::kCeilingMs));
         const auto o = opened.first().first().value<AudioPipeline::Opened>();
         QVERIFY(o.micOpen);
         QVERIFY(o.sinkOpen);

@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(player.findChildren<QAudioSink*>().size(), 1);
 
         // The whole tone plays, and the sink stays until the next press.
-        QTRY_VERIFY_WITH_TIMEOUT(second->processedUSecs() >= 70000, 3000);
+        QTRY_VERIFY(second->processedUSecs() >= 70000);
         QTest::qWait(200);
         QCOMPARE(liveSink(player), second);
     }
@@ -232,7 +232,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY2(listener.peak() < 0.01, "quiet before the key");
         player.play(QStringLiteral("5"));
-        QTRY_VERIFY_WITH_TIMEOUT(listener.peak() > 0.1, 5000); // the tone peaks at 0.2 of full scale
+        QTRY_VERIFY(listener.peak() > 0.1); // the tone peaks at 0.2 of full scale
         QVERIFY(listener.peak() < 0.21);
     }
 

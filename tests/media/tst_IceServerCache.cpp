@@ -9,6 +9,7 @@
 
 #include "IceServerCache.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 
 namespace {
 Sandbox& sandbox()
@@ -68,14 +69,14 @@ struct Fixture
     bool prefetch()
     {
         cache.prefetch(&nam, bridgeBase());
-        return QTest::qWaitFor([this] { return !cache.isFetching(); }, 10000);
+        return QTest::qWaitFor([this] { return !cache.isFetching(); }, TestWaits::kCeilingMs);
     }
 
     std::vector<rtc::IceServer> fetchAtConnect(const QString& offerUrl)
     {
         QNetworkReply* reply = nam.get(IceServerCache::connectTimeRequest(offerUrl));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        if (!finished.wait(10000))
+        if (!finished.wait(TestWaits::kCeilingMs))
             return {};
         std::vector<rtc::IceServer> servers = cache.resolveFetched(reply);
         delete reply;

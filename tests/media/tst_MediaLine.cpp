@@ -384,7 +384,7 @@ private slots:
         QSignalSpy lost(&line, &MediaLine::lost);
         line.setUserId(QStringLiteral("agent-7"));
         line.setWanted(true);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 15000);
+        QTRY_COMPARE(ready.size(), 1);
         QVERIFY(line.isReady());
 
         const QJsonObject session = bridgeSessions().at(0).toObject();
@@ -394,7 +394,7 @@ private slots:
 
         const QString attached = QStringLiteral(R"({"event":"attached","callId":"c-1"})");
         SandboxTestMain::sandbox().admin("POST", QStringLiteral("bridge/send"), { { "text", attached } });
-        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+        QTRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages[0][0].toString(), attached);
 
         // The bridge vanishes without a word: the line notices the silence, reports the loss and
@@ -403,7 +403,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 45000);
         QCOMPARE(ready.size(), 2);
         QCOMPARE(ready[1][0].toBool(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 15000);
+        QTRY_COMPARE(ready.size(), 3);
         QCOMPARE(bridgeSessions().size(), 2);
 
         line.setWanted(false);

@@ -247,7 +247,7 @@ private slots:
         mic.check();
         QVERIFY(!mic.metering());
         QTRY_VERIFY(mic.metering());
-        QTRY_COMPARE_WITH_TIMEOUT(mic.state(), QStringLiteral("silent"), 10000);
+        QTRY_COMPARE(mic.state(), QStringLiteral("silent"));
         QCOMPARE(seen, (QStringList { "checking", "silent" }));
         QVERIFY2(level.count() > 10, "the verdict comes from samples heard"); // 40 ms blocks
         QVERIFY(!mic.ok());
@@ -272,7 +272,7 @@ private slots:
         mic.check();
         QCOMPARE(mic.state(), QStringLiteral("checking"));
         QVERIFY(mic.metering());
-        QTRY_COMPARE_WITH_TIMEOUT(mic.state(), QStringLiteral("ok"), 10000);
+        QTRY_COMPARE(mic.state(), QStringLiteral("ok"));
         QVERIFY(mic.ok());
         QCOMPARE(mic.level(), 0.0);
         QVERIFY2(*std::max_element(levels.cbegin(), levels.cend()) > 0.2, "the level moved while testing");
@@ -317,13 +317,14 @@ private slots:
         mic.check();
         QPointer<QAudioSource> first = mic.findChild<QAudioSource*>();
         QVERIFY(first);
-        QTest::qWait(1000);
+        // Part of the 2 s gone (a busy machine may let more go by than asked for).
+        QTRY_VERIFY(selfTest->remainingTime() < 1400);
         mic.check();
         QCOMPARE(state.count(), 1); // still "checking": no second notice
         QVERIFY2(selfTest->remainingTime() > 1500, "the 2 s start over");
         QTRY_VERIFY(first.isNull());
         QCOMPARE(mic.findChildren<QAudioSource*>().size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(mic.state(), QStringLiteral("silent"), 10000);
+        QTRY_COMPARE(mic.state(), QStringLiteral("silent"));
         QCOMPARE(state.count(), 2);
     }
 

@@ -13,6 +13,7 @@
 
 #include "NetworkQuality.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 namespace {
 QStringList g_networkLog;
@@ -312,7 +313,7 @@ private slots:
         NetworkQuality quality;
         QSignalSpy changed(&quality, &NetworkQuality::changed);
         QTimer::singleShot(300, [&hole] { hole.drain(); });
-        QVERIFY(changed.wait(6000));
+        QVERIFY(changed.wait(TestWaits::kCeilingMs));
         QVERIFY2(quality.rttMs() >= 500, qPrintable(QString::number(quality.rttMs())));
         QCOMPARE(quality.level(), QStringLiteral("poor"));
         QCOMPARE(quality.bars(), 1);

@@ -123,9 +123,9 @@ private slots:
 
         // The asset lasts 3 s, its bursts peak at 0.35: heard past that and still fed after it. (A
         // busy machine can leave the sink idle for a moment, starved, so its state proves nothing.)
-        QTRY_VERIFY_WITH_TIMEOUT(sink->processedUSecs() > 3500000, 15000);
+        QTRY_VERIFY(sink->processedUSecs() > 3500000);
         const qint64 pastTheAsset = sink->processedUSecs();
-        QTRY_VERIFY_WITH_TIMEOUT(sink->processedUSecs() > pastTheAsset + 500000, 15000);
+        QTRY_VERIFY(sink->processedUSecs() > pastTheAsset + 500000);
         QVERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
         listener.forget();
         QTest::qWait(3000); // a whole cadence: the second round is heard too

@@ -77,12 +77,15 @@ private slots:
         QVERIFY(!sendsNothingFor(500)); // the bridge is sending to us
         QVERIFY(LiveBridge::lastSession().value(QStringLiteral("channel_open")).toBool());
 
+        // Well before the ~30 s after which aiortc would stop on its own, also on a busy machine
+        // (each look at the sending takes half a second: the ceiling is real time).
+        constexpr int kWellBeforeConsentMs = 15000;
         t->close();
         QTRY_VERIFY_WITH_TIMEOUT(
-            !LiveBridge::lastSession().value(QStringLiteral("channel_open")).toBool(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(sendsNothingFor(500), 2500);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            LiveBridge::lastSession().value(QStringLiteral("state")).toString(), QStringLiteral("closed"), 2000);
+            !LiveBridge::lastSession().value(QStringLiteral("channel_open")).toBool(), kWellBeforeConsentMs);
+        QVERIFY(QTest::qWaitFor([&] { return sendsNothingFor(500); }, kWellBeforeConsentMs));
+        QTRY_COMPARE_WITH_TIMEOUT(LiveBridge::lastSession().value(QStringLiteral("state")).toString(),
+            QStringLiteral("closed"), kWellBeforeConsentMs);
     }
 };
 

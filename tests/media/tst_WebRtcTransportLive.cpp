@@ -19,13 +19,14 @@
 
 #include "LiveBridge.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 #include "WebRtcTransport.h"
 #include "rtc/Global.h"
 
 // Calls against the sandbox's aiortc bridge, inside a network namespace that has only loopback;
 // both ends gather on 127.0.0.1 alone.
 namespace {
-constexpr int kConnectMs = 10000;
+constexpr int kConnectMs = TestWaits::kCeilingMs;
 
 QMutex g_logMutex;
 QStringList g_log;
@@ -153,7 +154,7 @@ private slots:
         pace.setTimerType(Qt::PreciseTimer);
         connect(&pace, &QTimer::timeout, this, [&] { t->sendAudio(toneFrame(1000, sent++)); });
         pace.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(received.size() >= 75, 5000);
+        QTRY_VERIFY(received.size() >= 75);
         pace.stop();
 
         // The bridge plays back what it hears: the last half second is our tone.
@@ -336,7 +337,14 @@ private slots:
         t.close();
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-new"), {});
         QVERIFY(connected.wait(kConnectMs));
-        QTest::qWait(800); // well past the old answer's arrival
+        // The old answer has gone out, and would have arrived by the time the client looks.
+        QTRY_VERIFY(SandboxTestMain::sandbox()
+                        .requests(QStringLiteral("/webrtc/offer"))
+                        .first()
+                        .toObject()
+                        .value(QStringLiteral("answered"))
+                        .toBool());
+        QTest::qWait(300);
         QVERIFY(rejected.isEmpty());
         QVERIFY(errors.isEmpty());
         QCOMPARE(connected.count(), 1);
@@ -458,7 +466,7 @@ private slots:
         SandboxTestMain::sandbox().admin(
             "POST", QStringLiteral("bridge/update"), { { QStringLiteral("vanish"), true } });
         silence.start();
-        QVERIFY(disconnected.wait(15000));
+        QVERIFY(disconnected.wait(TestWaits::kCeilingMs));
         QVERIFY2(silence.elapsed() >= 9000, qPrintable(QString::number(silence.elapsed())));
         QCOMPARE(disconnected.size(), 1);
         QVERIFY(errors.isEmpty());
@@ -500,7 +508,7 @@ private slots:
         QVERIFY(t);
         int frames = 0;
         connect(t.get(), &WebRtcTransport::audioReceived, this, [&] { ++frames; });
-        QTRY_COMPARE_WITH_TIMEOUT(logLinesWith(QStringLiteral("[netsim] window CLOSED")).size(), 1, 6000);
+        QTRY_COMPARE(logLinesWith(QStringLiteral("[netsim] window CLOSED")).size(), 1);
         QCOMPARE(logLinesWith(
                      QStringLiteral("[netsim] ACTIVE — window 1-3s | jitter 0 ms | loss 30% | pop-skip 0% — "
                                     "INBOUND AUDIO IS DELIBERATELY DEGRADED"))

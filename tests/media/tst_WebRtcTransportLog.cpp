@@ -8,6 +8,7 @@
 #include "LiveBridge.h"
 #include "LogCapture.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 #include "WebRtcTransport.h"
 #include "rtc/Global.h"
 
@@ -102,7 +103,7 @@ private slots:
         QSignalSpy errors(&t, &WebRtcTransport::errorOccurred);
         t.connectToCall(
             LiveBridge::url(QStringLiteral("/webrtc/offer?token=s3cret")), QStringLiteral("call-1"), {});
-        QVERIFY(errors.wait(10000));
+        QVERIFY(errors.wait(TestWaits::kCeilingMs));
         t.close();
 
         const QString message = errors[0][0].toString();

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The call assist panel and the capture board from the keyboard alone: Tab reaches the answers'
 // fold and dismiss marks, the stage bars, the checklist items, the battle-card lists, cards and
@@ -196,7 +197,7 @@ Item {
             const b = makePanel()
             b.panel.height = 260
             const body = findChild(b.panel, "assistBody")
-            tryVerify(() => body.contentHeight > body.height + 100, 2000, "nothing to scroll")
+            tryVerify(() => body.contentHeight > body.height + 100, Waits.ceiling, "nothing to scroll")
             const seen = stops(b).filter(s => inside(s, body))
             compare(seen.length, tc.answerStops.length + tc.checklistStops.length + tc.cardStops.length)
             b.before.forceActiveFocus(Qt.TabFocusReason)

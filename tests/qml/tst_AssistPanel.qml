@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -249,7 +250,7 @@ Item {
             const p = makePanel()
             p.height = 220
             const body = findChild(p, "assistBody")
-            tryVerify(() => body.contentHeight > body.height + 40, 2000, "nothing to scroll: " + body.contentHeight)
+            tryVerify(() => body.contentHeight > body.height + 40, Waits.ceiling, "nothing to scroll: " + body.contentHeight)
             body.contentY = body.contentHeight - body.height
             snapshot({ "answers": [{ "id": "b", "query": "Refunds?", "answer": "Within 30 days.", "found": true, "pending": false },
                                    { "id": "a", "query": "Q", "answer": "Yes.", "found": true, "pending": false }] })

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -171,7 +172,7 @@ Item {
             keyClick(Qt.Key_A)
             compare(callNames(), [])
             // One request per pause in typing, with the text unchanged.
-            tryCompare(tc, "searchCalls", ["search(ra)"], 2000)
+            tryCompare(tc, "searchCalls", ["search(ra)"], Waits.ceiling)
         }
         property var searchCalls: contactsModel.calls.filter(c => c.name === "search").map(c => c.name + "(" + c.args.join(",") + ")")
 
@@ -212,7 +213,7 @@ Item {
             compare(s.searchField.text, "")
             compare(callNames(), ["refresh()"])
             // The emptied text is a change too: the recent list loads once more after the pause.
-            tryCompare(tc, "searchCalls", ["search()"], 2000)
+            tryCompare(tc, "searchCalls", ["search()"], Waits.ceiling)
         }
 
         function test_reloadDisabledWhileLoading() {

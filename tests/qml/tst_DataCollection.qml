@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
 import "../../qml/incall/DataFieldLogic.js" as Logic
+import "support/Waits.js" as Waits
 
 // The data board: field kinds, choices, scales, quick dates across daylight-saving changes,
 // zones, the keyed tiles that keep typed text, commits on focus loss, the Save button's states
@@ -646,7 +647,7 @@ Item {
             waitForRendering(p)
             verify(!flick.overflow, "the open fields alone fit")
             setValue("income", "120000", true)
-            tryVerify(() => flick.overflow, 2000, "the Confirm zone makes the board scroll")
+            tryVerify(() => flick.overflow, Waits.ceiling, "the Confirm zone makes the board scroll")
             waitForRendering(p)
             const confirm = find(p, "confirmZone")
             const open = find(p, "openZone")

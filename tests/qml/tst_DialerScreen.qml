@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The dialer screen against the fakes: what a build restores, placing a call, dial requests, the
 // width modes and the pane switcher, and masking across the whole page.
@@ -401,7 +402,7 @@ Item {
             setNumber(s, "+91981234562212")
             waitForRendering(s)
             // The keys fade up into place once: measure where they rest.
-            tryVerify(() => findChild(s, "key_#").opacity === 1, 5000, "the keys settle")
+            tryVerify(() => findChild(s, "key_#").opacity === 1, Waits.ceiling, "the keys settle")
             const at = (name) => { const it = findChild(s, name); return it.mapToItem(s, 0, 0) }
             const key = at("key_5"), btn = at("callBtn")
             setNumber(s, "+9198123456221234")

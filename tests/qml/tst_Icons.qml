@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/kit/IconGlyphs.js" as IconGlyphs
+import "support/Waits.js" as Waits
 
 // The icons are created in this visible item; a TestCase itself is not visible.
 Item {
@@ -23,7 +24,7 @@ TestCase {
     // The glyph's image decodes off the GUI thread the first time a glyph is drawn.
     function settled(icon) {
         const glyph = findChild(icon, "glyph")
-        tryVerify(() => glyph.status !== Image.Loading, 5000, "glyph image never arrived")
+        tryVerify(() => glyph.status !== Image.Loading, Waits.ceiling, "glyph image never arrived")
         verify(glyph.status !== Image.Error, "glyph image failed")
         return icon
     }

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The call bar and the simple layout's call bar against the call fake: which controls are live
 // in each call state, what a click asks of the call controller, how mute, hold and a merge in
@@ -98,7 +99,7 @@ Item {
         }
 
         function settle(bar) {
-            tryVerify(() => !host.polishPending(bar, isPolishScheduled), 5000, "the bar was never laid out")
+            tryVerify(() => !host.polishPending(bar, isPolishScheduled), Waits.ceiling, "the bar was never laid out")
         }
 
         // Which controls take a click in each state; the in-progress row proves the clicks land.
@@ -193,11 +194,11 @@ Item {
             const merge = find(bar, "merge")
             call.holdPending = true
             call.merging = true
-            tryVerify(() => hold.glyph.opacity < 0.9, 2000, "the pending hold does not pulse")
-            tryVerify(() => merge.glyph.rotation > 10, 2000, "the merge does not spin")
+            tryVerify(() => hold.glyph.opacity < 0.9, Waits.ceiling, "the pending hold does not pulse")
+            tryVerify(() => merge.glyph.rotation > 10, Waits.ceiling, "the merge does not spin")
             call.holdPending = false
             call.merging = false
-            tryCompare(hold.glyph, "opacity", 1, 2000)
+            tryCompare(hold.glyph, "opacity", 1, Waits.ceiling)
             compare(merge.glyph.rotation, 0)
         }
 
@@ -213,7 +214,7 @@ Item {
             const bar = make("in-progress")
             const glyph = find(bar, d.control).glyph
             call[d.flag] = true
-            tryVerify(() => glyph[d.prop] !== d.rest, 2000, "the mark does not move")
+            tryVerify(() => glyph[d.prop] !== d.rest, Waits.ceiling, "the mark does not move")
             tryVerify(() => !bar[d.anim].running, 20000, "the mark still moves")
             compare(glyph[d.prop], d.rest)
         }
@@ -280,7 +281,7 @@ Item {
         }
 
         function settle(bar) {
-            tryVerify(() => !host.polishPending(bar, isPolishScheduled), 5000, "the bar was never laid out")
+            tryVerify(() => !host.polishPending(bar, isPolishScheduled), Waits.ceiling, "the bar was never laid out")
         }
 
         function test_perState_data() {

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The add-to-call dialog (what it hands to the call controller, how it closes, that it blocks
 // the screen beneath) and the conference failure toast (what it shows and for how long).
@@ -204,7 +205,7 @@ TestCase {
         call.merging = false
         if (d.failure !== "")
             call.mergeFailed(d.failure)
-        tryVerify(() => toast.visible, 2000, "nothing says how adding the party went")
+        tryVerify(() => toast.visible, Waits.ceiling, "nothing says how adding the party went")
         wait(50)
         compare(findChild(toast, "mergeErrTxt").text, d.shown)
         compare(toast.confirming, d.confirming)

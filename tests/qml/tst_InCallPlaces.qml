@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // What lies under the agent's pointer on the in-call screen stays there at every window size:
 // the call's controls through the answer and what the live call brings, the outcome chips when
@@ -297,7 +298,7 @@ Item {
             waitForRendering(v)
             flick.contentY = flick.contentHeight - flick.height
             findChild(v, "chip:interested").forceActiveFocus(Qt.BacktabFocusReason)
-            tryVerify(() => flick.contentY < flick.contentHeight - flick.height, 2000, "the card did not scroll up")
+            tryVerify(() => flick.contentY < flick.contentHeight - flick.height, Waits.ceiling, "the card did not scroll up")
             const badge = findChild(findChild(v, "chip:interested"), "suggestedBadge")
             verify(badge.visible)
             tryVerify(() => badge.mapToItem(flick, 0, 0).y >= -0.5, 2000,

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The in-call screen's frame and header card: which sections show in each call state, layout
 // mode and account, where the column sits, what the header says, and that a masked agent sees
@@ -377,7 +378,7 @@ Item {
             call.state = "completed"
             const to = d.to === d.from ? from : findChild(v, d.to)
             verify(to, d.to)
-            tryVerify(() => to.activeFocus, 2000, "the keyboard is on " + v.Window.activeFocusItem)
+            tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + v.Window.activeFocusItem)
             if (d.to === d.from)
                 return
             // From there, each Tab lands on a named stop that shows it has the keyboard.

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -232,7 +233,7 @@ TestCase {
     function test_queueToSingle() {
         const o = show(one)
         const ring = find(o, "avatarRing")
-        tryVerify(() => ring.scale > 1.01, 2000, "the ring never pulsed")
+        tryVerify(() => ring.scale > 1.01, Waits.ceiling, "the ring never pulsed")
         incoming.incomingCalls = three
         verify(!o.pulsing)
         compare(ring.scale, 1)

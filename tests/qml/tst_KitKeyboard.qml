@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The header's kit controls and the pickers' triggers from the keyboard alone: Tab reaches them
 // with their ring and name, and Space, Return and Enter act on them.
@@ -95,7 +96,7 @@ Item {
             b.before.forceActiveFocus()
             for (let i = 0; i < data.tabs; ++i)
                 keyClick(Qt.Key_Tab)
-            tryVerify(() => target.activeFocus, 2000, "Tab did not reach " + data.tag)
+            tryVerify(() => target.activeFocus, Waits.ceiling, "Tab did not reach " + data.tag)
             return { control: control, target: target }
         }
 
@@ -113,11 +114,11 @@ Item {
             const p = place(data)
             const ring = ringOf(p.target)
             verify(ring, "no ring")
-            tryVerify(() => ring.visible, 2000, "the ring does not show")
+            tryVerify(() => ring.visible, Waits.ceiling, "the ring does not show")
             compare(p.target.Accessible.name, data.name)
             if (data.tip) {
                 const tip = findChild(p.target, "tooltip")
-                tryVerify(() => tip.visible, 2000, "focus does not show the verdict")
+                tryVerify(() => tip.visible, Waits.ceiling, "focus does not show the verdict")
                 compare(tip.text, data.tip)
             }
         }
@@ -149,7 +150,7 @@ Item {
             keyClick(data.key)
             if (data.popup) {
                 const popup = data.popup(p.control)
-                tryVerify(() => popup.opened, 2000, "the list does not open")
+                tryVerify(() => popup.opened, Waits.ceiling, "the list does not open")
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => !popup.visible)
             } else if (data.calls) {

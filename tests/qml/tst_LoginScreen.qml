@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The sign-in flow against the fake sign-in service: steps, refusals and the preview.
 Item {
@@ -245,7 +246,7 @@ Item {
             compare(s.busyNow, data.dismissed)
             if (data.dismissed) {
                 compare(s.form.primaryBtn.text, "Verifying\u2026")
-                dismissed.wait(5000)
+                dismissed.wait(Waits.ceiling)
                 verify(!s.busyNow)
                 compare(fakeWin.currentView, "dialer")
                 verify(fakeWin.previewDismissed)

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "FakeServices.h"
+#include "TestWaits.h"
 
 class TestMarkupNoFetch : public QObject
 {
@@ -83,7 +84,7 @@ private slots:
     void richTextFetches()
     {
         show(QStringLiteral("Text { id: subject; text: EVIL }"), {});
-        QTRY_VERIFY_WITH_TIMEOUT(m_connections > 0, 5000);
+        QTRY_VERIFY(m_connections > 0);
     }
 
     void kitShowsItAsText_data()

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -109,11 +110,11 @@ Item {
             const n = make()
             const pulse = findChild(n, "pulse")
             verify(pulse.running)
-            tryVerify(() => !pulse.running, 10000)
+            tryVerify(() => !pulse.running, Waits.ceiling)
             compare(n.opacity, 1.0)
             network.level = "offline"
             verify(pulse.running)
-            tryVerify(() => !pulse.running, 10000)
+            tryVerify(() => !pulse.running, Waits.ceiling)
             compare(n.opacity, 1.0)
         }
 

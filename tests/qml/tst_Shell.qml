@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -334,7 +335,7 @@ TestCase {
             mouseClick(done)
         }
         compare(call.state, "idle")
-        tryVerify(() => w.body.dialerLoader.item !== null && w.body.dialerLoader.opacity === 1, 5000)
+        tryVerify(() => w.body.dialerLoader.item !== null && w.body.dialerLoader.opacity === 1, Waits.ceiling)
         keyClick(Qt.Key_9)
         keyClick(Qt.Key_8)
         compare(w.body.dialerLoader.item.numberField.text, "98")
@@ -367,13 +368,13 @@ TestCase {
         w.width = d.w || 1100
         w.height = 720
         w.requestActivate()
-        tryVerify(() => w.active, 15000)
+        tryVerify(() => w.active, Waits.ceiling)
         availability.dialerAccessChecked = true
-        tryVerify(() => w.body.dialerLoader.item !== null, 15000)
+        tryVerify(() => w.body.dialerLoader.item !== null, Waits.ceiling)
         const field = () => w.body.dialerLoader.item ? w.body.dialerLoader.item.numberField : null
         // Where the keyboard was before: in the field with its cursor at the end, nothing selected.
         const inField = () => {
-            tryVerify(() => field() !== null && field().activeFocus, 15000)
+            tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)
             field().deselect()
             field().cursorPosition = field().length
         }
@@ -391,29 +392,29 @@ TestCase {
         } else if (d.via === "settings") {
             inField()
             w.openSettings()
-            tryVerify(() => w.settingsOpen && !field().activeFocus, 15000)
+            tryVerify(() => w.settingsOpen && !field().activeFocus, Waits.ceiling)
             keyClick(Qt.Key_Escape)
-            tryVerify(() => !w.settingsOpen, 15000)
+            tryVerify(() => !w.settingsOpen, Waits.ceiling)
         } else if (d.via === "ringing") {
             inField()
             incoming.ringing = true
-            tryVerify(() => w.incomingSlot.item !== null && !field().activeFocus, 15000)
+            tryVerify(() => w.incomingSlot.item !== null && !field().activeFocus, Waits.ceiling)
             incoming.ringing = false
-            tryVerify(() => w.incomingSlot.item === null, 15000)
+            tryVerify(() => w.incomingSlot.item === null, Waits.ceiling)
         } else if (d.via === "drawer") {
             inField()
             w.sidebarPinned = true
-            tryVerify(() => w.drawerOpen && !field().activeFocus, 15000)
+            tryVerify(() => w.drawerOpen && !field().activeFocus, Waits.ceiling)
             w.sidebarPinned = false
         } else if (d.via !== "start") {
             call.state = d.via
-            tryVerify(() => w.body.slots["incall"].item !== null, 15000)
+            tryVerify(() => w.body.slots["incall"].item !== null, Waits.ceiling)
             w.body.slots["incall"].item.forceActiveFocus()
             call.state = "idle"
         }
-        tryVerify(() => field() !== null && field().activeFocus, 15000)
+        tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)
         compare(field().text, "+919812345690")
-        tryCompare(field(), "selectedText", field().text, 15000)
+        tryCompare(field(), "selectedText", field().text, Waits.ceiling)
         keyClick(Qt.Key_9)
         keyClick(Qt.Key_8)
         compare(field().text, "98")

@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/shell/NavLogic.js" as NavLogic
+import "support/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -203,7 +204,7 @@ TestCase {
         h.themeButton.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Tab)
         verify(settings.activeFocus)
-        tryCompare(flyout, "opened", true, 2000)
+        tryCompare(flyout, "opened", true, Waits.ceiling)
         keyClick(Qt.Key_Tab)
         const recheck = findChild(flyout.contentItem, "sysRecheck")
         verify(recheck.activeFocus, "Tab went into the flyout, not " + w.activeFocusItem + " " + (w.activeFocusItem ? w.activeFocusItem.objectName : ""))
@@ -222,6 +223,6 @@ TestCase {
         verify(next.activeFocus, d.then + " has the keyboard")
         verify(next.visualFocus, d.then + " shows its ring")
         if (d.closes || d.then === "accountButton")
-            tryCompare(flyout, "opened", false, 2000)
+            tryCompare(flyout, "opened", false, Waits.ceiling)
     }
 }

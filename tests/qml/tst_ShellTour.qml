@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The window's side of the first-run tour: when it starts, what it records, when it goes.
 TestCase {
@@ -134,7 +135,7 @@ TestCase {
         verify(!w.tour.running)
         verify(field.text.length >= 6, field.text)
         // Once they pause, it starts, and the focus goes back to the field afterwards.
-        tryCompare(w.tour, "running", true, 5000)
+        tryCompare(w.tour, "running", true, Waits.ceiling)
         w.tour.skip()
         verify(field.activeFocus)
     }
@@ -207,7 +208,7 @@ TestCase {
                 && Math.abs(w.tour.sh - (t.height + 16)) < 0.5
         }, 5000, "the spot does not settle on the element")
         const card = findChild(w.tour, "tourPopover")
-        tryVerify(() => Math.abs(card.x - card._pos.x) < 0.5 && Math.abs(card.y - card._pos.y) < 0.5, 5000)
+        tryVerify(() => Math.abs(card.x - card._pos.x) < 0.5 && Math.abs(card.y - card._pos.y) < 0.5, Waits.ceiling)
         const ring = Qt.rect(w.tour.sx, w.tour.sy, w.tour.sw, w.tour.sh)
         const over = Math.min(card.x + card.width, ring.x + ring.width) > Math.max(card.x, ring.x)
             && Math.min(card.y + card.height, ring.y + ring.height) > Math.max(card.y, ring.y)

@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/shell/SystemCheckLogic.js" as Logic
+import "support/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -129,7 +130,7 @@ TestCase {
     function test_hoverOpens() {
         const f = createTemporaryObject(flyoutComponent, testCase)
         f.anchorHovered = true
-        tryCompare(f, "opened", true, 2000)
+        tryCompare(f, "opened", true, Waits.ceiling)
         compare(f.x, button.width - f.width)
         compare(f.y, button.height + 8)
         const labels = find(f.contentItem, "sysLabel", []).map(t => t.text)
@@ -143,7 +144,7 @@ TestCase {
         compare(systemInfo.calls, [{ "name": "refresh", "args": [] }])
         verify(f.opened)
         f.anchorHovered = false
-        tryCompare(f, "opened", false, 2000)
+        tryCompare(f, "opened", false, Waits.ceiling)
     }
 
     function test_blockedWhileSheetOpen() {
@@ -152,7 +153,7 @@ TestCase {
         const g = createTemporaryObject(flyoutComponent, testCase)
         f.anchorHovered = true
         g.anchorHovered = true
-        tryCompare(g, "opened", true, 2000)
+        tryCompare(g, "opened", true, Waits.ceiling)
         verify(!f.opened)
     }
 
@@ -162,7 +163,7 @@ TestCase {
         field.forceActiveFocus()
         const f = createTemporaryObject(flyoutComponent, testCase)
         f.anchorHovered = true
-        tryCompare(f, "opened", true, 2000)
+        tryCompare(f, "opened", true, Waits.ceiling)
         verify(field.activeFocus)
         keyClick(Qt.Key_Escape)
         tryCompare(f, "visible", false)

@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
 import "../../qml/incall/ConferenceToastLogic.js" as Logic
+import "support/Waits.js" as Waits
 
 // The conference toast on the in-call screen at the smallest and largest window the agent uses
 // (the page is the window less the top bar and the rail): it covers no text field and no
@@ -120,7 +121,7 @@ Item {
                 call.merging = true
                 call.merging = false
             }
-            tryVerify(() => toast.visible, 2000, "no toast")
+            tryVerify(() => toast.visible, Waits.ceiling, "no toast")
             waitForRendering(v)
             const t = rectIn(toast, v)
             verify(t.x >= 0 && t.y >= 0 && t.x + t.w <= v.width + 0.5 && t.y + t.h <= v.height + 0.5,
@@ -195,7 +196,7 @@ Item {
                    "who is on the line is not on screen")
             verify(parts.some(p => /controls|call bar/.test(p.name)), "the call's controls are not on screen")
             call.mergeFailed(tc.longFailure)
-            tryVerify(() => toast.visible, 2000, "no toast")
+            tryVerify(() => toast.visible, Waits.ceiling, "no toast")
             waitForRendering(v)
             const t = rectIn(toast, v)
             compare(parts.filter(p => overlaps(t, p.r)).map(p => p.name), [], "the toast covers the call")
@@ -238,14 +239,14 @@ Item {
             const v = view({ "w": 1864, "h": 1028, "layout": "assist" })
             const toast = findChild(v, "mergeError")
             call.mergeFailed("Hold isn’t available on this call")
-            tryVerify(() => toast.visible, 2000, "no toast")
+            tryVerify(() => toast.visible, Waits.ceiling, "no toast")
             const before = rectIn(toast, v)
             const probe = Qt.createQmlObject("import QtQuick; Item { activeFocusOnTab: true }", v)
             probe.x = before.x + 4
             probe.y = before.y + 4
             probe.width = 20
             probe.height = 10
-            tryVerify(() => !overlaps(rectIn(toast, v), rectIn(probe, v)), 2000, "the toast stays over the new control")
+            tryVerify(() => !overlaps(rectIn(toast, v), rectIn(probe, v)), Waits.ceiling, "the toast stays over the new control")
             probe.destroy()
         }
     }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -174,7 +175,7 @@ TestCase {
         s.tour.targetResolver = (key) => resolver(key === "from-number" ? "low" : key)
         s.tour.next()
         s.tour.next() // step 1 targets "from-number"
-        tryVerify(() => s.tour.hasSpot, 2000, "no spot")
+        tryVerify(() => s.tour.hasSpot, Waits.ceiling, "no spot")
         verify(s.page.contentY > 0, "the page did not scroll")
         // The spot lies within the window, inside the page's viewport.
         tryVerify(() => s.tour.sy >= s.page.y && s.tour.sy + s.tour.sh <= s.page.y + s.page.height + 1, 2000,

@@ -16,6 +16,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -54,7 +55,8 @@ class TestAnalyticsFetch : public QObject
     bool refreshed()
     {
         analytics().refresh();
-        return QTest::qWaitFor([&] { return !analytics().loading(); }, 15000) && analytics().error().isEmpty();
+        return QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs)
+            && analytics().error().isEmpty();
     }
     void generate(int calls)
     {
@@ -128,7 +130,7 @@ private slots:
         delay("GetAnalyticsCalls", 300);
         analytics().refresh();
         today = today.addDays(1);
-        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
         // Midnight of 29 May in India.
         QCOMPARE(sent("GetAnalyticsCalls").first().variables().value("since").toString(), "2025-05-28T18:30:00Z");
         QCOMPARE(analytics().series().last().toMap().value("label").toString(), "Wed");
@@ -151,7 +153,7 @@ private slots:
         // A failed read of the calls keeps the last results and shows the error.
         fail("GetAnalyticsCalls", "database query failed");
         analytics().refresh();
-        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
         QCOMPARE(analytics().error(), "database query failed");
         QCOMPARE(analytics().totalCalls(), 4);
     }
@@ -261,7 +263,9 @@ private slots:
         analytics().reset();
         QSignalSpy changed(&analytics(), &AnalyticsService::changed);
         // The reply did arrive, and was dropped.
-        QVERIFY(QTest::qWaitFor([&] { return log.contains("[Analytics] dropped a reply of an older refresh"); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return log.contains("[Analytics] dropped a reply of an older refresh"); },
+                TestWaits::kCeilingMs));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(analytics().totalCalls(), 0);
         QVERIFY(analytics().series().isEmpty());
@@ -276,7 +280,7 @@ private slots:
         DialerPermissions permissions(m_session->gql(), m_session->store());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[DialerPerms\\] fetch failed"));
         permissions.fetch();
-        QVERIFY(QTest::qWaitFor([&] { return permissions.settled(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return permissions.settled(); }, TestWaits::kCeilingMs));
         QVERIFY(permissions.ownCallsOnly());
         analytics().setPermissions(&permissions);
         analytics().setClock([] { return kJun4; });
@@ -311,13 +315,14 @@ private slots:
         QVERIFY(!permissions.settled());
 
         permissions.fetch();
-        QVERIFY(QTest::qWaitFor([&] { return permissions.settled() && count("GetAnalyticsCalls") == 1; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return permissions.settled() && count("GetAnalyticsCalls") == 1; }, TestWaits::kCeilingMs));
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
         // A later change of the permissions fetches nothing.
         QSignalSpy permissionsChanged(&permissions, &DialerPermissions::changed);
         permissions.reset();
         permissions.fetch();
-        QVERIFY(QTest::qWaitFor([&] { return permissions.settled(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return permissions.settled(); }, TestWaits::kCeilingMs));
         QVERIFY(!permissionsChanged.isEmpty());
         QCOMPARE(count("GetAnalyticsCalls"), 1);
     }

@@ -18,6 +18,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -47,7 +48,8 @@ class TestContactsModel : public QObject
 
     bool settled()
     {
-        return QTest::qWaitFor([&] { return !model().loading() && !model().loadingMore(); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return !model().loading() && !model().loadingMore(); }, TestWaits::kCeilingMs);
     }
 
     /// Inserts `n` contacts in one mutation, as one bulk import does: they share one created_at.
@@ -66,7 +68,7 @@ class TestContactsModel : public QObject
                 failure = error;
                 done = true;
             });
-        if (!QTest::qWaitFor([&] { return done; }, 10000) || !failure.isEmpty())
+        if (!QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) || !failure.isEmpty())
             return {};
         return ids;
     }
@@ -201,7 +203,7 @@ private slots:
         QVERIFY(!model().loading());
         QCOMPARE(model().mode(), "recent");
         // The reply did arrive, and changed nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("[Contacts] dropped a superseded recent page at offset 0"), 5000);
+        QTRY_VERIFY(log.contains("[Contacts] dropped a superseded recent page at offset 0"));
         QCOMPARE(inserted.size(), 0);
         QCOMPARE(model().count(), 0);
         // The next agent's loadRecent loads afresh.
@@ -264,7 +266,8 @@ private slots:
         QFETCH(QString, error);
         fail("RecentContacts", "boom", failures);
         model().refresh();
-        QVERIFY(QTest::qWaitFor([&] { return count("RecentContacts") == 3 && !model().loading(); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return count("RecentContacts") == 3 && !model().loading(); }, TestWaits::kCeilingMs));
         QCOMPARE(model().count(), rows);
         QCOMPARE(model().error(), error);
         QTest::qWait(100);

@@ -24,6 +24,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -59,7 +60,7 @@ class TestHistoryAccounts : public QObject
     Store* store() const { return m_session->store(); }
     bool waitForState(const QString& state)
     {
-        return QTest::qWaitFor([&] { return m_call->state() == state; }, 10000);
+        return QTest::qWaitFor([&] { return m_call->state() == state; }, TestWaits::kCeilingMs);
     }
     /// Works under `account` (empty: the agent's own), as the account pill leaves the store.
     bool workUnder(const QString& account)
@@ -78,14 +79,15 @@ class TestHistoryAccounts : public QObject
                 token = data.value("rbac_switch_to_admin").toObject().value("auth_token").toString();
                 done = true;
             });
-        store()->tenantToken = QTest::qWaitFor([&] { return done; }, 5000) ? token : QString();
+        store()->tenantToken
+            = QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) ? token : QString();
         return !store()->tenantToken.isEmpty();
     }
     /// The ids of the local rows a history listing shows under the current account.
     static QStringList localRows(HistoryService& h)
     {
         h.refresh();
-        if (!QTest::qWaitFor([&] { return !h.loadingCalls(); }, 8000))
+        if (!QTest::qWaitFor([&] { return !h.loadingCalls(); }, TestWaits::kCeilingMs))
             return { QStringLiteral("(still loading)") };
         QStringList out;
         for (const QVariant& v : h.calls()) {
@@ -173,7 +175,7 @@ private slots:
         const Ring missed = ringRow(QStringLiteral("+919876505678"));
         emit m_incoming->notifier()->notificationReceived(missed.callId, missed.owner, QStringLiteral("inbound"),
             QStringLiteral(R"({"caller_number":"+919876505678"})"));
-        QTRY_COMPARE_WITH_TIMEOUT(store()->callLog().size(), 4, 10000);
+        QTRY_COMPARE(store()->callLog().size(), 4);
 
         const QMap<QString, QString> names { { dialled, "dialled" }, { in.callId, "answered" },
             { missed.callId, "missed" }, { "legacy-1", "legacy-1" } };

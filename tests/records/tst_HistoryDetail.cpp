@@ -5,12 +5,12 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <algorithm>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "AgentSession.h"
@@ -22,6 +22,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -68,11 +69,11 @@ class TestHistoryDetail : public QObject
     static int pairs(const QVariantMap& row) { return int(row.value("prospect").toMap().value("data").toList().size()); }
     bool allAnswered()
     {
-        return QTest::qWaitFor([&] { return m_nam->finishedCount == m_nam->started; }, 8000);
+        return QTest::qWaitFor([&] { return m_nam->finishedCount == m_nam->started; }, TestWaits::kCeilingMs);
     }
     bool loaded()
     {
-        return QTest::qWaitFor([&] { return !history().loadingDetail(); }, 5000);
+        return QTest::qWaitFor([&] { return !history().loadingDetail(); }, TestWaits::kCeilingMs);
     }
 
 private slots:
@@ -98,7 +99,8 @@ private slots:
             60);
         m_history = std::make_unique<HistoryService>(m_gql, store());
         m_history->refresh();
-        while (QTest::qWaitFor([&] { return !history().loadingCalls() && !history().loadingMore(); }, 8000)
+        while (QTest::qWaitFor([&] { return !history().loadingCalls() && !history().loadingMore(); },
+                   TestWaits::kCeilingMs)
             && history().hasMore())
             history().loadMore();
         QVERIFY(allAnswered()); // the name lookups too

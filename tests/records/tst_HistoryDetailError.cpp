@@ -12,6 +12,7 @@
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -24,7 +25,7 @@ class TestHistoryDetailError : public QObject
     HistoryService& history() { return *m_history; }
     bool loaded()
     {
-        return QTest::qWaitFor([&] { return !history().loadingDetail(); }, 5000);
+        return QTest::qWaitFor([&] { return !history().loadingDetail(); }, TestWaits::kCeilingMs);
     }
     /// Two server calls with a transcript.
     QStringList serverCallIds()
@@ -54,7 +55,7 @@ private slots:
             20);
         m_history = std::make_unique<HistoryService>(m_session->gql(), m_session->store());
         m_history->refresh();
-        QVERIFY(QTest::qWaitFor([&] { return !history().loadingCalls(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return !history().loadingCalls(); }, TestWaits::kCeilingMs));
         QCOMPARE(serverCallIds().size(), 2);
     }
 

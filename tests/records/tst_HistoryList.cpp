@@ -23,6 +23,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -83,7 +84,7 @@ class TestHistoryList : public QObject
     }
     static bool settle(HistoryService& h)
     {
-        return QTest::qWaitFor([&] { return !h.loadingCalls() && !h.loadingMore(); }, 8000);
+        return QTest::qWaitFor([&] { return !h.loadingCalls() && !h.loadingMore(); }, TestWaits::kCeilingMs);
     }
     static bool loadAll(HistoryService& h)
     {
@@ -92,7 +93,10 @@ class TestHistoryList : public QObject
             h.loadMore();
         return settle(h);
     }
-    bool allAnswered() { return QTest::qWaitFor([&] { return m_nam->idle(); }, 8000); }
+    bool allAnswered()
+    {
+        return QTest::qWaitFor([&] { return m_nam->idle(); }, TestWaits::kCeilingMs);
+    }
     QJsonObject ask(const QString& query, const QJsonObject& variables, const QString& token)
     {
         QJsonObject reply;
@@ -101,7 +105,7 @@ class TestHistoryList : public QObject
             reply = data;
             done = true;
         });
-        return QTest::qWaitFor([&] { return done; }, 5000) ? reply : QJsonObject();
+        return QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) ? reply : QJsonObject();
     }
     /// Works under Northwind, where the agent's role sees only their own calls, with `calls`
     /// generated calls there, all recorded as the agent's.
@@ -128,7 +132,7 @@ class TestHistoryList : public QObject
                 { { "call_id", r.toObject().value("id") } }, store()->tenantToken);
         QSignalSpy changed(&perms, &DialerPermissions::changed);
         perms.fetch();
-        return rows.size() == calls && changed.wait(5000) && perms.ownCallsOnly();
+        return rows.size() == calls && changed.wait(TestWaits::kCeilingMs) && perms.ownCallsOnly();
     }
 
 private slots:
@@ -138,7 +142,7 @@ private slots:
         m_session = std::make_unique<AgentSession>(this);
         m_nam = new CountingNam(this);
         m_gql = new GraphQLClient(m_nam, this);
-        m_gql->setTransferTimeout(8000);
+        m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     }
 
     void init()
@@ -167,7 +171,8 @@ private slots:
             delay("GetCalls", 700);
             h.refresh();
         }
-        QVERIFY(QTest::qWaitFor([&] { return count("GetCalls") == (pageFirst ? 2 : 1); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return count("GetCalls") == (pageFirst ? 2 : 1); }, TestWaits::kCeilingMs));
         h.refresh();
         QVERIFY(settle(h));
         QCOMPARE(h.calls().size(), 15);
@@ -203,7 +208,7 @@ private slots:
             h.setPermissions(&perms);
         delay(slowOp, 600);
         h.refresh();
-        QVERIFY(QTest::qWaitFor([&] { return count(slowOp) == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return count(slowOp) == 1; }, TestWaits::kCeilingMs));
         QSignalSpy changed(&h, &HistoryService::callsChanged);
         h.reset();
         QVERIFY(allAnswered());

@@ -21,6 +21,7 @@
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 using namespace SandboxHelpers;
 
@@ -101,7 +102,7 @@ class TestHistoryNumberCalls : public QObject
                 reply = data;
                 done = true;
             });
-        return QTest::qWaitFor([&] { return done; }, 5000) ? reply : QJsonObject();
+        return QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) ? reply : QJsonObject();
     }
     /// The key of the number with the most calls of which at least two lie beyond the first page.
     QString busiestKey() const
@@ -154,7 +155,7 @@ class TestHistoryNumberCalls : public QObject
                 { { "call_id", r.toObject().value("id") } }, store()->tenantToken);
         QSignalSpy changed(&perms, &DialerPermissions::changed);
         perms.fetch();
-        return changed.wait(5000) && perms.ownCallsOnly();
+        return changed.wait(TestWaits::kCeilingMs) && perms.ownCallsOnly();
     }
 
 private slots:

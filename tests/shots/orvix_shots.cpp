@@ -33,6 +33,10 @@
 
 namespace {
 
+// How long it waits for the display, the render loop or an image: a ceiling, never a speed check.
+// The suite runs on a busy two-core machine beside other work (the tests' TestWaits::kCeilingMs).
+constexpr int kCeilingMs = 20000;
+
 QStringList g_warnings;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -234,7 +238,7 @@ private:
     {
         QElapsedTimer waited;
         waited.start();
-        while (imageLoading(window->contentItem()) && waited.elapsed() < 5000)
+        while (imageLoading(window->contentItem()) && waited.elapsed() < kCeilingMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
@@ -258,7 +262,7 @@ private:
         window->resize(wanted);
         QElapsedTimer waited;
         waited.start();
-        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < 2000)
+        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < kCeilingMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
@@ -298,7 +302,7 @@ private:
                 window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
             window->update();
             waited.restart();
-            while (!swapped && waited.elapsed() < 2000)
+            while (!swapped && waited.elapsed() < kCeilingMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QObject::disconnect(seen);
         }
@@ -313,7 +317,9 @@ private:
             = QObject::connect(view, &QQuickWindow::frameSwapped, view, [&frames] { ++frames; });
         // The counter must see a frame it asks for, or a zero below would prove nothing.
         view->update();
-        for (int i = 0; i < 100 && frames == 0; ++i)
+        QElapsedTimer asked;
+        asked.start();
+        while (frames == 0 && asked.elapsed() < kCeilingMs)
             wait(10);
         if (frames == 0)
             m_failures << name + QLatin1String(": idle check: no frame seen after an update");
@@ -322,18 +328,24 @@ private:
             const bool endless = animated.contains(state);
             if (endless) {
                 wait(qMax(500, m_idleMs / 2));
+                frames = 0;
+                wait(m_idleMs);
             } else {
                 // Entrance animations and the few seconds a loop plays end first: wait for a
-                // quiet spell.
+                // quiet spell, then count. A busy machine may starve the render loop for a spell
+                // while an animation still runs: one that ends draws nothing in a later count,
+                // an endless one draws in every count.
                 QElapsedTimer settling;
                 settling.start();
                 do {
+                    do {
+                        frames = 0;
+                        wait(200);
+                    } while (frames > 0 && settling.elapsed() < kCeilingMs);
                     frames = 0;
-                    wait(200);
-                } while (frames > 0 && settling.elapsed() < 6000);
+                    wait(m_idleMs);
+                } while (frames > 0 && settling.elapsed() < kCeilingMs);
             }
-            frames = 0;
-            wait(m_idleMs);
             const QString where = fileState(state) + QLatin1Char(' ') + look;
             std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(where), frames,
                 m_idleMs, endless ? " (animated)" : "");

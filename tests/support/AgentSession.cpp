@@ -9,11 +9,12 @@
 #include "Sandbox.h"
 #include "SandboxHelpers.h"
 #include "Store.h"
+#include "TestWaits.h"
 
 AgentSession::AgentSession(QObject* parent)
 {
     m_gql = new GraphQLClient(&m_nam, parent);
-    m_gql->setTransferTimeout(5000);
+    m_gql->setTransferTimeout(TestWaits::kCeilingMs);
     m_store = new Store(parent);
     m_auth = new AuthService(m_gql, new CapSolver(m_gql, parent), m_store, parent);
 }
@@ -35,6 +36,11 @@ bool AgentSession::restart()
     m_store->tenantId.clear();
     m_store->tenantToken.clear();
     return SandboxHelpers::signIn(*m_auth) && m_store->userId() == SandboxHelpers::kAgentId;
+}
+
+bool AgentSession::waitForReplies() const
+{
+    return QTest::qWaitFor([this] { return m_nam.pendingReplies() == 0; }, TestWaits::kCeilingMs);
 }
 
 QString AgentSession::ownToken() const

@@ -11,7 +11,8 @@ class QObject;
 class Store;
 
 /// The sandbox's test agent signed in through the backend, with real tokens in a Store. The
-/// GraphQL client (5 s transfer timeout), the Store and the AuthService are children of parent.
+/// GraphQL client (a transfer timeout of the tests' wait ceiling), the Store and the AuthService
+/// are children of parent.
 class AgentSession
 {
 public:
@@ -30,6 +31,9 @@ public:
     QString ownToken() const;
     /// Requests sent through the session's client and not yet answered.
     int pendingRequests() const { return m_nam.pendingReplies(); }
+    /// Waits until every request sent so far through the session's client is answered (its
+    /// reply handled, its log lines written); false when some is still out after the wait's ceiling.
+    bool waitForReplies() const;
 
 private:
     MeteredNetworkAccessManager m_nam;

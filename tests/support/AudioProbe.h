@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "LoopingPcm.h"
+#include "TestWaits.h"
 
 /// The test audio server from a test's side: its default output, which its default input hears
 /// (scripts/test starts it). Left idle, the server's output renders in blocks of up to 2 s and
@@ -81,7 +82,7 @@ public:
     /// Waits until the output plays for real, then forgets what was heard so far.
     bool ready()
     {
-        if (!QTest::qWaitFor([this] { return m_heardBytes > 16000; }, 10000))
+        if (!QTest::qWaitFor([this] { return m_heardBytes > 16000; }, TestWaits::kCeilingMs))
             return false;
         forget();
         return true;

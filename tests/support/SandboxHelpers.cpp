@@ -7,6 +7,7 @@
 
 #include "AuthService.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 
 QJsonObject SandboxHelpers::json(const char* text)
 {
@@ -44,6 +45,8 @@ QList<SandboxHelpers::Sent> SandboxHelpers::sent(const QString& opOrPath)
         s.headers = r.value(QStringLiteral("headers")).toObject();
         s.rawBody = r.value(QStringLiteral("body")).toString().toUtf8();
         s.body = QJsonDocument::fromJson(s.rawBody).object();
+        s.atMs = qint64(r.value(QStringLiteral("at_ms")).toDouble());
+        s.answered = r.value(QStringLiteral("answered")).toBool();
         if (opOrPath.isEmpty() || s.op == opOrPath || s.path == opOrPath)
             out.append(s);
     }
@@ -101,5 +104,5 @@ bool SandboxHelpers::signIn(AuthService& auth)
 {
     QSignalSpy in(&auth, &AuthService::loggedIn);
     auth.verifyOtp(kAgentPhone, kAgentCode);
-    return in.wait(10000);
+    return in.wait(TestWaits::kCeilingMs);
 }

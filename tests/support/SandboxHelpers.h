@@ -36,6 +36,10 @@ struct Sent
     QJsonObject headers;
     QByteArray rawBody;
     QJsonObject body;
+    /// When it arrived, in ms on the sandbox's monotonic clock.
+    qint64 atMs = 0;
+    /// The sandbox has given its answer (or the connection ended).
+    bool answered = false;
 
     /// A header's value, its name matched without regard to case; empty when it did not come.
     QString header(const QString& name) const;
@@ -61,7 +65,8 @@ void delay(const QString& match, int ms, int times = 1);
 void hold(const QString& match, const QString& name, int times = 1);
 void release(const QString& name);
 
-/// Signs the test agent in through auth; true once auth reports it signed in (within 10 s).
+/// Signs the test agent in through auth; true once auth reports it signed in (within the tests'
+/// wait ceiling).
 bool signIn(AuthService& auth);
 
 } // namespace SandboxHelpers

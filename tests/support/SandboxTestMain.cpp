@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "SandboxTestMain.h"
 
-#include "TestExit.h"
-
 #include <QCoreApplication>
 #include <QProcess>
+#include <cstdio>
+
+#include "CrashReport.h"
+#include "TestExit.h"
 
 namespace {
 constexpr char kChildMarker[] = "ORVIX_TEST_SANDBOX";
@@ -20,8 +22,10 @@ Sandbox& SandboxTestMain::sandbox()
 
 int SandboxTestMain::run(int argc, char** argv, const std::function<int(int, char**)>& runTests)
 {
-    if (qEnvironmentVariableIsSet(kChildMarker))
+    if (qEnvironmentVariableIsSet(kChildMarker)) {
+        CrashReport::install();
         endTestProcess(runTests(argc, argv));
+    }
 
     QCoreApplication app(argc, argv);
     Sandbox sandbox;
@@ -40,5 +44,9 @@ int SandboxTestMain::run(int argc, char** argv, const std::function<int(int, cha
     if (!child.waitForStarted())
         return 2;
     child.waitForFinished(-1);
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 3;
+    if (child.exitStatus() == QProcess::NormalExit)
+        return child.exitCode();
+    // After a crash the exit code holds the signal.
+    std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(CrashReport::childEnded(child.exitCode())));
+    return 128 + child.exitCode();
 }

@@ -8,7 +8,9 @@
 
 /// The endpoints are read once, before main runs, so a test that talks to the sandbox runs in a
 /// child process started with the sandbox's ORVIX_* environment. The parent starts the sandbox,
-/// runs the child, stops the sandbox and returns the child's exit code.
+/// runs the child, stops the sandbox and returns the child's exit code. A child that dies by a
+/// signal prints its backtrace (CrashReport) and the parent names the signal (exit code 128 plus
+/// the signal), so that a crash is never silent and can be told from a kill.
 ///
 /// ORVIX_TEST_PRODUCTION_GQL=1 points ORVIX_GQL at the sandbox's production-named path, so that
 /// sign-in takes the captcha route.

@@ -9,6 +9,7 @@
 
 #include "LinuxUpdater.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 #include "UpdateManifest.h"
 
 namespace {
@@ -41,7 +42,7 @@ class TestUpdateCheck : public QObject
     }
     static bool settled(LinuxUpdater& u)
     {
-        return QTest::qWaitFor([&] { return u.state() != QLatin1String("checking"); }, 10000);
+        return QTest::qWaitFor([&] { return u.state() != QLatin1String("checking"); }, TestWaits::kCeilingMs);
     }
 
 private slots:

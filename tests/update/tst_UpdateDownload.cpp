@@ -12,6 +12,7 @@
 #include "LinuxInstaller.h"
 #include "LinuxUpdater.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 
 namespace {
 const QString kRunning = QStringLiteral("1.5.6");
@@ -50,7 +51,7 @@ class TestUpdateDownload : public QObject
     static bool fetch(LinuxUpdater& u)
     {
         u.checkForUpdates();
-        if (!QTest::qWaitFor([&] { return u.state() == QLatin1String("available"); }, 10000))
+        if (!QTest::qWaitFor([&] { return u.state() == QLatin1String("available"); }, TestWaits::kCeilingMs))
             return false;
         u.downloadAndInstall();
         return QTest::qWaitFor([&] { return u.state() != QLatin1String("downloading"); }, 30000);
@@ -128,7 +129,8 @@ private slots:
             QVERIFY(QFile::link(victim, path));
         });
         u->checkForUpdates();
-        QVERIFY(QTest::qWaitFor([&] { return u->state() == QLatin1String("available"); }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return u->state() == QLatin1String("available"); }, TestWaits::kCeilingMs));
         u->downloadAndInstall();
         QVERIFY(!planted.isEmpty());
         QCOMPARE(u->state(), QStringLiteral("error"));

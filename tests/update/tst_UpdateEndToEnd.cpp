@@ -21,6 +21,7 @@
 #include "LinuxInstaller.h"
 #include "LinuxUpdater.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 
 namespace {
 const QString kScripts = QStringLiteral(ORVIX_SOURCE_DIR "/scripts/");
@@ -110,7 +111,8 @@ class TestUpdateEndToEnd : public QObject
     static bool offered(LinuxUpdater& u)
     {
         u.checkForUpdates();
-        return QTest::qWaitFor([&] { return u.state() == QLatin1String("available"); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return u.state() == QLatin1String("available"); }, TestWaits::kCeilingMs);
     }
     // Serves the 1.5.7 package built from the stand-in `variant` ("" for the good one).
     void publish(const QString& variant)
@@ -163,7 +165,8 @@ class TestUpdateEndToEnd : public QObject
         const auto next = makeUpdater();
         for (LinuxUpdater* each : { u.get(), next.get() }) {
             each->checkForUpdates();
-            QVERIFY(QTest::qWaitFor([&] { return each->state() != QLatin1String("checking"); }, 10000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return each->state() != QLatin1String("checking"); }, TestWaits::kCeilingMs));
             QCOMPARE(each->state(), QStringLiteral("checked"));
             QVERIFY(!each->updateAvailable());
             QCOMPARE(each->latestVersion(), QStringLiteral("1.5.7"));
@@ -240,7 +243,7 @@ private slots:
         // Whatever the launcher left running in this home.
         for (const qint64 pid : processesIn(root()))
             ::kill(pid_t(pid), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 5000);
+        QTRY_VERIFY(processesIn(root()).isEmpty());
     }
 
     void updatesToTheNextVersion()
@@ -300,7 +303,7 @@ private slots:
         QCOMPARE(version(launcher()), QStringLiteral("1.5.6"));
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
         // Nothing it started stays behind: not the launcher, not the new version under it.
-        QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 5000);
+        QTRY_VERIFY(processesIn(root()).isEmpty());
         notOfferedUntilTheFeedChanges(makeUpdater());
     }
 
@@ -348,7 +351,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         if (undone) {
-            QTRY_VERIFY_WITH_TIMEOUT(previousRuns(), 20000);
+            QTRY_VERIFY(previousRuns());
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
             QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
 
@@ -362,7 +365,7 @@ private slots:
             QCOMPARE(makeUpdater()->state(), QStringLiteral("idle"));
             notOfferedUntilTheFeedChanges(std::move(u));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 20000);
+            QTRY_VERIFY(processesIn(root()).isEmpty());
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
             QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.7"));
             QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
@@ -390,7 +393,7 @@ private slots:
         updateInAClientOfItsOwn(QStringLiteral("600"), QStringLiteral("2000"));
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(previousRuns(), 20000);
+        QTRY_VERIFY(previousRuns());
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
         QCOMPARE(readFile(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
         // The marks of the launcher the updater ended have gone too.
