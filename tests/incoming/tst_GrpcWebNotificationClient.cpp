@@ -12,7 +12,9 @@
 #include "GrpcWebCodec.h"
 #include "GrpcWebNotificationClient.h"
 #include "LogCapture.h"
+#include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 
 namespace {
 const QString kClient = QStringLiteral("3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10");
@@ -46,11 +48,11 @@ QJsonObject connection()
 
 bool streamOpen()
 {
-    return QTest::qWaitFor([] { return connection().value("streams").toInt() > 0; }, 5000);
+    return QTest::qWaitFor([] { return connection().value("streams").toInt() > 0; }, TestWaits::kCeilingMs);
 }
 
 // Admin calls run a local event loop, so a signal may already have come by the time one returns.
-bool waitFor(const QSignalSpy& spy, int count, int ms = 5000)
+bool waitFor(const QSignalSpy& spy, int count, int ms = TestWaits::kCeilingMs)
 {
     return QTest::qWaitFor([&] { return spy.size() >= count; }, ms);
 }
@@ -142,7 +144,7 @@ private slots:
             cuts.append(i);
         received.clear();
         gateway("notify", { { "raw_hex", QString::fromLatin1(raw.toHex()) }, { "split_at", cuts } });
-        QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, TestWaits::kCeilingMs));
         QCOMPARE(received[0].at(0).toString(), QStringLiteral("c-2"));
         QCOMPARE(received[1].at(0).toString(), QStringLiteral("c-3"));
         QCOMPARE(received[1].at(2).toString(), QStringLiteral("queued"));
@@ -179,7 +181,7 @@ private slots:
         QVERIFY(waitFor(scheduled, 1));
         QCOMPARE(scheduled[0], (QVariantList { expectedDelay(2000), 2000 }));
         QCOMPARE(errors.isEmpty(), !error);
-        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
         QVERIFY(streamOpen());
         QCOMPARE(gatewayRequests("AddConnection"), 2);
     }
@@ -308,7 +310,7 @@ private slots:
         gateway("notify", { { "raw_hex", QString::fromLatin1(raw.toHex()) } });
         QVERIFY(waitFor(scheduled, 1));
         QCOMPARE(received.size(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
     }
 
     void heartbeatsAreAcknowledged()
@@ -316,7 +318,8 @@ private slots:
         QVERIFY(connectAndOpen());
         const QString connId = connection().value("connection_id").toString();
         gateway("heartbeat");
-        QVERIFY(QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, TestWaits::kCeilingMs));
         const QJsonObject ack = sandbox().requests("/kestrin/heartbeat_ack").at(0).toObject();
         QCOMPARE(ack.value("query").toString(), "client_device=" + connId);
         QCOMPARE(ack.value("body").toString(), QStringLiteral("{}"));
@@ -336,7 +339,7 @@ private slots:
         const QString first = connection().value("connection_id").toString();
         gateway("forget");
         gateway("heartbeat");
-        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
         QVERIFY(log.contains("[grpc] heartbeat ack 404 — server dropped connection " + first + " ; re-registering"));
         QVERIFY(scheduled.isEmpty());
         QVERIFY(streamOpen());
@@ -361,41 +364,44 @@ private slots:
         QSignalSpy errors(m_client.get(), &GrpcWebNotificationClient::streamError);
         QSignalSpy received(m_client.get(), &GrpcWebNotificationClient::notificationReceived);
         int waitMs = 800;
+        const QString addPath = QStringLiteral("/notification.NotificationService/AddConnection");
         if (inFlight == "AddConnection") {
-            // Long enough that a busy machine still sees the request before its answer; the
-            // wait after the stop outlasts it, so a late answer acted on would show.
-            const int delayMs = 2000;
-            waitMs = delayMs + 500;
-            sandbox().fault({ { "match", "/notification.NotificationService/AddConnection" }, { "delay_ms", delayMs } });
+            // Held until after the stop, however busy the machine; its late answer must then be
+            // dropped.
+            SandboxHelpers::hold(addPath, QStringLiteral("add"));
             client().connectStream(kClient, kDevice, "tok-1");
-            QVERIFY(QTest::qWaitFor([] { return gatewayRequests("AddConnection") == 1; }, 5000));
+            QTRY_COMPARE(SandboxHelpers::count(addPath), 1);
         } else {
             QVERIFY(connectAndOpen());
         }
         if (inFlight == "ack") {
             sandbox().fault({ { "match", "/kestrin/heartbeat_ack" }, { "delay_ms", 500 }, { "status", 404 } });
             gateway("heartbeat");
-            QVERIFY(QTest::qWaitFor([] { return ackRequests() == 1; }, 5000));
+            QVERIFY(QTest::qWaitFor([] { return ackRequests() == 1; }, TestWaits::kCeilingMs));
         } else if (inFlight == "reconnect") {
             gateway("end", { { "how", "trailer" }, { "status", 0 } });
             QVERIFY(waitFor(scheduled, 1));
             waitMs = scheduled[0].at(0).toInt() + 500;
         }
-        const int registrations = gatewayRequests("AddConnection");
+        const int registrations = SandboxHelpers::count(addPath);
         const int streams = gatewayRequests("StreamNotifications");
         const int acks = ackRequests();
         connected.clear();
         errors.clear();
         client().disconnectStream();
+        if (inFlight == "AddConnection") {
+            SandboxHelpers::release(QStringLiteral("add"));
+            QTRY_VERIFY(SandboxHelpers::sent(addPath).value(0).answered);
+        }
         gateway("notify", { { "client_id", kClient }, { "fields", QJsonObject { { "call_id", "late" } } } });
         QTest::qWait(waitMs);
-        QCOMPARE(gatewayRequests("AddConnection"), registrations);
+        QCOMPARE(SandboxHelpers::count(addPath), registrations);
         QCOMPARE(gatewayRequests("StreamNotifications"), streams);
         QCOMPARE(ackRequests(), acks);
         QVERIFY(connected.isEmpty() && errors.isEmpty() && received.isEmpty());
         // The gateway learns of the closed stream when its socket read fails, which a busy
         // machine can put after the wait above.
-        QTRY_COMPARE_WITH_TIMEOUT(connection().value("streams").toInt(), 0, 5000);
+        QTRY_COMPARE(connection().value("streams").toInt(), 0);
     }
 };
 
