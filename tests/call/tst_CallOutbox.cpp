@@ -109,6 +109,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A board write of another call, stored as "probe=p".
+CallDataOutbox::Write probeWrite()
+{
+    CallDataOutbox::Write probe;
+    probe.callId = kCallA;
+    probe.kind = CallDataOutbox::Data;
+    probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
+    probe.user = probe.account = kAgentId;
+    return probe;
+}
+
 } // namespace
 
 class TestCallOutbox : public CallCase
@@ -322,12 +333,7 @@ private slots:
         QCOMPARE(call().state(), QStringLiteral("idle"));
         // A write of another call made after it goes and is stored meanwhile: had the second
         // change gone at once, beside the held try, it would have reached the backend too.
-        CallDataOutbox::Write probe;
-        probe.callId = kCallA;
-        probe.kind = CallDataOutbox::Data;
-        probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
-        probe.user = probe.account = kAgentId;
-        QVERIFY(call().outbox()->submit(probe));
+        QVERIFY(call().outbox()->submit(probeWrite()));
         QTRY_VERIFY(stored(kCallA).contains(QStringLiteral("probe=p")));
         QCOMPARE(triesFor(op, callId), 1);
         release(QStringLiteral("first"));
@@ -510,12 +516,7 @@ private slots:
         writeFile(path, left);
         // A write made here meanwhile goes, and is not written into the old client's file.
         SandboxHelpers::fault(faultFor(QStringLiteral("503")), QStringLiteral("SaveCallData"), 1);
-        CallDataOutbox::Write probe;
-        probe.callId = kCallA;
-        probe.kind = CallDataOutbox::Data;
-        probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
-        probe.user = probe.account = kAgentId;
-        QVERIFY(call().outbox()->submit(probe));
+        QVERIFY(call().outbox()->submit(probeWrite()));
         call().outbox()->resume();
         QTRY_VERIFY(stored(kCallA).contains(QStringLiteral("probe=p")));
         QTest::qWait(3 * kRetryMs);

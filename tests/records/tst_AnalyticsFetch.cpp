@@ -58,6 +58,14 @@ class TestAnalyticsFetch : public QObject
         return QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs)
             && analytics().error().isEmpty();
     }
+    // The next outcome read: the agent's transfer on 3 June, the assistant's outcome on 29 May.
+    void scriptOneTransfer()
+    {
+        const QJsonArray agent { QJsonObject { { "call_id", kCall0603 }, { "value", "transferred" } } };
+        const QJsonArray assist { QJsonObject { { "call_id", kCall0529 }, { "value", "PTP_CB" } } };
+        script("GetDispositions",
+            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", assist } } } });
+    }
     void generate(int calls)
     {
         const QJsonObject reply = sandbox().admin("POST", "records/generate",
@@ -177,10 +185,7 @@ private slots:
         QFETCH(QJsonObject, fault);
         QDate today = kJun4;
         analytics().setClock([&] { return today; });
-        const QJsonArray agent { QJsonObject { { "call_id", kCall0603 }, { "value", "transferred" } } };
-        const QJsonArray assist { QJsonObject { { "call_id", kCall0529 }, { "value", "PTP_CB" } } };
-        script("GetDispositions",
-            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", assist } } } });
+        scriptOneTransfer();
         QVERIFY(refreshed());
         QCOMPARE(analytics().totalCalls(), 4);
         QCOMPARE(analytics().transferredCalls(), 1);
@@ -228,10 +233,7 @@ private slots:
         QFETCH(QString, failing);
         QFETCH(int, totalCalls);
         analytics().setClock([] { return kJun4; });
-        const QJsonArray agent { QJsonObject { { "call_id", kCall0603 }, { "value", "transferred" } } };
-        const QJsonArray assist { QJsonObject { { "call_id", kCall0529 }, { "value", "PTP_CB" } } };
-        script("GetDispositions",
-            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", assist } } } });
+        scriptOneTransfer();
         QVERIFY(refreshed());
         QCOMPARE(analytics().totalCalls(), 4);
         QCOMPARE(analytics().transferredCalls(), 1);
