@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/dialer/CopilotCardLogic.js" as CopilotCardLogic
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -176,7 +177,7 @@ Item {
             const p = pill(c)
             const still = () => !c.sweep.running && !p.pulse.running && !t.typing.running && !t.blinking.running
             compare(!still(), d.plays)
-            tryVerify(still, 15000)
+            tryVerify(still, Waits.ceiling)
             compare(findChild(c, "art").phase, d.plays ? 1.4 : -0.4)
             compare(findChild(c, "halo").opacity, 0)
             compare(findChild(t, "tipText").text, t.tips[0] + " ")

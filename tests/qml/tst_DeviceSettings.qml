@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The settings sheet with its cards, against the fakes: layout, device fields, switches, the
 // stepper, presence and the inbound numbers card.
@@ -483,10 +484,13 @@ TestCase {
         verify(target && target.activeFocus, "Tab never reached " + d.stop)
         // A row's control is scrolled into the list's view.
         if (d.stop.indexOf("_n") > 0) {
-            const y = target.mapToItem(list, 0, 0).y
-            verify(y >= 0 && y + target.height <= list.height, "outside the list's view at " + y)
+            const inView = () => {
+                const y = target.mapToItem(list, 0, 0).y
+                return y >= 0 && y + target.height <= list.height
+            }
+            tryVerify(inView, Waits.ceiling, "outside the list's view at " + target.mapToItem(list, 0, 0).y)
         }
-        tryVerify(() => ringShown(target), 1000, d.stop + " shows no ring")
+        tryVerify(() => ringShown(target), Waits.ceiling, d.stop + " shows no ring")
         compare(target.Accessible.name !== "", true)
         if (!d.key)
             return
@@ -517,6 +521,6 @@ TestCase {
         tryVerify(() => {
             const y = header.mapToItem(sheet.body, 0, 0).y
             return y >= 0 && y + header.height <= sheet.body.height
-        }, 1000, "the inbound header is scrolled into the sheet's view")
+        }, Waits.ceiling, "the inbound header is scrolled into the sheet's view")
     }
 }

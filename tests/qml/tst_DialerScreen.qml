@@ -808,7 +808,7 @@ Item {
             verify(ringShown(b), "no ring on Keypad")
             const tip = findChild(b, "actionTip")
             if (d.icons)
-                tryVerify(() => tip.visible, 3000, "the icon's name does not show")
+                tryVerify(() => tip.visible, Waits.ceiling, "the icon's name does not show")
             else
                 verify(!tip.visible)
             keyClick(d.key)

@@ -215,7 +215,7 @@ Item {
             const glyph = find(bar, d.control).glyph
             call[d.flag] = true
             tryVerify(() => glyph[d.prop] !== d.rest, Waits.ceiling, "the mark does not move")
-            tryVerify(() => !bar[d.anim].running, 20000, "the mark still moves")
+            tryVerify(() => !bar[d.anim].running, Waits.ceiling, "the mark still moves")
             compare(glyph[d.prop], d.rest)
         }
 

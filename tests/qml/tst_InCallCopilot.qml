@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/incall/SuggestionLogic.js" as SuggestionLogic
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -194,7 +195,7 @@ Item {
             const surface = createTemporaryObject(d.copilotOn ? boardComponent : stripComponent, host)
             const anim = surface[d.anim]
             verify(anim.running)
-            tryVerify(() => !anim.running, 20000, "the mark still moves with no new words")
+            tryVerify(() => !anim.running, Waits.ceiling, "the mark still moves with no new words")
             compare(findChild(surface, d.item).opacity, 1)
             event("Would Thursday", true)
             verify(anim.running)

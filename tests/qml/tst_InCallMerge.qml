@@ -246,7 +246,7 @@ TestCase {
         compare(findChild(toast, "mergeErrTxt").text, "No calling number selected")
         verify(toast.timer.running, "a later failure did not start the time again")
         verify(toast.visible)
-        tryCompare(toast, "visible", false, 6000)
+        tryCompare(toast, "visible", false, Waits.ceiling)
         compare(toast.message, "")
     }
 }

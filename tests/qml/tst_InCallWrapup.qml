@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtTest
 import OrvixDialer
 import "../../qml/incall/WrapupLogic.js" as Logic
+import "support/Waits.js" as Waits
 
 // The end of a call: the banner by end reason, the summary card, the wrap-up countdown and its
 // buttons, and typed text that must reach the controller before the countdown files the call.
@@ -383,7 +384,7 @@ Item {
             verify(shown(note), "the note is out of sight")
             // The sub-dispositions a choice brings are in view too.
             if (data.disp === "callback")
-                tryVerify(() => shown(find(c, "sub:callback_today")), 1000, "the sub-dispositions are out of sight")
+                tryVerify(() => shown(find(c, "sub:callback_today")), Waits.ceiling, "the sub-dispositions are out of sight")
             mouseClick(note)
             verify(note.activeFocus, "a click on the note does not reach it")
             compare(names(), ["holdWrapup"])

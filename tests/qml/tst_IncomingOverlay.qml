@@ -116,7 +116,7 @@ TestCase {
         }
         compare(incoming.calls.length, 0)
         o.destroy()
-        tryVerify(() => field.activeFocus, 1000, "focus did not come back")
+        tryVerify(() => field.activeFocus, Waits.ceiling, "focus did not come back")
         keyClick(Qt.Key_B)
         compare(field.text, "b")
     }

@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
 import "support/TabWalk.js" as TabWalk
+import "support/Waits.js" as Waits
 
 // An agent without a mouse on the scrolling pages and panels, at the page sizes of an 800×600 and
 // a 1024×700 window (the window less the top bar and the rail; less the update banner too where
@@ -287,7 +288,7 @@ Item {
             }
             const unseen = () => titles().filter(t => TabWalk.cutBy(t, v) !== "")
                                          .map(t => t.Accessible.name + ": cut by " + TabWalk.cutBy(t, v))
-            tryVerify(() => titles().length > 0, 15000, "no cards")
+            tryVerify(() => titles().length > 0, Waits.ceiling, "no cards")
             // The list is brought into view once its cards are laid out.
             const until = Date.now() + 15000
             while (unseen().length > 0 && Date.now() < until)

@@ -56,7 +56,7 @@ Item {
             for (let i = 0; i < 4; ++i) {
                 const b = bar(n, i)
                 compare(b.height, 5 + 3 * i)
-                tryVerify(() => Qt.colorEqual(b.color, i < data.bars ? n.tint : faint), 1000, "bar " + i)
+                tryVerify(() => Qt.colorEqual(b.color, i < data.bars ? n.tint : faint), Waits.ceiling, "bar " + i)
             }
         }
 

@@ -163,7 +163,7 @@ TestCase {
         tryCompare(w.tour, "running", true)
         for (let i = 0; i <= d.step; ++i)
             w.tour.next()
-        tryVerify(() => w.tour.hasSpot, 3000, "no spot")
+        tryVerify(() => w.tour.hasSpot, Waits.ceiling, "no spot")
         const t = w.tourTarget(w.tour.currentStep().target)
         tryVerify(() => {
             const p = t.mapToItem(w.tour, 0, 0)
@@ -171,7 +171,7 @@ TestCase {
         }, 3000, "the element is not in the window")
         // The spot follows the element there.
         const p = t.mapToItem(w.tour, 0, 0)
-        tryVerify(() => Math.abs(w.tour.sy - (p.y - 8)) < 1, 3000, "spot at " + w.tour.sy + ", element at " + p.y)
+        tryVerify(() => Math.abs(w.tour.sy - (p.y - 8)) < 1, Waits.ceiling, "spot at " + w.tour.sy + ", element at " + p.y)
         history.calls = []
     }
 

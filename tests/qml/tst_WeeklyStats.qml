@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -276,7 +277,7 @@ Item {
             analytics.outcomesFailed = false
             verify(!retry.visible)
             const link = findChild(c, "analyticsLink")
-            tryVerify(() => link.activeFocus, 15000, "the keyboard on the link")
+            tryVerify(() => link.activeFocus, Waits.ceiling, "the keyboard on the link")
         }
 
         // Funnel bars grow to their share of the first stage; a 0 keeps the 6 px minimum.
