@@ -99,14 +99,12 @@ void AvailabilityService::retrySwitch()
         // Settled meanwhile (another account, a discovery minting itself, a sign-out).
         if (!sameAccount(s) || m_failedSwitch.adminId != adminId)
             return;
-        const QJsonObject minted = data.value(QStringLiteral("rbac_switch_to_admin")).toObject();
-        const QString token = minted.value(QStringLiteral("auth_token")).toString();
-        if (!error.isEmpty() || token.isEmpty()) {
+        const MintedToken minted = mintedToken(data, adminId);
+        if (!error.isEmpty() || minted.token.isEmpty()) {
             armSwitchRetry();
             return;
         }
-        const QString tenant = minted.value(QStringLiteral("id")).toString();
-        completeSwitch(token, tenant.isEmpty() ? adminId : tenant);
+        completeSwitch(minted.token, minted.tenant);
     });
 }
 
@@ -123,12 +121,6 @@ void AvailabilityService::completeSwitch(const QString& token, const QString& te
     m_isAvailable = done.available;
     m_accountAdminId = done.adminId;
     m_legacy = done.legacy;
-    m_store->tenantId = tenant;
-    m_store->tenantToken = token;
-    scheduleReMint(token);
-    qInfo().noquote() << "[Availability] switched into admin tenant" << tenant << "after" << done.failures
-                      << "failed attempt(s)";
-    if (!fetchCopilotEntitlement())
-        settle();
+    enterTenant(token, tenant, done.failures);
     pushKestrinAvailability(readyNow());
 }
