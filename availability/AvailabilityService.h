@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "GraphQLClient.h"
+#include "RetryDelays.h"
 
 class KestrinClient;
 class QTimer;
@@ -268,8 +269,7 @@ private:
     };
     FailedSwitch m_failedSwitch;
     QTimer* m_switchRetryTimer = nullptr;
-    int m_switchRetryFirstMs;
-    int m_switchRetryCapMs = kSwitchRetryCapMs;
+    RetryDelays m_switchRetryDelays { kFirstSwitchRetryMs, kSwitchRetryCapMs };
     quint64 m_switchAttempts = 0;
     bool m_resendRefused = false;
     QString m_mode;

@@ -3,7 +3,6 @@
 // agent's own account, says which switch failed, and tries again with a growing back-off.
 #include <QDebug>
 #include <QTimer>
-#include <algorithm>
 
 #include "AvailabilityService.h"
 #include "Store.h"
@@ -23,8 +22,7 @@ QString AvailabilityService::switchFailedName() const
 
 void AvailabilityService::setSwitchRetryDelays(int firstMs, int capMs)
 {
-    m_switchRetryFirstMs = firstMs;
-    m_switchRetryCapMs = capMs;
+    m_switchRetryDelays = RetryDelays(firstMs, capMs);
 }
 
 void AvailabilityService::fallBackToOwnTenant()
@@ -64,11 +62,8 @@ void AvailabilityService::armSwitchRetry()
         m_switchRetryTimer->setSingleShot(true);
         connect(m_switchRetryTimer, &QTimer::timeout, this, &AvailabilityService::retrySwitch);
     }
-    qint64 delay = m_switchRetryFirstMs;
-    for (int i = 1; i < m_failedSwitch.failures && delay < m_switchRetryCapMs; ++i)
-        delay *= 2;
-    delay = std::min<qint64>(delay, m_switchRetryCapMs);
-    m_switchRetryTimer->start(int(delay));
+    const int delay = m_switchRetryDelays.delayAfter(m_failedSwitch.failures);
+    m_switchRetryTimer->start(delay);
     qWarning().noquote() << "[Availability] working in own account; switch to admin" << m_failedSwitch.adminId
                          << "tried again in" << delay << "ms (failure" << m_failedSwitch.failures << ")";
 }
