@@ -27,13 +27,6 @@ const QString kUpdateMyAvailabilityLegacy
 const QString kDnd = QStringLiteral("dnd");
 const QString kAway = QStringLiteral("away");
 const QString kAvailable = QStringLiteral("available");
-// Read once: the end-to-end runs shorten the first wait.
-int firstSwitchRetryFromEnvironment()
-{
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("ORVIX_SWITCH_RETRY_MS", &ok);
-    return ok && ms > 0 ? ms : AvailabilityService::kFirstSwitchRetryMs;
-}
 bool containsAny(const QString& text, std::initializer_list<const char*> words)
 {
     for (const char* word : words) {
@@ -51,8 +44,10 @@ AvailabilityService::AvailabilityService(GraphQLClient* graphql, Store* store, Q
     , m_kestrin(new KestrinClient(graphql, store, this))
     , m_mode(store->presenceMode())
 {
-    static const int firstSwitchRetryMs = firstSwitchRetryFromEnvironment();
-    m_switchRetryFirstMs = firstSwitchRetryMs;
+    // Read once: the end-to-end runs shorten the first wait.
+    static const RetryDelays switchRetryDelays
+        = RetryDelays::fromEnvironment("ORVIX_SWITCH_RETRY_MS", kFirstSwitchRetryMs, kSwitchRetryCapMs);
+    m_switchRetryDelays = switchRetryDelays;
     m_announced = published();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "GraphQLClient.h"
+#include "RetryDelays.h"
 
 class KestrinClient;
 class QTimer;
@@ -200,6 +201,16 @@ private:
     using TokenReply = std::function<void(const QJsonObject&, const QString&)>;
     /// Asks the role service for a token of the agent for the administrator account `adminId`.
     void requestAccountToken(const QString& adminId, TokenReply done);
+    /// What a reply of requestAccountToken() carries; no token when it brought none.
+    struct MintedToken
+    {
+        QString token;
+        QString tenant;
+    };
+    static MintedToken mintedToken(const QJsonObject& data, const QString& adminId);
+    /// Works under the administrator's account `tenant` with its token: the renewal is armed and
+    /// the account's features asked. `failedAttempts`, when any, goes into the log line.
+    void enterTenant(const QString& token, const QString& tenant, int failedAttempts = 0);
     /// No token for the administrator's account: the session works in the own account, says
     /// so, and the switch is tried again.
     void fallBackToOwnTenant();
@@ -258,8 +269,7 @@ private:
     };
     FailedSwitch m_failedSwitch;
     QTimer* m_switchRetryTimer = nullptr;
-    int m_switchRetryFirstMs;
-    int m_switchRetryCapMs = kSwitchRetryCapMs;
+    RetryDelays m_switchRetryDelays { kFirstSwitchRetryMs, kSwitchRetryCapMs };
     quint64 m_switchAttempts = 0;
     bool m_resendRefused = false;
     QString m_mode;

@@ -312,35 +312,37 @@ void AvailabilityService::mintEffectiveToken()
         return;
     const QString adminId = m_accountAdminId;
     const Stamp s = stamp();
-    m_graphql->request(Endpoints::Orvix, kRbacSwitchToAdmin,
-        { { QStringLiteral("target_admin_id"), adminId } }, m_store->authToken(),
-        guardedBy(this, [this, s, adminId](const QJsonObject& data, const QString& error) {
-            if (!sameAccount(s))
-                return;
-            if (!error.isEmpty()) {
-                qWarning().noquote() << "[Availability] switch to admin" << adminId
-                                     << "FAILED:" << logError(error);
-                fallBackToOwnTenant();
-                return;
-            }
-            const QJsonObject minted = data.value(QStringLiteral("rbac_switch_to_admin")).toObject();
-            const QString token = minted.value(QStringLiteral("auth_token")).toString();
-            if (token.isEmpty()) {
-                qWarning().noquote() << "[Availability] switch to admin" << adminId << "returned no token";
-                fallBackToOwnTenant();
-                return;
-            }
-            QString tenant = minted.value(QStringLiteral("id")).toString();
-            if (tenant.isEmpty())
-                tenant = adminId;
-            m_store->tenantId = tenant;
-            m_store->tenantToken = token;
-            scheduleReMint(token);
-            clearSwitchFailure();
-            qInfo().noquote() << "[Availability] switched into admin tenant" << tenant;
-            if (!fetchCopilotEntitlement())
-                settle();
-        }));
+    requestAccountToken(adminId, [this, s, adminId](const QJsonObject& data, const QString& error) {
+        if (!sameAccount(s))
+            return;
+        if (!error.isEmpty()) {
+            qWarning().noquote() << "[Availability] switch to admin" << adminId
+                                 << "FAILED:" << logError(error);
+            fallBackToOwnTenant();
+            return;
+        }
+        const MintedToken minted = mintedToken(data, adminId);
+        if (minted.token.isEmpty()) {
+            qWarning().noquote() << "[Availability] switch to admin" << adminId << "returned no token";
+            fallBackToOwnTenant();
+            return;
+        }
+        clearSwitchFailure();
+        enterTenant(minted.token, minted.tenant);
+    });
+}
+
+void AvailabilityService::enterTenant(const QString& token, const QString& tenant, int failedAttempts)
+{
+    m_store->tenantId = tenant;
+    m_store->tenantToken = token;
+    scheduleReMint(token);
+    QDebug line = qInfo().noquote();
+    line << "[Availability] switched into admin tenant" << tenant;
+    if (failedAttempts > 0)
+        line << "after" << failedAttempts << "failed attempt(s)";
+    if (!fetchCopilotEntitlement())
+        settle();
 }
 
 void AvailabilityService::scheduleReMint(const QString& token)
@@ -367,4 +369,13 @@ void AvailabilityService::requestAccountToken(const QString& adminId, TokenReply
     m_graphql->request(Endpoints::Orvix, kRbacSwitchToAdmin,
         { { QStringLiteral("target_admin_id"), adminId } }, m_store->authToken(),
         guardedBy(this, std::move(done)));
+}
+
+AvailabilityService::MintedToken AvailabilityService::mintedToken(
+    const QJsonObject& data, const QString& adminId)
+{
+    const QJsonObject minted = data.value(QStringLiteral("rbac_switch_to_admin")).toObject();
+    const QString tenant = minted.value(QStringLiteral("id")).toString();
+    // A reply without the account's id is for the account asked for.
+    return { minted.value(QStringLiteral("auth_token")).toString(), tenant.isEmpty() ? adminId : tenant };
 }

@@ -3,7 +3,6 @@
 // agent's own account, says which switch failed, and tries again with a growing back-off.
 #include <QDebug>
 #include <QTimer>
-#include <algorithm>
 
 #include "AvailabilityService.h"
 #include "Store.h"
@@ -23,8 +22,7 @@ QString AvailabilityService::switchFailedName() const
 
 void AvailabilityService::setSwitchRetryDelays(int firstMs, int capMs)
 {
-    m_switchRetryFirstMs = firstMs;
-    m_switchRetryCapMs = capMs;
+    m_switchRetryDelays = RetryDelays(firstMs, capMs);
 }
 
 void AvailabilityService::fallBackToOwnTenant()
@@ -64,11 +62,8 @@ void AvailabilityService::armSwitchRetry()
         m_switchRetryTimer->setSingleShot(true);
         connect(m_switchRetryTimer, &QTimer::timeout, this, &AvailabilityService::retrySwitch);
     }
-    qint64 delay = m_switchRetryFirstMs;
-    for (int i = 1; i < m_failedSwitch.failures && delay < m_switchRetryCapMs; ++i)
-        delay *= 2;
-    delay = std::min<qint64>(delay, m_switchRetryCapMs);
-    m_switchRetryTimer->start(int(delay));
+    const int delay = m_switchRetryDelays.delayAfter(m_failedSwitch.failures);
+    m_switchRetryTimer->start(delay);
     qWarning().noquote() << "[Availability] working in own account; switch to admin" << m_failedSwitch.adminId
                          << "tried again in" << delay << "ms (failure" << m_failedSwitch.failures << ")";
 }
@@ -99,14 +94,12 @@ void AvailabilityService::retrySwitch()
         // Settled meanwhile (another account, a discovery minting itself, a sign-out).
         if (!sameAccount(s) || m_failedSwitch.adminId != adminId)
             return;
-        const QJsonObject minted = data.value(QStringLiteral("rbac_switch_to_admin")).toObject();
-        const QString token = minted.value(QStringLiteral("auth_token")).toString();
-        if (!error.isEmpty() || token.isEmpty()) {
+        const MintedToken minted = mintedToken(data, adminId);
+        if (!error.isEmpty() || minted.token.isEmpty()) {
             armSwitchRetry();
             return;
         }
-        const QString tenant = minted.value(QStringLiteral("id")).toString();
-        completeSwitch(token, tenant.isEmpty() ? adminId : tenant);
+        completeSwitch(minted.token, minted.tenant);
     });
 }
 
@@ -123,12 +116,6 @@ void AvailabilityService::completeSwitch(const QString& token, const QString& te
     m_isAvailable = done.available;
     m_accountAdminId = done.adminId;
     m_legacy = done.legacy;
-    m_store->tenantId = tenant;
-    m_store->tenantToken = token;
-    scheduleReMint(token);
-    qInfo().noquote() << "[Availability] switched into admin tenant" << tenant << "after" << done.failures
-                      << "failed attempt(s)";
-    if (!fetchCopilotEntitlement())
-        settle();
+    enterTenant(token, tenant, done.failures);
     pushKestrinAvailability(readyNow());
 }

@@ -29,14 +29,6 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// Read once: the end-to-end runs shorten the first back-off.
-int firstRetryFromEnvironment()
-{
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("ORVIX_WRITE_RETRY_MS", &ok);
-    return ok && ms > 0 ? ms : CallDataOutbox::kFirstRetryMs;
-}
-
 } // namespace
 
 CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QString& filePath, QObject* parent)
@@ -46,8 +38,10 @@ CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QStrin
     , m_path(filePath)
     , m_retryTimer(new QTimer(this))
 {
-    static const int firstRetryMs = firstRetryFromEnvironment();
-    m_firstRetryMs = firstRetryMs;
+    // Read once: the end-to-end runs shorten the first back-off.
+    static const RetryDelays retryDelays
+        = RetryDelays::fromEnvironment("ORVIX_WRITE_RETRY_MS", kFirstRetryMs, kRetryCapMs);
+    m_retryDelays = retryDelays;
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] { process(); });
     load();
@@ -63,8 +57,7 @@ QString CallDataOutbox::pathFor(Store* store)
 
 void CallDataOutbox::setRetryDelays(int firstMs, int capMs)
 {
-    m_firstRetryMs = firstMs;
-    m_retryCapMs = capMs;
+    m_retryDelays = RetryDelays(firstMs, capMs);
 }
 
 QString CallDataOutbox::keyOf(const QString& callId, int kind)
@@ -209,7 +202,7 @@ void CallDataOutbox::mintMissingTokens()
                     return;
                 }
                 // No answer: asked again later, or the writes would wait for the next sign-in.
-                const int delay = retryDelayMs(++m_mintFailures[key]);
+                const int delay = m_retryDelays.delayAfter(++m_mintFailures[key]);
                 qWarning().noquote() << "[Call] no token for account" << account << "— asking again in"
                                      << delay << "ms";
                 QTimer::singleShot(delay, this, [this] { mintMissingTokens(); });
@@ -288,7 +281,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
             save();
         } else {
             ++entry.failures;
-            const int delay = retryDelayMs(entry.failures);
+            const int delay = m_retryDelays.delayAfter(entry.failures);
             entry.dueAtMs = nowMs() + delay;
             qWarning().noquote() << "[Call] write not stored:" << describe(write) << "— trying again in"
                                  << delay << "ms";
@@ -299,14 +292,6 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
         mintMissingTokens();
     publish();
     emit answered(write.callId, write.kind, revision, result);
-}
-
-int CallDataOutbox::retryDelayMs(int failures) const
-{
-    qint64 delay = m_firstRetryMs;
-    for (int n = 1; n < failures && delay < m_retryCapMs; ++n)
-        delay *= 2;
-    return int(std::min<qint64>(delay, m_retryCapMs));
 }
 
 // Sends what is due and may go under the session now; the timer wakes for the next one due.

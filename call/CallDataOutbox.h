@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "RetryDelays.h"
 #include "WriteResult.h"
 
 class DialerService;
@@ -157,7 +158,6 @@ private:
     void setAside();
     void save() const;
     void publish();
-    int retryDelayMs(int failures) const;
 
     DialerService* m_dialer;
     Store* m_store;
@@ -177,8 +177,7 @@ private:
     QVariantMap m_published;
     QTimer* m_retryTimer;
     quint64 m_revision = 0;
-    int m_firstRetryMs = kFirstRetryMs;
-    int m_retryCapMs = kRetryCapMs;
+    RetryDelays m_retryDelays { kFirstRetryMs, kRetryCapMs };
     int m_attemptTimeoutMs = kAttemptTimeoutMs;
     bool m_held = false;
 };

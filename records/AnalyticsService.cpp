@@ -99,6 +99,8 @@ void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today
     m_totalDurationSec = r.totalDurationSec;
     m_seriesPeak = r.seriesPeak;
     m_series = r.series;
+    // The outcomes held were read with the figures held, so they share their scope.
+    const bool sameScope = m_figuresScope == scope;
     m_figuresScope = scope;
     // Rows without their dispositions would count no transfer and no outcome: those zeros would
     // read as measured, so the last figures read stay until a load reads them again, as long as
@@ -108,8 +110,7 @@ void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today
         m_transferredCalls = r.transferredCalls;
         m_dispositions = r.dispositions;
         m_outcomes = r.outcomes;
-        m_outcomesScope = scope;
-    } else if (m_outcomesScope != scope) {
+    } else if (!sameScope) {
         clearOutcomes();
     }
     m_loading = false;
@@ -143,5 +144,4 @@ void AnalyticsService::clearOutcomes()
     m_transferredCalls = 0;
     m_dispositions.clear();
     m_outcomes.clear();
-    m_outcomesScope.clear();
 }

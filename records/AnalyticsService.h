@@ -113,5 +113,4 @@ private:
     QVariantList m_outcomes;
     /// Owner, own-calls scope and range the totals and the outcome figures were read for.
     QString m_figuresScope;
-    QString m_outcomesScope;
 };

@@ -211,7 +211,8 @@ private slots:
         history.refresh();
         QTRY_VERIFY(own());
 
-        availability.setSwitchRetryDelays(2000, 2000);
+        // Only the Retry below brings the switch about, once the own account is checked.
+        availability.setSwitchRetryDelays(600000, 600000);
         SandboxHelpers::fault(
             { { "error", "could not connect to server" } }, QStringLiteral("RbacSwitchToAdmin"));
         const qsizetype tokensAsked = sent(QStringLiteral("GetTokens")).size();
@@ -224,6 +225,7 @@ private slots:
         QVERIFY(own());
         QCOMPARE(m_services.analytics->scopeUserId, m_services.store->userId());
 
+        availability.retrySwitch();
         QTRY_COMPARE(availability.accountAdminId(), kAcme);
         QCOMPARE(availability.switchFailedId(), QString());
         QTRY_VERIFY(history.calls().size() == 9 && !history.loadingCalls());

@@ -450,7 +450,7 @@ private slots:
                             QJsonObject { { "features", QJsonArray { "orvix-dialer" } } } } } }));
             }
             a->fetch();
-            QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, TestWaits::kCeilingMs));
             QVERIFY(quiet());
         };
         if (setup == "legacy") {
@@ -464,7 +464,7 @@ private slots:
                                "rbac_set_my_availability(is_available: $is_available) { is_available } }"),
                 { { QStringLiteral("is_available"), false } }, m_session->ownToken(),
                 [&](const QJsonObject&, const QString&) { done = true; });
-            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs));
             discover();
         }
         QCOMPARE(a->mode(), QStringLiteral("away"));

@@ -285,6 +285,10 @@ private slots:
         else
             QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
         QTRY_COMPARE(a->switchFailedId(), kNorthwind);
+        // Read before anything runs the event loop: the retry is due in 500 ms and may go through
+        // while the sandbox is asked below.
+        auto* retry = a->findChild<QTimer*>("switchRetry");
+        const bool retryArmed = retry && retry->isActive();
 
         // Honest meanwhile: the own account in the flags, the tenant and the account's data.
         QVERIFY(!a->loading());
@@ -294,11 +298,17 @@ private slots:
         QCOMPARE(store()->tenantId, kAgentId);
         QVERIFY(store()->tenantToken.isEmpty());
         QCOMPARE(store()->preferredAdminId(), kNorthwind);
-        QTRY_VERIFY(count("ClientFeatures") >= 1);
-        QCOMPARE(sent("ClientFeatures").last().variables()["ids"].toVariant().toStringList(),
-            QStringList { kAgentId });
-        auto* retry = a->findChild<QTimer*>("switchRetry");
-        QVERIFY(retry && retry->isActive());
+        QVERIFY(retryArmed);
+        // The features asked after the failed switch, whatever a retry asked since.
+        const auto featuresAfterFailure = [] {
+            const QList<Sent> all = sent();
+            auto it = std::find_if(
+                all.cbegin(), all.cend(), [](const Sent& s) { return s.op == "RbacSwitchToAdmin"; });
+            it = std::find_if(it, all.cend(), [](const Sent& s) { return s.op == "ClientFeatures"; });
+            return it == all.cend() ? QStringList() : it->variables()["ids"].toVariant().toStringList();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!featuresAfterFailure().isEmpty(), TestWaits::kCeilingMs);
+        QCOMPARE(featuresAfterFailure(), QStringList { kAgentId });
 
         if (retryNow) {
             a->retrySwitch();

@@ -243,7 +243,7 @@ private slots:
         if (failing == "GetDispositions")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Analytics\\] disposition fetch failed"));
         analytics().setRange("month");
-        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
         QCOMPARE(analytics().error().isEmpty(), failing == "GetDispositions");
         QCOMPARE(analytics().outcomesFailed(), failing == "GetDispositions");
         QCOMPARE(analytics().totalCalls(), totalCalls);
