@@ -31,9 +31,9 @@ int digitCount(const QString& text)
 bool namesThings(const QString& key)
 {
     static const QSet<QString> words { QStringLiteral("event"), QStringLiteral("status"),
-        QStringLiteral("call_status"), QStringLiteral("reason"), QStringLiteral("codec"),
-        QStringLiteral("language"), QStringLiteral("type"), QStringLiteral("kind"), QStringLiteral("source"),
-        QStringLiteral("role"), QStringLiteral("state"), QStringLiteral("direction") };
+        QStringLiteral("call_status"), QStringLiteral("codec"), QStringLiteral("language"),
+        QStringLiteral("type"), QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("role"),
+        QStringLiteral("state"), QStringLiteral("direction") };
     return key == QLatin1String("id") || key.endsWith(QLatin1String("_id"))
         || key.endsWith(QLatin1String("Id")) || words.contains(key);
 }
