@@ -348,7 +348,8 @@ class BridgeTest(ServerTestCase):
         session = await self.eventually(answered, "the checkpoint's answer")
         answered = session["checkpoints"][0]
         self.assertEqual((answered["call_id"], answered["name"]), (call_id, "audio"))
-        self.assertGreaterEqual(answered["round_trip_ms"], 0)
+        self.assertAlmostEqual(answered["answered_at_ms"] - answered["sent_at_ms"], answered["round_trip_ms"],
+                               delta=5)
         self.assertEqual(session["play_audio_out"], 3)
         self.assertEqual([e["event"] for e in session["text_out"][:2]], ["transcript", "suggestion"])
         audio = await self.uplink(call_id, "call", 51)
