@@ -150,8 +150,7 @@ QString AuthService::agentFacingError(const GraphQLClient::Result& result)
 {
     // No answer at all: a socket error says nothing an agent can act on. A request that went and
     // timed out already says so in words of its own.
-    if (result.httpStatus == 0 && !result.graphqlError
-        && result.error != QLatin1String("The server did not answer in time."))
+    if (result.httpStatus == 0 && !result.graphqlError && result.error != GraphQLClient::kTimedOutError)
         return QStringLiteral(
             "Can't reach the sign-in service. Check your internet connection and try again.");
     return result.error;

@@ -9,7 +9,6 @@
 #include "OneShotUpload.h"
 
 namespace {
-const QString kFallbackError = QStringLiteral("Request failed. Please try again.");
 constexpr int kErrorBodyExcerpt = 400;
 
 int httpStatus(QNetworkReply* reply)
@@ -26,10 +25,10 @@ bool failed(QNetworkReply* reply)
 QString transportError(QNetworkReply* reply)
 {
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        return QStringLiteral("The server did not answer in time.");
+        return GraphQLClient::kTimedOutError;
     // Only a request that may not be repeated ends so: it went out, and the answer never came.
     if (reply->error() == QNetworkReply::ContentReSendError)
-        return QStringLiteral("The connection to the server closed before it answered.");
+        return GraphQLClient::kClosedUnansweredError;
     return reply->errorString();
 }
 
@@ -47,8 +46,7 @@ QString errorWithBody(QNetworkReply* reply, const QByteArray& body)
 // A captive portal or a proxy answers 200 with a page of its own: that is no data at all.
 QString notJsonError(QNetworkReply* reply)
 {
-    return QStringLiteral("The server's reply was not understood (HTTP %1, not JSON).")
-        .arg(httpStatus(reply));
+    return QString(GraphQLClient::kNotJsonError).arg(httpStatus(reply));
 }
 
 void deliverJsonDocument(QNetworkReply* reply, const QByteArray& body, const GraphQLClient::Callback& done)

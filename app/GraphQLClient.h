@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QString>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -36,6 +37,20 @@ public:
     using ResultCallback = std::function<void(const Result&)>;
 
     static constexpr int kDefaultTransferTimeoutMs = 30000;
+
+    // The client's own error texts. The log shows them as they stand, so it reads these too.
+    /// A request that made no progress within the transfer timeout.
+    static constexpr QLatin1String kTimedOutError { "The server did not answer in time." };
+    /// A request that may not be repeated went out, and its answer never came.
+    static constexpr QLatin1String kClosedUnansweredError {
+        "The connection to the server closed before it answered."
+    };
+    /// A failed answer that says nothing of its own.
+    static constexpr QLatin1String kFallbackError { "Request failed. Please try again." };
+    /// A successful answer that is not JSON; %1 is its HTTP status.
+    static constexpr QLatin1String kNotJsonError {
+        "The server's reply was not understood (HTTP %1, not JSON)."
+    };
 
     /// Whether Qt may send a POST a second time by itself, as it does when a kept-alive
     /// connection closes before the answer. A request the backend acts on where a repeat does

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <cmath>
 
+#include "GraphQLClient.h"
+
 namespace {
 // Fewer digits than this are a count, a code or an amount, never a phone or card number.
 constexpr int kPhoneDigits = 7;
@@ -29,9 +31,9 @@ int digitCount(const QString& text)
 bool namesThings(const QString& key)
 {
     static const QSet<QString> words { QStringLiteral("event"), QStringLiteral("status"),
-        QStringLiteral("call_status"), QStringLiteral("reason"), QStringLiteral("codec"),
-        QStringLiteral("language"), QStringLiteral("type"), QStringLiteral("kind"), QStringLiteral("source"),
-        QStringLiteral("role"), QStringLiteral("state"), QStringLiteral("direction") };
+        QStringLiteral("call_status"), QStringLiteral("codec"), QStringLiteral("language"),
+        QStringLiteral("type"), QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("role"),
+        QStringLiteral("state"), QStringLiteral("direction") };
     return key == QLatin1String("id") || key.endsWith(QLatin1String("_id"))
         || key.endsWith(QLatin1String("Id")) || words.contains(key);
 }
@@ -92,13 +94,20 @@ QJsonObject redactedObject(const QJsonObject& object)
     }
     return out;
 }
+// The client's text for an answer that is not JSON, with any status of up to three digits.
+QString notJsonPattern()
+{
+    QString pattern = QRegularExpression::escape(QString(GraphQLClient::kNotJsonError));
+    pattern.replace(QLatin1String("\\%1"), QLatin1String("\\d{1,3}"));
+    return QRegularExpression::anchoredPattern(pattern);
+}
+
 // What the network layer and this client say of a failed request, in their own fixed words: no
 // server chose them. Anything else is shown as its length.
 QString fixedErrorText(const QString& text)
 {
-    static const QSet<QString> fixed { QStringLiteral("The server did not answer in time."),
-        QStringLiteral("The connection to the server closed before it answered."),
-        QStringLiteral("Request failed. Please try again."), QStringLiteral("Connection refused"),
+    static const QSet<QString> fixed { GraphQLClient::kTimedOutError, GraphQLClient::kClosedUnansweredError,
+        GraphQLClient::kFallbackError, QStringLiteral("Connection refused"),
         QStringLiteral("Connection closed"), QStringLiteral("Connection timed out"),
         QStringLiteral("Remote host closed"), QStringLiteral("Host not found"),
         QStringLiteral("Host unreachable"), QStringLiteral("Network unreachable"),
@@ -123,8 +132,7 @@ QString fixedErrorText(const QString& text)
         QStringLiteral("Service Unavailable"), QStringLiteral("Gateway Timeout"),
         QStringLiteral("Unknown Error") };
     static const QRegularExpression host(QStringLiteral("^Host [A-Za-z0-9.-]{1,253} not found$"));
-    static const QRegularExpression notJson(
-        QStringLiteral("^The server's reply was not understood \\(HTTP \\d{1,3}, not JSON\\)\\.$"));
+    static const QRegularExpression notJson(notJsonPattern());
     static const QRegularExpression transfer(
         QStringLiteral("^Error transferring (\\S+) - server replied: (.*)$"),
         QRegularExpression::DotMatchesEverythingOption);

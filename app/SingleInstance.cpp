@@ -125,44 +125,36 @@ bool SingleInstance::listen()
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        // The message is whole only once the writer closes: a piece is never a number.
-        auto payload = std::make_shared<QByteArray>();
+        // The message is whole only once the writer closes: a piece is never a number. The socket
+        // holds what has come so far.
         auto done = std::make_shared<bool>(false);
         auto* timer = new QTimer(socket);
-        auto finish = [this, socket, payload, done](bool whole) {
+        auto finish = [this, socket, done](bool whole) {
             if (*done)
                 return;
             *done = true;
-            if (!whole) {
+            const QByteArray payload = socket->readAll();
+            if (!whole || payload.size() > kMaxPayload) {
                 qWarning("[App] a later start's hand-over did not complete — nothing filled");
-            } else if (*payload == kRefusedPayload) {
+            } else if (payload == kRefusedPayload) {
                 emit dialRefused();
             } else {
-                const QString text = QString::fromUtf8(*payload);
+                const QString text = QString::fromUtf8(payload);
                 if (!text.isEmpty() && text != QLatin1String("FOCUS"))
                     emit dialRequested(text);
             }
             emit raiseRequested();
             socket->deleteLater();
         };
-        auto read = [socket, payload, done, finish] {
-            if (*done)
-                return;
-            payload->append(socket->readAll());
-            if (payload->size() > kMaxPayload)
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, finish] {
+            if (socket->bytesAvailable() > kMaxPayload)
                 finish(false);
-        };
-        connect(socket, &QLocalSocket::readyRead, socket, read);
-        connect(socket, &QLocalSocket::disconnected, socket, [read, finish] {
-            read();
-            finish(true);
         });
+        connect(socket, &QLocalSocket::disconnected, socket, [finish] { finish(true); });
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, [finish] { finish(false); });
         timer->start(kReadMs);
-        if (socket->state() == QLocalSocket::UnconnectedState) {
-            read();
+        if (socket->state() == QLocalSocket::UnconnectedState)
             finish(true);
-        }
     }
 }

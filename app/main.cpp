@@ -122,7 +122,7 @@ int run(int argc, char* argv[])
     new CaretBlink(CaretBlink::kBlinkForMs, &app);
     // Under the installed launcher, a version on trial says when it is up and when it was asked
     // to quit: any other early end is undone.
-    TrialMarks::take(LinuxUpdater::installRootOfThisProcess());
+    TrialMarks::take(&LinuxUpdater::installRootOfThisProcess);
 
     // A client restarted by its updater runs beside the old one until it has shown that it works
     // on the agent's profile (below), so it neither waits for the old one nor hands off to it.

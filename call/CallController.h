@@ -122,6 +122,8 @@ public:
     static constexpr int kNoAnswerMs = 60000;
     static constexpr int kAudioAnswerMs = 12000;
     static constexpr int kSilenceMs = 6000;
+    /// How long the line's bridge may take to answer an attach before the call goes its own way.
+    static constexpr int kAttachWaitMs = 2500;
     /// How long the media WebSocket's opening handshake may take, as long as WebRTC gets.
     static constexpr int kMediaConnectMs = 8000;
     static constexpr int kErrorHoldMs = 2000;
@@ -237,6 +239,7 @@ public:
 
     /// Test seams for the long watchdogs; production keeps the constants above.
     void setWebRtcWatchdogMs(int first, int extension);
+    void setAttachWaitMs(int ms) { m_attachWaitMs = ms; }
     void setNotRingingMs(int ms);
     void setNoAnswerMs(int ms);
     void setAudioAnswerMs(int ms);
@@ -555,6 +558,7 @@ private:
     int m_webrtcWatchdogMs = 8000;
     int m_webrtcExtensionMs = 4000;
     QTimer* m_attachTimer = nullptr;
+    int m_attachWaitMs = kAttachWaitMs;
     QElapsedTimer m_attachClock;
     /// Another agent took this call: nothing about it goes to the backend.
     bool m_answeredElsewhere = false;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kWebRtcWatchdogMs = 8000;
 constexpr int kWebRtcExtensionMs = 4000;
-constexpr int kAttachWaitMs = 2500;
 
 // The line's call-level events; everything else on the line is the call's own vocabulary.
 bool concernsCall(const QJsonObject& message, const QString& callId)
@@ -175,7 +174,7 @@ void CallController::attachViaLine(const QVariantMap& extras)
         m_attachTimer = new QTimer(this);
         m_attachTimer->setSingleShot(true);
         connect(m_attachTimer, &QTimer::timeout, this,
-            [this] { lineFallback(QStringLiteral("no reply to attach in %1 ms").arg(kAttachWaitMs)); });
+            [this] { lineFallback(QStringLiteral("no reply to attach in %1 ms").arg(m_attachWaitMs)); });
     }
     QJsonObject attach { { QStringLiteral("event"), QStringLiteral("attach") },
         { QStringLiteral("call_id"), m_callId } };
@@ -184,7 +183,7 @@ void CallController::attachViaLine(const QVariantMap& extras)
             attach.insert(it.key(), it.value().toString());
     }
     m_attachClock.start();
-    m_attachTimer->start(kAttachWaitMs);
+    m_attachTimer->start(m_attachWaitMs);
     qInfo().noquote() << "[line] attaching call" << m_callId;
     m_transport->sendControl(QString::fromUtf8(QJsonDocument(attach).toJson(QJsonDocument::Compact)));
 }

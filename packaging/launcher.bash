@@ -135,6 +135,22 @@ pause() {
   read -r -t "$1" -u 4 _ 2>/dev/null || (($? > 128)) || sleep "$1"
 }
 
+# Waits a moment after a look: a fifth of a second for the first minute from tick $1, then a few
+# seconds, as what is awaited cannot come soon.
+pace() {
+  if ((clock - $1 >= 6000)); then
+    pause 5
+  else
+    pause 0.2
+  fi
+}
+
+# Whole seconds since the client started.
+seconds_on_trial() {
+  tick
+  printf '%s' "$(((clock - started) / 100))"
+}
+
 # Whether the child left mark $1: a file of this run's own directory holding the child's id.
 marked() {
   local pid=
@@ -185,7 +201,8 @@ for arg in "$@"; do
   esac
 done
 
-start=$SECONDS
+tick
+started=$clock
 ORVIX_TRIAL_MARKS=$marks "$binary" "$@" &
 child=$!
 # The handover socket stays with the client alone: the updater sees it close when the client ends.
@@ -197,8 +214,6 @@ trap 'stopping=1; kill -TERM "$child" 2>/dev/null' TERM INT HUP
 
 passed=0
 up=
-tick
-started=$clock
 while kill -0 "$child" 2>/dev/null; do
   tick
   if [ -z "$up" ] && marked up; then
@@ -211,11 +226,11 @@ while kill -0 "$child" 2>/dev/null; do
     fi
     break
   fi
-  # Not up after a minute: the trial cannot end soon, and a look every few seconds will do.
-  if [ -z "$up" ] && ((clock - started >= 6000)); then
-    pause 5
-  else
+  # Once up, the trial's end is near; before that, not up after a minute, it cannot end soon.
+  if [ -n "$up" ]; then
     pause 0.2
+  else
+    pace "$started"
   fi
 done
 while :; do
@@ -239,11 +254,7 @@ if [ -n "$predecessor" ]; then
   since=$clock
   while [ "$(current_version)" = "$current" ] && running "$predecessor"; do
     tick
-    if ((clock - since >= 6000)); then
-      pause 5
-    else
-      pause 0.2
-    fi
+    pace "$since"
   done
 fi
 [ "$(current_version)" = "$current" ] || exit "$status"
@@ -251,7 +262,7 @@ fi
 good=$(read_version "$root/good") || good=
 if ! back=$(way_back) || ! previous=$(binary_of "$back"); then
   printf 'orvix-dialer: version %s ended (status %s) after %s s; %s, so %s stays\n' \
-    "$current" "$status" "$((SECONDS - start))" \
+    "$current" "$status" "$(seconds_on_trial)" \
     "${good:+$good is no longer installed and }no other version is installed" "$current" >&2
   exit "$status"
 fi
@@ -264,6 +275,6 @@ fi
 how="status $status"
 [ "$status" != 0 ] || how="status 0, not asked to quit"
 printf 'orvix-dialer: version %s ended (%s) after %s s — switched back to %s\n' \
-  "$current" "$how" "$((SECONDS - start))" "$back" >&2
+  "$current" "$how" "$(seconds_on_trial)" "$back" >&2
 exec 4<&-
 exec "$previous" "${rest[@]}"

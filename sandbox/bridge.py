@@ -73,7 +73,8 @@ Admin, under /_sandbox/bridge/:
        to the open sessions (all of them without client_id and call_id); call_id picks the
        call's per-call sessions and the lines that carry it now.
   POST line/script {"attach": "attach" | "reject" | "silent", "reason" (of a rejection,
-       "already_answered" by default), "delay_ms" (before "attached" or "attachRejected")}:
+       "already_answered" by default), "delay_ms" (before "attached" or "attachRejected"),
+       "hold" (a hold name: the answer waits, after any delay, for POST release {"hold": name})}:
        how lines answer the next attaches, until reset. Posts merge key by key; null puts a key
        back to its default; an unknown key is a 400.
   POST line/call_ended {"call_id"?} -> {"ok", "sent"}: {"event":"callEnded","call_id"} on every
@@ -140,7 +141,7 @@ CALL_END_CLOSE_MS = 500
 # Caps on the per-session message logs.
 LOG_CAP = 1000
 
-LINE_SCRIPT_KEYS = ("attach", "reason", "delay_ms")
+LINE_SCRIPT_KEYS = ("attach", "reason", "delay_ms", "hold")
 ATTACH_MODES = ("attach", "reject", "silent")
 DEFAULT_REJECT_REASON = "already_answered"
 
@@ -428,6 +429,8 @@ class Session:
     async def _answer_attach(self, mode, call_id, script):
         if script.get("delay_ms"):
             await asyncio.sleep(script["delay_ms"] / 1000.0)
+        if script.get("hold"):
+            await self.sandbox.held(script["hold"])
         self._attach_task = None
         if mode == "reject" or not call_id:
             reason = script.get("reason", DEFAULT_REJECT_REASON) if call_id else "no call_id"
@@ -766,6 +769,8 @@ def _check_line_script(script):
     delay = script.get("delay_ms")
     if delay is not None and (not isinstance(delay, (int, float)) or delay < 0):
         return "delay_ms: a number, 0 or more"
+    if script.get("hold") is not None and (not isinstance(script["hold"], str) or not script["hold"]):
+        return "hold: a name"
     return None
 
 

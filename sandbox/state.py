@@ -63,13 +63,17 @@ class State:
             return fault
         return None
 
+    async def held(self, name):
+        """Returns once the test releases hold `name` (or resets): a reply as late as the test
+        needs."""
+        await self.holds.setdefault(name, asyncio.Event()).wait()
+
     async def apply_fault(self, request, fault):
         """Acts out a fault. Returns a response to send, or None to carry on normally."""
         if fault.get("delay_ms"):
             await asyncio.sleep(fault["delay_ms"] / 1000.0)
         if fault.get("hold"):
-            # Answered only once the test releases the hold: a reply as late as the test needs.
-            await self.holds.setdefault(fault["hold"], asyncio.Event()).wait()
+            await self.held(fault["hold"])
         if fault.get("stall"):
             # Never answers; the client's own timeout has to end the request.
             await asyncio.sleep(3600)

@@ -348,7 +348,8 @@ class BridgeTest(ServerTestCase):
         session = await self.eventually(answered, "the checkpoint's answer")
         answered = session["checkpoints"][0]
         self.assertEqual((answered["call_id"], answered["name"]), (call_id, "audio"))
-        self.assertGreaterEqual(answered["round_trip_ms"], 0)
+        self.assertAlmostEqual(answered["answered_at_ms"] - answered["sent_at_ms"], answered["round_trip_ms"],
+                               delta=5)
         self.assertEqual(session["play_audio_out"], 3)
         self.assertEqual([e["event"] for e in session["text_out"][:2]], ["transcript", "suggestion"])
         audio = await self.uplink(call_id, "call", 51)
@@ -439,7 +440,7 @@ class BridgeTest(ServerTestCase):
         listed = (await self.admin("bridge/sessions?call_id=" + second["call_id"]))["sessions"]
         self.assertEqual([s["client_id"] for s in listed], [answer["client_id"]])
 
-    async def test_line_script_rejects_silences_and_delays(self):
+    async def test_line_script_rejects_silences_delays_and_holds(self):
         line = self.caller()
         answer = await line.connect(self.http, self.base + "/webrtc/line", {"call_id": "", "user_id": "u1"})
         call = await self.inbound_call()
@@ -465,8 +466,17 @@ class BridgeTest(ServerTestCase):
         session = await self.session(answer["client_id"])
         self.assertEqual((session["attached_call_id"], session["detaches"], len(session["attaches"])),
                          (call["call_id"], 1, 3))
-        bad = await self.admin("bridge/line/script", {"attach": "maybe"})
-        self.assertIn("attach", bad["error"])
+
+        # A held answer waits for its release, however long that takes.
+        await self.admin("bridge/line/script", {"delay_ms": None, "hold": "attach"})
+        line.send(attach)
+        line.send({"event": "ping"})
+        self.assertEqual(await line.next_event(), {"event": "pong"}, "the attach is held")
+        self.assertEqual((await self.session(answer["client_id"]))["attached_call_id"], "")
+        await self.admin("release", {"hold": "attach"})
+        self.assertEqual((await line.next_event())["event"], "attached")
+        for bad, key in (({"attach": "maybe"}, "attach"), ({"hold": ""}, "hold")):
+            self.assertIn(key, (await self.admin("bridge/line/script", bad))["error"])
 
 
 def frequency(pcm, rate):

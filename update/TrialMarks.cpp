@@ -16,13 +16,16 @@ namespace {
 int s_dir = -1;
 } // namespace
 
-void TrialMarks::take(const QString& installRoot)
+void TrialMarks::take(const std::function<QString()>& resolveInstallRoot)
 {
     const QByteArray named = qgetenv(kVariable);
     qunsetenv(kVariable);
     if (s_dir >= 0)
         ::close(std::exchange(s_dir, -1));
-    if (named.isEmpty() || installRoot.isEmpty())
+    if (named.isEmpty())
+        return;
+    const QString installRoot = resolveInstallRoot();
+    if (installRoot.isEmpty())
         return;
     const QString path = QFile::decodeName(named);
     const QFileInfo info(path);

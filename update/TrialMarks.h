@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 /// What a client on trial tells the installed launcher (packaging/launcher.bash), which keeps a
 /// version just switched to on trial and switches back from one that ends early unasked. The
@@ -20,9 +21,10 @@ public:
     static inline const char* const kVariable = "ORVIX_TRIAL_MARKS";
 
     /// Takes the directory from the environment and removes the variable, so that nothing this
-    /// client starts (a newer version among them) marks this run. `installRoot`: where this
-    /// client is installed, or empty when it runs from anywhere else.
-    static void take(const QString& installRoot);
+    /// client starts (a newer version among them) marks this run. `installRoot` says where this
+    /// client is installed, or empty when it runs from anywhere else; it is asked only when the
+    /// variable is set.
+    static void take(const std::function<QString()>& installRoot);
     /// Whether take() found a directory to mark.
     static bool active();
 

@@ -38,7 +38,7 @@ private slots:
         QVERIFY(QDir().mkdir(marks));
         QVERIFY(::chmod(QFile::encodeName(marks).constData(), 0700) == 0);
         qputenv(TrialMarks::kVariable, QFile::encodeName(marks));
-        TrialMarks::take(m_root.path());
+        TrialMarks::take([this] { return m_root.path(); });
         QVERIFY(TrialMarks::active());
         m_tray = new TrayIcon(qApp);
         AskedQuit::markForTrial(qApp, m_tray);

@@ -287,6 +287,12 @@ private slots:
             << "Error transferring https://api.example.com/x - server replied: <11 chars>";
         QTest::newRow("the client's own text") << "The server did not answer in time."
                                                << "The server did not answer in time.";
+        QTest::newRow("the client's own text with a status")
+            << "The server's reply was not understood (HTTP 200, not JSON)."
+            << "The server's reply was not understood (HTTP 200, not JSON).";
+        QTest::newRow("that text with more than a status")
+            << "The server's reply was not understood (HTTP Sunita, not JSON)."
+            << "<62 chars>";
         QTest::newRow("the network layer's") << "Connection refused"
                                              << "Connection refused";
         QTest::newRow("a host not found") << "Host api.example.com not found"

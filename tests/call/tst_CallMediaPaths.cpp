@@ -244,16 +244,28 @@ private slots:
     // call's, so it does not answer the call.
     void lineAudioAnswersOnlyOnceAttached()
     {
-        // The attach is answered late, but within the client's wait for it (2.5 s).
+        // The attach is answered late, once the line's audio has been seen, but within the
+        // client's wait for it.
+        call().setAttachWaitMs(TestWaits::kCeilingMs);
         sandbox().admin(
-            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "delay_ms", 2000 } });
+            "POST", QStringLiteral("bridge/line/script"), { { "attach", "attach" }, { "hold", "attach" } });
         QVERIFY(lineUp());
         QVERIFY(call().line()->transport());
         const auto played = [&] { return call().line()->transport()->rxStats().played; };
+        const auto attaches = [&] {
+            for (const QJsonValue& s : webrtcSessions()) {
+                if (s.toObject().value("kind").toString() == QLatin1String("line"))
+                    return s.toObject().value("attaches").toArray().size();
+            }
+            return qsizetype(0);
+        };
         const qint64 before = played();
         QVERIFY(answer(inboundCall()));
         QTRY_VERIFY(played() > before + 5); // audio flows on the line meanwhile
         QCOMPARE(call().state(), QStringLiteral("connecting"));
+        // Released only once the sandbox holds the answer (a release that comes first frees nothing).
+        QTRY_COMPARE(attaches(), 1);
+        SandboxHelpers::release(QStringLiteral("attach"));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         QCOMPARE(call().mediaPath(), QStringLiteral("WebRTC · line · direct"));
         call().hangup();

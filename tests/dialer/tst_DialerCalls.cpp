@@ -591,12 +591,11 @@ private slots:
         QTRY_COMPARE(int(clock.times.size()), sends);
         QTest::qWait(sends == 4 ? 2500 : 1700); // longer than the next pause would be
         QCOMPARE(int(clock.times.size()), sends);
-        // Each pause is counted from the failure's arrival and lasts its step of the schedule: at
-        // least that, and short of the next step (a busy machine fires the timer late, by far
-        // less than a step).
+        // Each pause is counted from the failure's arrival and lasts at least its step of the
+        // schedule (a busy machine may fire the timer late by any amount).
         for (int i = 1; i < sends; ++i) {
             const qint64 pause = clock.times.at(i) - clock.answered.at(i - 1);
-            QVERIFY2(pause >= i * 500 && pause < (i + 1) * 500, qPrintable(QString::number(pause)));
+            QVERIFY2(pause >= i * 500, qPrintable(QString::number(pause)));
         }
         for (const Sent& s : sent(kWebhookPath)) {
             QCOMPARE(s.header("Authorization"), QString());

@@ -74,22 +74,22 @@ class HandoverTest(unittest.TestCase):
 
             # The old client quits as the updater has it do on "up", reporting the device busy.
             old.terminate()
-            self.assertEqual(old.wait(20), 0)
+            self.assertEqual(old.wait(drive.DEFAULT_TIMEOUT), 0)
             ours.close()
             # Its busy report has left by then; the new client's own report comes after it.
             quitted = self.reports(run)[sent:]
             self.assertIn("false", quitted)
             busy_at = sent + len(quitted) - 1 - quitted[::-1].index("false")
-            drive.poll(lambda: "true" in self.reports(run)[busy_at + 1:], 20,
+            drive.poll(lambda: "true" in self.reports(run)[busy_at + 1:], drive.DEFAULT_TIMEOUT,
                        "the new client to report the device ready again")
             drive.poll(lambda: self.device_ready(run) is True, 30, "the new client to report the device ready")
             # A further start hands off to the new client and ends at once.
             third = run._spawn([run.binary], env=self.client_env(run, os.path.join(run.scratch, "logs-third")),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=run.scratch)
-            self.assertEqual(third.wait(20), 0)
+            self.assertEqual(third.wait(drive.DEFAULT_TIMEOUT), 0)
             self.assertIsNone(new.poll())
             new.terminate()
-            self.assertEqual(new.wait(20), 0)
+            self.assertEqual(new.wait(drive.DEFAULT_TIMEOUT), 0)
 
 
 if __name__ == "__main__":

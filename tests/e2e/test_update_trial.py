@@ -62,6 +62,8 @@ class TrialTest(unittest.TestCase):
     def test_asked_quits_stay_and_up_becomes_good(self):
         with drive.Run("trial") as run:
             self.run_ = run
+            import ui  # imported late: it binds to the bus the run set up
+            self.ui = ui.Ui(None, run.env)
             subprocess.run([os.path.join(SOURCE, "scripts", "install"), run.binary], env=run.env,
                            stdout=subprocess.DEVNULL, check=True, timeout=120)
             self.root = os.path.join(run.env["XDG_DATA_HOME"], "orvix-dialer")
@@ -154,8 +156,10 @@ class TrialTest(unittest.TestCase):
         return False
 
     def windows(self, pid):
-        return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                              env=self.run_.env, capture_output=True, text=True).stdout.split()
+        try:
+            return self.ui.window_ids(pid=pid)
+        except drive.DriveError:
+            return None  # none shown yet
 
 
 if __name__ == "__main__":

@@ -190,7 +190,7 @@ class Ui:
                 self.key("space")
                 return
             self.key("Tab")
-            poll(lambda: repr(self.focused()) != repr(now), 5,
+            poll(lambda: repr(self.focused()) != repr(now), DEFAULT_TIMEOUT,
                  "the focus to move from %r" % now)
         raise DriveError("Tab never reaches %s %r" % (role, name))
 
@@ -217,9 +217,10 @@ class Ui:
         """Notches of the mouse wheel over (x, y), down (or up)."""
         self.xdotool("mousemove", "--sync", x, y, "click", "--repeat", notches, "4" if up else "5")
 
-    def window_ids(self):
-        """The application's visible top-level windows."""
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+    def window_ids(self, pid=None):
+        """The application's visible top-level windows (or those of process pid)."""
+        pid = self.proc.pid if pid is None else pid
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                              env=self.env, capture_output=True, text=True).stdout.split()
         if not ids:
             raise DriveError("the application shows no window")

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "TestWaits.h"
 #include "tst_IncomingCase.h"
 
 using namespace IncomingTest;
@@ -66,7 +67,7 @@ private slots:
         QVERIFY(sink);
         const Ring second = ringRow(QStringLiteral("+919876505678"));
         // The sink is fed from this thread's event loop: holding the thread lets the output run dry.
-        const QDeadlineTimer ceiling(20000);
+        const QDeadlineTimer ceiling(TestWaits::kCeilingMs);
         while (sink->state() != QAudio::IdleState && !ceiling.hasExpired())
             QThread::msleep(20);
         QCOMPARE(sink->state(), QAudio::IdleState);

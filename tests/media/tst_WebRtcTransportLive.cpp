@@ -18,6 +18,7 @@
 #include <malloc.h>
 
 #include "LiveBridge.h"
+#include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "TestWaits.h"
 #include "WebRtcTransport.h"
@@ -338,12 +339,7 @@ private slots:
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-new"), {});
         QVERIFY(connected.wait(kConnectMs));
         // The old answer has gone out, and would have arrived by the time the client looks.
-        QTRY_VERIFY(SandboxTestMain::sandbox()
-                        .requests(QStringLiteral("/webrtc/offer"))
-                        .first()
-                        .toObject()
-                        .value(QStringLiteral("answered"))
-                        .toBool());
+        QTRY_VERIFY(SandboxHelpers::sent(QStringLiteral("/webrtc/offer")).first().answered);
         QTest::qWait(300);
         QVERIFY(rejected.isEmpty());
         QVERIFY(errors.isEmpty());

@@ -30,12 +30,9 @@
 #include "LayoutCheck.h"
 #include "ManualAnimationDriver.h"
 #include "SceneGraphChoice.h"
+#include "TestWaits.h"
 
 namespace {
-
-// How long it waits for the display, the render loop or an image: a ceiling, never a speed check.
-// The suite runs on a busy two-core machine beside other work (the tests' TestWaits::kCeilingMs).
-constexpr int kCeilingMs = 20000;
 
 QStringList g_warnings;
 QtMessageHandler g_previousHandler = nullptr;
@@ -238,7 +235,7 @@ private:
     {
         QElapsedTimer waited;
         waited.start();
-        while (imageLoading(window->contentItem()) && waited.elapsed() < kCeilingMs)
+        while (imageLoading(window->contentItem()) && waited.elapsed() < TestWaits::kCeilingMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
@@ -262,7 +259,7 @@ private:
         window->resize(wanted);
         QElapsedTimer waited;
         waited.start();
-        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < kCeilingMs)
+        while (window->contentItem()->size().toSize() != wanted && waited.elapsed() < TestWaits::kCeilingMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
@@ -302,7 +299,7 @@ private:
                 window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
             window->update();
             waited.restart();
-            while (!swapped && waited.elapsed() < kCeilingMs)
+            while (!swapped && waited.elapsed() < TestWaits::kCeilingMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QObject::disconnect(seen);
         }
@@ -319,7 +316,7 @@ private:
         view->update();
         QElapsedTimer asked;
         asked.start();
-        while (frames == 0 && asked.elapsed() < kCeilingMs)
+        while (frames == 0 && asked.elapsed() < TestWaits::kCeilingMs)
             wait(10);
         if (frames == 0)
             m_failures << name + QLatin1String(": idle check: no frame seen after an update");
@@ -341,10 +338,10 @@ private:
                     do {
                         frames = 0;
                         wait(200);
-                    } while (frames > 0 && settling.elapsed() < kCeilingMs);
+                    } while (frames > 0 && settling.elapsed() < TestWaits::kCeilingMs);
                     frames = 0;
                     wait(m_idleMs);
-                } while (frames > 0 && settling.elapsed() < kCeilingMs);
+                } while (frames > 0 && settling.elapsed() < TestWaits::kCeilingMs);
             }
             const QString where = fileState(state) + QLatin1Char(' ') + look;
             std::printf("%s %s: %d frames in %d ms%s\n", qPrintable(name), qPrintable(where), frames,

@@ -334,7 +334,7 @@ private slots:
             m_home->filePath(QStringLiteral("root/.trial-link"))));
 
         qputenv(TrialMarks::kVariable, QFile::encodeName(m_home->filePath(named)));
-        TrialMarks::take(installRoot);
+        TrialMarks::take([&] { return installRoot; });
         QVERIFY(!qEnvironmentVariableIsSet(TrialMarks::kVariable));
         TrialMarks::markUp();
         TrialMarks::markQuitAsked();
@@ -353,9 +353,14 @@ private slots:
         QVERIFY(QFile::link(m_home->filePath(QStringLiteral("target")), up));
         TrialMarks::markUp();
         QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("target"))));
-        // Nothing is marked once the variable has gone.
+        // Nothing is marked once the variable has gone, and where the client lives is not asked.
         QVERIFY(QFile::remove(up));
-        TrialMarks::take(installRoot);
+        bool asked = false;
+        TrialMarks::take([&] {
+            asked = true;
+            return installRoot;
+        });
+        QVERIFY(!asked);
         TrialMarks::markUp();
         QVERIFY(!QFileInfo::exists(up));
     }

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0)
         return ORVIX_STANDIN_MODE == FailsCheck ? 1 : 0;
     const QString root = LinuxInstaller::rootForExecutable(QStringLiteral("/proc/self/exe"));
-    TrialMarks::take(root);
+    TrialMarks::take([&] { return root; });
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
