@@ -15,6 +15,20 @@ TestCase {
         id: noticeComponent
         AccountSwitchNotice { width: testCase.width }
     }
+    // The notice with a control after it, as in the window.
+    Component {
+        id: withNextComponent
+        Column {
+            width: testCase.width
+            AccountSwitchNotice { width: parent.width }
+            Rectangle {
+                objectName: "after"
+                width: 40
+                height: 20
+                activeFocusOnTab: true
+            }
+        }
+    }
     Component {
         id: mainComponent
         Main {}
@@ -44,6 +58,7 @@ TestCase {
     }
     function cleanup() {
         app.loggedIn = true
+        call.unreadWritesFile = ""
         fail("", "")
     }
 
@@ -94,6 +109,21 @@ TestCase {
         compare(availability.calls, [{ "name": "retrySwitch", "args": [] }])
     }
 
+    // The switch goes through while Retry has the keyboard: the strip hides and the keyboard moves
+    // on to the next control instead of staying on the hidden button.
+    function test_handsOnWhenHidden() {
+        fail("9b2e7c40", "Northwind Collections")
+        const col = createTemporaryObject(withNextComponent, testCase)
+        const btn = find(col, "switchRetry")
+        btn.forceActiveFocus(Qt.TabFocusReason)
+        verify(btn.activeFocus)
+        fail("", "")
+        verify(!btn.visible)
+        const now = testCase.Window.window.activeFocusItem
+        verify(now !== btn, "the hidden button keeps the keyboard")
+        compare(now, find(col, "after"))
+    }
+
     // In the window: under the header, pushing the body down, reached by Tab, and gone once the
     // switch goes through.
     function test_inTheWindow() {
@@ -115,6 +145,12 @@ TestCase {
             reached = btn.activeFocus
         }
         verify(reached, "Retry is in the Tab order")
+        // Under the notice about unread call data when both show, the body below both.
+        call.unreadWritesFile = "/tmp/call-writes.unreadable.json"
+        const unread = find(w.contentItem, "unreadWritesNotice")
+        tryVerify(() => w.body.mapToItem(w.contentItem, 0, 0).y === bodyTop + 92)
+        compare(n.mapToItem(w.contentItem, 0, 0).y, unread.mapToItem(w.contentItem, 0, 0).y + 46)
+        call.unreadWritesFile = ""
         fail("", "")
         verify(!n.visible)
         tryVerify(() => w.body.mapToItem(w.contentItem, 0, 0).y === bodyTop)
