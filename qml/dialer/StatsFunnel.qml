@@ -49,8 +49,11 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
         }
-        StatsRetry {
+        StatsPill {
             objectName: "outcomesRetry"
+            label: qsTr("Try again")
+            icon: "refresh"
+            Accessible.description: qsTr("Load the outcomes again")
             visible: root.failed
             // Taller than the header's text: it reaches into the gaps above and below instead.
             Layout.preferredHeight: headerText.implicitHeight
