@@ -32,15 +32,12 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         // The way to the Analytics page, by pointer or keyboard (Tab, then Return, Enter or Space).
         StatsPill {
-            id: link
             objectName: "analyticsLink"
             label: qsTr("Analytics")
             icon: "chevron-right"
             iconSize: 11
             iconAfter: true
             Accessible.role: Accessible.Link
-            // The card ends the column, often below the fold: Tab brings the link into view.
-            onActiveFocusChanged: if (link.activeFocus) FocusReveal.reveal(link)
             onClicked: win.currentView = "analytics"
         }
     }
