@@ -235,7 +235,7 @@ PageFrame {
                 Layout.preferredWidth: 0
                 label: modelData.label
                 icon: modelData.icon
-                value: stale ? AnalyticsLogic.transferredText(modelData.n, root.truncated, true) : root.count(modelData.n)
+                value: AnalyticsLogic.transferredText(modelData.n, root.truncated, stale)
                 sub: stale ? qsTr("Outcomes not loaded") : root.pct(modelData.n, root.total) + modelData.frag
                 accent: modelData.accent
             }

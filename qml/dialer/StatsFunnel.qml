@@ -49,8 +49,11 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
         }
-        StatsRetry {
+        StatsPill {
             objectName: "outcomesRetry"
+            label: qsTr("Try again")
+            icon: "refresh"
+            Accessible.description: qsTr("Load the outcomes again")
             visible: root.failed
             // Taller than the header's text: it reaches into the gaps above and below instead.
             Layout.preferredHeight: headerText.implicitHeight
@@ -63,10 +66,12 @@ ColumnLayout {
     component Stage: ColumnLayout {
         id: stage
         property int index: 0
-        property var row: ({ "label": "", "value": 0, "color": "brand" })
-        property int prev: 0
-        property bool prevHeld: false
-        property int first: 0
+        readonly property var row: root.stageAt(stage.index)
+        // The stage before (none before the first: nothing, held by no one).
+        readonly property var before: root.stageAt(stage.index - 1)
+        readonly property int prev: stage.before.value
+        readonly property bool prevHeld: !!stage.before.held
+        readonly property int first: root.stageAt(0).value
         readonly property real frac: Logic.stageFrac(stage.row.value, stage.first)
         readonly property string key: JSON.stringify(stage.row) + "/" + stage.prev + "/" + stage.prevHeld + "/" + stage.first
         property real grow: 0
@@ -142,17 +147,8 @@ ColumnLayout {
         }
     }
 
-    Stage { index: 0; row: root.stageAt(0); first: root.stageAt(0).value }
-    Stage {
-        index: 1; row: root.stageAt(1); first: root.stageAt(0).value
-        prev: root.stageAt(0).value; prevHeld: !!root.stageAt(0).held
-    }
-    Stage {
-        index: 2; row: root.stageAt(2); first: root.stageAt(0).value
-        prev: root.stageAt(1).value; prevHeld: !!root.stageAt(1).held
-    }
-    Stage {
-        index: 3; row: root.stageAt(3); first: root.stageAt(0).value
-        prev: root.stageAt(2).value; prevHeld: !!root.stageAt(2).held
-    }
+    Stage { index: 0 }
+    Stage { index: 1 }
+    Stage { index: 2 }
+    Stage { index: 3 }
 }

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 import "WeeklyStatsLogic.js" as Logic
-import "../kit/KeyActivation.js" as KeyActivation
 
 // The most frequent call outcomes with their shares, and the way to the Analytics page.
 ColumnLayout {
@@ -32,50 +31,14 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         // The way to the Analytics page, by pointer or keyboard (Tab, then Return, Enter or Space).
-        Rectangle {
-            id: link
+        StatsPill {
             objectName: "analyticsLink"
-            function follow() { win.currentView = "analytics" }
-
-            implicitHeight: 20
-            implicitWidth: linkRow.implicitWidth + 14
-            radius: 10
-            color: linkMouse.containsMouse ? Theme.brandSoft : "transparent"
-            Behavior on color { ColorAnimation { duration: Theme.durFast } }
-            activeFocusOnTab: true
+            label: qsTr("Analytics")
+            icon: "chevron-right"
+            iconSize: 11
+            iconAfter: true
             Accessible.role: Accessible.Link
-            Accessible.name: qsTr("Analytics")
-            Accessible.onPressAction: link.follow()
-            Keys.onPressed: (event) => KeyActivation.press(event, link.follow)
-            // The card ends the column, often below the fold: Tab brings the link into view.
-            onActiveFocusChanged: if (link.activeFocus) FocusReveal.reveal(link)
-
-            FocusRing {
-                shown: link.activeFocus
-                innerRadius: link.radius
-            }
-
-            Row {
-                id: linkRow
-                anchors.centerIn: parent
-                spacing: 2
-                Text {
-                    text: qsTr("Analytics")
-                    Accessible.ignored: true
-                    color: Theme.brandLight
-                    font.family: Theme.fontUi
-                    font.pixelSize: 10
-                    font.bold: true
-                }
-                Icon { name: "chevron-right"; size: 11; color: Theme.brandLight; anchors.verticalCenter: parent.verticalCenter }
-            }
-            MouseArea {
-                id: linkMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: link.follow()
-            }
+            onClicked: win.currentView = "analytics"
         }
     }
 

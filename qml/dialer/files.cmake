@@ -37,7 +37,7 @@ list(APPEND orvix_qml_files
   dialer/ConnectRing.qml
   dialer/StatsFunnel.qml
   dialer/StatsOutcomes.qml
-  dialer/StatsRetry.qml
+  dialer/StatsPill.qml
   dialer/DailyCallsLogic.js
   dialer/DailyCallsChart.qml
 )

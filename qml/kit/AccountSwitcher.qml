@@ -4,7 +4,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import "AccountLabels.js" as AccountLabels
 import "KeyActivation.js" as KeyActivation
-import "FocusReveal.js" as FocusReveal
 
 // The header pill that shows the account worked in and the agent's role there, with a popup to
 // move between the own account and the parent accounts. It only reports a choice through `pick`;
@@ -58,7 +57,6 @@ Rectangle {
         if (to < 0 || to >= rows.length)
             return
         rows[to].forceActiveFocus(Qt.TabFocusReason)
-        FocusReveal.reveal(rows[to])
     }
     function _upDown(event, from) {
         if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
@@ -123,6 +121,8 @@ Rectangle {
         onClicked: popup.open()
     }
 
+    // Brings the row the keyboard lands on in the list into view.
+    KeyboardReveal { area: flick }
     PlainToolTip {
         objectName: "pillTip"
         text: pillText.text
@@ -237,7 +237,6 @@ Rectangle {
             const current = rows.filter(r => r.selected)[0] || rows[0]
             if (root._openedByKeys && current) {
                 current.forceActiveFocus(Qt.TabFocusReason)
-                FocusReveal.reveal(current)
             } else {
                 flick.forceActiveFocus()
             }

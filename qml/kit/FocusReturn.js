@@ -30,3 +30,13 @@ function give(item, reason) {
     else
         item.forceActiveFocus(reason)
 }
+
+// A hidden item keeps the keyboard: when `item` hides while it has it, the keyboard moves on to
+// the next stop, with its ring.
+function handOn(item) {
+    if (!item || !item.activeFocus)
+        return
+    const next = item.nextItemInFocusChain(true)
+    if (next && next !== item)
+        next.forceActiveFocus(Qt.TabFocusReason)
+}

@@ -24,13 +24,14 @@ list(APPEND orvix_qml_files
   shell/StatusStrip.qml
   shell/NavDrawer.qml
 )
-# The shell's overlays: the incoming-call sheet, the update banner, the unread-writes notice, the
-# failed-switch notice and the system-check flyout.
+# The shell's overlays: the incoming-call sheet, the update banner, the notice strip with the
+# unread-writes and failed-switch notices, and the system-check flyout.
 list(APPEND orvix_qml_files
   shell/IncomingOverlayLogic.js
   shell/IncomingOverlay.qml
   shell/UpdateBannerLogic.js
   shell/UpdateBanner.qml
+  shell/ShellNotice.qml
   shell/UnreadWritesNotice.qml
   shell/AccountSwitchNotice.qml
   shell/SystemCheckLogic.js

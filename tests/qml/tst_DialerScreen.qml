@@ -171,7 +171,7 @@ Item {
             tryVerify(() => {
                 const top = picker.mapToItem(flick, 0, 0).y
                 return top >= 0 && top + picker.height <= flick.height
-            }, 2000, "the picker lies outside the page's view")
+            }, Waits.ceiling, "the picker lies outside the page's view")
         }
 
         function test_restoreAgent_data() {

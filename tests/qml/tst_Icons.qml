@@ -170,7 +170,7 @@ TestCase {
                     }
                 }
                 return false
-            }, 5000, "never drawn in " + tint)
+            }, Waits.ceiling, "never drawn in " + tint)
         }
     }
 

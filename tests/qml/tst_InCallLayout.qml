@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The in-call screen's cards at every window size the agent may use (the page is the window
 // less the top bar and the rail): in the wrap-up with a full board each card keeps a usable
@@ -290,7 +291,7 @@ Item {
             verify(body, "no assist panel")
             verify(body.contentHeight > body.height, "the panel does not overflow: " + body.contentHeight)
             const answers = findChild(body, "knowledgeAnswers")
-            tryVerify(() => answers.width <= body.width - 10, 2000,
+            tryVerify(() => answers.width <= body.width - 10, Waits.ceiling,
                       "the answers are " + answers.width + " wide in a " + body.width + " scroll")
             call.assist.received = false
             call.assist.stages = []
@@ -392,7 +393,7 @@ Item {
             verify(!hold.enabled)
             call.holdPending = false
             call.othersHeld = true
-            tryVerify(() => hold.activeFocus && ringOf(hold).visible, 2000,
+            tryVerify(() => hold.activeFocus && ringOf(hold).visible, Waits.ceiling,
                       d.name + " shows no ring after the hold settles")
             call.othersHeld = false
         }
@@ -453,7 +454,7 @@ Item {
                 const inPage = item.mapToItem(page, 0, 0)
                 return inBody.y >= -0.5 && inBody.y + item.height <= body.height + 0.5
                     && inPage.y >= -0.5 && inPage.y + item.height <= page.height + 0.5
-            }, 3000, "the focused entry is out of view")
+            }, Waits.ceiling, "the focused entry is out of view")
         }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "support/Waits.js" as Waits
+import "support/TabWalk.js" as TabWalk
 
 // What lies under the agent's pointer on the in-call screen stays there at every window size:
 // the call's controls through the answer and what the live call brings, the outcome chips when
@@ -219,16 +220,6 @@ Item {
                 out[o.key] = rectIn(findChild(v, "chip:" + o.key), v)
             return out
         }
-        // Whether the item lies wholly inside every ancestor that clips.
-        function inView(item) {
-            for (let p = item.parent; p; p = p.parent) {
-                const at = item.mapToItem(p, 0, 0)
-                if (p.clip && (at.y < -0.5 || at.y + item.height > p.height + 0.5
-                               || at.x < -0.5 || at.x + item.width > p.width + 0.5))
-                    return false
-            }
-            return true
-        }
         function test_outcomeKeepsThePlace(d) {
             dialer.dispositions = catalogues[d.cat]
             call.disposition = ""
@@ -245,10 +236,10 @@ Item {
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             // Clear shows in the card's heading, over the chips, where the pointer finds it.
             const clear = findChild(v, "clearBtn")
-            verify(clear.visible && inView(clear), "Clear lies out of sight at " + JSON.stringify(rectIn(clear, v)))
+            verify(clear.visible && TabWalk.cutBy(clear, v) === "", "Clear is cut by " + TabWalk.cutBy(clear, v))
             verify(rectIn(clear, v).y + clear.height <= before[dialer.dispositions[0].key].y)
             for (const sub of entry.children)
-                verify(inView(findChild(v, "sub:" + sub.key)), sub.key + " is out of sight")
+                compare(TabWalk.cutBy(findChild(v, "sub:" + sub.key), v), "", sub.key + " is out of sight")
             // Pressed again where it was drawn: the same chip, which takes the choice back.
             mouseClick(v, at.x, at.y)
             compare(call.disposition, "")
@@ -301,7 +292,7 @@ Item {
             tryVerify(() => flick.contentY < flick.contentHeight - flick.height, Waits.ceiling, "the card did not scroll up")
             const badge = findChild(findChild(v, "chip:interested"), "suggestedBadge")
             verify(badge.visible)
-            tryVerify(() => badge.mapToItem(flick, 0, 0).y >= -0.5, 2000,
+            tryVerify(() => badge.mapToItem(flick, 0, 0).y >= -0.5, Waits.ceiling,
                       "the badge is cut at " + badge.mapToItem(flick, 0, 0).y)
             call.assist.dispositionSuggestion = ""
             dialer.dispositions = []

@@ -536,7 +536,7 @@ Item {
             const card = section(v, "headerCard")
             verify(card.visible)
             const title = findChild(card, "headerTitle")
-            tryVerify(() => title.text !== "" && !title.truncated, 1000,
+            tryVerify(() => title.text !== "" && !title.truncated, Waits.ceiling,
                       "number cut to " + title.width + " of " + title.implicitWidth + " in " + card.width)
             compare(findChild(card, "languagePicker").visible, d.transcript)
             if (d.all) {
@@ -602,7 +602,7 @@ Item {
             tryVerify(() => {
                 lowest = Math.min(lowest, shown(label))
                 return dims(badge)
-            }, 5000, "the badge does not pulse")
+            }, Waits.ceiling, "the badge does not pulse")
             lowest = Math.min(lowest, shown(label))
             compare(lowest, 1)
         }

@@ -290,9 +290,7 @@ Item {
                                          .map(t => t.Accessible.name + ": cut by " + TabWalk.cutBy(t, v))
             tryVerify(() => titles().length > 0, Waits.ceiling, "no cards")
             // The list is brought into view once its cards are laid out.
-            const until = Date.now() + 15000
-            while (unseen().length > 0 && Date.now() < until)
-                wait(100)
+            tryVerify(() => unseen().length === 0, Waits.ceiling, "cards out of view")
             compare(unseen(), [], "cards out of view")
             compare(TabWalk.cutBy(head, v), "", "the head left the view")
         }

@@ -11,6 +11,7 @@ TestCase {
     visible: true
     when: windowShown
 
+    SignalSpy { id: pressedSpy }
     Component {
         id: hostComponent
         PageHost {
@@ -96,9 +97,9 @@ TestCase {
         }
         const btn = findNamed(c, d.button)
         compare(btn.Accessible.name, d.label)
-        let pressed = 0
-        const count = () => { ++pressed }
-        h[d.signal].connect(count)
+        pressedSpy.target = h
+        pressedSpy.signalName = d.signal
+        pressedSpy.clear()
         if (d.key) {
             btn.forceActiveFocus(Qt.TabFocusReason)
             verify(btn.visualFocus)
@@ -106,8 +107,7 @@ TestCase {
         } else {
             mouseClick(btn)
         }
-        h[d.signal].disconnect(count)
-        compare(pressed, 1)
+        compare(pressedSpy.count, 1)
     }
 
     // After "Go Available" went again and the account's record still says unavailable, the

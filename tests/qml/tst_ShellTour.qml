@@ -168,7 +168,7 @@ TestCase {
         tryVerify(() => {
             const p = t.mapToItem(w.tour, 0, 0)
             return p.y >= 0 && p.y + t.height <= w.tour.height + 0.5
-        }, 3000, "the element is not in the window")
+        }, Waits.ceiling, "the element is not in the window")
         // The spot follows the element there.
         const p = t.mapToItem(w.tour, 0, 0)
         tryVerify(() => Math.abs(w.tour.sy - (p.y - 8)) < 1, Waits.ceiling, "spot at " + w.tour.sy + ", element at " + p.y)
@@ -206,7 +206,7 @@ TestCase {
             const p = t.mapToItem(w.tour, 0, 0)
             return w.tour.hasSpot && Math.abs(w.tour.sy - (p.y - 8)) < 0.5 && Math.abs(w.tour.sx - (p.x - 8)) < 0.5
                 && Math.abs(w.tour.sh - (t.height + 16)) < 0.5
-        }, 5000, "the spot does not settle on the element")
+        }, Waits.ceiling, "the spot does not settle on the element")
         const card = findChild(w.tour, "tourPopover")
         tryVerify(() => Math.abs(card.x - card._pos.x) < 0.5 && Math.abs(card.y - card._pos.y) < 0.5, Waits.ceiling)
         const ring = Qt.rect(w.tour.sx, w.tour.sy, w.tour.sw, w.tour.sh)

@@ -178,7 +178,7 @@ TestCase {
         tryVerify(() => s.tour.hasSpot, Waits.ceiling, "no spot")
         verify(s.page.contentY > 0, "the page did not scroll")
         // The spot lies within the window, inside the page's viewport.
-        tryVerify(() => s.tour.sy >= s.page.y && s.tour.sy + s.tour.sh <= s.page.y + s.page.height + 1, 2000,
+        tryVerify(() => s.tour.sy >= s.page.y && s.tour.sy + s.tour.sh <= s.page.y + s.page.height + 1, Waits.ceiling,
                   "spot at " + s.tour.sy + "+" + s.tour.sh)
     }
 

@@ -2,33 +2,31 @@
 import QtQuick
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
+import "../kit/FocusReturn.js" as FocusReturn
 
-// The statistics card's small "Try again" pill, by pointer or keyboard (Tab, then Return, Enter
-// or Space). The pill keeps its 20 px however short a row lays the item out, centred on it.
+// The statistics card's small text pill with an icon, by pointer or keyboard (Tab, then Return,
+// Enter or Space). The pill keeps its 20 px however short a row lays the item out, centred on it.
 Item {
     id: root
 
-    // The agent asked to load again.
+    property string label: ""
+    property string icon: ""
+    property int iconSize: 10
+    // The icon after the label (a way onward) instead of before it.
+    property bool iconAfter: false
+
+    // The agent pressed the pill.
     signal clicked()
 
     implicitWidth: row.implicitWidth + 14
     implicitHeight: 20
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: qsTr("Try again")
-    Accessible.description: qsTr("Load the outcomes again")
+    Accessible.name: root.label
     Accessible.onPressAction: root.clicked()
     Keys.onPressed: (event) => KeyActivation.press(event, root.clicked)
 
-    // A hidden item keeps the keyboard: hidden while it has it (the outcomes loaded), it hands it
-    // on to the next stop.
-    onVisibleChanged: {
-        if (!root.visible && root.activeFocus) {
-            const next = root.nextItemInFocusChain(true)
-            if (next)
-                next.forceActiveFocus(Qt.TabFocusReason)
-        }
-    }
+    onVisibleChanged: if (!root.visible) FocusReturn.handOn(root)
 
     Rectangle {
         id: pill
@@ -48,10 +46,16 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 3
-            Icon { name: "refresh"; size: 10; color: Theme.brandLight; anchors.verticalCenter: parent.verticalCenter }
+            spacing: root.iconAfter ? 2 : 3
+            layoutDirection: root.iconAfter ? Qt.RightToLeft : Qt.LeftToRight
+            Icon {
+                name: root.icon
+                size: root.iconSize
+                color: Theme.brandLight
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Text {
-                text: qsTr("Try again")
+                text: root.label
                 Accessible.ignored: true
                 color: Theme.brandLight
                 font.family: Theme.fontUi

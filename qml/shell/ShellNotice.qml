@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import OrvixDialer
+import "../kit/KeyActivation.js" as KeyActivation
+import "../kit/FocusReturn.js" as FocusReturn
+
+// An amber strip under the header: an icon, a bold title over a dim detail line, and one button.
+// One node for a screen reader, its button inside: the title, and the detail as description.
+Item {
+    id: root
+
+    // Whether the strip shows; it takes no room otherwise.
+    property bool shown: false
+    property string icon: ""
+    property string title: ""
+    property string detail: ""
+    property int detailElide: Text.ElideRight
+    property string actionText: ""
+    property string actionName: ""
+    property string titleObjectName: ""
+    property string detailObjectName: ""
+    property string actionObjectName: ""
+
+    // The agent pressed the button.
+    signal acted()
+
+    implicitHeight: root.shown ? 46 : 0
+    height: implicitHeight
+    visible: root.shown
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: root.title
+    Accessible.description: root.detail
+    Accessible.ignored: !root.shown
+
+    // However it goes (its button, or the state behind it changing), the keyboard does not stay
+    // on the hidden button.
+    onVisibleChanged: if (!root.visible) FocusReturn.handOn(actionBtn)
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.14)
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 14
+        spacing: 12
+
+        Icon {
+            name: root.icon
+            size: 16
+            color: Theme.amber
+        }
+
+        // Takes the free width and may shrink to nothing.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+
+            Text {
+                objectName: root.titleObjectName
+                anchors.bottom: parent.verticalCenter
+                width: parent.width
+                text: root.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.bold: true
+            }
+            Text {
+                objectName: root.detailObjectName
+                anchors.top: parent.verticalCenter
+                width: parent.width
+                text: root.detail
+                textFormat: Text.PlainText
+                elide: root.detailElide
+                maximumLineCount: 1
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
+        }
+
+        Button {
+            id: actionBtn
+            objectName: root.actionObjectName
+            Layout.preferredHeight: 28
+            leftPadding: 12
+            rightPadding: 12
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: root.actionName
+            onClicked: root.acted()
+            Keys.onPressed: (event) => KeyActivation.press(event, () => actionBtn.clicked())
+            contentItem: Text {
+                text: root.actionText
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+            }
+            background: Rectangle {
+                radius: 8
+                color: actionBtn.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                border.width: 1
+                border.color: Theme.borderHover
+                FocusRing {
+                    shown: actionBtn.visualFocus
+                    innerRadius: 8
+                }
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+    }
+}
