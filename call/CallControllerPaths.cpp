@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kWebRtcWatchdogMs = 8000;
-constexpr int kWebRtcExtensionMs = 4000;
-
 // The line's call-level events; everything else on the line is the call's own vocabulary.
 bool concernsCall(const QJsonObject& message, const QString& callId)
 {
