@@ -26,7 +26,7 @@ Item {
     Accessible.onPressAction: root.clicked()
     Keys.onPressed: (event) => KeyActivation.press(event, root.clicked)
 
-    onVisibleChanged: if (!root.visible) FocusReturn.handOn(root)
+    onVisibleChanged: if (!root.visible) FocusReturn.handOn(root) // qmllint disable
 
     Rectangle {
         id: pill

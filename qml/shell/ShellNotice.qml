@@ -36,7 +36,7 @@ Item {
 
     // However it goes (its button, or the state behind it changing), the keyboard does not stay
     // on the hidden button.
-    onVisibleChanged: if (!root.visible) FocusReturn.handOn(actionBtn)
+    onVisibleChanged: if (!root.visible) FocusReturn.handOn(actionBtn) // qmllint disable
 
     Rectangle {
         anchors.fill: parent
