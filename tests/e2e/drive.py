@@ -42,14 +42,16 @@ def digits_first(name):
 
 
 def poll(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.05):
-    """Returns the first truthy value of condition() before the deadline, else raises."""
+    """Returns the first truthy value of condition() before the deadline, else raises. what may
+    be a callable, asked at the deadline, to say what was seen instead."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise DriveError("timed out after %.1f s waiting for %s" % (timeout, what))
+            raise DriveError("timed out after %.1f s waiting for %s"
+                             % (timeout, what() if callable(what) else what))
         time.sleep(interval)
 
 

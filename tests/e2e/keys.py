@@ -130,7 +130,22 @@ class KeyboardSteps:
         except drive.DriveError:
             self.ringless.append(repr(node))
         self.ui.key("shift+Tab" if back else "Tab")
-        drive.poll(lambda: repr(self.focus()) == here, what="the focus back on %s" % here)
+        # Once the system check under the settings button has opened (the keyboard rested on the
+        # button long enough, as on a busy machine), Tab from the button enters it, and Tab from
+        # its control goes on from the button.
+        def back_or_in_the_check():
+            f = self.focus()
+            return f if repr(f) == here or self.in_system_check(f) else None
+        now = drive.poll(back_or_in_the_check,
+                         what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))
+        if repr(now) != here:
+            self.ui.key("Tab")
+            drive.poll(lambda: repr(self.focus()) == here,
+                       what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))
+
+    @staticmethod
+    def in_system_check(node):
+        return node is not None and node.matches("push button", "Check again")
 
     def ring_gone(self, before, after, r, inside=False):
         if inside or self.ring_place == "outside":
