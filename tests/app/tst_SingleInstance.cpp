@@ -48,7 +48,15 @@ private slots:
         row("upper-case prefix, encoded plus", "TEL:%2B91", "+91");
         row("dots and blanks", "tel:+1.555.010 0199", "+15550100199");
         row("plus inside brackets", "tel:(+44)%2020%207946%200000", "+442079460000");
-        row("other decimal digits kept", QString::fromUtf8("tel:९८७"), QString::fromUtf8("९८७"));
+        // Digits of any one script are ASCII digits before any other rule reads them.
+        row("Arabic-Indic digits", QString::fromUtf8("tel:+٩١٩٨١٢٣٤٥٦٧٢"), "+919812345672");
+        row("Devanagari digits", QString::fromUtf8("tel:९८१२३-४५६७२"), "9812345672");
+        row("encoded Persian digits", "tel:%DB%B9%DB%B8%DB%B1%DB%B2", "9812");
+        row("digits beyond the basic plane", QString::fromUtf8("tel:𝟗𝟖𝟏𝟐"), "9812");
+        row("trunk zero in other digits before a context", QString::fromUtf8("tel:٠٨٠٠١٢٣;phone-context=+٤٤"),
+            "+44800123");
+        row("digits of two scripts", QString::fromUtf8("tel:+91٩٨١٢٣٤٥٦٧٢"), "");
+        row("a lookalike digit among others", QString::fromUtf8("tel:+91 98৪2345672"), "");
         // The link's query and parameters never join the number.
         row("query dropped", "tel:+919812345678?autodial=1&x=<img src=http://127.0.0.1:39184/q>",
             "+919812345678");
@@ -63,7 +71,8 @@ private slots:
         row("malformed context ignored", "tel:0800123;phone-context=+44x", "0800123");
         row("international access code keeps its context out", "tel:0049301234;phone-context=+44",
             "0049301234");
-        row("zeros only keep their context out", "tel:00;phone-context=+44", "00");
+        row("leading zeros count as the dialer drops them", "tel:00441234567890123", "00441234567890123");
+        row("fifteen digits", "tel:+123-456-789-012-345", "+123456789012345");
         // Refused: the number part holds more than a number.
         row("control characters", "tel:+91981234%0A5678%0D%1B[31m%07", "");
         row("a script", "tel:javascript:alert(1)", "");
@@ -78,6 +87,17 @@ private slots:
         row("plus alone", "tel:%2B", "");
         row("nothing before the parameters", "tel:;ext=5", "");
         row("empty", "tel:", "");
+        // Refused: nothing but a trunk or international prefix.
+        row("trunk zero alone", "tel:0", "");
+        row("international prefix alone", "tel:00", "");
+        row("trunk zero with a context", "tel:0;phone-context=+44", "");
+        row("zeros with a context", "tel:00;phone-context=+44", "");
+        row("zeros behind a plus", "tel:+000", "");
+        // Refused: more digits than the dialer calls, however the link reaches it.
+        row("sixteen digits", "tel:+1234567890123456", "");
+        row("a context makes sixteen", "tel:012345678901234;phone-context=+44", "");
+        row("1100 digits", "tel:+" + QString(1100, QLatin1Char('9')), "");
+        row("more digits than a text field holds", "tel:" + QString(40000, QLatin1Char('9')), "");
     }
 
     void telArgument()
