@@ -117,10 +117,12 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<bool>("linkRefused");
         QTest::addColumn<QStringList>("dialled");
-        QTest::newRow("number") << "+15550100" << false << QStringList { "+15550100" };
-        QTest::newRow("focus") << "" << false << QStringList();
-        QTest::newRow("unnormalised text passes as is") << "*#" << false << QStringList { "*#" };
-        QTest::newRow("refused link") << "" << true << QStringList();
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("number") << "+15550100" << false << QStringList { "+15550100" } << 0;
+        QTest::newRow("focus") << "" << false << QStringList() << 0;
+        // What an earlier client kept of "tel:*#" is no number.
+        QTest::newRow("unnormalised text is refused") << "*#" << false << QStringList() << 1;
+        QTest::newRow("refused link") << "" << true << QStringList() << 1;
     }
 
     void handOff()
@@ -128,6 +130,7 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(bool, linkRefused);
         QFETCH(QStringList, dialled);
+        QFETCH(int, refusals);
         SingleInstance server;
         QVERIFY(server.listen());
         QSignalSpy dial(&server, &SingleInstance::dialRequested);
@@ -139,30 +142,65 @@ private slots:
         for (const auto& args : dial)
             got << args.first().toString();
         QCOMPARE(got, dialled);
-        QCOMPARE(refused.count(), linkRefused ? 1 : 0);
+        QCOMPARE(refused.count(), refusals);
     }
 
-    // The message is what the writer sent before it closed, however many pieces it came in; one
-    // that never closes fills nothing.
-    void handOverInPieces_data()
+    // The message is what the writer sent before it closed, however many pieces it came in. It
+    // is a whole number by the rules of a link, or "FOCUS", or refused and said so: never digits
+    // picked out of other text. What an earlier client sends for a link (the number it kept, or
+    // "REFUSED") is read the same way.
+    void rawHandOver_data()
     {
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QStringList>("dialled");
         QTest::addColumn<int>("refusals");
-        QTest::newRow("number in two writes")
-            << QList<QByteArray> { "+9198", "12345678" } << true << QStringList { "+919812345678" } << 0;
+        QTest::addColumn<QString>("warning");
+        const auto row = [](const char* tag, const QByteArray& sent, const QString& number) {
+            QTest::newRow(tag) << QList<QByteArray> { sent } << true
+                               << (number.isEmpty() ? QStringList() : QStringList { number })
+                               << (number.isEmpty() ? 1 : 0) << QString();
+        };
+        QTest::newRow("number in two writes") << QList<QByteArray> { "+9198", "12345678" } << true
+                                              << QStringList { "+919812345678" } << 0 << QString();
         QTest::newRow("refusal in two writes")
-            << QList<QByteArray> { "REF", "USED" } << true << QStringList() << 1;
-        QTest::newRow("writer never closes") << QList<QByteArray> { "+9198" } << false << QStringList() << 0;
+            << QList<QByteArray> { "REF", "USED" } << true << QStringList() << 1 << QString();
+        QTest::newRow("writer never closes")
+            << QList<QByteArray> { "+9198" } << false << QStringList() << 1
+            << "[App] a later start's hand-over did not complete — nothing filled";
+        QTest::newRow("longer than any number")
+            << QList<QByteArray> { QByteArray(1100, '9') } << true << QStringList() << 1
+            << "[App] a later start's hand-over was longer than any number — nothing filled";
+        QTest::newRow("focus") << QList<QByteArray> { "FOCUS" } << true << QStringList() << 0 << QString();
+        QTest::newRow("nothing written") << QList<QByteArray>() << true << QStringList() << 0 << QString();
+        row("separators", "+1 (555) 010-0199", "+15550100199");
+        row("other digits made ASCII", "+٩١٩٨١٢٣٤٥٦٧٢", "+919812345672");
+        row("words around digits", "call abc 98123 def 45693 now", "");
+        row("markup", "<b>+919812345678</b>", "");
+        row("service code", "*#06#", "");
+        row("a line feed after the number", "+919812345678\n", "");
+        row("control characters", "+91981\x1b[31m2345678\x07", "");
+        row("a zero byte",
+            QByteArray("+9198\0"
+                       "12345678",
+                14),
+            "");
+        row("not UTF-8",
+            "+9198\xff\xfe"
+            "12345678",
+            "");
+        row("escapes are not decoded", "%2B919812345678", "");
+        row("trunk zero alone", "0", "");
+        row("sixteen digits", "+1234567890123456", "");
     }
 
-    void handOverInPieces()
+    void rawHandOver()
     {
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(bool, closes);
         QFETCH(QStringList, dialled);
         QFETCH(int, refusals);
+        QFETCH(QString, warning);
         SingleInstance server;
         QVERIFY(server.listen());
         QSignalSpy dial(&server, &SingleInstance::dialRequested);
@@ -170,18 +208,18 @@ private slots:
         QSignalSpy raise(&server, &SingleInstance::raiseRequested);
         QLocalSocket writer;
         writer.connectToServer(SingleInstance::socketPath());
-        QVERIFY(writer.waitForConnected(5000));
-        for (const QByteArray& piece : pieces) {
-            writer.write(piece);
+        QVERIFY(writer.waitForConnected(TestWaits::kCeilingMs));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            writer.write(pieces.at(i));
             writer.flush();
             // The server reads this piece on its own before the next one is written.
-            QTest::qWait(300);
+            if (i + 1 < pieces.size())
+                QTest::qWait(300);
         }
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         if (closes)
             writer.disconnectFromServer();
-        else
-            QTest::ignoreMessage(
-                QtWarningMsg, "[App] a later start's hand-over did not complete — nothing filled");
         QTRY_VERIFY(raise.count() > 0);
         QStringList got;
         for (const auto& args : dial)
