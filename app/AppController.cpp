@@ -11,11 +11,16 @@
 #include "AuthService.h"
 #include "AvailabilityService.h"
 #include "CallController.h"
+#include "CallCreation.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "IncomingCallService.h"
 #include "LogWriter.h"
 #include "Store.h"
+#include "TelArgument.h"
+
+// A link fills the dialer only with a number the dialer would call.
+static_assert(TelArgument::kMaxDigits == CallCreation::kMaxNumberDigits);
 
 namespace {
 const char* boolText(bool b)

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TelArgument.h"
+
 namespace {
 // A directory of this user alone: nobody else can plant or replace a socket in it.
 bool isPrivateDirectory(const QString& path)
@@ -134,14 +136,22 @@ void SingleInstance::onNewConnection()
                 return;
             *done = true;
             const QByteArray payload = socket->readAll();
-            if (!whole || payload.size() > kMaxPayload) {
-                qWarning("[App] a later start's hand-over did not complete — nothing filled");
-            } else if (payload == kRefusedPayload) {
+            // A later start that wrote nothing, or no link, only brings the window up; anything
+            // else is a number by the rules of a link, or refused and said so.
+            if (payload.size() > kMaxPayload) {
+                qWarning("[App] a later start's hand-over was longer than any number — nothing filled");
                 emit dialRefused();
-            } else {
-                const QString text = QString::fromUtf8(payload);
-                if (!text.isEmpty() && text != QLatin1String("FOCUS"))
-                    emit dialRequested(text);
+            } else if (!whole) {
+                qWarning("[App] a later start's hand-over did not complete — nothing filled");
+                emit dialRefused();
+            } else if (!payload.isEmpty() && payload != "FOCUS") {
+                const QString number = payload == kRefusedPayload
+                    ? QString()
+                    : TelArgument::wholeNumber(QString::fromUtf8(payload));
+                if (number.isEmpty())
+                    emit dialRefused();
+                else
+                    emit dialRequested(number);
             }
             emit raiseRequested();
             socket->deleteLater();

@@ -9,7 +9,9 @@ class QLocalServer;
 /// Keeps one running instance per user: a later process hands its number (or "FOCUS", or
 /// "REFUSED" for a link that held none) to the running one over a local socket and exits. The
 /// message is the bytes the later process writes before it closes the connection: no length, no
-/// terminator, so the running one reads until the close however many pieces it comes in.
+/// terminator, so the running one reads until the close however many pieces it comes in. The
+/// running one takes a message by the rules of a link's number (TelArgument::wholeNumber): a
+/// whole number, or a refusal the agent is told of.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -19,7 +21,7 @@ public:
     /// Sent for a refused "tel:" link. Letters only: an older running instance reads it as a
     /// number that normalises to nothing, so it only comes to the front.
     static inline const QByteArray kRefusedPayload = QByteArrayLiteral("REFUSED");
-    /// A message still open after this long, or longer than this, fills nothing.
+    /// A message still open after this long, or longer than this, is refused.
     static constexpr int kReadMs = 5000;
     static constexpr int kMaxPayload = 1024;
 
@@ -49,9 +51,9 @@ public:
     bool listen();
 
 signals:
-    /// A later instance sent a number (unnormalised, as received).
+    /// A later instance sent a whole number: its digits in ASCII, with at most a "+" in front.
     void dialRequested(const QString& number);
-    /// A later instance was started with a "tel:" link that held no number it could take.
+    /// A later instance sent a refused link, or a message that is not a whole number.
     void dialRefused();
     /// A later instance sent anything at all: the window should come to the front.
     void raiseRequested();

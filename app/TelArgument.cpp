@@ -3,13 +3,35 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <optional>
 
 namespace {
-bool isDigit(QChar c)
+// The text with the decimal digits of any script as ASCII digits, so that every later rule reads
+// one kind of digit. None when its digits mix scripts: lookalikes pass that way (the Bengali "৪"
+// reads as an eight and is a four).
+std::optional<QString> withAsciiDigits(QStringView text)
 {
-    const bool asciiDigit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const bool otherDigit = c.unicode() > 0x7f && c.category() == QChar::Number_DecimalDigit;
-    return asciiDigit || otherDigit;
+    QString out;
+    out.reserve(text.size());
+    char32_t zero = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype start = i;
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(i + 1).unicode());
+            ++i;
+        }
+        const int value = QChar::category(c) == QChar::Number_DecimalDigit ? QChar::digitValue(c) : -1;
+        if (value < 0) {
+            out += text.mid(start, i - start + 1);
+            continue;
+        }
+        if (zero != 0 && c - char32_t(value) != zero)
+            return std::nullopt;
+        zero = c - char32_t(value);
+        out += QLatin1Char(char('0' + value));
+    }
+    return out;
 }
 
 // The separators a written number may carry for the eye; they are no part of the number.
@@ -19,14 +41,17 @@ bool isVisualSeparator(QChar c)
         || c == QLatin1Char(' ');
 }
 
-// The digits of a written number, with its leading "+"; empty when anything else stands in it or
-// it has no digit.
+// The ASCII digits of a written number, with its leading "+"; empty when anything else stands in
+// it or it has no digit.
 QString digitsOf(QStringView text)
 {
+    const std::optional<QString> ascii = withAsciiDigits(text);
+    if (!ascii)
+        return QString();
     QString kept;
     bool hasDigit = false;
-    for (const QChar c : text) {
-        if (isDigit(c)) {
+    for (const QChar c : *ascii) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             kept += c;
             hasDigit = true;
         } else if (c == QLatin1Char('+') && kept.isEmpty()) {
@@ -38,6 +63,28 @@ QString digitsOf(QStringView text)
     return hasDigit ? kept : QString();
 }
 
+qsizetype leadingZeros(QStringView digits)
+{
+    qsizetype zeros = 0;
+    while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return zeros;
+}
+
+// The number when the dialer can take it, else empty. Zeros alone are only a trunk or
+// international prefix; the digit count is the one the dialer keeps, which drops the leading
+// zeros of a number without "+".
+QString taken(const QString& number)
+{
+    const bool global = number.startsWith(QLatin1Char('+'));
+    const QStringView digits = QStringView(number).mid(global ? 1 : 0);
+    const qsizetype zeros = leadingZeros(digits);
+    if (zeros == digits.size())
+        return QString();
+    const qsizetype kept = global ? digits.size() : digits.size() - zeros;
+    return kept <= TelArgument::kMaxDigits ? number : QString();
+}
+
 // The "+" and digits of a "phone-context" that names a number prefix (a country or area code);
 // empty for a domain name or anything else.
 QString contextPrefix(const QStringList& parameters)
@@ -47,8 +94,8 @@ QString contextPrefix(const QStringList& parameters)
         const qsizetype eq = p.indexOf(QLatin1Char('='));
         if (eq < 0 || p.left(eq).trimmed().compare(QLatin1String("phone-context"), Qt::CaseInsensitive) != 0)
             continue;
-        const QString value = p.mid(eq + 1).trimmed();
-        return prefix.match(value).hasMatch() ? digitsOf(value) : QString();
+        const std::optional<QString> value = withAsciiDigits(p.mid(eq + 1).trimmed());
+        return value && prefix.match(*value).hasMatch() ? digitsOf(*value) : QString();
     }
     return QString();
 }
@@ -62,7 +109,7 @@ QString numberOf(const QString& uri)
         ++end;
     const QString number = digitsOf(QUrl::fromPercentEncoding(rest.left(end).toUtf8()));
     if (number.isEmpty() || number.startsWith(QLatin1Char('+')))
-        return number;
+        return taken(number);
 
     QStringList parameters;
     if (end < rest.size() && rest.at(end) == QLatin1Char(';')) {
@@ -73,17 +120,15 @@ QString numberOf(const QString& uri)
 
     // A local number with a number-prefix context: the prefix is its country (and area) code, put
     // in front once a trunk zero is gone, as a national number is read everywhere else. A number
-    // of zeros only, and one that starts with an international access code ("00", it carries its
-    // own country code) are left as written.
+    // that starts with an international access code ("00", it carries its own country code) is
+    // left as written.
+    const qsizetype zeros = leadingZeros(number);
+    if (zeros == number.size())
+        return QString(); // a bare prefix gains no number from a context
     const QString prefix = contextPrefix(parameters);
-    if (prefix.isEmpty())
-        return number;
-    qsizetype zeros = 0;
-    while (zeros < number.size() && number.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    if (zeros > 1 || zeros == number.size())
-        return number;
-    return prefix + number.mid(zeros);
+    if (prefix.isEmpty() || zeros > 1)
+        return taken(number);
+    return taken(prefix + number.mid(zeros));
 }
 } // namespace
 
@@ -98,4 +143,9 @@ TelArgument TelArgument::fromArguments(const QStringList& arguments)
         }
     }
     return tel;
+}
+
+QString TelArgument::wholeNumber(QStringView text)
+{
+    return taken(digitsOf(text));
 }

@@ -8,11 +8,18 @@
 /// ("-", ".", "(", ")" and blanks) are dropped; what is left must be digits, with at most a "+"
 /// in front. Anything else there (letters, control characters, "*", "#", a "+" further in, an
 /// encoded ";") refuses the link as a whole: a link is either the number it shows or nothing,
-/// never digits picked out of other text. A local number whose "phone-context" is a number
-/// prefix ("+44") gets that prefix in place of its trunk zero; a global number, a number starting
-/// with "00" and any other context are left as written.
+/// never digits picked out of other text. Digits of any one script count and become ASCII digits
+/// before anything else reads them; a number mixing scripts is refused. A local number whose
+/// "phone-context" is a number prefix ("+44") gets that prefix in place of its trunk zero; a
+/// global number, a number starting with "00" and any other context are left as written. A
+/// number of zeros alone (a bare trunk or international prefix) and one with more digits than
+/// the dialer calls are refused too.
 struct TelArgument
 {
+    /// The most digits a number may have as the dialer keeps it (a number without "+" loses its
+    /// leading zeros there), country code included.
+    static constexpr int kMaxDigits = 15;
+
     /// A "tel:" argument was given.
     bool present = false;
     /// What fills the dialer; empty when there is no link or it was refused.
@@ -22,4 +29,8 @@ struct TelArgument
     bool refused() const { return present && number.isEmpty(); }
 
     static TelArgument fromArguments(const QStringList& arguments);
+
+    /// A number written on its own, as a later start hands it over: the rules of a link's number
+    /// part, without escapes or parameters. Empty when the text is not one whole number.
+    static QString wholeNumber(QStringView text);
 };

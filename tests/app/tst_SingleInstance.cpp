@@ -48,7 +48,15 @@ private slots:
         row("upper-case prefix, encoded plus", "TEL:%2B91", "+91");
         row("dots and blanks", "tel:+1.555.010 0199", "+15550100199");
         row("plus inside brackets", "tel:(+44)%2020%207946%200000", "+442079460000");
-        row("other decimal digits kept", QString::fromUtf8("tel:९८७"), QString::fromUtf8("९८७"));
+        // Digits of any one script are ASCII digits before any other rule reads them.
+        row("Arabic-Indic digits", QString::fromUtf8("tel:+٩١٩٨١٢٣٤٥٦٧٢"), "+919812345672");
+        row("Devanagari digits", QString::fromUtf8("tel:९८१२३-४५६७२"), "9812345672");
+        row("encoded Persian digits", "tel:%DB%B9%DB%B8%DB%B1%DB%B2", "9812");
+        row("digits beyond the basic plane", QString::fromUtf8("tel:𝟗𝟖𝟏𝟐"), "9812");
+        row("trunk zero in other digits before a context", QString::fromUtf8("tel:٠٨٠٠١٢٣;phone-context=+٤٤"),
+            "+44800123");
+        row("digits of two scripts", QString::fromUtf8("tel:+91٩٨١٢٣٤٥٦٧٢"), "");
+        row("a lookalike digit among others", QString::fromUtf8("tel:+91 98৪2345672"), "");
         // The link's query and parameters never join the number.
         row("query dropped", "tel:+919812345678?autodial=1&x=<img src=http://127.0.0.1:39184/q>",
             "+919812345678");
@@ -63,7 +71,8 @@ private slots:
         row("malformed context ignored", "tel:0800123;phone-context=+44x", "0800123");
         row("international access code keeps its context out", "tel:0049301234;phone-context=+44",
             "0049301234");
-        row("zeros only keep their context out", "tel:00;phone-context=+44", "00");
+        row("leading zeros count as the dialer drops them", "tel:00441234567890123", "00441234567890123");
+        row("fifteen digits", "tel:+123-456-789-012-345", "+123456789012345");
         // Refused: the number part holds more than a number.
         row("control characters", "tel:+91981234%0A5678%0D%1B[31m%07", "");
         row("a script", "tel:javascript:alert(1)", "");
@@ -78,6 +87,17 @@ private slots:
         row("plus alone", "tel:%2B", "");
         row("nothing before the parameters", "tel:;ext=5", "");
         row("empty", "tel:", "");
+        // Refused: nothing but a trunk or international prefix.
+        row("trunk zero alone", "tel:0", "");
+        row("international prefix alone", "tel:00", "");
+        row("trunk zero with a context", "tel:0;phone-context=+44", "");
+        row("zeros with a context", "tel:00;phone-context=+44", "");
+        row("zeros behind a plus", "tel:+000", "");
+        // Refused: more digits than the dialer calls, however the link reaches it.
+        row("sixteen digits", "tel:+1234567890123456", "");
+        row("a context makes sixteen", "tel:012345678901234;phone-context=+44", "");
+        row("1100 digits", "tel:+" + QString(1100, QLatin1Char('9')), "");
+        row("more digits than a text field holds", "tel:" + QString(40000, QLatin1Char('9')), "");
     }
 
     void telArgument()
@@ -97,10 +117,12 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<bool>("linkRefused");
         QTest::addColumn<QStringList>("dialled");
-        QTest::newRow("number") << "+15550100" << false << QStringList { "+15550100" };
-        QTest::newRow("focus") << "" << false << QStringList();
-        QTest::newRow("unnormalised text passes as is") << "*#" << false << QStringList { "*#" };
-        QTest::newRow("refused link") << "" << true << QStringList();
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("number") << "+15550100" << false << QStringList { "+15550100" } << 0;
+        QTest::newRow("focus") << "" << false << QStringList() << 0;
+        // What an earlier client kept of "tel:*#" is no number.
+        QTest::newRow("unnormalised text is refused") << "*#" << false << QStringList() << 1;
+        QTest::newRow("refused link") << "" << true << QStringList() << 1;
     }
 
     void handOff()
@@ -108,6 +130,7 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(bool, linkRefused);
         QFETCH(QStringList, dialled);
+        QFETCH(int, refusals);
         SingleInstance server;
         QVERIFY(server.listen());
         QSignalSpy dial(&server, &SingleInstance::dialRequested);
@@ -119,30 +142,65 @@ private slots:
         for (const auto& args : dial)
             got << args.first().toString();
         QCOMPARE(got, dialled);
-        QCOMPARE(refused.count(), linkRefused ? 1 : 0);
+        QCOMPARE(refused.count(), refusals);
     }
 
-    // The message is what the writer sent before it closed, however many pieces it came in; one
-    // that never closes fills nothing.
-    void handOverInPieces_data()
+    // The message is what the writer sent before it closed, however many pieces it came in. It
+    // is a whole number by the rules of a link, or "FOCUS", or refused and said so: never digits
+    // picked out of other text. What an earlier client sends for a link (the number it kept, or
+    // "REFUSED") is read the same way.
+    void rawHandOver_data()
     {
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QStringList>("dialled");
         QTest::addColumn<int>("refusals");
-        QTest::newRow("number in two writes")
-            << QList<QByteArray> { "+9198", "12345678" } << true << QStringList { "+919812345678" } << 0;
+        QTest::addColumn<QString>("warning");
+        const auto row = [](const char* tag, const QByteArray& sent, const QString& number) {
+            QTest::newRow(tag) << QList<QByteArray> { sent } << true
+                               << (number.isEmpty() ? QStringList() : QStringList { number })
+                               << (number.isEmpty() ? 1 : 0) << QString();
+        };
+        QTest::newRow("number in two writes") << QList<QByteArray> { "+9198", "12345678" } << true
+                                              << QStringList { "+919812345678" } << 0 << QString();
         QTest::newRow("refusal in two writes")
-            << QList<QByteArray> { "REF", "USED" } << true << QStringList() << 1;
-        QTest::newRow("writer never closes") << QList<QByteArray> { "+9198" } << false << QStringList() << 0;
+            << QList<QByteArray> { "REF", "USED" } << true << QStringList() << 1 << QString();
+        QTest::newRow("writer never closes")
+            << QList<QByteArray> { "+9198" } << false << QStringList() << 1
+            << "[App] a later start's hand-over did not complete — nothing filled";
+        QTest::newRow("longer than any number")
+            << QList<QByteArray> { QByteArray(1100, '9') } << true << QStringList() << 1
+            << "[App] a later start's hand-over was longer than any number — nothing filled";
+        QTest::newRow("focus") << QList<QByteArray> { "FOCUS" } << true << QStringList() << 0 << QString();
+        QTest::newRow("nothing written") << QList<QByteArray>() << true << QStringList() << 0 << QString();
+        row("separators", "+1 (555) 010-0199", "+15550100199");
+        row("other digits made ASCII", "+٩١٩٨١٢٣٤٥٦٧٢", "+919812345672");
+        row("words around digits", "call abc 98123 def 45693 now", "");
+        row("markup", "<b>+919812345678</b>", "");
+        row("service code", "*#06#", "");
+        row("a line feed after the number", "+919812345678\n", "");
+        row("control characters", "+91981\x1b[31m2345678\x07", "");
+        row("a zero byte",
+            QByteArray("+9198\0"
+                       "12345678",
+                14),
+            "");
+        row("not UTF-8",
+            "+9198\xff\xfe"
+            "12345678",
+            "");
+        row("escapes are not decoded", "%2B919812345678", "");
+        row("trunk zero alone", "0", "");
+        row("sixteen digits", "+1234567890123456", "");
     }
 
-    void handOverInPieces()
+    void rawHandOver()
     {
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(bool, closes);
         QFETCH(QStringList, dialled);
         QFETCH(int, refusals);
+        QFETCH(QString, warning);
         SingleInstance server;
         QVERIFY(server.listen());
         QSignalSpy dial(&server, &SingleInstance::dialRequested);
@@ -150,18 +208,18 @@ private slots:
         QSignalSpy raise(&server, &SingleInstance::raiseRequested);
         QLocalSocket writer;
         writer.connectToServer(SingleInstance::socketPath());
-        QVERIFY(writer.waitForConnected(5000));
-        for (const QByteArray& piece : pieces) {
-            writer.write(piece);
+        QVERIFY(writer.waitForConnected(TestWaits::kCeilingMs));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            writer.write(pieces.at(i));
             writer.flush();
             // The server reads this piece on its own before the next one is written.
-            QTest::qWait(300);
+            if (i + 1 < pieces.size())
+                QTest::qWait(300);
         }
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         if (closes)
             writer.disconnectFromServer();
-        else
-            QTest::ignoreMessage(
-                QtWarningMsg, "[App] a later start's hand-over did not complete — nothing filled");
         QTRY_VERIFY(raise.count() > 0);
         QStringList got;
         for (const auto& args : dial)

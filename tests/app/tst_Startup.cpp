@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "SingleInstance.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 // Drives the real executable: start-up, the single-instance hand-over and the log it leaves.
 class TestStartup : public QObject
@@ -88,6 +90,47 @@ private slots:
 
         first.terminate();
         QVERIFY(first.waitForFinished(5000));
+    }
+
+    // A link that is not one whole number the dialer calls is refused where it lands, and the
+    // agent is told: at a cold start, handed on by a later start, or written to the socket raw.
+    void noWholeNumberIsRefusedWhereItLands()
+    {
+        const QByteArray refusal = "[App] a tel: link held no number that can be dialled — nothing filled";
+        const QByteArray loaded = "QML loaded OK, entering event loop";
+        const qsizetype starts = log().count(loaded);
+        qsizetype refusals = log().count(refusal);
+        QProcess first;
+        first.start(
+            QStringLiteral(ORVIX_DIALER_EXE), { QStringLiteral("tel:+") + QString(1100, QLatin1Char('9')) });
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY2(log().count(loaded) > starts, log().constData());
+        QTRY_VERIFY(QFileInfo::exists(SingleInstance::socketPath()));
+        ++refusals;
+        QTRY_COMPARE(log().count(refusal), refusals);
+
+        const QStringList laterLinks { QStringLiteral("tel:0;phone-context=+44"),
+            QStringLiteral("tel:") + QString(40000, QLatin1Char('9')) };
+        for (const QString& link : laterLinks) {
+            QCOMPARE(runSecond({ link }), 0);
+            ++refusals;
+            QTRY_COMPARE(log().count(refusal), refusals);
+        }
+        const QList<QByteArray> rawWrites { "call abc 98123 def 45693 now", QByteArray(2000, '9') };
+        for (const QByteArray& raw : rawWrites) {
+            QLocalSocket writer;
+            writer.connectToServer(SingleInstance::socketPath());
+            QVERIFY(writer.waitForConnected(TestWaits::kCeilingMs));
+            writer.write(raw);
+            while (writer.bytesToWrite() > 0 && writer.waitForBytesWritten(TestWaits::kCeilingMs)) { }
+            writer.disconnectFromServer();
+            ++refusals;
+            QTRY_COMPARE(log().count(refusal), refusals);
+        }
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(TestWaits::kCeilingMs));
     }
 
     // A quit ends the process once its own shutdown is done, without the exit's clean-up of the

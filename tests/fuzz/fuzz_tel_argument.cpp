@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The "tel:" argument of the command line.
+// The "tel:" argument of the command line, and the same text handed over by a later start.
 #include <QStringList>
 
 #include "FuzzSupport.h"
@@ -7,17 +7,36 @@
 
 ORVIX_FUZZ_QUIET
 
+namespace {
+// A number the dialer can take, or nothing: ASCII digits with at most a "+" in front, not zeros
+// alone, and no more digits than the dialer keeps.
+void requireWholeNumber(const QString& number)
+{
+    if (number.isEmpty())
+        return;
+    const bool global = number.startsWith(QLatin1Char('+'));
+    qsizetype zeros = 0;
+    bool leading = true;
+    for (qsizetype i = global ? 1 : 0; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        Fuzz::require(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        leading = leading && c == QLatin1Char('0');
+        zeros += leading ? 1 : 0;
+    }
+    const qsizetype digits = number.size() - (global ? 1 : 0);
+    Fuzz::require(zeros < digits);
+    Fuzz::require((global ? digits : digits - zeros) <= TelArgument::kMaxDigits);
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TelArgument tel = TelArgument::fromArguments(
-        { QStringLiteral("orvix-dialer"), QStringLiteral("tel:") + Fuzz::text(data, size) });
+    const QString text = Fuzz::text(data, size);
+    const TelArgument tel
+        = TelArgument::fromArguments({ QStringLiteral("orvix-dialer"), QStringLiteral("tel:") + text });
     Fuzz::require(tel.present);
-    // A number or a refusal: digits with at most a "+" in front, never anything picked from
-    // around them.
-    for (qsizetype i = 0; i < tel.number.size(); ++i) {
-        const QChar c = tel.number.at(i);
-        Fuzz::require(c.isDigit() || (c == QLatin1Char('+') && i == 0));
-    }
+    requireWholeNumber(tel.number);
     Fuzz::require(tel.refused() == tel.number.isEmpty());
+    requireWholeNumber(TelArgument::wholeNumber(text));
     return 0;
 }
