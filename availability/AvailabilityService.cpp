@@ -114,14 +114,17 @@ bool AvailabilityService::Published::operator==(const Published& o) const
         && copilotEnabled == o.copilotEnabled && noiseCancellationEnabled == o.noiseCancellationEnabled
         && liveTranscriptEnabled == o.liveTranscriptEnabled && accountAdminId == o.accountAdminId
         && mode == o.mode && mappedAccounts == o.mappedAccounts && switchFailedId == o.switchFailedId
-        && stillUnavailable == o.stillUnavailable;
+        && switchAfterCall == o.switchAfterCall && switchAfterCallId == o.switchAfterCallId
+        && stillUnavailable == o.stillUnavailable && availabilityNotSent == o.availabilityNotSent
+        && featuresFailed == o.featuresFailed;
 }
 
 AvailabilityService::Published AvailabilityService::published() const
 {
     return { m_loading, m_updating, m_isAvailable, m_isAdmin, m_dialerAccess, m_dialerAccessChecked,
         m_copilotChecked, m_copilotEnabled, m_noiseCancellationEnabled, m_liveTranscriptEnabled,
-        m_accountAdminId, m_mode, m_mappedAccounts, m_failedSwitch.adminId, stillUnavailable() };
+        m_accountAdminId, m_mode, m_mappedAccounts, switchFailedId(), switchAfterCall(), afterCallTarget(),
+        stillUnavailable(), availabilityNotSent(), m_featuresFailed };
 }
 
 void AvailabilityService::notifyIfChanged()
@@ -153,7 +156,7 @@ void AvailabilityService::setMode(const QString& mode)
     if (normalised == m_mode)
         return;
     m_mode = normalised;
-    m_resendRefused = false;
+    m_resendRefused = m_resendNotSent = false;
     m_store->setPresenceMode(m_mode);
     m_isAvailable = m_mode != kDnd;
     qInfo().noquote() << "[Availability] presence status ->" << m_mode << "available=" << flag(m_isAvailable);
@@ -165,6 +168,9 @@ void AvailabilityService::setMode(const QString& mode)
 void AvailabilityService::setBusy(bool busy)
 {
     m_busy = busy;
+    // Once the slots of the call's own change have run (the call is filed by then).
+    if (!busy)
+        QTimer::singleShot(0, this, &AvailabilityService::landAfterCall);
     // In "dnd" the device is already reported not ready; after the report at quit, nothing is.
     if (m_mode == kDnd || m_kestrin->closed())
         return;
@@ -226,13 +232,17 @@ void AvailabilityService::resendAvailability()
 {
     qInfo().noquote() << "[Availability] presence status unchanged:" << m_mode
                       << "— sending available= true again";
-    m_resendRefused = false;
+    m_resendRefused = m_resendNotSent = false;
     const Stamp s = stamp();
     writeDbAvailability(true, [this, s](std::optional<bool> recorded) {
         // Another account, a sign-out or "dnd" since: the answer is about a state that is gone.
         if (!sameAccount(s) || m_mode == kDnd)
             return;
-        if (recorded.value_or(false)) {
+        if (!recorded) {
+            // Nothing says what the record holds: the change is not known to have arrived.
+            m_resendNotSent = true;
+            qWarning("[Availability] the availability could not be sent again");
+        } else if (*recorded) {
             m_isAvailable = true;
         } else {
             m_resendRefused = true;
@@ -344,7 +354,16 @@ void AvailabilityService::reset()
     if (m_retryTimer)
         m_retryTimer->stop();
     clearSwitchFailure();
-    m_resendRefused = false;
+    m_mappingAfterCall.reset();
+    m_accountSettled = false;
+    m_enteredToken.clear();
+    m_enteredAdminId.clear();
+    m_renewalFailures = 0;
+    if (m_featuresRetryTimer)
+        m_featuresRetryTimer->stop();
+    m_featuresFailed = false;
+    m_featuresFailures = 0;
+    m_resendRefused = m_resendNotSent = false;
     m_fetchRetries = 0;
     m_loading = true;
     m_updating = false;

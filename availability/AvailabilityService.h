@@ -30,7 +30,12 @@ class Store;
 /// When no token can be had for the administrator's account, the session works in the agent's
 /// own account and says so (`switchFailedId`), and the switch is tried again with a growing
 /// back-off until it completes, the agent picks another account, signs out, or the account is
-/// no longer offered.
+/// no longer offered. A renewal that fails keeps the token held until it expires and is tried
+/// again meanwhile.
+///
+/// The account in effect never changes while the device is busy in a call or its wrap-up
+/// (`setBusy`): a switch picked, retried or discovered then waits (`switchAfterCall`) and lands
+/// once the call is filed, so the call's data goes with the account it was placed under.
 class AvailabilityService : public QObject
 {
     Q_OBJECT
@@ -69,9 +74,18 @@ class AvailabilityService : public QObject
     Q_PROPERTY(QString switchFailedId READ switchFailedId NOTIFY changed)
     /// That account's name as the switcher lists it (the id's first 8 characters without one).
     Q_PROPERTY(QString switchFailedName READ switchFailedName NOTIFY changed)
+    /// A switch of account waits for the call and its wrap-up to end.
+    Q_PROPERTY(bool switchAfterCall READ switchAfterCall NOTIFY changed)
+    /// The account it goes to, named as the switcher lists it; empty for the own account.
+    Q_PROPERTY(QString switchAfterCallName READ switchAfterCallName NOTIFY changed)
     /// "Go Available" sent the agent's availability again and the account's record still says
-    /// unavailable (or the write failed).
+    /// unavailable.
     Q_PROPERTY(bool stillUnavailable READ stillUnavailable NOTIFY changed)
+    /// "Go Available" sent the agent's availability again and the write got no answer that says
+    /// what the record holds: the change may not have reached the account.
+    Q_PROPERTY(bool availabilityNotSent READ availabilityNotSent NOTIFY changed)
+    /// The last read of the account's features failed; it is tried again with a growing back-off.
+    Q_PROPERTY(bool featuresFailed READ featuresFailed NOTIFY changed)
 
 public:
     /// Automatic discovery retries after a failure: after 2, 4, 6 and 8 s.
@@ -80,6 +94,9 @@ public:
     /// A failed account switch is tried again after this, doubling per try up to the cap.
     static constexpr int kFirstSwitchRetryMs = 5000;
     static constexpr int kSwitchRetryCapMs = 240000;
+    /// A failed read of the account's features is tried again after this, doubling per try.
+    static constexpr int kFirstFeaturesRetryMs = 5000;
+    static constexpr int kFeaturesRetryCapMs = 240000;
 
     AvailabilityService(GraphQLClient* graphql, Store* store, QObject* parent = nullptr);
     ~AvailabilityService() override;
@@ -103,9 +120,14 @@ public:
     QString mappingId() const { return m_mappingId; }
     /// Availability writes go to the platform's legacy mapping table.
     bool legacy() const { return m_legacy; }
-    QString switchFailedId() const { return m_failedSwitch.adminId; }
+    /// Empty once the failed switch got its token and only waits for the call to end.
+    QString switchFailedId() const;
     QString switchFailedName() const;
+    bool switchAfterCall() const;
+    QString switchAfterCallName() const;
     bool stillUnavailable() const { return m_resendRefused && !m_isAvailable; }
+    bool availabilityNotSent() const { return m_resendNotSent && !m_isAvailable; }
+    bool featuresFailed() const { return m_featuresFailed; }
 
     /// Finds out which account the agent works under and which they could switch to.
     Q_INVOKABLE void fetch();
@@ -117,16 +139,22 @@ public:
     Q_INVOKABLE void switchToAccount(const QString& adminId);
     /// Tries the failed account switch again now.
     Q_INVOKABLE void retrySwitch();
+    /// Reads the account's features again now.
+    Q_INVOKABLE void retryFeatures();
     /// Back to work: presence "away"; when that is already the mode but the account's record
     /// says unavailable, the availability is sent again so the record follows.
     Q_INVOKABLE void goAvailable();
 
-    /// The waits before a failed account switch is tried again: `firstMs`, doubling up to `capMs`.
+    /// The waits before a failed account switch or token renewal is tried again: `firstMs`,
+    /// doubling up to `capMs`.
     void setSwitchRetryDelays(int firstMs, int capMs);
+    /// The waits before a failed read of the account's features is tried again.
+    void setFeaturesRetryDelays(int firstMs, int capMs);
 
     /// Sign-out: back to loading with no account and no features; mode and busy stay.
     void reset();
-    /// The device entered or left a call; pushed to the routing service unless in "dnd".
+    /// The device entered or left a call (from dialling or answering to the end of the wrap-up);
+    /// pushed to the routing service unless in "dnd". A switch of account waits until it is left.
     void setBusy(bool busy);
     /// The process is quitting: the device is reported busy at once, not behind a report still
     /// in flight (that one is abandoned), unless "dnd" has already said so with nothing on its
@@ -175,7 +203,9 @@ private:
         QString accountAdminId, mode;
         QVariantList mappedAccounts;
         QString switchFailedId;
-        bool stillUnavailable;
+        bool switchAfterCall;
+        QString switchAfterCallId;
+        bool stillUnavailable, availabilityNotSent, featuresFailed;
         bool operator==(const Published& o) const;
     };
     Published published() const;
@@ -195,6 +225,23 @@ private:
     void chooseParent(const QStringList& candidates, const Stamp& s);
     void applyMapping(
         bool hasMapping, const QString& mappingId, bool available, const QString& adminId, bool legacy);
+    /// The administrator account in effect; empty for the own account.
+    QString accountInEffect() const;
+    /// A discovered or picked account, kept for the end of the call: applyMapping's arguments.
+    struct Mapping
+    {
+        bool hasMapping = false;
+        QString mappingId;
+        bool available = false;
+        QString adminId;
+        bool legacy = false;
+    };
+    /// Where a switch waiting for the end of the call goes; empty for the own account.
+    QString afterCallTarget() const;
+    /// The call is over: the switch that waited for it lands, or the fallback from an expired token.
+    void landAfterCall();
+    /// The account's name as the switcher lists it (the id's first 8 characters without one).
+    QString accountName(const QString& id) const;
     void onFetchError(const GraphQLClient::Result& r);
 
     void mintEffectiveToken();
@@ -214,15 +261,22 @@ private:
     /// No token for the administrator's account: the session works in the own account, says
     /// so, and the switch is tried again.
     void fallBackToOwnTenant();
+    /// No new token for the account in effect: the held one stays while it is valid, or while a
+    /// call is open, and the renewal is tried again; otherwise the session falls back.
+    void renewalFailed();
+    /// The token held for the account in effect, minted for `adminId`, has not expired.
+    bool heldTokenValid(const QString& adminId) const;
     /// The switch to the failed account got its token at last: work under that account now.
     void completeSwitch(const QString& token, const QString& tenant);
     void clearSwitchFailure();
     void armSwitchRetry();
     void scheduleReMint(const QString& token);
+    QTimer* reMintTimer();
     void onReMintDue();
 
     /// Each returns false when it asked nothing (no ids), so the caller settles itself.
     bool fetchCopilotEntitlement();
+    void armFeaturesRetry();
     bool fetchMemberOverride();
     void settleTenant();
     void registerDesktopDevice();
@@ -266,12 +320,26 @@ private:
         bool legacy = false;
         int failures = 0;
         quint64 attempt = 0; // the retry in flight, 0 when none
+        // The token a retry got while a call was open; it is entered when the call is over.
+        QString heldToken;
+        QString heldTenant;
     };
     FailedSwitch m_failedSwitch;
     QTimer* m_switchRetryTimer = nullptr;
     RetryDelays m_switchRetryDelays { kFirstSwitchRetryMs, kSwitchRetryCapMs };
     quint64 m_switchAttempts = 0;
+    /// The token entered for the account in effect, and the administrator account it is for.
+    QString m_enteredToken;
+    QString m_enteredAdminId;
+    int m_renewalFailures = 0; // failed renewals of that token in a row
+    std::optional<Mapping> m_mappingAfterCall;
+    bool m_accountSettled = false; // an account was settled in this session
+    bool m_featuresFailed = false;
+    int m_featuresFailures = 0;
+    QTimer* m_featuresRetryTimer = nullptr;
+    RetryDelays m_featuresRetryDelays { kFirstFeaturesRetryMs, kFeaturesRetryCapMs };
     bool m_resendRefused = false;
+    bool m_resendNotSent = false;
     QString m_mode;
     bool m_busy = false;
     quint64 m_sessionEpoch = 0;

@@ -203,10 +203,23 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
 void AvailabilityService::applyMapping(
     bool hasMapping, const QString& mappingId, bool available, const QString& adminId, bool legacy)
 {
+    // Never inside a call: its data must go with the account it was placed under.
+    const QString target = hasMapping ? adminId : QString();
+    if (m_busy && m_accountSettled && target != accountInEffect()) {
+        m_mappingAfterCall = Mapping { hasMapping, mappingId, available, adminId, legacy };
+        m_loading = false;
+        qInfo().noquote() << "[Availability] switch to"
+                          << (target.isEmpty() ? QStringLiteral("own account") : target)
+                          << "waits for the call to end";
+        settle();
+        return;
+    }
     // Token, features and overrides asked for the previous account no longer apply.
     ++m_accountEpoch;
     m_loading = false;
-    m_resendRefused = false;
+    m_accountSettled = true;
+    m_renewalFailures = 0;
+    m_resendRefused = m_resendNotSent = false;
     // Settled elsewhere: the failed switch is no longer wanted. The same account mints again.
     if (!hasMapping || adminId != m_failedSwitch.adminId)
         clearSwitchFailure();
@@ -242,11 +255,14 @@ void AvailabilityService::applyMapping(
 void AvailabilityService::switchToAccount(const QString& adminId)
 {
     if (adminId == m_accountAdminId) {
-        // The own account while a switch failed: the agent stays here and gives the other up.
-        if (adminId.isEmpty() && !m_failedSwitch.adminId.isEmpty()) {
-            m_store->setPreferredAdminId(QString());
-            qInfo("[Availability] staying in own account; failed switch given up");
+        // The account in effect while a switch failed or waits for a call: the agent stays here
+        // and gives the other up.
+        if (!m_failedSwitch.adminId.isEmpty() || m_mappingAfterCall) {
+            m_store->setPreferredAdminId(adminId);
+            qInfo().noquote() << QStringLiteral("[Availability] staying in %1; waiting switch given up")
+                                     .arg(adminId.isEmpty() ? QStringLiteral("own account") : adminId);
             clearSwitchFailure();
+            m_mappingAfterCall.reset();
             announce();
         }
         return;
@@ -318,13 +334,13 @@ void AvailabilityService::mintEffectiveToken()
         if (!error.isEmpty()) {
             qWarning().noquote() << "[Availability] switch to admin" << adminId
                                  << "FAILED:" << logError(error);
-            fallBackToOwnTenant();
+            renewalFailed();
             return;
         }
         const MintedToken minted = mintedToken(data, adminId);
         if (minted.token.isEmpty()) {
             qWarning().noquote() << "[Availability] switch to admin" << adminId << "returned no token";
-            fallBackToOwnTenant();
+            renewalFailed();
             return;
         }
         clearSwitchFailure();
@@ -336,6 +352,9 @@ void AvailabilityService::enterTenant(const QString& token, const QString& tenan
 {
     m_store->tenantId = tenant;
     m_store->tenantToken = token;
+    m_enteredToken = token;
+    m_enteredAdminId = m_accountAdminId;
+    m_renewalFailures = 0;
     scheduleReMint(token);
     QDebug line = qInfo().noquote();
     line << "[Availability] switched into admin tenant" << tenant;
@@ -347,19 +366,30 @@ void AvailabilityService::enterTenant(const QString& token, const QString& tenan
 
 void AvailabilityService::scheduleReMint(const QString& token)
 {
+    reMintTimer()->start(TenantToken::renewalDelayMs(token, QDateTime::currentMSecsSinceEpoch()));
+}
+
+QTimer* AvailabilityService::reMintTimer()
+{
     if (!m_reMintTimer) {
         m_reMintTimer = new QTimer(this);
         m_reMintTimer->setObjectName(QStringLiteral("tenantRenewal"));
         m_reMintTimer->setSingleShot(true);
         connect(m_reMintTimer, &QTimer::timeout, this, &AvailabilityService::onReMintDue);
     }
-    m_reMintTimer->start(TenantToken::renewalDelayMs(token, QDateTime::currentMSecsSinceEpoch()));
+    return m_reMintTimer;
 }
 
 void AvailabilityService::onReMintDue()
 {
     if (m_isAdmin || m_accountAdminId.isEmpty())
         return;
+    // Renewals kept failing until the held token ran out; inside a call it is asked for again.
+    if (m_renewalFailures > 0 && !m_busy && !heldTokenValid(m_accountAdminId)) {
+        qWarning().noquote() << "[Availability] the token for admin" << m_accountAdminId << "has expired";
+        fallBackToOwnTenant();
+        return;
+    }
     qInfo("[Availability] re-minting admin-tenant token before expiry");
     mintEffectiveToken();
 }

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QTimer>
 
 #include "AccountFeatures.h"
 #include "Endpoints.h"
@@ -37,6 +38,9 @@ bool AvailabilityService::fetchCopilotEntitlement()
         ids.append(user);
     if (ids.isEmpty())
         return false;
+    // This read supersedes a retry still waiting.
+    if (m_featuresRetryTimer)
+        m_featuresRetryTimer->stop();
     const Stamp s = stamp();
     const qsizetype asked = ids.size();
     m_graphql->request(Endpoints::Orvix, kClientFeatures, { { QStringLiteral("ids"), ids } },
@@ -59,11 +63,14 @@ bool AvailabilityService::fetchCopilotEntitlement()
             m_copilotEnabled = found.copilot;
             m_noiseCancellationEnabled = found.noiseCancellation;
             m_liveTranscriptEnabled = found.liveTranscript;
+            m_featuresFailed = !error.isEmpty();
             if (error.isEmpty()) {
+                m_featuresFailures = 0;
                 m_dialerAccess = found.dialer;
                 m_dialerAccessChecked = true;
                 m_store->setDialerAccessCached(m_dialerAccess);
             } else {
+                armFeaturesRetry();
                 m_dialerAccessChecked = m_store->dialerAccessKnown();
                 m_dialerAccess = m_dialerAccessChecked && m_store->dialerAccessCached();
                 qWarning().noquote() << "[Availability] dialer access unknown (query failed) — using cached"
@@ -82,6 +89,35 @@ bool AvailabilityService::fetchCopilotEntitlement()
                 settle();
         }));
     return true;
+}
+
+void AvailabilityService::setFeaturesRetryDelays(int firstMs, int capMs)
+{
+    m_featuresRetryDelays = RetryDelays(firstMs, capMs);
+}
+
+void AvailabilityService::armFeaturesRetry()
+{
+    if (!m_featuresRetryTimer) {
+        m_featuresRetryTimer = new QTimer(this);
+        m_featuresRetryTimer->setObjectName(QStringLiteral("featuresRetry"));
+        m_featuresRetryTimer->setSingleShot(true);
+        connect(m_featuresRetryTimer, &QTimer::timeout, this, [this] { fetchCopilotEntitlement(); });
+    }
+    const int delay = m_featuresRetryDelays.delayAfter(++m_featuresFailures);
+    m_featuresRetryTimer->start(delay);
+    qWarning().noquote() << "[Availability] client features tried again in" << delay << "ms (failure"
+                         << m_featuresFailures << ")";
+}
+
+void AvailabilityService::retryFeatures()
+{
+    if (m_loading || !m_featuresFailed || m_store->userId().isEmpty())
+        return;
+    // The card gives way to the loading bar until the answer, as a fresh check does.
+    m_featuresFailed = false;
+    announce();
+    fetchCopilotEntitlement();
 }
 
 bool AvailabilityService::fetchMemberOverride()

@@ -1,23 +1,59 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A switch to an administrator's account whose token could not be had: the session works in the
-// agent's own account, says which switch failed, and tries again with a growing back-off.
+// agent's own account, says which switch failed, and tries again with a growing back-off. A
+// renewal that fails keeps the held token while it is valid. No switch lands inside a call.
+#include <QDateTime>
 #include <QDebug>
 #include <QTimer>
+#include <algorithm>
 
 #include "AvailabilityService.h"
+#include "KestrinClient.h"
 #include "Store.h"
+#include "TenantToken.h"
 
-QString AvailabilityService::switchFailedName() const
+QString AvailabilityService::accountName(const QString& id) const
 {
-    const QString id = m_failedSwitch.adminId;
-    if (id.isEmpty())
-        return QString();
     for (const QVariant& entry : m_mappedAccounts) {
         const QVariantMap account = entry.toMap();
         if (account.value(QStringLiteral("id")).toString() == id)
             return account.value(QStringLiteral("name")).toString();
     }
     return id.left(8);
+}
+
+QString AvailabilityService::switchFailedId() const
+{
+    return m_failedSwitch.heldToken.isEmpty() ? m_failedSwitch.adminId : QString();
+}
+
+QString AvailabilityService::switchFailedName() const
+{
+    const QString id = switchFailedId();
+    return id.isEmpty() ? QString() : accountName(id);
+}
+
+QString AvailabilityService::accountInEffect() const
+{
+    return m_isAdmin ? QString() : m_accountAdminId;
+}
+
+bool AvailabilityService::switchAfterCall() const
+{
+    return m_mappingAfterCall || !m_failedSwitch.heldToken.isEmpty();
+}
+
+QString AvailabilityService::afterCallTarget() const
+{
+    if (m_mappingAfterCall)
+        return m_mappingAfterCall->hasMapping ? m_mappingAfterCall->adminId : QString();
+    return m_failedSwitch.heldToken.isEmpty() ? QString() : m_failedSwitch.adminId;
+}
+
+QString AvailabilityService::switchAfterCallName() const
+{
+    const QString id = afterCallTarget();
+    return id.isEmpty() ? QString() : accountName(id);
 }
 
 void AvailabilityService::setSwitchRetryDelays(int firstMs, int capMs)
@@ -29,6 +65,9 @@ void AvailabilityService::fallBackToOwnTenant()
 {
     m_store->tenantToken.clear();
     m_store->tenantId = m_store->userId();
+    m_enteredToken.clear();
+    m_enteredAdminId.clear();
+    m_renewalFailures = 0;
     const QString adminId = m_accountAdminId;
     if (!adminId.isEmpty()) {
         // Say so: the session now works in the own account, not in the one that was picked.
@@ -51,6 +90,75 @@ void AvailabilityService::fallBackToOwnTenant()
     }
     if (!fetchCopilotEntitlement())
         settle();
+}
+
+bool AvailabilityService::heldTokenValid(const QString& adminId) const
+{
+    if (adminId.isEmpty() || adminId != m_enteredAdminId || m_enteredToken.isEmpty()
+        || m_store->tenantToken != m_enteredToken)
+        return false;
+    // Without a readable expiry nothing says the token still works.
+    const std::optional<qint64> expiry = TenantToken::expiryMs(m_enteredToken);
+    return expiry && *expiry > QDateTime::currentMSecsSinceEpoch();
+}
+
+void AvailabilityService::renewalFailed()
+{
+    const QString adminId = m_accountAdminId;
+    const bool valid = heldTokenValid(adminId);
+    if (!valid && !m_busy) {
+        fallBackToOwnTenant();
+        return;
+    }
+    // A blip must not move a working agent out of the account: the held token serves until it
+    // expires, and a call under the account stays there to its end.
+    ++m_renewalFailures;
+    qint64 delay = m_switchRetryDelays.delayAfter(m_renewalFailures);
+    const std::optional<qint64> expiry = TenantToken::expiryMs(m_enteredToken);
+    if (valid && expiry)
+        delay = std::clamp<qint64>(*expiry - QDateTime::currentMSecsSinceEpoch(), 1, delay);
+    reMintTimer()->start(int(delay));
+    qWarning().noquote() << "[Availability] no new token for admin" << adminId
+                         << (valid ? "— the held one stays until it expires;"
+                                   : "— the call goes on under it;")
+                         << "tried again in" << delay << "ms (failure" << m_renewalFailures << ")";
+    settle();
+}
+
+void AvailabilityService::landAfterCall()
+{
+    if (m_busy || m_kestrin->closed() || m_store->userId().isEmpty())
+        return;
+    const std::optional<Mapping> mapping = std::exchange(m_mappingAfterCall, std::nullopt);
+    const bool held = !m_failedSwitch.heldToken.isEmpty();
+    if (mapping && !(held && mapping->hasMapping && mapping->adminId == m_failedSwitch.adminId)) {
+        qInfo("[Availability] the call is over — switching account now");
+        // As a pick: a discovery still in flight must not undo it.
+        ++m_discoveryEpoch;
+        m_settling = true;
+        applyMapping(
+            mapping->hasMapping, mapping->mappingId, mapping->available, mapping->adminId, mapping->legacy);
+        return;
+    }
+    if (held) {
+        const std::optional<qint64> expiry = TenantToken::expiryMs(m_failedSwitch.heldToken);
+        if (expiry && *expiry <= QDateTime::currentMSecsSinceEpoch()) {
+            // Outlived by the call: a fresh one is asked for.
+            m_failedSwitch.heldToken.clear();
+            m_failedSwitch.heldTenant.clear();
+            retrySwitch();
+            return;
+        }
+        qInfo("[Availability] the call is over — completing the switch");
+        const QString token = m_failedSwitch.heldToken, tenant = m_failedSwitch.heldTenant;
+        completeSwitch(token, tenant);
+        return;
+    }
+    if (m_renewalFailures > 0 && !m_isAdmin && !m_accountAdminId.isEmpty()
+        && !heldTokenValid(m_accountAdminId)) {
+        qWarning().noquote() << "[Availability] the token for admin" << m_accountAdminId << "has expired";
+        fallBackToOwnTenant();
+    }
 }
 
 void AvailabilityService::armSwitchRetry()
@@ -77,8 +185,9 @@ void AvailabilityService::clearSwitchFailure()
 
 void AvailabilityService::retrySwitch()
 {
-    // Nothing failed, or a retry is already on its way.
-    if (m_failedSwitch.adminId.isEmpty() || m_failedSwitch.attempt != 0)
+    // Nothing failed, a retry is already on its way, or its token waits for the call to end.
+    if (m_failedSwitch.adminId.isEmpty() || m_failedSwitch.attempt != 0
+        || !m_failedSwitch.heldToken.isEmpty())
         return;
     if (m_switchRetryTimer)
         m_switchRetryTimer->stop();
@@ -99,6 +208,13 @@ void AvailabilityService::retrySwitch()
             armSwitchRetry();
             return;
         }
+        if (m_busy) {
+            m_failedSwitch.heldToken = minted.token;
+            m_failedSwitch.heldTenant = minted.tenant;
+            qInfo().noquote() << "[Availability] switch to admin" << adminId << "waits for the call to end";
+            announce();
+            return;
+        }
         completeSwitch(minted.token, minted.tenant);
     });
 }
@@ -110,7 +226,7 @@ void AvailabilityService::completeSwitch(const QString& token, const QString& te
     ++m_accountEpoch;
     // The account, its features and overrides are announced together.
     m_settling = true;
-    m_resendRefused = false;
+    m_resendRefused = m_resendNotSent = false;
     m_isAdmin = false;
     m_mappingId = done.mappingId;
     m_isAvailable = done.available;

@@ -11,6 +11,12 @@ they see. Each document must select the root field and fields the client reads; 
 without them is answered the way the backend answers an unknown field.
 
 Fixture: sandbox/fixtures/availability.json.
+
+How long the account tokens it mints stay valid, as a backend may issue short-lived ones:
+
+  POST /_sandbox/availability/token_ttl {"seconds": N > 0}
+
+applies to the tokens minted from then on, until the next reset.
 """
 import hashlib
 import hmac
@@ -19,6 +25,8 @@ import re
 import secrets
 import time
 from datetime import datetime
+
+from aiohttp import web
 
 import auth
 import dialer
@@ -268,3 +276,22 @@ def dialer_my_call_ids(state, variables, request):
     rows.sort(key=lambda r: datetime.fromisoformat(r["recorded_at"]), reverse=True)
     page = rows[offset:offset + limit]
     return {"dialer_my_calls": {"total": len(rows), "calls": [{"call_id": r["call_id"]} for r in page]}}
+
+
+# -- admin ---------------------------------------------------------------------------------------
+
+async def admin_token_ttl(request):
+    """POST /_sandbox/availability/token_ttl: see the module's docstring."""
+    try:
+        body = await request.json()
+    except ValueError:
+        body = None
+    seconds = body.get("seconds") if isinstance(body, dict) else None
+    if not isinstance(seconds, int) or isinstance(seconds, bool) or seconds <= 0:
+        return web.json_response({"error": "expected {\"seconds\": N > 0}"}, status=400)
+    _av(request.app["state"])["tenant_token_ttl_s"] = seconds
+    return web.json_response({"ok": True})
+
+
+def add_routes(app):
+    app.router.add_post("/_sandbox/availability/token_ttl", admin_token_ttl)

@@ -18,7 +18,7 @@ import auth
 import graphql
 import rest
 # services: availability and permissions
-import availability  # noqa: F401  (its GraphQL operations register on import)
+import availability  # its GraphQL operations register on import
 import kestrin
 # services: media bridge
 import bridge
@@ -79,6 +79,7 @@ def build_app(state):
     auth.add_routes(app)
     # routes: availability and permissions
     kestrin.add_routes(app)
+    availability.add_routes(app)
     # routes: media bridge
     bridge.add_routes(app)
     media_ws.add_routes(app)

@@ -2,22 +2,35 @@
 import QtQuick
 import OrvixDialer
 
-// The strip under the header while a switch to another account has failed: the dialer works in
-// the agent's own account meanwhile, and the switch is tried again (at once with Retry).
+// The strip under the header while a switch to another account has failed (the dialer works in
+// the agent's own account meanwhile, and the switch is tried again, at once with Retry) or waits
+// for the call and its wrap-up to end. While the agent works in their own account it also offers
+// to stay there: below 900 px the switcher, the other way to give a switch up, is not shown.
 ShellNotice {
     id: root
 
-    readonly property string account: availability.switchFailedName || ""
+    readonly property bool failed: (availability.switchFailedId || "") !== ""
+    readonly property bool waiting: !root.failed && !!availability.switchAfterCall
+    // The account the switch goes to; empty for the own account.
+    readonly property string account: root.failed ? (availability.switchFailedName || "")
+                                                  : (availability.switchAfterCallName || "")
 
     objectName: "accountSwitchNotice"
-    shown: app.loggedIn && (availability.switchFailedId || "") !== ""
+    shown: app.loggedIn && (root.failed || root.waiting)
     icon: "user"
-    title: qsTr("Couldn't switch to %1").arg(root.account)
-    detail: qsTr("You're working in your own account until the switch goes through.")
-    actionText: qsTr("Retry")
+    title: root.failed ? qsTr("Couldn't switch to %1").arg(root.account)
+         : root.account !== "" ? qsTr("Switching to %1 after this call").arg(root.account)
+         : qsTr("Switching to your own account after this call")
+    detail: root.failed ? qsTr("You're working in your own account until the switch goes through.")
+                        : qsTr("The call and its wrap-up stay in the account they started in.")
+    actionText: root.failed ? qsTr("Retry") : ""
     actionName: qsTr("Retry the switch to %1").arg(root.account)
+    secondText: availability.isAdmin ? qsTr("Stay in my account") : ""
+    secondName: qsTr("Stay in my account, without switching to %1").arg(root.account)
     titleObjectName: "switchNoticeTitle"
     detailObjectName: "switchNoticeDetail"
     actionObjectName: "switchRetry"
+    secondObjectName: "switchStay"
     onActed: availability.retrySwitch()
+    onSecondActed: availability.switchToAccount("")
 }

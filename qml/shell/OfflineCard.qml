@@ -10,6 +10,8 @@ ShellCard {
 
     // "Go Available" went again and the account's record still says unavailable.
     property bool stillUnavailable: false
+    // "Go Available" went again and the change could not be sent.
+    property bool notSent: false
 
     // The agent pressed "Go Available".
     signal goAvailableRequested()
@@ -24,7 +26,9 @@ ShellCard {
     iconSize: 28
     iconColor: Theme.brandLight
     title: qsTr("You're offline")
-    message: root.stillUnavailable
+    message: root.notSent
+        ? qsTr("Your change could not be sent to the account. Try again in a moment.")
+        : root.stillUnavailable
         ? qsTr("This account still lists you as unavailable. Try again, or ask your admin to make you available.")
         : qsTr("Flip on to start receiving and placing calls.")
 

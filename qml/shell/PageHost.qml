@@ -20,15 +20,19 @@ Item {
     property bool canDial: false
     // "Go Available" went again and the account's record still says unavailable.
     property bool stillUnavailable: false
+    // "Go Available" went again and the change could not be sent.
+    property bool availabilityNotSent: false
+    // The account's features could not be read (tried again meanwhile).
+    property bool featuresFailed: false
 
     readonly property var situation: ({
         "view": root.view, "loggedIn": root.loggedIn, "callState": root.callState,
         "loading": root.loading, "accessChecked": root.accessChecked,
-        "dialerAccess": root.dialerAccess, "canDial": root.canDial
+        "dialerAccess": root.dialerAccess, "canDial": root.canDial, "featuresFailed": root.featuresFailed
     })
     // No call, access checked, dial rights: the gated pages may exist.
     readonly property bool dialReady: ShellLogic.dialReady(root.situation)
-    // "profile", "incall", "page", "empty", "loading", "access" or "offline".
+    // "profile", "incall", "page", "empty", "loading", "features", "access" or "offline".
     readonly property string shows: ShellLogic.bodyShows(root.situation)
 
     // The in-call view's code, read in the background once the agent can dial, so that the
@@ -54,6 +58,8 @@ Item {
     signal accessCheckRequested()
     // "Go Available" on the offline card.
     signal goAvailableRequested()
+    // "Try again" on the card of the account's features.
+    signal featuresRetryRequested()
     // A page hands a number to the dialer.
     signal dialRequested(string number)
     // A page leads to another (the analytics page to its report pages and back).
@@ -142,9 +148,14 @@ Item {
         visible: root.shows === "access"
         onCheckRequested: root.accessCheckRequested()
     }
+    FeaturesCard {
+        visible: root.shows === "features"
+        onRetryRequested: root.featuresRetryRequested()
+    }
     OfflineCard {
         visible: root.shows === "offline"
         stillUnavailable: root.stillUnavailable
+        notSent: root.availabilityNotSent
         onGoAvailableRequested: root.goAvailableRequested()
     }
 

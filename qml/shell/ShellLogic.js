@@ -42,8 +42,9 @@ function dialReady(s) {
 // The view keys with a page behind dial rights.
 const gatedViews = ["dialer", "history", "contacts", "followups", "analytics", "totals", "transfers"]
 
-// What the body shows: "profile", "incall", "page", "empty", "loading", "access" or "offline".
-// s: {view, loggedIn, callState, loading, accessChecked, dialerAccess, canDial}
+// What the body shows: "profile", "incall", "page", "empty", "loading", "features", "access" or
+// "offline".
+// s: {view, loggedIn, callState, loading, accessChecked, dialerAccess, canDial, featuresFailed}
 function bodyShows(s) {
     if (s.view === "profile")
         return "profile"
@@ -51,15 +52,19 @@ function bodyShows(s) {
         return "incall"
     if (dialReady(s))
         return gatedViews.indexOf(s.view) >= 0 ? "page" : "empty"
-    // Until access was checked a false dialerAccess means "not known yet", not "refused".
-    if (s.loading || !s.accessChecked)
+    if (s.loading)
         return "loading"
+    // Until access was checked a false dialerAccess means "not known yet", not "refused"; a
+    // failed read of the features leaves it unknown until a retry answers.
+    if (!s.accessChecked)
+        return s.featuresFailed ? "features" : "loading"
     return s.dialerAccess ? "offline" : "access"
 }
 
-// The loading bar runs while availability loads, and while access is still unknown.
+// The loading bar runs while availability loads, and while access is still unknown and no
+// failure says why.
 function loadingBarRuns(s) {
-    return !!s.loading || (!s.accessChecked && !callUp(s.loggedIn, s.callState))
+    return !!s.loading || (!s.accessChecked && !s.featuresFailed && !callUp(s.loggedIn, s.callState))
 }
 
 // Whether a page's host holds its page: `ready` is dialReady(), `visited` whether the view has

@@ -6,8 +6,9 @@ import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
 import "../kit/FocusReturn.js" as FocusReturn
 
-// An amber strip under the header: an icon, a bold title over a dim detail line, and one button.
-// One node for a screen reader, its button inside: the title, and the detail as description.
+// An amber strip under the header: an icon, a bold title over a dim detail line, and up to two
+// buttons. One node for a screen reader, its buttons inside: the title, and the detail as
+// description.
 Item {
     id: root
 
@@ -17,14 +18,20 @@ Item {
     property string title: ""
     property string detail: ""
     property int detailElide: Text.ElideRight
+    // The buttons show while they have a label.
     property string actionText: ""
     property string actionName: ""
+    property string secondText: ""
+    property string secondName: ""
     property string titleObjectName: ""
     property string detailObjectName: ""
     property string actionObjectName: ""
+    property string secondObjectName: ""
 
-    // The agent pressed the button.
+    // The agent pressed the first button.
     signal acted()
+    // The agent pressed the second button.
+    signal secondActed()
 
     implicitHeight: root.shown ? 46 : 0
     height: implicitHeight
@@ -34,9 +41,43 @@ Item {
     Accessible.description: root.detail
     Accessible.ignored: !root.shown
 
-    // However it goes (its button, or the state behind it changing), the keyboard does not stay
-    // on the hidden button.
-    onVisibleChanged: if (!root.visible) FocusReturn.handOn(actionBtn) // qmllint disable
+    component NoticeButton: Button {
+        id: btn
+
+        property string label: ""
+
+        visible: btn.label !== ""
+        Layout.preferredHeight: 28
+        leftPadding: 12
+        rightPadding: 12
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        // However it goes (pressed, its label gone, or the strip hidden), the keyboard does not
+        // stay on a hidden button.
+        onVisibleChanged: if (!btn.visible) FocusReturn.handOn(btn) // qmllint disable
+        Keys.onPressed: (event) => KeyActivation.press(event, () => btn.clicked())
+        contentItem: Text {
+            text: btn.label
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            font.bold: true
+        }
+        background: Rectangle {
+            radius: 8
+            color: btn.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            border.width: 1
+            border.color: Theme.borderHover
+            FocusRing {
+                shown: btn.visualFocus
+                innerRadius: 8
+            }
+        }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -95,38 +136,19 @@ Item {
             }
         }
 
-        Button {
+        NoticeButton {
             id: actionBtn
             objectName: root.actionObjectName
-            Layout.preferredHeight: 28
-            leftPadding: 12
-            rightPadding: 12
-            hoverEnabled: true
-            focusPolicy: Qt.StrongFocus
+            label: root.actionText
             Accessible.name: root.actionName
             onClicked: root.acted()
-            Keys.onPressed: (event) => KeyActivation.press(event, () => actionBtn.clicked())
-            contentItem: Text {
-                text: root.actionText
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                color: Theme.text
-                font.family: Theme.fontUi
-                font.pixelSize: 11
-                font.bold: true
-            }
-            background: Rectangle {
-                radius: 8
-                color: actionBtn.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-                border.width: 1
-                border.color: Theme.borderHover
-                FocusRing {
-                    shown: actionBtn.visualFocus
-                    innerRadius: 8
-                }
-            }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+        NoticeButton {
+            id: secondBtn
+            objectName: root.secondObjectName
+            label: root.secondText
+            Accessible.name: root.secondName
+            onClicked: root.secondActed()
         }
     }
 }

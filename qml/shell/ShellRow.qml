@@ -77,9 +77,12 @@ Item {
                 dialerAccess: availability.dialerAccess
                 canDial: availability.canDial
                 stillUnavailable: availability.stillUnavailable
+                availabilityNotSent: availability.availabilityNotSent
+                featuresFailed: availability.featuresFailed
                 onSignOutRequested: root.win.confirmSignOut()
                 onAccessCheckRequested: availability.fetch()
                 onGoAvailableRequested: availability.goAvailable()
+                onFeaturesRetryRequested: availability.retryFeatures()
                 onDialRequested: (number) => root.win.handOverDial(number)
                 onViewRequested: (view) => root.win.currentView = view
             }

@@ -9,7 +9,9 @@ list(APPEND orvix_qml_files
   shell/PageHost.qml
   shell/PageSlot.qml
   shell/ShellCard.qml
+  shell/CardButton.qml
   shell/AccessCard.qml
+  shell/FeaturesCard.qml
   shell/OfflineCard.qml
   shell/SignOutConfirm.qml
   shell/TakenToast.qml

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The call controller inside the whole object graph: the busy flag sent to routing, sign-out
-// during a call and during its wrap-up, quitting during a wrap-up, and an update held while an
-// inbound call waits for the wrap-up to end.
+// during a call and during its wrap-up, quitting during a wrap-up, an update held while an
+// inbound call waits for the wrap-up to end, and an account switch held until the call is filed.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -194,6 +195,73 @@ private slots:
         QVERIFY(settled()); // the late answer to the logout too
         QVERIFY(m_s.app->loggedIn());
         QVERIFY(m_s.store->hasAuth());
+    }
+
+    void aSwitchLandsOnlyOnceTheCallIsFiled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a retry of a failed switch gets its token mid-call") << "retry";
+        QTest::newRow("another account picked mid-call") << "pick";
+    }
+
+    // The agent dials in their own account; the switch that comes about during the call waits
+    // until it is filed, so the call's outcome goes to the account the call was placed under
+    // (another account's token would be refused: "call not found"). Then the switch lands.
+    void aSwitchLandsOnlyOnceTheCallIsFiled()
+    {
+        QFETCH(QString, how);
+        // The next sign-in starts in the own account again.
+        m_s.store->setPreferredAdminId(QString());
+        const auto own = qScopeGuard([this] { m_s.store->setPreferredAdminId(QString()); });
+        freshSession();
+        AvailabilityService& availability = *m_s.availability;
+        availability.setSwitchRetryDelays(600000, 600000);
+        const QString userId = m_s.store->userId();
+        if (how == "retry") {
+            fault({ { "error", "could not connect to server" } }, QStringLiteral("RbacSwitchToAdmin"));
+            availability.switchToAccount(kNorthwind);
+            QTRY_COMPARE(availability.switchFailedId(), kNorthwind);
+            QVERIFY(settled());
+        }
+        QCOMPARE(availability.accountAdminId(), QString());
+        QVERIFY(answeredCall());
+        const QString callId = m_s.call->callId();
+
+        if (how == "retry")
+            availability.retrySwitch();
+        else
+            availability.switchToAccount(kNorthwind);
+        QVERIFY(settled());
+        QCOMPARE(availability.accountAdminId(), QString());
+        QCOMPARE(m_s.store->tenantId, userId);
+        QVERIFY(m_s.store->tenantToken.isEmpty());
+        QVERIFY(availability.switchAfterCall());
+        QCOMPARE(availability.switchAfterCallName(), QStringLiteral("Northwind Collections"));
+
+        m_s.call->hangup();
+        QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        QVERIFY(settled());
+        QCOMPARE(availability.accountAdminId(), QString()); // the wrap-up is part of the call
+        m_s.call->finishWrapup();
+        QTRY_COMPARE(availability.accountAdminId(), kNorthwind);
+        QVERIFY(!availability.switchAfterCall());
+        QTRY_VERIFY(!m_s.store->tenantToken.isEmpty());
+
+        // The outcome went with the agent's own token and is stored with the call.
+        const auto stored = [&] {
+            const QJsonArray rows = sandbox()
+                                        .admin("GET", QStringLiteral("calls/data?call_id=") + callId)
+                                        .value("data")
+                                        .toArray();
+            return std::any_of(rows.cbegin(), rows.cend(), [](const QJsonValue& row) {
+                return row.toObject().value("key").toString() == "disposition";
+            });
+        };
+        QTRY_VERIFY(stored());
+        for (const Sent& save : sent(QStringLiteral("SaveCallData"))) {
+            if (save.variables().value("call_id").toString() == callId)
+                QCOMPARE(save.bearer(), m_s.store->authToken());
+        }
     }
 
     // Quitting during a wrap-up files the call, and the busy report leaves before the process

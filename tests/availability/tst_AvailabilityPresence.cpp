@@ -415,19 +415,27 @@ private slots:
         QTest::addColumn<QString>("write");
         QTest::addColumn<bool>("available"); // after the press
         QTest::addColumn<bool>("stillUnavailable");
+        QTest::addColumn<bool>("notSent");
 
         QTest::newRow("away, record unavailable: sent again, the record follows")
-            << "rbac" << QJsonObject() << "RbacSetMyAvailability" << true << false;
+            << "rbac" << QJsonObject() << "RbacSetMyAvailability" << true << false << false;
         QTest::newRow("away, legacy row unavailable: sent again to the legacy table")
-            << "legacy" << QJsonObject() << "UpdateMyAvailabilityLegacy" << true << false;
+            << "legacy" << QJsonObject() << "UpdateMyAvailabilityLegacy" << true << false << false;
         QTest::newRow("away, the record stays unavailable: said so")
             << "rbac"
             << QJsonObject { { "body",
                    reply("rbac_set_my_availability", QJsonObject { { "is_available", false } }) } }
-            << "RbacSetMyAvailability" << false << true;
-        QTest::newRow("away, the write fails: said so")
+            << "RbacSetMyAvailability" << false << true << false;
+        // Nothing was read back: not said to be the record's answer.
+        QTest::newRow("away, the write fails: not sent")
             << "rbac" << QJsonObject { { "error", "database is restarting" } } << "RbacSetMyAvailability"
-            << false << true;
+            << false << false << true;
+        QTest::newRow("away, service unavailable: not sent")
+            << "rbac" << QJsonObject { { "status", 503 } } << "RbacSetMyAvailability" << false << false
+            << true;
+        QTest::newRow("away, the legacy write fails: not sent")
+            << "legacy" << QJsonObject { { "error", "database is restarting" } }
+            << "UpdateMyAvailabilityLegacy" << false << false << true;
     }
 
     void goAvailableSendsTheAvailabilityAgain()
@@ -437,6 +445,7 @@ private slots:
         QFETCH(QString, write);
         QFETCH(bool, available);
         QFETCH(bool, stillUnavailable);
+        QFETCH(bool, notSent);
 
         auto a = makeService();
         const auto discover = [&] {
@@ -478,6 +487,8 @@ private slots:
         if (stillUnavailable)
             QTest::ignoreMessage(
                 QtWarningMsg, "[Availability] the account's availability record still says unavailable");
+        if (notSent)
+            QTest::ignoreMessage(QtWarningMsg, "[Availability] the availability could not be sent again");
         QSignalSpy changed(a.get(), &AvailabilityService::changed);
         a->goAvailable();
         QVERIFY(quiet());
@@ -490,6 +501,7 @@ private slots:
         QCOMPARE(a->isAvailable(), available);
         QCOMPARE(a->canDial(), available);
         QCOMPARE(a->stillUnavailable(), stillUnavailable);
+        QCOMPARE(a->availabilityNotSent(), notSent);
         QVERIFY(!changed.isEmpty());
         // Readiness changes only with the mode.
         QCOMPARE(count(kSetAvailability), pushesBefore);

@@ -9,6 +9,7 @@
 
 #include "AvailabilityService.h"
 #include "AvailabilityTestSupport.h"
+#include "TenantToken.h"
 
 using namespace AvailabilityTest;
 
@@ -58,6 +59,26 @@ QJsonObject overrideKeys(const QJsonArray& keys)
     return reply(
         "orvix_rbac_member_feature_override", QJsonArray { QJsonObject { { "feature_keys", keys } } });
 }
+
+/// The backend's account tokens minted from now on live `seconds`, until the sandbox's reset.
+bool tokensLive(int seconds)
+{
+    return sandbox()
+        .admin("POST", QStringLiteral("availability/token_ttl"), { { "seconds", seconds } })
+        .value("ok")
+        .toBool();
+}
+
+/// The waits logged by lines that hold `marker`, each the number after "tried again in".
+QStringList waitsLogged(const LogCapture& log, const QString& marker)
+{
+    QStringList waits;
+    for (const QString& line : log.lines().filter(marker))
+        waits.append(line.section(" tried again in ", 1).section(' ', 0, 0));
+    return waits;
+}
+
+const QJsonObject kUnreachable { { "error", "could not connect to server" } };
 } // namespace
 
 class TestAvailabilityTenant : public QObject
@@ -246,7 +267,9 @@ private slots:
             << QJsonObject { { "status", 503 } } << 2 << "pick" << false;
         QTest::newRow("at sign-in under the remembered account, no token")
             << QJsonObject { { "body", minted("", kNorthwind) } } << 2 << "sign-in" << false;
-        QTest::newRow("renewal refused") << unreachable << 1 << "renewal" << false;
+        // A held token with an expiry that cannot be read is not known to be valid.
+        QTest::newRow("renewal refused, the held token's expiry unknown")
+            << unreachable << 1 << "renewal" << false;
         QTest::newRow("Retry pressed: at once") << unreachable << 1 << "pick" << true;
     }
 
@@ -266,6 +289,8 @@ private slots:
         if (start == "sign-in") {
             store()->setPreferredAdminId(kNorthwind);
         } else {
+            if (start == "renewal")
+                script("RbacSwitchToAdmin", minted("opaque-account-token", kNorthwind));
             QVERIFY(settle(*a, start == "renewal" ? kNorthwind : QString()));
             sandbox().reset();
         }
@@ -405,6 +430,227 @@ private slots:
         }
     }
 
+    // -- a renewal that fails ---------------------------------------------------------------------
+
+    void aFailedRenewalKeepsTheHeldTokenUntilItExpires_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<int>("failures"); // answers of the fault before the backend's own; -1: all
+        QTest::addColumn<QString>("start"); // "renewal" (its timer) or "discovery" (which mints again)
+        QTest::addColumn<int>("ttl"); // seconds the first token lives; 0: the backend's hour
+        QTest::addColumn<bool>("inCall");
+
+        QTest::newRow("unreachable twice: renewed on the third try")
+            << kUnreachable << 2 << "renewal" << 0 << false;
+        QTest::newRow("service unavailable")
+            << QJsonObject { { "status", 503 } } << 1 << "renewal" << 0 << false;
+        QTest::newRow("no token in the reply")
+            << QJsonObject { { "body", minted("", kNorthwind) } } << 1 << "renewal" << 0 << false;
+        QTest::newRow("the discovery's new token fails twice")
+            << kUnreachable << 2 << "discovery" << 0 << false;
+        QTest::newRow("fails on: the own account once the token has expired")
+            << kUnreachable << -1 << "renewal" << 4 << false;
+        QTest::newRow("expires inside a call: the own account once the call is over")
+            << kUnreachable << -1 << "renewal" << 4 << true;
+    }
+
+    void aFailedRenewalKeepsTheHeldTokenUntilItExpires()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(int, failures);
+        QFETCH(QString, start);
+        QFETCH(int, ttl);
+        QFETCH(bool, inCall);
+
+        if (ttl > 0)
+            QVERIFY(tokensLive(ttl));
+        auto a = makeService();
+        a->setSwitchRetryDelays(300, 900);
+        QVERIFY(settle(*a, kNorthwind));
+        const QString held = store()->tenantToken;
+        const std::optional<qint64> expiresAt = TenantToken::expiryMs(held);
+        QVERIFY(expiresAt);
+        const int mintsBefore = count("RbacSwitchToAdmin");
+        // When an announcement first named another account than the one worked in, or a failure.
+        qint64 leftAtMs = 0;
+        connect(a.get(), &AvailabilityService::changed, this, [&] {
+            if (!leftAtMs && (a->accountAdminId() != kNorthwind || !a->switchFailedId().isEmpty()))
+                leftAtMs = QDateTime::currentMSecsSinceEpoch();
+        });
+        if (inCall)
+            a->setBusy(true);
+        LogCapture log(LogCapture::Output::PassedOn);
+        AvailabilityTest::fault(fault, "RbacSwitchToAdmin", failures < 0 ? 10000 : failures);
+        if (start == "renewal")
+            QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
+        else
+            a->fetch();
+
+        if (failures >= 0) {
+            // Worked on under the account with the held token until a new one came.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !store()->tenantToken.isEmpty() && store()->tenantToken != held, TestWaits::kCeilingMs);
+            QVERIFY(quiet());
+            QCOMPARE(leftAtMs, 0);
+            QCOMPARE(a->accountAdminId(), kNorthwind);
+            QCOMPARE(store()->tenantId, kNorthwind);
+            QCOMPARE(count("RbacSwitchToAdmin") - mintsBefore, failures + 1);
+            QCOMPARE(waitsLogged(log, "no new token"), (QStringList { "300", "600" }).mid(0, failures));
+            QVERIFY(renewal(*a)->isActive());
+            return;
+        }
+        if (inCall) {
+            // Past its expiry the call goes on under the account, which is asked again.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !log.lines().filter("the call goes on under it").isEmpty(), TestWaits::kCeilingMs);
+            QVERIFY(QDateTime::currentMSecsSinceEpoch() >= *expiresAt);
+            QCOMPARE(leftAtMs, 0);
+            QCOMPARE(a->accountAdminId(), kNorthwind);
+            QCOMPARE(store()->tenantId, kNorthwind);
+            a->setBusy(false);
+        }
+        // Said as a failed switch, and never before the held token ran out.
+        QTRY_VERIFY_WITH_TIMEOUT(leftAtMs > 0, TestWaits::kCeilingMs);
+        QCOMPARE(a->switchFailedId(), kNorthwind);
+        QVERIFY2(leftAtMs >= *expiresAt,
+            qPrintable(QStringLiteral("left %1 ms before the token expired").arg(*expiresAt - leftAtMs)));
+        QVERIFY(a->isAdmin());
+        QCOMPARE(a->accountAdminId(), QString());
+        QCOMPARE(store()->tenantId, kAgentId);
+        QVERIFY(store()->tenantToken.isEmpty());
+        QVERIFY(a->findChild<QTimer*>("switchRetry")->isActive());
+    }
+
+    // -- no switch inside a call --------------------------------------------------------------------
+
+    void aSwitchWaitsForTheCallToEnd_data()
+    {
+        QTest::addColumn<QString>("from"); // "own", "Northwind", or "failed": own after a switch failed
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("to"); // the account worked in once the call is over
+
+        QTest::newRow("Retry gets the failed switch its token") << "failed"
+                                                                << "Retry" << kNorthwind;
+        QTest::newRow("the retry's own timer gets it") << "failed"
+                                                       << "retry timer" << kNorthwind;
+        QTest::newRow("a discovery finds the account picked before") << "failed"
+                                                                     << "discovery" << kNorthwind;
+        QTest::newRow("another account picked") << "own"
+                                                << "pick" << kNorthwind;
+        QTest::newRow("the own account picked") << "Northwind"
+                                                << "pick" << QString();
+        QTest::newRow("from one administrator's account to another") << "Northwind"
+                                                                     << "pick" << kAcme;
+    }
+
+    void aSwitchWaitsForTheCallToEnd()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, how);
+        QFETCH(QString, to);
+
+        auto a = makeService();
+        // Only what the row does brings the switch about.
+        a->setSwitchRetryDelays(600000, 600000);
+        QVERIFY(settle(*a, from == "Northwind" ? kNorthwind : QString()));
+        if (from == "failed") {
+            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
+            a->switchToAccount(kNorthwind);
+            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
+            QVERIFY(quiet());
+        }
+        const QString admin = a->accountAdminId();
+        const QString tenant = store()->tenantId;
+        const QString token = store()->tenantToken;
+        QStringList announced;
+        connect(a.get(), &AvailabilityService::changed, this, [&] { announced << a->accountAdminId(); });
+
+        a->setBusy(true);
+        if (how == "Retry")
+            a->retrySwitch();
+        else if (how == "retry timer")
+            QVERIFY(QMetaObject::invokeMethod(a->findChild<QTimer*>("switchRetry"), "timeout"));
+        else if (how == "discovery")
+            a->fetch();
+        else
+            a->switchToAccount(to);
+        QVERIFY(quiet());
+
+        // The call's account stays in effect, and the notice can say what comes after it.
+        QCOMPARE(a->accountAdminId(), admin);
+        QCOMPARE(store()->tenantId, tenant);
+        QCOMPARE(store()->tenantToken, token);
+        QVERIFY(!a->loading());
+        QVERIFY(std::all_of(
+            announced.cbegin(), announced.cend(), [&](const QString& id) { return id == admin; }));
+        QVERIFY(a->switchAfterCall());
+        QCOMPARE(a->switchAfterCallName(),
+            to == kNorthwind  ? QStringLiteral("Northwind Collections")
+                : to == kAcme ? QStringLiteral("Acme Support")
+                              : QString());
+        if (how != "discovery")
+            QCOMPARE(a->switchFailedId(), QString());
+
+        a->setBusy(false);
+        QTRY_VERIFY(a->accountAdminId() == to && !a->switchAfterCall());
+        QVERIFY(quiet());
+        QCOMPARE(a->switchFailedId(), QString());
+        QCOMPARE(store()->tenantId, to.isEmpty() ? kAgentId : to);
+        QCOMPARE(store()->tenantToken.isEmpty(), to.isEmpty());
+        const Sent features = sent("ClientFeatures").last();
+        QCOMPARE(features.bearer(), to.isEmpty() ? m_session->ownToken() : store()->tenantToken);
+        QCOMPARE(store()->preferredAdminId(), to);
+    }
+
+    void aSwitchWaitingForTheCallIsGivenUp_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("waiting"); // how the switch came to wait
+        QTest::newRow("staying in the own account after Retry got the token") << "failed"
+                                                                              << "Retry";
+        QTest::newRow("the account in effect picked again") << "Northwind"
+                                                            << "pick own";
+    }
+
+    void aSwitchWaitingForTheCallIsGivenUp()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, waiting);
+
+        auto a = makeService();
+        a->setSwitchRetryDelays(600000, 600000);
+        QVERIFY(settle(*a, from == "Northwind" ? kNorthwind : QString()));
+        if (from == "failed") {
+            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
+            a->switchToAccount(kNorthwind);
+            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
+            QVERIFY(quiet());
+        }
+        const QString admin = a->accountAdminId();
+        const QString token = store()->tenantToken;
+        a->setBusy(true);
+        if (waiting == "Retry")
+            a->retrySwitch();
+        else
+            a->switchToAccount(QString());
+        QTRY_VERIFY(a->switchAfterCall());
+        QVERIFY(quiet());
+
+        a->switchToAccount(admin);
+        QVERIFY(!a->switchAfterCall());
+        QCOMPARE(a->switchFailedId(), QString());
+        QCOMPARE(store()->preferredAdminId(), admin);
+        // The end of the call brings no switch (the rows above show that it would).
+        sandbox().reset();
+        a->setBusy(false);
+        QVERIFY(quiet());
+        QCOMPARE(count("RbacSwitchToAdmin") + count("ClientFeatures"), 0);
+        QCOMPARE(a->accountAdminId(), admin);
+        QCOMPARE(store()->tenantToken, token);
+        const auto* retry = a->findChild<QTimer*>("switchRetry");
+        QVERIFY(!retry || !retry->isActive());
+    }
+
     // -- features ---------------------------------------------------------------------------------
 
     void accountFeatures_data()
@@ -484,6 +730,64 @@ private slots:
             QStringList { kAgentId });
         QCOMPARE(count("MemberOverride"), 0);
         QCOMPARE(count("RegisterDesktopDevice"), 1);
+    }
+
+    // A failed read is said and tried again with a growing back-off, by itself and at once when
+    // the agent asks; the first answer sets the account's features.
+    void aFailedFeatureReadIsSaidAndTriedAgain_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("cached"); // a dialer access known from an earlier read
+
+        const QJsonObject timeout { { "error", "timeout" } };
+        QTest::newRow("query fails at a first sign-in") << timeout << false;
+        QTest::newRow("service unavailable at a first sign-in") << QJsonObject { { "status", 503 } } << false;
+        QTest::newRow("reply without the rows")
+            << QJsonObject { { "body", QJsonObject { { "data", QJsonObject() } } } } << false;
+        QTest::newRow("a portal's page")
+            << QJsonObject { { "body", "<html>Sign in</html>" }, { "content_type", "text/html" } } << false;
+        QTest::newRow("query fails, access known from before") << timeout << true;
+    }
+
+    void aFailedFeatureReadIsSaidAndTriedAgain()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, cached);
+
+        if (cached)
+            store()->setDialerAccessCached(true);
+        auto a = makeService();
+        // Long enough that only this test fires the retries.
+        a->setFeaturesRetryDelays(100000, 400000);
+        AvailabilityTest::fault(fault, "ClientFeatures", 3);
+        QVERIFY(settle(*a));
+        QVERIFY(a->featuresFailed());
+        QCOMPARE(a->dialerAccessChecked(), cached);
+        QCOMPARE(a->dialerAccess(), cached);
+        auto* retry = a->findChild<QTimer*>("featuresRetry");
+        QVERIFY(retry && retry->isActive());
+        QCOMPARE(retry->interval(), 100000);
+
+        QVERIFY(QMetaObject::invokeMethod(retry, "timeout"));
+        QVERIFY(quiet());
+        QVERIFY(a->featuresFailed());
+        QCOMPARE(retry->interval(), 200000);
+
+        // Try again: not said as failed while it is asked, said again when it fails.
+        a->retryFeatures();
+        QVERIFY(!a->featuresFailed());
+        QVERIFY(quiet());
+        QVERIFY(a->featuresFailed());
+        QCOMPARE(retry->interval(), 400000);
+        QCOMPARE(count("ClientFeatures"), 3);
+
+        QVERIFY(QMetaObject::invokeMethod(retry, "timeout"));
+        QVERIFY(quiet());
+        QCOMPARE(count("ClientFeatures"), 4);
+        QVERIFY(!a->featuresFailed());
+        QVERIFY(!retry->isActive());
+        QVERIFY(a->dialerAccessChecked() && a->dialerAccess() && a->canDial());
+        QVERIFY(a->noiseCancellationEnabled());
     }
 
     void memberOverrides_data()
@@ -574,8 +878,7 @@ private slots:
         QCOMPARE(rows.first().bearer(), m_session->ownToken());
 
         fail("RegisterDesktopDevice", "constraint violation");
-        QTest::ignoreMessage(
-            QtWarningMsg, "[Availability] desktop device registration failed: <20 chars>");
+        QTest::ignoreMessage(QtWarningMsg, "[Availability] desktop device registration failed: <20 chars>");
         a->fetch();
         QVERIFY(QTest::qWaitFor([&] { return !a->loading(); }, TestWaits::kCeilingMs));
         QVERIFY(quiet());

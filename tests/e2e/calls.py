@@ -127,7 +127,7 @@ def find(ui, *specs):
                                         else node.matches(role, name)):
                         found[i].append(node)
             children = [acc.get_child_at_index(k) for k in range(acc.get_child_count())]
-            stack.extend(reversed(children))
+            stack.extend(c for c in reversed(children) if c is not None)  # None: gone meanwhile
         except GLib.Error:
             continue  # gone while we looked
     return found

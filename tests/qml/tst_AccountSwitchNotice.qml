@@ -38,16 +38,25 @@ TestCase {
         availability.switchFailedId = id
         availability.switchFailedName = name
     }
+    // A switch waits for the call to end; `name` "" is the own account.
+    function waitFor(on, name) {
+        availability.switchAfterCall = on
+        availability.switchAfterCallName = name
+    }
 
     function init() {
         app.loggedIn = true
         availability.calls = []
+        availability.isAdmin = true
         fail("", "")
+        waitFor(false, "")
     }
     function cleanup() {
         app.loggedIn = true
         call.unreadWritesFile = ""
+        availability.isAdmin = false
         fail("", "")
+        waitFor(false, "")
     }
 
     function test_shown_data() {
@@ -72,6 +81,84 @@ TestCase {
         compare(title.textFormat, Text.PlainText)
         compare(n.Accessible.name, title.text)
         verify(n.Accessible.description !== "")
+    }
+
+    // What the strip says and offers: a failed switch is retried or given up; one that waits for
+    // the call says so, and may be given up while the agent works in their own account.
+    function test_states_data() {
+        return [
+            { tag: "failed", failed: true, waiting: false, own: true, name: "Northwind Collections",
+              title: "Couldn't switch to Northwind Collections", retry: true, stay: true },
+            { tag: "failed, while a retry's token waits", failed: true, waiting: true, own: true, name: "Northwind Collections",
+              title: "Couldn't switch to Northwind Collections", retry: true, stay: true },
+            { tag: "waits for the call, from the own account", failed: false, waiting: true, own: true, name: "Northwind Collections",
+              title: "Switching to Northwind Collections after this call", retry: false, stay: true },
+            { tag: "waits for the call, from another account", failed: false, waiting: true, own: false, name: "Acme Support",
+              title: "Switching to Acme Support after this call", retry: false, stay: false },
+            { tag: "waits for the call, to the own account", failed: false, waiting: true, own: false, name: "",
+              title: "Switching to your own account after this call", retry: false, stay: false }
+        ]
+    }
+    function test_states(d) {
+        availability.isAdmin = d.own
+        if (d.failed)
+            fail("9b2e7c40", d.name)
+        waitFor(d.waiting, d.waiting && !d.failed ? d.name : "Other")
+        const n = createTemporaryObject(noticeComponent, testCase)
+        verify(n.visible)
+        const title = findChild(n, "switchNoticeTitle")
+        compare(title.text, d.title)
+        compare(n.Accessible.name, d.title)
+        verify(n.Accessible.description !== "")
+        compare(findChild(n, "switchRetry").visible, d.retry)
+        const stay = findChild(n, "switchStay")
+        compare(stay.visible, d.stay)
+        if (d.stay)
+            compare(stay.Accessible.name, "Stay in my account, without switching to " + d.name)
+    }
+
+    // Stay in my account, by pointer or from the keyboard alone: the switch is given up as when
+    // the own account is picked in the switcher, which a narrow window does not show.
+    function test_stay_data() {
+        return [
+            { tag: "failed, click", failed: true, key: 0 },
+            { tag: "failed, space", failed: true, key: Qt.Key_Space },
+            { tag: "waiting, return", failed: false, key: Qt.Key_Return }
+        ]
+    }
+    function test_stay(d) {
+        if (d.failed)
+            fail("9b2e7c40", "Northwind Collections")
+        else
+            waitFor(true, "Northwind Collections")
+        const n = createTemporaryObject(noticeComponent, testCase)
+        const btn = findChild(n, "switchStay")
+        if (d.key) {
+            btn.forceActiveFocus(Qt.TabFocusReason)
+            verify(btn.visualFocus)
+            keyClick(d.key)
+        } else {
+            mouseClick(btn)
+        }
+        compare(availability.calls, [{ "name": "switchToAccount", "args": [""] }])
+    }
+
+    // Retry has the keyboard when the retry's token comes during a call: Retry goes, and the
+    // keyboard moves on to Stay in my account beside it.
+    function test_retryHandsOnWhenItGoes() {
+        fail("9b2e7c40", "Northwind Collections")
+        const n = createTemporaryObject(noticeComponent, testCase)
+        const retry = findChild(n, "switchRetry")
+        retry.forceActiveFocus(Qt.TabFocusReason)
+        verify(retry.activeFocus)
+        // In the service's order: the token waits, then the failure is over.
+        waitFor(true, "Northwind Collections")
+        fail("", "")
+        verify(n.visible)
+        verify(!retry.visible)
+        const stay = findChild(n, "switchStay")
+        verify(stay.activeFocus, "the keyboard stays on the hidden Retry")
+        verify(stay.visualFocus)
     }
 
     // Retry by pointer or from the keyboard alone: the switch is tried at once.

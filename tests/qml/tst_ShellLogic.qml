@@ -49,7 +49,7 @@ TestCase {
     // Base: signed in, idle, settled, may dial.
     function situation(over) {
         const s = { "view": "dialer", "loggedIn": true, "callState": "idle", "loading": false,
-                    "accessChecked": true, "dialerAccess": true, "canDial": true }
+                    "accessChecked": true, "dialerAccess": true, "canDial": true, "featuresFailed": false }
         for (const k in over)
             s[k] = over[k]
         return s
@@ -71,7 +71,11 @@ TestCase {
             { tag: "no access", s: { "dialerAccess": false, "canDial": false }, shows: "access" },
             { tag: "no access, rechecking", s: { "loading": true, "dialerAccess": false, "canDial": false }, shows: "loading" },
             { tag: "offline", s: { "canDial": false }, shows: "offline" },
-            { tag: "offline, profile", s: { "canDial": false, "view": "profile" }, shows: "profile" }
+            { tag: "offline, profile", s: { "canDial": false, "view": "profile" }, shows: "profile" },
+            { tag: "features not loaded, access unknown", s: { "accessChecked": false, "dialerAccess": false, "canDial": false, "featuresFailed": true }, shows: "features" },
+            { tag: "features not loaded, loading again", s: { "loading": true, "accessChecked": false, "dialerAccess": false, "canDial": false, "featuresFailed": true }, shows: "loading" },
+            { tag: "features not loaded, access cached", s: { "featuresFailed": true }, shows: "page" },
+            { tag: "features not loaded, no access cached", s: { "dialerAccess": false, "canDial": false, "featuresFailed": true }, shows: "access" }
         ]
     }
     function test_bodyShows(d) {
@@ -83,7 +87,9 @@ TestCase {
             { tag: "loading", s: { "loading": true }, runs: true },
             { tag: "access unknown", s: { "accessChecked": false }, runs: true },
             { tag: "settled", s: {}, runs: false },
-            { tag: "access unknown in a call", s: { "accessChecked": false, "callState": "in-progress" }, runs: false }
+            { tag: "access unknown in a call", s: { "accessChecked": false, "callState": "in-progress" }, runs: false },
+            { tag: "access unknown, features not loaded", s: { "accessChecked": false, "featuresFailed": true }, runs: false },
+            { tag: "loading again after features not loaded", s: { "loading": true, "accessChecked": false, "featuresFailed": true }, runs: true }
         ]
     }
     function test_loadingBar(d) {

@@ -60,18 +60,23 @@ TestCase {
     }
 
     function test_cards_data() {
+        const unknown = { "accessChecked": false, "dialerAccess": false, "canDial": false, "featuresFailed": true }
         return [
-            { tag: "no access", p: { "dialerAccess": false, "canDial": false }, access: true, offline: false },
-            { tag: "offline", p: { "canDial": false }, access: false, offline: true },
-            { tag: "offline on profile", p: { "canDial": false, "view": "profile" }, access: false, offline: false },
-            { tag: "loading", p: { "loading": true, "dialerAccess": false, "canDial": false }, access: false, offline: false },
-            { tag: "call up", p: { "callState": "connecting", "canDial": false }, access: false, offline: false }
+            { tag: "no access", p: { "dialerAccess": false, "canDial": false }, access: true, offline: false, features: false },
+            { tag: "offline", p: { "canDial": false }, access: false, offline: true, features: false },
+            { tag: "offline on profile", p: { "canDial": false, "view": "profile" }, access: false, offline: false, features: false },
+            { tag: "loading", p: { "loading": true, "dialerAccess": false, "canDial": false }, access: false, offline: false, features: false },
+            { tag: "call up", p: { "callState": "connecting", "canDial": false }, access: false, offline: false, features: false },
+            { tag: "features not loaded, access unknown", p: unknown, access: false, offline: false, features: true },
+            { tag: "features not loaded, on profile", p: Object.assign({ "view": "profile" }, unknown), access: false, offline: false, features: false },
+            { tag: "features not loaded, access known", p: { "featuresFailed": true }, access: false, offline: false, features: false }
         ]
     }
     function test_cards(d) {
         const h = makeHost(d.p)
         compare(card(h, "accessCard").visible, d.access)
         compare(card(h, "offlineCard").visible, d.offline)
+        compare(card(h, "featuresCard").visible, d.features)
     }
 
     // Each card's one button, by pointer or from the keyboard alone, with a name for a screen
@@ -83,6 +88,9 @@ TestCase {
                         label: "Check again", signal: "accessCheckRequested", p: { "dialerAccess": false, "canDial": false } })
             rows.push({ tag: "offline, " + press.tag, key: press.key, name: "offlineCard", button: "goAvailable",
                         label: "Go Available", signal: "goAvailableRequested", p: { "canDial": false } })
+            rows.push({ tag: "features, " + press.tag, key: press.key, name: "featuresCard", button: "featuresRetry",
+                        label: "Try again", signal: "featuresRetryRequested",
+                        p: { "accessChecked": false, "dialerAccess": false, "canDial": false, "featuresFailed": true } })
         }
         return rows
     }
@@ -110,15 +118,45 @@ TestCase {
         compare(pressedSpy.count, 1)
     }
 
-    // After "Go Available" went again and the account's record still says unavailable, the
-    // offline card says so in words.
-    function test_offlineCardSaysTheRecordStillSaysUnavailable() {
-        const h = makeHost({ "canDial": false })
-        const message = findNamed(card(h, "offlineCard"), "cardMessage")
-        compare(message.text, "Flip on to start receiving and placing calls.")
-        h.stillUnavailable = true
-        compare(message.text, "This account still lists you as unavailable. Try again, or ask your admin to make you available.")
+    // After "Go Available" went again, the offline card says what came of it in words: the
+    // account's record still says unavailable, or the change could not be sent.
+    function test_offlineCardSaysWhatCameOfGoAvailable_data() {
+        return [
+            { tag: "nothing yet", still: false, notSent: false, text: "Flip on to start receiving and placing calls." },
+            { tag: "still unavailable", still: true, notSent: false,
+              text: "This account still lists you as unavailable. Try again, or ask your admin to make you available." },
+            { tag: "not sent", still: false, notSent: true,
+              text: "Your change could not be sent to the account. Try again in a moment." }
+        ]
+    }
+    function test_offlineCardSaysWhatCameOfGoAvailable(d) {
+        const h = makeHost({ "canDial": false, "stillUnavailable": d.still, "availabilityNotSent": d.notSent })
+        const c = card(h, "offlineCard")
+        const message = findNamed(c, "cardMessage")
+        compare(message.text, d.text)
         compare(message.Accessible.name, message.text)
+        compare(findNamed(c, "goAvailable").Accessible.name, "Go Available")
+    }
+
+    // A failed read of the features at a first sign-in says so, instead of a loading bar that runs
+    // until the next refresh; "Try again" gives way to the bar until the answer.
+    function test_featuresCardInsteadOfTheLoadingBar() {
+        const h = makeHost({ "accessChecked": false, "dialerAccess": false, "canDial": false })
+        const bar = findNamed(h, "bodyLoadingBar")
+        const features = card(h, "featuresCard")
+        verify(bar.running)
+        verify(!features.visible)
+        h.featuresFailed = true
+        verify(features.visible)
+        verify(!bar.running)
+        compare(findNamed(features, "cardTitle").text, "Account features not loaded")
+        h.featuresFailed = false
+        verify(!features.visible)
+        verify(bar.running)
+        h.accessChecked = true
+        h.dialerAccess = true
+        h.canDial = true
+        verify(h.dialerLoader.item !== null)
     }
 
     // At sign-in availability settles before the access check answers: no "Dialer not enabled"
@@ -168,7 +206,9 @@ TestCase {
 
     function test_cardFitsMinimumWidth_data() {
         return [ { tag: "access", name: "accessCard", p: { "dialerAccess": false, "canDial": false } },
-                 { tag: "offline", name: "offlineCard", p: { "canDial": false } } ]
+                 { tag: "offline", name: "offlineCard", p: { "canDial": false } },
+                 { tag: "features", name: "featuresCard",
+                   p: { "accessChecked": false, "dialerAccess": false, "canDial": false, "featuresFailed": true } } ]
     }
     function test_cardFitsMinimumWidth(d) {
         const h = makeHost(d.p)

@@ -3,7 +3,9 @@ import QtQuick
 import OrvixDialer
 
 // The notice that a switch to another account failed: the agent works in their own account
-// meanwhile, with Retry; the focused Retry shows its ring.
+// meanwhile, with Retry and Stay in my account; the focused Retry shows its ring. Then the notice
+// that a switch waits for the call to end, from the own account (with Stay in my account, focused)
+// and from another account.
 Item {
     id: root
 
@@ -25,6 +27,7 @@ Item {
 
     Component.onCompleted: {
         app.loggedIn = true
+        availability.isAdmin = true
         availability.switchFailedId = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
         availability.switchFailedName = "Northwind Collections"
     }
@@ -42,6 +45,21 @@ Item {
         State {
             name: "focused"
             StateChangeScript { script: root.find(notice, "switchRetry").forceActiveFocus(Qt.TabFocusReason) }
+        },
+        State {
+            name: "after-call"
+            PropertyChanges { target: availability; switchFailedId: ""; switchAfterCall: true; switchAfterCallName: "Northwind Collections" }
+        },
+        State {
+            name: "after-call-focused"
+            PropertyChanges { target: availability; switchFailedId: ""; switchAfterCall: true; switchAfterCallName: "Northwind Collections" }
+            StateChangeScript { script: root.find(notice, "switchStay").forceActiveFocus(Qt.TabFocusReason) }
+        },
+        State {
+            name: "after-call-from-another-account"
+            PropertyChanges {
+                target: availability; isAdmin: false; switchFailedId: ""; switchAfterCall: true; switchAfterCallName: ""
+            }
         }
     ]
 }

@@ -4,9 +4,10 @@ import OrvixDialer
 import "../../qml/shell/ShellLogic.js" as ShellLogic
 
 // The shell's frame in each width's mode: empty slots for the rail and header, the body's pages
-// (placeholders), its two cards (with their buttons focused, and the offline card once "Go
-// Available" left the account's record unavailable), the sign-out confirmation, the
-// answered-elsewhere toast and the toast of a refused "tel:" link.
+// (placeholders), its cards (with their buttons focused, the offline card once "Go Available"
+// left the account's record unavailable or could not send the change, and the card of features
+// that could not be loaded), the sign-out confirmation, the answered-elsewhere toast and the
+// toast of a refused "tel:" link.
 Item {
     id: root
 
@@ -91,6 +92,19 @@ Item {
         State {
             name: "offline-still-unavailable"
             PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: true; canDial: false; stillUnavailable: true }
+        },
+        State {
+            name: "offline-not-sent"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: true; dialerAccess: true; canDial: false; availabilityNotSent: true }
+        },
+        State {
+            name: "features"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: false; dialerAccess: false; canDial: false; featuresFailed: true }
+        },
+        State {
+            name: "features-focused"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: false; dialerAccess: false; canDial: false; featuresFailed: true }
+            StateChangeScript { script: root.find(frame.body, "featuresRetry").forceActiveFocus(Qt.TabFocusReason) }
         },
         State {
             name: "access-focused"

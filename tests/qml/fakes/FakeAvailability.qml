@@ -29,8 +29,15 @@ QtObject {
     // A switch to this account failed; the agent works in their own account meanwhile.
     property string switchFailedId: ""
     property string switchFailedName: ""
+    // A switch waits for the call and its wrap-up to end; the account it goes to ("" for own).
+    property bool switchAfterCall: false
+    property string switchAfterCallName: ""
     // "Go Available" went again and the account's record still says unavailable.
     property bool stillUnavailable: false
+    // "Go Available" went again and the change could not be sent.
+    property bool availabilityNotSent: false
+    // The account's features could not be read.
+    property bool featuresFailed: false
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -48,6 +55,7 @@ QtObject {
     function fetch() { _log("fetch", []); root.loading = true }
     function switchToAccount(adminId) { _log("switchToAccount", [adminId]) }
     function retrySwitch() { _log("retrySwitch", []) }
+    function retryFeatures() { _log("retryFeatures", []) }
     // Like the service: "away", or the availability sent again when that is already the mode.
     function goAvailable() {
         _log("goAvailable", [])
