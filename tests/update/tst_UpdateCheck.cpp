@@ -109,6 +109,8 @@ private slots:
             << "malformed-version" << "error" << "Update rejected: invalid version" << false;
         QTest::newRow("pre-release suffix")
             << "suffix-version" << "error" << "Update rejected: invalid version" << false;
+        QTest::newRow("version and a line feed")
+            << "newline-version" << "error" << "Update rejected: invalid version" << false;
         QTest::newRow("no digest") << "no-digest" << "error" << "Update rejected: no valid checksum" << false;
         QTest::newRow("digest not hex") << "wrong-digest" << "error" << "Update rejected: no valid checksum" << false;
         QTest::newRow("off-host url")
