@@ -130,8 +130,8 @@ private slots:
     // log nor the error in any form but a length or the last four digits.
     void serverChosenIdsAndAddressesStayOutOfTheLog_data()
     {
-        // Where it is planted: the reply's "client_id" or "line_id", a redirect's path on the
-        // bridge's host, or another host a redirect names.
+        // Where it is planted: a line of the answer's SDP, the reply's "client_id" or "line_id",
+        // a redirect's path on the bridge's host, or another host a redirect names.
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("planted");
         // How the log shows it, with %1 for the bridge's port.
@@ -148,6 +148,9 @@ private slots:
         } kinds[] = { { "a name", name, "<22 chars>" }, { "an e-mail address", email, "<23 chars>" },
             { "card digits", card, "…1111" }, { "a phone number", phone, "…5670" } };
         for (const auto& k : kinds) {
+            // A line of the answer that is no SDP: the error names its place only.
+            QTest::addRow("answer, %s", k.kind) << "answer"
+                                                << "Customer " + k.value << "bad answer: Invalid SDP line 2";
             QTest::addRow("client_id, %s", k.kind)
                 << "client_id" << k.value << "[webrtc] server client_id for this offer: " + k.asId;
             QTest::addRow("line_id, %s", k.kind)
@@ -186,7 +189,13 @@ private slots:
         const QString port = QString::number(QUrl(LiveBridge::url(QString())).port());
         QJsonObject fault { { QStringLiteral("match"), QStringLiteral("webrtc:offer") },
             { QStringLiteral("times"), 1 } };
-        if (where == QLatin1String("redirect")) {
+        if (where == QLatin1String("answer")) {
+            fault = {
+                { QStringLiteral("match"), QStringLiteral("/webrtc/offer") }, { QStringLiteral("times"), 1 },
+                { QStringLiteral("body"),
+                    QJsonObject { { QStringLiteral("sdp"), QStringLiteral("v=0\r\n%1\r\n").arg(planted) } } }
+            };
+        } else if (where == QLatin1String("redirect")) {
             fault.insert(QStringLiteral("redirect"), planted);
         } else if (where == QLatin1String("off-host")) {
             fault.insert(
@@ -214,6 +223,8 @@ private slots:
             QCOMPARE(error,
                 "signalling failed: Error transferring " + target
                     + " - server replied: Not Found (HTTP 404)");
+        } else if (where == QLatin1String("answer")) {
+            QCOMPARE(error, shown);
         } else {
             const QString line = where == QLatin1String("off-host") ? shown.arg(port) : shown;
             QVERIFY2(lines.contains(line), qPrintable(lines));
