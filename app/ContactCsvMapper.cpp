@@ -38,7 +38,7 @@ const QStringList& ContactCsvMapper::phoneHeaders()
 
 bool ContactCsvMapper::isExponentForm(const QString& phone)
 {
-    static const QRegularExpression exponent(QStringLiteral("^[+-]?\\d+(?:[.,]\\d*)?[eE][+-]?\\d+$"));
+    static const QRegularExpression exponent(QStringLiteral("\\A[+-]?\\d+(?:[.,]\\d*)?[eE][+-]?\\d+\\z"));
     return exponent.match(phone.trimmed()).hasMatch();
 }
 

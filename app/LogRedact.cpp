@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "Endpoints.h"
 #include "GraphQLClient.h"
 
 namespace {
@@ -85,7 +86,7 @@ QJsonValue redacted(const QJsonValue& value, Shown shown)
 
 QJsonObject redactedObject(const QJsonObject& object)
 {
-    static const QRegularExpression keyWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,63}$"));
+    static const QRegularExpression keyWord(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_.-]{0,63}\\z"));
     QJsonObject out;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
@@ -94,6 +95,86 @@ QJsonObject redactedObject(const QJsonObject& object)
     }
     return out;
 }
+
+// Seven or more digits, grouped or not, are a phone or card number wherever they stand.
+QString withDigitRunsMasked(const QString& text)
+{
+    static const QRegularExpression run(QStringLiteral("\\d(?:[-.]?\\d){6,}"));
+    QString out;
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = run.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += logPhone(m.captured());
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+bool isUuid(const QString& text)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("\\A[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\z"));
+    return uuid.match(text).hasMatch();
+}
+
+// An address names no one; only its own digits, in groups too short for a number, fit it.
+bool isIpAddress(const QString& host)
+{
+    static const QRegularExpression v4(
+        QStringLiteral("\\A([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\z"));
+    static const QRegularExpression v6(QStringLiteral("\\A(?:[0-9a-fA-F]{0,4}:){2,7}[0-9a-fA-F]{0,4}\\z"));
+    const QRegularExpressionMatch m = v4.match(host);
+    if (!m.hasMatch())
+        return v6.match(host).hasMatch();
+    for (int i = 1; i <= 4; ++i) {
+        if (m.captured(i).toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+// The hosts and paths this client is built to reach; a server chose any other.
+struct OwnEndpoints
+{
+    QSet<QString> hosts;
+    QSet<QString> paths;
+};
+
+const OwnEndpoints& ownEndpoints()
+{
+    static const OwnEndpoints own = [] {
+        OwnEndpoints e;
+        for (const QString& url :
+            { Endpoints::Orvix, Endpoints::Zephel, Endpoints::CapApi, Endpoints::Campaign,
+                Endpoints::CallControl, Endpoints::DefaultVantorBase, Endpoints::DefaultKestrinBase }) {
+            const QUrl u(url);
+            if (!u.host().isEmpty())
+                e.hosts.insert(u.host().toLower());
+            if (u.path().size() > 1)
+                e.paths.insert(u.path());
+        }
+        e.hosts.insert(Endpoints::DefaultOrvixHost);
+        e.hosts.insert(Endpoints::ProbeAddress.section(QLatin1Char(':'), 0, 0).toLower());
+        return e;
+    }();
+    return own;
+}
+
+bool isOwnHost(const QString& host, const QUrl& asked)
+{
+    return !host.isEmpty()
+        && (host.compare(asked.host(), Qt::CaseInsensitive) == 0
+            || ownEndpoints().hosts.contains(host.toLower()) || isIpAddress(host));
+}
+
+QString shownHost(const QString& host, const QUrl& asked)
+{
+    return isOwnHost(host, asked) ? host : logLength(host);
+}
+
 // The client's text for an answer that is not JSON, with any status of up to three digits.
 QString notJsonPattern()
 {
@@ -103,8 +184,10 @@ QString notJsonPattern()
 }
 
 // What the network layer and this client say of a failed request, in their own fixed words: no
-// server chose them. Anything else is shown as its length.
-QString fixedErrorText(const QString& text)
+// server chose them. The host and URL the network layer names are shown only where they are the
+// client's own: a redirect's target, or a server's text made to look like these, is not.
+// Anything else is shown as its length.
+QString fixedErrorText(const QString& text, const QUrl& asked)
 {
     static const QSet<QString> fixed { GraphQLClient::kTimedOutError, GraphQLClient::kClosedUnansweredError,
         GraphQLClient::kFallbackError, QStringLiteral("Connection refused"),
@@ -131,25 +214,23 @@ QString fixedErrorText(const QString& text)
         QStringLiteral("Not Implemented"), QStringLiteral("Bad Gateway"),
         QStringLiteral("Service Unavailable"), QStringLiteral("Gateway Timeout"),
         QStringLiteral("Unknown Error") };
-    static const QRegularExpression host(QStringLiteral("^Host [A-Za-z0-9.-]{1,253} not found$"));
+    static const QRegularExpression host(QStringLiteral("\\AHost (\\S{1,253}) not found\\z"));
     static const QRegularExpression notJson(notJsonPattern());
     static const QRegularExpression transfer(
-        QStringLiteral("^Error transferring (\\S+) - server replied: (.*)$"),
+        QStringLiteral("\\AError transferring (\\S+) - server replied: (.*)\\z"),
         QRegularExpression::DotMatchesEverythingOption);
-    if (text.isEmpty() || fixed.contains(text) || host.match(text).hasMatch()
-        || notJson.match(text).hasMatch())
+    if (text.isEmpty() || fixed.contains(text) || notJson.match(text).hasMatch())
         return text;
+    const QRegularExpressionMatch h = host.match(text);
+    if (h.hasMatch())
+        return QStringLiteral("Host %1 not found").arg(shownHost(h.captured(1), asked));
     const QRegularExpressionMatch m = transfer.match(text);
-    if (m.hasMatch()) {
-        // The URL is the client's own request; its query may carry what was asked for.
-        const QUrl url(m.captured(1), QUrl::StrictMode);
-        const QString reason = m.captured(2);
-        if (url.isValid() && !url.scheme().isEmpty())
-            return QStringLiteral("Error transferring %1 - server replied: %2")
-                .arg(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(),
-                    reasons.contains(reason) ? reason : logLength(reason));
-    }
-    return logLength(text);
+    const QUrl url = m.hasMatch() ? QUrl(m.captured(1), QUrl::StrictMode) : QUrl();
+    if (!url.isValid())
+        return logLength(text);
+    const QString reason = m.captured(2);
+    return QStringLiteral("Error transferring %1 - server replied: %2")
+        .arg(logUrl(url, asked), reasons.contains(reason) ? reason : logLength(reason));
 }
 
 } // namespace
@@ -173,27 +254,45 @@ QString logLength(const QString& text)
 
 QString logToken(const QString& text)
 {
-    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9_.:-]{1,64}$"));
+    static const QRegularExpression token(QStringLiteral("\\A[A-Za-z0-9_.:-]{1,64}\\z"));
     // Digits alone, grouped or behind a scheme ("tel:15550100199"), are a number to call.
     static const QRegularExpression phone(
-        QStringLiteral("^(?:[a-z]+:)?\\d[\\d.-]*$"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("\\A(?:[a-z]+:)?\\d[\\d.-]*\\z"), QRegularExpression::CaseInsensitiveOption);
     if (text.isEmpty())
         return text;
     if (!token.match(text).hasMatch())
         return logLength(text);
+    if (isUuid(text))
+        return text;
     if (digitCount(text) >= kPhoneDigits && phone.match(text).hasMatch())
         return logPhone(text);
-    return text;
+    return withDigitRunsMasked(text);
+}
+
+QString logId(const QString& text)
+{
+    // Generated ids carry hexadecimal digits of one case; a name's letters do not fit them.
+    static const QRegularExpression generated(
+        QStringLiteral("\\A(?:[A-Za-z]{1,4}[-_])?(?:[0-9a-f]{6,64}|[0-9A-F]{6,64})\\z"));
+    if (text.isEmpty() || isUuid(text))
+        return text;
+    return generated.match(text).hasMatch() ? withDigitRunsMasked(text) : logLength(text);
+}
+
+QString logKnown(const QString& text, const QStringList& known)
+{
+    return text.isEmpty() || known.contains(text) ? text : logLength(text);
 }
 
 QString logCode(const QString& text)
 {
-    // Words of one case joined by separators; capitals and a number; an SQLSTATE; a number.
-    static const QRegularExpression code(
-        QStringLiteral("^(?:[a-z0-9]+(?:[_.:-][a-z0-9]+)+|[A-Z0-9]+(?:[_.:-][A-Z0-9]+)+|[A-Z]{1,8}\\d{1,6}"
-                       "|(?=[0-9A-Z]*\\d)[0-9A-Z]{5}|\\d{1,6})$"));
-    // A code without separator or digit is a word any name could be: only these are shown.
-    static const QSet<QString> words { QStringLiteral("timeout"), QStringLiteral("busy"),
+    // A PostgREST code, an SQLSTATE (its class a digit first, or one of PostgreSQL's lettered
+    // ones) or a number: none of them has room for a name.
+    static const QRegularExpression numbered(QStringLiteral(
+        "\\A(?:PGRST\\d{1,4}|(?=[0-9A-Z]*\\d)(?:\\d[0-9A-Z]|HV|P0|XX|F0)[0-9A-Z]{3}|\\d{1,6})\\z"));
+    // The codes of the servers and protocols this client speaks to, and a few plain words; any
+    // other word, however code-like, may be a name.
+    static const QSet<QString> known { QStringLiteral("timeout"), QStringLiteral("busy"),
         QStringLiteral("user"), QStringLiteral("normal"), QStringLiteral("replaced"),
         QStringLiteral("forbidden"), QStringLiteral("unauthorized"), QStringLiteral("unauthenticated"),
         QStringLiteral("unavailable"), QStringLiteral("unexpected"), QStringLiteral("internal"),
@@ -201,20 +300,63 @@ QString logCode(const QString& text)
         QStringLiteral("aborted"), QStringLiteral("expired"), QStringLiteral("invalid"),
         QStringLiteral("conflict"), QStringLiteral("duplicate"), QStringLiteral("declined"),
         QStringLiteral("rejected"), QStringLiteral("unsupported"), QStringLiteral("error"),
-        QStringLiteral("failed"), QStringLiteral("shutdown"), QStringLiteral("overloaded") };
-    if (text.isEmpty())
+        QStringLiteral("failed"), QStringLiteral("shutdown"), QStringLiteral("overloaded"),
+        // The media bridge's.
+        QStringLiteral("already_answered"), QStringLiteral("unsupported_language"),
+        // GraphQL engines' ("extensions"."code").
+        QStringLiteral("validation-failed"), QStringLiteral("parse-failed"), QStringLiteral("bad-request"),
+        QStringLiteral("invalid-params"), QStringLiteral("invalid-headers"),
+        QStringLiteral("permission-error"), QStringLiteral("permission-denied"),
+        QStringLiteral("access-denied"), QStringLiteral("constraint-violation"),
+        QStringLiteral("constraint-error"), QStringLiteral("not-found"), QStringLiteral("not-exists"),
+        QStringLiteral("already-exists"), QStringLiteral("data-exception"), QStringLiteral("invalid-jwt"),
+        QStringLiteral("jwt-invalid-claims"), QStringLiteral("jwt-missing-role-claims"),
+        QStringLiteral("invalid-configuration"), QStringLiteral("postgres-error"),
+        QStringLiteral("unexpected-payload"), QStringLiteral("not-supported"),
+        QStringLiteral("remote-schema-error"), QStringLiteral("internal-error"),
+        QStringLiteral("bad_user_input"), QStringLiteral("graphql_validation_failed"),
+        QStringLiteral("graphql_parse_failed"), QStringLiteral("internal_server_error"),
+        QStringLiteral("persisted_query_not_found"), QStringLiteral("bad_request"),
+        // gRPC's status names.
+        QStringLiteral("invalid_argument"), QStringLiteral("deadline_exceeded"), QStringLiteral("not_found"),
+        QStringLiteral("already_exists"), QStringLiteral("permission_denied"),
+        QStringLiteral("resource_exhausted"), QStringLiteral("failed_precondition"),
+        QStringLiteral("out_of_range"), QStringLiteral("unimplemented"), QStringLiteral("data_loss") };
+    if (text.isEmpty() || numbered.match(text).hasMatch())
         return text;
     const bool oneCase = text == text.toLower() || text == text.toUpper();
-    if (text.size() <= 64 && digitCount(text) < kPhoneDigits
-        && (code.match(text).hasMatch() || (oneCase && words.contains(text.toLower()))))
-        return text;
-    return logLength(text);
+    return oneCase && known.contains(text.toLower()) ? text : logLength(text);
 }
 
-QString logError(const QString& error)
+QString logUrl(const QUrl& url, const QUrl& asked)
 {
+    static const QSet<QString> schemes { QStringLiteral("http"), QStringLiteral("https"),
+        QStringLiteral("ws"), QStringLiteral("wss") };
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || !schemes.contains(scheme))
+        return logLength(url.toString());
+    const QString host = url.host();
+    QString out = scheme + QLatin1String("://");
+    if (!isOwnHost(host, asked))
+        out += logLength(host);
+    else if (host.contains(u':'))
+        out += QLatin1Char('[') + host + QLatin1Char(']');
+    else
+        out += host;
+    if (url.port() >= 0)
+        out += QLatin1Char(':') + QString::number(url.port());
+    const QString path = url.path();
+    const bool ownPath = path.size() <= 1 || (asked.isValid() && path == asked.path())
+        || ownEndpoints().paths.contains(path);
+    out += ownPath ? path : QLatin1Char('/') + logLength(path.mid(1));
+    return out;
+}
+
+QString logError(const QString& error, const QUrl& asked)
+{
+    // The client quotes a reply body behind the answer's three-digit status.
     static const QRegularExpression replyBody(
-        QStringLiteral(" \\[HTTP (\\d+): (.*)\\]\\z"), QRegularExpression::DotMatchesEverythingOption);
+        QStringLiteral(" \\[HTTP (\\d{3}): (.*)\\]\\z"), QRegularExpression::DotMatchesEverythingOption);
     QString head = error;
     QString tail;
     const qsizetype at = error.indexOf(QLatin1String(" [HTTP "));
@@ -226,7 +368,7 @@ QString logError(const QString& error)
             tail = QStringLiteral(" [HTTP %1: %2]").arg(m.captured(1), logLength(m.captured(2)));
         }
     }
-    return fixedErrorText(head) + tail;
+    return fixedErrorText(head, asked) + tail;
 }
 
 QString logFailure(const QString& error, int httpStatus, const QString& code)
@@ -238,6 +380,28 @@ QString logFailure(const QString& error, int httpStatus, const QString& code)
     if (!code.isEmpty())
         out += QStringLiteral(", code ") + logCode(code);
     return out + u')';
+}
+
+QString logHeaders(const QString& block)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    static const QRegularExpression status(QStringLiteral("\\A\\d{1,3}\\z"));
+    static const QSet<QString> known { QStringLiteral("grpc-status"), QStringLiteral("grpc-message"),
+        QStringLiteral("grpc-status-details-bin"), QStringLiteral("content-type") };
+    QStringList shown;
+    for (const QString& line : block.split(lineBreaks, Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(u':');
+        const QString name = line.left(colon).trimmed();
+        if (colon < 0 || !known.contains(name.toLower())) {
+            shown << logLength(line);
+            continue;
+        }
+        const QString value = line.mid(colon + 1).trimmed();
+        const bool number = name.compare(QLatin1String("grpc-status"), Qt::CaseInsensitive) == 0
+            && status.match(value).hasMatch();
+        shown << name + QLatin1Char(':') + (number ? value : logLength(value));
+    }
+    return shown.join(u' ');
 }
 
 QString logJson(const QJsonObject& object)

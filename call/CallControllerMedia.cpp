@@ -298,7 +298,7 @@ void CallController::onWsTextMessage(const QString& message)
         }
     } else if (event == QLatin1String("peerLeft")) {
         qInfo().noquote() << "[Call] phone leg left ("
-                          << logToken(object.value(QStringLiteral("client_id")).toString()) << ")";
+                          << logId(object.value(QStringLiteral("client_id")).toString()) << ")";
     } else if (event == QLatin1String("playAudio")) {
         const QString payload
             = object.value(QStringLiteral("media")).toObject().value(QStringLiteral("payload")).toString();
@@ -311,7 +311,7 @@ void CallController::onWsTextMessage(const QString& message)
             onInboundAudio(decoded.decoded);
     } else if (event == QLatin1String("peerJoined")) {
         qInfo().noquote() << "[Call] phone leg joined ("
-                          << logToken(object.value(QStringLiteral("client_id")).toString())
+                          << logId(object.value(QStringLiteral("client_id")).toString())
                           << ") — poll status so far:"
                           << (m_backendStatus.isEmpty() ? QStringLiteral("<none>") : m_backendStatus);
         if (m_direction != QLatin1String("inbound") && !m_answered && !m_finished)

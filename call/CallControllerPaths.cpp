@@ -196,7 +196,7 @@ void CallController::onLineControl(const QString& json)
             return;
         m_attachTimer->stop();
         qInfo().noquote() << "[line] attached in" << m_attachClock.elapsed() << "ms as client"
-                          << logToken(message.value(QStringLiteral("client_id")).toString());
+                          << logId(message.value(QStringLiteral("client_id")).toString());
         m_webrtcConnected = true;
         // Before "attached" the line's audio is not this call's.
         tapTransportAudio(m_transport);

@@ -26,6 +26,12 @@ constexpr int kMaxBackoffMs = 30000;
 constexpr int kStaleMs = 90000;
 constexpr int kFailedPrecondition = 9;
 constexpr int kInvalidArgument = 3;
+// What the gateway may name in its replies that a log line may show as it came.
+const QStringList kNotificationTypes { QStringLiteral("heartbeat"), QStringLiteral("inbound") };
+const QStringList kContentTypes { QStringLiteral("application/grpc-web+proto"),
+    QStringLiteral("application/grpc-web"), QStringLiteral("application/grpc-web-text"),
+    QStringLiteral("application/grpc"), QStringLiteral("application/grpc+proto"),
+    QStringLiteral("application/json"), QStringLiteral("text/plain"), QStringLiteral("text/html") };
 
 int headerStatus(QNetworkReply* reply)
 {
@@ -125,7 +131,8 @@ void GrpcWebNotificationClient::onAddConnectionFinished(QNetworkReply* reply, in
     const QByteArray body = reply->readAll();
     logReply(QStringLiteral("AddConnection"), reply, body);
     if (reply->error() != QNetworkReply::NoError) {
-        emit streamError(QStringLiteral("AddConnection failed: ") + logError(reply->errorString()));
+        emit streamError(QStringLiteral("AddConnection failed: ")
+            + logError(reply->errorString(), reply->request().url()));
         scheduleReconnect();
         return;
     }
@@ -160,7 +167,7 @@ void GrpcWebNotificationClient::startStream(const QString& connectionId)
 {
     const QByteArray message = GrpcWebCodec::streamRequest(connectionId);
     buffer.clear();
-    qInfo().noquote() << "[grpc] startStream: opening StreamNotifications connId=" << connectionId;
+    qInfo().noquote() << "[grpc] startStream: opening StreamNotifications connId=" << logId(connectionId);
     drop(streamReply);
     staleEnding = false;
     streamReply = postGrpc(QStringLiteral("StreamNotifications"), message);
@@ -206,11 +213,12 @@ void GrpcWebNotificationClient::handleFrame(bool trailer, const QByteArray& payl
         const int status = GrpcWebCodec::trailerStatus(payload);
         if (status >= 0)
             lastGrpcStatus = status;
-        qInfo().noquote() << "[grpc] trailer frame:" << QString::fromUtf8(payload);
+        qInfo().noquote() << "[grpc] trailer frame:" << logHeaders(QString::fromUtf8(payload));
         return;
     }
     const GrpcWebCodec::Notification n = GrpcWebCodec::decodeNotification(payload);
-    qInfo().noquote() << "[grpc] notification type=" << n.type << "callId=" << n.callId << "clientId=" << n.clientId;
+    qInfo().noquote() << "[grpc] notification type=" << logKnown(n.type, kNotificationTypes)
+                      << "callId=" << logId(n.callId) << "clientId=" << logId(n.clientId);
     if (n.type == QLatin1String("heartbeat")) {
         sendHeartbeatAck();
         return;
@@ -226,8 +234,9 @@ void GrpcWebNotificationClient::onStreamFinished()
         return;
     QNetworkReply* reply = streamReply;
     logReply(QStringLiteral("StreamNotifications(finished)"), reply, QByteArray());
-    const QString errorText
-        = reply->error() != QNetworkReply::NoError ? logError(reply->errorString()) : QString();
+    const QString errorText = reply->error() != QNetworkReply::NoError
+        ? logError(reply->errorString(), reply->request().url())
+        : QString();
     int status = lastGrpcStatus;
     if (status < 0)
         status = headerStatus(reply);
@@ -329,16 +338,17 @@ void GrpcWebNotificationClient::onAckFinished(QNetworkReply* reply, int replyGen
         return;
     }
     if (http == 404) {
-        qWarning().noquote() << "[grpc] heartbeat ack 404 — server dropped connection" << connectionId << "; re-registering";
+        qWarning().noquote() << "[grpc] heartbeat ack 404 — server dropped connection" << logId(connectionId)
+                             << "; re-registering";
         connectStream(clientId, deviceId, token);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
         qWarning().noquote() << "[grpc] heartbeat ack failed (http" << http
-                             << "):" << logError(reply->errorString());
+                             << "):" << logError(reply->errorString(), reply->request().url());
         return;
     }
-    qInfo().noquote() << "[grpc] heartbeat ack ok for" << connectionId;
+    qInfo().noquote() << "[grpc] heartbeat ack ok for" << logId(connectionId);
 }
 
 void GrpcWebNotificationClient::onStale()
@@ -361,12 +371,25 @@ void GrpcWebNotificationClient::logReply(const QString& label, QNetworkReply* re
                              .arg(label)
                              .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
                              .arg(int(reply->error()))
-                             .arg(QString::fromLatin1(reply->rawHeader("content-type")))
-                             .arg(QString::fromLatin1(reply->rawHeader("grpc-status")))
+                             .arg(logKnown(
+                                 QString::fromLatin1(reply->rawHeader("content-type")), kContentTypes))
+                             .arg(logCode(QString::fromLatin1(reply->rawHeader("grpc-status"))))
                              .arg(logError(QString::fromLatin1(reply->rawHeader("grpc-message"))))
                              .arg(body.size());
-    if (!body.isEmpty())
-        qInfo().noquote() << "[grpc]" << label << "body(hex first 64):" << body.left(64).toHex(' ');
+    if (body.isEmpty())
+        return;
+    // The frames' kinds and sizes: their bytes hold the gateway's ids and texts.
+    QByteArray rest = body;
+    QList<GrpcWebCodec::Frame> frames;
+    GrpcWebCodec::takeFrames(rest, frames);
+    QStringList shown;
+    for (const auto& frame : std::as_const(frames))
+        shown << QStringLiteral("%1 %2 bytes")
+                     .arg(frame.isTrailer() ? QLatin1String("trailer") : QLatin1String("data"))
+                     .arg(frame.payload.size());
+    if (!rest.isEmpty())
+        shown << QStringLiteral("%1 bytes unframed").arg(rest.size());
+    qInfo().noquote() << "[grpc]" << label << "body frames:" << shown.join(QLatin1String(", "));
 }
 
 void GrpcWebNotificationClient::disconnectStream()

@@ -103,7 +103,7 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
                 if (!error.isEmpty() || callId != m_callController->callId())
                     return;
                 const Metadata m = readMetadata(data);
-                qInfo().noquote() << "[Incoming] metadata after answer: agentId=" << m.agentId
+                qInfo().noquote() << "[Incoming] metadata after answer: agentId=" << logId(m.agentId)
                                   << "customer=" << logPhone(m.customer);
                 m_callController->adoptInboundDetails(callId, m.agentId, m.agentName, m.customer, token);
                 return;
@@ -115,8 +115,9 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
                 return;
             }
             const Metadata m = readMetadata(data);
-            qInfo().noquote() << "[Incoming] metadata status=" << m.status << "type=" << m.type
-                              << "phoneFrom=" << logPhone(m.phoneFrom) << "agentId=" << m.agentId;
+            qInfo().noquote() << "[Incoming] metadata status=" << logToken(m.status)
+                              << "type=" << logToken(m.type) << "phoneFrom=" << logPhone(m.phoneFrom)
+                              << "agentId=" << logId(m.agentId);
             if (isEnded(m.status)) {
                 qInfo().noquote() << "[Incoming] call already terminal — dismissing" << callId;
                 removeCall(callId);

@@ -200,7 +200,8 @@ void IceServerCache::onPrefetched(QNetworkReply* reply)
     reply->deleteLater();
     m_inFlight.clear();
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[webrtc] ICE server prefetch failed:" << logError(reply->errorString());
+        qWarning().noquote() << "[webrtc] ICE server prefetch failed:"
+                             << logError(reply->errorString(), reply->request().url());
         return;
     }
     const ServerList list = parseIceServers(reply->readAll());
@@ -225,7 +226,8 @@ std::vector<rtc::IceServer> IceServerCache::resolveFetched(QNetworkReply* reply)
 {
     std::vector<rtc::IceServer> servers;
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "[webrtc] could not fetch ICE servers:" << logError(reply->errorString());
+        qWarning().noquote() << "[webrtc] could not fetch ICE servers:"
+                             << logError(reply->errorString(), reply->request().url());
     } else {
         const ServerList list = parseIceServers(reply->readAll());
         if (list.usable) {

@@ -343,7 +343,8 @@ void WebRtcTransport::onOfferReply(
     if ((status == 307 || status == 308) && !redirected && d->pc) {
         const QUrl target = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
         if (target.isValid() && !target.isRelative()) {
-            const QString shown = target.adjusted(QUrl::RemoveQuery).toString();
+            // The bridge chose the target: only what is the client's own of it is shown.
+            const QString shown = logUrl(target, url);
             if (!redirectKeepsOrigin(url, target)) {
                 qWarning().noquote()
                     << "[webrtc] not re-posting the offer to" << shown
@@ -365,12 +366,12 @@ void WebRtcTransport::onOfferReply(
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     const QString clientId = answer.value(QLatin1String("client_id")).toString();
     if (!clientId.isEmpty()) {
-        qInfo().noquote() << "[webrtc] server client_id for this offer:" << clientId;
+        qInfo().noquote() << "[webrtc] server client_id for this offer:" << logId(clientId);
         m_clientId = clientId;
     }
     const QString lineId = answer.value(QLatin1String("line_id")).toString();
     if (!lineId.isEmpty())
-        qInfo().noquote() << "[webrtc] server line_id:" << lineId;
+        qInfo().noquote() << "[webrtc] server line_id:" << logId(lineId);
 
     if (reply->error() != QNetworkReply::NoError || status >= 400) {
         const QString error = answer.value(QLatin1String("error")).toString();
@@ -380,9 +381,11 @@ void WebRtcTransport::onOfferReply(
             emit offerRejected(QStringLiteral("already_answered"));
             return;
         }
-        // The network layer's text names the URL, whose query may hold a token, and quotes the
-        // bridge's reason phrase, which may be any text: both go as the log may show them.
-        QString message = QStringLiteral("signalling failed: ") + logError(reply->errorString());
+        // The network layer's text names the URL, whose query may hold a token and whose path a
+        // redirect chose, and quotes the bridge's reason phrase, which may be any text: all go
+        // as the log may show them, against the URL this session offered to.
+        QString message
+            = QStringLiteral("signalling failed: ") + logError(reply->errorString(), QUrl(d->offerUrl));
         if (status != 0)
             message += QStringLiteral(" (HTTP %1)").arg(status);
         // The bridge's own code for it; a text of its making only as its length.

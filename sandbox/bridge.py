@@ -5,7 +5,8 @@ call's media URL names) and the "control" data channel. It echoes the caller's a
 plays a tone, silence or nothing), answers {"event":"ping"} with {"event":"pong"}, and can be
 scripted through the usual /_sandbox/fault mechanism:
 
-  {"match": "webrtc:offer" | "webrtc:line", "reject": "already_answered"}   error reply (409)
+  {"match": "webrtc:offer" | "webrtc:line", "reject": "already_answered"}   error reply (409);
+       "client_id" and "line_id" name the ids it carries (a new client id and no line id else)
   {"match": "webrtc:offer" | "webrtc:line", "redirect": true | "<location>"} 307 to a twin path
   {"match": "webrtc:session", <session options>}                            options of new sessions
 
@@ -666,7 +667,8 @@ async def webrtc_offer(request):
     fields = {k: v for k, v in body.items() if k not in ("sdp", "type")}
 
     if fault.get("reject"):
-        return _reply(client_id=_new_id("cl-"), error=fault["reject"], status=fault.get("status", 409))
+        return _reply(client_id=fault.get("client_id") or _new_id("cl-"), line_id=fault.get("line_id", ""),
+                      error=fault["reject"], status=fault.get("status", 409))
 
     kind = "line" if path_kind == "line" else "call"
     hub = request.app[media_ws.KEY]

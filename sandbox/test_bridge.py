@@ -240,6 +240,13 @@ class BridgeTest(ServerTestCase):
         status, body = await self.caller().offer(self.http, self.base + "/webrtc/offer", {"call_id": "c1"})
         self.assertEqual((status, body["error"]), (409, "already_answered"))
         self.assertTrue(body["client_id"])
+        self.assertEqual(body["line_id"], "")
+        # A refusal that names its ids, as a bridge of another make might.
+        await self.admin("fault", {"match": "webrtc:offer", "reject": "busy", "status": 503,
+                                   "client_id": "cust-9876543210", "line_id": "line 7", "times": 1})
+        status, body = await self.caller().offer(self.http, self.base + "/webrtc/offer", {"call_id": "c1"})
+        self.assertEqual((status, body["error"], body["client_id"], body["line_id"]),
+                         (503, "busy", "cust-9876543210", "line 7"))
 
         await self.admin("fault", {"match": "webrtc:offer", "redirect": True, "times": 1})
         caller = self.caller()

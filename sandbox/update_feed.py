@@ -39,6 +39,7 @@ def _manifest(request, case):
         "older": {"version": "1.0.0"},
         "malformed-version": {"version": "1.6/../../evil"},
         "suffix-version": {"version": "1.6.0-rc.1"},
+        "newline-version": {"version": "1.6.0\n"},
         "no-digest": {"sha256": None},
         "wrong-digest": {"sha256": "not-a-digest"},
         "off-host": {"url": "https://mirror.elsewhere.example/orvix-dialer.tar.gz"},

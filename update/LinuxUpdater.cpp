@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "LinuxInstaller.h"
+#include "LogRedact.h"
 #include "RestartHandover.h"
 #include "SingleInstance.h"
 
@@ -187,7 +188,7 @@ void LinuxUpdater::check(bool userAsked)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     QNetworkReply* reply = m_nam->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked, feed] {
         reply->deleteLater();
         // An offer already on its way in is not replaced by a check that was still out.
         if (installUnderWay()) {
@@ -195,7 +196,8 @@ void LinuxUpdater::check(bool userAsked)
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
-            qInfo().noquote() << "[Updater] check failed:" << reply->errorString();
+            // The feed server's reason phrase, and a redirect's path, are its own words.
+            qInfo().noquote() << "[Updater] check failed:" << logError(reply->errorString(), feed);
             if (userAsked) {
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 m_errorMessage = status == 404 ? QStringLiteral("No update has been published yet")
@@ -212,7 +214,8 @@ void LinuxUpdater::check(bool userAsked)
         m_expectedSha256 = m.sha256;
         const QString refusal = m.refusal(m_options.currentVersion);
         if (!refusal.isEmpty()) {
-            qWarning().noquote() << "[Updater] refusing update:" << quoted(refusal) << quoted(m.url);
+            qWarning().noquote() << "[Updater] refusing update:" << quoted(refusal)
+                                 << quoted(logUrl(QUrl(m.url, QUrl::StrictMode), feed));
             m_downloadUrl.clear();
             m_errorMessage = refusal;
             setState(QStringLiteral("error"));

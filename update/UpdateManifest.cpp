@@ -64,13 +64,13 @@ bool UpdateManifest::isNewer(const QString& a, const QString& b)
 
 bool UpdateManifest::isPlainVersion(const QString& version)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6}){0,3}$"));
+    static const QRegularExpression re(QStringLiteral("\\A[0-9]{1,6}(\\.[0-9]{1,6}){0,3}\\z"));
     return re.match(version).hasMatch();
 }
 
 bool UpdateManifest::isDigest(const QString& sha256)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression re(QStringLiteral("\\A[0-9a-f]{64}\\z"));
     return re.match(sha256).hasMatch();
 }
 

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include "LogRedact.h"
 #include "UpdateManifest.h"
 
 VerifiedDownload::VerifiedDownload(QNetworkAccessManager* nam, QObject* parent)
@@ -63,7 +64,7 @@ bool VerifiedDownload::start(const QUrl& url, const QString& expectedSha256, con
         if (UpdateManifest::isSameOrigin(m_origin, to)) {
             emit reply->redirectAllowed();
         } else {
-            qWarning().noquote() << "[Updater] refusing redirect to" << to.toString();
+            qWarning().noquote() << "[Updater] refusing redirect to" << logUrl(to, m_origin);
             m_redirectRefused = true;
             reply->abort();
         }

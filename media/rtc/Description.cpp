@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace rtc {
 
@@ -13,13 +14,16 @@ void checkSdp(const std::string& sdp)
     std::istringstream in(sdp);
     std::string line;
     bool first = true;
+    int number = 0;
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
             continue;
+        // Named by its place: the far end wrote the line, and the message goes to the log.
         if (line.size() < 2 || line[1] != '=' || line[0] < 'a' || line[0] > 'z')
-            throw std::invalid_argument("Invalid SDP line: " + line.substr(0, 40));
+            throw std::invalid_argument("Invalid SDP line " + std::to_string(number));
         if (first && line[0] != 'v')
             throw std::invalid_argument("Invalid SDP: no version line");
         first = false;

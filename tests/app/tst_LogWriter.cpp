@@ -213,8 +213,16 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("uuid") << "123e4567-e89b-12d3-a456-426614174000"
                               << "123e4567-e89b-12d3-a456-426614174000";
+        QTest::newRow("uuid with a long digit run") << "4a5c3f67-9e4e-5934-8f3f-686812946432"
+                                                    << "4a5c3f67-9e4e-5934-8f3f-686812946432";
         QTest::newRow("id with a long digit run") << "CA20240611000123"
-                                                  << "CA20240611000123";
+                                                  << "CA…0123";
+        QTest::newRow("a bridge id with a number") << "cust-9876543210"
+                                                   << "cust-…3210";
+        QTest::newRow("a grouped number inside") << "cust-919-812-345-670"
+                                                 << "cust-…5670";
+        QTest::newRow("two numbers") << "a4111111111111111b9876543210"
+                                     << "a…1111b…3210";
         QTest::newRow("protocol word") << "in-progress"
                                        << "in-progress";
         QTest::newRow("digits alone") << "919812345670"
@@ -229,6 +237,8 @@ private slots:
                                     << "<6 chars>";
         QTest::newRow("international number") << "+919812345670"
                                               << "<13 chars>";
+        QTest::newRow("a word and a line feed") << "in-progress\n"
+                                                << "<12 chars>";
         QTest::newRow("empty") << ""
                                << "";
     }
@@ -240,21 +250,162 @@ private slots:
         QCOMPARE(::logToken(text), shown);
     }
 
-    // A failure's code shows as it came; a name in its place, in whatever case, does not.
+    // An id a server chose shows only in a shape that cannot carry a name, an address or a number.
+    void logId_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("uuid") << "3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10"
+                              << "3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10";
+        QTest::newRow("a generated id") << "cl-3a9f0c21b7d4"
+                                        << "cl-3a9f0c21b7d4";
+        QTest::newRow("a generated id in capitals") << "CONN_5E0F19A2C4D8"
+                                                    << "CONN_5E0F19A2C4D8";
+        QTest::newRow("a number in a generated id") << "cust-9876543210"
+                                                    << "cust-…3210";
+        QTest::newRow("card digits") << "4111111111111111"
+                                     << "…1111";
+        QTest::newRow("a name") << "meenakshi-venkataraman"
+                                << "<22 chars>";
+        QTest::newRow("a name in capitals") << "SUNITA_IYER"
+                                            << "<11 chars>";
+        QTest::newRow("a name behind a prefix") << "cust-sunita"
+                                                << "<11 chars>";
+        QTest::newRow("an address") << "meenakshi.v@example.org"
+                                    << "<23 chars>";
+        QTest::newRow("a uuid and a line feed") << "3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10\n"
+                                                << "<37 chars>";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void logId()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(::logId(text), shown);
+    }
+
+    // A URL a server chose: what is the client's own (the URL it asked for, its endpoints, an IP
+    // address, the port) stays; a host or a path of the server's choosing shows as its length.
+    void logUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the URL asked for") << "https://bridge.example:8443/webrtc/offer?token=x#f"
+                                           << "https://bridge.example:8443/webrtc/offer"
+                                           << "https://bridge.example:8443/webrtc/offer";
+        QTest::newRow("a path on the same host")
+            << "https://bridge.example:8443/webrtc/Meenakshi%20Venkataraman"
+            << "https://bridge.example:8443/webrtc/offer"
+            << "https://bridge.example:8443/<29 chars>";
+        QTest::newRow("another host") << "https://meenakshi.venkataraman.example/webrtc/offer"
+                                      << "https://bridge.example/webrtc/offer"
+                                      << "https://<30 chars>/webrtc/offer";
+        QTest::newRow("an address as user info") << "https://meenakshi.v@example.org/webrtc/offer"
+                                                 << "https://bridge.example/webrtc/offer"
+                                                 << "https://<11 chars>/webrtc/offer";
+        QTest::newRow("an IP address") << "http://127.0.0.1:8080/x/9876543210"
+                                       << "http://127.0.0.1:8080/webrtc/offer"
+                                       << "http://127.0.0.1:8080/<12 chars>";
+        QTest::newRow("an IPv6 address") << "http://[::1]:8080/webrtc/offer"
+                                         << ""
+                                         << "http://[::1]:8080/<12 chars>";
+        QTest::newRow("the client's endpoint") << "https://api.orvix.example/v1/graphql"
+                                               << ""
+                                               << "https://api.orvix.example/v1/graphql";
+        QTest::newRow("another scheme") << "sunita://iyer/x"
+                                        << ""
+                                        << "<15 chars>";
+        QTest::newRow("no path") << "https://sunita.example"
+                                 << ""
+                                 << "https://<14 chars>";
+    }
+
+    void logUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, asked);
+        QFETCH(QString, shown);
+        QCOMPARE(::logUrl(QUrl(url), QUrl(asked)), shown);
+    }
+
+    // The network layer's text of a request whose URL is known: a redirect's path, or a text
+    // naming another host, is not the client's own.
+    void logErrorOfAnAskedUrl_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the URL asked for")
+            << "Error transferring http://10.0.0.5:8080/webrtc/offer - server replied: Not Found"
+            << "Error transferring http://10.0.0.5:8080/webrtc/offer - server replied: Not Found";
+        QTest::newRow("a redirect's path")
+            << "Error transferring http://10.0.0.5:8080/webrtc/meenakshi.v@example.org - server replied: Not "
+               "Found"
+            << "Error transferring http://10.0.0.5:8080/<30 chars> - server replied: Not Found";
+        QTest::newRow("the host asked for not found") << "Host bridge.example not found"
+                                                      << "Host bridge.example not found";
+        QTest::newRow("another host not found") << "Host meenakshi.example not found"
+                                                << "Host <17 chars> not found";
+    }
+
+    void logErrorOfAnAskedUrl()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        const QUrl asked(QStringLiteral("http://10.0.0.5:8080/webrtc/offer"));
+        QCOMPARE(::logError(error,
+                     error.startsWith(QLatin1String("Host")) ? QUrl("https://bridge.example/x") : asked),
+            shown);
+    }
+
+    // Header lines a server sent (a gRPC-web trailer): a status number stays, every other value
+    // shows as its length, and a header the client does not know by its length as a whole.
+    void logHeaders_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("status and message") << "grpc-status:13\r\ngrpc-message:Customer Meenakshi "
+                                               "meenakshi.v@example.org 4111111111111111\r\n"
+                                            << "grpc-status:13 grpc-message:<59 chars>";
+        QTest::newRow("capitals and blanks") << "GRPC-STATUS: 9\r\n"
+                                             << "GRPC-STATUS:9";
+        QTest::newRow("a status that is no number") << "grpc-status:9876543210"
+                                                    << "grpc-status:<10 chars>";
+        QTest::newRow("a header of the server's own") << "x-meenakshi:venkataraman\n\nno colon"
+                                                      << "<24 chars> <8 chars>";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void logHeaders()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, shown);
+        QCOMPARE(::logHeaders(block), shown);
+    }
+
+    // A failure's code shows as it came when it is one the client knows; a name in its place,
+    // in whatever case and with whatever separators, does not, nor does an unknown code.
     void logCode_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("kept");
         for (const char* code : { "already_answered", "unsupported_language", "validation-failed",
                  "constraint-violation", "invalid-jwt", "postgres-error", "BAD_USER_INPUT",
-                 "PERMISSION_DENIED", "PGRST116", "23505", "22P02", "404", "assist.answer",
-                 "grpc:unavailable", "timeout", "UNAUTHENTICATED", "FORBIDDEN" })
+                 "PERMISSION_DENIED", "PGRST116", "23505", "22P02", "P0001", "404", "timeout",
+                 "UNAUTHENTICATED", "FORBIDDEN", "not-exists", "DEADLINE_EXCEEDED" })
             QTest::newRow(code) << QString::fromLatin1(code) << true;
         QTest::newRow("empty") << QString() << true;
         for (const char* name : { "Meenakshi", "meenakshi", "MEENAKSHI", "customer_Sunita_Iyer_dnc",
                  "SunitaIyer", "Sunita-Iyer", "Iyer42", "Sunita Iyer", "sunita@x.example.com",
-                 "tel:15550100199", "919-812-345-670", "Timeout" })
+                 "tel:15550100199", "919-812-345-670", "Timeout", "customer_sunita_iyer_dnc", "priya-sharma",
+                 "SUNITA_IYER", "meenakshi.iyer", "SUNITA42", "IYER1", "assist.answer", "grpc:unavailable" })
             QTest::newRow(name) << QString::fromLatin1(name) << false;
+        // A line feed after a code is no longer the code.
+        QTest::newRow("a number and a line feed") << QStringLiteral("993\n") << false;
+        QTest::newRow("a code and a line feed") << QStringLiteral("already_answered\n") << false;
     }
 
     void logCode()
@@ -273,7 +424,7 @@ private slots:
         QTest::newRow("reply body as its length")
             << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
                "Internal Server Error [HTTP 500: {\"detail\":\"Sunita Iyer is busy\"}]"
-            << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
+            << "Error transferring http://127.0.0.1:8080/<29 chars> - server replied: "
                "Internal Server Error [HTTP 500: <32 chars>]";
         QTest::newRow("body with brackets and lines") << "Server error [HTTP 502: <html>\n[up] down</html>]"
                                                       << "<12 chars> [HTTP 502: <23 chars>]";
@@ -283,8 +434,27 @@ private slots:
         QTest::newRow("a name in a refusal") << "Customer Sunita Iyer is on the DNC list"
                                              << "<39 chars>";
         QTest::newRow("a reason phrase of the server's own and a query")
-            << "Error transferring https://api.example.com/x?phone=919812345670 - server replied: Sunita Iyer"
-            << "Error transferring https://api.example.com/x - server replied: <11 chars>";
+            << "Error transferring https://api.orvix.example/v1/graphql?phone=919812345670 - server replied: "
+               "Sunita Iyer"
+            << "Error transferring https://api.orvix.example/v1/graphql - server replied: <11 chars>";
+        // Without the URL it asked for, the client knows its endpoints' hosts and paths only:
+        // anything else in the network layer's text may be a server's (a redirect's, or a text
+        // that only looks like the network layer's).
+        QTest::newRow("a path a server chose")
+            << "Error transferring https://api.orvix.example/v1/Sunita_Iyer_9876543210 - server replied: "
+               "Not Found"
+            << "Error transferring https://api.orvix.example/<25 chars> - server replied: Not Found";
+        QTest::newRow("a host a server chose")
+            << "Error transferring https://sunita.iyer.example/v1/graphql - server replied: Not Found"
+            << "Error transferring https://<19 chars>/v1/graphql - server replied: Not Found";
+        QTest::newRow("user info")
+            << "Error transferring https://a:b@api.orvix.example/v1/graphql - server replied: Gone"
+            << "Error transferring https://api.orvix.example/v1/graphql - server replied: Gone";
+        QTest::newRow("a scheme of no transfer")
+            << "Error transferring sunita://iyer/x - server replied: Not Found"
+            << "Error transferring <15 chars> - server replied: Not Found";
+        QTest::newRow("a reply body of no HTTP status") << "x [HTTP 9876543210: y]"
+                                                        << "<22 chars>";
         QTest::newRow("the client's own text") << "The server did not answer in time."
                                                << "The server did not answer in time.";
         QTest::newRow("the client's own text with a status")
@@ -295,8 +465,24 @@ private slots:
             << "<62 chars>";
         QTest::newRow("the network layer's") << "Connection refused"
                                              << "Connection refused";
-        QTest::newRow("a host not found") << "Host api.example.com not found"
-                                          << "Host api.example.com not found";
+        QTest::newRow("the client's own host not found") << "Host api.orvix.example not found"
+                                                         << "Host api.orvix.example not found";
+        QTest::newRow("another host not found") << "Host api.example.com not found"
+                                                << "Host <15 chars> not found";
+        QTest::newRow("a host named by a number") << "Host 9876543210 not found"
+                                                  << "Host <10 chars> not found";
+        QTest::newRow("a host named after a customer") << "Host meenakshi.iyer not found"
+                                                       << "Host <14 chars> not found";
+        QTest::newRow("an address not found") << "Host 10.1.2.3 not found"
+                                              << "Host 10.1.2.3 not found";
+        // A line feed after the network layer's own words makes them a server's text.
+        QTest::newRow("a host not found and a line feed") << "Host api.orvix.example not found\n"
+                                                          << "<33 chars>";
+        QTest::newRow("a fixed text and a line feed") << "Connection refused\n"
+                                                      << "<19 chars>";
+        QTest::newRow("a transfer and a line feed")
+            << "Error transferring https://api.orvix.example/v1/graphql - server replied: Not Found\n"
+            << "Error transferring https://api.orvix.example/v1/graphql - server replied: <10 chars>";
         QTest::newRow("empty") << ""
                                << "";
     }
@@ -348,7 +534,7 @@ private slots:
         QTest::newRow("status event") << QByteArray(R"({"event":"callStatus","data":{"status":"Busy"}})")
                                       << R"({"data":{"status":"Busy"},"event":"callStatus"})";
         QTest::newRow("ids survive") << QByteArray(R"({"event":"peerJoined","client_id":"CA20240611000123"})")
-                                     << R"({"client_id":"CA20240611000123","event":"peerJoined"})";
+                                     << R"({"client_id":"CA…0123","event":"peerJoined"})";
         QTest::newRow("customer data as lengths")
             << QByteArray(R"({"event":"x","customer":"Sunita Iyer","phone":"+919812345670","note":"a\nb"})")
             << R"({"customer":"<11 chars>","event":"x","note":"<3 chars>","phone":"<13 chars>"})";

@@ -25,6 +25,8 @@ const QString kMergeNumber = QStringLiteral("+1 555 010 0199");
 // A line a server would like to add to the file.
 const QString kForged = QStringLiteral("\n2026-01-01T00:00:00 [INFO] forged");
 const QString kCallSid = QStringLiteral("CA20240611000123");
+// The same id as the log shows it: a phone number's length of digits in it is a number's.
+const QString kCallSidShown = QStringLiteral("CA…0123");
 
 // The trace is switched on once, at its first line: on for every case here.
 [[maybe_unused]] const bool kTraceOn = qputenv("CCDBG", "1");
@@ -134,6 +136,8 @@ private slots:
             "{\n  \"event\": \"status\",\n  \"status\": \"ringing\",\n  \"customer\": \"%1\"\n}")
                      .arg(kName));
         send({ { "event", "peerLeft" }, { "client_id", kName + kForged } });
+        // A bridge's id for the leg, made of the customer's number.
+        send({ { "event", "peerLeft" }, { "client_id", "cust-" + digitsOf(kOtherNumber) } });
         send({ { "event", "error" }, { "reason", "unsupported_language" },
             { "message", QStringLiteral("no such language") + kForged } });
         send({ { "event", "holdChanged" }, { "held", true } });
@@ -152,8 +156,9 @@ private slots:
                  QStringLiteral("[transcript] final Caller => <"),
                  QStringLiteral("[copilot] suggestion ready: <"),
                  QStringLiteral("[Call] merge FAILED for …0199 : "), QStringLiteral(" [HTTP 500: <"),
-                 QStringLiteral("[Call] unhandled WS event: crm.update msg:"), kCallSid,
+                 QStringLiteral("[Call] unhandled WS event: crm.update msg:"), kCallSidShown,
                  QStringLiteral("[Call] phone leg left ( <"),
+                 QStringLiteral("[Call] phone leg left ( cust-…0958 )"),
                  QStringLiteral("[Call] language switch rejected:"),
                  QStringLiteral("[Call] terminal WS event: callEnded"), QStringLiteral("…5678") })
             QVERIFY2(text.contains(expected), qPrintable(expected));

@@ -1,10 +1,52 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// Text bound for the log: URL credentials and queries, ICE passwords and customer numbers.
+// Text bound for the log: URL credentials and queries, ICE passwords, customer numbers, and what
+// servers choose (codes, ids, error texts, URLs, header lines).
+#include <QRegularExpression>
+#include <QUrl>
+
 #include "FuzzSupport.h"
 #include "LogRedact.h"
 #include "LogRedaction.h"
 
 ORVIX_FUZZ_QUIET
+
+namespace {
+// Seven digits in a row are a phone or card number, whatever else the text holds.
+bool holdsANumber(const QString& text)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isDigit() ? run + 1 : 0;
+        if (run >= 7)
+            return true;
+    }
+    return false;
+}
+
+bool breaksTheLine(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace() && c != QLatin1Char(' '))
+            return true;
+    }
+    return false;
+}
+
+bool isUuid(const QString& text)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("\\A[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\z"));
+    return uuid.match(text).hasMatch();
+}
+
+// An id as the log shows it: its length, or one word without a number in it (a UUID whole).
+void requireShownAsId(const QString& text, const QString& shown)
+{
+    if (shown == logLength(text) || (shown == text && isUuid(text)))
+        return;
+    Fuzz::require(!holdsANumber(shown) && !breaksTheLine(shown) && !shown.contains(QLatin1Char(' ')));
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,5 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blank = blank || c.isSpace();
     }
     Fuzz::require(code == logLength(text) || (code == text && codeDigits < 7 && !blank && text.size() <= 64));
+
+    requireShownAsId(text, logToken(text));
+    requireShownAsId(text, logId(text));
+
+    // Error texts, header lines and URLs: on one line, and no number in them.
+    for (const QString& shown :
+        { logError(text), logError(text, QUrl(QStringLiteral("http://127.0.0.1:8/x"))), logHeaders(text),
+            logUrl(QUrl(text)) })
+        Fuzz::require(!breaksTheLine(shown) && !holdsANumber(shown));
     return 0;
 }

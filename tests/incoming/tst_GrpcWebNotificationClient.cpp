@@ -12,6 +12,7 @@
 #include "GrpcWebCodec.h"
 #include "GrpcWebNotificationClient.h"
 #include "LogCapture.h"
+#include "LogRedact.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "TestWaits.h"
@@ -19,6 +20,7 @@
 namespace {
 const QString kClient = QStringLiteral("3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10");
 const QString kDevice = QStringLiteral("device-7");
+const QString kCall = QStringLiteral("8d1f2c3a-4b5e-4f60-9a7b-0c1d2e3f4a5b");
 const QString kApiKey = QStringLiteral("k7m2pq9xw4z"); // the sandbox's routing-service key
 constexpr quint32 kSeed = 4242;
 
@@ -340,10 +342,69 @@ private slots:
         gateway("forget");
         gateway("heartbeat");
         QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, TestWaits::kCeilingMs));
-        QVERIFY(log.contains("[grpc] heartbeat ack 404 — server dropped connection " + first + " ; re-registering"));
+        QVERIFY(log.contains(
+            "[grpc] heartbeat ack 404 — server dropped connection " + logId(first) + " ; re-registering"));
         QVERIFY(scheduled.isEmpty());
         QVERIFY(streamOpen());
         QVERIFY(connection().value("connection_id").toString() != first);
+    }
+
+    // The gateway chooses every text of a notification and of a trailer frame: a customer's
+    // name, address, card or phone number planted in any of them reaches the log in no form but
+    // a length or the last four digits.
+    void serverChosenValuesStayOutOfTheLog_data()
+    {
+        // Where it is planted: the trailer frame's message, or the notification's field.
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("shown");
+        const QString line = QStringLiteral("[grpc] notification type= %1 callId= %2 clientId= %3");
+        const struct
+        {
+            const char* kind;
+            QString value;
+            QString asWord; // as a type, which only the client's own words show
+            QString asId;
+        } kinds[] = { { "a name", "meenakshi-venkataraman", "<22 chars>", "<22 chars>" },
+            { "an e-mail address", "meenakshi.v@example.org", "<23 chars>", "<23 chars>" },
+            { "card digits", "4111111111111111", "<16 chars>", "…1111" },
+            { "a phone number", "919812345670", "<12 chars>", "…5670" } };
+        for (const auto& k : kinds) {
+            const QString message = "Customer " + k.value;
+            QTest::addRow("trailer, %s", k.kind)
+                << "trailer" << message
+                << QStringLiteral("[grpc] trailer frame: grpc-status:13 grpc-message:<%1 chars>")
+                       .arg(message.size());
+            QTest::addRow("type, %s", k.kind) << "type" << k.value << line.arg(k.asWord, kCall, kClient);
+            QTest::addRow("call id, %s", k.kind)
+                << "call_id" << k.value << line.arg(QStringLiteral("inbound"), k.asId, kClient);
+            QTest::addRow("client id, %s", k.kind)
+                << "client_id" << k.value << line.arg(QStringLiteral("inbound"), kCall, k.asId);
+        }
+    }
+    void serverChosenValuesStayOutOfTheLog()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, planted);
+        QFETCH(QString, shown);
+        LogCapture log;
+        QVERIFY(connectAndOpen());
+        if (where == QLatin1String("trailer")) {
+            gateway("end", { { "how", "trailer" }, { "status", 13 }, { "message", planted } });
+        } else {
+            QJsonObject fields { { "call_id", kCall }, { "client_id", kClient }, { "type", "inbound" } };
+            fields.insert(where, planted);
+            gateway("notify", { { "client_id", kClient }, { "fields", fields } });
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return log.contains(shown); }, TestWaits::kCeilingMs),
+            qPrintable(log.lines().join(u'\n')));
+
+        const QString text = log.lines().join(u'\n');
+        for (const QString& secret :
+            { QStringLiteral("meenakshi"), QStringLiteral("venkataraman"), QStringLiteral("example.org") })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(text));
+        for (const QString& number : { QStringLiteral("4111111111111111"), QStringLiteral("919812345670") })
+            QVERIFY2(!text.contains(number.left(7)), qPrintable(text));
     }
 
     // Stopping with each request in flight: nothing more is sent or emitted. Each row's request

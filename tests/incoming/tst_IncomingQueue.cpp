@@ -80,6 +80,8 @@ private slots:
         QTest::newRow("query") << "1&role=human" << false;
         QTest::newRow("braced uuid") << QUuid::createUuid().toString() << false;
         QTest::newRow("padded uuid") << QUuid::createUuid().toString(QUuid::WithoutBraces) + " " << false;
+        QTest::newRow("uuid and a line feed") << QUuid::createUuid().toString(QUuid::WithoutBraces) + "\n"
+                                              << false;
     }
     void callIdMustBeUuid()
     {

@@ -361,8 +361,8 @@ private slots:
                 { QStringLiteral("status"), status }, { QStringLiteral("body"), body } };
         };
         QTest::newRow("http error with reason")
-            << reply(503, { { QStringLiteral("error"), QStringLiteral("bridge_busy") } })
-            << QStringLiteral("signalling failed: ") << QStringLiteral(" (HTTP 503) — bridge_busy");
+            << reply(503, { { QStringLiteral("error"), QStringLiteral("busy") } })
+            << QStringLiteral("signalling failed: ") << QStringLiteral(" (HTTP 503) — busy");
         QTest::newRow("no sdp") << reply(200, { { QStringLiteral("client_id"), QStringLiteral("cl-x") } })
                                 << QStringLiteral("server returned no SDP answer") << QString();
         QTest::newRow("garbled sdp") << reply(
@@ -401,11 +401,11 @@ private slots:
         QTest::addColumn<QString>("followedTo");
         QTest::addColumn<QString>("error");
         const QString port = QString::number(QUrl(bridgeUrl(QString())).port());
-        QTest::newRow("relative, followed once")
-            << QJsonValue(true) << 1 << bridgeUrl(QStringLiteral("/webrtc/relocated/offer")) << QString();
+        // The log shows the path the bridge chose as its length only.
+        const QString relocated = bridgeUrl(QStringLiteral("/<22 chars>"));
+        QTest::newRow("relative, followed once") << QJsonValue(true) << 1 << relocated << QString();
         QTest::newRow("second redirect not followed")
-            << QJsonValue(true) << 2 << bridgeUrl(QStringLiteral("/webrtc/relocated/offer"))
-            << QStringLiteral("server returned no SDP answer");
+            << QJsonValue(true) << 2 << relocated << QStringLiteral("server returned no SDP answer");
         QTest::newRow("another host refused")
             << QJsonValue(QStringLiteral("http://localhost:%1/webrtc/relocated/offer?x=1").arg(port)) << 1
             << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
@@ -418,7 +418,7 @@ private slots:
             << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
         QTest::newRow("upgrade to https followed")
             << QJsonValue(QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer?token=t").arg(port))
-            << 1 << QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer").arg(port)
+            << 1 << QStringLiteral("https://127.0.0.1:%1/<22 chars>").arg(port)
             << QStringLiteral("signalling failed: ");
     }
 

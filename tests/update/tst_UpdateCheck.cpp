@@ -2,12 +2,15 @@
 // The update check against the sandbox's feed: what each manifest case ends in, the rules a
 // download URL must pass, and that nothing is fetched before a check offered a newer version.
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "LinuxUpdater.h"
+#include "LogCapture.h"
 #include "SandboxTestMain.h"
 #include "TestWaits.h"
 #include "UpdateManifest.h"
@@ -109,6 +112,8 @@ private slots:
             << "malformed-version" << "error" << "Update rejected: invalid version" << false;
         QTest::newRow("pre-release suffix")
             << "suffix-version" << "error" << "Update rejected: invalid version" << false;
+        QTest::newRow("version and a line feed")
+            << "newline-version" << "error" << "Update rejected: invalid version" << false;
         QTest::newRow("no digest") << "no-digest" << "error" << "Update rejected: no valid checksum" << false;
         QTest::newRow("digest not hex") << "wrong-digest" << "error" << "Update rejected: no valid checksum" << false;
         QTest::newRow("off-host url")
@@ -140,6 +145,75 @@ private slots:
             QCOMPARE(u->state(), state);
             QCOMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size(), before);
         }
+    }
+
+    // The feed server chooses its reason phrase and the download URL it offers: a customer's
+    // name, address, card or phone number planted there reaches the log only as a length.
+    void theFeedServersWordsStayOutOfTheLog_data()
+    {
+        // A reason phrase of the failing check, or the download URL of a refused offer.
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("planted");
+        // The line as the log shows it, with %1 for the feed's URL.
+        QTest::addColumn<QString>("shown");
+        const QString failed
+            = QStringLiteral("[Updater] check failed: Error transferring %1 - server replied: ");
+        QTest::newRow("reason phrase, a name") << "reason"
+                                               << "Customer Meenakshi Venkataraman" << failed + "<31 chars>";
+        QTest::newRow("reason phrase, an e-mail address")
+            << "reason"
+            << "Customer meenakshi.v@example.org" << failed + "<32 chars>";
+        QTest::newRow("reason phrase, card digits") << "reason"
+                                                    << "Card 4111 1111 1111 1111" << failed + "<24 chars>";
+        QTest::newRow("reason phrase, a phone number") << "reason"
+                                                       << "Call +91 98123 45670" << failed + "<20 chars>";
+        const QString refused = QStringLiteral(
+            "[Updater] refusing update: \"Update rejected: unexpected download location\" \"%1\"");
+        QTest::newRow("download URL, a name") << "url"
+                                              << "https://meenakshi-venkataraman.example/orvix-dialer.tar.gz"
+                                              << refused.arg("https://<30 chars>/<19 chars>");
+        QTest::newRow("download URL, an e-mail address")
+            << "url"
+            << "https://meenakshi.v@example.org/orvix-dialer.tar.gz"
+            << refused.arg("https://<11 chars>/<19 chars>");
+        QTest::newRow("download URL, card digits") << "url"
+                                                   << "https://mirror.example/4111111111111111.tar.gz"
+                                                   << refused.arg("https://<14 chars>/<23 chars>");
+        QTest::newRow("download URL, a phone number")
+            << "url"
+            << "https://mirror.example/d?to=919812345670" << refused.arg("https://<14 chars>/<1 chars>");
+    }
+    void theFeedServersWordsStayOutOfTheLog()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, planted);
+        QFETCH(QString, shown);
+        const QString feed = feedCase(QStringLiteral("newer"));
+        QJsonObject fault { { "match", QUrl(feed).path() }, { "times", 1 } };
+        if (where == QLatin1String("reason")) {
+            fault.insert("status", 503);
+            fault.insert("reason", planted);
+        } else {
+            fault.insert("body",
+                QJsonObject { { "version", "1.5.7" }, { "url", planted },
+                    { "sha256", QString(64, QLatin1Char('a')) } });
+        }
+        SandboxTestMain::sandbox().fault(fault);
+        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
+        LogCapture log;
+        auto u = makeUpdater();
+        u->checkForUpdates();
+        QVERIFY(settled(*u));
+
+        const QString text = log.lines().join(u'\n');
+        QVERIFY2(text.contains(where == QLatin1String("reason") ? shown.arg(feed) : shown), qPrintable(text));
+        for (const QString& secret :
+            { QStringLiteral("meenakshi"), QStringLiteral("venkataraman"), QStringLiteral("example.org") })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(text));
+        QString digits = text;
+        digits.remove(QRegularExpression(QStringLiteral("[ +]")));
+        for (const QString& number : { QStringLiteral("4111111111111111"), QStringLiteral("919812345670") })
+            QVERIFY2(!digits.contains(number.left(7)), qPrintable(text));
     }
 
     // Before anything is published the feed is absent: the check finds nothing to offer and no
