@@ -74,9 +74,12 @@ void AnalyticsService::refresh()
     emit changed();
     m_fetch->start(request, [this, today, scope, range](const AnalyticsFetch::Reply& reply) {
         if (!reply.error.isEmpty()) {
-            // The last figures stay beside the error only while they answer the same question.
-            if (m_figuresScope != scope)
+            // The last figures stay beside the error only while they answer the same question;
+            // without them the empty figures must not read as a window without calls.
+            if (m_figuresScope != scope) {
                 clearFigures();
+                m_callsFailed = true;
+            }
             m_loading = false;
             m_error = reply.error;
             emit changed();
@@ -106,6 +109,7 @@ void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today
     // read as measured, so the last figures read stay until a load reads them again, as long as
     // they were read for this range and account; others would pass for this one's.
     m_outcomesFailed = outcomesFailed;
+    m_callsFailed = false;
     if (!outcomesFailed) {
         m_transferredCalls = r.transferredCalls;
         m_dispositions = r.dispositions;
@@ -135,6 +139,7 @@ void AnalyticsService::clearFigures()
     m_series.clear();
     m_truncated = false;
     m_outcomesFailed = false;
+    m_callsFailed = false;
     m_figuresScope.clear();
     clearOutcomes();
 }

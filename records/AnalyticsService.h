@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
-
 #include <functional>
 
 class AnalyticsFetch;
@@ -29,6 +28,9 @@ class AnalyticsService : public QObject
     /// `outcomes` are still those of an earlier load of the same range and account (or empty),
     /// not zeros of this one.
     Q_PROPERTY(bool outcomesFailed READ outcomesFailed NOTIFY changed)
+    /// The last load could not read the calls and nothing read for its range and account was
+    /// held: every figure is empty, which counts nothing. It stays while the next load runs.
+    Q_PROPERTY(bool callsFailed READ callsFailed NOTIFY changed)
     Q_PROPERTY(int totalCalls READ totalCalls NOTIFY changed)
     Q_PROPERTY(int inboundCalls READ inboundCalls NOTIFY changed)
     Q_PROPERTY(int outboundCalls READ outboundCalls NOTIFY changed)
@@ -53,6 +55,7 @@ public:
     QString error() const { return m_error; }
     bool truncated() const { return m_truncated; }
     bool outcomesFailed() const { return m_outcomesFailed; }
+    bool callsFailed() const { return m_callsFailed; }
     int totalCalls() const { return m_totalCalls; }
     int inboundCalls() const { return m_inboundCalls; }
     int outboundCalls() const { return m_outboundCalls; }
@@ -100,6 +103,7 @@ private:
     bool m_deferred = false;
     bool m_truncated = false;
     bool m_outcomesFailed = false;
+    bool m_callsFailed = false;
     int m_totalCalls = 0;
     int m_inboundCalls = 0;
     int m_outboundCalls = 0;

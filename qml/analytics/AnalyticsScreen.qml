@@ -95,6 +95,8 @@ PageFrame {
         color: Qt.rgba(0.898, 0.282, 0.302, 0.12)
         border.width: 1
         border.color: Qt.rgba(0.898, 0.282, 0.302, 0.4)
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: analytics.error // qmllint disable
 
         RowLayout {
             anchors.fill: parent
@@ -112,7 +114,8 @@ PageFrame {
                 Layout.fillWidth: true
                 text: analytics.error // qmllint disable
                 textFormat: Text.PlainText
-                color: "#fca5a5"
+                Accessible.ignored: true
+                color: Theme.red
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 maximumLineCount: 1
@@ -121,9 +124,11 @@ PageFrame {
         }
     }
 
+    // Calls that could not be read, with nothing held: zeros would read as a window without calls.
     GridLayout {
         id: tiles
         objectName: "tiles"
+        visible: !analytics.callsFailed // qmllint disable
         Layout.fillWidth: true
         columns: Logic.tileColumns(tiles.width)
         rowSpacing: 12
@@ -213,6 +218,7 @@ PageFrame {
         note: root.dispoNote
         noteFailed: root.dispoFailed
         failed: analytics.outcomesFailed // qmllint disable
+        unread: analytics.callsFailed // qmllint disable
         onDownloadRequested: root.downloadDispositions()
         onRetry: analytics.refresh() // qmllint disable
     }

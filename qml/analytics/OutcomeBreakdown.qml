@@ -23,6 +23,8 @@ Rectangle {
     property bool noteFailed: false
     // The last load could not read the outcomes: the lists are older ones, or none.
     property bool failed: false
+    // The calls could not be read at all: empty lists say nothing about what was tagged.
+    property bool unread: false
 
     // The agent asked for the CSV.
     signal downloadRequested()
@@ -148,7 +150,7 @@ Rectangle {
         ColumnLayout {
             objectName: "dispoEmpty"
             Layout.fillWidth: true
-            visible: root.dispositions.length === 0 && !root.failed
+            visible: root.dispositions.length === 0 && !root.failed && !root.unread
             spacing: 6
 
             Text {

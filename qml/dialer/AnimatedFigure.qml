@@ -19,7 +19,8 @@ ColumnLayout {
     property int size: 20
     // Icon before the caption; none when empty.
     property string icon: ""
-    // The figure's data is being fetched: a confident 0 would read as a day without calls.
+    // No figure to show: its data is being fetched, or could not be loaded. A confident 0 would
+    // read as a day without calls.
     property bool pending: false
     // The count-up label, for tests.
     readonly property alias figure: figure
@@ -49,11 +50,19 @@ ColumnLayout {
     spacing: 1
     Layout.fillWidth: true
     Layout.preferredWidth: 0
+    // Read as one: the caption, then the figure it comes to (not a step of the count).
+    Accessible.role: Accessible.StaticText
+    Accessible.name: {
+        const f = root.fmt
+        return root.label + ": " + (root.pending ? "\u2014"
+            : typeof f === "function" ? f(root.value) : DialerFormat.figure(root.value))
+    }
 
     CountUp {
         id: figure
         objectName: "figure"
         visible: !root.pending
+        Accessible.ignored: true
         target: root.value
         fmt: root.fmt
         font.pixelSize: root.size
@@ -61,6 +70,7 @@ ColumnLayout {
     Text {
         objectName: "dash"
         visible: root.pending
+        Accessible.ignored: true
         text: "—"
         color: Theme.textFaint
         font.family: Theme.fontUi
@@ -78,6 +88,7 @@ ColumnLayout {
         }
         Text {
             objectName: "caption"
+            Accessible.ignored: true
             text: root.label
             color: Theme.textDim
             font.family: Theme.fontUi

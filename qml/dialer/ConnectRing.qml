@@ -9,13 +9,16 @@ Canvas {
     id: root
 
     readonly property real frac: Logic.connectFrac(analytics.connectedCalls, analytics.totalCalls)
+    // The calls could not be read: there is no share to print, 0% would be a measured one.
+    readonly property bool missing: analytics.callsFailed
     // The share drawn and printed; it follows `frac` and sweeps in from 0 when built.
     property real sweep: 0
     readonly property bool dark: Theme.dark
     // Counts along with the sweep; once it rests, the share comes from the counts themselves,
     // since a fraction such as 0.145 sits just below its half in floating point.
-    readonly property string percentText: (sweepAnim.running ? DialerFormat.percent(root.sweep, 1)
-        : DialerFormat.percent(analytics.connectedCalls, analytics.totalCalls)) + "%"
+    readonly property string percentText: root.missing ? "\u2014"
+        : (sweepAnim.running ? DialerFormat.percent(root.sweep, 1)
+           : DialerFormat.percent(analytics.connectedCalls, analytics.totalCalls)) + "%"
 
     function rgba(c) {
         return "rgba(" + Math.round(c.r * 255) + "," + Math.round(c.g * 255) + "," + Math.round(c.b * 255) + "," + c.a + ")"
@@ -24,6 +27,9 @@ Canvas {
     objectName: "ring"
     implicitWidth: 44
     implicitHeight: 44
+    Accessible.role: Accessible.StaticText
+    Accessible.name: qsTr("Connect rate: ") + (root.missing ? "\u2014"
+        : DialerFormat.percent(analytics.connectedCalls, analytics.totalCalls) + "%")
 
     // From the share drawn now to the new one, so a change mid-sweep does not snap.
     function sweepTo(v) {
@@ -63,6 +69,7 @@ Canvas {
 
         Text {
             objectName: "ringText"
+            Accessible.ignored: true
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.percentText
             color: Theme.text
@@ -71,6 +78,7 @@ Canvas {
             font.bold: true
         }
         Text {
+            Accessible.ignored: true
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("conn.")
             color: Theme.textFaint
@@ -96,7 +104,7 @@ Canvas {
     PlainToolTip {
         objectName: "ringTip"
         delay: 300
-        visible: ringHover.containsMouse
+        visible: ringHover.containsMouse && !root.missing
         text: qsTr("Connect rate: ") + analytics.connectedCalls + qsTr(" of ") + analytics.totalCalls
             + (analytics.totalCalls === 1 ? qsTr(" call answered") : qsTr(" calls answered"))
     }

@@ -12,6 +12,11 @@ ColumnLayout {
 
     // The canvas, for tests.
     readonly property alias chart: chart
+    // The calls could not be read: the empty canvas says so, with a retry, instead of "no calls".
+    property bool failed: false
+
+    // The agent asked to load the figures again.
+    signal retry()
     // The labels shown under the dots; replaced only when their content changes.
     property var labelRows: []
     // Every how many buckets a label shows, so none overlaps its neighbour.
@@ -40,6 +45,8 @@ ColumnLayout {
 
         Text {
             objectName: "chartTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: analytics.range === "month" ? qsTr("Weekly calls") : qsTr("Daily calls")
             color: Theme.textDim
             font.family: Theme.fontUi
@@ -54,6 +61,8 @@ ColumnLayout {
             color: Theme.brand
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("total")
             color: Theme.textFaint
             font.family: Theme.fontUi
@@ -67,6 +76,8 @@ ColumnLayout {
             Layout.leftMargin: 4
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("connected")
             color: Theme.textFaint
             font.family: Theme.fontUi
@@ -195,7 +206,9 @@ ColumnLayout {
         Text {
             objectName: "emptyText"
             anchors.centerIn: parent
-            visible: chart.n < 2
+            visible: chart.n < 2 && !root.failed
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: analytics.loading ? qsTr("Loading…") : qsTr("No calls yet")
             color: Theme.textFaint
             font.family: Theme.fontUi
@@ -215,6 +228,35 @@ ColumnLayout {
             onEntered: track()
             onPositionChanged: track()
             onExited: chart.hoverIdx = -1
+        }
+
+        // Over the pointer area, so the pill takes the hover. It stays through the retry's load,
+        // so the pill keeps the keyboard until figures arrive.
+        Column {
+            anchors.centerIn: parent
+            spacing: 4
+
+            Text {
+                objectName: "callsFailedNote"
+                visible: root.failed
+                anchors.horizontalCenter: parent.horizontalCenter
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                text: qsTr("Figures could not be loaded")
+                color: Theme.red
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+            }
+            StatsPill {
+                objectName: "callsRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: qsTr("Try again")
+                icon: "refresh"
+                Accessible.description: qsTr("Load the figures again")
+                // Its own visibility, not its column's: hiding hands the keyboard on from here.
+                visible: root.failed
+                onClicked: root.retry()
+            }
         }
 
         PlainToolTip {
@@ -239,6 +281,8 @@ ColumnLayout {
                 required property string modelData
                 required property int index
                 objectName: "dayLabel"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: Logic.labelShown(index, root.labelRows.length, root.labelStep)
                 x: Logic.px(index, root.labelRows.length, chart.width) - width / 2
                 text: modelData

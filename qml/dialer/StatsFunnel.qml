@@ -9,7 +9,7 @@ ColumnLayout {
     id: root
 
     // Stages {"label", "value", "color" (a Theme token name), "held"}, first the dialled calls.
-    // A held stage's count is an earlier load's: the outcomes could not be read this time.
+    // A held stage counts from a read that failed this time: an earlier load's count, or none.
     property var rows: []
     // The outcomes could not be loaded: the header says so and offers to load again.
     property bool failed: false
@@ -31,6 +31,8 @@ ColumnLayout {
         Icon { name: "shuffle"; size: 12; color: Theme.textDim }
         Text {
             id: headerText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Call flow")
             color: Theme.textDim
             font.family: Theme.fontUi
@@ -40,6 +42,8 @@ ColumnLayout {
         Text {
             objectName: "outcomesFailedNote"
             visible: root.failed
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             text: qsTr("Outcomes not loaded")
             color: Theme.red
             font.family: Theme.fontUi
@@ -74,11 +78,16 @@ ColumnLayout {
         readonly property int first: root.stageAt(0).value
         readonly property real frac: Logic.stageFrac(stage.row.value, stage.first)
         readonly property string key: JSON.stringify(stage.row) + "/" + stage.prev + "/" + stage.prevHeld + "/" + stage.first
+        readonly property string valueText: Logic.stageValueText(stage.row.value, !!stage.row.held)
+        readonly property string stepText: Logic.stageStepText(stage.row.value, stage.prev, !!stage.row.held, stage.prevHeld)
         property real grow: 0
 
         objectName: "stage"
         spacing: 2
         Layout.fillWidth: true
+        // Read as one: the stage, its count and its share of the stage before.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: stage.row.label + ": " + stage.valueText + (stage.index > 0 ? " (" + stage.stepText + ")" : "")
 
         onKeyChanged: growAnim.restart()
         Component.onCompleted: growAnim.restart()
@@ -98,7 +107,8 @@ ColumnLayout {
             Icon { name: "chevron-down"; size: 10; color: Theme.textFaint; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "step"
-                text: Logic.stageStepText(stage.row.value, stage.prev, !!stage.row.held, stage.prevHeld)
+                Accessible.ignored: true
+                text: stage.stepText
                 color: Theme.textFaint
                 font.family: Theme.fontUi
                 font.pixelSize: 9
@@ -110,6 +120,7 @@ ColumnLayout {
             Layout.fillWidth: true
 
             Text {
+                Accessible.ignored: true
                 text: stage.row.label
                 color: Theme.textDim
                 font.family: Theme.fontUi
@@ -136,7 +147,8 @@ ColumnLayout {
             }
             Text {
                 objectName: "value"
-                text: Logic.stageValueText(stage.row.value, !!stage.row.held)
+                Accessible.ignored: true
+                text: stage.valueText
                 horizontalAlignment: Text.AlignRight
                 color: Theme.text
                 font.family: Theme.fontUi

@@ -23,6 +23,8 @@ ColumnLayout {
 
         Icon { name: "tag"; size: 12; color: Theme.textDim }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Top outcomes")
             color: Theme.textDim
             font.family: Theme.fontUi
@@ -54,6 +56,8 @@ ColumnLayout {
             objectName: "outcome"
             spacing: 3
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: outcome.modelData.label + ": " + countText.text
 
             SequentialAnimation {
                 running: true
@@ -66,6 +70,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Text {
                     objectName: "outcomeLabel"
+                    Accessible.ignored: true
                     text: outcome.modelData.label
                     textFormat: Text.PlainText
                     color: Theme.text
@@ -75,7 +80,9 @@ ColumnLayout {
                     Layout.fillWidth: true
                 }
                 Text {
+                    id: countText
                     objectName: "outcomeCount"
+                    Accessible.ignored: true
                     text: Logic.outcomeText(outcome.modelData.count, root.logged)
                     color: Theme.textDim
                     font.family: Theme.fontUi
@@ -104,6 +111,8 @@ ColumnLayout {
     Text {
         objectName: "outcomesEmpty"
         visible: root.rows.length === 0
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: analytics.loading ? qsTr("Loading…")
             : root.failed ? "\u2014"
             : qsTr("No outcomes logged yet — pick a disposition after a call.")

@@ -20,16 +20,19 @@ Rectangle {
     readonly property var topOutcomes: Logic.topOutcomes(analytics.dispositions)
     // The last load could not read the outcomes: what they give is an earlier load's, or none.
     readonly property bool outcomesFailed: analytics.outcomesFailed
+    // The calls could not be read and nothing was kept for this window: no figure is a count.
+    readonly property bool callsFailed: analytics.callsFailed
     readonly property var funnel: [
-        { "label": qsTr("Dialed"), "value": analytics.totalCalls, "color": "brand", "held": false },
-        { "label": qsTr("Connected"), "value": analytics.connectedCalls, "color": "green", "held": false },
+        { "label": qsTr("Dialed"), "value": analytics.totalCalls, "color": "brand", "held": root.callsFailed },
+        { "label": qsTr("Connected"), "value": analytics.connectedCalls, "color": "green",
+          "held": root.callsFailed },
         { "label": qsTr("Outcome set"), "value": root.outcomesLogged, "color": "brandLight",
-          "held": root.outcomesFailed },
+          "held": root.outcomesFailed || root.callsFailed },
         { "label": qsTr("Transferred"), "value": analytics.transferredCalls, "color": "amber",
-          "held": root.outcomesFailed }
+          "held": root.outcomesFailed || root.callsFailed }
     ]
     // Stage colours are Theme token names, so a theme switch recolours the bars in place. A held
-    // stage counts from the outcomes that could not be loaded this time.
+    // stage counts from a read that failed this time.
     // What the repeaters show; replaced only when the content differs, so a notification that
     // changes nothing does not replay the rows' grow animations.
     property var funnelRows: []
@@ -122,6 +125,8 @@ Rectangle {
 
                 Text {
                     objectName: "title"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: root.weekly ? qsTr("This week") : qsTr("Last 12 weeks")
                     color: Theme.text
                     font.family: Theme.fontUi
@@ -132,6 +137,8 @@ Rectangle {
                 }
                 Text {
                     objectName: "subtitle"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: analytics.loading ? qsTr("Updating…")
                         : root.best ? qsTr("Busiest: ") + root.best.label + " · " + root.best.total
                                       + (Number(root.best.total) === 1 ? qsTr(" call") : qsTr(" calls"))
@@ -159,19 +166,20 @@ Rectangle {
                 objectName: "callsFigure"
                 label: qsTr("Calls")
                 value: analytics.totalCalls
-                pending: analytics.loading
+                pending: analytics.loading || root.callsFailed
             }
             AnimatedFigure {
                 objectName: "connectedFigure"
                 label: qsTr("Connected")
                 value: analytics.connectedCalls
-                pending: analytics.loading
+                pending: analytics.loading || root.callsFailed
             }
             AnimatedFigure {
                 objectName: "talkFigure"
                 label: qsTr("Talk time")
                 value: analytics.totalDurationSec
                 fmt: root.fmtDur
+                pending: root.callsFailed
             }
         }
 
@@ -179,6 +187,8 @@ Rectangle {
             id: daily
             objectName: "dailyChart"
             Layout.fillWidth: true
+            failed: root.callsFailed
+            onRetry: root.reevaluate()
         }
 
         RowLayout {
@@ -189,22 +199,26 @@ Rectangle {
                 objectName: "inboundFigure"
                 icon: "arrow-down-left"; label: qsTr("Inbound"); size: 15
                 value: analytics.inboundCalls
+                pending: root.callsFailed
             }
             AnimatedFigure {
                 objectName: "outboundFigure"
                 icon: "arrow-up-right"; label: qsTr("Outbound"); size: 15
                 value: analytics.outboundCalls
+                pending: root.callsFailed
             }
             AnimatedFigure {
                 objectName: "missedFigure"
                 icon: "phone-off"; label: qsTr("Missed"); size: 15
                 value: analytics.missedCalls
+                pending: root.callsFailed
             }
             AnimatedFigure {
                 objectName: "avgFigure"
                 icon: "clock"; label: qsTr("Avg call"); size: 15
                 value: analytics.avgDurationSec
                 fmt: root.fmtShort
+                pending: root.callsFailed
             }
         }
 
@@ -222,7 +236,7 @@ Rectangle {
         StatsOutcomes {
             rows: root.outcomeRows
             logged: root.outcomesLogged
-            failed: root.outcomesFailed
+            failed: root.outcomesFailed || root.callsFailed
             Layout.fillWidth: true
         }
     }

@@ -59,6 +59,7 @@ Item {
             analytics.error = ""
             analytics.truncated = false
             analytics.outcomesFailed = false
+            analytics.callsFailed = false
             analytics.totalCalls = 0
             analytics.connectedCalls = 0
             analytics.transferredCalls = 0
@@ -247,6 +248,44 @@ Item {
             const cols = visibleChildren(s, "barCol")
             compare(cols.length, data.columns)
             compare(findChild(s, "barsRow").height, 168)
+        }
+
+        // Calls that could not be read, with nothing held: beside the error no tile and no "none
+        // recorded" speaks for the window. Figures held from the same window stay with it.
+        function test_callsFailed_data() {
+            const failure = "Request failed. Please try again."
+            return [
+                { tag: "nothing read", error: failure, failed: true, total: 0, series: [], tiles: false, empty: false },
+                { tag: "nothing read, loading again", error: "", failed: true, loading: true, total: 0, series: [],
+                  tiles: false, empty: false },
+                { tag: "held figures", error: failure, failed: false, total: 8, series: host.weekSeries, tiles: true,
+                  empty: true },
+                { tag: "a window without calls", error: "", failed: false, total: 0,
+                  series: host.weekSeries.map(b => host.bucket(b.label, 0, 0)), tiles: true, empty: true }
+            ]
+        }
+        function test_callsFailed(data) {
+            analytics.error = data.error
+            analytics.callsFailed = data.failed
+            analytics.loading = !!data.loading
+            analytics.totalCalls = data.total
+            analytics.series = data.series
+            const s = make()
+            compare(findChild(s, "errorStrip").visible, data.error !== "")
+            compare(findChild(s, "tiles").visible, data.tiles)
+            compare(findChild(s, "dispoEmpty").visible, data.empty)
+            compare(findChild(s, "outcomesError").visible, false)
+            compare(findChild(s, "reportLinks").visible, true)
+        }
+
+        // The error strip is announced: an alert carrying the failure's text.
+        function test_errorStripIsAnAlert() {
+            analytics.error = "Request failed. Please try again."
+            const s = make()
+            const strip = findChild(s, "errorStrip")
+            compare(strip.Accessible.role, Accessible.AlertMessage)
+            compare(strip.Accessible.name, "Request failed. Please try again.")
+            verify(findChild(s, "errorText").Accessible.ignored, "the text is read once, through its strip")
         }
 
         function test_longErrorStaysOneLine() {

@@ -26,6 +26,22 @@ TestCase {
     // A contact row at rest, with its call button, and the version card's outlined update action.
     ContactRow { id: contactProbe; name: "Ravi Kumar"; phone: "+919812345678"; width: 420; visible: false }
     VersionCardButton { id: updateProbe; label: "Check for updates"; visible: false }
+    // The failure strips of the Calls page and of the report pages, and the weekly card's notes.
+    Component { id: callsPageComponent; AnalyticsScreen { visible: false; width: 800; height: 600 } }
+    Component { id: weeklyCardComponent; WeeklyStatsCard { visible: false; width: 360 } }
+    TotalsError { id: reportStripProbe; message: "Probe"; visible: false }
+    property var _callsPage: null
+    property var _weeklyCard: null
+    function callsPage() {
+        if (!_callsPage)
+            _callsPage = callsPageComponent.createObject(testCase)
+        return _callsPage
+    }
+    function weeklyCard() {
+        if (!_weeklyCard)
+            _weeklyCard = weeklyCardComponent.createObject(testCase)
+        return _weeklyCard
+    }
     function callButton() { return findChild(contactProbe, "callButton") }
     function callGlyph() { return findChild(callButton(), "callGlyph") }
     property var _sheet: null
@@ -242,6 +258,17 @@ TestCase {
         // The profile's outlined update action, at rest and hovered, on the version card.
         r.push(["profile: update action label", () => updateProbe.ink, ["page", "surface"], text])
         r.push(["profile: update action label, hovered", () => updateProbe.ink, ["page", "surface", "brandSoft"], text])
+
+        // A failed read's text on its red wash, where the pages put it on the window's background.
+        r.push(["error strip: Calls page", () => findChild(callsPage(), "errorText").color,
+                ["page", () => findChild(callsPage(), "errorStrip").color], text])
+        r.push(["error strip: report pages", () => findChild(reportStripProbe, "errorText").color,
+                ["page", () => reportStripProbe.color], text])
+        // The weekly card's failure notes and its pills, on the card.
+        for (const note of ["callsFailedNote", "outcomesFailedNote"])
+            r.push(["weekly card: " + note, () => findChild(weeklyCard(), note).color, ["page", "surface"], text])
+        r.push(["weekly card: pill", "brandLight", ["page", "surface"], text])
+        r.push(["weekly card: hovered pill", "brandLight", ["page", "surface", "brandSoft"], text])
 
         // The queue badge's tint pulses down to 0.55; its words stay whole.
         r.push(["status: queue badge at the pulse's low", "amber", ["page", "surfaceHi", tint(amberWash, 0.16 * 0.55)], text])

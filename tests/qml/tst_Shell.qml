@@ -31,6 +31,8 @@ TestCase {
         call.state = "idle"
         call.calls = []
         app.calls = []
+        analytics.error = ""
+        analytics.callsFailed = false
     }
 
     function test_shellMode_data() {
@@ -230,6 +232,32 @@ TestCase {
         w.currentView = "contacts"
         w.handOverDial("")
         compare(w.currentView, "dialer")
+    }
+
+    // Calls that could not be read reach the dialer's weekly card in the window: it says so
+    // instead of zeros, and its retry asks the service again.
+    function test_weeklyCardCallsFailed() {
+        store._tourCompleted = true
+        analytics.series = []
+        analytics.loading = false
+        analytics.error = "Request failed. Please try again."
+        analytics.callsFailed = true
+        const w = makeWin()
+        w.width = 1400
+        w.height = 900
+        tryVerify(() => w.body.dialerLoader.item !== null)
+        const card = findChild(w.body.dialerLoader.item, "statsCard")
+        tryVerify(() => card.visible, Waits.ceiling, "the card in the wide layout")
+        const retry = findChild(card, "callsRetry")
+        verify(findChild(card, "callsFailedNote").visible)
+        verify(retry.visible)
+        waitForRendering(w.contentItem)
+        analytics.calls = []
+        mouseClick(retry)
+        compare(analytics.calls.filter(c => c.name === "refresh").length, 1)
+        analytics.error = ""
+        analytics.callsFailed = false
+        verify(!retry.visible)
     }
 
     function test_navigate_data() {

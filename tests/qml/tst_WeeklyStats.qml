@@ -43,6 +43,7 @@ Item {
             analytics.loading = false
             analytics.error = ""
             analytics.outcomesFailed = false
+            analytics.callsFailed = false
             analytics.series = []
             analytics.seriesPeak = 0
             analytics.dispositions = []
@@ -278,6 +279,182 @@ Item {
             verify(!retry.visible)
             const link = findChild(c, "analyticsLink")
             tryVerify(() => link.activeFocus, Waits.ceiling, "the keyboard on the link")
+        }
+
+        // Calls that could not be read, with nothing kept for the window: no figure reads as a
+        // count, and the chart's room says so with a retry, also through the retry's own load.
+        function test_callsFailed_data() {
+            const dash = "\u2014"
+            return [
+                { tag: "nothing read", failed: true, loading: false, subtitle: "Your calling, at a glance",
+                  figures: [true, true, true, true, true, true, true], ring: dash,
+                  values: [dash, dash, dash, dash], steps: [dash, dash, dash], empty: dash },
+                { tag: "nothing read, loading again", failed: true, loading: true, subtitle: "Updating…",
+                  figures: [true, true, true, true, true, true, true], ring: dash,
+                  values: [dash, dash, dash, dash], steps: [dash, dash, dash], empty: "Loading…" },
+                { tag: "a window without calls", failed: false, loading: false, subtitle: "Your calling, at a glance",
+                  figures: [false, false, false, false, false, false, false], ring: "0%",
+                  values: ["0", "0", "0", "0"], steps: ["0%", "0%", "0%"],
+                  empty: "No outcomes logged yet — pick a disposition after a call.", chart: "No calls yet" },
+                { tag: "loading the first time", failed: false, loading: true, subtitle: "Updating…",
+                  figures: [true, true, false, false, false, false, false], ring: "0%",
+                  values: ["0", "0", "0", "0"], steps: ["0%", "0%", "0%"], empty: "Loading…", chart: "Loading…" }
+            ]
+        }
+        function test_callsFailed(data) {
+            analytics.error = data.failed ? "Request failed. Please try again." : ""
+            analytics.callsFailed = data.failed
+            analytics.loading = data.loading
+            const c = make()
+            compare(findChild(c, "subtitle").text, data.subtitle)
+            const figures = ["callsFigure", "connectedFigure", "talkFigure", "inboundFigure", "outboundFigure",
+                             "missedFigure", "avgFigure"]
+            compare(figures.map(n => findChild(findChild(c, n), "dash").visible), data.figures)
+            compare(figures.map(n => findChild(findChild(c, n), "figure").visible), data.figures.map(d => !d))
+            tryCompare(findChild(c, "ringText"), "text", data.ring)
+            compare(texts(c, "value"), data.values)
+            compare(texts(c, "step").slice(1), data.steps)
+            compare(findAll(c, "bar").map(b => b.visible), data.values.map(() => !data.failed))
+            compare(findChild(c, "outcomesEmpty").text, data.empty)
+            compare(findChild(c, "emptyText").visible, !data.failed)
+            if (!data.failed)
+                compare(findChild(c, "emptyText").text, data.chart)
+            compare(findChild(c, "callsFailedNote").visible, data.failed)
+            compare(findChild(c, "callsFailedNote").text, "Figures could not be loaded")
+            compare(findChild(c, "callsRetry").visible, data.failed)
+            // The outcomes' own note is for outcomes that failed beside calls that were read.
+            compare(findChild(c, "outcomesFailedNote").visible, false)
+        }
+
+        // The note and its retry sit in the chart's empty room: the card keeps its size and
+        // nothing in it moves.
+        function test_callsFailed_layout() {
+            const c = make()
+            const watched = findAll(c, "stage").concat([findChild(c, "callsFigure"), findChild(c, "avgFigure"),
+                                                        findChild(c, "chart"), findChild(c, "analyticsLink")])
+            const place = () => watched.map(i => { const p = i.mapToItem(c, 0, 0); return [p.x, p.y, i.width, i.height] })
+            waitForRendering(c)
+            const height = c.implicitHeight
+            const before = place()
+            analytics.error = "Request failed. Please try again."
+            analytics.callsFailed = true
+            waitForRendering(c)
+            verify(findChild(c, "callsRetry").visible)
+            compare(c.implicitHeight, height)
+            compare(place(), before)
+            const chart = findChild(c, "chart")
+            for (const name of ["callsFailedNote", "callsRetry"]) {
+                const item = findChild(c, name)
+                const p = item.mapToItem(chart, 0, 0)
+                verify(p.x >= 0 && p.y >= 0 && p.x + item.width <= chart.width && p.y + item.height <= chart.height,
+                       name + " stays inside the chart's room")
+            }
+        }
+
+        // The retry loads again once, by pointer or keyboard, with the kit's ring; none while a
+        // load runs. Once figures arrive it goes, and the keyboard moves on to the link.
+        function test_callsRetry() {
+            analytics.error = "Request failed. Please try again."
+            analytics.callsFailed = true
+            const c = make()
+            const retry = findChild(c, "callsRetry")
+            waitForRendering(c)
+            compare(refreshes(), 0)
+            mouseClick(retry)
+            compare(refreshes(), 1)
+            analytics.loading = true
+            mouseClick(retry)
+            compare(refreshes(), 1)
+            analytics.loading = false
+
+            failOnWarning(/ReferenceError|TypeError/)
+            c.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(retry.activeFocus)
+            verify(findChild(retry, "focusRing").visible)
+            keyClick(Qt.Key_Return)
+            compare(refreshes(), 2)
+            compare(retry.Accessible.name, "Try again")
+            compare(retry.Accessible.role, Accessible.Button)
+            fill()
+            analytics.error = ""
+            analytics.callsFailed = false
+            verify(!retry.visible)
+            const link = findChild(c, "analyticsLink")
+            tryVerify(() => link.activeFocus, Waits.ceiling, "the keyboard on the link")
+        }
+
+        // Every text the card shows is read: by itself, or through the block that reads it as one.
+        function readBy(item, card) {
+            for (let a = item; a && a !== card.parent; a = a.parent) {
+                if (a.Accessible.ignored)
+                    continue
+                if (a.Accessible.role !== Accessible.NoRole && a.Accessible.name !== "")
+                    return a
+            }
+            return null
+        }
+        function shownTexts(item) {
+            let out = []
+            if (!item.visible)
+                return out
+            if (item.textFormat !== undefined && item.lineCount !== undefined && item.text !== "")
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                out = out.concat(shownTexts(item.children[i]))
+            return out
+        }
+        function test_screenReader_data() {
+            const dash = "\u2014"
+            return [
+                { tag: "filled", fill: true,
+                  names: { "subtitle": "Busiest: Wed · 9 calls", "ring": "Connect rate: 15%", "callsFigure": "Calls: 200",
+                           "talkFigure": "Talk time: 1h 0m", "avgFigure": "Avg call: 1:05",
+                           "stages": ["Dialed: 200", "Connected: 29 (15%)", "Outcome set: 20 (69%)",
+                                      "Transferred: 3 (15%)"],
+                           "outcomes": ["Interested: 10  ·  50%", "Call Back: 6  ·  30%", "No Answer: 3  ·  15%"] } },
+                { tag: "loading", loading: true,
+                  names: { "subtitle": "Updating…", "callsFigure": "Calls: " + dash, "talkFigure": "Talk time: 0m",
+                           "outcomesEmpty": "Loading…", "emptyText": "Loading…" } },
+                { tag: "outcomes not loaded", fill: true, outcomesFailed: true, alert: "outcomesFailedNote",
+                  names: { "outcomesFailedNote": "Outcomes not loaded",
+                           "stages": ["Dialed: 200", "Connected: 29 (15%)", "Outcome set: 20 (" + dash + ")",
+                                      "Transferred: 3 (15%)"] } },
+                { tag: "calls not loaded", callsFailed: true, alert: "callsFailedNote",
+                  names: { "callsFailedNote": "Figures could not be loaded", "ring": "Connect rate: " + dash,
+                           "callsFigure": "Calls: " + dash, "missedFigure": "Missed: " + dash,
+                           "stages": ["Dialed: " + dash, "Connected: " + dash + " (" + dash + ")",
+                                      "Outcome set: " + dash + " (" + dash + ")",
+                                      "Transferred: " + dash + " (" + dash + ")"] } }
+            ]
+        }
+        function test_screenReader(data) {
+            if (data.fill)
+                fill()
+            analytics.loading = !!data.loading
+            analytics.outcomesFailed = !!data.outcomesFailed
+            analytics.callsFailed = !!data.callsFailed
+            const c = make()
+            const shown = shownTexts(c)
+            verify(shown.length > 10)
+            for (const t of shown) {
+                const reader = readBy(t, c)
+                verify(reader !== null, "\"" + t.text + "\" is not read")
+                verify([Accessible.StaticText, Accessible.AlertMessage, Accessible.Button, Accessible.Link]
+                       .indexOf(reader.Accessible.role) >= 0, "\"" + t.text + "\" is read as role " + reader.Accessible.role)
+                if (reader === t)
+                    compare(t.Accessible.name, t.text)
+            }
+            for (const name in data.names) {
+                const want = data.names[name]
+                if (name === "stages" || name === "outcomes") {
+                    compare(findAll(c, name === "stages" ? "stage" : "outcome").map(s => s.Accessible.name), want)
+                    continue
+                }
+                compare(findChild(c, name).Accessible.name, want, name)
+            }
+            if (data.alert)
+                compare(findChild(c, data.alert).Accessible.role, Accessible.AlertMessage)
         }
 
         // Funnel bars grow to their share of the first stage; a 0 keeps the 6 px minimum.

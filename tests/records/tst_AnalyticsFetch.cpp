@@ -40,7 +40,8 @@ QJsonObject myCallIds(const QStringList& ids)
     for (const QString& id : ids)
         calls.append(QJsonObject { { "call_id", id } });
     return QJsonObject { { "data",
-        QJsonObject { { "dialer_my_calls", QJsonObject { { "total", int(ids.size()) }, { "calls", calls } } } } } };
+        QJsonObject {
+            { "dialer_my_calls", QJsonObject { { "total", int(ids.size()) }, { "calls", calls } } } } } };
 }
 } // namespace
 
@@ -140,7 +141,8 @@ private slots:
         today = today.addDays(1);
         QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
         // Midnight of 29 May in India.
-        QCOMPARE(sent("GetAnalyticsCalls").first().variables().value("since").toString(), "2025-05-28T18:30:00Z");
+        QCOMPARE(
+            sent("GetAnalyticsCalls").first().variables().value("since").toString(), "2025-05-28T18:30:00Z");
         QCOMPARE(analytics().series().last().toMap().value("label").toString(), "Wed");
         QCOMPARE(totals(analytics().series()), QList<int>({ 1, 0, 0, 1, 1, 1, 0 }));
         QCOMPARE(analytics().totalCalls(), 4);
@@ -241,7 +243,8 @@ private slots:
 
         SandboxHelpers::fault(QJsonObject { { "status", 503 } }, failing);
         if (failing == "GetDispositions")
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Analytics\\] disposition fetch failed"));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^\\[Analytics\\] disposition fetch failed"));
         analytics().setRange("month");
         QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
         QCOMPARE(analytics().error().isEmpty(), failing == "GetDispositions");
@@ -251,6 +254,85 @@ private slots:
         QVERIFY(analytics().dispositions().isEmpty());
         QVERIFY(analytics().outcomes().isEmpty());
         QCOMPARE(count(failing), 2);
+    }
+
+    // Calls that could not be read are no window without calls: with nothing held for the same
+    // range and account the empty figures say so, through the retry's load, until a read lands.
+    void callsThatFailToLoad_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<int>("total");
+        QTest::newRow("GraphQL error")
+            << QJsonObject { { "error", "database query failed" } } << "GetAnalyticsCalls" << false << 4;
+        QTest::newRow("server error")
+            << QJsonObject { { "status", 503 } } << "GetAnalyticsCalls" << false << 4;
+        QTest::newRow("reply without the calls")
+            << QJsonObject { { "body", QJsonObject { { "data", QJsonObject() } } } } << "GetAnalyticsCalls"
+            << false << 4;
+        QTest::newRow("own call ids") << QJsonObject { { "status", 503 } } << "DialerMyCallIds" << true << 2;
+        QTest::newRow("own calls") << QJsonObject { { "error", "database query failed" } }
+                                   << "GetAnalyticsCallsByIds" << true << 2;
+    }
+
+    void callsThatFailToLoad()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, failing);
+        QFETCH(bool, own);
+        QFETCH(int, total);
+        std::unique_ptr<DialerPermissions> permissions;
+        if (own) {
+            fail("DialerMyPermissions", "permissions service unavailable");
+            permissions = std::make_unique<DialerPermissions>(m_session->gql(), m_session->store());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[DialerPerms\\] fetch failed"));
+            permissions->fetch();
+            QVERIFY(QTest::qWaitFor([&] { return permissions->settled(); }, TestWaits::kCeilingMs));
+            QVERIFY(permissions->ownCallsOnly());
+            analytics().setPermissions(permissions.get());
+        }
+        analytics().setClock([] { return kJun4; });
+        const auto failOnce = [&] {
+            SandboxHelpers::fault(fault, failing);
+            if (failing != "DialerMyCallIds")
+                script("DialerMyCallIds", myCallIds({ kCall0603, kCall0529 }));
+            analytics().refresh();
+            QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
+            QVERIFY(!analytics().error().isEmpty());
+        };
+
+        // The first load fails: nothing to show.
+        failOnce();
+        QVERIFY(analytics().callsFailed());
+        QCOMPARE(analytics().totalCalls(), 0);
+        QVERIFY(analytics().series().isEmpty());
+
+        // Trying again: still missing while the load runs, read once it lands.
+        if (own)
+            script("DialerMyCallIds", myCallIds({ kCall0603, kCall0529 }));
+        analytics().refresh();
+        QVERIFY(analytics().loading());
+        QVERIFY(analytics().callsFailed());
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
+        QVERIFY(analytics().error().isEmpty());
+        QVERIFY(!analytics().callsFailed());
+        QCOMPARE(analytics().totalCalls(), total);
+        QCOMPARE(analytics().series().size(), 7);
+
+        // A failed load of the same question keeps the figures read: they are no missing ones.
+        failOnce();
+        QVERIFY(!analytics().callsFailed());
+        QCOMPARE(analytics().totalCalls(), total);
+
+        // Another account's window: what is held answers another question.
+        analytics().scopeUserId = QStringLiteral("7d3f52b6-0c1e-4b9a-9a57-2f0c1c6a0e11");
+        failOnce();
+        QVERIFY(analytics().callsFailed());
+        QCOMPARE(analytics().totalCalls(), 0);
+
+        analytics().reset();
+        QVERIFY(!analytics().callsFailed());
     }
 
     void resetDropsRepliesInFlight()

@@ -3,9 +3,9 @@ import QtQuick
 import OrvixDialer
 
 // The calls analytics page: a filled week (default), twelve weeks, loading before any figures,
-// an empty window, a failed load over the last figures, totals cut at the cap, Call Assist
-// outcomes without tags, the export's success and failure notes, and outcomes that failed to
-// load over held bars and with none held.
+// an empty window, a failed load over the last figures and with none held, totals cut at the
+// cap, Call Assist outcomes without tags, the export's success and failure notes, and outcomes
+// that failed to load over held bars and with none held.
 Item {
     id: root
 
@@ -96,6 +96,14 @@ Item {
             PropertyChanges {
                 target: analytics
                 error: "Request failed. Please try again. The analytics server did not answer before the deadline and the request was dropped."
+            }
+        },
+        State {
+            name: "calls-failed"
+            PropertyChanges {
+                target: analytics; callsFailed: true; error: "Request failed. Please try again."
+                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; totalDurationSec: 0; avgDurationSec: 0
+                transferredCalls: 0; dispositions: []; outcomes: []
             }
         },
         State {

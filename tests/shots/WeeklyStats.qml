@@ -4,7 +4,8 @@ import OrvixDialer
 
 // The weekly statistics card with its daily chart: filled, loading, never fetched, a window
 // without calls, after a failed refresh, with outcomes that could not be loaded (held from an
-// earlier load, or none held), and the twelve-week window; the hovered chart.
+// earlier load, or none held), with calls that could not be loaded (and loading again, and its
+// retry focused), and the twelve-week window; the hovered chart.
 Item {
     id: root
 
@@ -81,6 +82,42 @@ Item {
             PropertyChanges { target: analytics; series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0
                 inboundCalls: 0; outboundCalls: 0; missedCalls: 0; transferredCalls: 0; totalDurationSec: 0
                 avgDurationSec: 0; dispositions: [] }
+        },
+        State {
+            name: "calls-failed"
+            PropertyChanges { target: analytics; callsFailed: true; error: "Request failed. Please try again."
+                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; inboundCalls: 0; outboundCalls: 0
+                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0; dispositions: [] }
+        },
+        State {
+            name: "calls-failed-loading"
+            PropertyChanges { target: analytics; callsFailed: true; loading: true
+                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; inboundCalls: 0; outboundCalls: 0
+                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0; dispositions: [] }
+        },
+        State {
+            name: "calls-failed-focused"
+            PropertyChanges { target: analytics; callsFailed: true; error: "Request failed. Please try again."
+                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; inboundCalls: 0; outboundCalls: 0
+                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0; dispositions: [] }
+            StateChangeScript { script: root.focusRetry() }
         }
     ]
+
+    // The keyboard on the figures' retry, with the kit's ring.
+    function focusRetry() {
+        const find = (item) => {
+            if (item.objectName === "callsRetry")
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const hit = find(item.children[i])
+                if (hit)
+                    return hit
+            }
+            return null
+        }
+        const retry = find(card)
+        if (retry)
+            retry.forceActiveFocus(Qt.TabFocusReason)
+    }
 }

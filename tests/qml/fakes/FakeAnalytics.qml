@@ -15,6 +15,8 @@ QtObject {
     property bool truncated: false
     // The last load could not read the dispositions; the outcome figures are older ones.
     property bool outcomesFailed: false
+    // The last load could not read the calls and held nothing for its window: the figures are empty.
+    property bool callsFailed: false
     property int totalCalls: 0
     property int inboundCalls: 0
     property int outboundCalls: 0
