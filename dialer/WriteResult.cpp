@@ -35,36 +35,36 @@ bool WriteResult::isRequestError(const QString& code, const QString& error)
             QStringLiteral("access-denied"), QStringLiteral("constraint-violation"),
             QStringLiteral("constraint-error"), QStringLiteral("not-found"), QStringLiteral("not-exists"),
             QStringLiteral("already-exists"), QStringLiteral("data-exception") };
-        return requestCodes.contains(code.toLower());
+        if (requestCodes.contains(code.toLower()))
+            return true;
+        // A database's own code: its classes of bad data (22), broken constraints (23) and
+        // statements that are wrong or not allowed (42); every other class is about the server.
+        static const QRegularExpression sqlState(
+            QRegularExpression::anchoredPattern(QStringLiteral("(?:22|23|42)[0-9A-Z]{3}")));
+        return sqlState.match(code).hasMatch();
     }
-    // Without a code only the text tells. A failure to reach the database, an upstream service
-    // or a server, or to read what one sent back, says nothing of the request, whatever word it
-    // quotes ("could not connect to server: Permission denied"); names the backend quotes
-    // ("field \"connection_id\" not found") are not read for it. Otherwise words about the
-    // request itself win, and anything else is tried again.
-    const QString text = error.toLower();
-    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
-    const QString unquoted = QString(text).replace(quoted, QStringLiteral("\"\""));
-    static const QStringList transportWords { QStringLiteral("could not connect"),
-        QStringLiteral("connection refused"), QStringLiteral("connection reset"),
-        QStringLiteral("connection closed"), QStringLiteral("connection timed out"),
-        QStringLiteral("connection to server"), QStringLiteral("upstream"), QStringLiteral("remote schema"),
-        QStringLiteral("received from the database"), QStringLiteral("response from the database") };
-    const auto mentions = [&unquoted](const QString& words) { return unquoted.contains(words); };
-    if (std::any_of(transportWords.begin(), transportWords.end(), mentions))
-        return false;
-    const auto hasWord = [&text](const QString& word) {
-        // At the start of a word: "unexpected" is not "expected".
-        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
-            if (at == 0 || !text.at(at - 1).isLetter())
-                return true;
-        }
-        return false;
-    };
-    static const QStringList requestWords { QStringLiteral("not found"), QStringLiteral("permission"),
-        QStringLiteral("denied"), QStringLiteral("not allowed"), QStringLiteral("forbidden"),
-        QStringLiteral("violat"), QStringLiteral("constraint"), QStringLiteral("invalid"),
-        QStringLiteral("validation"), QStringLiteral("expected "), QStringLiteral("does not exist"),
-        QStringLiteral("unknown field"), QStringLiteral("malformed"), QStringLiteral("duplicate") };
-    return std::any_of(requestWords.begin(), requestWords.end(), hasWord);
+    // Without a code only a refusal the client knows, worded as the backend or its database words
+    // it, is final: the message opens with the verdict and is nothing but it. A failure of the
+    // server itself may quote any of these words further on ("could not access file …:
+    // Permission denied"); whatever is not known is tried again.
+    static const QRegularExpression refusal(
+        QRegularExpression::anchoredPattern(QStringLiteral(
+            // not allowed
+            "permission denied(?:(?: for|:) .+)?"
+            "|check constraint of an? (?:insert|update) permission has failed"
+            // nothing of that name
+            "|(?:[\\w-]+ ){0,3}not found"
+            "|field [\"'][^\"']+[\"'] not found in type: [\"'][^\"']+[\"']"
+            // not valid
+            "|expected \\S.* for \\S.*"
+            "|invalid input (?:syntax|value) for .+"
+            "|value too long for type .+"
+            // a constraint broken
+            "|(?:foreign key|uniqueness|check constraint|not-null|exclusion) violation\\b.*"
+            "|duplicate key value violates unique constraint .+"
+            "|null value in column .+ violates not-null constraint.*"
+            "|(?:insert or update|update or delete) on table .+ violates foreign key constraint .+"
+            "|new row for relation .+ violates check constraint .+")),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return refusal.match(error.trimmed()).hasMatch();
 }

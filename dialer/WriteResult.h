@@ -6,9 +6,10 @@
 #include "GraphQLClient.h"
 
 /// How the backend answered a write to a call's or a customer's record: stored, refused for
-/// good (its error answer says the request itself is wrong or not allowed: sending the same
-/// again cannot help), or not answered (no connection, no answer in time, a server failure, a
-/// token it could not take, any other error answer), which a later try may get through.
+/// good (its error answer is a refusal the client knows: the request itself is wrong or not
+/// allowed, and sending the same again cannot help), or not answered (no connection, no answer
+/// in time, a server failure, a token it could not take, any error answer not known as a
+/// refusal), which a later try may get through.
 struct WriteResult
 {
     enum Outcome { Stored, Refused, NotAnswered };
@@ -27,9 +28,10 @@ struct WriteResult
     static WriteResult of(const GraphQLClient::Result& result, bool stored = true);
     /// The backend's error answer is about the session's token, not about the write.
     static bool isSessionError(const QString& error);
-    /// The backend's error answer (its "extensions"."code" when it sent one, else its text)
-    /// says that the request is invalid, not permitted, breaks a constraint or names nothing
-    /// that exists; any other error says nothing final about the request, nor does a text about
-    /// reaching or reading the database, an upstream service or a server, whatever it quotes.
+    /// The backend's error answer is a refusal of the request the client knows: a code (its
+    /// "extensions"."code", or a database's code of a class about the request) or, without a
+    /// code, a whole message of a known shape, that says the request is invalid, not permitted,
+    /// breaks a constraint or names nothing that exists. Anything else, whatever words it
+    /// quotes, says nothing final about the request.
     static bool isRequestError(const QString& code, const QString& error);
 };

@@ -76,6 +76,8 @@ QJsonObject faultFor(const QString& kind)
         return { { "error", "database unavailable" }, { "status", 503 } };
     if (kind == QLatin1String("unreachable")) // the backend's own answer, about itself
         return { { "error", "database query failed: could not connect to server (timeout)" } };
+    if (kind == QLatin1String("file")) // the database's own failure, quoting the system's words
+        return { { "error", "could not access file \"$libdir/plpgsql\": Permission denied" } };
     return { { "error", "call not found" } };
 }
 
@@ -162,6 +164,7 @@ private slots:
         QTest::newRow("dropped twice") << "drop" << 2 << "" << 3 << true << "";
         QTest::newRow("server failing twice") << "503" << 2 << "" << 3 << true << "";
         QTest::newRow("database out of reach twice") << "unreachable" << 2 << "" << 3 << true << "";
+        QTest::newRow("database file unreadable twice") << "file" << 2 << "" << 3 << true << "";
         QTest::newRow("refused") << "refuse" << 1 << "" << 1 << false << "call not found";
         QTest::newRow("another agent signed in meanwhile") << "503" << 1 << "other agent" << 2 << true << "";
     }

@@ -815,6 +815,45 @@ private slots:
             << "";
         QTest::newRow("database answer not understood")
             << answer("invalid JSON received from the database", "") << int(WriteResult::NotAnswered) << "";
+        // A failure of the server that quotes a lower layer's words is no refusal of the request.
+        QTest::newRow("database dial not permitted") << answer(
+            "failed to connect to `host=db-7.internal user=orvix database=orvix`: dial error "
+            "(dial tcp 10.12.0.7:5432: connect: permission denied)",
+            "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("network connect not permitted")
+            << answer("network error: connect EACCES 10.12.0.7:5432 (permission denied)", "")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("connection closed in a bad state")
+            << answer("server closed the connection unexpectedly: invalid protocol state", "")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("database file unreadable")
+            << answer("could not access file \"$libdir/plpgsql\": Permission denied", "")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("server crashed")
+            << answer("runtime error: invalid memory address or nil pointer dereference", "")
+            << int(WriteResult::NotAnswered) << "";
+        // The refusals the client knows, uncoded: the message is the verdict and nothing else.
+        QTest::newRow("not the token's account") << answer(
+            "permission denied: the token does not act for account 9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93", "")
+                                                 << int(WriteResult::Refused) << "";
+        QTest::newRow("bad uuid") << answer("invalid input syntax for type uuid: \"c-1\"", "")
+                                  << int(WriteResult::Refused) << "";
+        QTest::newRow("wrong argument type")
+            << answer("expected a JSON array for p_data", "") << int(WriteResult::Refused) << "";
+        QTest::newRow("duplicate key")
+            << answer("duplicate key value violates unique constraint \"call_data_pkey\"", "")
+            << int(WriteResult::Refused) << "";
+        // A database's code: the class tells a refusal from a failure of the server.
+        QTest::newRow("insufficient privilege, coded")
+            << answer("permission denied for table call_data", "42501") << int(WriteResult::Refused) << "";
+        QTest::newRow("unique violation, coded") << answer("duplicate key value violates unique constraint",
+            "23505") << int(WriteResult::Refused) << "";
+        QTest::newRow("file not readable, coded")
+            << answer("could not access file \"$libdir/plpgsql\": Permission denied", "58P01")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("serialization failure, coded")
+            << answer("could not serialize access due to concurrent update", "40001")
+            << int(WriteResult::NotAnswered) << "";
     }
     void writeOutcome()
     {
