@@ -353,6 +353,7 @@ private:
     void markBoardChanged();
     bool sendBoard(const QVariantList& pairs);
     bool sendUnstored(const QVariantList& pairs);
+    QVariantList pairsToWrite() const;
     void saveBoardAtFiling(const QVariantList& pairs);
     // the writes of the call's record and the customer's, through the outbox
     void setUpOutbox();

@@ -163,6 +163,23 @@ QVariantList CallController::collectedPairs() const
     return pairs;
 }
 
+// The collected pairs, and each field the agent emptied whose earlier value the record holds or
+// may yet: written empty, so the record's latest row of each key is what the board shows.
+QVariantList CallController::pairsToWrite() const
+{
+    QVariantList pairs;
+    for (const QVariant& field : m_dataFields) {
+        const QVariantMap map = field.toMap();
+        const QString key = map.value(kKey).toString();
+        const QString value = map.value(kValue).toString();
+        if (!value.trimmed().isEmpty())
+            pairs << QVariantMap { { kKey, key }, { kValue, value } };
+        else if (m_dataWrites.mayHold(key))
+            pairs << QVariantMap { { kKey, key }, { kValue, QString() } };
+    }
+    return pairs;
+}
+
 bool CallController::saveCollectedData()
 {
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
@@ -170,7 +187,7 @@ bool CallController::saveCollectedData()
     // A second press while the same values are on their way sends nothing more.
     if (m_dataWrites.boardInFlight && m_dataWrites.boardWriteRevision == m_dataWrites.boardRevision)
         return true;
-    const QVariantList pairs = collectedPairs();
+    const QVariantList pairs = pairsToWrite();
     if (pairs.isEmpty())
         return false;
     if (!sendUnstored(pairs))

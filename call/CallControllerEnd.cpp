@@ -286,7 +286,7 @@ void CallController::persistCall()
     record.endedAtMs = m_endedAtMs;
     record.transcript = m_transcript->finalLines(kRecordTranscriptBytes);
     record.data = collectedPairs();
-    saveBoardAtFiling(record.data);
+    saveBoardAtFiling(pairsToWrite());
     record.hasProspect = m_hasProspect;
     record.prospectName = m_prospectName;
     record.prospectPhone = m_prospectPhone;

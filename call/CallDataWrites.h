@@ -57,6 +57,23 @@ struct CallDataWrites
     /// The outbox may still send the latest board write.
     bool boardPending() const { return boardPairs.contains(boardWrite); }
 
+    /// The record holds a value under `key`, or may yet: a board write that may still be stored
+    /// carries one. A value the agent has cleared since is then written empty.
+    bool mayHold(const QString& key) const
+    {
+        if (!boardStored.value(key).toString().isEmpty())
+            return true;
+        for (const QVariantList& pairs : boardPairs) {
+            for (const QVariant& pair : pairs) {
+                const QVariantMap map = pair.toMap();
+                if (map.value(QStringLiteral("key")).toString() == key
+                    && !map.value(QStringLiteral("value")).toString().isEmpty())
+                    return true;
+            }
+        }
+        return false;
+    }
+
     /// What a board write must carry for the record to hold `pairs` as they are: each value the
     /// record does not hold, and each the write on its way would change. A newer write replaces
     /// that one, so it carries all of them; empty when the record holds them, or when the write

@@ -427,6 +427,10 @@ private slots:
             << "| late value:k=v save-now next" << QStringList { "k=v", disp("no_answer") };
         QTest::newRow("saved before the call id")
             << "value:k=v save unsaved |" << QStringList { disp("no_answer"), "k=v" };
+        QTest::newRow("cleared while its save is on its way")
+            << "| late value:k=v save-now value:k=" << QStringList { "k=v", disp("no_answer"), "k=" };
+        QTest::newRow("cleared before any save: nothing to clear")
+            << "| value:k=v value:k=" << QStringList { disp("no_answer") };
     }
 
     void writes()
@@ -490,6 +494,23 @@ private slots:
         QTest::newRow("fields stored during the call, saved again at Done")
             << "| value:employment=salaried value:income=90000 save resave" << "no_answer" << "no_answer||"
             << QStringList { "employment=salaried", "income=90000" };
+        // A value the agent emptied is written empty, at Done or at filing, once.
+        QTest::newRow("field cleared after it was stored, Done")
+            << "| value:employment=salaried save value:employment= resave"
+            << "no_answer"
+            << "no_answer||" << QStringList { "employment=salaried", "employment=" };
+        QTest::newRow("field cleared after it was stored, filed")
+            << "| value:employment=salaried save value:employment="
+            << "no_answer"
+            << "no_answer||" << QStringList { "employment=salaried", "employment=" };
+        QTest::newRow("field blanked after it was stored")
+            << "| value:employment=salaried save value:employment=__ resave"
+            << "no_answer"
+            << "no_answer||" << QStringList { "employment=salaried", "employment=" };
+        QTest::newRow("one of two fields cleared")
+            << "| value:employment=salaried value:income=90000 save value:employment= resave resave"
+            << "no_answer"
+            << "no_answer||" << QStringList { "employment=salaried", "income=90000", "employment=" };
     }
 
     void recordMatchesScreen()
