@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -24,9 +25,16 @@ QString describe(const CallDataOutbox::Write& w)
         .arg(CallDataOutbox::kindName(w.kind), w.callId, keys.join(QLatin1String(", ")));
 }
 
+// Waits and back-offs are measured on the monotonic clock: a change of the wall clock neither
+// holds nor hurries them.
 qint64 nowMs()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }
 
 } // namespace
@@ -37,6 +45,7 @@ CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QStrin
     , m_store(store)
     , m_path(filePath)
     , m_retryTimer(new QTimer(this))
+    , m_slowTimer(new QTimer(this))
 {
     // Read once: the end-to-end runs shorten the first back-off.
     static const RetryDelays retryDelays
@@ -44,6 +53,9 @@ CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QStrin
     m_retryDelays = retryDelays;
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] { process(); });
+    m_slowTimer->setSingleShot(true);
+    m_slowTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_slowTimer, &QTimer::timeout, this, &CallDataOutbox::publish);
     load();
     publish();
     if (!m_entries.isEmpty())
@@ -246,10 +258,7 @@ void CallDataOutbox::send(Entry& entry)
         m_tries.remove(key);
         m_entries.removeAt(indexOf(write.callId, write.kind));
         save();
-        return;
     }
-    // A try that takes long shows its call as waiting.
-    QTimer::singleShot(kSlowMs, this, &CallDataOutbox::publish);
 }
 
 void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const WriteResult& result)
@@ -330,6 +339,7 @@ void CallDataOutbox::publish()
     QVariantMap calls;
     const QString user = m_store ? m_store->userId() : QString();
     const qint64 now = nowMs();
+    qint64 nextSlow = -1;
     for (const Entry& entry : std::as_const(m_entries)) {
         if (entry.write.user != user)
             continue;
@@ -337,8 +347,11 @@ void CallDataOutbox::publish()
         const Try onItsWay = tryOf(entry);
         const bool waiting = onItsWay.revision == 0 || entry.failures > 0 || entry.restored
             || now - onItsWay.sentAtMs >= kSlowMs;
-        if (!waiting)
+        if (!waiting) {
+            const qint64 slowAt = onItsWay.sentAtMs + kSlowMs;
+            nextSlow = nextSlow < 0 ? slowAt : std::min(nextSlow, slowAt);
             continue;
+        }
         QVariantMap state = calls.value(entry.write.callId).toMap();
         state.insert(QStringLiteral("waiting"), true);
         if (m_notMember.contains(user + u'/' + entry.write.account))
@@ -357,6 +370,10 @@ void CallDataOutbox::publish()
             state.insert(QStringLiteral("error"), refusal.error);
         calls.insert(refusal.callId, state);
     }
+    if (nextSlow >= 0)
+        m_slowTimer->start(int(std::max<qint64>(0, nextSlow - now)));
+    else
+        m_slowTimer->stop();
     if (calls == m_published)
         return;
     m_published = calls;

@@ -176,6 +176,9 @@ private:
     QHash<QString, int> m_mintFailures;
     QVariantMap m_published;
     QTimer* m_retryTimer;
+    /// Publishes again when a try on its way turns slow; re-armed until that moment is reached,
+    /// however early a timer fires.
+    QTimer* m_slowTimer;
     quint64 m_revision = 0;
     RetryDelays m_retryDelays { kFirstRetryMs, kRetryCapMs };
     int m_attemptTimeoutMs = kAttemptTimeoutMs;

@@ -8,26 +8,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-#include "CallDataOutbox.h"
-#include "CallTestSupport.h"
 #include "LogCapture.h"
+#include "OutboxTestSupport.h"
 
-using namespace CallTest;
+using namespace OutboxTest;
 
 namespace {
 
 const QString kNote = QStringLiteral("Call back after 5, wife answers");
 const QString kOtherAgent = QStringLiteral("7d1e0c55-2b9a-4f61-8e3c-0a9b6c4d2e71");
-
-/// What the backend stored for a call: "key=value" rows, in the order stored.
-QStringList stored(const QString& callId)
-{
-    QStringList rows;
-    const QJsonObject data = sandbox().admin("GET", QStringLiteral("calls/data?call_id=") + callId);
-    for (const QJsonValue& row : data.value(QStringLiteral("data")).toArray())
-        rows << row[QStringLiteral("key")].toString() + u'=' + row[QStringLiteral("value")].toString();
-    return rows;
-}
 
 /// The value of the latest row the backend stored for a call under `key`; "<none>" without one.
 QString latest(const QString& callId, const QString& key)
@@ -66,24 +55,7 @@ int triesFor(const QString& op, const QString& callId)
     return n;
 }
 
-QJsonObject faultFor(const QString& kind)
-{
-    if (kind == QLatin1String("stall"))
-        return { { "stall", true } };
-    if (kind == QLatin1String("drop"))
-        return { { "drop", true } };
-    if (kind == QLatin1String("503"))
-        return { { "error", "database unavailable" }, { "status", 503 } };
-    if (kind == QLatin1String("unreachable")) // the backend's own answer, about itself
-        return { { "error", "database query failed: could not connect to server (timeout)" } };
-    if (kind == QLatin1String("file")) // the database's own failure, quoting the system's words
-        return { { "error", "could not access file \"$libdir/plpgsql\": Permission denied" } };
-    return { { "error", "call not found" } };
-}
 
-/// Calls of the agent's own account in the sandbox's fixtures.
-const QString kCallA = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432");
-const QString kCallB = QStringLiteral("9970609e-9ca7-579e-af22-aea88b55eae3");
 
 /// One kept disposition write of the file, as the outbox writes it.
 QByteArray keptWrite(const QString& callId, const QString& kind = QStringLiteral("disposition"))
@@ -95,56 +67,15 @@ QByteArray keptWrite(const QString& callId, const QString& kind = QStringLiteral
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
 
-// A board write of another call, stored as "probe=p".
-CallDataOutbox::Write probeWrite()
-{
-    CallDataOutbox::Write probe;
-    probe.callId = kCallA;
-    probe.kind = CallDataOutbox::Data;
-    probe.pairs = { QVariantMap { { "key", "probe" }, { "value", "p" } } };
-    probe.user = probe.account = kAgentId;
-    return probe;
-}
+
 
 } // namespace
 
-class TestCallOutbox : public CallCase
+class TestCallOutbox : public OutboxCase
 {
     Q_OBJECT
-
-    static constexpr int kRetryMs = 300;
-    static constexpr int kRetryCapMs = 1200;
-
-    void shortenRetries()
-    {
-        call().outbox()->setRetryDelays(kRetryMs, kRetryCapMs);
-        call().outbox()->setAttemptTimeout(1500);
-    }
-    /// The process ends and starts again: a new controller reads what the last one kept.
-    void restartClient()
-    {
-        tearDownCall();
-        m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
-        m_call = std::make_unique<CallController>(m_dialer.get(), store());
-        shortenRetries();
-    }
-    QVariantMap unsaved(const QString& callId) { return call().unsavedCalls().value(callId).toMap(); }
 
 private slots:
     // faults: what the backend does with the first writes (N of one kind); between: what
