@@ -106,12 +106,15 @@ class CallController : public QObject
     Q_PROPERTY(QString prospectSaveStatus READ prospectSaveStatus NOTIFY prospectChanged)
     Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
     /// The agent's calls whose writes the backend has not stored: call id → {"waiting": a write
-    /// waits to go again, "error": the backend's reason when it refused one}.
+    /// waits to go again, "error": the backend's reason when it refused one, "superseded": its
+    /// edit of the customer's record was not sent over a newer one stored since}.
     Q_PROPERTY(QVariantMap unsavedCalls READ unsavedCalls NOTIFY unsavedCallsChanged)
     /// A write of the call on hand (or the one just filed) waits to reach the backend.
     Q_PROPERTY(bool notSavedYet READ notSavedYet NOTIFY unsavedCallsChanged)
     /// Why the backend refused a write of the call on hand (or the one just filed); empty when none.
     Q_PROPERTY(QString saveError READ saveError NOTIFY unsavedCallsChanged)
+    /// The call on hand's (or the one just filed's) edit of the customer's record was superseded.
+    Q_PROPERTY(bool recordSuperseded READ recordSuperseded NOTIFY unsavedCallsChanged)
     /// Where unsent call data that could not be read at start was kept aside; empty once the
     /// agent has been told (dismissUnreadWrites()) or when nothing was lost.
     Q_PROPERTY(QString unreadWritesFile READ unreadWritesFile NOTIFY unreadWritesFileChanged)
@@ -195,6 +198,7 @@ public:
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
     QString saveError() const;
+    bool recordSuperseded() const;
     QString unreadWritesFile() const;
     /// The agent has read that unsent call data could not be read.
     Q_INVOKABLE void dismissUnreadWrites();
@@ -361,6 +365,7 @@ private:
     /// when nothing went.
     quint64 submitWrite(int kind, const QVariantList& pairs, const QString& target = QString());
     void onWriteAnswered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
+    void onWriteSuperseded(const QString& callId, int kind, quint64 revision);
     void applyAutoFill(const QString& key, const QString& text);
     QVariantList dispositionPairs() const;
     void persistDisposition();

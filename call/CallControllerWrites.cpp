@@ -12,6 +12,7 @@ void CallController::setUpOutbox()
 {
     m_outbox = new CallDataOutbox(m_dialer, m_store, CallDataOutbox::pathFor(m_store), this);
     connect(m_outbox, &CallDataOutbox::answered, this, &CallController::onWriteAnswered);
+    connect(m_outbox, &CallDataOutbox::superseded, this, &CallController::onWriteSuperseded);
     connect(m_outbox, &CallDataOutbox::callsChanged, this, &CallController::unsavedCallsChanged);
     connect(m_outbox, &CallDataOutbox::unreadFileChanged, this, &CallController::unreadWritesFileChanged);
 }
@@ -68,6 +69,16 @@ void CallController::onWriteAnswered(
     }
 }
 
+// The record on screen is not what is stored: its Save offers itself again.
+void CallController::onWriteSuperseded(const QString& callId, int kind, quint64 revision)
+{
+    if (kind != CallDataOutbox::Prospect || callId.isEmpty() || callId != m_dataWrites.callId
+        || revision != m_dataWrites.prospectWrite)
+        return;
+    m_prospectSaveStatus.clear();
+    emit prospectChanged();
+}
+
 QVariantMap CallController::unsavedCalls() const
 {
     return m_outbox->calls();
@@ -86,6 +97,13 @@ QString CallController::saveError() const
     return callId.isEmpty()
         ? QString()
         : m_outbox->calls().value(callId).toMap().value(QStringLiteral("error")).toString();
+}
+
+bool CallController::recordSuperseded() const
+{
+    const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
+    return !callId.isEmpty()
+        && m_outbox->calls().value(callId).toMap().value(QStringLiteral("superseded")).toBool();
 }
 
 QString CallController::unreadWritesFile() const

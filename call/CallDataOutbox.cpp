@@ -72,9 +72,11 @@ void CallDataOutbox::setRetryDelays(int firstMs, int capMs)
     m_retryDelays = RetryDelays(firstMs, capMs);
 }
 
-QString CallDataOutbox::keyOf(const QString& callId, int kind)
+QString CallDataOutbox::lineOf(const Write& write)
 {
-    return callId + u'/' + kindName(kind);
+    if (write.kind == Prospect)
+        return kindName(Prospect) + u'/' + write.target;
+    return write.callId + u'/' + kindName(write.kind);
 }
 
 int CallDataOutbox::indexOf(const QString& callId, int kind) const
@@ -93,6 +95,8 @@ quint64 CallDataOutbox::submit(const Write& write)
         return 0;
     Entry entry;
     entry.write = write;
+    if (write.kind == Prospect && write.editedAtMs == 0)
+        entry.write.editedAtMs = QDateTime::currentMSecsSinceEpoch();
     entry.revision = ++m_revision;
     const int i = indexOf(write.callId, write.kind);
     if (i >= 0) {
@@ -104,6 +108,12 @@ quint64 CallDataOutbox::submit(const Write& write)
     m_refusals.erase(std::remove_if(m_refusals.begin(), m_refusals.end(),
                          [&](const Refusal& r) { return r.callId == write.callId && r.kind == write.kind; }),
         m_refusals.end());
+    // The call's newer state of the record is its latest word now.
+    if (write.kind == Prospect) {
+        m_superseded.erase(std::remove_if(m_superseded.begin(), m_superseded.end(),
+                               [&](const Superseded& n) { return n.callId == write.callId; }),
+            m_superseded.end());
+    }
     save();
     // Sent beside a try still on its way, it could be stored first and the older state last.
     Entry& kept = m_entries[indexOf(write.callId, write.kind)];
@@ -164,6 +174,7 @@ void CallDataOutbox::hold()
                         [this](const Entry& e) { return e.restored && tryOf(e).revision != e.revision; }),
         m_entries.end());
     m_refusals.clear();
+    m_superseded.clear();
     publish();
 }
 
@@ -247,7 +258,7 @@ void CallDataOutbox::send(Entry& entry)
     auto done = guardedBy(
         this, [this, write, revision](const WriteResult& result) { onAnswered(write, revision, result); });
     // Marked before it goes: an answer may come at once.
-    const QString key = keyOf(write.callId, write.kind);
+    const QString key = lineOf(write);
     m_tries.insert(key, { revision, nowMs() });
     bool sent = true;
     if (write.kind == Prospect)
@@ -263,9 +274,12 @@ void CallDataOutbox::send(Entry& entry)
 
 void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const WriteResult& result)
 {
-    const QString key = keyOf(write.callId, write.kind);
+    const QString key = lineOf(write);
     if (m_tries.value(key).revision == revision)
         m_tries.remove(key);
+    // The record holds this state now, whatever was kept meanwhile: older ones go no more.
+    if (write.kind == Prospect && result.outcome == WriteResult::Stored)
+        m_storedEdits.insert(write.target, std::max(m_storedEdits.value(write.target, -1), write.editedAtMs));
     const int i = indexOf(write.callId, write.kind);
     // A token the backend no longer takes is asked for anew, also for a newer state that waited.
     const bool tokenRefused = result.outcome == WriteResult::NotAnswered
@@ -303,9 +317,41 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
     emit answered(write.callId, write.kind, revision, result);
 }
 
+bool CallDataOutbox::isSuperseded(const Write& write) const
+{
+    return write.kind == Prospect && m_storedEdits.contains(write.target)
+        && m_storedEdits.value(write.target) > write.editedAtMs;
+}
+
+// A write whose own try is on its way is left to its answer.
+void CallDataOutbox::dropSuperseded()
+{
+    QList<Entry> dropped;
+    for (int i = m_entries.size() - 1; i >= 0; --i) {
+        const Entry& entry = m_entries.at(i);
+        if (!isSuperseded(entry.write) || tryOf(entry).revision == entry.revision)
+            continue;
+        dropped.prepend(entry);
+        m_entries.removeAt(i);
+    }
+    if (dropped.isEmpty())
+        return;
+    for (const Entry& entry : std::as_const(dropped)) {
+        qInfo().noquote() << "[Call] not sent:" << describe(entry.write)
+                          << "— a newer edit of that customer's record is stored";
+        m_superseded.prepend({ entry.write.callId, entry.write.user });
+    }
+    while (m_superseded.size() > kMaxRefusals)
+        m_superseded.removeLast();
+    save();
+    for (const Entry& entry : std::as_const(dropped))
+        emit superseded(entry.write.callId, entry.write.kind, entry.revision);
+}
+
 // Sends what is due and may go under the session now; the timer wakes for the next one due.
 int CallDataOutbox::process()
 {
+    dropSuperseded();
     const qint64 now = nowMs();
     qint64 next = -1;
     int blocked = 0;
@@ -369,6 +415,15 @@ void CallDataOutbox::publish()
         if (!state.contains(QStringLiteral("error")))
             state.insert(QStringLiteral("error"), refusal.error);
         calls.insert(refusal.callId, state);
+    }
+    for (const Superseded& note : std::as_const(m_superseded)) {
+        if (note.user != user)
+            continue;
+        QVariantMap state = calls.value(note.callId).toMap();
+        if (!state.contains(QStringLiteral("waiting")))
+            state.insert(QStringLiteral("waiting"), false);
+        state.insert(QStringLiteral("superseded"), true);
+        calls.insert(note.callId, state);
     }
     if (nextSlow >= 0)
         m_slowTimer->start(int(std::max<qint64>(0, nextSlow - now)));

@@ -24,7 +24,10 @@ class Store;
 /// call and kind is kept: a newer one replaces it. A call's writes of one kind go one at a
 /// time: a newer state made while a try is on its way waits until that try is answered or given
 /// up, then goes (the newest of those waiting), so the backend stores them in the agent's order,
-/// unless a try given up unanswered still reaches it later.
+/// unless a try given up unanswered still reaches it later. A customer's record is written
+/// whole, so its writes go one at a time whichever call made them, and a state of it older than
+/// one stored since (by when the agent made it) is not sent over that one: its call is told
+/// that a newer edit superseded it.
 ///
 /// A write belongs to the agent who made it and to the account whose record it is: it goes
 /// only while that agent is signed in, with the session's token while the session acts for that
@@ -64,6 +67,10 @@ public:
         QString account;
         /// The call owner's token (memory only); empty: the session's.
         QString ownerToken;
+        /// When the agent made this state of a customer's record (ms since the epoch); stamped
+        /// on submission when 0. A kept write of a file that had no stamps reads as 0: older
+        /// than any stamped one.
+        qint64 editedAtMs = 0;
     };
 
     /// Where the writes of the agents of this settings store are kept; empty without a store.
@@ -113,6 +120,8 @@ public:
 signals:
     /// The backend answered the write of `revision` (as submit() returned it).
     void answered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
+    /// The write of `revision` goes no more: a newer state of the same record is stored.
+    void superseded(const QString& callId, int kind, quint64 revision);
     void callsChanged();
     void unreadFileChanged();
 
@@ -139,12 +148,23 @@ private:
         QString user;
         QString error;
     };
+    /// A call whose write of the customer's record a newer stored state superseded.
+    struct Superseded
+    {
+        QString callId;
+        QString user;
+    };
 
     static int kindOf(const QString& name);
-    static QString keyOf(const QString& callId, int kind);
+    /// What goes one try at a time: a call's writes of one kind; a customer's record, whichever
+    /// call writes it.
+    static QString lineOf(const Write& write);
     int indexOf(const QString& callId, int kind) const;
-    /// The try of the entry's call and kind on its way, if any (revision 0: none).
-    Try tryOf(const Entry& entry) const { return m_tries.value(keyOf(entry.write.callId, entry.write.kind)); }
+    /// The try of the entry's line on its way, if any (revision 0: none).
+    Try tryOf(const Entry& entry) const { return m_tries.value(lineOf(entry.write)); }
+    /// A state of a customer's record older than one stored for that customer since.
+    bool isSuperseded(const Write& write) const;
+    void dropSuperseded();
     void send(Entry& entry);
     void onAnswered(const Write& write, quint64 revision, const WriteResult& result);
     /// Returns how many writes wait for their session.
@@ -155,6 +175,8 @@ private:
     /// Takes one kept write or refusal of the file; false when it cannot be read as one.
     bool readWrite(const QJsonValue& value);
     bool readRefusal(const QJsonValue& value);
+    bool readSuperseded(const QJsonValue& value);
+    bool readStoredStamp(const QJsonValue& value);
     void setAside();
     void save() const;
     void publish();
@@ -165,7 +187,11 @@ private:
     QString m_unreadFile;
     QList<Entry> m_entries;
     QList<Refusal> m_refusals;
-    /// The try on its way per call and kind (keyOf), whether or not its write is still kept.
+    QList<Superseded> m_superseded;
+    /// Per customer's record (the prospect's id): when the agent made the newest state of it
+    /// stored from here.
+    QHash<QString, qint64> m_storedEdits;
+    /// The try on its way per line (lineOf), whether or not its write is still kept.
     QHash<QString, Try> m_tries;
     /// Tokens minted for other accounts' kept writes (memory only), by "user/account"; the
     /// accounts being asked for; those the backend says the agent may no longer act for.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The outbox's file: the kept writes and refusals, read at start and on release, written whole
-// after every change; a file that cannot be read whole is set aside.
+// The outbox's file: the kept writes, refusals and superseded writes, and when the newest stored
+// state of each customer's record still kept older was made; read at start and on release,
+// written whole after every change; a file that cannot be read whole is set aside. A file of an
+// earlier version, without the last two lists or the writes' stamps, reads as it is.
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -96,23 +98,26 @@ void CallDataOutbox::load()
     file.close();
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
-    QJsonArray writes;
-    QJsonArray refused;
-    if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
-        const QJsonValue w = doc.object().value(QStringLiteral("writes"));
-        const QJsonValue r = doc.object().value(QStringLiteral("refused"));
-        damaged = damaged || !(w.isArray() || w.isUndefined()) || !(r.isArray() || r.isUndefined());
-        writes = w.toArray();
-        refused = r.toArray();
-    } else {
-        damaged = true;
-        writes = leadingObjects(raw, "writes");
-        refused = leadingObjects(raw, "refused");
+    const QByteArray lists[] = { "writes", "refused", "superseded", "stored" };
+    QJsonArray read[4];
+    for (int i = 0; i < 4; ++i) {
+        if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
+            const QJsonValue v = doc.object().value(QString::fromLatin1(lists[i]));
+            damaged = damaged || !(v.isArray() || v.isUndefined());
+            read[i] = v.toArray();
+        } else {
+            damaged = true;
+            read[i] = leadingObjects(raw, lists[i]);
+        }
     }
-    for (const QJsonValue& v : std::as_const(writes))
+    for (const QJsonValue& v : std::as_const(read[0]))
         damaged = !readWrite(v) || damaged;
-    for (const QJsonValue& v : std::as_const(refused))
+    for (const QJsonValue& v : std::as_const(read[1]))
         damaged = !readRefusal(v) || damaged;
+    for (const QJsonValue& v : std::as_const(read[2]))
+        damaged = !readSuperseded(v) || damaged;
+    for (const QJsonValue& v : std::as_const(read[3]))
+        damaged = !readStoredStamp(v) || damaged;
     if (damaged)
         setAside();
     if (!m_entries.isEmpty())
@@ -130,6 +135,7 @@ bool CallDataOutbox::readWrite(const QJsonValue& value)
     entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
     entry.write.user = o.value(QStringLiteral("user")).toString();
     entry.write.account = o.value(QStringLiteral("account")).toString();
+    entry.write.editedAtMs = o.value(QStringLiteral("edited_at")).toInteger();
     if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
         || (entry.write.pairs.isEmpty() && kind != Prospect))
         return false;
@@ -150,6 +156,27 @@ bool CallDataOutbox::readRefusal(const QJsonValue& value)
         return false;
     m_refusals << Refusal { callId, kind, o.value(QStringLiteral("user")).toString(),
         o.value(QStringLiteral("error")).toString() };
+    return true;
+}
+
+bool CallDataOutbox::readSuperseded(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const QString callId = o.value(QStringLiteral("call_id")).toString();
+    if (callId.isEmpty())
+        return false;
+    m_superseded << Superseded { callId, o.value(QStringLiteral("user")).toString() };
+    return true;
+}
+
+bool CallDataOutbox::readStoredStamp(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const QString target = o.value(QStringLiteral("target")).toString();
+    if (target.isEmpty() || !o.value(QStringLiteral("edited_at")).isDouble())
+        return false;
+    const qint64 at = o.value(QStringLiteral("edited_at")).toInteger();
+    m_storedEdits.insert(target, std::max(m_storedEdits.value(target, -1), at));
     return true;
 }
 
@@ -201,13 +228,29 @@ void CallDataOutbox::save() const
         writes.append(QJsonObject { { QStringLiteral("call_id"), w.callId },
             { QStringLiteral("kind"), kindName(w.kind) }, { QStringLiteral("target"), w.target },
             { QStringLiteral("pairs"), QJsonArray::fromVariantList(w.pairs) },
-            { QStringLiteral("user"), w.user }, { QStringLiteral("account"), w.account } });
+            { QStringLiteral("user"), w.user }, { QStringLiteral("account"), w.account },
+            { QStringLiteral("edited_at"), w.editedAtMs } });
     }
     QJsonArray refused;
     for (const Refusal& r : m_refusals) {
         refused.append(QJsonObject { { QStringLiteral("call_id"), r.callId },
             { QStringLiteral("kind"), kindName(r.kind) }, { QStringLiteral("user"), r.user },
             { QStringLiteral("error"), r.error } });
+    }
+    QJsonArray superseded;
+    for (const Superseded& n : m_superseded) {
+        superseded.append(
+            QJsonObject { { QStringLiteral("call_id"), n.callId }, { QStringLiteral("user"), n.user } });
+    }
+    // Only what a kept write may still be older than: any later state is newer.
+    QJsonArray stored;
+    for (auto it = m_storedEdits.cbegin(); it != m_storedEdits.cend(); ++it) {
+        const bool needed = std::any_of(m_entries.cbegin(), m_entries.cend(),
+            [&](const Entry& e) { return e.write.kind == Prospect && e.write.target == it.key(); });
+        if (needed) {
+            stored.append(QJsonObject {
+                { QStringLiteral("target"), it.key() }, { QStringLiteral("edited_at"), it.value() } });
+        }
     }
     const QString dir = QFileInfo(m_path).absolutePath();
     QDir().mkpath(dir);
@@ -220,7 +263,8 @@ void CallDataOutbox::save() const
     }
     file.setPermissions(kOwnerFile);
     file.write(QJsonDocument(
-        QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused } })
+        QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused },
+            { QStringLiteral("superseded"), superseded }, { QStringLiteral("stored"), stored } })
                    .toJson(QJsonDocument::Compact));
     if (!file.commit())
         qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();

@@ -129,10 +129,12 @@ Rectangle {
             Layout.fillWidth: true
             visible: root.saveState !== ""
             text: root.saveState === "refused" ? qsTr("Not saved: %1").arg(String(root.saveEntry.error))
-                                               : qsTr("Not saved yet")
+                  : root.saveState === "superseded"
+                    ? qsTr("This call's edit of the customer's record was not saved: a newer edit, made later, is stored.")
+                  : qsTr("Not saved yet")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: root.saveState === "refused" ? Theme.red : Theme.amber
+            color: root.saveState === "refused" ? Theme.red : root.saveState === "superseded" ? Theme.textDim : Theme.amber
             font.family: Theme.fontUi
             font.pixelSize: 11
             font.bold: true

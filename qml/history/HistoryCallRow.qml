@@ -37,7 +37,8 @@ Rectangle {
     readonly property string durText: HistoryLogic.durText(root.billDuration, root.row.duration)
     readonly property string saveState: HistoryLogic.saveState(root.saveEntry)
     readonly property string saveText: root.saveState === "refused" ? qsTr("Not saved")
-                                       : root.saveState === "waiting" ? qsTr("Not saved yet") : ""
+                                       : root.saveState === "waiting" ? qsTr("Not saved yet")
+                                       : root.saveState === "superseded" ? qsTr("Edit superseded") : ""
     readonly property bool hovered: area.containsMouse
 
     // The row was clicked outside its call-back button.
@@ -165,7 +166,7 @@ Rectangle {
             visible: root.saveText !== ""
             text: root.saveText
             textFormat: Text.PlainText
-            color: root.saveState === "refused" ? Theme.red : Theme.amber
+            color: root.saveState === "refused" ? Theme.red : root.saveState === "superseded" ? Theme.textDim : Theme.amber
             font.family: Theme.fontUi
             font.pixelSize: 10
             font.bold: true

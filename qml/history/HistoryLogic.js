@@ -35,13 +35,16 @@ function statusLabel(st) {
 }
 
 // What a call's writes not yet stored say about it (an entry of call.unsavedCalls, or nothing):
-// "refused" once the backend refused one, "waiting" while one waits to go again, else "".
+// "refused" once the backend refused one, "waiting" while one waits to go again, "superseded"
+// when its edit of the customer's record was not sent over a newer one stored since, else "".
 function saveState(entry) {
     if (!entry)
         return ""
     if (String(entry.error || "") !== "")
         return "refused"
-    return entry.waiting ? "waiting" : ""
+    if (entry.waiting)
+        return "waiting"
+    return entry.superseded ? "superseded" : ""
 }
 
 function isComplete(st) {

@@ -60,9 +60,12 @@ function filingNext(state, remaining, holdStopsCountdown) {
 }
 
 // What the wrap-up says of the call's data: "refused" once the backend refused a write (its
-// reason shows), "waiting" while a write waits to go again, else "".
-function saveState(waiting, error) {
+// reason shows), "waiting" while a write waits to go again, "superseded" when the call's edit of
+// the customer's record was not sent over a newer one stored since, else "".
+function saveState(waiting, error, superseded) {
     if (String(error || "") !== "")
         return "refused"
-    return waiting ? "waiting" : ""
+    if (waiting)
+        return "waiting"
+    return superseded ? "superseded" : ""
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// What a call shows while a newer state of its data waits behind a try still out. Held answers
-// come from the sandbox's scripting.
+// Which state of a record the backend keeps when writes of it wait: a customer's record edited
+// in two calls, also across a restart, and what a call shows while a newer state of its data
+// waits behind a try still out. Faults and held answers come from the sandbox's scripting.
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QThread>
 
 #include "OutboxTestSupport.h"
@@ -10,8 +12,21 @@ using namespace OutboxTest;
 
 namespace {
 
-/// A customer stored under the agent's own account.
+/// A customer stored under the agent's own account, and the id of their record.
 const QString kKnown = QStringLiteral("+919876543210");
+const QString kKnownRecord = QStringLiteral("2b67b594-6c0e-5717-8408-7f9cbef757a8");
+
+/// One kept write of the customer's whole record under `callId`, as the outbox writes it; an
+/// `editedAt` of 0 leaves out the stamp, as an earlier version wrote its file.
+QByteArray keptRecordWrite(const QString& callId, const QString& loanAccount, qint64 editedAt)
+{
+    QJsonObject write { { "call_id", callId }, { "kind", "prospect" }, { "target", kKnownRecord },
+        { "pairs", QJsonArray { QJsonObject { { "key", "loan_account" }, { "value", loanAccount } } } },
+        { "user", kAgentId }, { "account", kAgentId } };
+    if (editedAt != 0)
+        write.insert("edited_at", editedAt);
+    return QJsonDocument(write).toJson(QJsonDocument::Compact);
+}
 
 } // namespace
 
@@ -19,6 +34,19 @@ class TestCallOutboxOrder : public OutboxCase
 {
     Q_OBJECT
 
+    /// The value the backend's record of the known customer holds under `key`.
+    QString recordValue(const QString& key)
+    {
+        QVariantMap record;
+        dialer().fetchProspect(QString(), kKnown, [&](const QVariantMap& p) { record = p; });
+        if (!QTest::qWaitFor([&] { return !record.isEmpty(); }, TestWaits::kCeilingMs))
+            return QStringLiteral("<no answer>");
+        for (const QVariant& pair : record.value(QStringLiteral("data")).toList()) {
+            if (pair.toMap().value(QStringLiteral("key")).toString() == key)
+                return pair.toMap().value(QStringLiteral("value")).toString();
+        }
+        return QStringLiteral("<none>");
+    }
     /// Dials the known customer and waits for their record.
     bool callKnownCustomer()
     {
@@ -38,6 +66,105 @@ class TestCallOutboxOrder : public OutboxCase
     }
 
 private slots:
+    // Two calls to one customer: the first call's edit of the record meets a failing backend (or
+    // one still busy with it), the second call's, made later, is stored. The first is never
+    // stored over the second, also across a restart: it waits for the answer to the one on its
+    // way, or is not sent at all once the newer is stored, and its call says it was superseded.
+    void olderRecordEditNotStoredOverNewer_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::newRow("failing") << "failing";
+        QTest::newRow("failing, restarted") << "restarted";
+        QTest::newRow("on its way") << "on its way";
+    }
+    void olderRecordEditNotStoredOverNewer()
+    {
+        QFETCH(QString, older);
+        const QString op = QStringLiteral("UpdateProspectData");
+        // Its next try waits for the test, not for a timer: flush() sends what is kept.
+        const int neverMs = 3600000;
+        call().outbox()->setRetryDelays(neverMs, neverMs);
+        QVERIFY(callKnownCustomer());
+        const QString first = call().callId();
+        call().hangup();
+        if (older == QLatin1String("on its way"))
+            hold(op, QStringLiteral("older"));
+        else
+            fault(faultFor(QStringLiteral("503")), op, older == QLatin1String("restarted") ? 2 : 1);
+        call().setProspectField(QStringLiteral("loan_account"), QStringLiteral("PL-OLD"));
+        call().saveProspectData();
+        call().finishWrapup();
+        QTRY_COMPARE(count(op), 1);
+        if (older == QLatin1String("restarted")) {
+            QTRY_COMPARE(answeredTries(op), 1);
+            restartClient();
+            call().outbox()->setRetryDelays(neverMs, neverMs);
+            // Read back, it goes once more and fails again.
+            QTRY_COMPARE(answeredTries(op), 2);
+        } else if (older == QLatin1String("failing")) {
+            QTRY_COMPARE(answeredTries(op), 1);
+        }
+        const int triesBefore = count(op);
+
+        QVERIFY(callKnownCustomer());
+        const QString second = call().callId();
+        QCOMPARE(recordValue(QStringLiteral("loan_account")), QStringLiteral("PL-004417"));
+        call().setProspectField(QStringLiteral("loan_account"), QStringLiteral("PL-NEW"));
+        call().saveProspectData();
+        if (older == QLatin1String("on its way")) {
+            // A write made after it goes and is stored meanwhile; the newer edit waits.
+            QVERIFY(call().outbox()->submit(probeWrite()));
+            QTRY_VERIFY(stored(kCallA).contains(QStringLiteral("probe=p")));
+            QCOMPARE(count(op), triesBefore);
+            release(QStringLiteral("older"));
+        }
+        QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+        QVERIFY(!call().outbox()->pending(second, CallDataOutbox::Prospect));
+        if (older == QLatin1String("on its way")) {
+            // Stored in the agent's order: nothing was superseded.
+            QTRY_VERIFY(call().unsavedCalls().isEmpty());
+            QCOMPARE(count(op), 2);
+        } else {
+            QTRY_VERIFY(unsaved(first).value(QStringLiteral("superseded")).toBool());
+            QVERIFY(!unsaved(first).value(QStringLiteral("waiting")).toBool());
+            QVERIFY(!call().outbox()->pending(first, CallDataOutbox::Prospect));
+            QVERIFY(!call().recordSuperseded());
+            // Its next try would be now: there is none.
+            call().outbox()->flush(first);
+            QCOMPARE(count(op), triesBefore + 1);
+        }
+        QCOMPARE(recordValue(QStringLiteral("loan_account")), QStringLiteral("PL-NEW"));
+        call().hangup();
+    }
+
+    // Edits of one customer's record kept from the last run go in the order they were made: a
+    // stored state is not followed by an older one, whichever the file holds first, and a write
+    // an earlier version kept without a stamp counts as older than any stamped one.
+    void keptRecordEditsAfterRestart_data()
+    {
+        QTest::addColumn<QByteArray>("older");
+        QTest::newRow("stamped") << keptRecordWrite(kCallA, QStringLiteral("PL-OLD"), 1700000000000);
+        QTest::newRow("kept by an earlier version") << keptRecordWrite(kCallA, QStringLiteral("PL-OLD"), 0);
+    }
+    void keptRecordEditsAfterRestart()
+    {
+        QFETCH(QByteArray, older);
+        tearDownCall();
+        const QString path = CallDataOutbox::pathFor(store());
+        const QByteArray newer = keptRecordWrite(kCallB, QStringLiteral("PL-NEW"), 1700000005000);
+        writeFile(path, "{\"writes\":[" + newer + "," + older + "],\"refused\":[]}");
+        restartClient();
+
+        QTRY_VERIFY(unsaved(kCallA).value(QStringLiteral("superseded")).toBool());
+        QTRY_VERIFY(!unsaved(kCallB).value(QStringLiteral("waiting")).toBool());
+        QCOMPARE(count(QStringLiteral("UpdateProspectData")), 1);
+        QCOMPARE(recordValue(QStringLiteral("loan_account")), QStringLiteral("PL-NEW"));
+        // The call is told after the next start too.
+        restartClient();
+        QVERIFY(unsaved(kCallA).value(QStringLiteral("superseded")).toBool());
+        QVERIFY(!readAll(path).contains("PL-OLD"));
+    }
+
     // A newer state waiting behind a try still out shows as not saved yet once it has waited
     // 2 s, also when the timer that looks again fires early: the first write goes just past a
     // whole second of the monotonic clock, where the event loop would round a coarse 2 s timer

@@ -155,6 +155,11 @@ Item {
                   detail: "Not saved: call not found" },
                 { tag: "refused, another waiting", entry: { "waiting": true, "error": "denied" }, row: "Not saved",
                   detail: "Not saved: denied" },
+                { tag: "record edit superseded", entry: { "waiting": false, "superseded": true },
+                  row: "Edit superseded",
+                  detail: "This call's edit of the customer's record was not saved: a newer edit, made later, is stored." },
+                { tag: "record edit superseded, another waiting", entry: { "waiting": true, "superseded": true },
+                  row: "Not saved yet", detail: "Not saved yet" },
             ]
         }
         function test_unsaved(data) {

@@ -83,6 +83,7 @@ Item {
         call.wrapupHeld = false
         call.notSavedYet = false
         call.saveError = ""
+        call.recordSuperseded = false
     }
 
     function names() {
@@ -508,23 +509,32 @@ Item {
 
         function init() { resetCall() }
 
-        // The refusal's reason wins over a write still waiting; the line keeps its height.
+        // The refusal's reason wins over a write still waiting, which wins over a superseded edit
+        // of the customer's record; the line keeps its height.
         function test_note_data() {
+            const superseded = "Customer record: a newer edit superseded this call's"
             return [
                 { tag: "saved", waiting: false, error: "", text: "", state: "" },
                 { tag: "waiting", waiting: true, error: "", text: "Not saved yet", state: "waiting" },
                 { tag: "refused", waiting: false, error: "call not found", text: "Not saved: call not found", state: "refused" },
                 { tag: "refused, another waiting", waiting: true, error: "<b>denied</b>", text: "Not saved: <b>denied</b>", state: "refused" },
+                { tag: "record superseded", waiting: false, error: "", superseded: true, text: superseded,
+                  state: "superseded", color: Theme.textDim },
+                { tag: "record superseded, another waiting", waiting: true, error: "", superseded: true,
+                  text: "Not saved yet", state: "waiting" },
+                { tag: "record superseded, another refused", waiting: false, error: "call not found", superseded: true,
+                  text: "Not saved: call not found", state: "refused" },
             ]
         }
         function test_note(data) {
             const note = createTemporaryObject(noteC, host)
             call.notSavedYet = data.waiting
             call.saveError = data.error
-            compare(Logic.saveState(data.waiting, data.error), data.state)
+            call.recordSuperseded = !!data.superseded
+            compare(Logic.saveState(data.waiting, data.error, !!data.superseded), data.state)
             compare(note.text, data.text)
             compare(note.textFormat, Text.PlainText)
-            compare(note.color, data.state === "refused" ? Theme.red : Theme.amber)
+            compare(note.color, data.color || (data.state === "refused" ? Theme.red : Theme.amber))
             compare(note.Layout.preferredHeight, 16)
         }
     }

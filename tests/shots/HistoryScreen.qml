@@ -108,6 +108,12 @@ Item {
             }
             PropertyChanges { target: history; openCallId: "c3"; currentCall: root.sample[2] }
             PropertyChanges { target: page; detailOpen: true }
+        },
+        State {
+            name: "record-superseded"
+            PropertyChanges { target: call; unsavedCalls: ({ "c1": { "waiting": false, "superseded": true } }) }
+            PropertyChanges { target: history; openCallId: "c1"; currentCall: root.sample[0] }
+            PropertyChanges { target: page; detailOpen: true }
         }
     ]
 }

@@ -141,6 +141,10 @@ Item {
         State {
             name: "save-refused"
             PropertyChanges { target: call; saveError: "call not found"; wrapupHeld: true }
+        },
+        State {
+            name: "record-superseded"
+            PropertyChanges { target: call; recordSuperseded: true; wrapupHeld: true }
         }
     ]
 }

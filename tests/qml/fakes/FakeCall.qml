@@ -87,10 +87,11 @@ QtObject {
     property var prospectData: []
     property bool hasProspect: false
     property string prospectSaveStatus: ""
-    // Calls whose writes the backend has not stored: id → {"waiting", "error"}.
+    // Calls whose writes the backend has not stored: id → {"waiting", "error", "superseded"}.
     property var unsavedCalls: ({})
     property bool notSavedYet: false
     property string saveError: ""
+    property bool recordSuperseded: false
     // Where unsent call data that could not be read was kept; "" when nothing to tell.
     property string unreadWritesFile: ""
     property double upKbps: 0
