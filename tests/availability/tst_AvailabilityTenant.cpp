@@ -773,18 +773,27 @@ private slots:
         QVERIFY(a->featuresFailed());
         QCOMPARE(retry->interval(), 200000);
 
-        // Try again: not said as failed while it is asked, said again when it fails.
+        // Try again: the failure stands while it is asked (the card and the keyboard on its button
+        // stay), said as on its way, and a second press meanwhile asks nothing more.
+        QSignalSpy changes(a.get(), &AvailabilityService::changed);
+        bool failureLifted = false;
+        connect(a.get(), &AvailabilityService::changed, this, [&] { failureLifted |= !a->featuresFailed(); });
         a->retryFeatures();
-        QVERIFY(!a->featuresFailed());
+        QVERIFY(a->featuresFailed());
+        QVERIFY(a->featuresRetrying());
+        QCOMPARE(changes.count(), 1);
+        a->retryFeatures();
         QVERIFY(quiet());
         QVERIFY(a->featuresFailed());
+        QVERIFY(!a->featuresRetrying());
+        QVERIFY(!failureLifted);
         QCOMPARE(retry->interval(), 400000);
         QCOMPARE(count("ClientFeatures"), 3);
 
         QVERIFY(QMetaObject::invokeMethod(retry, "timeout"));
         QVERIFY(quiet());
         QCOMPARE(count("ClientFeatures"), 4);
-        QVERIFY(!a->featuresFailed());
+        QVERIFY(!a->featuresFailed() && !a->featuresRetrying());
         QVERIFY(!retry->isActive());
         QVERIFY(a->dialerAccessChecked() && a->dialerAccess() && a->canDial());
         QVERIFY(a->noiseCancellationEnabled());
