@@ -336,6 +336,7 @@ private:
     QString m_enteredToken;
     QString m_enteredAdminId;
     int m_renewalFailures = 0; // failed renewals of that token in a row
+    qint64 m_reMintDueAtMs = 0; // the held token's expiry when the renewal timer waits for it
     std::optional<Mapping> m_mappingAfterCall;
     bool m_accountSettled = false; // an account was settled in this session
     bool m_featuresFailed = false;
