@@ -217,8 +217,8 @@ void AppController::hardReload()
             return;
         m_dialerLoaded = false;
         m_inboundRegistered = false;
-        m_store->tenantId.clear();
-        m_store->tenantToken.clear();
+        // The session tenant stays: availability mints the account's token again and replaces
+        // it, while the held one serves (a call under it too) should that mint fail.
         m_availability->fetch();
         if (m_incoming)
             m_incoming->start();

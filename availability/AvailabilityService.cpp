@@ -116,7 +116,7 @@ bool AvailabilityService::Published::operator==(const Published& o) const
         && mode == o.mode && mappedAccounts == o.mappedAccounts && switchFailedId == o.switchFailedId
         && switchAfterCall == o.switchAfterCall && switchAfterCallId == o.switchAfterCallId
         && stillUnavailable == o.stillUnavailable && availabilityNotSent == o.availabilityNotSent
-        && featuresFailed == o.featuresFailed;
+        && featuresFailed == o.featuresFailed && featuresRetrying == o.featuresRetrying;
 }
 
 AvailabilityService::Published AvailabilityService::published() const
@@ -124,7 +124,7 @@ AvailabilityService::Published AvailabilityService::published() const
     return { m_loading, m_updating, m_isAvailable, m_isAdmin, m_dialerAccess, m_dialerAccessChecked,
         m_copilotChecked, m_copilotEnabled, m_noiseCancellationEnabled, m_liveTranscriptEnabled,
         m_accountAdminId, m_mode, m_mappedAccounts, switchFailedId(), switchAfterCall(), afterCallTarget(),
-        stillUnavailable(), availabilityNotSent(), m_featuresFailed };
+        stillUnavailable(), availabilityNotSent(), m_featuresFailed, featuresRetrying() };
 }
 
 void AvailabilityService::notifyIfChanged()
@@ -363,6 +363,7 @@ void AvailabilityService::reset()
         m_featuresRetryTimer->stop();
     m_featuresFailed = false;
     m_featuresFailures = 0;
+    m_featuresRetrying = false;
     m_resendRefused = m_resendNotSent = false;
     m_fetchRetries = 0;
     m_loading = true;

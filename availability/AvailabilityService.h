@@ -86,6 +86,9 @@ class AvailabilityService : public QObject
     Q_PROPERTY(bool availabilityNotSent READ availabilityNotSent NOTIFY changed)
     /// The last read of the account's features failed; it is tried again with a growing back-off.
     Q_PROPERTY(bool featuresFailed READ featuresFailed NOTIFY changed)
+    /// "Try again" asked for the features after that failure and the read has not answered yet;
+    /// the failure stands meanwhile.
+    Q_PROPERTY(bool featuresRetrying READ featuresRetrying NOTIFY changed)
 
 public:
     /// Automatic discovery retries after a failure: after 2, 4, 6 and 8 s.
@@ -128,6 +131,7 @@ public:
     bool stillUnavailable() const { return m_resendRefused && !m_isAvailable; }
     bool availabilityNotSent() const { return m_resendNotSent && !m_isAvailable; }
     bool featuresFailed() const { return m_featuresFailed; }
+    bool featuresRetrying() const { return m_featuresFailed && m_featuresRetrying; }
 
     /// Finds out which account the agent works under and which they could switch to.
     Q_INVOKABLE void fetch();
@@ -205,7 +209,7 @@ private:
         QString switchFailedId;
         bool switchAfterCall;
         QString switchAfterCallId;
-        bool stillUnavailable, availabilityNotSent, featuresFailed;
+        bool stillUnavailable, availabilityNotSent, featuresFailed, featuresRetrying;
         bool operator==(const Published& o) const;
     };
     Published published() const;
@@ -332,10 +336,12 @@ private:
     QString m_enteredToken;
     QString m_enteredAdminId;
     int m_renewalFailures = 0; // failed renewals of that token in a row
+    qint64 m_reMintDueAtMs = 0; // the held token's expiry when the renewal timer waits for it
     std::optional<Mapping> m_mappingAfterCall;
     bool m_accountSettled = false; // an account was settled in this session
     bool m_featuresFailed = false;
     int m_featuresFailures = 0;
+    bool m_featuresRetrying = false; // "Try again" sent a read that has not answered yet
     QTimer* m_featuresRetryTimer = nullptr;
     RetryDelays m_featuresRetryDelays { kFirstFeaturesRetryMs, kFeaturesRetryCapMs };
     bool m_resendRefused = false;

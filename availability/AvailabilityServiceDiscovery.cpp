@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "Endpoints.h"
 #include "Guarded.h"
@@ -218,6 +219,8 @@ void AvailabilityService::applyMapping(
     ++m_accountEpoch;
     m_loading = false;
     m_accountSettled = true;
+    // The newest settled choice wins: a switch that waited for the call is no longer wanted.
+    m_mappingAfterCall.reset();
     m_renewalFailures = 0;
     m_resendRefused = m_resendNotSent = false;
     // Settled elsewhere: the failed switch is no longer wanted. The same account mints again.
@@ -366,6 +369,7 @@ void AvailabilityService::enterTenant(const QString& token, const QString& tenan
 
 void AvailabilityService::scheduleReMint(const QString& token)
 {
+    m_reMintDueAtMs = 0;
     reMintTimer()->start(TenantToken::renewalDelayMs(token, QDateTime::currentMSecsSinceEpoch()));
 }
 
@@ -375,6 +379,8 @@ QTimer* AvailabilityService::reMintTimer()
         m_reMintTimer = new QTimer(this);
         m_reMintTimer->setObjectName(QStringLiteral("tenantRenewal"));
         m_reMintTimer->setSingleShot(true);
+        // A wait that runs to the held token's expiry must not end before it.
+        m_reMintTimer->setTimerType(Qt::PreciseTimer);
         connect(m_reMintTimer, &QTimer::timeout, this, &AvailabilityService::onReMintDue);
     }
     return m_reMintTimer;
@@ -382,8 +388,17 @@ QTimer* AvailabilityService::reMintTimer()
 
 void AvailabilityService::onReMintDue()
 {
+    const qint64 dueAtMs = std::exchange(m_reMintDueAtMs, 0);
     if (m_isAdmin || m_accountAdminId.isEmpty())
         return;
+    // The timer keeps its own clock, not the token's: come before the expiry it waits for, it
+    // waits out the rest rather than try sooner than the back-off allows.
+    const qint64 early = dueAtMs - QDateTime::currentMSecsSinceEpoch();
+    if (dueAtMs && early > 0) {
+        m_reMintDueAtMs = dueAtMs;
+        reMintTimer()->start(int(early));
+        return;
+    }
     // Renewals kept failing until the held token ran out; inside a call it is asked for again.
     if (m_renewalFailures > 0 && !m_busy && !heldTokenValid(m_accountAdminId)) {
         qWarning().noquote() << "[Availability] the token for admin" << m_accountAdminId << "has expired";

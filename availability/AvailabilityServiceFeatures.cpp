@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QTimer>
+#include <utility>
 
 #include "AccountFeatures.h"
 #include "Endpoints.h"
@@ -46,8 +47,13 @@ bool AvailabilityService::fetchCopilotEntitlement()
     m_graphql->request(Endpoints::Orvix, kClientFeatures, { { QStringLiteral("ids"), ids } },
         effectiveToken(),
         guardedBy(this, [this, s, tenant, user, asked](const QJsonObject& data, const QString& replyError) {
-            if (!sameAccount(s))
+            // "Try again" has its answer, also when it is about an account since left.
+            const bool answersTryAgain = std::exchange(m_featuresRetrying, false);
+            if (!sameAccount(s)) {
+                if (answersTryAgain)
+                    notifyIfChanged();
                 return;
+            }
             // A reply without the rows must not be cached as "no dialer".
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_client"), replyError);
             AccountFeatures found;
@@ -112,12 +118,12 @@ void AvailabilityService::armFeaturesRetry()
 
 void AvailabilityService::retryFeatures()
 {
-    if (m_loading || !m_featuresFailed || m_store->userId().isEmpty())
+    if (m_loading || !m_featuresFailed || m_featuresRetrying || m_store->userId().isEmpty())
         return;
-    // The card gives way to the loading bar until the answer, as a fresh check does.
-    m_featuresFailed = false;
+    // The failure stands until the answer, so the card and its button (with the keyboard on it)
+    // stay where they are; the button only says that the read is on its way.
+    m_featuresRetrying = fetchCopilotEntitlement();
     announce();
-    fetchCopilotEntitlement();
 }
 
 bool AvailabilityService::fetchMemberOverride()

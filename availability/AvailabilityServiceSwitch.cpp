@@ -115,8 +115,11 @@ void AvailabilityService::renewalFailed()
     ++m_renewalFailures;
     qint64 delay = m_switchRetryDelays.delayAfter(m_renewalFailures);
     const std::optional<qint64> expiry = TenantToken::expiryMs(m_enteredToken);
-    if (valid && expiry)
-        delay = std::clamp<qint64>(*expiry - QDateTime::currentMSecsSinceEpoch(), 1, delay);
+    const qint64 left = expiry ? *expiry - QDateTime::currentMSecsSinceEpoch() : 0;
+    // The back-off allows no try before the expiry: the wait runs to it, and the fallback follows.
+    m_reMintDueAtMs = valid && expiry && left <= delay ? *expiry : 0;
+    if (m_reMintDueAtMs)
+        delay = std::max<qint64>(left, 1);
     reMintTimer()->start(int(delay));
     qWarning().noquote() << "[Availability] no new token for admin" << adminId
                          << (valid ? "— the held one stays until it expires;"

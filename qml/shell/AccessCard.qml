@@ -21,6 +21,6 @@ ShellCard {
     CardButton {
         objectName: "checkAgain"
         label: qsTr("Check again")
-        onClicked: root.checkRequested()
+        onActivated: root.checkRequested()
     }
 }

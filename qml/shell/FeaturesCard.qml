@@ -7,6 +7,9 @@ import OrvixDialer
 ShellCard {
     id: root
 
+    // A read asked for with "Try again" is on its way.
+    property bool retrying: false
+
     // The agent pressed "Try again".
     signal retryRequested()
 
@@ -22,6 +25,8 @@ ShellCard {
     CardButton {
         objectName: "featuresRetry"
         label: qsTr("Try again")
-        onClicked: root.retryRequested()
+        busyLabel: qsTr("Trying again…")
+        busy: root.retrying
+        onActivated: root.retryRequested()
     }
 }

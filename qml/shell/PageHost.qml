@@ -24,6 +24,8 @@ Item {
     property bool availabilityNotSent: false
     // The account's features could not be read (tried again meanwhile).
     property bool featuresFailed: false
+    // "Try again" asked for them again and the answer has not come.
+    property bool featuresRetrying: false
 
     readonly property var situation: ({
         "view": root.view, "loggedIn": root.loggedIn, "callState": root.callState,
@@ -150,6 +152,7 @@ Item {
     }
     FeaturesCard {
         visible: root.shows === "features"
+        retrying: root.featuresRetrying
         onRetryRequested: root.featuresRetryRequested()
     }
     OfflineCard {

@@ -79,6 +79,7 @@ Item {
                 stillUnavailable: availability.stillUnavailable
                 availabilityNotSent: availability.availabilityNotSent
                 featuresFailed: availability.featuresFailed
+                featuresRetrying: availability.featuresRetrying
                 onSignOutRequested: root.win.confirmSignOut()
                 onAccessCheckRequested: availability.fetch()
                 onGoAvailableRequested: availability.goAvailable()

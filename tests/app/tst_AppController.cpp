@@ -316,11 +316,18 @@ private slots:
         app.hardReload(); // signed out: nothing at all
         QCOMPARE(reloading.count(), 0);
         QVERIFY(SandboxHelpers::signIn(*m_auth));
+        QTRY_VERIFY(!m_availability->loading());
         m_store->tenantToken = QStringLiteral("minted");
         app.hardReload();
         QCOMPARE(reloading.count(), 1);
         QVERIFY(reloaded.wait(TestWaits::kCeilingMs));
+        // The session tenant is availability's to replace once it has settled again (here in the
+        // own account): a token it holds serves on meanwhile.
+        QCOMPARE(m_store->tenantToken, QStringLiteral("minted"));
+        QVERIFY(m_availability->loading());
+        QTRY_VERIFY(!m_availability->loading());
         QVERIFY(m_store->tenantToken.isEmpty());
+        QCOMPARE(m_store->tenantId, m_store->userId());
     }
 };
 

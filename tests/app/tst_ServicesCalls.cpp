@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The call controller inside the whole object graph: the busy flag sent to routing, sign-out
 // during a call and during its wrap-up, quitting during a wrap-up, an update held while an
-// inbound call waits for the wrap-up to end, and an account switch held until the call is filed.
+// inbound call waits for the wrap-up to end, an account switch held until the call is filed, and
+// the account's token kept over a reload whose new token fails.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -262,6 +263,67 @@ private slots:
             if (save.variables().value("call_id").toString() == callId)
                 QCOMPARE(save.bearer(), m_s.store->authToken());
         }
+    }
+
+    void aReloadKeepsTheHeldAccountToken_data()
+    {
+        QTest::addColumn<bool>("inCall");
+        QTest::newRow("between calls") << false;
+        QTest::newRow("during a call placed under the account") << true;
+    }
+
+    // The header's Reload asks for the account's token again. When that fails, the token held
+    // (still valid) serves on and the agent stays in the account, a call under it keeps its token,
+    // and the call's outcome goes with it.
+    void aReloadKeepsTheHeldAccountToken()
+    {
+        QFETCH(bool, inCall);
+        m_s.store->setPreferredAdminId(kNorthwind);
+        const auto own = qScopeGuard([this] { m_s.store->setPreferredAdminId(QString()); });
+        freshSession();
+        AvailabilityService& availability = *m_s.availability;
+        // Only the reload asks for a token while the case runs.
+        availability.setSwitchRetryDelays(600000, 600000);
+        QCOMPARE(availability.accountAdminId(), kNorthwind);
+        const QString held = m_s.store->tenantToken;
+        QVERIFY(!held.isEmpty());
+        QString callId;
+        if (inCall) {
+            QVERIFY(answeredCall());
+            callId = m_s.call->callId();
+        }
+
+        const int mints = count(QStringLiteral("RbacSwitchToAdmin"));
+        fault({ { "error", "could not connect to server" } }, QStringLiteral("RbacSwitchToAdmin"));
+        QSignalSpy reloaded(m_s.app, &AppController::reloaded);
+        m_s.app->hardReload();
+        QVERIFY(reloaded.wait(TestWaits::kCeilingMs));
+        QTRY_COMPARE(count(QStringLiteral("RbacSwitchToAdmin")), mints + 1);
+        QVERIFY(settled());
+        QCOMPARE(availability.accountAdminId(), kNorthwind);
+        QCOMPARE(availability.switchFailedId(), QString());
+        QCOMPARE(m_s.store->tenantId, kNorthwind);
+        QCOMPARE(m_s.store->tenantToken, held);
+        if (!inCall)
+            return;
+
+        // The agent tags the outcome (this account's catalogue names no default).
+        m_s.call->setDisposition(QStringLiteral("interested"));
+        m_s.call->hangup();
+        QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        m_s.call->finishWrapup();
+        const auto savesOfTheCall = [&] {
+            QList<Sent> out;
+            for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
+                if (s.variables().value("call_id").toString() == callId)
+                    out << s;
+            }
+            return out;
+        };
+        QTRY_VERIFY(!savesOfTheCall().isEmpty());
+        QVERIFY(settled());
+        for (const Sent& save : savesOfTheCall())
+            QCOMPARE(save.bearer(), held);
     }
 
     // Quitting during a wrap-up files the call, and the busy report leaves before the process

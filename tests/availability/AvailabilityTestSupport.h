@@ -40,6 +40,13 @@ inline QJsonObject reply(const QString& root, const QJsonValue& value)
     return QJsonObject { { QStringLiteral("data"), QJsonObject { { root, value } } } };
 }
 
+/// The backend's answer to a token request: `token` minted for the account `id`.
+inline QJsonObject minted(const QString& token, const QString& id)
+{
+    return reply(QStringLiteral("rbac_switch_to_admin"),
+        QJsonObject { { QStringLiteral("auth_token"), token }, { QStringLiteral("id"), id } });
+}
+
 /// The backend's answer to a document it does not know.
 inline QString schemaError(const QString& field)
 {

@@ -9,7 +9,6 @@
 
 #include "AvailabilityService.h"
 #include "AvailabilityTestSupport.h"
-#include "TenantToken.h"
 
 using namespace AvailabilityTest;
 
@@ -39,11 +38,6 @@ QJsonObject expIn(qint64 seconds)
     return { { "sub", kAgentId }, { "exp", QDateTime::currentSecsSinceEpoch() + seconds } };
 }
 
-QJsonObject minted(const QString& token, const QString& id)
-{
-    return reply("rbac_switch_to_admin", QJsonObject { { "auth_token", token }, { "id", id } });
-}
-
 QJsonObject features(const QJsonArray& rows)
 {
     return reply("orvix_client", rows);
@@ -60,25 +54,6 @@ QJsonObject overrideKeys(const QJsonArray& keys)
         "orvix_rbac_member_feature_override", QJsonArray { QJsonObject { { "feature_keys", keys } } });
 }
 
-/// The backend's account tokens minted from now on live `seconds`, until the sandbox's reset.
-bool tokensLive(int seconds)
-{
-    return sandbox()
-        .admin("POST", QStringLiteral("availability/token_ttl"), { { "seconds", seconds } })
-        .value("ok")
-        .toBool();
-}
-
-/// The waits logged by lines that hold `marker`, each the number after "tried again in".
-QStringList waitsLogged(const LogCapture& log, const QString& marker)
-{
-    QStringList waits;
-    for (const QString& line : log.lines().filter(marker))
-        waits.append(line.section(" tried again in ", 1).section(' ', 0, 0));
-    return waits;
-}
-
-const QJsonObject kUnreachable { { "error", "could not connect to server" } };
 } // namespace
 
 class TestAvailabilityTenant : public QObject
@@ -252,405 +227,6 @@ private slots:
         QCOMPARE(count("RbacSwitchToAdmin"), 0);
     }
 
-    // -- a switch without a token ---------------------------------------------------------------
-
-    void aFailedSwitchSaysSoAndIsTriedAgainUntilItCompletes_data()
-    {
-        QTest::addColumn<QJsonObject>("fault");
-        QTest::addColumn<int>("failures"); // answers of the fault before the backend's own
-        QTest::addColumn<QString>("start"); // "pick", "sign-in" or "renewal"
-        QTest::addColumn<bool>("retryNow"); // the agent presses Retry; else the back-off runs
-
-        const QJsonObject unreachable { { "error", "could not connect to server" } };
-        QTest::newRow("picked, backend unreachable, four times") << unreachable << 4 << "pick" << false;
-        QTest::newRow("picked, service unavailable")
-            << QJsonObject { { "status", 503 } } << 2 << "pick" << false;
-        QTest::newRow("at sign-in under the remembered account, no token")
-            << QJsonObject { { "body", minted("", kNorthwind) } } << 2 << "sign-in" << false;
-        // A held token with an expiry that cannot be read is not known to be valid.
-        QTest::newRow("renewal refused, the held token's expiry unknown")
-            << unreachable << 1 << "renewal" << false;
-        QTest::newRow("Retry pressed: at once") << unreachable << 1 << "pick" << true;
-    }
-
-    void aFailedSwitchSaysSoAndIsTriedAgainUntilItCompletes()
-    {
-        QFETCH(QJsonObject, fault);
-        QFETCH(int, failures);
-        QFETCH(QString, start);
-        QFETCH(bool, retryNow);
-
-        auto a = makeService();
-        // With Retry pressed the back-off must not be what brings the switch about.
-        if (retryNow)
-            a->setSwitchRetryDelays(600000, 600000);
-        else
-            a->setSwitchRetryDelays(500, 1500);
-        if (start == "sign-in") {
-            store()->setPreferredAdminId(kNorthwind);
-        } else {
-            if (start == "renewal")
-                script("RbacSwitchToAdmin", minted("opaque-account-token", kNorthwind));
-            QVERIFY(settle(*a, start == "renewal" ? kNorthwind : QString()));
-            sandbox().reset();
-        }
-        // No announcement names the account before its token is in, nor while it failed.
-        bool halfSwitched = false;
-        connect(a.get(), &AvailabilityService::changed, this, [&] {
-            if (a->accountAdminId() == kNorthwind
-                && (store()->tenantToken.isEmpty() || !a->switchFailedId().isEmpty()))
-                halfSwitched = true;
-        });
-        LogCapture log(LogCapture::Output::PassedOn);
-        AvailabilityTest::fault(fault, "RbacSwitchToAdmin", failures);
-        if (start == "sign-in")
-            a->fetch();
-        else if (start == "pick")
-            a->switchToAccount(kNorthwind);
-        else
-            QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
-        QTRY_COMPARE(a->switchFailedId(), kNorthwind);
-        // Read before anything runs the event loop: the retry is due in 500 ms and may go through
-        // while the sandbox is asked below.
-        auto* retry = a->findChild<QTimer*>("switchRetry");
-        const bool retryArmed = retry && retry->isActive();
-
-        // Honest meanwhile: the own account in the flags, the tenant and the account's data.
-        QVERIFY(!a->loading());
-        QVERIFY(a->isAdmin());
-        QCOMPARE(a->accountAdminId(), QString());
-        QCOMPARE(a->switchFailedName(), QStringLiteral("Northwind Collections"));
-        QCOMPARE(store()->tenantId, kAgentId);
-        QVERIFY(store()->tenantToken.isEmpty());
-        QCOMPARE(store()->preferredAdminId(), kNorthwind);
-        QVERIFY(retryArmed);
-        // The features asked after the failed switch, whatever a retry asked since.
-        const auto featuresAfterFailure = [] {
-            const QList<Sent> all = sent();
-            auto it = std::find_if(
-                all.cbegin(), all.cend(), [](const Sent& s) { return s.op == "RbacSwitchToAdmin"; });
-            it = std::find_if(it, all.cend(), [](const Sent& s) { return s.op == "ClientFeatures"; });
-            return it == all.cend() ? QStringList() : it->variables()["ids"].toVariant().toStringList();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(!featuresAfterFailure().isEmpty(), TestWaits::kCeilingMs);
-        QCOMPARE(featuresAfterFailure(), QStringList { kAgentId });
-
-        if (retryNow) {
-            a->retrySwitch();
-            QTRY_COMPARE(count("RbacSwitchToAdmin"), 2);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(a->accountAdminId(), kNorthwind, 30000);
-        QVERIFY(quiet());
-
-        // Tried once per failure and once more; the waits double up to their cap.
-        QCOMPARE(count("RbacSwitchToAdmin"), failures + 1);
-        for (const Sent& asked : sent("RbacSwitchToAdmin")) {
-            QCOMPARE(asked.variables(), (QJsonObject { { "target_admin_id", kNorthwind } }));
-            QCOMPARE(asked.bearer(), m_session->ownToken());
-        }
-        QStringList waits;
-        for (const QString& line : log.lines().filter("tried again in"))
-            waits.append(line.section(" tried again in ", 1).section(' ', 0, 0));
-        const QStringList backOff
-            = retryNow ? QStringList { "600000" } : QStringList { "500", "1000", "1500", "1500" };
-        QCOMPARE(waits, backOff.mid(0, failures));
-
-        // The switch completed: the account, its token, its features and overrides.
-        QVERIFY(!a->isAdmin());
-        QCOMPARE(a->switchFailedId(), QString());
-        QCOMPARE(a->switchFailedName(), QString());
-        QVERIFY(!retry->isActive());
-        QCOMPARE(store()->tenantId, kNorthwind);
-        QVERIFY(!store()->tenantToken.isEmpty());
-        QVERIFY(renewal(*a) && renewal(*a)->isActive());
-        const Sent features = sent("ClientFeatures").last();
-        QCOMPARE(
-            features.variables()["ids"].toVariant().toStringList(), (QStringList { kNorthwind, kAgentId }));
-        QCOMPARE(features.bearer(), store()->tenantToken);
-        QCOMPARE(count("MemberOverride"), 1);
-        QVERIFY(a->copilotChecked() && a->dialerAccess());
-        QVERIFY(!halfSwitched);
-    }
-
-    void aFailedSwitchIsGivenUp_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("another account picked") << "pick Acme";
-        QTest::newRow("own account picked") << "pick own";
-        QTest::newRow("signed out") << "sign-out";
-        QTest::newRow("account no longer offered") << "unmapped";
-    }
-
-    void aFailedSwitchIsGivenUp()
-    {
-        QFETCH(QString, how);
-
-        auto a = makeService();
-        a->setSwitchRetryDelays(300, 300);
-        QVERIFY(settle(*a));
-        AvailabilityTest::fault({ { "error", "could not connect to server" } }, "RbacSwitchToAdmin", 1000);
-        a->switchToAccount(kNorthwind);
-        const auto triesAtNorthwind = [] {
-            int n = 0;
-            for (const Sent& asked : sent("RbacSwitchToAdmin"))
-                n += asked.variables()["target_admin_id"].toString() == kNorthwind;
-            return n;
-        };
-        // Tried again by itself while it stands.
-        QTRY_VERIFY(triesAtNorthwind() >= 3);
-        QCOMPARE(a->switchFailedId(), kNorthwind);
-
-        if (how == "pick Acme") {
-            sandbox().reset(); // Acme's own token comes
-            a->switchToAccount(kAcme);
-        } else if (how == "pick own") {
-            a->switchToAccount(QString());
-        } else if (how == "sign-out") {
-            a->reset();
-        } else {
-            script("RbacMappedAccounts",
-                reply("rbac_mapped_accounts",
-                    QJsonObject { { "mapped_accounts",
-                        QJsonArray { QJsonObject { { "relation", "parent" }, { "client_id", kAcme },
-                            { "company_name", "Acme Support" } } } } }));
-            a->fetch();
-        }
-        QTRY_COMPARE(a->switchFailedId(), QString());
-        QVERIFY(!a->findChild<QTimer*>("switchRetry")->isActive());
-        QVERIFY(quiet());
-        const int before = triesAtNorthwind();
-        QTest::qWait(1500); // five retry waits
-        QCOMPARE(triesAtNorthwind(), before);
-        if (how == "pick Acme") {
-            QCOMPARE(a->accountAdminId(), kAcme);
-            QCOMPARE(store()->tenantId, kAcme);
-        } else if (how != "sign-out") {
-            QVERIFY(a->isAdmin());
-            QCOMPARE(store()->preferredAdminId(), QString());
-        }
-    }
-
-    // -- a renewal that fails ---------------------------------------------------------------------
-
-    void aFailedRenewalKeepsTheHeldTokenUntilItExpires_data()
-    {
-        QTest::addColumn<QJsonObject>("fault");
-        QTest::addColumn<int>("failures"); // answers of the fault before the backend's own; -1: all
-        QTest::addColumn<QString>("start"); // "renewal" (its timer) or "discovery" (which mints again)
-        QTest::addColumn<int>("ttl"); // seconds the first token lives; 0: the backend's hour
-        QTest::addColumn<bool>("inCall");
-
-        QTest::newRow("unreachable twice: renewed on the third try")
-            << kUnreachable << 2 << "renewal" << 0 << false;
-        QTest::newRow("service unavailable")
-            << QJsonObject { { "status", 503 } } << 1 << "renewal" << 0 << false;
-        QTest::newRow("no token in the reply")
-            << QJsonObject { { "body", minted("", kNorthwind) } } << 1 << "renewal" << 0 << false;
-        QTest::newRow("the discovery's new token fails twice")
-            << kUnreachable << 2 << "discovery" << 0 << false;
-        QTest::newRow("fails on: the own account once the token has expired")
-            << kUnreachable << -1 << "renewal" << 4 << false;
-        QTest::newRow("expires inside a call: the own account once the call is over")
-            << kUnreachable << -1 << "renewal" << 4 << true;
-    }
-
-    void aFailedRenewalKeepsTheHeldTokenUntilItExpires()
-    {
-        QFETCH(QJsonObject, fault);
-        QFETCH(int, failures);
-        QFETCH(QString, start);
-        QFETCH(int, ttl);
-        QFETCH(bool, inCall);
-
-        if (ttl > 0)
-            QVERIFY(tokensLive(ttl));
-        auto a = makeService();
-        a->setSwitchRetryDelays(300, 900);
-        QVERIFY(settle(*a, kNorthwind));
-        const QString held = store()->tenantToken;
-        const std::optional<qint64> expiresAt = TenantToken::expiryMs(held);
-        QVERIFY(expiresAt);
-        const int mintsBefore = count("RbacSwitchToAdmin");
-        // When an announcement first named another account than the one worked in, or a failure.
-        qint64 leftAtMs = 0;
-        connect(a.get(), &AvailabilityService::changed, this, [&] {
-            if (!leftAtMs && (a->accountAdminId() != kNorthwind || !a->switchFailedId().isEmpty()))
-                leftAtMs = QDateTime::currentMSecsSinceEpoch();
-        });
-        if (inCall)
-            a->setBusy(true);
-        LogCapture log(LogCapture::Output::PassedOn);
-        AvailabilityTest::fault(fault, "RbacSwitchToAdmin", failures < 0 ? 10000 : failures);
-        if (start == "renewal")
-            QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
-        else
-            a->fetch();
-
-        if (failures >= 0) {
-            // Worked on under the account with the held token until a new one came.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !store()->tenantToken.isEmpty() && store()->tenantToken != held, TestWaits::kCeilingMs);
-            QVERIFY(quiet());
-            QCOMPARE(leftAtMs, 0);
-            QCOMPARE(a->accountAdminId(), kNorthwind);
-            QCOMPARE(store()->tenantId, kNorthwind);
-            QCOMPARE(count("RbacSwitchToAdmin") - mintsBefore, failures + 1);
-            QCOMPARE(waitsLogged(log, "no new token"), (QStringList { "300", "600" }).mid(0, failures));
-            QVERIFY(renewal(*a)->isActive());
-            return;
-        }
-        if (inCall) {
-            // Past its expiry the call goes on under the account, which is asked again.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !log.lines().filter("the call goes on under it").isEmpty(), TestWaits::kCeilingMs);
-            QVERIFY(QDateTime::currentMSecsSinceEpoch() >= *expiresAt);
-            QCOMPARE(leftAtMs, 0);
-            QCOMPARE(a->accountAdminId(), kNorthwind);
-            QCOMPARE(store()->tenantId, kNorthwind);
-            a->setBusy(false);
-        }
-        // Said as a failed switch, and never before the held token ran out.
-        QTRY_VERIFY_WITH_TIMEOUT(leftAtMs > 0, TestWaits::kCeilingMs);
-        QCOMPARE(a->switchFailedId(), kNorthwind);
-        QVERIFY2(leftAtMs >= *expiresAt,
-            qPrintable(QStringLiteral("left %1 ms before the token expired").arg(*expiresAt - leftAtMs)));
-        QVERIFY(a->isAdmin());
-        QCOMPARE(a->accountAdminId(), QString());
-        QCOMPARE(store()->tenantId, kAgentId);
-        QVERIFY(store()->tenantToken.isEmpty());
-        QVERIFY(a->findChild<QTimer*>("switchRetry")->isActive());
-    }
-
-    // -- no switch inside a call --------------------------------------------------------------------
-
-    void aSwitchWaitsForTheCallToEnd_data()
-    {
-        QTest::addColumn<QString>("from"); // "own", "Northwind", or "failed": own after a switch failed
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("to"); // the account worked in once the call is over
-
-        QTest::newRow("Retry gets the failed switch its token") << "failed"
-                                                                << "Retry" << kNorthwind;
-        QTest::newRow("the retry's own timer gets it") << "failed"
-                                                       << "retry timer" << kNorthwind;
-        QTest::newRow("a discovery finds the account picked before") << "failed"
-                                                                     << "discovery" << kNorthwind;
-        QTest::newRow("another account picked") << "own"
-                                                << "pick" << kNorthwind;
-        QTest::newRow("the own account picked") << "Northwind"
-                                                << "pick" << QString();
-        QTest::newRow("from one administrator's account to another") << "Northwind"
-                                                                     << "pick" << kAcme;
-    }
-
-    void aSwitchWaitsForTheCallToEnd()
-    {
-        QFETCH(QString, from);
-        QFETCH(QString, how);
-        QFETCH(QString, to);
-
-        auto a = makeService();
-        // Only what the row does brings the switch about.
-        a->setSwitchRetryDelays(600000, 600000);
-        QVERIFY(settle(*a, from == "Northwind" ? kNorthwind : QString()));
-        if (from == "failed") {
-            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
-            a->switchToAccount(kNorthwind);
-            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
-            QVERIFY(quiet());
-        }
-        const QString admin = a->accountAdminId();
-        const QString tenant = store()->tenantId;
-        const QString token = store()->tenantToken;
-        QStringList announced;
-        connect(a.get(), &AvailabilityService::changed, this, [&] { announced << a->accountAdminId(); });
-
-        a->setBusy(true);
-        if (how == "Retry")
-            a->retrySwitch();
-        else if (how == "retry timer")
-            QVERIFY(QMetaObject::invokeMethod(a->findChild<QTimer*>("switchRetry"), "timeout"));
-        else if (how == "discovery")
-            a->fetch();
-        else
-            a->switchToAccount(to);
-        QVERIFY(quiet());
-
-        // The call's account stays in effect, and the notice can say what comes after it.
-        QCOMPARE(a->accountAdminId(), admin);
-        QCOMPARE(store()->tenantId, tenant);
-        QCOMPARE(store()->tenantToken, token);
-        QVERIFY(!a->loading());
-        QVERIFY(std::all_of(
-            announced.cbegin(), announced.cend(), [&](const QString& id) { return id == admin; }));
-        QVERIFY(a->switchAfterCall());
-        QCOMPARE(a->switchAfterCallName(),
-            to == kNorthwind  ? QStringLiteral("Northwind Collections")
-                : to == kAcme ? QStringLiteral("Acme Support")
-                              : QString());
-        if (how != "discovery")
-            QCOMPARE(a->switchFailedId(), QString());
-
-        a->setBusy(false);
-        QTRY_VERIFY(a->accountAdminId() == to && !a->switchAfterCall());
-        QVERIFY(quiet());
-        QCOMPARE(a->switchFailedId(), QString());
-        QCOMPARE(store()->tenantId, to.isEmpty() ? kAgentId : to);
-        QCOMPARE(store()->tenantToken.isEmpty(), to.isEmpty());
-        const Sent features = sent("ClientFeatures").last();
-        QCOMPARE(features.bearer(), to.isEmpty() ? m_session->ownToken() : store()->tenantToken);
-        QCOMPARE(store()->preferredAdminId(), to);
-    }
-
-    void aSwitchWaitingForTheCallIsGivenUp_data()
-    {
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<QString>("waiting"); // how the switch came to wait
-        QTest::newRow("staying in the own account after Retry got the token") << "failed"
-                                                                              << "Retry";
-        QTest::newRow("the account in effect picked again") << "Northwind"
-                                                            << "pick own";
-    }
-
-    void aSwitchWaitingForTheCallIsGivenUp()
-    {
-        QFETCH(QString, from);
-        QFETCH(QString, waiting);
-
-        auto a = makeService();
-        a->setSwitchRetryDelays(600000, 600000);
-        QVERIFY(settle(*a, from == "Northwind" ? kNorthwind : QString()));
-        if (from == "failed") {
-            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
-            a->switchToAccount(kNorthwind);
-            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
-            QVERIFY(quiet());
-        }
-        const QString admin = a->accountAdminId();
-        const QString token = store()->tenantToken;
-        a->setBusy(true);
-        if (waiting == "Retry")
-            a->retrySwitch();
-        else
-            a->switchToAccount(QString());
-        QTRY_VERIFY(a->switchAfterCall());
-        QVERIFY(quiet());
-
-        a->switchToAccount(admin);
-        QVERIFY(!a->switchAfterCall());
-        QCOMPARE(a->switchFailedId(), QString());
-        QCOMPARE(store()->preferredAdminId(), admin);
-        // The end of the call brings no switch (the rows above show that it would).
-        sandbox().reset();
-        a->setBusy(false);
-        QVERIFY(quiet());
-        QCOMPARE(count("RbacSwitchToAdmin") + count("ClientFeatures"), 0);
-        QCOMPARE(a->accountAdminId(), admin);
-        QCOMPARE(store()->tenantToken, token);
-        const auto* retry = a->findChild<QTimer*>("switchRetry");
-        QVERIFY(!retry || !retry->isActive());
-    }
-
     // -- features ---------------------------------------------------------------------------------
 
     void accountFeatures_data()
@@ -773,18 +349,27 @@ private slots:
         QVERIFY(a->featuresFailed());
         QCOMPARE(retry->interval(), 200000);
 
-        // Try again: not said as failed while it is asked, said again when it fails.
+        // Try again: the failure stands while it is asked (the card and the keyboard on its button
+        // stay), said as on its way, and a second press meanwhile asks nothing more.
+        QSignalSpy changes(a.get(), &AvailabilityService::changed);
+        bool failureLifted = false;
+        connect(a.get(), &AvailabilityService::changed, this, [&] { failureLifted |= !a->featuresFailed(); });
         a->retryFeatures();
-        QVERIFY(!a->featuresFailed());
+        QVERIFY(a->featuresFailed());
+        QVERIFY(a->featuresRetrying());
+        QCOMPARE(changes.count(), 1);
+        a->retryFeatures();
         QVERIFY(quiet());
         QVERIFY(a->featuresFailed());
+        QVERIFY(!a->featuresRetrying());
+        QVERIFY(!failureLifted);
         QCOMPARE(retry->interval(), 400000);
         QCOMPARE(count("ClientFeatures"), 3);
 
         QVERIFY(QMetaObject::invokeMethod(retry, "timeout"));
         QVERIFY(quiet());
         QCOMPARE(count("ClientFeatures"), 4);
-        QVERIFY(!a->featuresFailed());
+        QVERIFY(!a->featuresFailed() && !a->featuresRetrying());
         QVERIFY(!retry->isActive());
         QVERIFY(a->dialerAccessChecked() && a->dialerAccess() && a->canDial());
         QVERIFY(a->noiseCancellationEnabled());

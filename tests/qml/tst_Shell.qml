@@ -26,7 +26,10 @@ TestCase {
         app.loggedIn = true
         availability.loading = false
         availability.dialerAccess = true
+        availability.dialerAccessChecked = true
         availability.canDial = true
+        availability.featuresFailed = false
+        availability.featuresRetrying = false
         incoming.ringing = false
         call.state = "idle"
         call.calls = []
@@ -312,6 +315,68 @@ TestCase {
         verify(button && button.visible)
         mouseClick(button)
         compare(availability.calls.map(c => c.name)[0], d.call)
+    }
+
+    // The card buttons from the keyboard: "Try again" keeps its card, and the keyboard on it, until
+    // the read answers (the service says the failure until then); a card that goes hands the
+    // keyboard on rather than keep it on its hidden button.
+    function test_cardButtonsKeepOrHandOnTheKeyboard_data() {
+        return [
+            { tag: "Try again, the read fails again", card: "featuresCard", button: "featuresRetry", answer: "fails" },
+            { tag: "Try again, the read answers", card: "featuresCard", button: "featuresRetry", answer: "access" },
+            { tag: "Check again", card: "accessCard", button: "checkAgain", answer: "loading" }
+        ]
+    }
+    function test_cardButtonsKeepOrHandOnTheKeyboard(d) {
+        const features = d.card === "featuresCard"
+        availability.dialerAccessChecked = !features
+        availability.featuresFailed = features
+        availability.dialerAccess = false
+        availability.canDial = false
+        availability.calls = []
+        const w = makeWin()
+        w.width = 1100
+        w.height = 720
+        w.requestActivate()
+        tryVerify(() => w.active, Waits.ceiling)
+        const card = findChild(w.body, d.card)
+        const btn = findChild(card, d.button)
+        verify(card.visible)
+        btn.forceActiveFocus(Qt.TabFocusReason)
+        verify(btn.visualFocus)
+        keyClick(Qt.Key_Space)
+        compare(availability.calls.length, 1)
+        if (features) {
+            // On its way: in place with the keyboard, saying so, and a second press asks nothing.
+            verify(availability.featuresRetrying)
+            verify(card.visible)
+            verify(btn.activeFocus && btn.visualFocus)
+            compare(btn.contentItem.text, "Trying again…")
+            compare(btn.Accessible.name, "Try again")
+            keyClick(Qt.Key_Space)
+            compare(availability.calls.length, 1)
+        }
+        if (d.answer === "fails") {
+            availability.featuresRetrying = false
+            verify(card.visible)
+            verify(btn.activeFocus && btn.visualFocus)
+            compare(btn.contentItem.text, "Try again")
+            keyClick(Qt.Key_Space)
+            compare(availability.calls.length, 2)
+            return
+        }
+        if (d.answer === "access") {
+            availability.featuresRetrying = false
+            availability.featuresFailed = false
+            availability.dialerAccessChecked = true
+            availability.dialerAccess = true
+            availability.canDial = true
+        }
+        // (A fresh check puts availability into loading at once.)
+        verify(!card.visible)
+        const now = w.activeFocusItem
+        verify(now !== btn, "the keyboard stays on the hidden button")
+        verify(now && now.visible)
     }
 
     function test_signOutFromProfile() {

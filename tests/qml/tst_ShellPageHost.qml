@@ -139,7 +139,7 @@ TestCase {
     }
 
     // A failed read of the features at a first sign-in says so, instead of a loading bar that runs
-    // until the next refresh; "Try again" gives way to the bar until the answer.
+    // until the next refresh; with no failure said the bar runs while access is unknown.
     function test_featuresCardInsteadOfTheLoadingBar() {
         const h = makeHost({ "accessChecked": false, "dialerAccess": false, "canDial": false })
         const bar = findNamed(h, "bodyLoadingBar")

@@ -6,8 +6,8 @@ import "../../qml/shell/ShellLogic.js" as ShellLogic
 // The shell's frame in each width's mode: empty slots for the rail and header, the body's pages
 // (placeholders), its cards (with their buttons focused, the offline card once "Go Available"
 // left the account's record unavailable or could not send the change, and the card of features
-// that could not be loaded), the sign-out confirmation, the answered-elsewhere toast and the
-// toast of a refused "tel:" link.
+// that could not be loaded, also while its "Try again" waits for the answer), the sign-out
+// confirmation, the answered-elsewhere toast and the toast of a refused "tel:" link.
 Item {
     id: root
 
@@ -104,6 +104,11 @@ Item {
         State {
             name: "features-focused"
             PropertyChanges { target: frame.body; loading: false; accessChecked: false; dialerAccess: false; canDial: false; featuresFailed: true }
+            StateChangeScript { script: root.find(frame.body, "featuresRetry").forceActiveFocus(Qt.TabFocusReason) }
+        },
+        State {
+            name: "features-retrying"
+            PropertyChanges { target: frame.body; loading: false; accessChecked: false; dialerAccess: false; canDial: false; featuresFailed: true; featuresRetrying: true }
             StateChangeScript { script: root.find(frame.body, "featuresRetry").forceActiveFocus(Qt.TabFocusReason) }
         },
         State {

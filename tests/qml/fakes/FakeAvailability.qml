@@ -38,6 +38,8 @@ QtObject {
     property bool availabilityNotSent: false
     // The account's features could not be read.
     property bool featuresFailed: false
+    // "Try again" asked for them again and the answer has not come.
+    property bool featuresRetrying: false
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
@@ -55,7 +57,12 @@ QtObject {
     function fetch() { _log("fetch", []); root.loading = true }
     function switchToAccount(adminId) { _log("switchToAccount", [adminId]) }
     function retrySwitch() { _log("retrySwitch", []) }
-    function retryFeatures() { _log("retryFeatures", []) }
+    // Like the service: the failure stands until the answer, which the test gives.
+    function retryFeatures() {
+        _log("retryFeatures", [])
+        if (!root.loading && root.featuresFailed && !root.featuresRetrying)
+            root.featuresRetrying = true
+    }
     // Like the service: "away", or the availability sent again when that is already the mode.
     function goAvailable() {
         _log("goAvailable", [])
