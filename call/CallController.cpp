@@ -38,6 +38,15 @@ QTimer* makeTimer(QObject* owner, int ms, bool single)
     return timer;
 }
 
+// How long a ringing call waits for an answer: ORVIX_NO_ANSWER_MS when it holds a positive number
+// of ms (the journeys driven by keys on a busy machine lengthen it), else `defaultMs`.
+int noAnswerMs(int defaultMs)
+{
+    bool ok = false;
+    const int fromEnv = qEnvironmentVariableIntValue("ORVIX_NO_ANSWER_MS", &ok);
+    return ok && fromEnv > 0 ? fromEnv : defaultMs;
+}
+
 } // namespace
 
 CallController::CallController(DialerService* dialer, Store* store, QObject* parent)
@@ -113,7 +122,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_silenceTimer, &QTimer::timeout, this, &CallController::onSilence);
     m_notRingingTimer = makeTimer(this, kNotRingingMs, true);
     connect(m_notRingingTimer, &QTimer::timeout, this, &CallController::onNotRinging);
-    m_noAnswerTimer = makeTimer(this, kNoAnswerMs, true);
+    m_noAnswerTimer = makeTimer(this, noAnswerMs(kNoAnswerMs), true);
     connect(m_noAnswerTimer, &QTimer::timeout, this, &CallController::onNoAnswer);
     m_audioAnswerTimer = makeTimer(this, kAudioAnswerMs, true);
     connect(m_audioAnswerTimer, &QTimer::timeout, this, &CallController::onAudioAnswerTimeout);
@@ -471,7 +480,7 @@ void CallController::onNoAnswer()
 {
     if (m_finished || m_answered)
         return;
-    qInfo("[Call] no answer within 60s — ending call");
+    qInfo("[Call] no answer within %d s — ending call", m_noAnswerTimer->interval() / 1000);
     endLocally(QStringLiteral("no-answer"), QStringLiteral("remote"));
 }
 
@@ -524,7 +533,7 @@ void CallController::onStatusRead(const QString& callId, const QString& status)
         && status.compare(QLatin1String("ringing"), Qt::CaseInsensitive) == 0) {
         m_notRingingTimer->stop();
         m_noAnswerTimer->start();
-        qInfo("[Call] ringing — waiting up to 60s for an answer");
+        qInfo("[Call] ringing — waiting up to %d s for an answer", m_noAnswerTimer->interval() / 1000);
     }
     // An inbound caller is on the line ("in-progress") before the agent's media is: for an
     // inbound call only the media's coming up lets the status answer it.

@@ -6,7 +6,11 @@
 # older than the one on trial, else the newest other, which is good from then on), a note for the
 # client is left in `undone`, and that version starts instead.
 # The trial counts from "up" alone: a version that never says it is up never becomes good, however
-# long it runs, so the updater's own limit for "up" and the trial cannot cross.
+# long it runs, so the updater's own limit for "up" and the trial cannot cross. Nor does it wait
+# for "up" forever: a version that has not said it is up ORVIX_UP_LIMIT_SECONDS (60, the updater's
+# own limit) after this script started it is ended (TERM, then KILL after a grace) and gone back
+# from as from a crash; the updater that started it may be gone by then. A TERM, INT or HUP to
+# this script before "up" ends the version and goes back from it too, and then starts nothing.
 # The client tells this script through marks in a directory of the layout made for each run and
 # named in ORVIX_TRIAL_MARKS: "up" once it is up, "quit" when it was asked to quit, each holding
 # its process id. Nothing outside the layout runs, and no link in it is followed.
@@ -15,6 +19,10 @@ PATH=/usr/bin:/bin
 plain='^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$'
 trial=${ORVIX_TRIAL_SECONDS:-60}
 [[ $trial =~ ^[0-9]{1,5}$ ]] || trial=60
+up_limit=${ORVIX_UP_LIMIT_SECONDS:-60}
+[[ $up_limit =~ ^[0-9]{1,5}$ ]] || up_limit=60
+# How long a version ended for not coming up has to end before it is killed.
+grace=10
 unset ORVIX_TRIAL_MARKS
 
 die() {
@@ -201,22 +209,32 @@ for arg in "$@"; do
   esac
 done
 
+# Set before the client starts, so that no signal ends this script and leaves the client behind.
+# The trap sets a flag and passes the signal on, no more: one that ran a `read` would end the
+# timeout of the `read` it interrupts.
+stopping=0
+child=
+trap 'stopping=1; [ -z "$child" ] || kill -TERM "$child" 2>/dev/null' TERM INT HUP
 tick
 started=$clock
 ORVIX_TRIAL_MARKS=$marks "$binary" "$@" &
 child=$!
+# A signal that came while the client started.
+[ "$stopping" = 0 ] || kill -TERM "$child" 2>/dev/null
 # The handover socket stays with the client alone: the updater sees it close when the client ends.
 exec 3<&-
 # Opened after the client started, so that it stays this script's own.
 { exec 4<> <(:); } 2>/dev/null || exec 4<&-
-stopping=0
-trap 'stopping=1; kill -TERM "$child" 2>/dev/null' TERM INT HUP
 
 passed=0
 up=
+# When this script asked the client to end before it was up (a signal, or not up in time); the
+# grace to end counts from then.
+ending=
+late=
 while kill -0 "$child" 2>/dev/null; do
   tick
-  if [ -z "$up" ] && marked up; then
+  if [ -z "$up" ] && [ -z "$ending" ] && marked up; then
     up=$clock
   fi
   if [ -n "$up" ] && ((clock - up >= trial * 100)); then
@@ -226,8 +244,20 @@ while kill -0 "$child" 2>/dev/null; do
     fi
     break
   fi
-  # Once up, the trial's end is near; before that, not up after a minute, it cannot end soon.
-  if [ -n "$up" ]; then
+  if [ -z "$up" ] && [ -z "$ending" ]; then
+    if [ "$stopping" = 1 ]; then
+      ending=$clock
+    elif ((clock - started >= up_limit * 100)); then
+      late=1
+      ending=$clock
+      kill -TERM "$child" 2>/dev/null
+    fi
+  elif [ -n "$ending" ] && ((clock - ending >= grace * 100)); then
+    kill -KILL "$child" 2>/dev/null
+  fi
+  # Once up, the trial's end is near, as is the end of a client asked to end; before that, not up
+  # after a minute, it cannot end soon.
+  if [ -n "$up" ] || [ -n "$ending" ]; then
     pause 0.2
   else
     pace "$started"
@@ -238,17 +268,25 @@ while :; do
   status=$?
   kill -0 "$child" 2>/dev/null || break
 done
+# Stopped before it said it was up, should the client have ended before a look above.
+if [ "$stopping" = 1 ] && [ -z "$up" ] && [ -z "$ending" ] && ! marked up; then
+  ending=$clock
+fi
+# Asked to end here before it was up, the client may well say it was asked to quit: it goes all
+# the same.
 asked=0
-if marked quit; then
+if [ -z "$ending" ] && marked quit; then
   asked=1
 fi
 rm -rf -- "$marks"
-if [ "$passed" = 1 ] || [ "$stopping" = 1 ] || { [ "$status" = 0 ] && [ "$asked" = 1 ]; }; then
+if [ "$passed" = 1 ] || { [ "$stopping" = 1 ] && [ -z "$ending" ]; } \
+  || { [ "$status" = 0 ] && [ "$asked" = 1 ]; }; then
   exit "$status"
 fi
 
-# Failed early: it crashed, or ended without being asked to. A client that is still there (the
-# one that started this) switches back itself: once `current` has moved, nothing is left to do.
+# Failed early: it crashed, ended without being asked to, was not up in time, or this script was
+# stopped before it was up. A client that is still there (the one that started this) switches
+# back itself: once `current` has moved, nothing is left to do.
 if [ -n "$predecessor" ]; then
   tick
   since=$clock
@@ -274,7 +312,14 @@ if [ "$back" != "$good" ]; then
 fi
 how="status $status"
 [ "$status" != 0 ] || how="status 0, not asked to quit"
+if [ -n "$late" ]; then
+  how="not up within $up_limit s"
+elif [ -n "$ending" ]; then
+  how="stopped before it was up"
+fi
 printf 'orvix-dialer: version %s ended (%s) after %s s — switched back to %s\n' \
   "$current" "$how" "$(seconds_on_trial)" "$back" >&2
+# Stopped: the version gone back to starts with the next start, not now.
+[ "$stopping" = 0 ] || exit "$status"
 exec 4<&-
 exec "$previous" "${rest[@]}"

@@ -49,7 +49,8 @@ public:
         bool timers = true;
         /// How long the new version may take to report that it is up. The launcher's trial starts
         /// only at "up", so a version that misses this limit is never taken as good, however the
-        /// two lengths compare.
+        /// two lengths compare; the launcher holds "up" to the same limit of its own, should this
+        /// client be gone before it runs out.
         int handoverMs = 60000;
         /// Ends this process once the new version is up; default: the application quits.
         std::function<void()> quit;

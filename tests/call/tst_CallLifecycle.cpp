@@ -274,6 +274,9 @@ private slots:
                                      << "Call failed" << 1 << "";
         QTest::newRow("rings, no answer") << "noAnswer" << false << "no-answer"
                                           << "No answer" << 1 << "";
+        QTest::newRow("rings, no answer within the environment's limit")
+            << "noAnswerFromEnvironment" << false << "no-answer"
+            << "No answer" << 1 << "";
     }
     void endCauses()
     {
@@ -290,15 +293,22 @@ private slots:
             QVERIFY(waitForState(QStringLiteral("completed")));
             QVERIFY(!call().errorMessage().isEmpty());
             id = call().callId();
-        } else if (cause == QLatin1String("notRinging") || cause == QLatin1String("noAnswer")) {
+        } else if (cause == QLatin1String("notRinging") || cause.startsWith(QLatin1String("noAnswer"))) {
+            const bool rings = cause != QLatin1String("notRinging");
+            if (cause == QLatin1String("noAnswerFromEnvironment")) {
+                // Read as the controller is made.
+                qputenv("ORVIX_NO_ANSWER_MS", "1000");
+                m_call = std::make_unique<CallController>(m_dialer.get(), store());
+                qunsetenv("ORVIX_NO_ANSWER_MS");
+            } else {
+                call().setNoAnswerMs(1000);
+            }
             // The 60 s watchdog takes over from the 120 s one at the first "ringing" status (the
             // first one must not end a call that rings, however late its status comes).
-            call().setNotRingingMs(cause == QLatin1String("noAnswer") ? TestWaits::kCeilingMs : 1000);
-            call().setNoAnswerMs(1000);
+            call().setNotRingingMs(rings ? TestWaits::kCeilingMs : 1000);
             scriptCalls({ { "statuses",
-                cause == QLatin1String("noAnswer")
-                    ? ringingForever()
-                    : QJsonArray { QJsonObject { { "status", "initiated" }, { "after_ms", 0 } } } } });
+                rings ? ringingForever()
+                      : QJsonArray { QJsonObject { { "status", "initiated" }, { "after_ms", 0 } } } } });
             scriptBridge({ { "opening", QJsonArray() }, { "audio", "none" } });
             dial();
             QVERIFY(waitForState(QStringLiteral("ringing")));

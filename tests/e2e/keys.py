@@ -5,12 +5,18 @@ A test mixes KeyboardSteps in and runs its journey inside signed_in(), which set
 self.run_ and self.ringless (the controls the keyboard reached that did not show it, told at the
 end)."""
 import contextlib
+import os
 
 import drive
 from test_signin import sign_in
 
 # How many Tab presses may lie between one control and the next in a journey.
 TAB_LIMIT = 60
+# How long a call rings unanswered before the client gives up on it: longer than a journey runs,
+# as a Tab walk on a busy machine can take longer than the client's own minute.
+NO_ANSWER_MS = 3600 * 1000
+# The wrap-up's countdown, as the agent sets it in the settings: the longest they offer.
+WRAPUP_SECONDS = 600
 
 
 class KeyboardSteps:
@@ -21,9 +27,9 @@ class KeyboardSteps:
 
     @contextlib.contextmanager
     def signed_in(self, name, bridge_script=None):
-        """A run whose calls ring at once and carry their media on the WebSocket (where the
-        bridge plays `bridge_script`), with the agent signed in by keys. Every control the
-        journey reached must have shown its ring."""
+        """A run whose calls ring at once, until answered or ended, and carry their media on the
+        WebSocket (where the bridge plays `bridge_script`), with the agent signed in by keys.
+        Every control the journey reached must have shown its ring."""
         with drive.Run(name) as run:
             self.run_ = run
             self.ringless = []
@@ -31,7 +37,13 @@ class KeyboardSteps:
                                                "statuses": [{"status": "ringing", "after_ms": 0}]})
             if bridge_script is not None:
                 run.sandbox.admin("bridge/ws/script", bridge_script)
-            self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
+            # The wrap-up waits for the journey to file it: its countdown would otherwise race a
+            # Tab walk on a busy machine.
+            config = os.path.join(run.env["XDG_CONFIG_HOME"], "com.orvix")
+            os.makedirs(config, exist_ok=True)
+            with open(os.path.join(config, "OrvixDialerQt.conf"), "w") as f:
+                f.write("[General]\nwrapup_seconds=%d\n" % WRAPUP_SECONDS)
+            self.ui = run.start_app({"ORVIX_WEBRTC": "0", "ORVIX_NO_ANSWER_MS": str(NO_ANSWER_MS)})
             sign_in(run, self.ui)  # typed and sent with Return; the tour closes with Escape
             yield run
             self.assertEqual(self.ringless, [], "controls that show no focus ring")

@@ -1,7 +1,9 @@
 """The real client on trial under the launcher that scripts/install lays out: it tells the launcher
 when it is up, so that it becomes the version that ran well once its trial has passed, and when it
 was asked to quit (its window closed, a quit signal, a second start handed over to it), so that
-none of these is taken for a failure and undone."""
+none of these is taken for a failure and undone. A client that has not said it is up when the
+launcher's own limit runs out is ended and undone though it says it was asked to quit, and so is
+one whose launcher is stopped before it is up."""
 import ctypes
 import ctypes.util
 import glob
@@ -97,12 +99,67 @@ class TrialTest(unittest.TestCase):
                     self.assertFalse(os.path.exists(os.path.join(os.path.dirname(way_back), "ran")))
                     self.assertEqual(self.read("good"), WAY_BACK)
 
+            # Never up: ended by the launcher's own limit, or by a signal to the launcher.
+            for how in ("limit", "signal"):
+                with self.subTest(ended_by=how):
+                    try:
+                        self.never_up(how, version, way_back)
+                    finally:
+                        self.restore(version)
+
             # Up, and its trial has passed: from now on the version that ran well.
             launcher, client = self.start(trial=1)
             drive.poll(lambda: self.read("good") == version, 60, "the version to become good")
             os.kill(client, signal.SIGTERM)
             self.assertEqual(launcher.wait(30), 0)
             self.assertEqual(glob.glob(os.path.join(self.root, ".trial-*")), [])
+
+    def never_up(self, how, version, way_back):
+        """A client that would say it is up only after an hour, ended by the launcher's own
+        limit or by a signal to the launcher: switched back from, though it says it was asked
+        to quit; only the limit starts the way back."""
+        never_up = dict(ORVIX_UP_AFTER_MS="3600000")
+        if how == "limit":
+            launcher = self.launch(trial=600, ORVIX_UP_LIMIT_SECONDS="5", **never_up)
+            try:
+                # The way back started in its place.
+                self.assertEqual(launcher.wait(60), 0)
+            finally:
+                self.end(launcher)
+        else:
+            launcher, client = self.start(trial=600, ORVIX_UP_LIMIT_SECONDS="600", **never_up)
+            try:
+                # Running in full, so it takes the signal passed on as a quit it was asked for.
+                drive.poll(lambda: self.windows(client), 30, "the client's window")
+                os.kill(launcher.pid, signal.SIGTERM)
+                launcher.wait(60)
+            finally:
+                self.end(launcher)
+        self.assertEqual(self.current(), WAY_BACK)
+        self.assertEqual(self.read("undone"), version)
+        self.assertEqual(os.path.exists(os.path.join(os.path.dirname(way_back), "ran")),
+                         how == "limit")
+        self.assertEqual(self.read("good"), WAY_BACK)
+        self.assertEqual(glob.glob(os.path.join(self.root, ".trial-*")), [])
+
+    def restore(self, version):
+        """The version on trial current again, with nothing undone."""
+        for name in ("undone", os.path.join("versions", WAY_BACK, "bin", "ran")):
+            if os.path.exists(os.path.join(self.root, name)):
+                os.remove(os.path.join(self.root, name))
+        link = os.path.join(self.root, ".current.test")
+        os.symlink(os.path.join("versions", version), link)
+        os.replace(link, os.path.join(self.root, "current"))
+
+    def end(self, launcher):
+        """Ends a launcher a failed step left running, and the client it started."""
+        if launcher.poll() is not None:
+            return
+        client = self.client_of(launcher)
+        if client is not None:
+            os.kill(client, signal.SIGKILL)
+        launcher.kill()
+        launcher.wait(30)
 
     def current(self):
         return os.path.basename(os.readlink(os.path.join(self.root, "current")))
@@ -115,7 +172,7 @@ class TrialTest(unittest.TestCase):
         with open(os.path.join(self.root, name), "w") as f:
             f.write(text + "\n")
 
-    def launch(self, trial):
+    def launch(self, trial, **extra):
         run = self.run_
         env = dict(run.env)
         env.update(run.sandbox.env)
@@ -124,14 +181,15 @@ class TrialTest(unittest.TestCase):
             env["ORVIX_LINUX_FEED_URL"] = feed[:-len("newer.json")] + "same.json"
         env.update(ORVIX_LOG_DIR=os.path.join(run.scratch, "logs"), ORVIX_TEST_KEYCHAIN="1",
                    QT_QPA_PLATFORM="xcb", ORVIX_TRIAL_SECONDS=str(trial), ORVIX_UP_AFTER_MS="500")
+        env.update(extra)
         output = open(os.path.join(run.scratch, "app-output.txt"), "ab")
         self.addCleanup(output.close)
         return run._spawn([os.path.join(run.env["HOME"], ".local", "bin", "orvix-dialer")], env=env,
                           stdout=output, stderr=subprocess.STDOUT, cwd=run.scratch)
 
-    def start(self, trial):
+    def start(self, trial, **extra):
         """The launcher, and the client it started."""
-        launcher = self.launch(trial)
+        launcher = self.launch(trial, **extra)
         return launcher, drive.poll(lambda: self.client_of(launcher), 30, "the launcher's client")
 
     def client_of(self, launcher):

@@ -18,6 +18,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -291,18 +292,31 @@ private:
     {
         resizeAndWait(window, wanted);
         runOut(window);
-        QElapsedTimer waited;
-        // Layouts are polished just before a frame: the check looks once two frames have landed.
-        for (int frame = 0; frame < 2; ++frame) {
-            bool swapped = false;
-            const auto seen = QObject::connect(
-                window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-            window->update();
-            waited.restart();
-            while (!swapped && waited.elapsed() < TestWaits::kCeilingMs)
+        // A list builds the rows it keeps beyond its edge a slice at a time between frames (on a
+        // busy machine, over many frames); a row being built already sits in the list, not drawn
+        // and not yet placed (over the first row), until it is complete. The check looks once
+        // none is being built and two frames have landed since: layouts are polished just before
+        // a frame.
+        QQmlEngine* engine = qmlEngine(window);
+        QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+        const auto building = [incubation] { return incubation && incubation->incubatingObjectCount() > 0; };
+        QElapsedTimer settling;
+        settling.start();
+        do {
+            while (building() && settling.elapsed() < TestWaits::kCeilingMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QObject::disconnect(seen);
-        }
+            for (int frame = 0; frame < 2; ++frame) {
+                bool swapped = false;
+                const auto seen = QObject::connect(
+                    window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+                window->update();
+                QElapsedTimer waited;
+                waited.start();
+                while (!swapped && waited.elapsed() < TestWaits::kCeilingMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QObject::disconnect(seen);
+            }
+        } while (building() && settling.elapsed() < TestWaits::kCeilingMs);
     }
 
     void idleCheck(const QString& name, QQuickItem* root, QQuickWindow* view, const QStringList& states,

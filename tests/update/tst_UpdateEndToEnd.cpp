@@ -5,7 +5,8 @@
 // reports only the version of this build) and pass or fail the start-up check and the handover.
 // Also: a version that does not start is switched back from and not offered again, one that
 // crashes soon after it is up is switched back from by the installed launcher, one that never says
-// it is up is never taken as good, and nothing is installed or restarted while the agent is busy.
+// it is up is never taken as good and is switched back from by the launcher alone once the client
+// that installed it is gone, and nothing is installed or restarted while the agent is busy.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -144,6 +145,27 @@ class TestUpdateEndToEnd : public QObject
         QVERIFY(running.waitForFinished(60000));
         QCOMPARE(running.exitCode(), 0); // the new version said "up" and the old one quit
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
+    }
+    // Processes running the given version's binary of the layout.
+    QList<qint64> runningVersion(const QString& version) const
+    {
+        QList<qint64> found;
+        for (const qint64 pid : processesIn(root()))
+            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))
+                == root() + QStringLiteral("/versions/") + version + QStringLiteral("/bin/orvix-dialer"))
+                found << pid;
+        return found;
+    }
+    // The installed launcher that keeps a version on trial, or 0.
+    qint64 launcherProcess() const
+    {
+        for (const qint64 pid : processesIn(root())) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly)
+                && cmdline.readAll().contains(QFile::encodeName(root() + QStringLiteral("/launcher"))))
+                return pid;
+        }
+        return 0;
     }
     // Only the version switched back to runs.
     bool previousRuns() const
@@ -399,6 +421,71 @@ private slots:
         // The marks of the launcher the updater ended have gone too.
         QCOMPARE(QDir(root()).entryList({ QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList());
+    }
+
+    // A version that never says it is up, installed by a client that is killed while it waits: the
+    // launcher's own limit for "up" ends it and switches back, and the version switched back to
+    // says so once and is not offered the same archive again. So does a signal that stops the launcher (which
+    // then starts nothing), and a later start of the installed launcher once the one that ran it
+    // is gone.
+    void neverUpIsUndoneWhenItsUpdaterIsGone_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the old client is killed while it waits") << "";
+        QTest::newRow("then the launcher is signalled") << "signal";
+        QTest::newRow("then a later start") << "laterStart";
+    }
+    void neverUpIsUndoneWhenItsUpdaterIsGone()
+    {
+        QFETCH(QString, then);
+        publish(QStringLiteral("silent"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The launcher's limit runs out only once the old client has surely been killed: a ceiling,
+        // as the tests' waits are, since a client still there would switch back itself.
+        env.insert(QStringLiteral("ORVIX_UP_LIMIT_SECONDS"),
+            QString::number(then.isEmpty() ? TestWaits::kCeilingMs / 1000 : 600));
+        QProcess old;
+        old.setProcessEnvironment(env);
+        old.setProcessChannelMode(QProcess::ForwardedChannels);
+        old.start(QStringLiteral(ORVIX_STANDIN_DIR "/update_client_156"),
+            { root(), m_home->filePath(QStringLiteral(".cache/orvix-dialer/updates")), settingsFile() });
+        QProcess later;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* p : { &old, &later }) {
+                p->kill();
+                p->waitForFinished(30000);
+            }
+        });
+        // Installed, and started under the launcher.
+        QTRY_VERIFY_WITH_TIMEOUT(current() == root() + QStringLiteral("/versions/1.5.7")
+                && launcherProcess() > 0 && !runningVersion(QStringLiteral("1.5.7")).isEmpty(),
+            60000);
+        old.kill();
+        QVERIFY(old.waitForFinished(30000));
+        const qint64 launcher = launcherProcess();
+        QVERIFY(launcher > 0);
+        if (then == QLatin1String("signal")) {
+            QVERIFY(::kill(pid_t(launcher), SIGTERM) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 60000);
+        } else if (then == QLatin1String("laterStart")) {
+            // Gone without a word; the version it ran may run on, unwatched.
+            QVERIFY(::kill(pid_t(launcher), SIGKILL) == 0);
+            QTRY_VERIFY(launcherProcess() == 0);
+            QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
+            env.insert(QStringLiteral("ORVIX_UP_LIMIT_SECONDS"), QStringLiteral("3"));
+            later.setProcessEnvironment(env);
+            later.start(this->launcher(), {});
+            QVERIFY(later.waitForStarted());
+        }
+        if (then != QLatin1String("signal"))
+            QTRY_VERIFY_WITH_TIMEOUT(runningVersion(QStringLiteral("1.5.6")).size() == 1, 60000);
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+
+        auto u = makeUpdater();
+        QCOMPARE(u->errorMessage(),
+            QStringLiteral("Version 1.5.7 stopped soon after it started and was undone — you're on v1.5.6"));
+        notOfferedUntilTheFeedChanges(std::move(u));
     }
 
     // Quitting while the new version is still starting leaves the running one in `current`.

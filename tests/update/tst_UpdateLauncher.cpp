@@ -2,7 +2,8 @@
 // The installed launcher with stand-in versions (small scripts in place of the client) in a
 // layout made by scripts/install: a version on trial becomes good only once it has said it is up
 // and then run its trial; ending before that, by a crash or by an exit nobody asked for, switches
-// back, even when `good` is missing, unreadable or names a version no longer installed. Also the
+// back, even when `good` is missing, unreadable or names a version no longer installed; so does
+// one not up within the launcher's own limit, or whose launcher is stopped before "up". Also the
 // client's side: the marks it leaves go only into its own run's directory of the install.
 #include <QDir>
 #include <QFile>
@@ -73,10 +74,13 @@ class TestUpdateLauncher : public QObject
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(QStringLiteral("versions/") + version, link));
     }
-    void startLauncher(QProcess& p, const QString& trialSeconds, const QStringList& args = {})
+    void startLauncher(QProcess& p, const QString& trialSeconds, const QStringList& args = {},
+        const QString& upLimitSeconds = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
+        if (!upLimitSeconds.isEmpty())
+            env.insert(QStringLiteral("ORVIX_UP_LIMIT_SECONDS"), upLimitSeconds);
         env.insert(QStringLiteral("ORVIX_TEST_LOG"), log());
         env.insert(QStringLiteral("ORVIX_TEST_ROOT"), root());
         p.setProcessEnvironment(env);
@@ -99,6 +103,14 @@ class TestUpdateLauncher : public QObject
     qint64 pidOf(const QString& version) const
     {
         return readFile(log() + QStringLiteral("/pid-") + version).toLongLong();
+    }
+    // Kills a stand-in of this layout that may still run.
+    void endStandIn(qint64 pid) const
+    {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid > 0 && cmdline.open(QIODevice::ReadOnly)
+            && cmdline.readAll().contains(QFile::encodeName(root())))
+            ::kill(pid_t(pid), SIGKILL);
     }
     QStringList runDirectories() const
     {
@@ -250,6 +262,91 @@ private slots:
         QCOMPARE(runDirectories(), QStringList());
         old.kill();
         old.waitForFinished(30000);
+    }
+
+    // 1.5.7 never says it is up: the launcher's own limit for "up" ends it and switches back from
+    // it, as from a crash, whatever became of the client that started it or of an earlier launcher;
+    // a signal to the launcher before "up" switches back at once and starts nothing.
+    void aVersionNeverUpIsEndedAndUndone_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<QByteArray>("onTerm"); // what 1.5.7 does when asked to end
+        QTest::addColumn<bool>("startsBack");
+        // As the client does: a quit signal is a quit it was asked for.
+        const QByteArray quits = "trap 'mark quit; exit 0' TERM";
+        QTest::newRow("the old client is killed while it waits") << "killOld" << 0 << quits << true;
+        QTest::newRow("the launcher is signalled while it waits") << "signal" << SIGTERM << quits << false;
+        QTest::newRow("the launcher is hung up on while it waits")
+            << "signal" << SIGHUP << QByteArray() << false;
+        QTest::newRow("a later start while a never-up version is current")
+            << "laterStart" << 0 << quits << true;
+        QTest::newRow("not up in time, and deaf to the request to end")
+            << "" << 0 << QByteArray("trap '' TERM") << true;
+    }
+    void aVersionNeverUpIsEndedAndUndone()
+    {
+        QFETCH(QString, event);
+        QFETCH(int, sig);
+        QFETCH(QByteArray, onTerm);
+        QFETCH(bool, startsBack);
+        addVersion(QStringLiteral("1.5.7"),
+            onTerm + "\necho $$ >\"$ORVIX_TEST_LOG/pid-1.5.7\"\nwhile :; do sleep 0.1; done");
+        switchTo(QStringLiteral("1.5.7"));
+        QProcess old;
+        old.start(QStringLiteral("sleep"), { QStringLiteral("300") });
+        QVERIFY(old.waitForStarted());
+        QProcess earlier;
+        QProcess launcher;
+        qint64 orphan = 0;
+        qint64 client = 0;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* p : { &launcher, &earlier, &old }) {
+                p->kill();
+                p->waitForFinished(30000);
+            }
+            for (const qint64 pid : { orphan, client })
+                endStandIn(pid);
+        });
+        const QString limit = event == QLatin1String("signal") ? QStringLiteral("600") : QStringLiteral("3");
+        const auto started
+            = [&] { return QTest::qWaitFor([&] { return pidOf(QStringLiteral("1.5.7")) > 0; }, 30000); };
+
+        if (event == QLatin1String("laterStart")) {
+            // The launcher that ran it is gone; the version it ran may run on, unwatched.
+            startLauncher(earlier, QStringLiteral("30"), {}, QStringLiteral("600"));
+            QVERIFY(started());
+            orphan = pidOf(QStringLiteral("1.5.7"));
+            earlier.kill();
+            QVERIFY(earlier.waitForFinished(30000));
+            QVERIFY(QFile::remove(log() + QStringLiteral("/pid-1.5.7")));
+            QCOMPARE(current(), versionDir(QStringLiteral("1.5.7")));
+        }
+        const QStringList args = event == QLatin1String("killOld")
+            ? QStringList { QStringLiteral("--wait-pid"), QString::number(old.processId()) }
+            : QStringList();
+        startLauncher(launcher, QStringLiteral("30"), args, limit);
+        QVERIFY(started());
+        client = pidOf(QStringLiteral("1.5.7"));
+        if (event == QLatin1String("killOld")) {
+            old.kill();
+            QVERIFY(old.waitForFinished(30000));
+        } else if (event == QLatin1String("signal")) {
+            QVERIFY(::kill(pid_t(launcher.processId()), sig) == 0);
+        }
+
+        // Within its limit, and the grace to end of a client that does not end when asked.
+        QVERIFY(launcher.waitForFinished(60000));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(client)));
+        QCOMPARE(current(), versionDir(QStringLiteral("1.5.6")));
+        QCOMPARE(readFile(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+        QCOMPARE(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.6")), startsBack);
+        // Started afresh, without the handover's arguments.
+        QCOMPARE(readFile(log() + QStringLiteral("/ran-1.5.6")), QString());
+        if (startsBack)
+            QCOMPARE(launcher.exitCode(), 0);
+        QCOMPARE(runDirectories(), QStringList());
     }
 
     // `good` gives no way back: the newest version older than the one on trial is gone back to

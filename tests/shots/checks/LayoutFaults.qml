@@ -5,7 +5,8 @@ import OrvixDialer
 
 // The layout check's own fixture: a small window whose states each hold one fault (or none) next to
 // the things that look alike but are fine: text scrolled out of a list, elided text, a field's
-// placeholder, an opaque overlay over the page's text, a section folded away.
+// placeholder, an opaque overlay over the page's text, a section folded away, a list whose rows
+// beyond its edge are slow to build.
 // `expectedLayoutFaults` names, per state, the faults the check must report, and it must report no
 // others.
 Item {
@@ -23,8 +24,16 @@ Item {
         "controlOffWindow": ["control outside the window: lowButton"],
         "controlCut": ["control cut by cutBox: cutButton"],
         "tinyScroll": ["control in a scroll area too small to show it (tinyFlick): tallButton"],
-        "scrollPastWindow": ["control outside the window: deepButton"]
+        "scrollPastWindow": ["control outside the window: deepButton"],
+        "slowRows": []
     })
+
+    // Busy for `ms`: a row that takes this long to build is built over several slices.
+    function busy(ms) {
+        const until = Date.now() + ms
+        while (Date.now() < until) {}
+        return ms
+    }
 
     implicitWidth: 1
     implicitHeight: 1
@@ -109,6 +118,22 @@ Item {
             contentHeight: 400
             MouseArea { objectName: "deepButton"; y: 150; width: 80; height: 30 }
         }
+        // The rows it keeps beyond its edge are built a slice at a time; one being built already
+        // sits in the list, not yet placed (over the first row) and not drawn.
+        ListView {
+            id: slowList
+            x: 10; y: 190; width: 180; height: 50
+            clip: true
+            cacheBuffer: 400
+            model: 0
+            delegate: Item {
+                width: 180; height: 25
+                Text { text: "row " + index; height: 25 }
+                // The last steps of a row's build, once its text is laid out.
+                Item { Component.onCompleted: page.busy(30) }
+                Component.onCompleted: page.busy(30)
+            }
+        }
     }
 
     states: [
@@ -128,6 +153,7 @@ Item {
         State { name: "controlOffWindow"; PropertyChanges { target: lowButton; visible: true } },
         State { name: "controlCut"; PropertyChanges { target: cutButton; visible: true } },
         State { name: "tinyScroll"; PropertyChanges { target: tinyFlick; visible: true } },
-        State { name: "scrollPastWindow"; PropertyChanges { target: deepFlick; visible: true } }
+        State { name: "scrollPastWindow"; PropertyChanges { target: deepFlick; visible: true } },
+        State { name: "slowRows"; PropertyChanges { target: slowList; model: 20 } }
     ]
 }
