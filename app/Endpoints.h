@@ -33,8 +33,31 @@ inline const QString ProbeAddress = detail::fromEnv("ORVIX_PROBE_ADDRESS", "api.
 /// The media bridge's built-in base URL; ORVIX_VANTOR_BASE replaces it where it is read.
 inline const QString DefaultVantorBase = QStringLiteral("wss://bridge.orvix.example");
 
+/// The media bridge's base URL as it stands: ORVIX_VANTOR_BASE when set, else the built-in one.
+inline QString vantorBase()
+{
+    return qEnvironmentVariableIsSet("ORVIX_VANTOR_BASE") ? qEnvironmentVariable("ORVIX_VANTOR_BASE")
+                                                          : DefaultVantorBase;
+}
+
 /// The routing service's built-in base URL (scheme and host); ORVIX_KESTRIN replaces it.
 inline const QString DefaultKestrinBase = QStringLiteral("https://kestrin.orvix.example");
+
+/// The routing service's base URL, read once before main: ORVIX_KESTRIN when set, else the
+/// built-in one.
+inline const QString Kestrin
+    = qEnvironmentVariableIsSet("ORVIX_KESTRIN") ? qEnvironmentVariable("ORVIX_KESTRIN") : DefaultKestrinBase;
+
+/// The paths this client asks for below the bases above, so that a log line can tell them from
+/// a path a server chose.
+inline const QString MergeIntoCallPath = QStringLiteral("/orvix/merge-into-call");
+inline const QString SipDirectWebhookPath = QStringLiteral("/orvix/sip-direct-webhook");
+inline const QString RbacClientTokensPath = QStringLiteral("/rbac_client_tokens");
+inline const QString WebRtcOfferPath = QStringLiteral("/webrtc/offer");
+inline const QString WebRtcLinePath = QStringLiteral("/webrtc/line");
+inline const QString WebRtcIcePath = QStringLiteral("/webrtc/ice");
+inline const QString SetAvailabilityPath = QStringLiteral("/set_availability");
+inline const QString HeartbeatAckPath = QStringLiteral("/heartbeat_ack");
 
 } // namespace Endpoints
 

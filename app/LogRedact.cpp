@@ -10,6 +10,7 @@
 
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "Uuid.h"
 
 namespace {
 // Fewer digits than this are a count, a code or an amount, never a phone or card number.
@@ -28,78 +29,11 @@ int digitCount(const QString& text)
     return n;
 }
 
-// Ids and protocol words carry no customer data but say what a line is about.
-bool namesThings(const QString& key)
-{
-    static const QSet<QString> words { QStringLiteral("event"), QStringLiteral("status"),
-        QStringLiteral("call_status"), QStringLiteral("codec"), QStringLiteral("language"),
-        QStringLiteral("type"), QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("role"),
-        QStringLiteral("state"), QStringLiteral("direction") };
-    return key == QLatin1String("id") || key.endsWith(QLatin1String("_id"))
-        || key.endsWith(QLatin1String("Id")) || words.contains(key);
-}
-
-QJsonObject redactedObject(const QJsonObject& object);
-
-// How a key's string value may show: a far end's reason is a failure's code at best.
-enum class Shown { Length, Token, Code };
-
-Shown shownFor(const QString& key)
-{
-    if (key == QLatin1String("reason"))
-        return Shown::Code;
-    return namesThings(key) ? Shown::Token : Shown::Length;
-}
-
-QJsonValue redacted(const QJsonValue& value, Shown shown)
-{
-    const bool namesThing = shown != Shown::Length;
-    switch (value.type()) {
-    case QJsonValue::String:
-        if (shown == Shown::Code)
-            return logCode(value.toString());
-        return namesThing ? logToken(value.toString()) : logLength(value.toString());
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const double magnitude = std::abs(d);
-        if (magnitude < kNumberShownBelow)
-            return value;
-        if (namesThing && magnitude < kLargestWhole && std::floor(d) == d)
-            return logToken(QString::number(qint64(d)));
-        return QStringLiteral("<number>");
-    }
-    case QJsonValue::Array: {
-        QJsonArray out;
-        for (const QJsonValue& item : value.toArray())
-            out.append(redacted(item, shown));
-        return out;
-    }
-    case QJsonValue::Object:
-        return redactedObject(value.toObject());
-    case QJsonValue::Bool:
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return value;
-}
-
-QJsonObject redactedObject(const QJsonObject& object)
-{
-    static const QRegularExpression keyWord(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_.-]{0,63}\\z"));
-    QJsonObject out;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QString key = it.key();
-        // A key that is no identifier is data itself.
-        out.insert(keyWord.match(key).hasMatch() ? key : logLength(key), redacted(it.value(), shownFor(key)));
-    }
-    return out;
-}
-
 // Seven or more digits, grouped or not, are a phone or card number wherever they stand.
 QString withDigitRunsMasked(const QString& text)
 {
-    static const QRegularExpression run(QStringLiteral("\\d(?:[-.]?\\d){6,}"));
+    // The separators an id or a word may hold, however many stand between two digits.
+    static const QRegularExpression run(QStringLiteral("\\d(?:[-._:]*\\d){6,}"));
     QString out;
     qsizetype from = 0;
     QRegularExpressionMatchIterator it = run.globalMatch(text);
@@ -113,61 +47,144 @@ QString withDigitRunsMasked(const QString& text)
     return out;
 }
 
-bool isUuid(const QString& text)
+// How a key's value may show. Ids and protocol words carry no customer data but say what a line
+// is about, when they have the shape of an id or are words the client knows; a far end's reason
+// is a failure's code at best.
+enum class Shown { Length, Id, Word, Code };
+
+Shown shownFor(const QString& key)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("\\A[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\z"));
-    return uuid.match(text).hasMatch();
+    static const QSet<QString> words { QStringLiteral("event"), QStringLiteral("status"),
+        QStringLiteral("call_status"), QStringLiteral("codec"), QStringLiteral("language"),
+        QStringLiteral("type"), QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("role"),
+        QStringLiteral("state"), QStringLiteral("direction") };
+    if (key == QLatin1String("reason"))
+        return Shown::Code;
+    if (key == QLatin1String("id") || key.endsWith(QLatin1String("_id")) || key.endsWith(QLatin1String("Id")))
+        return Shown::Id;
+    return words.contains(key) ? Shown::Word : Shown::Length;
 }
 
-// An address names no one; only its own digits, in groups too short for a number, fit it.
-bool isIpAddress(const QString& host)
+QJsonObject redactedObject(const QJsonObject& object, const QStringList& words);
+
+QJsonValue redacted(const QJsonValue& value, Shown shown, const QStringList& words)
 {
-    static const QRegularExpression v4(
-        QStringLiteral("\\A([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\z"));
-    static const QRegularExpression v6(QStringLiteral("\\A(?:[0-9a-fA-F]{0,4}:){2,7}[0-9a-fA-F]{0,4}\\z"));
-    const QRegularExpressionMatch m = v4.match(host);
-    if (!m.hasMatch())
-        return v6.match(host).hasMatch();
-    for (int i = 1; i <= 4; ++i) {
-        if (m.captured(i).toInt() > 255)
-            return false;
+    switch (value.type()) {
+    case QJsonValue::String:
+        switch (shown) {
+        case Shown::Code:
+            return logCode(value.toString());
+        case Shown::Id:
+            return logId(value.toString());
+        case Shown::Word:
+            return logKnown(value.toString(), words);
+        case Shown::Length:
+            break;
+        }
+        return logLength(value.toString());
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        const double magnitude = std::abs(d);
+        if (magnitude < kNumberShownBelow)
+            return value;
+        if (shown == Shown::Id && magnitude < kLargestWhole && std::floor(d) == d)
+            return logId(QString::number(qint64(d)));
+        return QStringLiteral("<number>");
     }
-    return true;
+    case QJsonValue::Array: {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(redacted(item, shown, words));
+        return out;
+    }
+    case QJsonValue::Object:
+        return redactedObject(value.toObject(), words);
+    case QJsonValue::Bool:
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return value;
 }
 
-// The hosts and paths this client is built to reach; a server chose any other.
+QJsonObject redactedObject(const QJsonObject& object, const QStringList& words)
+{
+    static const QRegularExpression keyWord(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_.-]{0,63}\\z"));
+    QJsonObject out;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        // A key that is no identifier is data itself.
+        out.insert(keyWord.match(key).hasMatch() ? withDigitRunsMasked(key) : logLength(key),
+            redacted(it.value(), shownFor(key), words));
+    }
+    return out;
+}
+
+// The hosts and paths this client is built to reach; a server chose any other, an IP address
+// too, which may be made of a customer's number.
 struct OwnEndpoints
 {
     QSet<QString> hosts;
     QSet<QString> paths;
+
+    void add(const QString& base)
+    {
+        const QUrl u(base);
+        if (!u.host().isEmpty())
+            hosts.insert(u.host().toLower());
+        if (u.path().size() > 1)
+            paths.insert(u.path());
+        QString below = u.path();
+        while (below.endsWith(QLatin1Char('/')))
+            below.chop(1);
+        for (const QString& path : { Endpoints::MergeIntoCallPath, Endpoints::SipDirectWebhookPath,
+                 Endpoints::RbacClientTokensPath, Endpoints::WebRtcOfferPath, Endpoints::WebRtcLinePath,
+                 Endpoints::WebRtcIcePath, Endpoints::SetAvailabilityPath, Endpoints::HeartbeatAckPath }) {
+            paths.insert(path);
+            paths.insert(below + path);
+        }
+    }
 };
 
-const OwnEndpoints& ownEndpoints()
+const OwnEndpoints& fixedEndpoints()
 {
     static const OwnEndpoints own = [] {
         OwnEndpoints e;
         for (const QString& url :
             { Endpoints::Orvix, Endpoints::Zephel, Endpoints::CapApi, Endpoints::Campaign,
-                Endpoints::CallControl, Endpoints::DefaultVantorBase, Endpoints::DefaultKestrinBase }) {
-            const QUrl u(url);
-            if (!u.host().isEmpty())
-                e.hosts.insert(u.host().toLower());
-            if (u.path().size() > 1)
-                e.paths.insert(u.path());
-        }
+                Endpoints::CallControl, Endpoints::DefaultVantorBase, Endpoints::Kestrin })
+            e.add(url);
         e.hosts.insert(Endpoints::DefaultOrvixHost);
         e.hosts.insert(Endpoints::ProbeAddress.section(QLatin1Char(':'), 0, 0).toLower());
+        // The loopback addresses the client is pointed at when its services run on the machine.
+        e.hosts.insert(QStringLiteral("localhost"));
+        e.hosts.insert(QStringLiteral("127.0.0.1"));
+        e.hosts.insert(QStringLiteral("::1"));
         return e;
     }();
     return own;
 }
 
+// The bridge's base is read at every use, so it may have changed since the last line.
+OwnEndpoints bridgeEndpoints()
+{
+    OwnEndpoints e;
+    e.add(Endpoints::vantorBase());
+    return e;
+}
+
 bool isOwnHost(const QString& host, const QUrl& asked)
 {
+    const QString lower = host.toLower();
     return !host.isEmpty()
-        && (host.compare(asked.host(), Qt::CaseInsensitive) == 0
-            || ownEndpoints().hosts.contains(host.toLower()) || isIpAddress(host));
+        && (host.compare(asked.host(), Qt::CaseInsensitive) == 0 || fixedEndpoints().hosts.contains(lower)
+            || bridgeEndpoints().hosts.contains(lower));
+}
+
+bool isOwnPath(const QString& path, const QUrl& asked)
+{
+    return path.size() <= 1 || (asked.isValid() && path == asked.path())
+        || fixedEndpoints().paths.contains(path) || bridgeEndpoints().paths.contains(path);
 }
 
 QString shownHost(const QString& host, const QUrl& asked)
@@ -271,9 +288,11 @@ QString logToken(const QString& text)
 
 QString logId(const QString& text)
 {
-    // Generated ids carry hexadecimal digits of one case; a name's letters do not fit them.
+    // Generated ids carry hexadecimal digits of one case, a digit among them, behind one of the
+    // prefixes the bridge and the gateway give theirs; a name's letters do not fit them.
     static const QRegularExpression generated(
-        QStringLiteral("\\A(?:[A-Za-z]{1,4}[-_])?(?:[0-9a-f]{6,64}|[0-9A-F]{6,64})\\z"));
+        QStringLiteral("\\A(?:(?:cl|ln|leg|conn|CL|LN|LEG|CONN)[-_])?(?=[a-fA-F]*\\d)"
+                       "(?:[0-9a-f]{6,64}|[0-9A-F]{6,64})\\z"));
     if (text.isEmpty() || isUuid(text))
         return text;
     return generated.match(text).hasMatch() ? withDigitRunsMasked(text) : logLength(text);
@@ -281,15 +300,16 @@ QString logId(const QString& text)
 
 QString logKnown(const QString& text, const QStringList& known)
 {
-    return text.isEmpty() || known.contains(text) ? text : logLength(text);
+    return text.isEmpty() || known.contains(text, Qt::CaseInsensitive) ? text : logLength(text);
 }
 
 QString logCode(const QString& text)
 {
-    // A PostgREST code, an SQLSTATE (its class a digit first, or one of PostgreSQL's lettered
-    // ones) or a number: none of them has room for a name.
-    static const QRegularExpression numbered(QStringLiteral(
-        "\\A(?:PGRST\\d{1,4}|(?=[0-9A-Z]*\\d)(?:\\d[0-9A-Z]|HV|P0|XX|F0)[0-9A-Z]{3}|\\d{1,6})\\z"));
+    // A PostgREST code, an SQLSTATE (one of PostgreSQL's classes, then a subclass of at most one
+    // letter) or a number: none of them has room for a name.
+    static const QRegularExpression numbered(
+        QStringLiteral("\\A(?:PGRST\\d{1,4}|(?:\\d\\d|0[ABFLPZ]|[23][BDF]|F0|HV|P0|XX)"
+                       "(?:\\d{3}|[A-Z]\\d\\d|\\d[A-Z]\\d|\\d\\d[A-Z])|\\d{1,6})\\z"));
     // The codes of the servers and protocols this client speaks to, and a few plain words; any
     // other word, however code-like, may be a name.
     static const QSet<QString> known { QStringLiteral("timeout"), QStringLiteral("busy"),
@@ -346,9 +366,7 @@ QString logUrl(const QUrl& url, const QUrl& asked)
     if (url.port() >= 0)
         out += QLatin1Char(':') + QString::number(url.port());
     const QString path = url.path();
-    const bool ownPath = path.size() <= 1 || (asked.isValid() && path == asked.path())
-        || ownEndpoints().paths.contains(path);
-    out += ownPath ? path : QLatin1Char('/') + logLength(path.mid(1));
+    out += isOwnPath(path, asked) ? path : QLatin1Char('/') + logLength(path.mid(1));
     return out;
 }
 
@@ -404,7 +422,7 @@ QString logHeaders(const QString& block)
     return shown.join(u' ');
 }
 
-QString logJson(const QJsonObject& object)
+QString logJson(const QJsonObject& object, const QStringList& words)
 {
-    return QString::fromUtf8(QJsonDocument(redactedObject(object)).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(redactedObject(object, words)).toJson(QJsonDocument::Compact));
 }

@@ -19,43 +19,50 @@ QString logPhone(const QString& number);
 /// A text the log may not show, as its length: "<12 chars>".
 QString logLength(const QString& text);
 
-/// An id or a protocol word as it came ("CA3f9e", "in-progress"; empty stays empty), except that
-/// seven or more digits in it, grouped or not, show as a phone number does ("cust-9876543210" as
-/// "cust-…3210"; a UUID stays whole); anything that is not one word shows as its length.
+/// A word of the client's own choosing (a key of its data board) as it came ("callback_time";
+/// empty stays empty), except that seven or more digits in it, grouped or not (by "-", ".", "_"
+/// or ":"), show as a phone number does ("cust_987_654_3210" as "cust_…3210"; a UUID stays
+/// whole); anything that is not one word shows as its length. One word may still be a name: what
+/// a server chose goes through logId(), logKnown() or logCode() instead.
 QString logToken(const QString& text);
 
 /// An id a server chose, only in a shape that cannot carry a customer's name, address or number:
-/// a UUID as it came, or a generated id, a run of hexadecimal digits of one case behind at most
-/// four letters and "-" or "_" ("cl-3a9f0c21b7d4", "conn-5e0f19a2c4d8"), its digit runs as
-/// logToken() shows them. Anything else ("priya-sharma", "cust-sunita") shows as its length.
+/// a UUID as it came, or a generated id, a run of hexadecimal digits of one case with a digit
+/// among them, alone or behind the prefix the bridge or the gateway gives its ids ("cl", "ln",
+/// "leg" or "conn", in one case, then "-" or "_": "cl-3a9f0c21b7d4", "CONN_5E0F19A2C4D8"), its
+/// digit runs as logToken() shows them. Anything else ("priya-sharma", "ravi-0a1b2c",
+/// "cust-sunita") shows as its length.
 QString logId(const QString& text);
 
-/// A server's word for a kind of thing (a notification's type) as it came when it is one of
-/// `known`, else as its length.
+/// A server's word for a kind of thing (a notification's type, a call's status, a bridge event)
+/// as it came when it is one of `known`, in any case, else as its length.
 QString logKnown(const QString& text, const QStringList& known);
 
 /// A failure's code or reason word as it came when it is one the client knows: the codes of
 /// GraphQL servers, of gRPC, of the media bridge and a few plain protocol words, in one case
 /// ("validation-failed", "BAD_USER_INPUT", "already_answered", "timeout"); a PostgREST code
-/// ("PGRST116"), an SQLSTATE ("23505", "22P02") or a number of up to six digits. A backend or the
+/// ("PGRST116"), an SQLSTATE of one of PostgreSQL's classes with at most one letter after it
+/// ("23505", "22P02", "HV00B") or a number of up to six digits. A backend or the
 /// bridge may put a customer's name there instead ("Meenakshi", "priya-sharma", "SUNITA_IYER"):
 /// anything else shows as its length.
 QString logCode(const QString& text);
 
 /// A URL a server chose (a redirect's target, a download's location) as the log may show it:
 /// the scheme (http, https, ws or wss) and the port; the host when it is the one `asked` names,
-/// one of this client's endpoints or an IP address; the path when it is `asked`'s or an
-/// endpoint's. Another host or path shows as its length, user info, query and fragment never.
-/// Any other URL shows as its length.
+/// the host of one of this client's endpoints (as the environment sets them) or the loopback
+/// address ("127.0.0.1", "::1", "localhost"); the path when it is `asked`'s, an endpoint's or one
+/// the client asks for below an endpoint ("/orvix/merge-into-call", "/webrtc/offer"). Another
+/// host, an IP address among them, or another path shows as its length, user info, query and
+/// fragment never. Any other URL shows as its length.
 QString logUrl(const QUrl& url, const QUrl& asked = QUrl());
 
 /// A failed request's or a service's error text, never its words: a backend or the bridge may
 /// fill them with a customer's name or details, which no pattern tells from other words. The
 /// network layer's and this client's own fixed texts stay as they are ("Connection refused",
 /// "The server did not answer in time.", "Host api.orvix.example not found", "Error transferring
-/// <URL> - server replied: Not Found", the URL as logUrl() shows it against `asked`, the URL of the
-/// request that failed when the caller has it); any other text shows as its length, and so does a
-/// reply body quoted at its end (" [HTTP 500: <40 chars>]").
+/// <URL> - server replied: Not Found", the host and the URL as logUrl() shows them against
+/// `asked`, the URL of the request that failed when the caller has it); any other text shows as
+/// its length, and so does a reply body quoted at its end (" [HTTP 500: <40 chars>]").
 QString logError(const QString& error, const QUrl& asked = QUrl());
 
 /// A finished request's failure: the text as logError() shows it, then the HTTP status of the
@@ -68,7 +75,8 @@ QString logFailure(const QString& error, int httpStatus, const QString& code = Q
 /// ("grpc-status:13 grpc-message:<52 chars>"), any other line as its length.
 QString logHeaders(const QString& block);
 
-/// A JSON message, compact, keeping its structure and keys: the values of ids and of the
-/// protocol's words ("event", "status", …) as logToken shows them, a "reason" as logCode does,
-/// booleans, null and numbers below 100000; every other value as its length.
-QString logJson(const QJsonObject& object);
+/// A JSON message, compact, keeping its structure and keys: the values of ids ("id", "…_id",
+/// "…Id") as logId() shows them, of the protocol's words ("event", "status", …) as logKnown()
+/// does against `words`, a "reason" as logCode() does, booleans, null and numbers below 100000;
+/// every other value as its length.
+QString logJson(const QJsonObject& object, const QStringList& words = QStringList());

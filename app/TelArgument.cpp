@@ -89,7 +89,7 @@ QString taken(const QString& number)
 // empty for a domain name or anything else.
 QString contextPrefix(const QStringList& parameters)
 {
-    static const QRegularExpression prefix(QStringLiteral("^\\+[0-9().-]*[0-9][0-9().-]*$"));
+    static const QRegularExpression prefix(QStringLiteral("\\A\\+[0-9().-]*[0-9][0-9().-]*\\z"));
     for (const QString& p : parameters) {
         const qsizetype eq = p.indexOf(QLatin1Char('='));
         if (eq < 0 || p.left(eq).trimmed().compare(QLatin1String("phone-context"), Qt::CaseInsensitive) != 0)

@@ -14,8 +14,7 @@
 
 namespace {
 // Read once, before main runs; the base is joined to the paths as text.
-const QString kBase = qEnvironmentVariableIsSet("ORVIX_KESTRIN") ? qEnvironmentVariable("ORVIX_KESTRIN")
-                                                                 : Endpoints::DefaultKestrinBase;
+const QString& kBase = Endpoints::Kestrin;
 const QString kApiKeyOverride = qEnvironmentVariable("ORVIX_KESTRIN_API_KEY");
 
 QString flag(bool on)
@@ -38,12 +37,12 @@ QString KestrinClient::baseUrl()
 
 QString KestrinClient::setAvailabilityUrl()
 {
-    return kBase + QStringLiteral("/set_availability");
+    return kBase + Endpoints::SetAvailabilityPath;
 }
 
 QString KestrinClient::heartbeatAckUrl()
 {
-    return kBase + QStringLiteral("/heartbeat_ack");
+    return kBase + Endpoints::HeartbeatAckPath;
 }
 
 QString KestrinClient::apiKey(const Store* store)
@@ -117,7 +116,7 @@ void KestrinClient::send(const Push& push)
         query.addQueryItem(QStringLiteral("mode"), push.mode);
     url.setQuery(query);
     m_reply = m_graphql->postWithApiKey(url.toString(QUrl::FullyEncoded), apiKey(m_store),
-        guardedBy(this, [this, push, number](const QJsonObject&, const QString& error) {
+        guardedBy(this, [this, push, number, url](const QJsonObject&, const QString& error) {
             // An abandoned report.
             if (number != m_sent)
                 return;
@@ -127,7 +126,7 @@ void KestrinClient::send(const Push& push)
             else
                 qWarning().noquote() << "[Availability] Kestrin set_availability(ready=" << flag(push.ready)
                                      << ") FAILED for clientId=" << push.userId
-                                     << "deviceId=" << push.deviceId << ":" << logError(error);
+                                     << "deviceId=" << push.deviceId << ":" << logError(error, url);
             m_inFlight = false;
             m_reply = nullptr;
             if (m_waiting)

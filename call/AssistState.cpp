@@ -12,6 +12,9 @@
 
 namespace {
 
+// Who may have covered an item: the bridge's model, its automatic rules, or the agent here.
+const QStringList kItemSources { QStringLiteral("ai"), QStringLiteral("auto"), QStringLiteral("manual") };
+
 // Cut to at most `max` UTF-16 units without leaving half a surrogate pair behind.
 QString cut(const QString& text, int max)
 {
@@ -139,6 +142,13 @@ QVariantMap AssistState::fieldSuggestions() const
     return open;
 }
 
+QStringList AssistState::events()
+{
+    return { QStringLiteral("assist.state"), QStringLiteral("assist.item"), QStringLiteral("assist.card"),
+        QStringLiteral("assist.field"), QStringLiteral("assist.answer"),
+        QStringLiteral("assist.disposition") };
+}
+
 bool AssistState::handle(const QString& event, const QJsonObject& message)
 {
     if (event == QLatin1String("assist.state")) {
@@ -154,7 +164,8 @@ bool AssistState::handle(const QString& event, const QJsonObject& message)
         const QString text = valueText(message.value(QLatin1String("value")));
         if (key.isEmpty() || text.isEmpty() || !putBounded(m_suggestedFields, key, text))
             return true;
-        qInfo().noquote() << "[assist] field" << logToken(key) << "suggested" << logLength(text);
+        // The bridge names the field: a key may be anything it likes, so only its length shows.
+        qInfo().noquote() << "[assist] field" << logLength(key) << "suggested" << logLength(text);
         emit changed();
         emit fieldSuggested(key, text);
     } else if (event == QLatin1String("assist.answer")) {
@@ -164,7 +175,7 @@ bool AssistState::handle(const QString& event, const QJsonObject& message)
         qInfo().noquote() << "[assist] answer"
                           << (entry.value(QStringLiteral("auto")).toBool() ? "auto" : "manual")
                           << "found=" << entry.value(QStringLiteral("found")).toBool()
-                          << "id=" << logToken(entry.value(QStringLiteral("id")).toString()) << "query"
+                          << "id=" << logId(entry.value(QStringLiteral("id")).toString()) << "query"
                           << logLength(entry.value(QStringLiteral("query")).toString());
         upsertAnswer(entry);
         emit changed();
@@ -173,8 +184,8 @@ bool AssistState::handle(const QString& event, const QJsonObject& message)
             return true;
         m_dispositionSuggestion = shortText(message.value(QLatin1String("key")));
         m_dispositionSubSuggestion = shortText(message.value(QLatin1String("sub_key")));
-        qInfo().noquote() << "[assist] disposition suggested" << logToken(m_dispositionSuggestion)
-                          << logToken(m_dispositionSubSuggestion);
+        qInfo().noquote() << "[assist] disposition suggested" << logLength(m_dispositionSuggestion)
+                          << logLength(m_dispositionSubSuggestion);
         emit changed();
     } else {
         return false;
@@ -276,16 +287,17 @@ void AssistState::applySnapshot(const QJsonObject& message)
         emit fieldSuggested(it.key(), it.value().toString());
 
     if (m_enabled) {
-        qInfo().noquote() << "[assist] state call=" << logToken(m_snapshotCallId) << "enabled="
+        // The playbook's name and the reason are the bridge's words: lengths only.
+        qInfo().noquote() << "[assist] state call=" << logId(m_snapshotCallId) << "enabled="
                           << "true"
                           << QStringLiteral("playbook=\"%1\" stages=%2 items=%3 cards=%4")
-                                 .arg(m_playbookName)
+                                 .arg(logLength(m_playbookName))
                                  .arg(m_stages.size())
                                  .arg(m_totalItems)
                                  .arg(m_cards.size());
     } else {
-        qInfo().noquote() << "[assist] state call=" << logToken(m_snapshotCallId) << "enabled="
-                          << "false" << QStringLiteral("reason=") + m_reason;
+        qInfo().noquote() << "[assist] state call=" << logId(m_snapshotCallId) << "enabled="
+                          << "false" << QStringLiteral("reason=") + logLength(m_reason);
     }
     emit changed();
 }
@@ -299,10 +311,10 @@ void AssistState::applyItemDelta(const QJsonObject& message)
         return;
     const QVariantMap state = itemState(message);
     m_itemStates.insert(id, state);
-    qInfo().noquote() << "[assist] item" << logToken(id)
+    qInfo().noquote() << "[assist] item" << logId(id)
                       << (state.value(QStringLiteral("covered")).toBool() ? "covered" : "unticked") << "at"
                       << state.value(QStringLiteral("covered_at")).toDouble() << "source"
-                      << logToken(state.value(QStringLiteral("source")).toString());
+                      << logKnown(state.value(QStringLiteral("source")).toString(), kItemSources);
     rebuild();
     emit changed();
 }
@@ -322,7 +334,7 @@ void AssistState::applyCardDelta(const QJsonObject& message)
     m_cardStates.insert(id, state);
     const bool fired = state.value(QStringLiteral("fired")).toBool();
     const bool dismissed = state.value(QStringLiteral("dismissed")).toBool();
-    qInfo().noquote() << "[assist] card" << logToken(id) << "fired" << fired << "dismissed" << dismissed
+    qInfo().noquote() << "[assist] card" << logId(id) << "fired" << fired << "dismissed" << dismissed
                       << "quote" << logLength(ownQuote);
     rebuild();
     emit changed();

@@ -72,6 +72,8 @@ public:
 
     /// Applies one bridge message; true when `event` is one of the assist events.
     bool handle(const QString& event, const QJsonObject& message);
+    /// The assist events handle() takes.
+    static QStringList events();
     /// Forgets the call.
     void reset();
 

@@ -16,6 +16,7 @@
 #include "CallDebugLog.h"
 #include "CallOutcome.h"
 #include "CallRecord.h"
+#include "CallStatusWords.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -523,7 +524,8 @@ void CallController::onStatusRead(const QString& callId, const QString& status)
         return;
     if (m_state == QLatin1String("completed") || m_state == QLatin1String("idle"))
         return;
-    qInfo().noquote() << "[Call] poll status =" << status;
+    // The backend's word: one this client does not know shows as its length.
+    qInfo().noquote() << "[Call] poll status =" << logKnown(status, CallStatusWords::known());
     m_statusRowRead = true;
     if (status != m_backendStatus) {
         m_backendStatus = status;

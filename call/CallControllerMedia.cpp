@@ -11,8 +11,9 @@
 #include "AudioCodec.h"
 #include "CallController.h"
 #include "CallDebugLog.h"
-#include "Endpoints.h"
 #include "CallOutcome.h"
+#include "CallStatusWords.h"
+#include "Endpoints.h"
 #include "LogRedact.h"
 #include "MediaSessionUrl.h"
 #include "NetworkMeter.h"
@@ -26,13 +27,27 @@ constexpr quint64 kMaxMessageBytes = 512 * 1024;
 // "playAudio" carries at most about a second of audio.
 constexpr int kMaxPlayAudioMs = 1100;
 
+// The bridge's words this client acts on: its events, the call's status words, the wire's
+// codecs and the call's directions. Any other is of the bridge's choosing, and may be a name.
+const QStringList& bridgeWords()
+{
+    static const QStringList words = QStringList { QStringLiteral("wireAck"), QStringLiteral("error"),
+        QStringLiteral("ringback"), QStringLiteral("peerLeft"), QStringLiteral("playAudio"),
+        QStringLiteral("peerJoined"), QStringLiteral("transcript"), QStringLiteral("transcriptionStarted"),
+        QStringLiteral("checkpoint"), QStringLiteral("suggestion"), QStringLiteral("holdChanged"),
+        QStringLiteral("transcriptionLanguageChanged"), QStringLiteral("clearAudio"), QStringLiteral("ulaw"),
+        QStringLiteral("l16"), QStringLiteral("inbound"), QStringLiteral("outbound") }
+        + AssistState::events() + CallOutcome::words();
+    return words;
+}
+
 // A bridge message as the log may show it: its keys, ids and protocol words, cut to `limit`.
 // Text that is not a JSON object may be anything at all, so only its length is shown.
 QString rawForLog(const QJsonObject& object, const QString& message, int limit)
 {
     if (object.isEmpty())
         return logLength(message);
-    return logJson(object).left(limit);
+    return logJson(object, bridgeWords()).left(limit);
 }
 
 } // namespace
@@ -246,8 +261,8 @@ void CallController::onWsTextMessage(const QString& message)
     NetworkMeter::instance()->addRecv(message.size() + kWsFraming);
     const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString event = object.value(QStringLiteral("event")).toString();
-    // The name is the bridge's to choose: an unknown one is shown only if it is a plain word.
-    const QString shownEvent = logToken(event);
+    // The name is the bridge's to choose: one this client does not act on shows as its length.
+    const QString shownEvent = logKnown(event, bridgeWords());
 
     if (event == QLatin1String("wireAck")) {
         const QString codec = object.value(QStringLiteral("codec")).toString();
@@ -256,8 +271,8 @@ void CallController::onWsTextMessage(const QString& message)
             m_muLawWire = codec == QLatin1String("ulaw");
             qInfo().noquote() << "[Call] binary wire negotiated, codec=" << codec;
         } else {
-            qWarning().noquote() << "[Call] vantor offered unknown wire codec" << logToken(codec)
-                                 << "— staying on JSON";
+            qWarning().noquote() << "[Call] vantor offered unknown wire codec"
+                                 << logKnown(codec, bridgeWords()) << "— staying on JSON";
         }
         return;
     }
@@ -313,7 +328,9 @@ void CallController::onWsTextMessage(const QString& message)
         qInfo().noquote() << "[Call] phone leg joined ("
                           << logId(object.value(QStringLiteral("client_id")).toString())
                           << ") — poll status so far:"
-                          << (m_backendStatus.isEmpty() ? QStringLiteral("<none>") : m_backendStatus);
+                          << (m_backendStatus.isEmpty()
+                                     ? QStringLiteral("<none>")
+                                     : logKnown(m_backendStatus, CallStatusWords::known()));
         if (m_direction != QLatin1String("inbound") && !m_answered && !m_finished)
             markAnswered();
     } else if (event == QLatin1String("transcript")) {

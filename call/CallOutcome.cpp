@@ -12,7 +12,8 @@ bool isTerminalStatus(const QString& status)
     return CallStatusWords::isTerminal(status);
 }
 
-bool isTerminalEvent(const QString& event)
+namespace {
+const QSet<QString>& terminalEvents()
 {
     static const QSet<QString> names = {
         QStringLiteral("stop"),
@@ -34,13 +35,27 @@ bool isTerminalEvent(const QString& event)
         QStringLiteral("callCompleted"),
         QStringLiteral("complete"),
     };
-    return names.contains(event);
+    return names;
+}
+} // namespace
+
+bool isTerminalEvent(const QString& event)
+{
+    return terminalEvents().contains(event);
 }
 
 bool isStatusEvent(const QString& event)
 {
     return event == QLatin1String("status") || event == QLatin1String("callStatus")
         || event == QLatin1String("call_status");
+}
+
+QStringList words()
+{
+    return terminalEvents().values()
+        + QStringList { QStringLiteral("status"), QStringLiteral("callStatus"),
+              QStringLiteral("call_status") }
+    + CallStatusWords::known();
 }
 
 QString finalStatusFor(const QString& source, bool answered)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 /// The words a call ends with: which backend statuses and bridge events are terminal, the final
 /// status a hang-up source gives, and the label the agent reads.
@@ -13,6 +14,9 @@ bool isTerminalStatus(const QString& status);
 bool isTerminalEvent(const QString& event);
 /// True for the bridge's status report events ("status", "callStatus", "call_status").
 bool isStatusEvent(const QString& event);
+/// The words of these sets, for a log line to show: the terminal and status event names and the
+/// backend's status words.
+QStringList words();
 /// The final status of a call finished by `source` when no caller fixed one: an end the bridge or
 /// the backend reported. An end the client decides because its media failed has its own word.
 QString finalStatusFor(const QString& source, bool answered);

@@ -40,8 +40,7 @@ bool isLoopbackHost(const QString& host)
 
 QString bridgeBase()
 {
-    return qEnvironmentVariableIsSet("ORVIX_VANTOR_BASE") ? qEnvironmentVariable("ORVIX_VANTOR_BASE")
-                                                          : Endpoints::DefaultVantorBase;
+    return Endpoints::vantorBase();
 }
 
 QString bridgeHttpsOrigin()
@@ -117,7 +116,7 @@ QString offerUrl(const QUrl& url)
 {
     QUrl out(url);
     out.setScheme(url.scheme() == QLatin1String("wss") ? QStringLiteral("https") : QStringLiteral("http"));
-    out.setPath(QStringLiteral("/webrtc/offer"));
+    out.setPath(Endpoints::WebRtcOfferPath);
     out.setQuery(QString());
     out.setFragment(QString());
     return out.toString();

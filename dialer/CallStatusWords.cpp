@@ -5,7 +5,8 @@
 
 namespace CallStatusWords {
 
-bool isTerminal(const QString& status)
+namespace {
+const QSet<QString>& terminalWords()
 {
     static const QSet<QString> words = {
         QStringLiteral("completed"),
@@ -23,7 +24,20 @@ bool isTerminal(const QString& status)
         QStringLiteral("hung_up"),
         QStringLiteral("disconnected"),
     };
-    return words.contains(status.toLower());
+    return words;
+}
+} // namespace
+
+bool isTerminal(const QString& status)
+{
+    return terminalWords().contains(status.toLower());
+}
+
+QStringList known()
+{
+    return QStringList { QStringLiteral("initiated"), QStringLiteral("ringing"),
+        QStringLiteral("in-progress") }
+    + terminalWords().values();
 }
 
 } // namespace CallStatusWords

@@ -30,8 +30,7 @@ DialerService::DialerService(GraphQLClient* gql, Store* store, QObject* parent)
     : QObject(parent)
     , m_gql(gql)
     , m_store(store)
-    , m_webhook(
-          new StatusWebhook(gql, Endpoints::CallControl + QStringLiteral("/orvix/sip-direct-webhook"), this))
+    , m_webhook(new StatusWebhook(gql, Endpoints::CallControl + Endpoints::SipDirectWebhookPath, this))
 {
 }
 
@@ -169,7 +168,7 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
 
 void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate::Ticket& ticket)
 {
-    m_gql->postJson(Endpoints::Campaign + QStringLiteral("/rbac_client_tokens"), QJsonObject(), token,
+    m_gql->postJson(Endpoints::Campaign + Endpoints::RbacClientTokensPath, QJsonObject(), token,
         gated(ticket, [this](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("tokens"), replyError);

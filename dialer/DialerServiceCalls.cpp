@@ -129,11 +129,12 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
                 return;
             }
             if (affectedRows(data, QStringLiteral("orvixCallHangUp"), -1) != 0) {
-                qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId << logJson(data);
+                qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId
+                                  << logJson(data, CallStatusWords::known());
                 return;
             }
             const char* scope = ownerScoped ? "(owner-scoped)" : "(own tenant)";
-            const QString reply = logJson(data);
+            const QString reply = logJson(data, CallStatusWords::known());
             const auto notEnded = [callId, scope, reply] {
                 qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << callId << scope
                                      << "— the carrier leg was NOT ended:" << reply;
@@ -165,8 +166,8 @@ void DialerService::mergeIntoCall(
     const QJsonObject body { { QStringLiteral("call_id"), callId }, { QStringLiteral("number"), number },
         { QStringLiteral("client_token_id"), tokenId } };
     qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << callId;
-    m_gql->postJson(Endpoints::CallControl + QStringLiteral("/orvix/merge-into-call"), body,
-        m_store->authToken(), [callId, number, done](const QJsonObject& reply, const QString& error) {
+    m_gql->postJson(Endpoints::CallControl + Endpoints::MergeIntoCallPath, body, m_store->authToken(),
+        [callId, number, done](const QJsonObject& reply, const QString& error) {
             // The service's texts and its reply bodies may quote the number or the party back.
             const auto masked = [&number](QString text) {
                 return logError(number.isEmpty() ? text : text.replace(number, logPhone(number)));

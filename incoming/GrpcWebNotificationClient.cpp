@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QtEndian>
 #include <algorithm>
 #include <utility>
 
@@ -26,6 +27,9 @@ constexpr int kMaxBackoffMs = 30000;
 constexpr int kStaleMs = 90000;
 constexpr int kFailedPrecondition = 9;
 constexpr int kInvalidArgument = 3;
+// A gRPC-web frame's header: one byte of flags, four of length.
+constexpr qsizetype kFrameHeaderBytes = 5;
+constexpr qsizetype kLoggedBodyBytes = 64;
 // What the gateway may name in its replies that a log line may show as it came.
 const QStringList kNotificationTypes { QStringLiteral("heartbeat"), QStringLiteral("inbound") };
 const QStringList kContentTypes { QStringLiteral("application/grpc-web+proto"),
@@ -378,18 +382,22 @@ void GrpcWebNotificationClient::logReply(const QString& label, QNetworkReply* re
                              .arg(body.size());
     if (body.isEmpty())
         return;
-    // The frames' kinds and sizes: their bytes hold the gateway's ids and texts.
-    QByteArray rest = body;
-    QList<GrpcWebCodec::Frame> frames;
-    GrpcWebCodec::takeFrames(rest, frames);
+    // Of the first 64 bytes, the frames' headers (kind and length) in hexadecimal and their
+    // contents as lengths only: the contents hold the gateway's ids and texts.
     QStringList shown;
-    for (const auto& frame : std::as_const(frames))
-        shown << QStringLiteral("%1 %2 bytes")
-                     .arg(frame.isTrailer() ? QLatin1String("trailer") : QLatin1String("data"))
-                     .arg(frame.payload.size());
-    if (!rest.isEmpty())
-        shown << QStringLiteral("%1 bytes unframed").arg(rest.size());
-    qInfo().noquote() << "[grpc]" << label << "body frames:" << shown.join(QLatin1String(", "));
+    qsizetype at = 0;
+    while (at < body.size() && at < kLoggedBodyBytes) {
+        const QByteArray header = body.mid(at, kFrameHeaderBytes);
+        if (header.size() < kFrameHeaderBytes) {
+            shown << QStringLiteral("<%1 bytes>").arg(header.size());
+            break;
+        }
+        const qsizetype content = std::min<qsizetype>(
+            qFromBigEndian<quint32>(header.constData() + 1), body.size() - at - kFrameHeaderBytes);
+        shown << QString::fromLatin1(header.toHex(' ')) << QStringLiteral("<%1 bytes>").arg(content);
+        at += kFrameHeaderBytes + content;
+    }
+    qInfo().noquote() << "[grpc]" << label << "body(hex first 64):" << shown.join(u' ');
 }
 
 void GrpcWebNotificationClient::disconnectStream()

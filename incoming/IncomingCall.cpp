@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "IncomingCall.h"
 
-#include <QRegularExpression>
 #include <QUuid>
+
+#include "Uuid.h"
+
+namespace {
+// Where a notification's details may carry the caller's number and name, first found first.
+const QStringList kNumberKeys { QStringLiteral("caller_number"), QStringLiteral("phone_from"),
+    QStringLiteral("from"), QStringLiteral("phone"), QStringLiteral("customer_number") };
+const QStringList kNameKeys { QStringLiteral("caller_name"), QStringLiteral("name") };
+} // namespace
 
 IncomingCall IncomingCall::fromDetails(const QString& callId, const QJsonObject& details)
 {
     IncomingCall call;
     call.callId = callId;
-    for (const char* key : { "caller_number", "phone_from", "from", "phone", "customer_number" }) {
-        const QString value = details.value(QLatin1String(key)).toString();
+    for (const QString& key : kNumberKeys) {
+        const QString value = details.value(key).toString();
         if (!value.isEmpty()) {
             call.number = cleanNumber(value);
             break;
@@ -17,18 +25,24 @@ IncomingCall IncomingCall::fromDetails(const QString& callId, const QJsonObject&
     }
     if (call.number.isEmpty())
         call.number = QString::fromLatin1(kUnknownNumber);
-    QString name = details.value(QLatin1String("caller_name")).toString();
-    if (name.isEmpty())
-        name = details.value(QLatin1String("name")).toString();
+    QString name;
+    for (const QString& key : kNameKeys) {
+        name = details.value(key).toString();
+        if (!name.isEmpty())
+            break;
+    }
     call.name = cleanName(name);
     return call;
 }
 
+QStringList IncomingCall::detailKeys()
+{
+    return kNumberKeys + kNameKeys;
+}
+
 bool IncomingCall::isCallId(const QString& id)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("\\A[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
-    return uuid.match(id).hasMatch();
+    return isUuid(id);
 }
 
 QString IncomingCall::cleanNumber(const QString& raw)

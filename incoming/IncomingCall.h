@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 /// One queued inbound call. Fields only grow more specific while it waits: the number, name,
 /// agent, language and owner come from the metadata and the prospect lookup.
@@ -29,6 +30,8 @@ struct IncomingCall
 
     /// The record a notification's details give at arrival (the owner is the caller's to set).
     static IncomingCall fromDetails(const QString& callId, const QJsonObject& details);
+    /// The keys of the details that fromDetails reads.
+    static QStringList detailKeys();
     /// A backend call id: only a UUID is taken, so it can never reshape a URL or a query.
     static bool isCallId(const QString& id);
     /// A number as shown: leading zeros gone, only the characters of a dialled number, cut to

@@ -128,8 +128,12 @@ void IncomingCallService::onNotification(
     QJsonObject details;
     if (!extraDetails.isEmpty())
         details = QJsonDocument::fromJson(extraDetails.toUtf8()).object();
-    // The details carry the caller's number and name: only their keys reach the log.
-    qInfo().noquote() << "[Incoming] extraDetails=" << details.keys().join(QLatin1Char(','));
+    // The details carry the caller's number and name: only their keys reach the log, and a key
+    // this client does not read only as its length, as the gateway may name one after anyone.
+    QStringList keys;
+    for (const QString& key : details.keys())
+        keys << logKnown(key, IncomingCall::detailKeys());
+    qInfo().noquote() << "[Incoming] extraDetails=" << keys.join(QLatin1Char(','));
 
     IncomingCall call = IncomingCall::fromDetails(callId, details);
     if (!clientId.isEmpty())

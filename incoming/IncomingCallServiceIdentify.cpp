@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "CallController.h"
+#include "CallStatusWords.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "IncomingCallService.h"
@@ -25,6 +26,8 @@ const QString kProspectName = QStringLiteral(
     "query GetProspectName($client_id: uuid!, $phones: [String!]!) {"
     " orvix_prospects(where: {client_id: {_eq: $client_id}, phone: {_in: $phones}},"
     " order_by: {created_at: desc}, limit: 1) { name } }");
+
+const QStringList kDirections { QStringLiteral("inbound"), QStringLiteral("outbound") };
 
 bool isEnded(const QString& status)
 {
@@ -115,9 +118,9 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
                 return;
             }
             const Metadata m = readMetadata(data);
-            qInfo().noquote() << "[Incoming] metadata status=" << logToken(m.status)
-                              << "type=" << logToken(m.type) << "phoneFrom=" << logPhone(m.phoneFrom)
-                              << "agentId=" << logId(m.agentId);
+            qInfo().noquote() << "[Incoming] metadata status=" << logKnown(m.status, CallStatusWords::known())
+                              << "type=" << logKnown(m.type, kDirections)
+                              << "phoneFrom=" << logPhone(m.phoneFrom) << "agentId=" << logId(m.agentId);
             if (isEnded(m.status)) {
                 qInfo().noquote() << "[Incoming] call already terminal — dismissing" << callId;
                 removeCall(callId);

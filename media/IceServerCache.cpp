@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 
+#include "Endpoints.h"
 #include "LogRedact.h"
 
 namespace {
@@ -153,7 +154,7 @@ QString IceServerCache::fallbackStunUrl()
 QNetworkRequest IceServerCache::connectTimeRequest(const QString& offerUrl)
 {
     QUrl url(offerUrl);
-    url.setPath(QStringLiteral("/webrtc/ice"));
+    url.setPath(Endpoints::WebRtcIcePath);
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     return request;
@@ -186,7 +187,7 @@ void IceServerCache::prefetch(QNetworkAccessManager* nam, const QString& bridgeB
     QUrl url(bridgeBase);
     if (url.scheme() == QLatin1String("wss"))
         url.setScheme(QStringLiteral("https"));
-    url.setPath(QStringLiteral("/webrtc/ice"));
+    url.setPath(Endpoints::WebRtcIcePath);
     url.setQuery(QString());
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);

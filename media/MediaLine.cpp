@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <array>
 
+#include "Endpoints.h"
 #include "WebRtcTransport.h"
 
 namespace {
@@ -20,7 +21,7 @@ const QString kPing = QStringLiteral(R"({"event":"ping"})");
 MediaLine::MediaLine(QNetworkAccessManager* nam, const QString& base, QObject* parent)
     : QObject(parent)
     , m_nam(nam)
-    , m_url(base + QStringLiteral("/webrtc/line"))
+    , m_url(base + Endpoints::WebRtcLinePath)
     , m_reconnectTimer(new QTimer(this))
     , m_pingTimer(new QTimer(this))
     , m_relayRefreshTimer(new QTimer(this))

@@ -223,6 +223,12 @@ private slots:
                                                  << "cust-…5670";
         QTest::newRow("two numbers") << "a4111111111111111b9876543210"
                                      << "a…1111b…3210";
+        QTest::newRow("a number grouped by underscores") << "cust_987_654_3210"
+                                                         << "cust_…3210";
+        QTest::newRow("a number grouped by a colon") << "98765:43210"
+                                                     << "…3210";
+        QTest::newRow("a number grouped by runs of separators") << "ref:919..812__345::670"
+                                                                << "ref:…5670";
         QTest::newRow("protocol word") << "in-progress"
                                        << "in-progress";
         QTest::newRow("digits alone") << "919812345670"
@@ -261,8 +267,10 @@ private slots:
                                         << "cl-3a9f0c21b7d4";
         QTest::newRow("a generated id in capitals") << "CONN_5E0F19A2C4D8"
                                                     << "CONN_5E0F19A2C4D8";
-        QTest::newRow("a number in a generated id") << "cust-9876543210"
-                                                    << "cust-…3210";
+        QTest::newRow("a number in a generated id") << "cl-9876543210"
+                                                    << "cl-…3210";
+        QTest::newRow("a number behind a prefix of no generated id") << "cust-9876543210"
+                                                                     << "<15 chars>";
         QTest::newRow("card digits") << "4111111111111111"
                                      << "…1111";
         QTest::newRow("a name") << "meenakshi-venkataraman"
@@ -271,6 +279,16 @@ private slots:
                                             << "<11 chars>";
         QTest::newRow("a name behind a prefix") << "cust-sunita"
                                                 << "<11 chars>";
+        QTest::newRow("a line's id") << "ln-0f3a9b2c4d5e"
+                                     << "ln-0f3a9b2c4d5e";
+        QTest::newRow("a leg's id") << "leg-3f6c1a52"
+                                    << "leg-3f6c1a52";
+        QTest::newRow("a name as the prefix") << "ravi-0a1b2c"
+                                              << "<11 chars>";
+        QTest::newRow("a name in capitals as the prefix") << "JOHN_5E0F19A2C4D8"
+                                                          << "<17 chars>";
+        QTest::newRow("a name of hexadecimal letters") << "fadeddecaf"
+                                                       << "<10 chars>";
         QTest::newRow("an address") << "meenakshi.v@example.org"
                                     << "<23 chars>";
         QTest::newRow("a uuid and a line feed") << "3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10\n"
@@ -286,8 +304,9 @@ private slots:
         QCOMPARE(::logId(text), shown);
     }
 
-    // A URL a server chose: what is the client's own (the URL it asked for, its endpoints, an IP
-    // address, the port) stays; a host or a path of the server's choosing shows as its length.
+    // A URL a server chose: what is the client's own (the URL it asked for, its endpoints as the
+    // environment sets them, the paths it asks for there, the loopback address, the port) stays;
+    // a host or a path of the server's choosing, an IP address among them, shows as its length.
     void logUrl_data()
     {
         QTest::addColumn<QString>("url");
@@ -306,12 +325,36 @@ private slots:
         QTest::newRow("an address as user info") << "https://meenakshi.v@example.org/webrtc/offer"
                                                  << "https://bridge.example/webrtc/offer"
                                                  << "https://<11 chars>/webrtc/offer";
-        QTest::newRow("an IP address") << "http://127.0.0.1:8080/x/9876543210"
-                                       << "http://127.0.0.1:8080/webrtc/offer"
-                                       << "http://127.0.0.1:8080/<12 chars>";
-        QTest::newRow("an IPv6 address") << "http://[::1]:8080/webrtc/offer"
-                                         << ""
-                                         << "http://[::1]:8080/<12 chars>";
+        QTest::newRow("the loopback address") << "http://127.0.0.1:8080/x/9876543210"
+                                              << "http://127.0.0.1:8080/webrtc/offer"
+                                              << "http://127.0.0.1:8080/<12 chars>";
+        QTest::newRow("the IPv6 loopback address") << "http://[::1]:8080/webrtc/relocated"
+                                                   << ""
+                                                   << "http://[::1]:8080/<16 chars>";
+        QTest::newRow("an IPv4 address of a number") << "http://91.98.123.45/webrtc/offer"
+                                                     << "http://bridge.example/webrtc/offer"
+                                                     << "http://<12 chars>/webrtc/offer";
+        QTest::newRow("an IPv6 address of a number") << "http://[9198:1234:5670::]:8080/webrtc/offer"
+                                                     << "http://bridge.example:8080/webrtc/offer"
+                                                     << "http://<16 chars>:8080/webrtc/offer";
+        QTest::newRow("an IPv6 address elsewhere") << "http://[2001:db8::5]/x"
+                                                   << ""
+                                                   << "http://<11 chars>/<1 chars>";
+        QTest::newRow("the bridge as the environment sets it") << "https://media.test/webrtc/line"
+                                                               << ""
+                                                               << "https://media.test/webrtc/line";
+        QTest::newRow("the routing service as the environment sets it")
+            << "https://routing.test:8443/heartbeat_ack"
+            << ""
+            << "https://routing.test:8443/heartbeat_ack";
+        QTest::newRow("a path below the call-control base")
+            << "http://127.0.0.1:8080/callctl/orvix/merge-into-call"
+            << ""
+            << "http://127.0.0.1:8080/callctl/orvix/merge-into-call";
+        QTest::newRow("a name below the call-control base")
+            << "http://127.0.0.1:8080/callctl/sunita-iyer/orvix/merge-into-call"
+            << ""
+            << "http://127.0.0.1:8080/<41 chars>";
         QTest::newRow("the client's endpoint") << "https://api.orvix.example/v1/graphql"
                                                << ""
                                                << "https://api.orvix.example/v1/graphql";
@@ -336,28 +379,43 @@ private slots:
     void logErrorOfAnAskedUrl_data()
     {
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("shown");
+        const QString bridge = QStringLiteral("http://10.0.0.5:8080/webrtc/offers");
         QTest::newRow("the URL asked for")
-            << "Error transferring http://10.0.0.5:8080/webrtc/offer - server replied: Not Found"
-            << "Error transferring http://10.0.0.5:8080/webrtc/offer - server replied: Not Found";
+            << "Error transferring http://10.0.0.5:8080/webrtc/offers - server replied: Not Found" << bridge
+            << "Error transferring http://10.0.0.5:8080/webrtc/offers - server replied: Not Found";
         QTest::newRow("a redirect's path")
             << "Error transferring http://10.0.0.5:8080/webrtc/meenakshi.v@example.org - server replied: Not "
                "Found"
-            << "Error transferring http://10.0.0.5:8080/<30 chars> - server replied: Not Found";
+            << bridge << "Error transferring http://10.0.0.5:8080/<30 chars> - server replied: Not Found";
+        QTest::newRow("a redirect to an address of a number")
+            << "Error transferring http://91.98.123.45:8080/webrtc/offers - server replied: Not Found"
+            << bridge
+            << "Error transferring http://<12 chars>:8080/webrtc/offers - server replied: Not Found";
+        QTest::newRow("a path of the routing service")
+            << "Error transferring https://routing.test:8443/set_availability?client_id=c - server replied: "
+               "Not Found"
+            << ""
+            << "Error transferring https://routing.test:8443/set_availability - server replied: Not Found";
         QTest::newRow("the host asked for not found") << "Host bridge.example not found"
+                                                      << "https://bridge.example/x"
                                                       << "Host bridge.example not found";
+        QTest::newRow("the address asked for not found")
+            << "Host 10.0.0.5 not found" << bridge << "Host 10.0.0.5 not found";
         QTest::newRow("another host not found") << "Host meenakshi.example not found"
+                                                << "https://bridge.example/x"
                                                 << "Host <17 chars> not found";
+        QTest::newRow("another address not found")
+            << "Host 91.98.123.45 not found" << bridge << "Host <12 chars> not found";
     }
 
     void logErrorOfAnAskedUrl()
     {
         QFETCH(QString, error);
+        QFETCH(QString, asked);
         QFETCH(QString, shown);
-        const QUrl asked(QStringLiteral("http://10.0.0.5:8080/webrtc/offer"));
-        QCOMPARE(::logError(error,
-                     error.startsWith(QLatin1String("Host")) ? QUrl("https://bridge.example/x") : asked),
-            shown);
+        QCOMPARE(::logError(error, QUrl(asked)), shown);
     }
 
     // Header lines a server sent (a gRPC-web trailer): a status number stays, every other value
@@ -392,16 +450,19 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("kept");
-        for (const char* code : { "already_answered", "unsupported_language", "validation-failed",
-                 "constraint-violation", "invalid-jwt", "postgres-error", "BAD_USER_INPUT",
-                 "PERMISSION_DENIED", "PGRST116", "23505", "22P02", "P0001", "404", "timeout",
-                 "UNAUTHENTICATED", "FORBIDDEN", "not-exists", "DEADLINE_EXCEEDED" })
+        for (const char* code :
+            { "already_answered", "unsupported_language", "validation-failed", "constraint-violation",
+                "invalid-jwt", "postgres-error", "BAD_USER_INPUT", "PERMISSION_DENIED", "PGRST116", "23505",
+                "22P02", "P0001", "404", "timeout", "UNAUTHENTICATED", "FORBIDDEN", "not-exists",
+                "DEADLINE_EXCEEDED", "HV00B", "2BP01", "0A000", "XX000", "F0001", "40P01", "3D000", "0LP01" })
             QTest::newRow(code) << QString::fromLatin1(code) << true;
         QTest::newRow("empty") << QString() << true;
         for (const char* name : { "Meenakshi", "meenakshi", "MEENAKSHI", "customer_Sunita_Iyer_dnc",
                  "SunitaIyer", "Sunita-Iyer", "Iyer42", "Sunita Iyer", "sunita@x.example.com",
                  "tel:15550100199", "919-812-345-670", "Timeout", "customer_sunita_iyer_dnc", "priya-sharma",
-                 "SUNITA_IYER", "meenakshi.iyer", "SUNITA42", "IYER1", "assist.answer", "grpc:unavailable" })
+                 "SUNITA_IYER", "meenakshi.iyer", "SUNITA42", "IYER1", "assist.answer", "grpc:unavailable",
+                 // A name in the shape of an SQLSTATE: no class of PostgreSQL's, or letters after it.
+                 "2JOHN", "0RAVI", "22ANA", "P0ALI", "42AMY" })
             QTest::newRow(name) << QString::fromLatin1(name) << false;
         // A line feed after a code is no longer the code.
         QTest::newRow("a number and a line feed") << QStringLiteral("993\n") << false;
@@ -424,8 +485,19 @@ private slots:
         QTest::newRow("reply body as its length")
             << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
                "Internal Server Error [HTTP 500: {\"detail\":\"Sunita Iyer is busy\"}]"
-            << "Error transferring http://127.0.0.1:8080/<29 chars> - server replied: "
+            << "Error transferring http://127.0.0.1:8080/callctl/orvix/merge-into-call - server replied: "
                "Internal Server Error [HTTP 500: <32 chars>]";
+        // The paths the client asks for below its endpoints are its own too.
+        QTest::newRow("the status webhook")
+            << "Error transferring http://127.0.0.1:8080/callctl/orvix/sip-direct-webhook - server replied: "
+               "Bad Gateway"
+            << "Error transferring http://127.0.0.1:8080/callctl/orvix/sip-direct-webhook - server replied: "
+               "Bad Gateway";
+        QTest::newRow("the campaign service's tokens")
+            << "Error transferring https://campaign.orvix.example/rbac_client_tokens - server replied: "
+               "Forbidden"
+            << "Error transferring https://campaign.orvix.example/rbac_client_tokens - server replied: "
+               "Forbidden";
         QTest::newRow("body with brackets and lines") << "Server error [HTTP 502: <html>\n[up] down</html>]"
                                                       << "<12 chars> [HTTP 502: <23 chars>]";
         QTest::newRow("a name, an address and card digits")
@@ -473,8 +545,17 @@ private slots:
                                                   << "Host <10 chars> not found";
         QTest::newRow("a host named after a customer") << "Host meenakshi.iyer not found"
                                                        << "Host <14 chars> not found";
+        // An address may be made of a customer's number: only the loopback one is the client's.
         QTest::newRow("an address not found") << "Host 10.1.2.3 not found"
-                                              << "Host 10.1.2.3 not found";
+                                              << "Host <8 chars> not found";
+        QTest::newRow("an address of a number not found") << "Host 91.98.123.45 not found"
+                                                          << "Host <12 chars> not found";
+        QTest::newRow("an IPv6 address of a number not found") << "Host 9198:1234:5670:: not found"
+                                                               << "Host <16 chars> not found";
+        QTest::newRow("the loopback address not found") << "Host 127.0.0.1 not found"
+                                                        << "Host 127.0.0.1 not found";
+        QTest::newRow("the bridge as the environment sets it not found") << "Host media.test not found"
+                                                                         << "Host media.test not found";
         // A line feed after the network layer's own words makes them a server's text.
         QTest::newRow("a host not found and a line feed") << "Host api.orvix.example not found\n"
                                                           << "<33 chars>";
@@ -526,7 +607,8 @@ private slots:
         QCOMPARE(::logFailure(error, status, code), shown);
     }
 
-    // Keys, ids and protocol words stay, so the line still says what came; data does not.
+    // Keys, ids and the protocol's words the client knows stay, so the line still says what came;
+    // data does not, nor a name where an id or a word should stand.
     void logJson_data()
     {
         QTest::addColumn<QByteArray>("message");
@@ -537,14 +619,24 @@ private slots:
                                      << R"({"client_id":"CA…0123","event":"peerJoined"})";
         QTest::newRow("customer data as lengths")
             << QByteArray(R"({"event":"x","customer":"Sunita Iyer","phone":"+919812345670","note":"a\nb"})")
-            << R"({"customer":"<11 chars>","event":"x","note":"<3 chars>","phone":"<13 chars>"})";
+            << R"({"customer":"<11 chars>","event":"<1 chars>","note":"<3 chars>","phone":"<13 chars>"})";
         QTest::newRow("a number in an id or a word")
             << QByteArray(R"({"event":"919812345670","caller_id":919812345670})")
-            << R"({"caller_id":"…5670","event":"…5670"})";
+            << R"({"caller_id":"…5670","event":"<12 chars>"})";
+        QTest::newRow("a name in an id and in a status")
+            << QByteArray(R"({"customer_id":"priya-sharma","status":"SUNITA_IYER"})")
+            << R"({"customer_id":"<12 chars>","status":"<11 chars>"})";
+        QTest::newRow("a name as the event")
+            << QByteArray(R"({"event":"meenakshi.iyer","callId":"ravi-0a1b2c"})")
+            << R"({"callId":"<11 chars>","event":"<14 chars>"})";
+        QTest::newRow("a known word in capitals")
+            << QByteArray(R"({"status":"BUSY","kind":"busy"})") << R"({"kind":"busy","status":"BUSY"})";
+        QTest::newRow("a number in a key")
+            << QByteArray(R"({"cust_919_812_345_670":true})") << R"({"cust_…5670":true})";
         QTest::newRow("numbers, flags and nesting")
             << QByteArray(
                    R"({"speaker":1,"at":12.5,"is_final":true,"x":null,"card":4111111111111111,"items":[{"id":"a","quote":"hi"}]})")
-            << R"({"at":12.5,"card":"<number>","is_final":true,"items":[{"id":"a","quote":"<2 chars>"}],"speaker":1,"x":null})";
+            << R"({"at":12.5,"card":"<number>","is_final":true,"items":[{"id":"<1 chars>","quote":"<2 chars>"}],"speaker":1,"x":null})";
         QTest::newRow("a reason: a code, or a name")
             << QByteArray(R"({"event":"error","reason":"already_answered","data":{"reason":"Meenakshi"}})")
             << R"({"data":{"reason":"<9 chars>"},"event":"error","reason":"already_answered"})";
@@ -556,7 +648,9 @@ private slots:
     {
         QFETCH(QByteArray, message);
         QFETCH(QString, shown);
-        QCOMPARE(::logJson(QJsonDocument::fromJson(message).object()), shown);
+        const QStringList words { QStringLiteral("callStatus"), QStringLiteral("peerJoined"),
+            QStringLiteral("error"), QStringLiteral("busy") };
+        QCOMPARE(::logJson(QJsonDocument::fromJson(message).object(), words), shown);
     }
 
     void concurrentWritersNeverInterleave()

@@ -104,6 +104,10 @@ private slots:
             { "value", QStringLiteral("call %1 on %2 after 6pm").arg(kName, kOtherNumber) } }));
         send(delta({ { "event", "assist.card" }, { "card_id", "guarantee" }, { "fired", true },
             { "quote", QStringLiteral("I am %1, my card is %2").arg(kName, kCard) } }));
+        // The bridge names a field, a suggested disposition and an item's source after the customer.
+        send(delta({ { "event", "assist.field" }, { "key", "meenakshi_venkataraman" }, { "value", "x" } }));
+        send(delta(
+            { { "event", "assist.disposition" }, { "key", "Meenakshi" }, { "sub_key", "venkataraman" } }));
         send(delta({ { "event", "assist.answer" }, { "id", "kb-7" },
             { "query", QStringLiteral("can %1 pay with %2").arg(kName, kCard) }, { "answer", "Yes." },
             { "found", true }, { "auto", true } }));
@@ -128,15 +132,20 @@ private slots:
 
         // A hostile bridge: an unknown event full of customer data, a text that is no JSON, an
         // event written over several lines, ids and texts that try to start lines of their own.
-        send({ { "event", "crm.update" }, { "session_id", kCallSid }, { "customer", kName },
-            { "phone", kOtherNumber }, { "email", kEmail }, { "card", kCard },
-            { "note", QStringLiteral("line one") + kForged } });
+        send({ { "event", "crm.update" }, { "session_id", kCallSid },
+            { "customer_id", "meenakshi-venkataraman" }, { "customer", kName }, { "phone", kOtherNumber },
+            { "email", kEmail }, { "card", kCard }, { "note", QStringLiteral("line one") + kForged } });
         sendText(kName + kForged + QLatin1Char(' ') + kOtherNumber);
         sendText(QStringLiteral(
             "{\n  \"event\": \"status\",\n  \"status\": \"ringing\",\n  \"customer\": \"%1\"\n}")
                      .arg(kName));
+        // A name where the bridge's event name and a call's status stand.
+        send({ { "event", "Meenakshi.Venkataraman" }, { "status", "ringing" } });
+        send({ { "event", "callStatus" }, { "status", "MEENAKSHI_VENKATARAMAN" } });
         send({ { "event", "peerLeft" }, { "client_id", kName + kForged } });
-        // A bridge's id for the leg, made of the customer's number.
+        // A bridge's id for the leg, made of the customer's number, behind the prefix of its leg
+        // ids and behind one of its own.
+        send({ { "event", "peerLeft" }, { "client_id", "leg-" + digitsOf(kOtherNumber) } });
         send({ { "event", "peerLeft" }, { "client_id", "cust-" + digitsOf(kOtherNumber) } });
         send({ { "event", "error" }, { "reason", "unsupported_language" },
             { "message", QStringLiteral("no such language") + kForged } });
@@ -149,18 +158,26 @@ private slots:
 
         const QString text = logSince(start);
         // What the test planted did reach the log, as the log may show it.
-        for (const QString& expected : { QStringLiteral("[assist] auto-filled email = <23 chars>"),
-                 QStringLiteral("[assist] auto-fill cleared callback_time (was <"),
-                 QStringLiteral("[assist] card guarantee fired true dismissed false quote <"),
-                 QStringLiteral("[assist] answer auto found= true id= kb-7 query <"),
-                 QStringLiteral("[transcript] final Caller => <"),
-                 QStringLiteral("[copilot] suggestion ready: <"),
-                 QStringLiteral("[Call] merge FAILED for …0199 : "), QStringLiteral(" [HTTP 500: <"),
-                 QStringLiteral("[Call] unhandled WS event: crm.update msg:"), kCallSidShown,
-                 QStringLiteral("[Call] phone leg left ( <"),
-                 QStringLiteral("[Call] phone leg left ( cust-…0958 )"),
-                 QStringLiteral("[Call] language switch rejected:"),
-                 QStringLiteral("[Call] terminal WS event: callEnded"), QStringLiteral("…5678") })
+        for (const QString& expected :
+            { QStringLiteral("[assist] auto-filled email = <23 chars>"),
+                QStringLiteral("[assist] auto-fill cleared callback_time (was <"),
+                QStringLiteral("[assist] card <9 chars> fired true dismissed false quote <"),
+                QStringLiteral("[assist] answer auto found= true id= <4 chars> query <"),
+                QStringLiteral("[assist] field <22 chars> suggested <1 chars>"),
+                QStringLiteral("[assist] disposition suggested <9 chars> <12 chars>"),
+                QStringLiteral("[transcript] final Caller => <"),
+                QStringLiteral("[copilot] suggestion ready: <"),
+                QStringLiteral("[Call] merge FAILED for …0199 : "), QStringLiteral(" [HTTP 500: <"),
+                QStringLiteral("[Call] unhandled WS event: <10 chars> msg:"), kCallSidShown,
+                QStringLiteral(R"("customer_id":"<22 chars>")"),
+                QStringLiteral(
+                    R"([Call] unhandled WS event: <22 chars> msg: {"event":"<22 chars>","status":"ringing"})"),
+                QStringLiteral(R"([Call] status WS event: {"event":"callStatus","status":"<22 chars>"})"),
+                QStringLiteral("[Call] phone leg left ( <"),
+                QStringLiteral("[Call] phone leg left ( leg-…0958 )"),
+                QStringLiteral("[Call] phone leg left ( <17 chars> )"),
+                QStringLiteral("[Call] language switch rejected:"),
+                QStringLiteral("[Call] terminal WS event: callEnded"), QStringLiteral("…5678") })
             QVERIFY2(text.contains(expected), qPrintable(expected));
         // The bridge's own words for a refusal show as their length only.
         QVERIFY(text.contains(QStringLiteral("[Call] language switch rejected: <")));

@@ -491,7 +491,23 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::newRow("no count is OK")
             << QByteArray(R"({"data":{"orvixCallHangUp":{"call_id":"x"}}})") << int(QtInfoMsg)
-            << "[Dialer] hangUpCall OK for " + kCompletedCall + " {\"orvixCallHangUp\":{\"call_id\":\"x\"}}";
+            << "[Dialer] hangUpCall OK for " + kCompletedCall
+                + " {\"orvixCallHangUp\":{\"call_id\":\"<1 chars>\"}}";
+        // The backend's ids and words: a UUID and a status it knows show, a name in their place
+        // only as its length.
+        QTest::newRow("an id and a status")
+            << QByteArray(R"({"data":{"orvixCallHangUp":{"affected_rows":1,"call_id":")"
+                   + kCompletedCall.toLatin1() + R"(","status":"Completed"}}})")
+            << int(QtInfoMsg)
+            << "[Dialer] hangUpCall OK for " + kCompletedCall
+                + " {\"orvixCallHangUp\":{\"affected_rows\":1,\"call_id\":\"" + kCompletedCall
+                + "\",\"status\":\"Completed\"}}";
+        QTest::newRow("a name as the id and as the status") << QByteArray(
+            R"({"data":{"orvixCallHangUp":{"affected_rows":1,"customer_id":"priya-sharma","status":"SUNITA_IYER"}}})")
+                                                            << int(QtInfoMsg)
+                                                            << "[Dialer] hangUpCall OK for " + kCompletedCall
+                + " {\"orvixCallHangUp\":{\"affected_rows\":1,\"customer_id\":\"<12 "
+                  "chars>\",\"status\":\"<11 chars>\"}}";
         QTest::newRow("owner scoped, nothing ended")
             << QByteArray(R"({"data":{"orvixCallHangUp":{"affected_rows":0}}})") << int(QtWarningMsg)
             << "[Dialer] hangUpCall affected 0 rows for " + kCompletedCall

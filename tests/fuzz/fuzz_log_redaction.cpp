@@ -1,26 +1,36 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Text bound for the log: URL credentials and queries, ICE passwords, customer numbers, and what
 // servers choose (codes, ids, error texts, URLs, header lines).
-#include <QRegularExpression>
 #include <QUrl>
 
 #include "FuzzSupport.h"
 #include "LogRedact.h"
 #include "LogRedaction.h"
+#include "Uuid.h"
 
 ORVIX_FUZZ_QUIET
 
 namespace {
-// Seven digits in a row are a phone or card number, whatever else the text holds.
+// Seven digits, alone or apart by the separators an id may hold ("-", ".", "_", ":"), are a
+// phone or card number, whatever else the text holds.
 bool holdsANumber(const QString& text)
 {
     int run = 0;
     for (const QChar c : text) {
-        run = c.isDigit() ? run + 1 : 0;
+        if (c.isDigit())
+            ++run;
+        else if (run == 0 || !QStringView(u"-._:").contains(c))
+            run = 0;
         if (run >= 7)
             return true;
     }
     return false;
+}
+
+// The loopback address is the client's own, the one host of digits a line may name.
+QString withoutLoopback(QString text)
+{
+    return text.replace(QLatin1String("127.0.0.1"), QLatin1String("<loopback>"));
 }
 
 bool breaksTheLine(const QString& text)
@@ -30,13 +40,6 @@ bool breaksTheLine(const QString& text)
             return true;
     }
     return false;
-}
-
-bool isUuid(const QString& text)
-{
-    static const QRegularExpression uuid(
-        QStringLiteral("\\A[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\z"));
-    return uuid.match(text).hasMatch();
 }
 
 // An id as the log shows it: its length, or one word without a number in it (a UUID whole).
@@ -81,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& shown :
         { logError(text), logError(text, QUrl(QStringLiteral("http://127.0.0.1:8/x"))), logHeaders(text),
             logUrl(QUrl(text)) })
-        Fuzz::require(!breaksTheLine(shown) && !holdsANumber(shown));
+        Fuzz::require(!breaksTheLine(shown) && !holdsANumber(withoutLoopback(shown)));
     return 0;
 }

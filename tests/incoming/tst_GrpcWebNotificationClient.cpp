@@ -398,6 +398,12 @@ private slots:
         }
         QVERIFY2(QTest::qWaitFor([&] { return log.contains(shown); }, TestWaits::kCeilingMs),
             qPrintable(log.lines().join(u'\n')));
+        // The stream's end logs its headers too: the check below waits for that line.
+        if (where == QLatin1String("trailer"))
+            QVERIFY2(
+                QTest::qWaitFor([&] { return log.contains("[grpc] StreamNotifications(finished) http="); },
+                    TestWaits::kCeilingMs),
+                qPrintable(log.lines().join(u'\n')));
 
         const QString text = log.lines().join(u'\n');
         for (const QString& secret :
@@ -405,6 +411,25 @@ private slots:
             QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(text));
         for (const QString& number : { QStringLiteral("4111111111111111"), QStringLiteral("919812345670") })
             QVERIFY2(!text.contains(number.left(7)), qPrintable(text));
+    }
+
+    // A reply's body holds the gateway's ids and texts: its line keeps its fixed words and shows
+    // the frames' headers in hexadecimal, their contents only as their lengths.
+    void replyBodiesShowTheirFramesOnly()
+    {
+        LogCapture log;
+        QVERIFY(connectAndOpen());
+        const QString connId = connection().value("connection_id").toString();
+        QByteArray reply;
+        GrpcWebCodec::writeString(reply, 3, connId);
+        const QString data = QString::fromLatin1(GrpcWebCodec::frame(reply).left(5).toHex(' '));
+        const QString line = log.lines().filter("[grpc] AddConnection body(hex first 64): ").value(0);
+        QVERIFY2(line.startsWith(QStringLiteral("[grpc] AddConnection body(hex first 64): %1 <%2 bytes>")
+                                     .arg(data)
+                                     .arg(reply.size())),
+            qPrintable(log.lines().join(u'\n')));
+        QVERIFY2(!line.contains(QString::fromLatin1(connId.toLatin1().toHex(' '))), qPrintable(line));
+        QVERIFY2(!line.contains(QString::fromLatin1(connId.toLatin1().left(4).toHex(' '))), qPrintable(line));
     }
 
     // Stopping with each request in flight: nothing more is sent or emitted. Each row's request

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Caller identification: the owner's token, the call's metadata and the prospect's name, shown
 // as plain text of a bounded length, and the details of a call answered before they came.
+#include "LogCapture.h"
+#include "TestWaits.h"
 #include "tst_IncomingCase.h"
 
 using namespace IncomingTest;
@@ -83,6 +85,68 @@ private slots:
         QCOMPARE(service().count(), dismissed ? 0 : 1);
         QCOMPARE(missed.size(), 0);
         QCOMPARE(notifiedRows(r.callId).size(), 0);
+    }
+
+    // The backend chooses the call's status and type, the gateway the keys of a notification's
+    // details: a word this client does not know reaches the log only as its length.
+    void serverWordsStayOutOfTheLog_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key"); // of the details, beside the caller's number
+        QTest::addColumn<QString>("details"); // the details line as the log shows it
+        QTest::addColumn<QString>("metadata"); // the metadata line, up to the caller's number
+        const QString numberOnly = QStringLiteral("[Incoming] extraDetails= caller_number");
+        QTest::newRow("words the client knows")
+            << "RINGING"
+            << "inbound"
+            << "caller_name"
+            << "[Incoming] extraDetails= caller_name,caller_number"
+            << "[Incoming] metadata status= RINGING type= inbound phoneFrom=";
+        QTest::newRow("a name as the status")
+            << "Meenakshi"
+            << "inbound"
+            << "" << numberOnly << "[Incoming] metadata status= <9 chars> type= inbound phoneFrom=";
+        QTest::newRow("a number as the status")
+            << "919812345670"
+            << "inbound"
+            << "" << numberOnly << "[Incoming] metadata status= <12 chars> type= inbound phoneFrom=";
+        QTest::newRow("a name as the type")
+            << "ringing"
+            << "SUNITA_IYER"
+            << "" << numberOnly << "[Incoming] metadata status= ringing type= <11 chars> phoneFrom=";
+        QTest::newRow("a name as a key of the details")
+            << "ringing"
+            << "inbound"
+            << "meenakshi_venkataraman"
+            << "[Incoming] extraDetails= caller_number,<22 chars>"
+            << "[Incoming] metadata status= ringing type= inbound phoneFrom=";
+    }
+    void serverWordsStayOutOfTheLog()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(QString, details);
+        QFETCH(QString, metadata);
+        const Ring r = ringRow();
+        script(QStringLiteral("GetCallMetadata"),
+            { { "data",
+                QJsonObject { { "orvix_calls_by_pk",
+                    QJsonObject { { "client_id", r.owner }, { "phone_from", kCaller },
+                        { "call_status", status }, { "type", type } } } } } });
+        LogCapture log;
+        QJsonObject fields { { "caller_number", kCaller } };
+        if (!key.isEmpty())
+            fields.insert(key, QStringLiteral("x"));
+        notify(r.callId, fields, r.owner);
+        QVERIFY2(QTest::qWaitFor([&] { return log.contains(metadata); }, TestWaits::kCeilingMs),
+            qPrintable(log.lines().join(u'\n')));
+        QVERIFY2(log.contains(details), qPrintable(log.lines().join(u'\n')));
+        const QString text = log.lines().join(u'\n');
+        for (const QString& secret : { QStringLiteral("meenakshi"), QStringLiteral("sunita") })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("9812345")), qPrintable(text));
     }
 
     // Answered at once, before the metadata: the caller's number and agent go to the call.

@@ -400,26 +400,36 @@ private slots:
         QTest::addColumn<int>("times");
         QTest::addColumn<QString>("followedTo");
         QTest::addColumn<QString>("error");
+        // Where the client posted the offer, first and after the redirect (queries left out):
+        // the log shows the path the bridge chose as its length only.
+        QTest::addColumn<QStringList>("postedTo");
         const QString port = QString::number(QUrl(bridgeUrl(QString())).port());
-        // The log shows the path the bridge chose as its length only.
+        const QString offer = bridgeUrl(QStringLiteral("/webrtc/offer"));
+        const QString moved = bridgeUrl(QStringLiteral("/webrtc/relocated/offer"));
         const QString relocated = bridgeUrl(QStringLiteral("/<22 chars>"));
-        QTest::newRow("relative, followed once") << QJsonValue(true) << 1 << relocated << QString();
+        QTest::newRow("relative, followed once")
+            << QJsonValue(true) << 1 << relocated << QString() << QStringList { offer, moved };
         QTest::newRow("second redirect not followed")
-            << QJsonValue(true) << 2 << relocated << QStringLiteral("server returned no SDP answer");
+            << QJsonValue(true) << 2 << relocated << QStringLiteral("server returned no SDP answer")
+            << QStringList { offer, moved };
         QTest::newRow("another host refused")
             << QJsonValue(QStringLiteral("http://localhost:%1/webrtc/relocated/offer?x=1").arg(port)) << 1
-            << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
+            << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)")
+            << QStringList { offer };
         QTest::newRow("another port refused")
             << QJsonValue(QStringLiteral("http://127.0.0.1:%1/webrtc/relocated/offer").arg(port.toInt() + 1))
             << 1 << QString()
-            << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
+            << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)")
+            << QStringList { offer };
         QTest::newRow("another scheme refused")
             << QJsonValue(QStringLiteral("ftp://127.0.0.1:%1/webrtc/relocated/offer").arg(port)) << 1
-            << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)");
+            << QString() << QStringLiteral("signalling failed: offer redirected to another host (HTTP 307)")
+            << QStringList { offer };
         QTest::newRow("upgrade to https followed")
             << QJsonValue(QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer?token=t").arg(port))
             << 1 << QStringLiteral("https://127.0.0.1:%1/<22 chars>").arg(port)
-            << QStringLiteral("signalling failed: ");
+            << QStringLiteral("signalling failed: ")
+            << QStringList { offer, QStringLiteral("https://127.0.0.1:%1/webrtc/relocated/offer").arg(port) };
     }
 
     void redirects()
@@ -428,11 +438,18 @@ private slots:
         QFETCH(int, times);
         QFETCH(QString, followedTo);
         QFETCH(QString, error);
+        QFETCH(QStringList, postedTo);
         SandboxTestMain::sandbox().fault({ { QStringLiteral("match"), QStringLiteral("webrtc:offer") },
             { QStringLiteral("redirect"), location }, { QStringLiteral("times"), times } });
         WebRtcTransport t(m_nam);
         QSignalSpy connected(&t, &WebRtcTransport::connected);
         QSignalSpy errors(&t, &WebRtcTransport::errorOccurred);
+        // The manager reports each reply before the transport reads it.
+        QStringList posted;
+        connect(m_nam, &QNetworkAccessManager::finished, &t, [&posted](QNetworkReply* reply) {
+            if (reply->operation() == QNetworkAccessManager::PostOperation)
+                posted << reply->url().toString(QUrl::RemoveQuery);
+        });
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-1"), {});
         QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() || !errors.isEmpty(), kConnectMs);
         QCOMPARE(logLinesWith(QStringLiteral("re-posting the offer there")),
@@ -441,6 +458,7 @@ private slots:
                 : QStringList { QStringLiteral("[webrtc] vantor placed this on %1 — re-posting the "
                                                "offer there")
                                     .arg(followedTo) });
+        QCOMPARE(posted, postedTo);
         if (error.isEmpty()) {
             QCOMPARE(connected.size(), 1);
             QCOMPARE(

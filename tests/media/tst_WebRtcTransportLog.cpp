@@ -180,6 +180,15 @@ private slots:
         QTest::newRow("another host, a phone number")
             << "off-host" << phone + ".example"
             << "[webrtc] not re-posting the offer to http://<20 chars>:%1/webrtc/offer";
+        // An address is no more the client's own: its digits may be a number.
+        QTest::newRow("another host, an IPv4 address of a phone number")
+            << "off-host"
+            << "91.98.123.45"
+            << "[webrtc] not re-posting the offer to http://<12 chars>:%1/webrtc/offer";
+        QTest::newRow("another host, an IPv6 address of a phone number")
+            << "off-host"
+            << "[9198:1234:5670::1]"
+            << "[webrtc] not re-posting the offer to http://<17 chars>:%1/webrtc/offer";
     }
     void serverChosenIdsAndAddressesStayOutOfTheLog()
     {
