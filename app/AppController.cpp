@@ -16,6 +16,7 @@
 #include "Guarded.h"
 #include "IncomingCallService.h"
 #include "LogWriter.h"
+#include "PhoneDigits.h"
 #include "Store.h"
 #include "TelArgument.h"
 
@@ -43,7 +44,8 @@ AppController::AppController(Store* store, AuthService* auth, AvailabilityServic
     connect(m_auth, &AuthService::loggedIn, this, &AppController::onLoggedIn);
     connect(m_availability, &AvailabilityService::changed, this, &AppController::onAvailabilityChanged);
     if (m_incoming)
-        connect(m_availability, &AvailabilityService::changed, m_incoming, &IncomingCallService::onPresenceChanged);
+        connect(m_availability, &AvailabilityService::changed, m_incoming,
+            &IncomingCallService::onPresenceChanged);
     if (m_call)
         connect(m_call, &CallController::stateChanged, this, &AppController::updateDeviceBusy);
     // The routing service hears the device's readiness again once the notification stream is up.
@@ -238,11 +240,12 @@ void AppController::openLogsFolder() const
 
 QString AppController::normalizePhone(const QString& raw)
 {
+    // Each digit as ASCII, whatever script it is written in: the backend dials ASCII digits. This
+    // rule keeps every digit it finds, so digits of mixed scripts each count as their value.
+    const QString ascii = PhoneDigits::fromText(raw).text;
     QString kept;
-    for (const QChar c : raw) {
-        const bool asciiDigit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const bool otherDigit = c.unicode() > 0x7f && c.category() == QChar::Number_DecimalDigit;
-        if (asciiDigit || otherDigit) {
+    for (const QChar c : ascii) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             kept += c;
         } else if (c == QLatin1Char('+') && kept.isEmpty()) {
             kept += c;
@@ -250,9 +253,7 @@ QString AppController::normalizePhone(const QString& raw)
     }
     if (kept.isEmpty() || kept.startsWith(QLatin1Char('+')))
         return kept;
-    int zeros = 0;
-    while (zeros < kept.size() && kept.at(zeros) == QLatin1Char('0'))
-        ++zeros;
+    const qsizetype zeros = PhoneDigits::leadingZeros(kept);
     const QString rest = kept.mid(zeros);
     if (rest.isEmpty())
         return QString();

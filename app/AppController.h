@@ -56,8 +56,9 @@ public:
     Q_INVOKABLE void hardReload();
     Q_INVOKABLE QString logsFolder() const;
     Q_INVOKABLE void openLogsFolder() const;
-    /// Digits (any script) with at most one leading "+"; a bare ten-digit number is taken as an
-    /// Indian national number (+91), anything else without "+" loses leading zeros and gains "+".
+    /// ASCII digits (written in any script) with at most one leading "+"; a bare ten-digit number
+    /// is taken as an Indian national number (+91), anything else without "+" loses leading zeros
+    /// and gains "+".
     Q_INVOKABLE static QString normalizePhone(const QString& raw);
     /// Pre-fills the dialer with a number; nothing is dialled.
     Q_INVOKABLE void requestDial(const QString& rawNumber);

@@ -136,14 +136,15 @@ void SingleInstance::onNewConnection()
                 return;
             *done = true;
             const QByteArray payload = socket->readAll();
-            // A later start that wrote nothing, or no link, only brings the window up; anything
-            // else is a number by the rules of a link, or refused and said so.
+            // A later start that wrote nothing, or no link, only brings the window up, closed or
+            // not; anything else is a number by the rules of a link, or refused and said so.
             if (payload.size() > kMaxPayload) {
                 qWarning("[App] a later start's hand-over was longer than any number — nothing filled");
                 emit dialRefused();
             } else if (!whole) {
                 qWarning("[App] a later start's hand-over did not complete — nothing filled");
-                emit dialRefused();
+                if (!payload.isEmpty())
+                    emit dialRefused();
             } else if (!payload.isEmpty() && payload != "FOCUS") {
                 const QString number = payload == kRefusedPayload
                     ? QString()

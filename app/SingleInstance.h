@@ -21,7 +21,8 @@ public:
     /// Sent for a refused "tel:" link. Letters only: an older running instance reads it as a
     /// number that normalises to nothing, so it only comes to the front.
     static inline const QByteArray kRefusedPayload = QByteArrayLiteral("REFUSED");
-    /// A message still open after this long, or longer than this, is refused.
+    /// A message still open after this long, or longer than this, is refused; a connection that
+    /// sent nothing in that time only brings the window up.
     static constexpr int kReadMs = 5000;
     static constexpr int kMaxPayload = 1024;
 

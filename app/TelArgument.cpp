@@ -5,33 +5,18 @@
 #include <QUrl>
 #include <optional>
 
+#include "PhoneDigits.h"
+
 namespace {
 // The text with the decimal digits of any script as ASCII digits, so that every later rule reads
-// one kind of digit. None when its digits mix scripts: lookalikes pass that way (the Bengali "৪"
-// reads as an eight and is a four).
+// one kind of digit. None when its digits mix scripts: a link shows its number, and a lookalike
+// would dial another one.
 std::optional<QString> withAsciiDigits(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    char32_t zero = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype start = i;
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(i + 1).unicode());
-            ++i;
-        }
-        const int value = QChar::category(c) == QChar::Number_DecimalDigit ? QChar::digitValue(c) : -1;
-        if (value < 0) {
-            out += text.mid(start, i - start + 1);
-            continue;
-        }
-        if (zero != 0 && c - char32_t(value) != zero)
-            return std::nullopt;
-        zero = c - char32_t(value);
-        out += QLatin1Char(char('0' + value));
-    }
-    return out;
+    PhoneDigits digits = PhoneDigits::fromText(text);
+    if (digits.mixedScripts)
+        return std::nullopt;
+    return std::move(digits.text);
 }
 
 // The separators a written number may carry for the eye; they are no part of the number.
@@ -63,14 +48,6 @@ QString digitsOf(QStringView text)
     return hasDigit ? kept : QString();
 }
 
-qsizetype leadingZeros(QStringView digits)
-{
-    qsizetype zeros = 0;
-    while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    return zeros;
-}
-
 // The number when the dialer can take it, else empty. Zeros alone are only a trunk or
 // international prefix; the digit count is the one the dialer keeps, which drops the leading
 // zeros of a number without "+".
@@ -78,7 +55,7 @@ QString taken(const QString& number)
 {
     const bool global = number.startsWith(QLatin1Char('+'));
     const QStringView digits = QStringView(number).mid(global ? 1 : 0);
-    const qsizetype zeros = leadingZeros(digits);
+    const qsizetype zeros = PhoneDigits::leadingZeros(digits);
     if (zeros == digits.size())
         return QString();
     const qsizetype kept = global ? digits.size() : digits.size() - zeros;
@@ -122,7 +99,7 @@ QString numberOf(const QString& uri)
     // in front once a trunk zero is gone, as a national number is read everywhere else. A number
     // that starts with an international access code ("00", it carries its own country code) is
     // left as written.
-    const qsizetype zeros = leadingZeros(number);
+    const qsizetype zeros = PhoneDigits::leadingZeros(number);
     if (zeros == number.size())
         return QString(); // a bare prefix gains no number from a context
     const QString prefix = contextPrefix(parameters);

@@ -110,7 +110,17 @@ private slots:
                                                << "+919876543210";
         QTest::newRow("international prefix keeps its country") << "0065 6123 4567"
                                                                 << "+6561234567";
-        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٩٨٧") << QString::fromUtf8("+٩٨٧");
+        // Digits of any script are ASCII digits before any other rule reads them: the backend
+        // dials ASCII.
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٩٨٧") << "+987";
+        QTest::newRow("Arabic-Indic digits behind a plus")
+            << QString::fromUtf8("+٩١٩٨١٢٣٤٥٦٧٢") << "+919812345672";
+        QTest::newRow("Devanagari national number") << QString::fromUtf8("९८१२३ ४५६७२") << "+919812345672";
+        QTest::newRow("trunk zero in other digits") << QString::fromUtf8("٠٩٨١٢٣-٤٥٦٧٢") << "+919812345672";
+        QTest::newRow("international prefix in other digits")
+            << QString::fromUtf8("००६५ ६१२३ ४५६७") << "+6561234567";
+        QTest::newRow("digits beyond the basic plane") << QString::fromUtf8("𝟗𝟖𝟕") << "+987";
+        QTest::newRow("digits of two scripts") << QString::fromUtf8("+91 ९८१२३ ४५६७२") << "+919812345672";
     }
 
     void normalizePhone()

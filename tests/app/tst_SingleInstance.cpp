@@ -21,6 +21,23 @@ class TestSingleInstance : public QObject
     Q_OBJECT
     QString m_root;
 
+    // The bytes the server's end of a connection has read and holds; -1 before it has one.
+    static qint64 receivedBy(const SingleInstance& server)
+    {
+        const auto* socket = server.findChild<QLocalSocket*>();
+        return socket ? socket->bytesAvailable() : -1;
+    }
+
+    // A connection made to this server is waiting to be taken (taking it, as a new connection
+    // would be). A local connect completes before the connecting call returns, so one made by then
+    // is already here: nothing needs a wait.
+    static bool connectionWaiting(QLocalServer& server)
+    {
+        bool none = false;
+        server.waitForNewConnection(0, &none);
+        return !none;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -173,6 +190,10 @@ private slots:
             << "[App] a later start's hand-over was longer than any number — nothing filled";
         QTest::newRow("focus") << QList<QByteArray> { "FOCUS" } << true << QStringList() << 0 << QString();
         QTest::newRow("nothing written") << QList<QByteArray>() << true << QStringList() << 0 << QString();
+        // A start that asks only for the window is no refused link, however long it stays.
+        QTest::newRow("nothing written, never closes")
+            << QList<QByteArray>() << false << QStringList() << 0
+            << "[App] a later start's hand-over did not complete — nothing filled";
         row("separators", "+1 (555) 010-0199", "+15550100199");
         row("other digits made ASCII", "+٩١٩٨١٢٣٤٥٦٧٢", "+919812345672");
         row("words around digits", "call abc 98123 def 45693 now", "");
@@ -209,12 +230,14 @@ private slots:
         QLocalSocket writer;
         writer.connectToServer(SingleInstance::socketPath());
         QVERIFY(writer.waitForConnected(TestWaits::kCeilingMs));
+        qint64 written = 0;
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             writer.write(pieces.at(i));
             writer.flush();
-            // The server reads this piece on its own before the next one is written.
+            written += pieces.at(i).size();
+            // The server has read this piece on its own before the next one is written.
             if (i + 1 < pieces.size())
-                QTest::qWait(300);
+                QTRY_COMPARE_WITH_TIMEOUT(receivedBy(server), written, TestWaits::kCeilingMs);
         }
         if (!warning.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
@@ -297,14 +320,15 @@ private slots:
             QVERIFY(QFile::link(other.fullServerName(), path));
         }
 
+        auto* ownServer = own.findChild<QLocalServer*>();
+        QVERIFY(ownServer);
         const bool handed = SingleInstance::handOff(QStringLiteral("+15550100"));
         QCOMPARE(handed, planted.isEmpty());
-        if (handed) {
+        QCOMPARE(connectionWaiting(*ownServer), handed);
+        QVERIFY(!other.isListening() || !connectionWaiting(other));
+        if (handed)
             QVERIFY(ownRaise.wait(TestWaits::kCeilingMs));
-            return;
-        }
-        QTest::qWait(300);
-        QCOMPARE(ownRaise.count(), 0);
+        QCOMPARE(ownRaise.count(), handed ? 1 : 0);
         QCOMPARE(otherConnections, 0);
     }
 

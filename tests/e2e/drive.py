@@ -152,6 +152,23 @@ class Run:
         """Starts the binary against the sandbox; returns a Ui once its window is in the tree."""
         if self.app and self.app.poll() is None:
             raise DriveError("the application is already running")
+        env = self._app_env(extra_env)
+        self.app_log = open(os.path.join(self.scratch, "app-output.txt"), "ab")
+        self.app_started = time.monotonic()
+        self.app = self._spawn([self.binary], env=env, stdout=self.app_log,
+                               stderr=subprocess.STDOUT, cwd=self.scratch)
+        import ui  # imported late: it binds to the bus set up above
+        return ui.Ui(self.app, self.env)
+
+    def start_again(self, args, timeout=DEFAULT_TIMEOUT):
+        """A later start with args, as the desktop makes one for a link: it hands them to the
+        running application and exits. Returns its exit code."""
+        with open(os.path.join(self.scratch, "app-output.txt"), "ab") as out:
+            return subprocess.run([self.binary] + list(args), env=self._app_env(), stdout=out,
+                                  stderr=subprocess.STDOUT, cwd=self.scratch,
+                                  timeout=timeout).returncode
+
+    def _app_env(self, extra_env=None):
         env = dict(self.env)
         env.update(self.sandbox.env)
         # A run that is not about updates is offered none: a banner arriving mid-run moves the
@@ -165,12 +182,7 @@ class Run:
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         env.update(extra_env or {})
-        self.app_log = open(os.path.join(self.scratch, "app-output.txt"), "ab")
-        self.app_started = time.monotonic()
-        self.app = self._spawn([self.binary], env=env, stdout=self.app_log,
-                               stderr=subprocess.STDOUT, cwd=self.scratch)
-        import ui  # imported late: it binds to the bus set up above
-        return ui.Ui(self.app, self.env)
+        return env
 
     def debug_log(self):
         """The application's log file (ORVIX_LOG_DIR is the run's own)."""

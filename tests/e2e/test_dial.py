@@ -1,5 +1,6 @@
 """The agent places a call from the dialer, the customer answers, the agent hangs up, files the
-call from the wrap-up and is back on the dialer."""
+call from the wrap-up and is back on the dialer; then a link handed over by a later start fills
+the dialer, and its call goes to the link's number."""
 import os
 import sys
 import unittest
@@ -11,6 +12,9 @@ from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345678"
 CUSTOMER_E164 = "+91" + CUSTOMER
+# A link whose number is written in Arabic-Indic digits, and the number it is.
+LINK = "tel:+\u0669\u0661\u0669\u0668\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0662"
+LINK_E164 = "+919812345672"
 WEBHOOK = "/callctl/orvix/sip-direct-webhook"
 # The in-call End control before the far end answers: the full bar's name, or the compact bar's.
 CANCEL_NAMES = ("Cancel call", "Cancel")
@@ -78,6 +82,19 @@ class DialTest(unittest.TestCase):
             drive.poll(lambda: recent_rows(ui), what="the call among the recent calls")
             self.assertEqual(len(run.sandbox.operations("MakeDirectCall")), 1)
             self.assertEqual(len(run.sandbox.operations("HangUpCall")), 1)
+
+            # A link handed over by a later start fills the field with ASCII digits, whatever
+            # script it is written in, and the call goes to those digits.
+            self.assertEqual(run.start_again([LINK]), 0)
+            drive.poll(lambda: [n.text for n in ui.find("text", "Number to call")] == [LINK_E164],
+                       what=lambda: "the link's number in the field, not %r"
+                       % [n.text for n in ui.find("text", "Number to call")])
+            ui.click(drive.poll(lambda: next((b for b in ui.find("push button", "Call")
+                                              if b.enabled), None),
+                                what="the Call button to be enabled"))
+            made = drive.poll(lambda: run.sandbox.operations("MakeDirectCall")[1:],
+                              what="the link's call to be created")
+            self.assertEqual([v["number"] for v in made], [LINK_E164])
 
 
 if __name__ == "__main__":

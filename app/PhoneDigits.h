@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QString>
+
+/// A written number's digits read one way wherever a number comes in (a link, a later start's
+/// hand-over, the dialer's field, a stored number): the decimal digits of any script become ASCII
+/// digits before any other rule reads them, since the backend dials ASCII digits.
+struct PhoneDigits
+{
+    /// The text with each decimal digit (Unicode category Nd, in any plane) as its ASCII digit;
+    /// every other character as it was.
+    QString text;
+    /// Its digits come from more than one script, so a lookalike may read as another digit (the
+    /// Bengali "৪" looks like an eight and is a four).
+    bool mixedScripts = false;
+
+    static PhoneDigits fromText(QStringView text);
+
+    /// How many "0" the ASCII digits start with.
+    static qsizetype leadingZeros(QStringView digits);
+};
