@@ -86,42 +86,13 @@ PageFrame {
         Layout.fillWidth: true
     }
 
-    Rectangle {
+    // The range bar's refresh loads again, so the strip needs no retry of its own.
+    TotalsError {
         objectName: "errorStrip"
-        visible: analytics.error !== "" // qmllint disable
         Layout.fillWidth: true
-        Layout.preferredHeight: 40
-        radius: Theme.radius
-        color: Qt.rgba(0.898, 0.282, 0.302, 0.12)
-        border.width: 1
-        border.color: Qt.rgba(0.898, 0.282, 0.302, 0.4)
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: analytics.error // qmllint disable
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            spacing: 8
-
-            Icon {
-                name: "x"
-                size: 14
-                color: Theme.red
-            }
-            Text {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                text: analytics.error // qmllint disable
-                textFormat: Text.PlainText
-                Accessible.ignored: true
-                color: Theme.red
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                maximumLineCount: 1
-                elide: Text.ElideRight
-            }
-        }
+        message: analytics.error // qmllint disable
+        maxLines: 1
+        retryable: false
     }
 
     // Calls that could not be read, with nothing held: zeros would read as a window without calls.

@@ -18,7 +18,10 @@ PageFrame {
     readonly property string failure: analytics.error // qmllint disable
     // The transferred count is an older one (or none): the dispositions could not be read.
     readonly property bool outcomesFailed: analytics.outcomesFailed // qmllint disable
-    readonly property bool figuresShown: TotalsLogic.showFigures(root.failure, root.total)
+    // No calls could be read and nothing is held: the failure's strip goes while it loads again,
+    // but the empty figures still count nothing.
+    readonly property bool callsFailed: analytics.callsFailed // qmllint disable
+    readonly property bool figuresShown: !root.callsFailed && TotalsLogic.showFigures(root.failure, root.total)
 
     function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
     function pct(part, whole) { return PageFormat.pct(part, whole) }

@@ -9,6 +9,10 @@ Rectangle {
 
     // The service's failure text; empty hides the strip.
     property string message: ""
+    // Lines the text may take before it is cut short.
+    property int maxLines: 3
+    // Whether the strip offers its own retry; a page with a refresh of its own may leave it out.
+    property bool retryable: true
 
     // The agent asked to load again.
     signal retry()
@@ -27,7 +31,7 @@ Rectangle {
         id: row
         anchors.fill: parent
         anchors.leftMargin: 12
-        anchors.rightMargin: 6
+        anchors.rightMargin: root.retryable ? 6 : 12
         spacing: 8
 
         Icon {
@@ -40,15 +44,18 @@ Rectangle {
             Layout.fillWidth: true
             text: root.message
             textFormat: Text.PlainText
+            // Read once, through the strip.
+            Accessible.ignored: true
             color: Theme.red
             font.family: Theme.fontUi
             font.pixelSize: 12
-            wrapMode: Text.Wrap
-            maximumLineCount: 3
+            wrapMode: root.maxLines > 1 ? Text.Wrap : Text.NoWrap
+            maximumLineCount: root.maxLines
             elide: Text.ElideRight
         }
         ActionButton {
             objectName: "retryButton"
+            visible: root.retryable
             label: qsTr("Try again")
             iconName: "refresh"
             onClicked: root.retry()

@@ -230,33 +230,12 @@ ColumnLayout {
             onExited: chart.hoverIdx = -1
         }
 
-        // Over the pointer area, so the pill takes the hover. It stays through the retry's load,
-        // so the pill keeps the keyboard until figures arrive.
-        Column {
+        // Over the pointer area, so the pill takes the hover.
+        DailyCallsFailure {
             anchors.centerIn: parent
-            spacing: 4
-
-            Text {
-                objectName: "callsFailedNote"
-                visible: root.failed
-                anchors.horizontalCenter: parent.horizontalCenter
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-                text: qsTr("Figures could not be loaded")
-                color: Theme.red
-                font.family: Theme.fontUi
-                font.pixelSize: 11
-            }
-            StatsPill {
-                objectName: "callsRetry"
-                anchors.horizontalCenter: parent.horizontalCenter
-                label: qsTr("Try again")
-                icon: "refresh"
-                Accessible.description: qsTr("Load the figures again")
-                // Its own visibility, not its column's: hiding hands the keyboard on from here.
-                visible: root.failed
-                onClicked: root.retry()
-            }
+            failed: root.failed
+            loading: analytics.loading
+            onRetry: root.retry()
         }
 
         PlainToolTip {

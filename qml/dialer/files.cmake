@@ -40,4 +40,5 @@ list(APPEND orvix_qml_files
   dialer/StatsPill.qml
   dialer/DailyCallsLogic.js
   dialer/DailyCallsChart.qml
+  dialer/DailyCallsFailure.qml
 )

@@ -31,6 +31,7 @@ Item {
             analytics.error = ""
             analytics.truncated = false
             analytics.outcomesFailed = false
+            analytics.callsFailed = false
             analytics.totalCalls = 0
             analytics.inboundCalls = 0
             analytics.outboundCalls = 0
@@ -149,6 +150,15 @@ Item {
                 { tag: "transfers loading", page: "transfers", f: { "loading": true }, seen: "hero,tileGrid" },
                 { tag: "transfers filled", page: "transfers", f: some, seen: "hero,tileGrid" },
                 { tag: "transfers failed, nothing held", page: "transfers", f: { "error": fail }, seen: "errorStrip" },
+                // No calls read and nothing held: loading again clears the failure, not the zeros' meaning.
+                { tag: "summary calls failed", page: "summary", f: { "callsFailed": true, "error": fail },
+                  seen: "errorStrip" },
+                { tag: "summary calls failed, loading again", page: "summary",
+                  f: { "callsFailed": true, "error": "", "loading": true }, seen: "" },
+                { tag: "transfers calls failed", page: "transfers", f: { "callsFailed": true, "error": fail },
+                  seen: "errorStrip" },
+                { tag: "transfers calls failed, loading again", page: "transfers",
+                  f: { "callsFailed": true, "error": "", "loading": true }, seen: "" },
                 // Dispositions that failed to load: no "no transfers", and a held count stays.
                 { tag: "summary outcomes failed", page: "summary", f: Object.assign({ "outcomesFailed": true }, some),
                   seen: "outcomesStrip,hero,tileGrid" },

@@ -282,24 +282,32 @@ Item {
         }
 
         // Calls that could not be read, with nothing kept for the window: no figure reads as a
-        // count, and the chart's room says so with a retry, also through the retry's own load.
+        // count, and the chart's room says so with a retry, also through the retry's own load,
+        // where its note gives way to "Loading…".
         function test_callsFailed_data() {
             const dash = "\u2014"
             return [
                 { tag: "nothing read", failed: true, loading: false, subtitle: "Your calling, at a glance",
                   figures: [true, true, true, true, true, true, true], ring: dash,
-                  values: [dash, dash, dash, dash], steps: [dash, dash, dash], empty: dash },
+                  values: [dash, dash, dash, dash], steps: [dash, dash, dash], empty: dash,
+                  note: "Figures could not be loaded" },
                 { tag: "nothing read, loading again", failed: true, loading: true, subtitle: "Updating…",
                   figures: [true, true, true, true, true, true, true], ring: dash,
-                  values: [dash, dash, dash, dash], steps: [dash, dash, dash], empty: "Loading…" },
+                  values: [dash, dash, dash, dash], steps: [dash, dash, dash], empty: "Loading…", note: "Loading…" },
                 { tag: "a window without calls", failed: false, loading: false, subtitle: "Your calling, at a glance",
                   figures: [false, false, false, false, false, false, false], ring: "0%",
                   values: ["0", "0", "0", "0"], steps: ["0%", "0%", "0%"],
-                  empty: "No outcomes logged yet — pick a disposition after a call.", chart: "No calls yet" },
+                  empty: "No outcomes logged yet — pick a disposition after a call.", chart: "No calls yet", note: "" },
                 { tag: "loading the first time", failed: false, loading: true, subtitle: "Updating…",
                   figures: [true, true, false, false, false, false, false], ring: "0%",
-                  values: ["0", "0", "0", "0"], steps: ["0%", "0%", "0%"], empty: "Loading…", chart: "Loading…" }
+                  values: ["0", "0", "0", "0"], steps: ["0%", "0%", "0%"], empty: "Loading…", chart: "Loading…",
+                  note: "" }
             ]
+        }
+        // The text the chart's room shows in place of the chart, if any.
+        function chartNote(c) {
+            return ["callsFailedNote", "callsLoadingNote"].map(n => findChild(c, n))
+                .filter(t => t && t.visible).map(t => t.text).join("|")
         }
         function test_callsFailed(data) {
             analytics.error = data.failed ? "Request failed. Please try again." : ""
@@ -319,17 +327,25 @@ Item {
             compare(findChild(c, "emptyText").visible, !data.failed)
             if (!data.failed)
                 compare(findChild(c, "emptyText").text, data.chart)
-            compare(findChild(c, "callsFailedNote").visible, data.failed)
-            compare(findChild(c, "callsFailedNote").text, "Figures could not be loaded")
+            compare(chartNote(c), data.note)
             compare(findChild(c, "callsRetry").visible, data.failed)
             // The outcomes' own note is for outcomes that failed beside calls that were read.
             compare(findChild(c, "outcomesFailedNote").visible, false)
         }
 
         // The note and its retry sit in the chart's empty room: the card keeps its size and
-        // nothing in it moves.
-        function test_callsFailed_layout() {
-            const c = make()
+        // nothing in it moves, from the load a failure ends as from a card not yet fetched.
+        function test_callsFailed_layout_data() {
+            return [
+                { tag: "never fetched", loading: false, width: 360 },
+                { tag: "loading", loading: true, width: 360 },
+                { tag: "loading, narrow", loading: true, width: 300 }
+            ]
+        }
+        function test_callsFailed_layout(data) {
+            analytics.loading = data.loading
+            const c = createTemporaryObject(cardComponent, host, { "width": data.width })
+            verify(c)
             const watched = findAll(c, "stage").concat([findChild(c, "callsFigure"), findChild(c, "avgFigure"),
                                                         findChild(c, "chart"), findChild(c, "analyticsLink")])
             const place = () => watched.map(i => { const p = i.mapToItem(c, 0, 0); return [p.x, p.y, i.width, i.height] })
@@ -338,6 +354,7 @@ Item {
             const before = place()
             analytics.error = "Request failed. Please try again."
             analytics.callsFailed = true
+            analytics.loading = false
             waitForRendering(c)
             verify(findChild(c, "callsRetry").visible)
             compare(c.implicitHeight, height)
@@ -349,6 +366,50 @@ Item {
                 verify(p.x >= 0 && p.y >= 0 && p.x + item.width <= chart.width && p.y + item.height <= chart.height,
                        name + " stays inside the chart's room")
             }
+        }
+
+        // A retry that fails again is a new alert: the alert leaves while the retry loads, with
+        // "Loading…" read in its place, and shows again when the load fails. The room keeps its
+        // size, and the pill its place and the keyboard.
+        function test_callsFailedAgain() {
+            analytics.error = "Request failed. Please try again."
+            analytics.callsFailed = true
+            const c = make()
+            waitForRendering(c)
+            const note = findChild(c, "callsFailedNote")
+            const loadingNote = findChild(c, "callsLoadingNote")
+            const retry = findChild(c, "callsRetry")
+            const place = i => { const p = i.mapToItem(c, 0, 0); return [p.x, p.y, i.width, i.height] }
+            const pill = place(retry)
+            const room = place(note.parent)
+            verify(note.visible)
+            compare(note.Accessible.role, Accessible.AlertMessage)
+            compare(note.Accessible.name, "Figures could not be loaded")
+            retry.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(refreshes(), 1)
+
+            // The service clears the error and loads; the calls stay unread meanwhile.
+            analytics.error = ""
+            analytics.loading = true
+            waitForRendering(c)
+            verify(!note.visible, "the alert leaves while the retry loads")
+            verify(loadingNote.visible)
+            compare(loadingNote.Accessible.role, Accessible.StaticText)
+            compare(loadingNote.Accessible.name, "Loading…")
+            compare(place(retry), pill)
+            compare(place(note.parent), room)
+            verify(retry.activeFocus, "the pill keeps the keyboard through the load")
+
+            analytics.error = "Request failed. Please try again."
+            analytics.loading = false
+            waitForRendering(c)
+            verify(note.visible, "the second failure shows the alert again")
+            verify(!loadingNote.visible)
+            compare(note.Accessible.role, Accessible.AlertMessage)
+            compare(place(retry), pill)
+            compare(place(note.parent), room)
+            verify(retry.activeFocus)
         }
 
         // The retry loads again once, by pointer or keyboard, with the kit's ring; none while a

@@ -2,14 +2,14 @@
 import QtQuick
 import OrvixDialer
 
-// The call summary page: filled, empty, loading, failed with nothing held, failed over figures,
-// cut at the cap, and transfers that failed to load over a held count and with none held; three
-// tile columns from 620 px of grid, two below.
+// The call summary page: filled, empty, loading, failed with nothing held (and loading again
+// after that), failed over figures, cut at the cap, and transfers that failed to load over a held
+// count and with none held; three tile columns from 620 px of grid, two below.
 Item {
     id: root
 
     property var shotWidths: [900, 675, 360]
-    property var animatedStates: ["loading"]
+    property var animatedStates: ["loading", "calls-failed-loading"]
 
     implicitWidth: 900
     implicitHeight: 760
@@ -57,6 +57,11 @@ Item {
                 inboundCalls: 0; connectedCalls: 0; missedCalls: 0; transferredCalls: 0; totalDurationSec: 0
                 avgDurationSec: 0
             }
+        },
+        State {
+            name: "calls-failed-loading"
+            extend: "loading"
+            PropertyChanges { target: analytics; callsFailed: true }
         },
         State {
             name: "failed-over-figures"

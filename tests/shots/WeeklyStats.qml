@@ -85,21 +85,17 @@ Item {
         },
         State {
             name: "calls-failed"
-            PropertyChanges { target: analytics; callsFailed: true; error: "Request failed. Please try again."
-                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; inboundCalls: 0; outboundCalls: 0
-                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0; dispositions: [] }
+            extend: "empty"
+            PropertyChanges { target: analytics; callsFailed: true; error: "Request failed. Please try again." }
         },
         State {
             name: "calls-failed-loading"
-            PropertyChanges { target: analytics; callsFailed: true; loading: true
-                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; inboundCalls: 0; outboundCalls: 0
-                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0; dispositions: [] }
+            extend: "empty"
+            PropertyChanges { target: analytics; callsFailed: true; loading: true }
         },
         State {
             name: "calls-failed-focused"
-            PropertyChanges { target: analytics; callsFailed: true; error: "Request failed. Please try again."
-                series: []; seriesPeak: 0; totalCalls: 0; connectedCalls: 0; inboundCalls: 0; outboundCalls: 0
-                missedCalls: 0; transferredCalls: 0; totalDurationSec: 0; avgDurationSec: 0; dispositions: [] }
+            extend: "calls-failed"
             StateChangeScript { script: root.focusRetry() }
         }
     ]
