@@ -99,7 +99,40 @@ Rectangle {
         if (!dispBox.focusFirstChip())
             wrapupBar.focusDone()
     }
-    on_EndedChanged: if (root._ended) Qt.callLater(root.focusWrapup) // qmllint disable
+    on_EndedChanged: {
+        if (!root._ended)
+            return
+        root._restOnOutcomes()
+        Qt.callLater(root.focusWrapup) // qmllint disable
+    }
+    Component.onCompleted: if (root._ended) root._restOnOutcomes()
+
+    // In the wrap-up the page rests with the outcomes in view: at its end, the card right above
+    // the countdown and Done, or with the card's top in view when it is taller than the page.
+    // What changes above them (the summary being written) then grows the page upward instead of
+    // pushing the chips down under the pointer. The agent scrolling, or the keyboard moving to a
+    // control elsewhere, lets go; back at that place the page rests there again.
+    property bool _resting: false
+    property bool _settingRest: false
+    function _restY() {
+        const room = Math.max(pageFlick.height, dispBox.implicitHeight + 12)
+        return Math.max(0, pageFlick.contentHeight - room)
+    }
+    function _restOnOutcomes() {
+        root._resting = true
+        root._keepRest()
+    }
+    function _keepRest() {
+        if (!root._ended || !root._resting)
+            return
+        root._settingRest = true
+        pageFlick.contentY = root._restY()
+        root._settingRest = false
+    }
+    function _pageMoved() {
+        if (root._ended && !root._settingRest)
+            root._resting = Math.abs(pageFlick.contentY - root._restY()) < 0.5
+    }
 
     // The brief has something to say about this call's number.
     readonly property bool _briefShown: Logic.briefShown(sideBrief)
@@ -183,6 +216,9 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: interactive
         ScrollBar.vertical: VScrollBar {}
+        onContentHeightChanged: root._keepRest()
+        onHeightChanged: root._keepRest()
+        onContentYChanged: root._pageMoved()
 
     ColumnLayout {
         id: column
@@ -400,6 +436,14 @@ Rectangle {
                 }
             }
         }
+
+        // The last of the page's cards, as tall as all its outcomes: the page scrolls as a whole
+        // and rests at its end in the wrap-up, so the card sits right above the countdown and Done.
+        DispositionCard {
+            id: dispBox
+            objectName: "dispBox"
+            Layout.fillWidth: true
+        }
     }
 
     }
@@ -419,8 +463,8 @@ Rectangle {
                                                                           : wrapupFooter.visible ? 0 : Theme.pagePadV
     }
 
-    // The wrap-up stays under the page, outside its scroll: the outcome, the countdown and Done
-    // are in view at every window size while the call's sections scroll above them.
+    // The countdown and Done stay under the page, outside its scroll: in view at every window
+    // size while the call's sections and its outcomes scroll above them.
     ColumnLayout {
         id: wrapupFooter
         objectName: "wrapupFooter"
@@ -430,13 +474,6 @@ Rectangle {
         anchors.bottomMargin: Theme.pagePadV
         width: column.width
         spacing: 12
-
-        DispositionCard {
-            id: dispBox
-            objectName: "dispBox"
-            view: root
-            Layout.fillWidth: true
-        }
 
         WrapupSaveNote {
             objectName: "saveNote"

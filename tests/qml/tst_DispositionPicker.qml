@@ -35,14 +35,9 @@ Item {
         id: barC
         WrapupBar {}
     }
-    Item {
-        id: tallView
-        height: 1000
-    }
     Component {
         id: cardC
-        // Tall enough a screen that the whole picker shows without scrolling.
-        DispositionCard { width: 480; view: tallView }
+        DispositionCard { width: 480 }
     }
 
     function find(item, name) {
@@ -343,7 +338,7 @@ Item {
                 waitForRendering(card)
                 compare(rects(), before, "after choosing " + (e.key || "nothing"))
             }
-            verify(!card.scrolls)
+            compare(card.height, card.fullHeight)
         }
 
         // A sub-disposition keeps its width when it is chosen and its label turns bold, so the
