@@ -134,6 +134,13 @@ Rectangle {
             root._resting = Math.abs(pageFlick.contentY - root._restY()) < 0.5
     }
 
+    // Any turn of the wheel, drag or scroll in the wrap-up is the agent at work on it: it holds
+    // the countdown as a touch of the form does.
+    function _holdForScroll() {
+        if (root._ended)
+            call.holdWrapup()
+    }
+
     // The brief has something to say about this call's number.
     readonly property bool _briefShown: Logic.briefShown(sideBrief)
     readonly property bool _ended: call.state === "completed"
@@ -487,6 +494,33 @@ Rectangle {
             Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: wrapupFooter.width
+        }
+    }
+
+    // Sees every turn of the wheel and every drag over the wrap-up and passes it on untouched to
+    // what lies under it: scrolling the page, the board or a card holds the countdown.
+    Item {
+        objectName: "wrapupScrollWatch"
+        anchors.fill: parent
+        visible: root._ended
+        z: 30
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                root._holdForScroll()
+                wheel.accepted = false
+            }
+        }
+        PointHandler {
+            id: dragWatch
+            // A press that travels is a drag: of the page, a scroll bar or a list.
+            readonly property bool dragged: dragWatch.active
+                && Math.abs(dragWatch.point.position.y - dragWatch.point.pressPosition.y)
+                   + Math.abs(dragWatch.point.position.x - dragWatch.point.pressPosition.x)
+                   >= Qt.styleHints.startDragDistance
+            onDraggedChanged: if (dragWatch.dragged) root._holdForScroll()
         }
     }
 

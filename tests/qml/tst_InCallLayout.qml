@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
 import "support/Waits.js" as Waits
@@ -556,6 +557,56 @@ Item {
                 verify(ring && ring.visible, name + " shows no ring")
                 tryVerify(() => TabWalk.cutBy(ring, v) === "", Waits.ceiling, name + "'s ring is cut by " + TabWalk.cutBy(ring, v))
             }
+            cleanUpEnded()
+        }
+
+        // A turn of the wheel or a drag anywhere in the wrap-up holds the countdown as a touch of
+        // the form does, and still scrolls what lies under it; during the call it holds nothing.
+        function test_scrollHoldsTheCountdown_data() {
+            return [
+                { tag: "wheel over the page", w: 744, h: 548, how: "wheel", on: "page", scrolls: true },
+                { tag: "wheel over the outcomes", w: 744, h: 548, how: "wheel", on: "dispBox", scrolls: true },
+                { tag: "wheel over the board", w: 1864, h: 1028, sales: true, how: "wheel", on: "bodyFlick" },
+                { tag: "wheel over the countdown", w: 744, h: 548, how: "wheel", on: "wrapupBar" },
+                { tag: "drag of the page", w: 744, h: 548, how: "drag", on: "page", scrolls: true },
+                { tag: "drag of the page's scroll bar", w: 744, h: 548, how: "drag", on: "pageBar", scrolls: true },
+                { tag: "wheel during the call", w: 744, h: 548, how: "wheel", on: "page", live: true, held: false }
+            ]
+        }
+        function test_scrollHoldsTheCountdown(d) {
+            let v
+            if (d.live) {
+                dialer.dispositions = sandboxOutcomes
+                call.state = "in-progress"
+                v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+                waitForRendering(v)
+            } else {
+                v = endedView(d)
+            }
+            const page = findChild(v, "inCallScroll")
+            const target = d.on === "page" ? page : d.on === "pageBar" ? page.ScrollBar.vertical : findChild(v, d.on)
+            verify(target && target.visible, d.on)
+            // A point of the target inside the page's visible part, where it lies in the page.
+            const r = target.mapToItem(v, 0, 0, target.width, target.height)
+            const p = page.mapToItem(v, 0, 0, page.width, page.height)
+            const inPage = d.on !== "wrapupBar"
+            const top = inPage ? Math.max(r.y, p.y) : r.y
+            const bottom = inPage ? Math.min(r.y + r.height, p.y + p.height) : r.y + r.height
+            verify(bottom - top > 20, d.on + " is not in view")
+            const x = d.on === "pageBar" ? r.x + r.width / 2 : r.x + Math.min(r.width / 2, 60)
+            const y = d.on === "pageBar" ? page.mapToItem(v, 0, page.visibleArea.yPosition * page.height).y
+                                           + page.visibleArea.heightRatio * page.height / 2
+                                         : (top + bottom) / 2
+            const before = page.contentY
+            call.calls = []
+            if (d.how === "wheel")
+                mouseWheel(v, x, y, 0, 240)
+            else
+                mouseDrag(v, x, y, 0, d.on === "pageBar" ? -40 : 60)
+            const held = call.calls.some(c => c.name === "holdWrapup")
+            compare(held, d.held !== false, JSON.stringify(call.calls))
+            if (d.scrolls)
+                tryVerify(() => page.contentY < before - 0.5, Waits.ceiling, "the page did not scroll from " + before)
             cleanUpEnded()
         }
 
