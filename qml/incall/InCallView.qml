@@ -519,7 +519,7 @@ Rectangle {
             readonly property bool dragged: dragWatch.active
                 && Math.abs(dragWatch.point.position.y - dragWatch.point.pressPosition.y)
                    + Math.abs(dragWatch.point.position.x - dragWatch.point.pressPosition.x)
-                   >= Qt.styleHints.startDragDistance
+                   >= Qt.styleHints.startDragDistance // qmllint disable
             onDraggedChanged: if (dragWatch.dragged) root._holdForScroll()
         }
     }
