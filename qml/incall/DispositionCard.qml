@@ -13,7 +13,7 @@ Rectangle {
     id: root
 
     // The height at which the whole picker shows: the picker plus the card's insets.
-    readonly property real fullHeight: picker.implicitHeight + 28
+    readonly property real fullHeight: dispCol.implicitHeight + 28
 
     // Puts the keyboard on the first outcome; false when there is none to choose.
     function focusFirstChip() {
@@ -29,14 +29,35 @@ Rectangle {
     border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.30)
     border.width: 1
 
-    DispositionPicker {
-        id: picker
-        objectName: "dispositionPicker"
+    // The picker's chips, then the card's own row of sub-dispositions and its note, which the
+    // picker is handed.
+    ColumnLayout {
+        id: dispCol
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 14
+        spacing: 10
+
+        DispositionPicker {
+            id: picker
+            objectName: "dispositionPicker"
+            Layout.fillWidth: true
+            noteInside: false
+            note: pinnedNote
+            subInside: false
+        }
+        DispositionSubRow {
+            picker: picker
+            visible: picker.subShown
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        DispositionNote {
+            id: pinnedNote
+            Layout.fillWidth: true
+        }
     }
 }

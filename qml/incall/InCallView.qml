@@ -194,7 +194,13 @@ Rectangle {
     // Scrolls the page so the entry that took the focus is in view.
     function _showFocus() {
         const item = root.Window.activeFocusItem
-        if (!item || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
+        // A control that hid while it had the keyboard (End, as the call ends) is not followed.
+        if (!item || !item.visible || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
+            return
+        // Resting on the outcomes, the whole card is in view: nothing to follow inside it. (When
+        // the wrap-up hands the keyboard to the first outcome the page may not be laid out yet,
+        // and the card's old place would scroll the page away from it.)
+        if (root._resting && root._inside(item, dispBox) && dispBox.implicitHeight + 12 <= pageFlick.height)
             return
         const top = item.mapToItem(pageFlick.contentItem, 0, 0).y
         pageFlick.contentY = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight,

@@ -477,6 +477,8 @@ Item {
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
             verify(v)
             waitForRendering(v)
+            // The hang-up control has the keyboard, as after a click on it.
+            hangupButton(v).forceActiveFocus(Qt.MouseFocusReason)
             call.assist.received = d.sales === true
             call.summaryLoading = true
             call.state = "completed"
@@ -512,7 +514,7 @@ Item {
         function test_everyOutcomeInView(d) {
             d.chosen = "no_answer"
             const v = endedView(d)
-            const shown = ["clearBtn"].concat(sandboxOutcomes.map(o => "chip:" + o.key))
+            const shown = ["clearBtn", "noteField"].concat(sandboxOutcomes.map(o => "chip:" + o.key))
             for (const name of shown) {
                 const item = findChild(v, name)
                 verify(item && item.visible, name)

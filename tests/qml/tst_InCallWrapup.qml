@@ -307,8 +307,8 @@ Item {
             const c = createTemporaryObject(dispC, host)
             const picker = find(c, "dispositionPicker")
             verify(c.visible)
-            tryCompare(c, "fullHeight", picker.implicitHeight + 28)
-            verify(picker.implicitHeight > find(c, "noteField").mapToItem(picker, 0, 0).y, "the note lies outside the picker")
+            // The note sits under the picker's chips.
+            tryCompare(c, "fullHeight", picker.implicitHeight + 10 + find(c, "noteField").implicitHeight + 28)
             compare(c.implicitHeight, c.fullHeight)
             compare(c.Layout.minimumHeight, c.fullHeight)
         }
