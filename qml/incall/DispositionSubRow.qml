@@ -81,8 +81,9 @@ Item {
 
                     objectName: "sub:" + subChip.key
                     height: 28
-                    // Never wider than the row, so a long label elides instead of overflowing.
-                    width: Math.min(subLabel.implicitWidth + 20, parent ? parent.width : Infinity)
+                    // As wide as the bold label of the chosen chip either way, so choosing one
+                    // moves none after it; never wider than the row, so a long label elides.
+                    width: Math.min(boldTwin.implicitWidth + 20, parent ? parent.width : Infinity)
                     radius: 8
                     color: subChip.sel ? Qt.rgba(0.486, 0.227, 0.929, 0.18)
                                        : subMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : Theme.cardInput
@@ -100,6 +101,16 @@ Item {
                         innerRadius: 8
                     }
 
+                    // Sizes the chip; never drawn.
+                    Text {
+                        id: boldTwin
+                        visible: false
+                        text: subLabel.text
+                        textFormat: Text.PlainText
+                        font.family: subLabel.font.family
+                        font.pixelSize: subLabel.font.pixelSize
+                        font.bold: true
+                    }
                     Label {
                         id: subLabel
                         anchors.centerIn: parent

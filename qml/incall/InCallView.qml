@@ -99,7 +99,47 @@ Rectangle {
         if (!dispBox.focusFirstChip())
             wrapupBar.focusDone()
     }
-    on_EndedChanged: if (root._ended) Qt.callLater(root.focusWrapup) // qmllint disable
+    on_EndedChanged: {
+        if (!root._ended)
+            return
+        root._restOnOutcomes()
+        Qt.callLater(root.focusWrapup) // qmllint disable
+    }
+    Component.onCompleted: if (root._ended) root._restOnOutcomes()
+
+    // In the wrap-up the page rests with the outcomes in view: at its end, the card right above
+    // the countdown and Done, or with the card's top in view when it is taller than the page.
+    // What changes above them (the summary being written) then grows the page upward instead of
+    // pushing the chips down under the pointer. The agent scrolling, or the keyboard moving to a
+    // control elsewhere, lets go; back at that place the page rests there again.
+    property bool _resting: false
+    property bool _settingRest: false
+    function _restY() {
+        const room = Math.max(pageFlick.height, dispBox.implicitHeight + 12)
+        return Math.max(0, pageFlick.contentHeight - room)
+    }
+    function _restOnOutcomes() {
+        root._resting = true
+        root._keepRest()
+    }
+    function _keepRest() {
+        if (!root._ended || !root._resting)
+            return
+        root._settingRest = true
+        pageFlick.contentY = root._restY()
+        root._settingRest = false
+    }
+    function _pageMoved() {
+        if (root._ended && !root._settingRest)
+            root._resting = Math.abs(pageFlick.contentY - root._restY()) < 0.5
+    }
+
+    // Any turn of the wheel, drag or scroll in the wrap-up is the agent at work on it: it holds
+    // the countdown as a touch of the form does.
+    function _holdForScroll() {
+        if (root._ended)
+            call.holdWrapup()
+    }
 
     // The brief has something to say about this call's number.
     readonly property bool _briefShown: Logic.briefShown(sideBrief)
@@ -154,7 +194,13 @@ Rectangle {
     // Scrolls the page so the entry that took the focus is in view.
     function _showFocus() {
         const item = root.Window.activeFocusItem
-        if (!item || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
+        // A control that hid while it had the keyboard (End, as the call ends) is not followed.
+        if (!item || !item.visible || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
+            return
+        // Resting on the outcomes, the whole card is in view: nothing to follow inside it. (When
+        // the wrap-up hands the keyboard to the first outcome the page may not be laid out yet,
+        // and the card's old place would scroll the page away from it.)
+        if (root._resting && root._inside(item, dispBox) && dispBox.implicitHeight + 12 <= pageFlick.height)
             return
         const top = item.mapToItem(pageFlick.contentItem, 0, 0).y
         pageFlick.contentY = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight,
@@ -183,6 +229,9 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: interactive
         ScrollBar.vertical: VScrollBar {}
+        onContentHeightChanged: root._keepRest()
+        onHeightChanged: root._keepRest()
+        onContentYChanged: root._pageMoved()
 
     ColumnLayout {
         id: column
@@ -400,6 +449,14 @@ Rectangle {
                 }
             }
         }
+
+        // The last of the page's cards, as tall as all its outcomes: the page scrolls as a whole
+        // and rests at its end in the wrap-up, so the card sits right above the countdown and Done.
+        DispositionCard {
+            id: dispBox
+            objectName: "dispBox"
+            Layout.fillWidth: true
+        }
     }
 
     }
@@ -419,8 +476,8 @@ Rectangle {
                                                                           : wrapupFooter.visible ? 0 : Theme.pagePadV
     }
 
-    // The wrap-up stays under the page, outside its scroll: the outcome, the countdown and Done
-    // are in view at every window size while the call's sections scroll above them.
+    // The countdown and Done stay under the page, outside its scroll: in view at every window
+    // size while the call's sections and its outcomes scroll above them.
     ColumnLayout {
         id: wrapupFooter
         objectName: "wrapupFooter"
@@ -430,13 +487,6 @@ Rectangle {
         anchors.bottomMargin: Theme.pagePadV
         width: column.width
         spacing: 12
-
-        DispositionCard {
-            id: dispBox
-            objectName: "dispBox"
-            view: root
-            Layout.fillWidth: true
-        }
 
         WrapupSaveNote {
             objectName: "saveNote"
@@ -450,6 +500,33 @@ Rectangle {
             Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: wrapupFooter.width
+        }
+    }
+
+    // Sees every turn of the wheel and every drag over the wrap-up and passes it on untouched to
+    // what lies under it: scrolling the page, the board or a card holds the countdown.
+    Item {
+        objectName: "wrapupScrollWatch"
+        anchors.fill: parent
+        visible: root._ended
+        z: 30
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                root._holdForScroll()
+                wheel.accepted = false
+            }
+        }
+        PointHandler {
+            id: dragWatch
+            // A press that travels is a drag: of the page, a scroll bar or a list.
+            readonly property bool dragged: dragWatch.active
+                && Math.abs(dragWatch.point.position.y - dragWatch.point.pressPosition.y)
+                   + Math.abs(dragWatch.point.position.x - dragWatch.point.pressPosition.x)
+                   >= Qt.styleHints.startDragDistance // qmllint disable
+            onDraggedChanged: if (dragWatch.dragged) root._holdForScroll()
         }
     }
 

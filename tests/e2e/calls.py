@@ -52,11 +52,13 @@ def dial(run, ui, number, hear=None):
     first(ui, "the answered call", *specs)
 
 
-def to_wrapup(run, number):
+def to_wrapup(run, number, wrapup_seconds=None):
     """Starts the app without media, signs in, sizes the window to 800x600, dials number (the
     sandbox answering it at once) and hangs up by keyboard: returns (ui, call id) with the
-    wrap-up and its Done on screen."""
+    wrap-up and its Done on screen. `wrapup_seconds` sets the agent's wrap-up length first."""
     run.sandbox.admin("calls/script", ANSWER_AT_ONCE)
+    if wrapup_seconds is not None:
+        set_wrapup_length(run, wrapup_seconds)
     ui = run.start_app({"ORVIX_WEBRTC": "0"})
     sign_in(run, ui)
     ui.resize_window(800, 600)
@@ -69,6 +71,14 @@ def to_wrapup(run, number):
     ui.press_by_keyboard("push button", "End call")
     ui.wait_for("push button", "Done")
     return ui, call_id
+
+
+def set_wrapup_length(run, seconds):
+    """The agent's wrap-up length, written where the app keeps its settings, before it starts."""
+    folder = os.path.join(run.env["XDG_CONFIG_HOME"], "com.orvix")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "OrvixDialerQt.conf"), "a") as f:
+        f.write("[General]\nwrapup_seconds=%d\n" % seconds)
 
 
 def answer_when_asked(run):

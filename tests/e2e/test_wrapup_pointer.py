@@ -1,8 +1,10 @@
-"""The wrap-up in an 800x600 window, with the mouse as an agent making sure: an outcome with
-sub-outcomes is clicked at its drawn centre and again at the same point. Both clicks land on
-that outcome (the second takes it back) and nothing else is chosen; Clear is clicked where the
-window places it and clears; the outcome chosen once more, with a sub-outcome, is what the
-backend stores. Back on the dialer, the digits typed replace the number just called."""
+"""The wrap-up in an 800x600 window, with the mouse as an agent making sure: a turn of the wheel
+over the page holds the countdown. An outcome with sub-outcomes is clicked at its drawn centre
+and again at the same point: both clicks land on that outcome (the second takes it back) and
+nothing else is chosen; Clear is clicked where the window places it and clears; each of the last
+outcomes is clicked where it is drawn and is the one chosen; the outcome chosen once more, with a
+sub-outcome, is what the backend stores. Back on the dialer, the digits typed replace the number
+just called."""
 import os
 import sys
 import unittest
@@ -14,12 +16,24 @@ import drive  # noqa: E402
 CUSTOMER = "9812345677"
 OUTCOME = "Interested"
 SUB_OUTCOME = "Branch visit booked"
+# The last row of outcomes the sandbox offers this call.
+LAST_OUTCOMES = ("Wrong number", "Do not call")
 
 
 class WrapupPointerTest(unittest.TestCase):
     def test_clicks_land_where_drawn(self):
         with drive.Run("wrapup-pointer", screen="1024x768") as run:
-            ui, call_id = calls.to_wrapup(run, CUSTOMER)
+            # A wrap-up long enough that no step of the journey races its countdown.
+            ui, call_id = calls.to_wrapup(run, CUSTOMER, wrapup_seconds=600)
+
+            # A turn of the wheel over the page, before any touch of the form, holds the countdown.
+            frame = calls.first(ui, "the window", ("frame", None))[0].rect
+            counting = calls.first(ui, "the countdown", ("push button", lambda n, node: n.startswith("Add call data")))[0]
+            self.assertNotIn("Take your time", counting.name)
+            ui.xdotool("mousemove", "--sync", frame.x + frame.width // 2, frame.y + frame.height // 3,
+                       "click", "4")
+            calls.first(ui, "the countdown held by the wheel",
+                        ("push button", lambda n, node: n == "Add call data, Take your time"))
 
             r = ui.place(calls.first(ui, OUTCOME, ("push button", OUTCOME))[0])
             x, y = r.x + r.width // 2, r.y + r.height // 2
@@ -40,6 +54,14 @@ class WrapupPointerTest(unittest.TestCase):
             self.wait_shown(ui, ("interested", ""), "a third click to choose %s again" % OUTCOME)
             ui.click(calls.first(ui, "Clear", ("push button", "Clear disposition"))[0])
             self.wait_shown(ui, ("", ""), "Clear to clear the choice")
+
+            # The last outcomes, at the card's foot, are drawn whole where the window places
+            # them: a click there picks each, not the strip under them.
+            for name in LAST_OUTCOMES:
+                at = ui.place(calls.first(ui, name, ("push button", name))[0])
+                self.click_at(ui, at.x + at.width // 2, at.y + at.height // 2)
+                self.wait_shown(ui, (calls.OUTCOMES[name], ""), "a click where %s is drawn" % name)
+            self.assertEqual(self.outcome_places(ui), drawn, "the outcomes moved under the pointer")
 
             self.click_at(ui, x, y)
             self.wait_shown(ui, ("interested", ""), "%s chosen once more" % OUTCOME)

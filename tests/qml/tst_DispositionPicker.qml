@@ -35,14 +35,9 @@ Item {
         id: barC
         WrapupBar {}
     }
-    Item {
-        id: tallView
-        height: 1000
-    }
     Component {
         id: cardC
-        // Tall enough a screen that the whole picker shows without scrolling.
-        DispositionCard { width: 480; view: tallView }
+        DispositionCard { width: 480 }
     }
 
     function find(item, name) {
@@ -343,7 +338,31 @@ Item {
                 waitForRendering(card)
                 compare(rects(), before, "after choosing " + (e.key || "nothing"))
             }
-            verify(!card.scrolls)
+            compare(card.height, card.fullHeight)
+        }
+
+        // A sub-disposition keeps its width when it is chosen and its label turns bold, so the
+        // ones after it in the row stay where the pointer found them.
+        function test_subChipKeepsItsWidth_data() {
+            return [
+                { tag: "the first chosen", pick: "demo" },
+                { tag: "the last chosen", pick: "pricing" },
+            ]
+        }
+        function test_subChipKeepsItsWidth(data) {
+            call.disposition = "interested"
+            const p = createTemporaryObject(pickerC, host)
+            waitForRendering(p)
+            const places = () => JSON.stringify(host.catalogue[0].children.map(c => {
+                const chip = find(p, "sub:" + c.key)
+                const at = chip.mapToItem(p, 0, 0)
+                return [at.x, at.y, chip.width, chip.height]
+            }))
+            const before = places()
+            call.dispositionSub = data.pick
+            waitForRendering(p)
+            verify(find(p, "sub:" + data.pick).sel)
+            compare(places(), before)
         }
 
         // The badge shows on the suggested chip only while nothing is chosen.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
 import "support/Waits.js" as Waits
+import "support/TabWalk.js" as TabWalk
 
 // The in-call screen's cards at every window size the agent may use (the page is the window
 // less the top bar and the rail): in the wrap-up with a full board each card keeps a usable
@@ -435,6 +437,179 @@ Item {
             keyClick(Qt.Key_Tab, d.before ? Qt.ShiftModifier : Qt.NoModifier)
             verify(near.activeFocus, "the keyboard went back to " + v.Window.activeFocusItem)
             verify(!tip.visible, "the waiting callers stay after the keyboard left")
+        }
+
+        // The sandbox's catalogue: seven outcomes, three with sub-dispositions.
+        readonly property var sandboxOutcomes: {
+            const sub = (keys) => keys.map(k => ({ "key": k, "label": k.replace(/_/g, " ") }))
+            return [
+                { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check",
+                  "children": sub(["demo_booked", "send_details"]) },
+                { "key": "callback", "label": "Callback requested", "color": "#f59e0b", "icon": "clock",
+                  "children": sub(["callback_today", "callback_this_week"]) },
+                { "key": "not_interested", "label": "Not interested", "color": "#ef4444", "icon": "x",
+                  "children": sub(["price_too_high", "using_competitor"]) },
+                { "key": "no_answer", "label": "No answer", "color": "#94a3b8", "icon": "phone-off", "isDefault": true,
+                  "children": [] },
+                { "key": "wrong_number", "label": "Wrong number", "color": "#94a3b8", "icon": "phone-off", "children": [] },
+                { "key": "do_not_call", "label": "Do not call", "color": "#ef4444", "icon": "phone-off", "children": [] },
+                { "key": "festive_offer", "label": "Festive offer accepted", "color": "#a78bfa", "icon": "gift",
+                  "children": [] }
+            ]
+        }
+        // The wrap-up opened as the window journeys open it: a live call, ended, its summary
+        // written a moment later; with the sandbox's sales script played out when asked.
+        function endedView(d) {
+            dialer.dispositions = sandboxOutcomes
+            call.disposition = d.chosen || ""
+            call.dispositionSub = ""
+            availability.copilotEnabled = d.copilot === true
+            if (d.sales) {
+                call.assist.dispositionSuggestion = "interested"
+                call.dataFields = [
+                    { "key": "city", "type": "string", "description": "", "value": "Pune", "auto": true },
+                    { "key": "loan_amount", "type": "number", "description": "", "value": "4500000", "auto": true },
+                    { "key": "monthly_income", "type": "string", "description": "", "value": "1,20,000", "auto": true }
+                ].concat(fields)
+            }
+            call.callSummary = ""
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            verify(v)
+            waitForRendering(v)
+            // The hang-up control has the keyboard, as after a click on it.
+            hangupButton(v).forceActiveFocus(Qt.MouseFocusReason)
+            call.assist.received = d.sales === true
+            call.summaryLoading = true
+            call.state = "completed"
+            waitForRendering(v)
+            call.callSummary = d.sales ? "The customer wants a home loan of about 45 lakh for a flat in Pune and found the rate "
+                                         + "high; the balance-transfer option was offered and a callback agreed."
+                                       : "The customer asked for the renewal quote again and agreed to a callback on Friday."
+            call.summaryLoading = false
+            waitForRendering(v)
+            wait(50) // what the arrival set off after its own turn of the event loop
+            return v
+        }
+        function endedRows() {
+            const rows = []
+            for (const s of [sizes[0], sizes[1], sizes[3], sizes[4]]) {
+                rows.push({ tag: s.tag + ", plain account", w: s.w, h: s.h })
+                rows.push({ tag: s.tag + ", copilot", w: s.w, h: s.h, copilot: true })
+                rows.push({ tag: s.tag + ", sales script", w: s.w, h: s.h, copilot: true, sales: true })
+            }
+            return rows
+        }
+        function cleanUpEnded() {
+            call.assist.dispositionSuggestion = ""
+            call.disposition = ""
+            dialer.dispositions = []
+        }
+
+        // When the wrap-up opens, every outcome, the card's heading and Clear are drawn whole
+        // inside every clipping area around them: nothing to scroll to inside the card.
+        function test_everyOutcomeInView_data() {
+            return endedRows()
+        }
+        function test_everyOutcomeInView(d) {
+            d.chosen = "no_answer"
+            const v = endedView(d)
+            const shown = ["clearBtn", "noteField"].concat(sandboxOutcomes.map(o => "chip:" + o.key))
+            for (const name of shown) {
+                const item = findChild(v, name)
+                verify(item && item.visible, name)
+                compare(TabWalk.cutBy(item, v), "", name + " is cut")
+            }
+            cleanUpEnded()
+        }
+
+        // When the wrap-up opens, the board's add-a-field row is drawn whole. (At 800x600 the
+        // outcomes, the countdown and Done leave the page no room for it under the card's.)
+        function test_addFieldRowWhole_data() {
+            return endedRows().filter(r => r.w > 744)
+        }
+        function test_addFieldRowWhole(d) {
+            const v = endedView(d)
+            for (const name of ["newKey", "addBtn"]) {
+                const item = findChild(findChild(v, "dataCard"), name)
+                verify(item && item.visible, name)
+                compare(TabWalk.cutBy(item, v), "", name + " is cut")
+            }
+            cleanUpEnded()
+        }
+
+        // The keyboard's ring on each outcome and on each sub-outcome of the chosen one is drawn
+        // whole, the last row's included.
+        function test_outcomeRingsWhole_data() {
+            return endedRows().filter(r => !r.copilot)
+        }
+        function test_outcomeRingsWhole(d) {
+            d.chosen = "not_interested"
+            const v = endedView(d)
+            const names = sandboxOutcomes.map(o => "chip:" + o.key).concat(["sub:price_too_high", "sub:using_competitor"])
+            for (const name of names) {
+                const item = findChild(v, name)
+                item.forceActiveFocus(Qt.TabFocusReason)
+                waitForRendering(v)
+                let ring = null
+                for (let i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].innerRadius !== undefined && item.children[i].shown !== undefined)
+                        ring = item.children[i]
+                }
+                verify(ring && ring.visible, name + " shows no ring")
+                tryVerify(() => TabWalk.cutBy(ring, v) === "", Waits.ceiling, name + "'s ring is cut by " + TabWalk.cutBy(ring, v))
+            }
+            cleanUpEnded()
+        }
+
+        // A turn of the wheel or a drag anywhere in the wrap-up holds the countdown as a touch of
+        // the form does, and still scrolls what lies under it; during the call it holds nothing.
+        function test_scrollHoldsTheCountdown_data() {
+            return [
+                { tag: "wheel over the page", w: 744, h: 548, how: "wheel", on: "page", scrolls: true },
+                { tag: "wheel over the outcomes", w: 744, h: 548, how: "wheel", on: "dispBox", scrolls: true },
+                { tag: "wheel over the board", w: 1864, h: 1028, sales: true, how: "wheel", on: "bodyFlick" },
+                { tag: "wheel over the countdown", w: 744, h: 548, how: "wheel", on: "wrapupBar" },
+                { tag: "drag of the page", w: 744, h: 548, how: "drag", on: "page", scrolls: true },
+                { tag: "drag of the page's scroll bar", w: 744, h: 548, how: "drag", on: "pageBar", scrolls: true },
+                { tag: "wheel during the call", w: 744, h: 548, how: "wheel", on: "page", live: true, held: false }
+            ]
+        }
+        function test_scrollHoldsTheCountdown(d) {
+            let v
+            if (d.live) {
+                dialer.dispositions = sandboxOutcomes
+                call.state = "in-progress"
+                v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+                waitForRendering(v)
+            } else {
+                v = endedView(d)
+            }
+            const page = findChild(v, "inCallScroll")
+            const target = d.on === "page" ? page : d.on === "pageBar" ? page.ScrollBar.vertical : findChild(v, d.on)
+            verify(target && target.visible, d.on)
+            // A point of the target inside the page's visible part, where it lies in the page.
+            const r = target.mapToItem(v, 0, 0, target.width, target.height)
+            const p = page.mapToItem(v, 0, 0, page.width, page.height)
+            const inPage = d.on !== "wrapupBar"
+            const top = inPage ? Math.max(r.y, p.y) : r.y
+            const bottom = inPage ? Math.min(r.y + r.height, p.y + p.height) : r.y + r.height
+            verify(bottom - top > 20, d.on + " is not in view")
+            const x = d.on === "pageBar" ? r.x + r.width / 2 : r.x + Math.min(r.width / 2, 60)
+            const y = d.on === "pageBar" ? page.mapToItem(v, 0, page.visibleArea.yPosition * page.height).y
+                                           + page.visibleArea.heightRatio * page.height / 2
+                                         : (top + bottom) / 2
+            const before = page.contentY
+            call.calls = []
+            if (d.how === "wheel")
+                mouseWheel(v, x, y, 0, 240)
+            else
+                mouseDrag(v, x, y, 0, d.on === "pageBar" ? -40 : 60)
+            const held = call.calls.some(c => c.name === "holdWrapup")
+            compare(held, d.held !== false, JSON.stringify(call.calls))
+            if (d.scrolls)
+                tryVerify(() => page.contentY < before - 0.5, Waits.ceiling, "the page did not scroll from " + before)
+            cleanUpEnded()
         }
 
         // "Add call data" puts the cursor into an entry the agent can see: inside the board's

@@ -250,15 +250,40 @@ Item {
             dialer.dispositions = []
         }
 
-        // Clear pressed with the pointer in a card the wheel has scrolled a little clears the choice
-        // and leaves the chips where they are: only the keyboard's moves are followed.
+        // The summary written while the wrap-up shows grows its card above the outcomes: the
+        // page grows upward, and the outcome card and every chip stay where the pointer found them.
+        function test_outcomesStayWhileTheSummaryIsWritten_data() {
+            return sizes.map(s => ({ tag: s.tag, w: s.w, h: s.h, copilot: false }))
+        }
+        function test_outcomesStayWhileTheSummaryIsWritten(d) {
+            dialer.dispositions = catalogues["sandbox"]
+            call.disposition = ""
+            call.callSummary = ""
+            call.summaryLoading = true
+            const v = wrapupView(d)
+            const summary = findChild(v, "summaryCard")
+            verify(summary.visible)
+            const height = summary.height
+            const before = chipRects(v)
+            call.callSummary = new Array(4).fill("The customer asked for the renewal quote again and agreed to a callback "
+                                                 + "on Friday after the branch visit.").join(" ")
+            call.summaryLoading = false
+            waitForRendering(v)
+            wait(50) // what the arrival set off after its own turn of the event loop
+            verify(summary.height > height + 10, "the summary card did not grow: " + height + " → " + summary.height)
+            compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
+            dialer.dispositions = []
+        }
+
+        // Clear pressed with the pointer in a page the wheel has scrolled a little clears the
+        // choice and leaves the chips where they are: only the keyboard's moves are followed.
         function test_clearKeepsThePlace() {
             dialer.dispositions = catalogues["sandbox"]
             call.disposition = "interested"
             const v = wrapupView({ w: 744, h: 548, copilot: false })
-            const flick = findChild(v, "dispFlick")
-            verify(flick.contentHeight > flick.height + 1, "the outcomes do not scroll")
-            flick.contentY = 8
+            const flick = findChild(v, "inCallScroll")
+            verify(flick.contentHeight > flick.height + 1, "the page does not scroll")
+            flick.contentY -= 8
             waitForRendering(v)
             const before = chipRects(v)
             const clear = findChild(v, "clearBtn")
@@ -270,27 +295,30 @@ Item {
             dialer.dispositions = []
         }
 
-        // The keyboard moving back up the outcomes of a card scrolled down brings the suggested
-        // one into view with its "Suggested" badge whole, not cut at the card's top.
+        // The keyboard moving back up the outcomes of a catalogue taller than the page, scrolled
+        // down, brings the suggested one into view with its "Suggested" badge whole, not cut at
+        // the page's top.
         function test_suggestedBadgeWhole_data() {
             return sizes.slice(0, 3).map(s => ({ tag: s.tag, w: s.w, h: s.h, copilot: false }))
         }
         function test_suggestedBadgeWhole(d) {
-            const keys = ["interested", "call_back_later", "not_interested", "wrong_number", "busy", "no_answer", "dnc"]
+            const keys = []
+            for (let i = 0; i < 20; ++i)
+                keys.push("outcome_" + i)
             dialer.dispositions = keys.map((k, i) => ({ "key": k, "label": k.replace(/_/g, " "), "color": "#64748b",
                                                         "icon": "tag", "children": i === 1 ? [{ "key": "tomorrow", "label": "Tomorrow" }] : [] }))
             call.disposition = ""
-            call.assist.dispositionSuggestion = "interested"
+            call.assist.dispositionSuggestion = keys[0]
             const v = wrapupView(d)
-            const flick = findChild(v, "dispFlick")
-            verify(flick.contentHeight > flick.height + 1, "the outcomes do not scroll: " + flick.contentHeight)
-            // The keyboard on the last outcome, the card scrolled down to the end.
-            findChild(v, "chip:dnc").forceActiveFocus(Qt.TabFocusReason)
+            const flick = findChild(v, "inCallScroll")
+            verify(findChild(v, "dispBox").height > flick.height, "the outcomes fit the page")
+            // The keyboard on the last outcome, the page scrolled down to the end.
+            findChild(v, "chip:" + keys[19]).forceActiveFocus(Qt.TabFocusReason)
             waitForRendering(v)
             flick.contentY = flick.contentHeight - flick.height
-            findChild(v, "chip:interested").forceActiveFocus(Qt.BacktabFocusReason)
-            tryVerify(() => flick.contentY < flick.contentHeight - flick.height, Waits.ceiling, "the card did not scroll up")
-            const badge = findChild(findChild(v, "chip:interested"), "suggestedBadge")
+            findChild(v, "chip:" + keys[0]).forceActiveFocus(Qt.BacktabFocusReason)
+            tryVerify(() => flick.contentY < flick.contentHeight - flick.height, Waits.ceiling, "the page did not scroll up")
+            const badge = findChild(findChild(v, "chip:" + keys[0]), "suggestedBadge")
             verify(badge.visible)
             tryVerify(() => badge.mapToItem(flick, 0, 0).y >= -0.5, Waits.ceiling,
                       "the badge is cut at " + badge.mapToItem(flick, 0, 0).y)

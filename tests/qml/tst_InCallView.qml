@@ -285,7 +285,8 @@ Item {
 
         // When a call ends, its outcome, countdown and Done are in view without scrolling at
         // every window size the agent may use (the page is the window less the top bar and the
-        // rail), and the call's sections scroll above them without running under them.
+        // rail): the countdown and Done under the page, the outcomes in the page's visible part,
+        // and the call's sections scroll above them without running under them.
         function test_wrapupInViewAtEverySize_data() {
             return [
                 { tag: "800x600", w: 744, h: 548 },
@@ -307,19 +308,21 @@ Item {
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
             waitForRendering(v)
             const flick = findChild(v, "inCallScroll")
-            compare(flick.contentY, 0)
-            for (const name of ["dispBox", "wrapupBar"]) {
-                const item = findChild(v, name)
-                verify(item.visible, name)
-                const top = item.mapToItem(v, 0, 0).y
-                verify(top >= flick.y + flick.height, name + " lies under the scrolling sections")
-                verify(top + item.height <= v.height + 0.5, name + " runs past the bottom edge")
-            }
+            const bar = findChild(v, "wrapupBar")
+            verify(bar.visible)
+            const barTop = bar.mapToItem(v, 0, 0).y
+            verify(barTop >= flick.y + flick.height, "the wrap-up bar lies under the scrolling sections")
+            verify(barTop + bar.height <= v.height + 0.5, "the wrap-up bar runs past the bottom edge")
+            const card = findChild(v, "dispBox")
+            verify(card.visible)
+            const cardTop = card.mapToItem(flick, 0, 0).y
+            verify(cardTop >= -0.5 && cardTop + card.height <= flick.height + 0.5,
+                   "the outcomes lie at " + cardTop + "–" + (cardTop + card.height) + " in a page " + flick.height + " high")
             verify(flick.height >= 120, "the call's sections keep room to scroll in")
             // The sections above can all be scrolled into view.
-            flick.contentY = flick.contentHeight - flick.height
-            const row = findChild(v, "panelRow")
-            verify(row.mapToItem(flick, 0, row.height).y <= flick.height + 0.5)
+            flick.contentY = 0
+            const header = findChild(v, "headerCard")
+            verify(header.mapToItem(flick, 0, 0).y >= -0.5)
         }
 
         // The kit's focus ring drawn inside an item, its background included.

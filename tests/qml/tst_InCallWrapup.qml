@@ -37,7 +37,7 @@ Item {
     }
     Component {
         id: dispC
-        DispositionCard { width: 600; view: fakeView }
+        DispositionCard { width: 600 }
     }
     Component {
         id: barC
@@ -301,24 +301,17 @@ Item {
 
         function init() { resetCall() }
 
-        // The card fits around the picker (plus 28) up to 45 % of the screen, at least 150.
-        function test_height_data() {
-            return [
-                { tag: "tall screen", screen: 1000, cap: 450 },
-                { tag: "333 high", screen: 333, cap: 150 },
-            ]
-        }
-        function test_height(data) {
+        // The card fits around the whole picker, its chips, sub-dispositions and note, plus 28,
+        // and the layout may not squeeze it: it never scrolls inside, the page does.
+        function test_height() {
             call.state = "completed"
-            fakeView.height = data.screen
             const c = createTemporaryObject(dispC, host)
             const picker = find(c, "dispositionPicker")
             verify(c.visible)
-            // The note sits under the picker's chips, outside their scroll.
+            // The note sits under the picker's chips.
             tryCompare(c, "fullHeight", picker.implicitHeight + 10 + find(c, "noteField").implicitHeight + 28)
-            compare(c.capHeight, data.cap)
-            compare(c.implicitHeight, Math.min(c.fullHeight, data.cap))
-            fakeView.height = 800
+            compare(c.implicitHeight, c.fullHeight)
+            compare(c.Layout.minimumHeight, c.fullHeight)
         }
     }
 

@@ -48,7 +48,6 @@ Item {
         }
         DispositionCard {
             Layout.fillWidth: true
-            view: fakeView
         }
         WrapupSaveNote {}
         WrapupBar {

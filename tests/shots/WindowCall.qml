@@ -7,9 +7,9 @@ import "window/WindowData.js" as Data
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
 // live with call assist (playbook, cards, answers), the same and the Live Copilot call with a
 // conference failure toast placed clear of who is on the line and of the controls, live and in
-// the wrap-up with the sandbox's sales script played out, the wrap-up with a full board to fill,
-// with an outcome chosen that has sub-dispositions and with one that has none, for an account
-// with call assist and for a plain one. The layout check runs on each of them.
+// the wrap-up with the sandbox's sales script played out (its six outcomes), the wrap-up with a
+// full board to fill, with an outcome chosen that has sub-dispositions and with one that has
+// none, for an account with call assist and for a plain one. The layout check runs on each.
 Item {
     id: page
 
@@ -38,7 +38,7 @@ Item {
         const live = state === "" || state === "held" || state === "assist" || state === "assistToast"
                      || state === "liveToast" || state === "simpleLive" || state === "assistSales"
         store._tourCompleted = true
-        dialer.dispositions = Data.dispositions()
+        dialer.dispositions = sales ? Data.salesDispositions() : Data.dispositions()
         availability.liveTranscriptEnabled = !simple
         availability.copilotChecked = true
         const assist = state === "assist" || state === "assistToast"

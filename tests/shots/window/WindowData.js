@@ -55,6 +55,23 @@ function dispositions() {
     ]
 }
 
+// The sandbox's outcomes for a call of the sales script: six, three with sub-dispositions.
+function salesDispositions() {
+    const sub = (pairs) => pairs.map(p => ({ "key": p[0], "label": p[1] }))
+    return [
+        { "key": "interested", "label": "Interested", "color": "#22c55e", "icon": "check",
+          "children": sub([["demo_booked", "Branch visit booked"], ["send_details", "Send details on WhatsApp"]]) },
+        { "key": "callback", "label": "Callback requested", "color": "#f59e0b", "icon": "clock",
+          "children": sub([["callback_today", "Later today"], ["callback_this_week", "Later this week"]]) },
+        { "key": "not_interested", "label": "Not interested", "color": "#ef4444", "icon": "x",
+          "children": sub([["price_too_high", "Rate too high"], ["using_competitor", "Renewed elsewhere"]]) },
+        { "key": "no_answer", "label": "No answer", "color": "#94a3b8", "icon": "phone-off", "isDefault": true,
+          "children": [] },
+        { "key": "wrong_number", "label": "Wrong number", "color": "#94a3b8", "icon": "phone-off", "children": [] },
+        { "key": "do_not_call", "label": "Do not call", "color": "#ef4444", "icon": "phone-off", "children": [] }
+    ]
+}
+
 function followUps() {
     const at = (d, h) => new Date(2026, 2, d, h, 0).toISOString()
     return [
