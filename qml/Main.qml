@@ -216,6 +216,9 @@ ApplicationWindow {
         win.focusNumberField()
     }
 
+    // The keyboard on the call's End as a call starts, and back where it was started from after.
+    CallKeyboard { win: win }
+
     Timer {
         id: historyRefreshTimer
         interval: 3000

@@ -12,8 +12,14 @@ Rectangle {
     default property alias content: col.data
     readonly property alias flick: flick
     readonly property alias column: col
+    // The width the content has, the scroll bar's gutter included.
+    readonly property real areaWidth: flick.width - 2 * root._ringRoom
 
     color: "transparent"
+
+    // The clip stands this far outside the column, in the page's padding: the keyboard's ring
+    // round a control at the column's edge shows whole.
+    readonly property int _ringRoom: 4
 
     KeyboardReveal { area: flick }
 
@@ -23,20 +29,22 @@ Rectangle {
         readonly property bool overflow: flick.contentHeight > flick.height
 
         anchors.fill: parent
-        anchors.leftMargin: Theme.pagePadH
-        anchors.rightMargin: Theme.pagePadH
-        anchors.topMargin: Theme.pagePadV
-        anchors.bottomMargin: Theme.pagePadV
+        anchors.leftMargin: Theme.pagePadH - root._ringRoom
+        anchors.rightMargin: Theme.pagePadH - root._ringRoom
+        anchors.topMargin: Theme.pagePadV - root._ringRoom
+        anchors.bottomMargin: Theme.pagePadV - root._ringRoom
         clip: true
         contentWidth: flick.width
-        contentHeight: col.implicitHeight
+        contentHeight: col.implicitHeight + 2 * root._ringRoom
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: VScrollBar {}
 
         ColumnLayout {
             id: col
-            width: flick.width - (flick.overflow ? 14 : 0)
+            x: root._ringRoom
+            y: root._ringRoom
+            width: root.areaWidth - (flick.overflow ? 14 : 0)
             spacing: 16
         }
     }

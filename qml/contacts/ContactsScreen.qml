@@ -168,6 +168,12 @@ Item {
                 Behavior on border.color {
                     ColorAnimation { duration: Theme.durFast }
                 }
+                // The border alone is too faint to tell where the keyboard is.
+                FocusRing {
+                    objectName: "focusRing"
+                    shown: searchField.activeFocus
+                    innerRadius: Theme.radius
+                }
 
                 RowLayout {
                     anchors.fill: parent

@@ -122,16 +122,21 @@ TextField {
     // Any other change of a masked display (a drop, an input method, an undo) also starts over.
     onTextChanged: if (root._masking && !root._writing) root._unmask()
 
-    // Once the agent may see numbers, the hidden one is shown as it is.
+    // Once the agent may see numbers, the hidden one is shown as it is. Selected whole, it stays
+    // selected whole (the permissions often arrive after the window has given the field the
+    // keyboard), so what is typed next still replaces it.
     Connections {
         target: typeof dialerPerms !== "undefined" ? dialerPerms : null // qmllint disable
         ignoreUnknownSignals: true
         function onChanged() {
             if (root._masking && !root._masked()) {
+                const whole = root.length > 0 && root.selectedText === root.text
                 root._writing = true
                 root._masking = false
                 root.text = root._real
                 root._writing = false
+                if (whole)
+                    root.selectAll()
             }
         }
     }

@@ -19,6 +19,8 @@ Rectangle {
 
     readonly property bool stacked: root.screen ? root._s.stacked : false
 
+    objectName: "numberBox"
+
     implicitWidth: 280
     implicitHeight: root.screen && root._s.mode === 3 ? 56 : 64
     radius: 14
@@ -26,6 +28,13 @@ Rectangle {
     border.width: 1
     border.color: numberField.activeFocus ? Theme.brand : Theme.buttonBorder
     Behavior on border.color { ColorAnimation { duration: 160 } }
+
+    // The border alone is too faint to tell where the keyboard is.
+    FocusRing {
+        objectName: "focusRing"
+        shown: numberField.activeFocus
+        innerRadius: root.radius
+    }
 
     RowLayout {
         anchors.fill: parent

@@ -26,6 +26,8 @@ Item {
     // The pending hold's pulse and the merge's spin.
     readonly property alias holdPulse: holdPulseAnim
     readonly property alias mergeSpin: mergeSpinAnim
+    // End, or Cancel while the call rings.
+    readonly property alias endButton: endBtn
 
     // Never asks the column for width: a long nudge would otherwise widen the transcript column.
     implicitWidth: 0

@@ -88,6 +88,18 @@ Rectangle {
             wideDataPanel.focusFirstEntry()
     }
 
+    // The End (Cancel while the call rings) of the bar that shows.
+    function endControl() {
+        return simpleCallBar.visible ? simpleCallBar.endButton
+            : callBarMiddle.visible ? callBarMiddle.endButton : callFooter.endButton
+    }
+    // Puts the keyboard on the call's End as the call starts, from wherever the call was started:
+    // the control that started it is gone or hidden under this page. Its ring shows when the
+    // keys started the call.
+    function takeKeyboard(ring) {
+        root.endControl().forceActiveFocus(ring ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+
     // Hands the keyboard to the wrap-up when the call ends: the control it was on (End) is gone.
     // An editor the agent is typing in keeps it.
     function focusWrapup() {

@@ -18,6 +18,8 @@ Rectangle {
     readonly property bool _ringing: call.state === "ringing"
     // Its motion runs only while someone can see it.
     readonly property bool _animate: root.visible && Theme.motionLive
+    // End call, or Cancel while the call rings.
+    readonly property alias endButton: topEndBtn
 
     // The card with every word shown: the call's controls at full width beside the name at its
     // narrowest and the status chip at its widest. What the live call adds beside them (a nudge,

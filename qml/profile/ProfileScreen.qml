@@ -16,7 +16,7 @@ PageFrame {
 
     // The agent's own number: not customer data, so shown whole whatever the masking.
     readonly property string shownPhone: app.phone // qmllint disable
-    readonly property real _columnWidth: Logic.columnWidth(root.flick.width, root.flick.overflow)
+    readonly property real _columnWidth: Logic.columnWidth(root.areaWidth, root.flick.overflow)
 
     // The avatar's letters: from the name, else the phone's last two digits, else "?".
     function initials() {
@@ -33,7 +33,7 @@ PageFrame {
         ColumnLayout {
             id: page
             objectName: "profileColumn"
-            x: Logic.columnLeft(root.flick.width, root._columnWidth)
+            x: Logic.columnLeft(root.areaWidth, root._columnWidth)
             width: root._columnWidth
             spacing: 16
 

@@ -44,6 +44,8 @@ Rectangle {
 
         Text {
             objectName: "tourCounter"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Step %1 of %2").arg(root.tour.index + 1).arg(root._count)
             color: Theme.brandLight
             font.family: Theme.fontUi
@@ -53,6 +55,8 @@ Rectangle {
         }
         Text {
             objectName: "tourTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root._step ? root._step.title : ""
             wrapMode: Text.WordWrap
@@ -64,6 +68,8 @@ Rectangle {
         }
         Text {
             objectName: "tourBody"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root._step ? root._step.body : ""
             wrapMode: Text.WordWrap

@@ -58,6 +58,8 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Welcome to Orvix Dialer")
             wrapMode: Text.WordWrap
             color: Theme.text
@@ -68,6 +70,8 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Your calling workspace, all in one place. Let's take a quick tour so you can start calling with confidence.")
             wrapMode: Text.WordWrap
             color: Theme.textDim
@@ -78,6 +82,8 @@ Rectangle {
         }
         Text {
             objectName: "tourStepCount"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("%1 steps · about a minute").arg(root.tour.steps.length)
             color: Theme.textFaint
             font.family: Theme.fontUi

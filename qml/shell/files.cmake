@@ -1,6 +1,6 @@
 # The module's files in this folder, paths from qml/ (included by qml/CMakeLists.txt).
 # The application shell's frame: the window's layers, the page host and its cards, the sign-out
-# confirmation and the answered-elsewhere toast.
+# confirmation, the answered-elsewhere toast and where the keyboard goes around a call.
 list(APPEND orvix_qml_files
   shell/ShellLogic.js
   shell/AmbientBackground.qml
@@ -15,6 +15,7 @@ list(APPEND orvix_qml_files
   shell/OfflineCard.qml
   shell/SignOutConfirm.qml
   shell/TakenToast.qml
+  shell/CallKeyboard.qml
 )
 # The shell's navigation: the header bar, the sidebar with its status strip, and the drawer.
 list(APPEND orvix_qml_files

@@ -104,13 +104,19 @@ class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
         made = drive.poll(lambda: run.sandbox.operations("MakeDirectCall")[1:],
                           what="the call back to be created")
         self.assertEqual([v["number"] for v in made], [CUSTOMER_E164])
+        # While it rings the keyboard is on the call's Cancel, without a Tab.
+        cancel = lambda n: n in ("Cancel call", "Cancel")  # noqa: E731
+        self.assertFocusOn("push button", cancel, "the call back started")
         # Nobody answers: the agent gives up on it.
-        self.press("push button", lambda n: n in ("Cancel call", "Cancel"))
+        self.press("push button", cancel)
         drive.poll(lambda: len(run.sandbox.operations("HangUpCall")) == 2,
                    what="the call back to be cancelled")
         if ui.find("push button", "Done"):
             self.press("push button", "Done")
         ui.wait_gone("push button", "Done")
+        # Filed, the keyboard is back on the call-back button the call was started from.
+        self.assertFocusOn("push button", back.name, "the call back filed")
+        self.tab_to("push button", back.name)
 
     def import_contacts(self):
         ui, run = self.ui, self.run_

@@ -2,9 +2,9 @@
 switch, the account menu, the system check under the settings button (read as a screen reader
 reads it), the settings sheet's inbound numbers with their routing switch and Unassign,
 a contact and its call button (from Tab, and from the search field with Down and Return),
-where the keyboard lands after a sheet closes and after a call's wrap-up, and in a small window
-the controls below the fold brought into view as Tab lands on them. Only keys reach the window;
-each control reached shows its ring."""
+where the keyboard lands after a sheet closes, after a call's wrap-up and after a restart, and in a
+small window the controls below the fold brought into view as Tab lands on them. Only keys reach
+the window; each control reached shows its ring."""
 import os
 import sys
 import unittest
@@ -26,6 +26,7 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
             self.contacts()
             self.done_leaves_the_keyboard_in_the_number_field()
             self.below_the_fold()
+            self.restart_selects_the_number()
 
     def header_settings(self, node):
         """The header's settings button, not the rail's row of the same name: it is the higher."""
@@ -148,6 +149,27 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
         for name in ("Check for updates", "Sign out"):
             self.tab_to("push button", name)
             self.assertInWindow("Tab on the profile")
+
+    def restart_selects_the_number(self):
+        """Started again on the stored session, the dialer has the keyboard in the number field
+        with the last number called selected: the digits typed replace it. Numbers show masked
+        until the agent's permissions load; their answer is held until the field has the
+        keyboard, as on a slow network, so the number shown in full arrives under it."""
+        run = self.run_
+        run.stop_app()
+        run.sandbox.admin("fault", {"match": "DialerMyPermissions", "hold": "permissions", "times": 1})
+        ui = self.ui = run.start_app({"ORVIX_WEBRTC": "0"})
+        self.assertFocusOn("text", "Number to call", "after a restart")
+        run.sandbox.admin("release", {"hold": "permissions"})
+        drive.poll(lambda: any(n.text.startswith("+") and n.text[1:].isdigit()
+                               for n in ui.find("text", "Number to call")),
+                   what=lambda: "the number shown in full (the field holds %r)"
+                   % [n.text for n in ui.find("text", "Number to call")])
+        self.assertFocusOn("text", "Number to call", "once the number shows in full")
+        ui.type("98")
+        drive.poll(lambda: any(n.text == "98" for n in ui.find("text", "Number to call")),
+                   what=lambda: "the typed digits to replace the number (the field holds %r)"
+                   % [n.text for n in ui.find("text", "Number to call")])
 
 
 if __name__ == "__main__":

@@ -42,6 +42,15 @@ TestCase {
             _weeklyCard = weeklyCardComponent.createObject(testCase)
         return _weeklyCard
     }
+    // The dialer's number box and the contacts page, whose text fields show the keyboard's ring.
+    NumberEntry { id: numberProbe; visible: false }
+    Component { id: contactsComponent; ContactsScreen { visible: false } }
+    property var _contacts: null
+    function searchRing() {
+        if (!_contacts)
+            _contacts = contactsComponent.createObject(testCase)
+        return findChild(findChild(_contacts, "searchBox"), "focusRing")
+    }
     function callButton() { return findChild(contactProbe, "callButton") }
     function callGlyph() { return findChild(callButton(), "callGlyph") }
     property var _sheet: null
@@ -255,6 +264,11 @@ TestCase {
         // The contacts list's call button as a resting row draws it, with whatever fade it has.
         r.push(["contacts: call glyph on a resting row", () => callGlyph().color,
                 ["page", "surface", () => callButton().background.color], glyph, () => callButton().opacity])
+        // The text fields' focus: the kit's ring round the number box and the contacts search,
+        // drawn on the page around them.
+        r.push(["focus ring: the dialer's number field", () => findChild(numberProbe, "focusRing").border.color,
+                ["page"], glyph])
+        r.push(["focus ring: the contacts search", () => searchRing().border.color, ["page"], glyph])
         // The profile's outlined update action, at rest and hovered, on the version card.
         r.push(["profile: update action label", () => updateProbe.ink, ["page", "surface"], text])
         r.push(["profile: update action label, hovered", () => updateProbe.ink, ["page", "surface", "brandSoft"], text])

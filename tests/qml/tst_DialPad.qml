@@ -155,6 +155,31 @@ Item {
                 verify(t === "(987) XXX-XXXX" || t === "" || t === data.after, t)
         }
 
+        // The permissions arrive and the hidden number shows as it is. A number selected whole
+        // (as the window leaves it when it gives the field the keyboard) stays selected whole, so
+        // digits typed next replace it; a cursor the agent placed stays a cursor.
+        function test_unmaskKeepsTheSelection_data() {
+            return [
+                { tag: "selected whole", select: true, typed: "98" },
+                { tag: "cursor at the end", select: false, typed: "+91987654321098" },
+            ]
+        }
+        function test_unmaskKeepsTheSelection(data) {
+            const s = make()
+            const f = s.pad.numberField
+            dialerPerms.masked = true
+            f.setValue("+919876543210")
+            compare(f.text, "+91 XXX-XXX-XXXX")
+            if (data.select)
+                f.takeKeyboard()
+            dialerPerms.masked = false
+            compare(f.text, "+919876543210")
+            compare(f.selectedText, data.select ? f.text : "")
+            keyClick(Qt.Key_9)
+            keyClick(Qt.Key_8)
+            compare(f.value, data.typed)
+        }
+
         // Return and Enter place the call exactly while the Call button is enabled.
         function test_returnOnlyWhileEnabled_data() {
             return [

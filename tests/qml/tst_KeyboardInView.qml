@@ -27,6 +27,9 @@ Item {
     Component { id: analyticsC; AnalyticsScreen {} }
     Component { id: profileC; ProfileScreen {} }
     Component { id: inCallC; InCallView {} }
+    Component { id: contactsC; ContactsScreen {} }
+    Component { id: summaryC; SummaryScreen {} }
+    Component { id: transfersC; TransfersScreen {} }
 
     // A short scrolling area with a button across its fold and a list inside it, for the rule
     // itself.
@@ -200,6 +203,55 @@ Item {
             app.phone = "+919800000078"
             const s = make(profileC, d)
             walkInView(s, s, ["Check for updates", "Sign out"])
+        }
+
+        // --- the ring --------------------------------------------------------------------------
+
+        // The kit's focus ring drawn with a control (its background included).
+        function ringOf(item) {
+            const stack = [item]
+            while (stack.length) {
+                const it = stack.pop()
+                if (it !== item && it.innerRadius !== undefined && it.shown !== undefined)
+                    return it
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+                if (it.background)
+                    stack.push(it.background)
+            }
+            return null
+        }
+
+        // The text fields and the report pages' way back show the keyboard with the kit's ring,
+        // and the ring shows whole: inside every clipping ancestor and the page.
+        function test_ringShowsWhole_data() {
+            const rows = []
+            const pages = [
+                { "name": "the dialer's number field", "page": dialerC, "control": "numberField", "ring": "numberBox" },
+                { "name": "the contacts search", "page": contactsC, "control": "searchField", "ring": "searchBox" },
+                { "name": "Back to Calls on the summary", "page": summaryC, "control": "backLink" },
+                { "name": "Back to Calls on the transfers", "page": transfersC, "control": "backLink" }
+            ]
+            // Also the smallest window, where the rail gives way to the drawer and the dialer stacks.
+            const sizes = tc.sizes.slice(0, 2).concat([{ "tag": "360x560", "w": 360, "h": 508 }])
+            for (const p of pages)
+                for (const z of sizes)
+                    rows.push(Object.assign({}, p, z, { "tag": p.name + ", " + z.tag }))
+            return rows
+        }
+        function test_ringShowsWhole(d) {
+            const page = make(d.page, d)
+            const control = findChild(page, d.control)
+            verify(control, d.control)
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(control.activeFocus)
+            // The text fields' ring stands round the box that frames them.
+            const ring = d.ring ? findChild(findChild(page, d.ring), "focusRing") : ringOf(control)
+            verify(ring, "the kit's ring")
+            tryVerify(() => ring.visible, Waits.ceiling, "the ring does not show")
+            compare(TabWalk.cutBy(ring, page), "", "the ring is cut")
+            control.focus = false
+            tryVerify(() => !ring.visible, Waits.ceiling, "the ring stays without the keyboard")
         }
 
         // --- the call assist panel's lists ---------------------------------------------------

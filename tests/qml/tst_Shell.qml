@@ -16,13 +16,27 @@ TestCase {
         id: mainComponent
         Main {}
     }
+    // The ringing overlay of a test, until it is destroyed.
+    property Item overlay: null
 
     function makeWin(args) {
         const w = createTemporaryObject(mainComponent, testCase, { "arguments": args || ["orvix"] })
         verify(w)
         return w
     }
+    // The lists a test filled are emptied once its window has gone, so no row it left the
+    // keyboard in is taken from under it.
+    function init() {
+        history.calls = []
+        dialer.tokens = []
+        dialer.followUps = []
+        dialer.followUpsState = "idle"
+    }
     function cleanup() {
+        dialerPerms.masked = false
+        availability.liveTranscriptEnabled = false
+        store._lastTokenId = ""
+        store._lastCalledNumber = ""
         app.loggedIn = true
         availability.loading = false
         availability.dialerAccess = true
@@ -441,6 +455,7 @@ TestCase {
     function test_focusLandsInTheNumberField_data() {
         return [
             { tag: "at start", via: "start" },
+            { tag: "at start, the permissions arriving after", via: "start", masked: true },
             { tag: "after a call", via: "in-progress" },
             { tag: "after wrap-up Done", via: "completed" },
             { tag: "after the tour", via: "finish" },
@@ -455,8 +470,10 @@ TestCase {
     function test_focusLandsInTheNumberField(d) {
         store._tourCompleted = true
         store._lastCalledNumber = "+919812345690"
-        // Started as the application starts: the dialer is built once the agent's access is known.
+        // Started as the application starts: the dialer is built once the agent's access is known,
+        // and numbers are masked until the permissions are loaded.
         availability.dialerAccessChecked = false
+        dialerPerms.masked = !!d.masked
         const w = makeWin()
         w.width = d.w || 1100
         w.height = 720
@@ -506,11 +523,148 @@ TestCase {
             call.state = "idle"
         }
         tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)
+        if (d.masked) {
+            tryCompare(field(), "selectedText", "+91 XXX-XXX-XXXX", Waits.ceiling)
+            dialerPerms.masked = false
+        }
         compare(field().text, "+919812345690")
         tryCompare(field(), "selectedText", field().text, Waits.ceiling)
         keyClick(Qt.Key_9)
         keyClick(Qt.Key_8)
         compare(field().text, "98")
         store._lastCalledNumber = ""
+    }
+
+    // A call started from anywhere takes the keyboard to its Cancel or End, with the ring when the
+    // keyboard started it, in whichever bar the layout shows; once the call is over (filed with
+    // Done, or cancelled before anyone answered) the keyboard goes back to the control the call
+    // was started from, or, where that is gone, to the dialer's number field with the number
+    // selected.
+    function test_keyboardAroundACall_data() {
+        const simple = { w: 1100, bar: "simpleCallBar", end: "topEndBtn", cancel: "Cancel" }
+        const bottom = { w: 800, bar: "callBarBottom", end: "endBtn", cancel: "Cancel call" }
+        const middle = { w: 1100, transcript: true, bar: "callBarMiddle", end: "endBtn", cancel: "Cancel call" }
+        return [
+            { tag: "Call on the dialer, then Done", from: "callBtn", at: simple, over: "done", back: "field" },
+            { tag: "Return in the number field, then cancelled", from: "numberField", at: bottom, over: "cancel", back: "field" },
+            { tag: "Call back on Recent, then Done", from: "recent", at: simple, over: "done", back: "origin" },
+            { tag: "Call back on Recent, then cancelled", from: "recent", at: middle, over: "cancel", back: "origin" },
+            { tag: "Call back on Recent, its row gone after", from: "recent", gone: true, at: bottom, over: "done", back: "field" },
+            { tag: "Call back on Recent by the pointer", from: "recent", click: true, at: simple, over: "done", back: "origin" },
+            { tag: "a follow-up's call, then Done", from: "followup", at: middle, over: "done", back: "origin" },
+            { tag: "answered on the ringing overlay", from: "incoming", at: bottom, over: "done", back: "field" }
+        ]
+    }
+    function test_keyboardAroundACall(d) {
+        store._tourCompleted = true
+        store._lastCalledNumber = "+919812345690"
+        store._lastTokenId = "tok-1"
+        dialer.tokens = [{ "id": "tok-1", "name": "Main line", "number": "+918047182290" }]
+        availability.liveTranscriptEnabled = !!d.at.transcript
+        const row = { "id": "c1", "number": "+919812345671", "outbound": true, "status": "completed",
+                      "createdAt": "2024-03-05T10:07:00Z" }
+        history.calls = [row]
+        dialer.followUpsState = "ok"
+        dialer.followUps = [{ "id": "f1", "text": "Send the brochure", "due_at": null, "phone": "+919812345678" }]
+        // Started as the application starts: the pages come once the agent's access is known.
+        availability.dialerAccessChecked = false
+        const w = makeWin()
+        w.width = d.at.w
+        w.height = 720
+        w.requestActivate()
+        tryVerify(() => w.active, Waits.ceiling)
+        availability.dialerAccessChecked = true
+        const dialerPage = () => w.body.dialerLoader.item
+        const field = () => dialerPage() ? dialerPage().numberField : null
+        tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)
+        waitForRendering(w.contentItem)
+
+        // The keyboard on the control the call starts from, and the call started from it.
+        let origin = null
+        if (d.from === "callBtn" || d.from === "numberField") {
+            origin = d.from === "callBtn" ? dialerPage().callBtn : field()
+            tryVerify(() => dialerPage().callBtn.enabled, Waits.ceiling)
+            // The number field has the keyboard as the window gave it (no ring: typing shows it).
+            if (d.from === "callBtn")
+                origin.forceActiveFocus(Qt.TabFocusReason)
+            verify(origin.activeFocus)
+            keyClick(d.from === "callBtn" ? Qt.Key_Space : Qt.Key_Return)
+        } else if (d.from === "recent" || d.from === "followup") {
+            w.currentView = d.from === "recent" ? "history" : "followups"
+            const page = () => w.body.slots[w.currentView].item
+            tryVerify(() => page() !== null && w.body.slots[w.currentView].opacity === 1, Waits.ceiling)
+            if (d.from === "recent") {
+                const list = findChild(page(), "callList")
+                tryVerify(() => list.count === 1, Waits.ceiling)
+                const button = () => findChild(list.itemAtIndex(0), "callBackButton")
+                if (d.click) {
+                    // The pointer leaves the keyboard where it was: on the list, clicked before.
+                    list.forceActiveFocus(Qt.MouseFocusReason)
+                    origin = list
+                    mouseClick(button())
+                } else {
+                    list.forceActiveFocus(Qt.TabFocusReason)
+                    keyClick(Qt.Key_Tab)
+                    origin = button()
+                    tryVerify(() => origin.activeFocus && origin.visualFocus, Waits.ceiling)
+                    keyClick(Qt.Key_Return)
+                }
+            } else {
+                origin = findChild(page(), "callButton")
+                origin.forceActiveFocus(Qt.TabFocusReason)
+                tryVerify(() => origin.activeFocus && origin.visualFocus, Waits.ceiling)
+                keyClick(Qt.Key_Return)
+            }
+        } else {
+            // Rung in while the keyboard was on the Recent page's list, which the overlay would
+            // give it back to as it goes.
+            w.currentView = "history"
+            tryVerify(() => w.body.slots["history"].item !== null && w.body.slots["history"].opacity === 1,
+                      Waits.ceiling)
+            findChild(w.body.slots["history"].item, "callList").forceActiveFocus(Qt.TabFocusReason)
+            incoming.ringing = true
+            tryVerify(() => w.incomingSlot.item !== null && w.incomingSlot.item.activeFocus, Waits.ceiling)
+            testCase.overlay = w.incomingSlot.item
+            // Answered: the controller takes the call up, and the queue lets it go.
+            call.state = "connecting"
+            incoming.ringing = false
+        }
+        compare(call.state, "connecting")
+
+        // Cancel has the keyboard while the call rings; its ring shows when keys started the call.
+        const ring = d.from !== "incoming" && !d.click
+        tryVerify(() => w.body.slots["incall"].item !== null, Waits.ceiling)
+        const bar = findChild(w.body.slots["incall"].item, d.at.bar)
+        verify(bar && bar.visible, d.at.bar + " shows")
+        const end = findChild(bar, d.at.end)
+        compare(end.Accessible.name, d.at.cancel)
+        tryVerify(() => end.activeFocus, Waits.ceiling, "Cancel has the keyboard")
+        compare(end.visualFocus, ring)
+        // It stays there once the overlay has gone: it gives nothing back under the call.
+        tryVerify(() => testCase.overlay === null, Waits.ceiling)
+        verify(end.activeFocus, "Cancel keeps the keyboard")
+
+        if (d.gone)
+            history.calls = [{ "id": "c2", "number": "+919812345672", "outbound": true, "status": "completed" }]
+        if (d.over === "done") {
+            call.state = "completed"
+            const done = findChild(w.body.slots["incall"].item, "doneBtn")
+            tryVerify(() => done.visible && done.activeFocus, Waits.ceiling)
+            keyClick(Qt.Key_Space)
+        } else {
+            call.state = "idle"
+        }
+        compare(call.state, "idle")
+
+        if (d.back === "origin") {
+            tryVerify(() => origin.activeFocus, Waits.ceiling, "the keyboard back where the call began")
+            compare(!!origin.visualFocus, ring)
+            compare(w.currentView, d.from === "recent" ? "history" : "followups")
+            return
+        }
+        tryVerify(() => w.currentView === "dialer" && field() !== null && field().activeFocus, Waits.ceiling,
+                  "the keyboard in the number field")
+        tryCompare(field(), "selectedText", field().text, Waits.ceiling)
+        verify(field().text !== "")
     }
 }

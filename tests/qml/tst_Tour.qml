@@ -277,6 +277,40 @@ TestCase {
         compare(finishedSpy.count, 0)
     }
 
+    // A screen reader reads the card's words, not only its buttons: the welcome card's title,
+    // text and length, and each step's counter, title and text, in the order they stand.
+    function test_screenReader_data() {
+        return [
+            { tag: "welcome", steps: 0, card: "tourWelcome",
+              read: ["Welcome to Orvix Dialer", "Your calling workspace, all in one place. Let's take a quick tour so you can start calling with confidence.",
+                     "7 steps · about a minute"] },
+            { tag: "first step", steps: 1, card: "tourPopover",
+              read: ["Step 1 of 7", "Your calling workspace", "Everything starts here. The Dialer is where you place calls, pick the number you call from, and choose which AI agent handles the conversation."] },
+            { tag: "last step", steps: 7, card: "tourPopover",
+              read: ["Step 7 of 7", "You're ready", "During a call you'll also get a live transcript, one-tap outcome tagging, and the option to bring a colleague in. Open the dialer and make your first call."] }
+        ]
+    }
+    function test_screenReader(d) {
+        const s = started()
+        for (let i = 0; i < d.steps; ++i)
+            s.tour.next()
+        const card = findChild(s.tour, d.card)
+        verify(card.visible)
+        const read = []
+        const walk = (it) => {
+            if (!it.visible)
+                return
+            if (it instanceof Text && it.Accessible.name !== "") {
+                compare(it.Accessible.role, Accessible.StaticText, it.text)
+                read.push(it.Accessible.name)
+            }
+            for (let i = 0; i < it.children.length; ++i)
+                walk(it.children[i])
+        }
+        walk(card)
+        compare(read, d.read)
+    }
+
     function test_focusReturns_data() {
         return [
             { tag: "finish", how: "finish" },

@@ -2,9 +2,10 @@
 import QtQuick
 import OrvixDialer
 
-// The contacts page: filled, empty, loading, searching, one contact open and masked, a contact's
-// calls being asked for or failing, and a right-to-left name. At 1100 and 900 the detail stands
-// beside the list; at 899 and 360 it opens as a sheet.
+// The contacts page: filled, empty, loading, searching (the keyboard in the search field and
+// not), one contact open and masked, a contact's calls being asked for or failing, and a
+// right-to-left name. At 1100 and 900 the detail stands beside the list; at 899 and 360 it opens
+// as a sheet.
 Item {
     id: root
 
@@ -12,6 +13,8 @@ Item {
     property var animatedStates: ["loading"]
     // Which rows the fake model holds: "all", "search" or "none".
     property string rowsSet: "all"
+    // The keyboard is in the search field.
+    property bool keyInSearch: false
 
     readonly property var contacts: [
         { "name": "Ravi Kumar", "phone": "+919812345678" },
@@ -41,6 +44,12 @@ Item {
     implicitHeight: 680
 
     onRowsSetChanged: root.fill()
+    onKeyInSearchChanged: {
+        if (root.keyInSearch)
+            screen.searchField.forceActiveFocus(Qt.TabFocusReason)
+        else
+            root.forceActiveFocus()
+    }
     Component.onCompleted: {
         history.calls = root.calls
         contactsModel.hasMore = true
@@ -78,6 +87,11 @@ Item {
             PropertyChanges { target: root; rowsSet: "search" }
             PropertyChanges { target: contactsModel; hasMore: false; mode: "search"; term: "ra" }
             PropertyChanges { target: screen.searchField; text: "ra" }
+        },
+        State {
+            name: "searching-keyboard"
+            extend: "searching"
+            PropertyChanges { target: root; keyInSearch: true }
         },
         State {
             name: "loading-more"

@@ -4,8 +4,8 @@ import OrvixDialer
 
 // The dial-pad column: empty, typed, a masked number written by a call-back, the brief loading,
 // filled and with promises, the Call button disabled, enabled and hovered, a call the backend
-// could not create, the keyboard on the action bar's Keypad; at the widths the
-// column gets in the tiny, compact, medium and wide layouts.
+// could not create, the keyboard in the number field (its ring round the box) and on the action
+// bar's Keypad; at the widths the column gets in the tiny, compact, medium and wide layouts.
 Item {
     id: page
 
@@ -18,6 +18,7 @@ Item {
     property bool maskAgent: false
     property bool hoverCall: false
     property bool keyOnAction: false
+    property bool keyInField: false
 
     readonly property var briefCalls: [
         { "at": new Date(Date.now() - 2 * 3600000).toISOString(), "disposition": "callback", "note": "",
@@ -33,10 +34,13 @@ Item {
         column.visible = true
         if (page.keyOnAction)
             page.find(column, "action_keypad").forceActiveFocus(Qt.TabFocusReason)
+        else if (page.keyInField)
+            column.numberField.forceActiveFocus(Qt.TabFocusReason)
     }
     onPrefillChanged: apply()
     onMaskAgentChanged: apply()
     onKeyOnActionChanged: apply()
+    onKeyInFieldChanged: apply()
     onStateChanged: apply()
 
     implicitWidth: 540
@@ -133,6 +137,10 @@ Item {
             name: "call-no-token"
             PropertyChanges { target: page; prefill: "9876543210" }
             PropertyChanges { target: screen; tokenId: "" }
+        },
+        State {
+            name: "field-keyboard"
+            PropertyChanges { target: page; prefill: "98765432"; keyInField: true }
         },
         State {
             name: "action-keyboard"

@@ -4,13 +4,25 @@ import QtQuick.Layouts
 import OrvixDialer
 
 // The in-call screen's call bars in each call state: the call bar in the 340-pixel transcript
-// column and across the narrow column, and the simple layout's bar across the wide column.
+// column and across the narrow column, and the simple layout's bar across the wide column; while
+// ringing also with the keyboard on Cancel, where a call started from the keyboard leaves it.
 Item {
     id: page
 
     property var shotWidths: [950, 1400]
     // A pending hold and an adding call keep their glyphs moving until they settle.
     property var animatedStates: ["hold-pending", "merging"]
+    // The keyboard on a bar's Cancel, as a call started from the keyboard leaves it: "top" (the
+    // simple layout's bar), "bar" (the bar at the bottom) or "" (nowhere).
+    property string keyOnCancel: ""
+    onKeyOnCancelChanged: {
+        if (page.keyOnCancel === "top")
+            topBar.endButton.forceActiveFocus(Qt.TabFocusReason)
+        else if (page.keyOnCancel === "bar")
+            bottomBar.endButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            page.forceActiveFocus()
+    }
 
     implicitWidth: 950
     implicitHeight: content.implicitHeight + 24
@@ -68,6 +80,7 @@ Item {
 
         Caption { text: "Simple layout call bar (wide column)" }
         SimpleCallBar {
+            id: topBar
             Layout.fillWidth: true
             view: screen
         }
@@ -103,6 +116,7 @@ Item {
                 spacing: 10
                 Caption { text: "Call bar at the bottom of the column" }
                 CallBar {
+                    id: bottomBar
                     Layout.fillWidth: true
                     view: screen
                 }
@@ -129,6 +143,16 @@ Item {
         State {
             name: "ringing"
             PropertyChanges { target: call; state: "ringing"; durationSec: 0 }
+        },
+        State {
+            name: "ringing-keyboard-top"
+            extend: "ringing"
+            PropertyChanges { target: page; keyOnCancel: "top" }
+        },
+        State {
+            name: "ringing-keyboard-bar"
+            extend: "ringing"
+            PropertyChanges { target: page; keyOnCancel: "bar" }
         },
         State {
             name: "muted"

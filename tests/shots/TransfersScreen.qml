@@ -2,9 +2,10 @@
 import QtQuick
 import OrvixDialer
 
-// The call transfers page: filled, empty, loading, failed with nothing held (and loading again
-// after that), failed over figures, cut at the cap, and transfers that failed to load over a held
-// count and with none held; three tiles side by side from 620 px of grid, stacked below.
+// The call transfers page: filled, with the keyboard on "Back to Calls", empty, loading, failed
+// with nothing held (and loading again after that), failed over figures, cut at the cap, and
+// transfers that failed to load over a held count and with none held; three tiles side by side
+// from 620 px of grid, stacked below.
 Item {
     id: root
 
@@ -30,12 +31,37 @@ Item {
         analytics.avgDurationSec = 283
     }
 
+    // The keyboard on the way back to the Calls page.
+    property bool keyOnBack: false
+    onKeyOnBackChanged: {
+        if (root.keyOnBack)
+            page.findBack(page).forceActiveFocus(Qt.TabFocusReason)
+        else
+            root.forceActiveFocus()
+    }
+
     TransfersScreen {
+        id: page
         anchors.fill: parent
+
+        function findBack(item) {
+            if (item.objectName === "backLink")
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const f = page.findBack(item.children[i])
+                if (f)
+                    return f
+            }
+            return null
+        }
     }
 
 
     states: [
+        State {
+            name: "back-keyboard"
+            PropertyChanges { target: root; keyOnBack: true }
+        },
         State {
             name: "empty"
             PropertyChanges {

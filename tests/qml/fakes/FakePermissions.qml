@@ -16,6 +16,10 @@ QtObject {
     // Account id → the agent's role there; the own account also under "".
     property var accountRoles: ({})
 
+    // Like the service, one signal for every change.
+    signal changed()
+    onMaskedChanged: root.changed()
+
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 
     // Called from bindings: logged by pushing in place, since reassigning `calls` would make
