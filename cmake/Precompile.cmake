@@ -19,12 +19,33 @@ set(ORVIX_PCH_QMLCACHE
   <QtCore/qurl.h> <QtCore/qstring.h> <QtCore/qrandom.h> <QtCore/qalgorithms.h>
   <cmath> <limits> <type_traits>)
 
-# orvix_precompile_library(<target> [SKIP <regex>]): the library's sources, except those whose
-# path matches the regex (sources that include GLib or the echo canceller's headers first, which
-# clash with Qt's keyword macros), start from the precompiled headers.
+# One precompiled set serves the libraries (orvix_pch, made once): GCC takes a header precompiled
+# without a macro a source defines, so the set is made with the Qt modules every library has.
+# A library built with other flags that matter (SEPARATE, e.g. GLib's threading macro) makes its own.
+function(orvix_library_pch)
+  if(TARGET orvix_pch)
+    return()
+  endif()
+  set(anchor ${CMAKE_BINARY_DIR}/orvix_pch.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "")
+  endif()
+  add_library(orvix_pch OBJECT ${anchor})
+  target_link_libraries(orvix_pch PRIVATE Qt6::Core Qt6::Network Qt6::Gui Qt6::Widgets Qt6::Qml)
+  target_precompile_headers(orvix_pch PRIVATE ${ORVIX_PCH_LIBRARY})
+endfunction()
+
+# orvix_precompile_library(<target> [SEPARATE] [SKIP <regex>]): the library's sources, except those
+# whose path matches the regex (sources that include GLib or the echo canceller's headers first,
+# which clash with Qt's keyword macros), start from the precompiled headers.
 function(orvix_precompile_library target)
-  cmake_parse_arguments(P "" "SKIP" "" ${ARGN})
-  target_precompile_headers(${target} PRIVATE ${ORVIX_PCH_LIBRARY})
+  cmake_parse_arguments(P "SEPARATE" "SKIP" "" ${ARGN})
+  if(P_SEPARATE)
+    target_precompile_headers(${target} PRIVATE ${ORVIX_PCH_LIBRARY})
+  else()
+    orvix_library_pch()
+    target_precompile_headers(${target} REUSE_FROM orvix_pch)
+  endif()
   if(P_SKIP)
     get_target_property(sources ${target} SOURCES)
     get_target_property(dir ${target} SOURCE_DIR)
@@ -41,6 +62,10 @@ endfunction()
 # headers; the others of that directory reuse them (same flags, and Qt Test's per-directory
 # definitions agree).
 function(orvix_precompile_test target)
+  # A test's own moc output is included by its source, so the generated mocs_compilation.cpp is
+  # nearly always empty: loading the headers into it would cost more than the file itself.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   get_property(anchor DIRECTORY PROPERTY ORVIX_TEST_PCH)
   if(anchor)
     target_precompile_headers(${target} REUSE_FROM ${anchor})
