@@ -4,7 +4,8 @@ import OrvixDialer
 
 // The call summary page: filled, with the keyboard on "Back to Calls", empty, loading, failed with
 // nothing held (and loading again after that), failed over figures, cut at the cap, and transfers
-// that failed to load over a held count and with none held; three tile columns from 620 px of grid, two below.
+// that failed to load over a held count and with none held; three tile columns from 620 px of
+// grid, two below.
 Item {
     id: root
 
