@@ -48,6 +48,17 @@ QStringList readiness()
         out << QUrlQuery(s.query).queryItemValue(QStringLiteral("ready"));
     return out;
 }
+
+/// The call data writes the sandbox received for one call's id.
+QList<Sent> savesOf(const QString& callId)
+{
+    QList<Sent> out;
+    for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
+        if (s.variables().value("call_id").toString() == callId)
+            out << s;
+    }
+    return out;
+}
 } // namespace
 
 class TestServicesCalls : public QObject
@@ -168,14 +179,7 @@ private slots:
         // The hang-up and the default disposition went out with the agent's own token.
         QTRY_VERIFY(count(QStringLiteral("HangUpCall")) >= 1);
         // (An earlier case's call may have writes of its own still kept for this agent.)
-        const auto savesOfTheCall = [&] {
-            QList<Sent> out;
-            for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
-                if (s.variables().value("call_id").toString() == callId)
-                    out << s;
-            }
-            return out;
-        };
+        const auto savesOfTheCall = [&] { return savesOf(callId); };
         QTRY_VERIFY(!savesOfTheCall().isEmpty());
         for (const Sent& s : sent(QStringLiteral("HangUpCall")))
             QCOMPARE(s.bearer(), ownToken);
@@ -312,14 +316,7 @@ private slots:
         m_s.call->hangup();
         QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
         m_s.call->finishWrapup();
-        const auto savesOfTheCall = [&] {
-            QList<Sent> out;
-            for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
-                if (s.variables().value("call_id").toString() == callId)
-                    out << s;
-            }
-            return out;
-        };
+        const auto savesOfTheCall = [&] { return savesOf(callId); };
         QTRY_VERIFY(!savesOfTheCall().isEmpty());
         QVERIFY(settled());
         for (const Sent& save : savesOfTheCall())

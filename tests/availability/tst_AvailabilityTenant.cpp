@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "AccountServiceFixture.h"
 #include "AvailabilityService.h"
 #include "AvailabilityTestSupport.h"
 
@@ -56,30 +57,12 @@ QJsonObject overrideKeys(const QJsonArray& keys)
 
 } // namespace
 
-class TestAvailabilityTenant : public QObject
+class TestAvailabilityTenant : public AccountServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<Session> m_session;
-
-    Store* store() const { return m_session->store(); }
-    std::unique_ptr<AvailabilityService> makeService()
-    {
-        return std::make_unique<AvailabilityService>(m_session->gql(), store());
-    }
-    bool settle(AvailabilityService& a, const QString& remembered = QString())
-    {
-        store()->setPreferredAdminId(remembered);
-        a.fetch();
-        return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
-    }
-    static QTimer* renewal(AvailabilityService& a) { return a.findChild<QTimer*>("tenantRenewal"); }
 
 private slots:
-    void initTestCase()
-    {
-        TestEnv::isolate();
-        m_session = std::make_unique<Session>(this);
-    }
+    void initTestCase() { startSession(); }
 
     void init() { QVERIFY(m_session->restart()); }
 

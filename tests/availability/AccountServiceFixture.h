@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "AvailabilityService.h"
+#include "AvailabilityTestSupport.h"
+
+namespace AvailabilityTest {
+
+/// What the account tests hold between cases: the agent's session, and services made on it that
+/// settle once the sandbox has gone quiet.
+class AccountServiceFixture : public QObject
+{
+protected:
+    std::unique_ptr<Session> m_session;
+
+    void startSession()
+    {
+        TestEnv::isolate();
+        m_session = std::make_unique<Session>(this);
+    }
+    Store* store() const { return m_session->store(); }
+    std::unique_ptr<AvailabilityService> makeService()
+    {
+        return std::make_unique<AvailabilityService>(m_session->gql(), store());
+    }
+    bool settle(AvailabilityService& a, const QString& remembered = QString())
+    {
+        store()->setPreferredAdminId(remembered);
+        a.fetch();
+        return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
+    }
+    static QTimer* renewal(AvailabilityService& a) { return a.findChild<QTimer*>("tenantRenewal"); }
+};
+
+} // namespace AvailabilityTest
