@@ -41,6 +41,23 @@ class TestAvailabilitySwitch : public AccountServiceFixture
 {
     Q_OBJECT
 
+    // Settles in the row's starting account ("own", "Northwind", or "failed": a switch to
+    // Northwind that got no token); only what the row does next brings a switch about.
+    bool startFrom(AvailabilityService& a, const QString& from)
+    {
+        a.setSwitchRetryDelays(600000, 600000);
+        if (!settle(a, from == "Northwind" ? kNorthwind : QString()))
+            return false;
+        if (from == "failed") {
+            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
+            a.switchToAccount(kNorthwind);
+            if (!QTest::qWaitFor([&] { return a.switchFailedId() == kNorthwind; }, TestWaits::kCeilingMs))
+                return false;
+            return quiet();
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase() { startSession(); }
 
@@ -132,7 +149,8 @@ private slots:
             a->retrySwitch();
             QTRY_COMPARE(count("RbacSwitchToAdmin"), 2);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(a->accountAdminId(), kNorthwind, 30000);
+        // The back-off's waits (at most 1.5 s each) come on top of the shared ceiling.
+        QTRY_COMPARE_WITH_TIMEOUT(a->accountAdminId(), kNorthwind, failures * 1500 + TestWaits::kCeilingMs);
         QVERIFY(quiet());
 
         // Tried once per failure and once more; the waits double up to their cap.
@@ -393,15 +411,7 @@ private slots:
         QFETCH(QString, to);
 
         auto a = makeService();
-        // Only what the row does brings the switch about.
-        a->setSwitchRetryDelays(600000, 600000);
-        QVERIFY(settle(*a, from == "Northwind" ? kNorthwind : QString()));
-        if (from == "failed") {
-            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
-            a->switchToAccount(kNorthwind);
-            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
-            QVERIFY(quiet());
-        }
+        QVERIFY(startFrom(*a, from));
         const QString admin = a->accountAdminId();
         const QString tenant = store()->tenantId;
         const QString token = store()->tenantToken;
@@ -461,14 +471,7 @@ private slots:
         QFETCH(QString, waiting);
 
         auto a = makeService();
-        a->setSwitchRetryDelays(600000, 600000);
-        QVERIFY(settle(*a, from == "Northwind" ? kNorthwind : QString()));
-        if (from == "failed") {
-            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
-            a->switchToAccount(kNorthwind);
-            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
-            QVERIFY(quiet());
-        }
+        QVERIFY(startFrom(*a, from));
         const QString admin = a->accountAdminId();
         const QString token = store()->tenantToken;
         a->setBusy(true);
