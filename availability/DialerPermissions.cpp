@@ -25,11 +25,6 @@ const QString kDialerMyCallIds = QStringLiteral(
 const QString kUnmask = QStringLiteral("calls.pii.unmask");
 const QString kCallsView = QStringLiteral("calls.view");
 
-QString flag(bool on)
-{
-    return on ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QStringList textsOf(const QJsonArray& array)
 {
     QStringList out;
@@ -225,7 +220,8 @@ void DialerPermissions::fetch()
             }
             m_loaded = true;
             qInfo().noquote() << "[DialerPerms] role=" << roleLabel() << "grants=" << m_grants.size()
-                              << "masked=" << flag(masked()) << "ownCallsOnly=" << flag(ownCallsOnly());
+                              << "masked=" << (masked() ? "true" : "false")
+                              << "ownCallsOnly=" << (ownCallsOnly() ? "true" : "false");
             emit changed();
         }));
 }

@@ -322,6 +322,8 @@ private slots:
     void onWsDisconnected();
 
 private:
+    /// Bytes of framing a WebSocket frame or text message adds on the wire, counted in the traffic.
+    static constexpr int kWsFraming = 6;
     // Benchmarks drive the control-message dispatcher directly.
     friend struct CallControllerProbe;
     // lifecycle

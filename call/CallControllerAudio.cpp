@@ -17,7 +17,6 @@
 #include "WebRtcTransport.h"
 
 namespace {
-constexpr int kWsFraming = 6;
 // A WebRTC audio packet on the wire: the payload (one mu-law byte a sample) behind a 12-byte RTP
 // header and a 10-byte SRTP authentication tag. As with the WebSocket's 6 bytes of framing, the
 // headers below (UDP and IP; TLS, TCP and IP) are left out on both paths.

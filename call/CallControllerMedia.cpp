@@ -21,8 +21,6 @@
 
 namespace {
 
-// Frames and text messages count 6 bytes of framing on the wire.
-constexpr int kWsFraming = 6;
 constexpr quint64 kMaxMessageBytes = 512 * 1024;
 // "playAudio" carries at most about a second of audio.
 constexpr int kMaxPlayAudioMs = 1100;

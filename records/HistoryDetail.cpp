@@ -24,12 +24,6 @@ const QString kGetProspect = QStringLiteral(
     "$client_id }, phone: { _in: $phones } }, order_by: { created_at: desc }, limit: 1) { id name phone data "
     "prospect_group { name } } }");
 
-QString text(const QJsonObject& o, const char* key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
-
 int pairCount(const QVariantMap& prospect)
 {
     return int(prospect.value(QStringLiteral("data")).toList().size());
@@ -113,20 +107,22 @@ void HistoryDetail::fetchDetail(const QString& callId)
             QVariantList messages, collected;
             for (const QJsonValue& v : data.value(QStringLiteral("orvix_call_message")).toArray()) {
                 const QJsonObject m = v.toObject();
-                const QString role = text(m, "role");
-                messages.append(QVariantMap { { QStringLiteral("content"), text(m, "content") },
+                const QString role = textField(m, "role");
+                messages.append(QVariantMap { { QStringLiteral("content"), textField(m, "content") },
                     { QStringLiteral("role"), role },
-                    { QStringLiteral("agent"), role != QLatin1String("user") && role != QLatin1String("user_1") } });
+                    { QStringLiteral("agent"),
+                        role != QLatin1String("user") && role != QLatin1String("user_1") } });
             }
             for (const QJsonValue& v : data.value(QStringLiteral("orvix_call_data")).toArray()) {
                 const QJsonObject d = v.toObject();
-                collected.append(
-                    QVariantMap { { QStringLiteral("key"), text(d, "key") }, { QStringLiteral("value"), text(d, "value") } });
+                collected.append(QVariantMap { { QStringLiteral("key"), textField(d, "key") },
+                    { QStringLiteral("value"), textField(d, "value") } });
             }
             const QJsonArray calls = data.value(QStringLiteral("orvix_calls")).toArray();
             self->m_messages = messages;
             self->m_collectedData = collected;
-            self->m_callSummary = calls.isEmpty() ? QString() : text(calls.first().toObject(), "summary");
+            self->m_callSummary
+                = calls.isEmpty() ? QString() : textField(calls.first().toObject(), "summary");
             qInfo() << "[History] call detail" << callId << "messages=" << messages.size() << "summary="
                     << (self->m_callSummary.isEmpty() ? "none" : "yes") << "collectedData=" << collected.size()
                     << "prospectPairs=" << pairCount(self->m_prospect);

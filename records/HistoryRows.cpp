@@ -8,13 +8,13 @@
 #include <QStringList>
 #include <QVariantList>
 
-namespace {
-
-QString text(const QJsonObject& o, const char* key)
+QString textField(const QJsonObject& object, const char* key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
+    const QJsonValue v = object.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
 }
+
+namespace {
 
 double number(const QJsonObject& o, const char* key)
 {
@@ -55,9 +55,10 @@ QVariantMap prospectFromJson(const QJsonObject& prospect)
             pairs.append(QVariantMap { { QStringLiteral("key"), it.key() }, { QStringLiteral("value"), value } });
     }
     return {
-        { QStringLiteral("name"), text(prospect, "name") },
-        { QStringLiteral("phone"), text(prospect, "phone") },
-        { QStringLiteral("group"), text(prospect.value(QLatin1String("prospect_group")).toObject(), "name") },
+        { QStringLiteral("name"), textField(prospect, "name") },
+        { QStringLiteral("phone"), textField(prospect, "phone") },
+        { QStringLiteral("group"),
+            textField(prospect.value(QLatin1String("prospect_group")).toObject(), "name") },
         { QStringLiteral("data"), pairs },
     };
 }
@@ -75,24 +76,24 @@ QString lastTenDigits(const QString& text)
 
 QVariantMap HistoryRows::serverRow(const QJsonObject& call)
 {
-    const QString type = text(call, "type");
+    const QString type = textField(call, "type");
     const bool outbound = type == QLatin1String("outbound");
-    const QString from = text(call, "phone_from");
-    const QString to = text(call, "phone_to");
+    const QString from = textField(call, "phone_from");
+    const QString to = textField(call, "phone_to");
     const QVariantMap prospect = prospectFromJson(call.value(QLatin1String("prospect")).toObject());
     QString phone = outbound ? (to.isEmpty() ? from : to) : (from.isEmpty() ? to : from);
     if (phone.isEmpty())
         phone = prospect.value(QStringLiteral("phone")).toString();
 
     QVariantMap row {
-        { QStringLiteral("id"), text(call, "id") },
+        { QStringLiteral("id"), textField(call, "id") },
         { QStringLiteral("number"), phone },
         { QStringLiteral("type"), type },
         { QStringLiteral("outbound"), outbound },
-        { QStringLiteral("status"), text(call, "call_status") },
+        { QStringLiteral("status"), textField(call, "call_status") },
         { QStringLiteral("duration"), number(call, "duration") },
-        { QStringLiteral("createdAt"), text(call, "created_at") },
-        { QStringLiteral("agentName"), text(call.value(QLatin1String("agent")).toObject(), "name") },
+        { QStringLiteral("createdAt"), textField(call, "created_at") },
+        { QStringLiteral("agentName"), textField(call.value(QLatin1String("agent")).toObject(), "name") },
         { QStringLiteral("phoneFrom"), from },
         { QStringLiteral("phoneTo"), to },
         { QStringLiteral("prospect"), prospect },
@@ -100,8 +101,8 @@ QVariantMap HistoryRows::serverRow(const QJsonObject& call)
         { QStringLiteral("billDuration"), number(call, "pulse_bill_duration") },
         { QStringLiteral("billing"), number(call, "call_billing") },
         { QStringLiteral("hasBilling"), call.value(QLatin1String("call_billing")).isDouble() },
-        { QStringLiteral("hangUpSource"), text(call, "hang_up_source") },
-        { QStringLiteral("recordingUrl"), text(call, "recording_url") },
+        { QStringLiteral("hangUpSource"), textField(call, "hang_up_source") },
+        { QStringLiteral("recordingUrl"), textField(call, "recording_url") },
     };
     row.insert(QStringLiteral("displayLabel"), displayLabel(row));
     return row;

@@ -9,6 +9,9 @@
 /// of {"key", "value"} texts); all four always present. "data" may arrive as a JSON text.
 QVariantMap prospectFromJson(const QJsonObject& prospect);
 
+/// A member of a reply object that is text, or empty when it is absent or not text.
+QString textField(const QJsonObject& object, const char* key);
+
 /// The last ten decimal digits of a number (all of them when there are fewer): the key under
 /// which the calls of one number are found, whatever prefix, spacing or leading zero they carry.
 QString lastTenDigits(const QString& text);
