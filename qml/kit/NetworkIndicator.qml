@@ -58,7 +58,8 @@ Item {
             model: 4
             delegate: Rectangle {
                 required property int index
-                anchors.bottom: parent.bottom
+                // A bar's parent is gone for a moment while the indicator is torn down.
+                anchors.bottom: parent ? parent.bottom : undefined
                 width: 3
                 height: Logic.barHeight(index)
                 radius: 1.5

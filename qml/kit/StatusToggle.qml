@@ -122,6 +122,7 @@ Rectangle {
         }
 
         contentItem: Column {
+            id: choices
             spacing: 2
 
             Repeater {
@@ -133,7 +134,8 @@ Rectangle {
                     readonly property var entry: root.meta[modelData]
                     readonly property bool selected: modelData === root.mode
 
-                    width: parent.width
+                    // By id: a row's parent is gone for a moment while the chooser is torn down.
+                    width: choices.width
                     height: 54
                     radius: 10
                     color: selected ? root.tint(entry.color, 0.14)
