@@ -1,38 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // One Qt Quick Test runner for every tests/qml/tst_*.qml file. Each file gets a new engine, so
 // the fakes and the singletons start fresh for every file.
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QSet>
 #include <QtQuickTest>
-#include <algorithm>
 
+#include "CodeRead.h"
 #include "FakeServices.h"
-
-// Which QML files an engine has read, for the tests that check a page's code is read only when
-// the page is first wanted: codeRead.has("history/HistoryScreen.qml").
-class CodeRead : public QObject, public QQmlAbstractUrlInterceptor
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    QUrl intercept(const QUrl& url, DataType type) override
-    {
-        if (type == QmlFile)
-            m_paths.insert(url.path());
-        return url;
-    }
-    Q_INVOKABLE bool has(const QString& pathEnd) const
-    {
-        return std::any_of(m_paths.cbegin(), m_paths.cend(),
-            [&](const QString& path) { return path.endsWith(QLatin1Char('/') + pathEnd); });
-    }
-
-private:
-    QSet<QString> m_paths;
-};
 
 class Setup : public QObject
 {
