@@ -19,7 +19,9 @@ Item {
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            FocusReveal.follow(root.area, root.Window.activeFocusItem, root.margin)
+            // The focus also moves while the page is torn down, after this item's ids are gone.
+            if (root)
+                FocusReveal.follow(root.area, root.Window.activeFocusItem, root.margin)
         }
     }
 }

@@ -23,6 +23,9 @@ private slots:
         QTest::newRow("presence") << "StatusToggle {}" << false;
         QTest::newRow("presence, chooser opened") << "StatusToggle {}" << true;
         QTest::newRow("link quality") << "NetworkIndicator {}" << false;
+        QTest::newRow("account switcher")
+            << "AccountSwitcher { accounts: [{ id: 'a', name: 'Acme' }, { id: 'b', name: 'Beta' }] }"
+            << false;
     }
 
     void destroyedQuietly()
