@@ -114,7 +114,7 @@ void TranscriptModel::addSegment(bool agent, bool isFinal, const QString& text, 
     }
     if (isFinal)
         m_lastLineAt = nowMs;
-    if (m_rows.size() != countBefore)
+    if (int(m_rows.size()) != countBefore)
         emit countChanged();
 }
 

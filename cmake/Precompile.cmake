@@ -30,6 +30,8 @@ function(orvix_library_pch)
   if(NOT EXISTS ${anchor})
     file(WRITE ${anchor} "")
   endif()
+  # The anchor is empty: nothing for moc to scan.
+  set_source_files_properties(${anchor} PROPERTIES SKIP_AUTOGEN ON)
   add_library(orvix_pch OBJECT ${anchor})
   target_link_libraries(orvix_pch PRIVATE Qt6::Core Qt6::Network Qt6::Gui Qt6::Widgets Qt6::Qml)
   target_precompile_headers(orvix_pch PRIVATE ${ORVIX_PCH_LIBRARY})

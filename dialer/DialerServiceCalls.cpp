@@ -318,7 +318,7 @@ void DialerService::updateProspectData(
 {
     if (prospectId.isEmpty()) {
         if (done)
-            done({ WriteResult::Refused, QStringLiteral("No stored customer record to update.") });
+            done({ WriteResult::Refused, QStringLiteral("No stored customer record to update."), 0, {} });
         return;
     }
     const QJsonObject variables { { QStringLiteral("id"), prospectId },

@@ -30,7 +30,7 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
                                       .toString();
             if (!r.error.isEmpty() || token.isEmpty()) {
                 const WriteResult result = r.error.isEmpty()
-                    ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back.") }
+                    ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back."), 0, {} }
                     : WriteResult::of(r);
                 qWarning().noquote() << "[Dialer] token for account" << account
                                      << "not had:" << logFailure(result.error, r.httpStatus, r.errorCode);
@@ -38,6 +38,6 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
                 return;
             }
             qInfo().noquote() << "[Dialer] token minted for account" << account;
-            done(token, WriteResult { WriteResult::Stored, {} });
+            done(token, WriteResult { WriteResult::Stored, {}, 0, {} });
         });
 }

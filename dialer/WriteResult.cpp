@@ -9,8 +9,8 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
 {
     if (result.error.isEmpty()) {
         if (stored)
-            return { Stored, {} };
-        return { Refused, QStringLiteral("The record to write was not found.") };
+            return { Stored, {}, 0, {} };
+        return { Refused, QStringLiteral("The record to write was not found."), 0, {} };
     }
     // Only the backend's own error answer can be definite. A gateway's 5xx, a 401 and an expired
     // or missing token say nothing about the write itself, nor does a failure inside the backend
