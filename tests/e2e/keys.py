@@ -88,18 +88,23 @@ class KeyboardSteps:
         it shows so. where: a further test of the node, for controls that share a name. Fails
         with the stops passed on the way when it never comes."""
         passed = []
+        now = self.focus()
         for _ in range(TAB_LIMIT):
-            now = self.focus()
             if now is not None and now.matches(role, name) and (where is None or where(now)):
                 if ring:
                     self.assertRingShown(now, back)
                 return now
             passed.append(repr(now))
             self.ui.key("shift+Tab" if back else "Tab")
+            # The walk that saw the keyboard move is the next stop: a walk of the whole window
+            # is the dearest step of a journey.
+            def moved():
+                f = self.focus()
+                return (f,) if repr(f) != passed[-1] else None
             try:
-                drive.poll(lambda: repr(self.focus()) != passed[-1], 1.5, interval=0.1)
+                now = drive.poll(moved, 1.5, interval=0.1)[0]
             except drive.DriveError:
-                pass  # a stop the tree does not show, or the same control drawn anew
+                now = self.focus()  # a stop the tree does not show, or the same control drawn anew
         raise drive.DriveError("Tab never reaches %s %r; it passes %s"
                                % (role, name, " → ".join(passed)))
 
