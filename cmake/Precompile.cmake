@@ -60,19 +60,30 @@ function(orvix_precompile_library target)
   endif()
 endfunction()
 
-# orvix_precompile_test(<target>): the first test program of a directory precompiles the tests'
-# headers; the others of that directory reuse them (same flags, and Qt Test's per-directory
-# definitions agree).
+# Qt Test names each test's build and source directory in macros its headers test, with a value per
+# directory; orvix_test_directories() makes them name the tests' root instead, so that every test
+# program can share one set of precompiled headers. QFINDTESTDATA still looks beside the test's own
+# source first.
+function(orvix_test_directories)
+  get_target_property(defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+  list(APPEND defs "QT_TESTCASE_BUILDDIR=\"${PROJECT_BINARY_DIR}/tests\""
+    "QT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/tests\"")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
+endfunction()
+
+# orvix_precompile_test(<target>): the first test program precompiles the tests' headers and every
+# other reuses them.
 function(orvix_precompile_test target)
   # A test's own moc output is included by its source, so the generated mocs_compilation.cpp is
   # nearly always empty: loading the headers into it would cost more than the file itself.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  get_property(anchor DIRECTORY PROPERTY ORVIX_TEST_PCH)
+  get_property(anchor GLOBAL PROPERTY ORVIX_TEST_PCH)
   if(anchor)
     target_precompile_headers(${target} REUSE_FROM ${anchor})
   else()
     target_precompile_headers(${target} PRIVATE ${ORVIX_PCH_TEST})
-    set_property(DIRECTORY PROPERTY ORVIX_TEST_PCH ${target})
+    set_property(GLOBAL PROPERTY ORVIX_TEST_PCH ${target})
   endif()
 endfunction()
