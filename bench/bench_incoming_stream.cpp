@@ -115,7 +115,8 @@ int runBench()
     clock.start();
     for (int sent = 0; sent < kNotifications; sent += kBatch) {
         gateway("notify", { { "raw_hex", hex } });
-        QTest::qWaitFor([&] { return received >= sent + kBatch; }, 10000);
+        if (!QTest::qWaitFor([&] { return received >= sent + kBatch; }, 10000))
+            break; // the line below says how many arrived
         if (sent + kBatch == 1000)
             rssWarm = rssMb();
     }
