@@ -149,11 +149,15 @@ private slots:
     // A call picked elsewhere just before the limit is not missed either.
     void pickedAtTheLimit()
     {
-        service().setRingPoll(150, 2);
+        // The first look is the last, and the sandbox holds it until the other agent has picked:
+        // the poll timer keeps running, so waiting for a count of looks would race it.
+        service().setRingPoll(150, 0);
+        SandboxHelpers::hold(QStringLiteral("RingStatus"), QStringLiteral("last look"));
         QSignalSpy logged(&service(), &IncomingCallService::missedLogged);
         const Ring r = arrive();
-        QTRY_VERIFY(countFor(QStringLiteral("RingStatus"), QStringLiteral("id"), r.callId) == 2);
+        QTRY_COMPARE(countFor(QStringLiteral("RingStatus"), QStringLiteral("id"), r.callId), 1);
         pickedBy(r.callId, kOtherAgent);
+        SandboxHelpers::release(QStringLiteral("last look"));
         QTRY_COMPARE(service().count(), 0);
         QCOMPARE(logged.size(), 0);
         QCOMPARE(notifiedRows(r.callId).size(), 1); // the other agent's own row only
