@@ -23,8 +23,9 @@ private slots:
         service().setRegistrationIntervalMs(200);
         service().start();
         service().registerForClient(kNorthwind);
-        QTRY_COMPARE(registeredClients(), QStringList({ kAgentId, kNorthwind }));
+        // Each round registers both; the next may come before a look at the first.
         QTRY_VERIFY(registeredClients().size() >= 4);
+        QCOMPARE(registeredClients().mid(0, 2), QStringList({ kAgentId, kNorthwind }));
         QCOMPARE(registeredClients().mid(2, 2), QStringList({ kAgentId, kNorthwind }));
         const Sent first = sent(QStringLiteral("InsertCallFcmToken")).first();
         QCOMPARE(first.bearer(), m_session->ownToken());
