@@ -82,13 +82,23 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         qputenv("ORVIX_VANTOR_BASE", QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort()).toUtf8());
         service().setDeclineTimeoutMs(300);
+        QTest::ignoreMessage(QtWarningMsg, "[Incoming] decline socket timed out — abandoned");
         const Ring r = arrive();
         service().reject(r.callId);
         QCOMPARE(service().count(), 0);
-        QTRY_VERIFY(silent.hasPendingConnections());
-        QTcpSocket* peer = silent.nextPendingConnection();
-        QSignalSpy gone(peer, &QTcpSocket::disconnected);
-        QVERIFY(gone.wait(TestWaits::kCeilingMs));
+        // The decline's own connection, told by its request: other clients may use the same base.
+        QList<QTcpSocket*> peers;
+        const auto decline = [&]() -> QTcpSocket* {
+            while (silent.hasPendingConnections())
+                peers << silent.nextPendingConnection();
+            for (QTcpSocket* p : std::as_const(peers))
+                if (p->peek(4096).contains(r.callId.toUtf8()))
+                    return p;
+            return nullptr;
+        };
+        QTRY_VERIFY(decline());
+        // The state, not a signal: the limit may have ended the connection before we look at it.
+        QTRY_COMPARE(decline()->state(), QAbstractSocket::UnconnectedState);
         qunsetenv("ORVIX_VANTOR_BASE");
     }
 };
