@@ -62,8 +62,8 @@ endfunction()
 
 # Qt Test names each test's build and source directory in macros its headers test, with a value per
 # directory; orvix_test_directories() makes them name the tests' root instead, so that every test
-# program can share one set of precompiled headers. QFINDTESTDATA still looks beside the test's own
-# source first.
+# program can share one set of precompiled headers. A test finds its data files by the source
+# directory's absolute path (ORVIX_SOURCE_DIR), not QFINDTESTDATA.
 function(orvix_test_directories)
   get_target_property(defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
   list(FILTER defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")

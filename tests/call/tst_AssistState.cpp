@@ -26,7 +26,7 @@ QJsonObject parse(const QString& text)
 // "$x<n>" stands for n letters x, so caps can be written without walls of text.
 QString fixtureText(const QString& name)
 {
-    QFile file(QFINDTESTDATA(QStringLiteral("assist/") + name));
+    QFile file(QStringLiteral(ORVIX_SOURCE_DIR "/tests/call/assist/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     QString text = QString::fromUtf8(file.readAll());
