@@ -359,6 +359,8 @@ class MediaSocketTest(ServerTestCase):
         # Answered seconds after the call is made, so that a busy machine still connects before.
         await self.admin("calls/script", {"sample_rate": 16000,
                                           "statuses": [{"status": "in-progress", "after_ms": 3000}]})
+        # Taken before the call exists: a late read on this side can only lengthen what is measured.
+        placed = time.monotonic()
         call_id, url = await self.place_call(own)
         transcript = {"event": "transcript", "speaker": 1, "transcript": "Hello?", "is_final": True}
         malformed = {"event": "playAudio", "media": {"payload": "%%not base64%%"}}
@@ -373,7 +375,6 @@ class MediaSocketTest(ServerTestCase):
         ws = await self.connect(url)
         # Nothing of the timeline before the answer, though the socket was up well before.
         events, _ = await self.until(ws, "peerJoined")
-        joined = time.monotonic()
         self.assertEqual([e["event"] for e in events], ["wireAck", "ringback", "ringback", "peerJoined"])
 
         got = await self.texts(ws, 11)
@@ -383,7 +384,8 @@ class MediaSocketTest(ServerTestCase):
                          ["suggestion"] * 2 + ["playAudio"] * 5 + ["clearAudio", "playAudio"])
         self.assertEqual(json.loads(texts[9]), malformed)
         self.assertEqual(texts[10], "not json {")
-        self.assertGreaterEqual(got[7][1] - joined, 0.25, "the clearAudio is due 300 ms after the answer")
+        self.assertGreaterEqual(got[8][1] - placed, 3.3,
+                                "the clearAudio is due 300 ms after the answer, 3 s after the call")
         pcm = b"".join(base64.b64decode(json.loads(t)["media"]["payload"]) for t in texts[3:8])
         self.assertEqual(len(pcm), 5 * 320 * 2, "20 ms at the session's 16 kHz")
         self.assertAlmostEqual(frequency(pcm, 16000), 1000, delta=20)
