@@ -152,6 +152,7 @@ void WebRtcTransport::onIceFetched(
 void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, const QVariantMap& extras)
 {
     d->offerSent = false;
+    d->offerWaiting = false;
     d->candidateTypes.clear();
     d->selectedPairLogged = false;
     m_relayed = false;
@@ -274,6 +275,8 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
 
 void WebRtcTransport::onLocalCandidate(const QString& type)
 {
+    if (d->offerWaiting)
+        sendOffer(d->offerUrl, d->callId, d->extras);
     if (d->candidateTypes.contains(type))
         return;
     d->candidateTypes << type;
@@ -293,12 +296,16 @@ void WebRtcTransport::sendOffer(const QString& offerUrl, const QString& callId, 
 {
     if (d->offerSent || !d->pc)
         return;
-    d->offerSent = true;
     const std::optional<rtc::Description> local = d->pc->localDescription();
     if (!local) {
-        emit errorOccurred(QStringLiteral("no local description"));
+        // A busy machine has not made the offer yet; the ICE watchdog bounds the wait.
+        if (!d->offerWaiting)
+            qInfo().noquote() << "[webrtc] the offer is not made yet — offering once it is";
+        d->offerWaiting = true;
         return;
     }
+    d->offerSent = true;
+    d->offerWaiting = false;
     QJsonObject body {
         { QStringLiteral("call_id"), callId },
         { QStringLiteral("type"), QStringLiteral("offer") },

@@ -146,6 +146,8 @@ struct WebRtcTransportPrivate
     QElapsedTimer setupClock;
     bool live = false;
     bool offerSent = false;
+    /// A limit came before the offer was made: it goes with the first candidate or at gathering's end.
+    bool offerWaiting = false;
     bool selectedPairLogged = false;
     QString offerUrl;
     QString callId;

@@ -21,6 +21,11 @@ void PeerConnection::close()
     m_impl->close();
 }
 
+void PeerConnection::holdOffersForTesting(bool hold)
+{
+    impl::PeerConnectionImpl::holdOffers(hold);
+}
+
 PeerConnection::State PeerConnection::state() const
 {
     return m_impl->state();

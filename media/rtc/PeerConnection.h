@@ -73,6 +73,10 @@ public:
     /// webrtcbin refused the answer; the argument is its reason.
     void onRemoteDescriptionError(std::function<void(std::string)> callback);
 
+    /// Tests: while held, an offer webrtcbin has made waits to be applied (as on a busy machine,
+    /// where it comes late); releasing applies it.
+    static void holdOffersForTesting(bool hold);
+
 private:
     std::shared_ptr<impl::PeerConnectionImpl> m_impl;
 };

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "rtc/PeerConnectionImpl.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <gst/app/gstappsrc.h>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #define GST_USE_UNSTABLE_API
@@ -16,6 +19,18 @@ namespace rtc::impl {
 
 namespace {
 constexpr guint kStunPacingMs = 5;
+// A held offer is applied after this at the latest, so that a test that fails never hangs.
+constexpr auto kOfferHoldLimit = std::chrono::seconds(60);
+
+std::mutex g_offerHoldMutex;
+std::condition_variable g_offerReleased;
+bool g_offersHeld = false;
+
+void waitWhileOffersHeld()
+{
+    std::unique_lock lock(g_offerHoldMutex);
+    g_offerReleased.wait_for(lock, kOfferHoldLimit, [] { return !g_offersHeld; });
+}
 
 // "user:pass@" needs the reserved characters of time-limited TURN credentials escaped.
 std::string percentEncode(const std::string& s)
@@ -291,9 +306,19 @@ void PeerConnectionImpl::createOffer()
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
 }
 
+void PeerConnectionImpl::holdOffers(bool hold)
+{
+    {
+        std::lock_guard lock(g_offerHoldMutex);
+        g_offersHeld = hold;
+    }
+    g_offerReleased.notify_all();
+}
+
 void PeerConnectionImpl::onOfferCreated(GstPromise* promise, gpointer weakSelf)
 {
     // webrtcbin's thread: apply the offer straight away, never waiting on a promise here.
+    waitWhileOffersHeld();
     const auto self = static_cast<std::weak_ptr<PeerConnectionImpl>*>(weakSelf)->lock();
     const GstStructure* reply = gst_promise_get_reply(promise);
     GstWebRTCSessionDescription* offer = nullptr;

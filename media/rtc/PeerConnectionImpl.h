@@ -41,6 +41,7 @@ public:
     std::shared_ptr<Track> addTrack(const Description::Audio& description);
     std::shared_ptr<DataChannel> createDataChannel(const std::string& label, const DataChannelInit& init);
     void createOffer();
+    static void holdOffers(bool hold);
     std::optional<Description> description(const char* property, Description::Type type) const;
     void setRemoteDescription(const Description& description);
     bool selectedPair(Candidate* local, Candidate* remote);

@@ -1,17 +1,43 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QCoreApplication>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "LiveBridge.h"
 #include "SandboxTestMain.h"
+#include "TestWaits.h"
 #include "WebRtcTransport.h"
 #include "rtc/Global.h"
+#include "rtc/PeerConnection.h"
 
-// Closing a session against the sandbox's aiortc bridge, in a network namespace with only
-// loopback: nothing of it stays in flight, and the bridge hears of it at once.
+namespace {
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log << message;
+    }
+    g_previousHandler(type, context, message);
+}
+
+bool logged(const QString& text)
+{
+    QMutexLocker lock(&g_logMutex);
+    return !g_log.filter(text).isEmpty();
+}
+} // namespace
+
+// Opening and closing a session against the sandbox's aiortc bridge, in a network namespace with
+// only loopback: an offer made late still goes, nothing stays in flight after a close, and the
+// bridge hears of the close at once.
 class TestWebRtcTransportClose : public QObject
 {
     Q_OBJECT
@@ -20,6 +46,7 @@ class TestWebRtcTransportClose : public QObject
 private slots:
     void initTestCase()
     {
+        g_previousHandler = qInstallMessageHandler(captureMessage);
         m_nam = new QNetworkAccessManager(this);
         rtc::Preload();
     }
@@ -27,6 +54,27 @@ private slots:
     void init() { SandboxTestMain::sandbox().reset(); }
 
     void cleanupTestCase() { rtc::Cleanup(); }
+
+    // On a busy machine the offer can be made after gathering's 2 s limit has passed.
+    void lateOfferStillGoes()
+    {
+        const QString offerPath = QStringLiteral("/webrtc/offer");
+        const int before = SandboxTestMain::sandbox().requests(offerPath).size();
+        rtc::PeerConnection::holdOffersForTesting(true);
+        auto release = qScopeGuard([] { rtc::PeerConnection::holdOffersForTesting(false); });
+        WebRtcTransport t(m_nam);
+        QSignalSpy connected(&t, &WebRtcTransport::connected);
+        QSignalSpy failed(&t, &WebRtcTransport::errorOccurred);
+        t.connectToCall(LiveBridge::url(offerPath), QStringLiteral("call-1"), {});
+        QTRY_VERIFY(logged(QStringLiteral("[webrtc] gathering not complete after")));
+        QCOMPARE(SandboxTestMain::sandbox().requests(offerPath).size(), before);
+
+        release.dismiss();
+        rtc::PeerConnection::holdOffersForTesting(false);
+        QVERIFY(connected.wait(TestWaits::kCeilingMs));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(SandboxTestMain::sandbox().requests(offerPath).size(), before + 1);
+    }
 
     void closeAbortsRequestsInFlight_data()
     {
