@@ -8,9 +8,11 @@ set(ORVIX_PCH_LIBRARY
   <QNetworkAccessManager> <QNetworkReply>
   <algorithm> <functional> <memory> <vector>)
 # ... and the tests' (Qt Test among them), with the tests' wait ceiling (TestWaits.h, which makes
-# it the QTRY_* macros' default) after Qt Test.
+# it the QTRY_* macros' default) and their registration (TestMain.h, which turns Qt Test's main
+# macros into it) after Qt Test.
 set(ORVIX_PCH_TEST ${ORVIX_PCH_LIBRARY} <QTest> <QSignalSpy> <QCoreApplication> <QTemporaryDir>
-  <QDir> <QFile> ${PROJECT_SOURCE_DIR}/tests/support/TestWaits.h)
+  <QDir> <QFile> ${PROJECT_SOURCE_DIR}/tests/support/TestWaits.h
+  ${PROJECT_SOURCE_DIR}/tests/support/TestMain.h)
 # What qmlcachegen's compiled QML includes: one file per QML file, all of them small.
 set(ORVIX_PCH_QMLCACHE
   <QtQml/qqmlprivate.h> <QtQml/qqmlengine.h> <QtQml/qqmlcontext.h> <QtQml/qqmlcomponent.h>

@@ -17,7 +17,7 @@ namespace {
 const QString kSchemaAgent = QStringLiteral("602cb6bf-4222-53e3-905d-1f7650a42de7");
 const QStringList kSchemaKeys { "callback_time", "employment_type", "monthly_income", "preferred_tenure" };
 /// A customer stored under the test account.
-const QString kKnown = QStringLiteral("+919876543210");
+const QString kKnownNumber = QStringLiteral("+919876543210");
 
 QStringList keysOf(const QVariantList& rows)
 {
@@ -351,7 +351,7 @@ private slots:
     {
         scriptCalls({ { "statuses", ringingForever() } });
         scriptBridge({ { "audio", "none" } });
-        call().dial(kKnown, kToken, QString(), QStringLiteral("Priya"));
+        call().dial(kKnownNumber, kToken, QString(), QStringLiteral("Priya"));
         QTRY_VERIFY(!call().dataFields().isEmpty());
         QCOMPARE(rowOf(call().dataFields(), "loan_account").value("value").toString(), QStringLiteral("PL-004417"));
         assist().handle(QStringLiteral("assist.state"), assistSnapshot());

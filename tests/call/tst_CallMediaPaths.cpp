@@ -13,7 +13,7 @@
 using namespace CallTest;
 
 namespace {
-struct Inbound
+struct InboundCall
 {
     QString callId, ownerId, ownerToken;
 };
@@ -41,7 +41,7 @@ class TestCallMediaPaths : public CallCase
 {
     Q_OBJECT
 
-    Inbound inboundCall()
+    InboundCall inboundCall()
     {
         const QJsonObject r = sandbox().admin("POST", QStringLiteral("calls/inbound"),
             { { "owner", kNorthwind }, { "caller", "+919876501234" } });
@@ -49,7 +49,7 @@ class TestCallMediaPaths : public CallCase
             r.value("owner_token").toString() };
     }
 
-    bool answer(const Inbound& in)
+    bool answer(const InboundCall& in)
     {
         return call().answerInbound(in.callId, QStringLiteral("hi"), QStringLiteral("+919876501234"),
             QString(), QString(), in.ownerId, in.ownerToken);
@@ -274,7 +274,7 @@ private slots:
     void callEndedOnTheLine()
     {
         QVERIFY(lineUp());
-        const Inbound in = inboundCall();
+        const InboundCall in = inboundCall();
         QVERIFY(answer(in));
         QVERIFY(mediaUp());
         QVERIFY(waitForState(QStringLiteral("in-progress")));
@@ -344,7 +344,7 @@ private slots:
         } else {
             fault({ { "reject", "already_answered" } }, QStringLiteral("webrtc:offer"));
         }
-        const Inbound in = inboundCall();
+        const InboundCall in = inboundCall();
         QSignalSpy elsewhere(&call(), &CallController::answeredElsewhere);
         QVERIFY(answer(in));
         QVERIFY(elsewhere.wait(TestWaits::kCeilingMs));

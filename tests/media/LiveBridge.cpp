@@ -12,7 +12,7 @@
 #include "WebRtcTransport.h"
 
 namespace {
-constexpr int kConnectMs = TestWaits::kCeilingMs;
+constexpr int kLiveConnectMs = TestWaits::kCeilingMs;
 }
 
 QString LiveBridge::url(const QString& path)
@@ -35,7 +35,7 @@ WebRtcTransport* LiveBridge::connectLive(
     auto* transport = new WebRtcTransport(nam, parent);
     QSignalSpy connected(transport, &WebRtcTransport::connected);
     transport->connectToCall(url(QStringLiteral("/webrtc/offer")), QStringLiteral("call-1"), extras);
-    if (!connected.wait(kConnectMs)) {
+    if (!connected.wait(kLiveConnectMs)) {
         delete transport;
         return nullptr;
     }
@@ -53,7 +53,7 @@ void LiveBridge::staleIceCache(QNetworkAccessManager* nam)
                             QJsonArray { QStringLiteral("stun:127.0.0.1:9") } } } } } } } });
     QNetworkReply* reply = nam->get(IceServerCache::connectTimeRequest(url(QStringLiteral("/webrtc/offer"))));
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(kConnectMs);
+    finished.wait(kLiveConnectMs);
     IceServerCache::instance().resolveFetched(reply);
     delete reply;
 }

@@ -6,6 +6,7 @@
 #include "AudioProcessor.h"
 #include "EchoScene.h"
 #include "TestEnv.h"
+#include "TestMain.h"
 
 using namespace EchoScene;
 
@@ -337,8 +338,8 @@ private slots:
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("autoGainSwitchIsReadOncePerProcess:")
-                    + QString::fromLatin1(QTest::currentDataTag()) });
+                TestMain::childArguments({ QStringLiteral("autoGainSwitchIsReadOncePerProcess:")
+                    + QString::fromLatin1(QTest::currentDataTag()) }));
             QVERIFY(child.waitForFinished(120000));
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                 child.readAll().constData());

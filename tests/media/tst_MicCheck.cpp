@@ -15,6 +15,7 @@
 #include "MicCheck.h"
 #include "MicrophonePermission.h"
 #include "TestExit.h"
+#include "TestMain.h"
 
 using Status = MicrophonePermission::Status;
 
@@ -211,7 +212,7 @@ private slots:
             env.insert(QStringLiteral("ORVIX_TEST_NO_AUDIO_SERVER"), QStringLiteral("1"));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("noInputGivesNomic") });
+            child.start(QCoreApplication::applicationFilePath(), TestMain::childArguments({ QStringLiteral("noInputGivesNomic") }));
             QVERIFY(child.waitForFinished(60000));
             const QByteArray out = child.readAll();
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());

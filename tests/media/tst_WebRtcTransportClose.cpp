@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QCoreApplication>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -8,32 +7,12 @@
 #include <QTest>
 
 #include "LiveBridge.h"
+#include "LogCapture.h"
 #include "SandboxTestMain.h"
 #include "TestWaits.h"
 #include "WebRtcTransport.h"
 #include "rtc/Global.h"
 #include "rtc/PeerConnection.h"
-
-namespace {
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_log << message;
-    }
-    g_previousHandler(type, context, message);
-}
-
-bool logged(const QString& text)
-{
-    QMutexLocker lock(&g_logMutex);
-    return !g_log.filter(text).isEmpty();
-}
-} // namespace
 
 // Opening and closing a session against the sandbox's aiortc bridge, in a network namespace with
 // only loopback: an offer made late still goes, nothing stays in flight after a close, and the
@@ -46,7 +25,6 @@ class TestWebRtcTransportClose : public QObject
 private slots:
     void initTestCase()
     {
-        g_previousHandler = qInstallMessageHandler(captureMessage);
         m_nam = new QNetworkAccessManager(this);
         rtc::Preload();
     }
@@ -60,13 +38,14 @@ private slots:
     {
         const QString offerPath = QStringLiteral("/webrtc/offer");
         const int before = SandboxTestMain::sandbox().requests(offerPath).size();
+        LogCapture log(LogCapture::Output::PassedOn);
         rtc::PeerConnection::holdOffersForTesting(true);
         auto release = qScopeGuard([] { rtc::PeerConnection::holdOffersForTesting(false); });
         WebRtcTransport t(m_nam);
         QSignalSpy connected(&t, &WebRtcTransport::connected);
         QSignalSpy failed(&t, &WebRtcTransport::errorOccurred);
         t.connectToCall(LiveBridge::url(offerPath), QStringLiteral("call-1"), {});
-        QTRY_VERIFY(logged(QStringLiteral("[webrtc] gathering not complete after")));
+        QTRY_VERIFY(log.contains(QStringLiteral("[webrtc] gathering not complete after")));
         QCOMPARE(SandboxTestMain::sandbox().requests(offerPath).size(), before);
 
         release.dismiss();

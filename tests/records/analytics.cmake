@@ -4,7 +4,8 @@ orvix_add_test(tst_AnalyticsComputation SOURCES tst_AnalyticsComputation.cpp LIB
   ENV TZ=Asia/Kolkata LANG=C.UTF-8)
 foreach(zone America/New_York UTC)
   string(REPLACE "/" "_" suffix ${zone})
-  add_test(NAME tst_AnalyticsComputation_${suffix} COMMAND tst_AnalyticsComputation)
+  orvix_test_command(tst_AnalyticsComputation command)
+  add_test(NAME tst_AnalyticsComputation_${suffix} COMMAND ${command})
   set_tests_properties(tst_AnalyticsComputation_${suffix} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=${zone};LANG=C.UTF-8" TIMEOUT 180)
 endforeach()

@@ -15,6 +15,7 @@
 
 #include "AgentSession.h"
 #include "AppIdentity.h"
+#include "CountingNam.h"
 #include "GraphQLClient.h"
 #include "HistoryRows.h"
 #include "HistoryService.h"
@@ -25,26 +26,6 @@
 #include "TestWaits.h"
 
 using namespace SandboxHelpers;
-
-namespace {
-/// Counts the requests it starts, so a test can wait until every one has been answered.
-class CountingNam : public QNetworkAccessManager
-{
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-    int started = 0;
-    int finishedCount = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& req, QIODevice* data) override
-    {
-        ++started;
-        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, req, data);
-        connect(reply, &QNetworkReply::finished, this, [this] { ++finishedCount; });
-        return reply;
-    }
-};
-} // namespace
 
 class TestHistoryDetail : public QObject
 {

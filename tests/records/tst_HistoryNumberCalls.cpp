@@ -13,6 +13,7 @@
 
 #include "AgentSession.h"
 #include "AppIdentity.h"
+#include "CountingNam.h"
 #include "DialerPermissions.h"
 #include "GraphQLClient.h"
 #include "HistoryNameCache.h"
@@ -26,25 +27,7 @@
 using namespace SandboxHelpers;
 
 namespace {
-/// Counts the requests it starts, so a test can wait until every one has been answered.
-class CountingNam : public QNetworkAccessManager
-{
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-    int started = 0;
-    int finishedCount = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& req, QIODevice* data) override
-    {
-        ++started;
-        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, req, data);
-        connect(reply, &QNetworkReply::finished, this, [this] { ++finishedCount; });
-        return reply;
-    }
-};
-
-QStringList ids(const QVariantList& rows)
+QStringList rowIds(const QVariantList& rows)
 {
     QStringList out;
     for (const QVariant& r : rows)
@@ -222,7 +205,7 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(h.numberCallsPhone(), phone);
         QCOMPARE(h.loadingNumberCalls(), found);
-        QCOMPARE(ids(h.numberCalls()), found ? ids(held) : QStringList());
+        QCOMPARE(rowIds(h.numberCalls()), found ? rowIds(held) : QStringList());
         // Released only once the sandbox holds it: a release that comes first frees nothing.
         if (found)
             QTRY_COMPARE_WITH_TIMEOUT(count("GetCallsByPhone"), 1, 30000);
@@ -230,7 +213,7 @@ private slots:
         QVERIFY(answered(h));
         QVERIFY(allAnswered());
         QCOMPARE(count("GetCallsByPhone"), found ? 1 : 0);
-        QCOMPARE(ids(h.numberCalls()), found ? ids(all) : QStringList());
+        QCOMPARE(rowIds(h.numberCalls()), found ? rowIds(all) : QStringList());
         QVERIFY(h.numberCallsError().isEmpty());
         QVERIFY(!h.numberCallsMore());
     }
@@ -267,8 +250,8 @@ private slots:
         QVERIFY(allAnswered()); // the first number's delayed reply came back last
         QCOMPARE(changed.size(), 0);
         QCOMPARE(h.numberCallsPhone(), reset ? QString() : second);
-        QCOMPARE(ids(h.numberCalls()), ids(shown));
-        QCOMPARE(ids(shown), reset ? QStringList() : ids(ofKey(m_all, HistoryNameCache::keyOf(second))));
+        QCOMPARE(rowIds(h.numberCalls()), rowIds(shown));
+        QCOMPARE(rowIds(shown), reset ? QStringList() : rowIds(ofKey(m_all, HistoryNameCache::keyOf(second))));
     }
 
     // A failed ask says why and still lists the held rows; the next ask clears the error.
@@ -281,7 +264,7 @@ private slots:
         h.loadCallsForNumber("+" + key);
         QVERIFY(answered(h));
         QCOMPARE(h.numberCallsError(), QStringLiteral("statement timeout"));
-        QCOMPARE(ids(h.numberCalls()), ids(ofKey(m_all, key)));
+        QCOMPARE(rowIds(h.numberCalls()), rowIds(ofKey(m_all, key)));
         h.loadCallsForNumber("+" + key);
         QVERIFY(h.numberCallsError().isEmpty());
         QVERIFY(answered(h));
@@ -314,7 +297,7 @@ private slots:
         QVERIFY(answered(h));
         QVERIFY(allAnswered());
         QCOMPARE(count("GetCallsByPhone"), ownCalls ? 0 : 1);
-        QCOMPARE(ids(h.numberCalls()), ids(ofKey(h.calls(), key)));
+        QCOMPARE(rowIds(h.numberCalls()), rowIds(ofKey(h.calls(), key)));
     }
 };
 

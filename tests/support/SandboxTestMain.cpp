@@ -7,6 +7,7 @@
 
 #include "CrashReport.h"
 #include "TestExit.h"
+#include "TestMain.h"
 
 namespace {
 constexpr char kChildMarker[] = "ORVIX_TEST_SANDBOX";
@@ -40,7 +41,7 @@ int SandboxTestMain::run(int argc, char** argv, const std::function<int(int, cha
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    child.start(QCoreApplication::applicationFilePath(), TestMain::childArguments(QCoreApplication::arguments().mid(1)));
     if (!child.waitForStarted())
         return 2;
     child.waitForFinished(-1);

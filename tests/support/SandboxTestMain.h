@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Sandbox.h"
+#include "TestMain.h"
 
 /// The endpoints are read once, before main runs, so a test that talks to the sandbox runs in a
 /// child process started with the sandbox's ORVIX_* environment. The parent starts the sandbox,
@@ -21,11 +22,12 @@ Sandbox& sandbox();
 } // namespace SandboxTestMain
 
 #define ORVIX_TEST_MAIN_WITH_SANDBOX(AppClass, TestObject)                                                   \
-    int main(int argc, char** argv)                                                                          \
+    static int orvixRun_##TestObject(int argc, char** argv)                                                  \
     {                                                                                                        \
         return SandboxTestMain::run(argc, argv, [](int c, char** v) {                                        \
             AppClass app(c, v);                                                                              \
             TestObject tc;                                                                                   \
             return QTest::qExec(&tc, c, v);                                                                  \
         });                                                                                                  \
-    }
+    }                                                                                                        \
+    ORVIX_REGISTER_TEST(TestObject)

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include "TestMain.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,7 +19,7 @@
 
 // QTEST_GUILESS_MAIN for tests that open audio devices.
 #define ORVIX_AUDIO_TEST_MAIN(TestObject)                                                                     \
-    int main(int argc, char** argv)                                                                          \
+    static int orvixRun_##TestObject(int argc, char** argv)                                                  \
     {                                                                                                        \
         int code = 0;                                                                                        \
         {                                                                                                    \
@@ -27,4 +29,5 @@
             code = QTest::qExec(&tc, argc, argv);                                                            \
         }                                                                                                    \
         endTestProcess(code);                                                                                \
-    }
+    }                                                                                                        \
+    ORVIX_REGISTER_TEST(TestObject)

@@ -15,9 +15,9 @@
 #include "TestWaits.h"
 
 namespace {
-const QString kRunning = QStringLiteral("1.5.6");
+const QString kRunningVersion = QStringLiteral("1.5.6");
 
-QString feedCase(const QString& name)
+QString downloadFeedCase(const QString& name)
 {
     return SandboxTestMain::sandbox().url(QStringLiteral("base")) + QStringLiteral("/update/linux/") + name
         + QStringLiteral(".json");
@@ -37,7 +37,7 @@ class TestUpdateDownload : public QObject
     std::unique_ptr<LinuxUpdater> makeUpdater(qint64 maxBytes)
     {
         LinuxUpdater::Options o;
-        o.currentVersion = kRunning;
+        o.currentVersion = kRunningVersion;
         o.installRoot = root();
         o.downloadParent = cache();
         o.maxBytes = maxBytes;
@@ -59,9 +59,9 @@ class TestUpdateDownload : public QObject
 
     void verifyUntouched()
     {
-        QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunningVersion);
         QCOMPARE(QDir(root() + QStringLiteral("/versions")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList { kRunning });
+            QStringList { kRunningVersion });
         QFile binary(root() + QStringLiteral("/current/bin/orvix-dialer"));
         QVERIFY(binary.open(QIODevice::ReadOnly));
         QCOMPARE(binary.readAll(), QByteArrayLiteral("running"));
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, feed);
         QFETCH(qint64, maxBytes);
         QFETCH(QString, message);
-        qputenv("ORVIX_LINUX_FEED_URL", feedCase(feed).toUtf8());
+        qputenv("ORVIX_LINUX_FEED_URL", downloadFeedCase(feed).toUtf8());
         auto u = makeUpdater(maxBytes);
         QVERIFY(fetch(*u));
         QCOMPARE(u->state(), QStringLiteral("error"));
@@ -116,7 +116,7 @@ private slots:
 
     void plantedLinkIsNotFollowed()
     {
-        qputenv("ORVIX_LINUX_FEED_URL", feedCase(QStringLiteral("newer")).toUtf8());
+        qputenv("ORVIX_LINUX_FEED_URL", downloadFeedCase(QStringLiteral("newer")).toUtf8());
         const QString victim = m_home->filePath(QStringLiteral("victim"));
         QFile file(victim);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -25,13 +25,13 @@
 #include "TestWaits.h"
 
 namespace {
-const QString kScripts = QStringLiteral(ORVIX_SOURCE_DIR "/scripts/");
+const QString kScriptsDir = QStringLiteral(ORVIX_SOURCE_DIR "/scripts/");
 
 QString runScript(const QString& script, const QStringList& args, const QProcessEnvironment& env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(kScripts + script, args);
+    p.start(kScriptsDir + script, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning().noquote() << script << p.readAllStandardError();
         return QString();
@@ -59,7 +59,7 @@ QList<qint64> processesIn(const QString& root)
     return found;
 }
 
-QString readFile(const QString& path)
+QString readText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
@@ -256,8 +256,8 @@ private slots:
             m_home->filePath(QStringLiteral(".local/share/icons/hicolor/scalable/apps/orvix-dialer.svg"))));
         // The launcher is a script of the layout's own, and the version installed by hand ran well.
         QVERIFY(!QFileInfo(launcher()).isSymLink());
-        QCOMPARE(readFile(launcher()), readFile(root() + QStringLiteral("/launcher")));
-        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+        QCOMPARE(readText(launcher()), readText(root() + QStringLiteral("/launcher")));
+        QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
     }
 
     void cleanup()
@@ -375,7 +375,7 @@ private slots:
         if (undone) {
             QTRY_VERIFY(previousRuns());
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
-            QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+            QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
 
             // The client switched back to says so once, and is not offered the same archive again.
             auto u = makeUpdater();
@@ -389,7 +389,7 @@ private slots:
         } else {
             QTRY_VERIFY(processesIn(root()).isEmpty());
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
-            QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.7"));
+            QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.7"));
             QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
         }
     }
@@ -407,7 +407,7 @@ private slots:
         u->downloadAndInstall();
         QVERIFY(QTest::qWaitFor([&] { return m_quits > 0 || u->state() == QLatin1String("error"); }, 30000));
         QCOMPARE(u->errorMessage(), QStringLiteral("The new version didn't start — staying on this one"));
-        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+        QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
         u.reset();
 
@@ -417,7 +417,7 @@ private slots:
             return;
         QTRY_VERIFY(previousRuns());
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
-        QCOMPARE(readFile(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
+        QCOMPARE(readText(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
         // The marks of the launcher the updater ended have gone too.
         QCOMPARE(QDir(root()).entryList({ QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList());
@@ -480,7 +480,7 @@ private slots:
         if (then != QLatin1String("signal"))
             QTRY_VERIFY_WITH_TIMEOUT(runningVersion(QStringLiteral("1.5.6")).size() == 1, 60000);
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
-        QCOMPARE(readFile(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
+        QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
 
         auto u = makeUpdater();
         QCOMPARE(u->errorMessage(),

@@ -32,11 +32,13 @@ set_target_properties(update_client_156 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 list(APPEND update_standins update_client_156)
 orvix_add_test(tst_UpdateRestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateRestart.cpp LIBS orvix_core)
 foreach(t tst_UpdateInstaller tst_UpdateEndToEnd)
-  add_dependencies(${t} ${update_standins})
-  target_compile_definitions(${t} PRIVATE ORVIX_STANDIN_DIR="${update_standin_dir}")
+  orvix_test_target(${t} program)
+  add_dependencies(${program} ${update_standins})
+  target_compile_definitions(${program} PRIVATE ORVIX_STANDIN_DIR="${update_standin_dir}")
 endforeach()
 
 # The client's own start-up check, as the installer runs it on a new version.
 orvix_add_test(tst_UpdateSelfCheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateSelfCheck.cpp)
-add_dependencies(tst_UpdateSelfCheck orvix-dialer)
-target_compile_definitions(tst_UpdateSelfCheck PRIVATE ORVIX_CLIENT="$<TARGET_FILE:orvix-dialer>")
+orvix_test_target(tst_UpdateSelfCheck program)
+add_dependencies(${program} orvix-dialer)
+target_compile_definitions(${program} PRIVATE ORVIX_CLIENT="$<TARGET_FILE:orvix-dialer>")
