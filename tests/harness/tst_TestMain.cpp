@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// A program of several tests runs the one it is named for, and only that one.
+#include <QProcess>
+#include <QTest>
+
+class TestTestMain : public QObject
+{
+    Q_OBJECT
+
+    struct Ran {
+        int code = -1;
+        QString out;
+    };
+
+    static Ran run(const QStringList& arguments)
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(MERGED_PROGRAM), arguments);
+        if (!program.waitForFinished(60000))
+            return {};
+        return { program.exitCode(), QString::fromUtf8(program.readAll()) };
+    }
+
+private slots:
+    void eachNameRunsItsOwnTest()
+    {
+        const Ran usage = run({ QStringLiteral("tst_NoSuchTest") });
+        QCOMPARE(usage.code, 2);
+        const QString listed = usage.out.section(QLatin1String("its tests:"), 1).trimmed();
+        const QStringList names = listed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(names.size() >= 2, qPrintable(usage.out));
+
+        QStringList functionLists;
+        for (const QString& name : names) {
+            const Ran functions = run({ name, QStringLiteral("-functions") });
+            QVERIFY2(functions.code == 0 && !functions.out.trimmed().isEmpty(), qPrintable(name + functions.out));
+            QVERIFY2(!functionLists.contains(functions.out), qPrintable(name + " lists another test's functions"));
+            functionLists << functions.out;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTestMain)
+#include "tst_TestMain.moc"
