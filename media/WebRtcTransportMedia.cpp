@@ -120,6 +120,10 @@ void WebRtcTransport::onIceWatchdog()
 {
     if (d->live)
         return;
+    if (d->offerWaiting) {
+        emit errorOccurred(QStringLiteral("no WebRTC offer made within %1s").arg(kIceWatchdogMs / 1000));
+        return;
+    }
     emit errorOccurred(
         QStringLiteral("no ICE candidate pair connected within %1s — UDP blocked and TURN unreachable?")
             .arg(kIceWatchdogMs / 1000));

@@ -318,7 +318,6 @@ void PeerConnectionImpl::holdOffers(bool hold)
 void PeerConnectionImpl::onOfferCreated(GstPromise* promise, gpointer weakSelf)
 {
     // webrtcbin's thread: apply the offer straight away, never waiting on a promise here.
-    waitWhileOffersHeld();
     const auto self = static_cast<std::weak_ptr<PeerConnectionImpl>*>(weakSelf)->lock();
     const GstStructure* reply = gst_promise_get_reply(promise);
     GstWebRTCSessionDescription* offer = nullptr;
@@ -333,6 +332,8 @@ void PeerConnectionImpl::onOfferCreated(GstPromise* promise, gpointer weakSelf)
             gst_webrtc_session_description_free(offer);
         return;
     }
+    if (self && !self->m_closing)
+        waitWhileOffersHeld();
     if (self && !self->m_closing) {
         self->renameMids(offer->sdp);
         GstPromise* done = gst_promise_new();

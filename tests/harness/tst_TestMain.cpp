@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "TestWaits.h"
+
 class TestTestMain : public QObject
 {
     Q_OBJECT
@@ -17,7 +19,7 @@ class TestTestMain : public QObject
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(MERGED_PROGRAM), arguments);
-        if (!program.waitForFinished(60000))
+        if (!program.waitForFinished(TestWaits::kCeilingMs))
             return {};
         return { program.exitCode(), QString::fromUtf8(program.readAll()) };
     }
@@ -29,7 +31,8 @@ private slots:
         QCOMPARE(usage.code, 2);
         const QString listed = usage.out.section(QLatin1String("its tests:"), 1).trimmed();
         const QStringList names = listed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QVERIFY2(names.size() >= 2, qPrintable(usage.out));
+        // The check below can only tell tests apart in a program that holds more than one.
+        QVERIFY2(names.contains(QLatin1String("tst_Store")) && names.size() > 1, qPrintable(usage.out));
 
         QStringList functionLists;
         for (const QString& name : names) {

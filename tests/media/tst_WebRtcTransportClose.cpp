@@ -55,6 +55,19 @@ private slots:
         QCOMPARE(SandboxTestMain::sandbox().requests(offerPath).size(), before + 1);
     }
 
+    // An offer webrtcbin never makes fails the set-up by its own name, at the ICE watchdog's 20 s.
+    void offerNeverMadeIsNamed()
+    {
+        constexpr int kWatchdogMs = 20000;
+        rtc::PeerConnection::holdOffersForTesting(true);
+        auto release = qScopeGuard([] { rtc::PeerConnection::holdOffersForTesting(false); });
+        WebRtcTransport t(m_nam);
+        QSignalSpy failed(&t, &WebRtcTransport::errorOccurred);
+        t.connectToCall(LiveBridge::url(QStringLiteral("/webrtc/offer")), QStringLiteral("call-1"), {});
+        QVERIFY(failed.wait(kWatchdogMs + TestWaits::kCeilingMs));
+        QCOMPARE(failed.constFirst().constFirst().toString(), QStringLiteral("no WebRTC offer made within 20s"));
+    }
+
     void closeAbortsRequestsInFlight_data()
     {
         QTest::addColumn<QString>("path");

@@ -58,5 +58,6 @@ QString TestMain::name()
 
 QStringList TestMain::childArguments(const QStringList& testArguments)
 {
-    return QStringList { name() } + testArguments;
+    // A program with a main() of its own (a benchmark) was started without a name.
+    return g_running.empty() ? testArguments : QStringList { name() } + testArguments;
 }
