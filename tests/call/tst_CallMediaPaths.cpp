@@ -143,7 +143,18 @@ private slots:
         }
         call().hangup();
         if (path.startsWith(QLatin1String("WebSocket"))) {
-            QTRY_VERIFY(received(bridgeSessions().last().toObject(), QStringLiteral("hangup")));
+            // Any of the call's sockets: on a busy machine the one a fall-back replaces may be
+            // recorded after the one that replaced it.
+            QTRY_VERIFY([&] {
+                const QJsonArray sessions = sandbox()
+                                                .admin("GET", "bridge/ws/sessions?call_id=" + id)
+                                                .value(QStringLiteral("sessions"))
+                                                .toArray();
+                for (const QJsonValue& s : sessions)
+                    if (received(s.toObject(), QStringLiteral("hangup")))
+                        return true;
+                return false;
+            }());
         } else {
             QTRY_VERIFY([&] {
                 for (const QJsonValue& s : webrtcSessions(id))

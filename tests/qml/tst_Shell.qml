@@ -443,6 +443,10 @@ TestCase {
         }
         compare(call.state, "idle")
         tryVerify(() => w.body.dialerLoader.item !== null && w.body.dialerLoader.opacity === 1, Waits.ceiling)
+        // The agent types once they see the dialer, after a frame that shows it: on a busy machine
+        // its fade can end in the same turn as it appears, before the window's turn to place the
+        // keyboard.
+        waitForRendering(w.contentItem)
         keyClick(Qt.Key_9)
         keyClick(Qt.Key_8)
         compare(w.body.dialerLoader.item.numberField.text, "98")
