@@ -24,14 +24,9 @@ const QString kCall = QStringLiteral("8d1f2c3a-4b5e-4f60-9a7b-0c1d2e3f4a5b");
 const QString kApiKey = QStringLiteral("k7m2pq9xw4z"); // the sandbox's routing-service key
 constexpr quint32 kSeed = 4242;
 
-Sandbox& testSandbox()
-{
-    return SandboxTestMain::sandbox();
-}
-
 QJsonObject gateway(const QString& verb, const QJsonObject& body = {})
 {
-    return testSandbox().admin(verb == "connections" ? "GET" : "POST", "grpc/" + verb, body);
+    return SandboxTestMain::sandbox().admin(verb == "connections" ? "GET" : "POST", "grpc/" + verb, body);
 }
 
 int gatewayRequests(const QString& method)
@@ -61,7 +56,7 @@ bool waitFor(const QSignalSpy& spy, int count, int ms = TestWaits::kCeilingMs)
 
 int ackRequests()
 {
-    return testSandbox().requests("/kestrin/heartbeat_ack").size();
+    return SandboxTestMain::sandbox().requests("/kestrin/heartbeat_ack").size();
 }
 } // namespace
 
@@ -89,13 +84,13 @@ class TestGrpcWebNotificationClient : public QObject
 private slots:
     void init()
     {
-        testSandbox().reset();
+        SandboxTestMain::sandbox().reset();
         m_random.seed(kSeed);
         m_twin.seed(kSeed);
         m_network = std::make_unique<QNetworkAccessManager>();
         m_client = std::make_unique<GrpcWebNotificationClient>(m_network.get());
         m_client->setRandomSource([this] { return m_random.generate(); });
-        m_client->ackUrl = testSandbox().url("kestrin") + "/heartbeat_ack";
+        m_client->ackUrl = SandboxTestMain::sandbox().url("kestrin") + "/heartbeat_ack";
         m_client->apiKey = kApiKey;
     }
     void cleanup()
@@ -106,7 +101,7 @@ private slots:
 
     void registersAndStreamsWithTheGrpcWebHeaders()
     {
-        QCOMPARE(GrpcWebNotificationClient::baseUrl(), testSandbox().url("base"));
+        QCOMPARE(GrpcWebNotificationClient::baseUrl(), SandboxTestMain::sandbox().url("base"));
         QVERIFY(connectAndOpen());
         const QJsonArray requests = gateway("connections").value("requests").toArray();
         QCOMPARE(requests.size(), 2);
@@ -322,7 +317,7 @@ private slots:
         gateway("heartbeat");
         QVERIFY(
             QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, TestWaits::kCeilingMs));
-        const QJsonObject ack = testSandbox().requests("/kestrin/heartbeat_ack").at(0).toObject();
+        const QJsonObject ack = SandboxTestMain::sandbox().requests("/kestrin/heartbeat_ack").at(0).toObject();
         QCOMPARE(ack.value("query").toString(), "client_device=" + connId);
         QCOMPARE(ack.value("body").toString(), QStringLiteral("{}"));
         const QJsonObject headers = ack.value("headers").toObject();
@@ -461,7 +456,7 @@ private slots:
             QVERIFY(connectAndOpen());
         }
         if (inFlight == "ack") {
-            testSandbox().fault({ { "match", "/kestrin/heartbeat_ack" }, { "delay_ms", 500 }, { "status", 404 } });
+            SandboxTestMain::sandbox().fault({ { "match", "/kestrin/heartbeat_ack" }, { "delay_ms", 500 }, { "status", 404 } });
             gateway("heartbeat");
             QVERIFY(QTest::qWaitFor([] { return ackRequests() == 1; }, TestWaits::kCeilingMs));
         } else if (inFlight == "reconnect") {

@@ -43,7 +43,8 @@ int TestMain::run(int argc, char** argv)
     }
     g_running = chosen->first;
     // Named after the test, the application keeps the test's name (temporary files, settings).
-    const std::string self = std::string(argv[0]).substr(0, std::string(argv[0]).find_last_of('/') + 1) + g_running;
+    const std::string program = argv[0];
+    const std::string self = program.substr(0, program.find_last_of('/') + 1) + g_running;
     std::vector<char*> args { const_cast<char*>(self.c_str()) };
     for (int i = named ? 2 : 1; i < argc; ++i)
         args.push_back(argv[i]);
