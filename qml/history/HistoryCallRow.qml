@@ -41,6 +41,20 @@ Rectangle {
                                        : root.saveState === "superseded" ? qsTr("Edit superseded") : ""
     readonly property bool hovered: area.containsMouse
 
+    // Rows that come or go above this one move it in the list, and the list then puts the
+    // keyboard on the row itself: the call-back button keeps it when it had it. moved() as the
+    // row's index changes, settled() once the list has made it its current row again.
+    property int _buttonReason: -1
+    function moved() {
+        root._buttonReason = !callButton.activeFocus ? -1
+                             : callButton.visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+    }
+    function settled() {
+        if (root._buttonReason >= 0 && root.activeFocus)
+            callButton.forceActiveFocus(root._buttonReason)
+        root._buttonReason = -1
+    }
+
     // The row was clicked outside its call-back button.
     signal opened(string callId)
     // The call-back button was clicked: the row's number as held.

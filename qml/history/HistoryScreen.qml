@@ -331,6 +331,9 @@ Item {
                             list.currentIndex = 0
                     }
                     onCurrentIndexChanged: {
+                        const row = list.currentItem as HistoryCallRow
+                        if (row)
+                            row.settled()
                         if (list.currentIndex >= 0)
                             list.positionViewAtIndex(list.currentIndex, ListView.Contain)
                     }
@@ -352,11 +355,14 @@ Item {
                         page: root
                         sel: history.openCallId !== "" && row.callId === history.openCallId
                         canCall: call.state === "idle"
-                        current: index === list.currentIndex
+                        // The list's own flag: the index and the list's current index change
+                        // apart while rows come in above.
+                        current: ListView.isCurrentItem
                         keyboardOn: current && list.activeFocus
                         saveEntry: root.unsaved[row.callId] || null
                         onOpened: (callId) => root.openRow(callId)
                         onCallBackRequested: (number) => root.callBack(number)
+                        onIndexChanged: moved()
                     }
 
                     populate: Transition {

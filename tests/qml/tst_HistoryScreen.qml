@@ -439,6 +439,35 @@ Item {
             compare(app.calls.filter(c => c.name === "requestDial").map(c => c.args), [["9800011122"]])
         }
 
+        // Rows that come or go around the current one (a call filed, a refresh) leave the
+        // keyboard on its call-back button, ring and all.
+        function test_callBackKeepsTheKeyboard_data() {
+            return [
+                { tag: "a row comes in above", change: (m) => m.insert(0, { "callId": "n1", "number": "555000", "status": "completed" }), index: 2 },
+                { tag: "two rows come in above", change: (m) => { m.insert(0, { "callId": "n1", "number": "555000", "status": "completed" }); m.insert(0, { "callId": "n2", "number": "555001", "status": "completed" }) }, index: 3 },
+                { tag: "the row above goes", change: (m) => m.remove(0), index: 0 },
+                { tag: "a row comes in below", change: (m) => m.append({ "callId": "n1", "number": "555000", "status": "completed" }), index: 1 }
+            ]
+        }
+        function test_callBackKeepsTheKeyboard(data) {
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            const list = findChild(s, "callList")
+            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Tab)
+            const btn = findChild(rowOf(s, "c2"), "callBackButton")
+            verify(btn.activeFocus)
+            data.change(history.callsModel)
+            tryCompare(list, "currentIndex", data.index)
+            waitForRendering(list)
+            verify(btn.activeFocus, "the keyboard is on " + list.Window.window.activeFocusItem)
+            verify(btn.visualFocus)
+            verify(rowOf(s, "c2").current)
+        }
+
         // Names in any script sit by the row's disc, numbers too.
         function test_rowAlignment_data() {
             return [
