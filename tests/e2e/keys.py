@@ -76,7 +76,10 @@ class KeyboardSteps:
                 if acc is not app and not states.contains(Atspi.StateType.SHOWING):
                     continue
                 if states.contains(Atspi.StateType.FOCUSED):
+                    # Those that say so form one chain, each inside the last: what is left to
+                    # walk lies outside this one.
                     found = Node(acc)
+                    stack.clear()
                 stack.extend(reversed([acc.get_child_at_index(k)
                                        for k in range(acc.get_child_count())]))
             except GLib.Error:

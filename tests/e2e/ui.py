@@ -96,27 +96,34 @@ class Ui:
 
     def nodes(self):
         """Every showing node of the application's windows, depth first."""
+        return list(self.walk())
+
+    def walk(self):
+        """The showing nodes of the application's windows, depth first, read as they are asked
+        for: a search that stops at its first find reads no further."""
         app = self._application()
         if app is None:
-            return []
-        found = []
+            return
         stack = [app]
         while stack:
             acc = stack.pop()
             try:
                 node = Node(acc)
+                if acc is not app and not node.showing:
+                    continue
                 count = acc.get_child_count()
                 children = [acc.get_child_at_index(i) for i in range(count)]
             except gi.repository.GLib.Error:
                 continue  # gone while we looked
-            if acc is not app and not node.showing:
-                continue
-            found.append(node)
+            yield node
             stack.extend(c for c in reversed(children) if c is not None)
-        return found
 
     def find(self, role=None, name=None):
-        return [n for n in self.nodes() if n.matches(role, name)]
+        return [n for n in self.walk() if n.matches(role, name)]
+
+    def first(self, role=None, name=None):
+        """The first showing node with that role and name, or None."""
+        return next((n for n in self.walk() if n.matches(role, name)), None)
 
     def texts(self):
         return [n.label() for n in self.nodes() if n.label()]
@@ -124,16 +131,16 @@ class Ui:
     def wait_for(self, role=None, name=None, timeout=DEFAULT_TIMEOUT):
         """The first showing node with that role and name (or text)."""
         try:
-            return poll(lambda: next(iter(self.find(role, name)), None), timeout,
+            return poll(lambda: self.first(role, name), timeout,
                         "%s %r on screen" % (role or "anything", name))
         except DriveError as e:
             raise DriveError("%s; showing: %s" % (e, self.describe())) from None
 
     def wait_gone(self, role=None, name=None, timeout=DEFAULT_TIMEOUT):
-        poll(lambda: not self.find(role, name), timeout, "%s %r to go" % (role, name))
+        poll(lambda: self.first(role, name) is None, timeout, "%s %r to go" % (role, name))
 
     def focused(self):
-        return next((n for n in self.nodes() if n.focused), None)
+        return next((n for n in self.walk() if n.focused), None)
 
     def describe(self):
         return "; ".join(repr(n) for n in self.nodes() if n.label())
