@@ -10,7 +10,7 @@ constexpr qint64 kEveryUs = 100000;
 constexpr qint64 kSettleUs = 1000000;
 constexpr qint64 kMinSpanUs = 3000000;
 constexpr double kMaxError = 40e-6;
-constexpr double kMaxOffset = 0.01;
+constexpr double kMaxRatioOffset = 0.01;
 } // namespace
 
 void ClockDrift::Track::clear()
@@ -118,6 +118,6 @@ void ClockDrift::estimate()
     if (std::hypot(micError, speakerError) > kMaxError)
         return;
     const double ratio = (mic / m_micRate) / (speaker / m_speakerRate);
-    m_ratio = std::clamp(ratio, 1.0 - kMaxOffset, 1.0 + kMaxOffset);
+    m_ratio = std::clamp(ratio, 1.0 - kMaxRatioOffset, 1.0 + kMaxRatioOffset);
     m_confident = true;
 }
