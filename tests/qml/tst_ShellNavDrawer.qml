@@ -66,6 +66,8 @@ TestCase {
         ]
     }
     function test_windowDrawer(d) {
+        // The first-run tour would open over the window on its own timer and take the clicks.
+        store._tourCompleted = true
         const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"] })
         w.width = d.w
         tryCompare(w.contentItem, "width", d.w)

@@ -31,6 +31,9 @@ TestCase {
         return null
     }
     function makeWin(width, args) {
+        // The first-run tour would open over the window on its own timer and take the clicks
+        // and keys; it is not what these are about.
+        store._tourCompleted = true
         const w = createTemporaryObject(mainComponent, testCase, { "arguments": args || ["orvix"] })
         verify(w)
         w.width = width
@@ -192,8 +195,6 @@ TestCase {
         ]
     }
     function test_systemCheckByKeyboard(d) {
-        // The tour would take the keys; it is not what this is about.
-        store._tourCompleted = true
         const w = makeWin(1200)
         w.requestActivate()
         tryVerify(() => w.active)
