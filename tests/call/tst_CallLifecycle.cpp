@@ -1,14 +1,55 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The call controller against the sandbox: what each operation does in each state, the answer
 // signs, how each end is filed and reported, late replies and stale timers, and the call record.
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include "CallTestSupport.h"
 
 using namespace CallTest;
+
+namespace {
+
+// The process's descriptors: its open TCP connections apart, as the HTTP managers keep some
+// open between requests (up to six a host each, more of them once requests overlap).
+struct Descriptors {
+    int connections = 0;
+    QStringList others;
+};
+
+Descriptors descriptorsNow()
+{
+    QSet<QByteArray> established;
+    for (const char* table : { "/proc/self/net/tcp", "/proc/self/net/tcp6" }) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> column = line.simplified().split(' ');
+            if (column.size() > 9 && column[3] == "01")
+                established.insert("socket:[" + column[9] + ']');
+        }
+    }
+    Descriptors now;
+    const QDir fd(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fd.entryList(QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fd.filePath(name)).symLinkTarget().section(QLatin1Char('/'), -1);
+        if (established.contains(target.toLatin1()))
+            ++now.connections;
+        else
+            now.others << name + QLatin1Char('=') + target;
+    }
+    return now;
+}
+
+} // namespace
 
 class TestCallLifecycle : public CallCase
 {
@@ -578,8 +619,6 @@ private slots:
     // Many calls leave nothing behind: objects, threads and descriptors stay flat.
     void cyclesLeaveNothingBehind()
     {
-        const auto descriptors
-            = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size(); };
         const auto threads
             = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot).size(); };
         scriptCalls({ { "statuses", ringingForever() } });
@@ -596,13 +635,24 @@ private slots:
             QVERIFY(cycle());
         QTest::qWait(3000); // closed sockets are deleted 2.5 s after the call
         const int children = call().children().size();
-        const int fds = descriptors();
+        const Descriptors before = descriptorsNow();
         const int tasks = threads();
         for (int i = 0; i < 50; ++i)
             QVERIFY2(cycle(), qPrintable(QString::number(i)));
         QTRY_COMPARE(call().children().size(), children);
-        QTRY_VERIFY2(
-            descriptors() <= fds + 2, qPrintable(QStringLiteral("%1 -> %2").arg(fds).arg(descriptors())));
+        // Every call's media socket is closed, and the connections left open are the HTTP
+        // managers' (two managers, six a host each); nothing else grows.
+        const auto socketOpen = [] {
+            const QJsonArray sessions = bridgeSessions();
+            return std::any_of(sessions.cbegin(), sessions.cend(),
+                [](const QJsonValue& s) { return s[QStringLiteral("open")].toBool(); });
+        };
+        QTRY_VERIFY(!socketOpen());
+        QTRY_VERIFY2(descriptorsNow().others.size() <= before.others.size() + 2,
+            qPrintable(before.others.join(QLatin1Char(' ')) + QStringLiteral(" -> ")
+                + descriptorsNow().others.join(QLatin1Char(' '))));
+        QVERIFY2(descriptorsNow().connections <= 2 * 6,
+            qPrintable(QStringLiteral("%1 -> %2 connections").arg(before.connections).arg(descriptorsNow().connections)));
         QTRY_VERIFY2(
             threads() <= tasks + 1, qPrintable(QStringLiteral("%1 -> %2").arg(tasks).arg(threads())));
         QCOMPARE(store()->callLog().size(), qMin(55, 100));
