@@ -202,6 +202,12 @@ Rectangle {
         focusPolicy: root.current ? Qt.TabFocus : Qt.NoFocus
         Accessible.name: root.number !== "" ? qsTr("Call back %1").arg(root.numberText) : qsTr("Call back")
         onClicked: root.callBackRequested(root.number)
+        // Rows that came and went above without moving this one take nothing from it: once the
+        // keyboard leaves for anywhere but the row itself, what moved() noted is dropped.
+        onActiveFocusChanged: {
+            if (!callButton.activeFocus && !root.activeFocus)
+                root._buttonReason = -1
+        }
         Keys.onReturnPressed: if (callButton.enabled) root.callBackRequested(root.number)
         Keys.onEnterPressed: if (callButton.enabled) root.callBackRequested(root.number)
 

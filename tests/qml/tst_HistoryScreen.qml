@@ -468,6 +468,34 @@ Item {
             verify(rowOf(s, "c2").current)
         }
 
+        // A row replaced above the current one leaves it where it was: the keyboard stays on its
+        // call-back button, and later arrows move between the rows as ever.
+        function test_arrowsAfterARowReplacedAbove() {
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            const list = findChild(s, "callList")
+            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Tab)
+            const btn = findChild(rowOf(s, "c2"), "callBackButton")
+            verify(btn.activeFocus)
+            history.callsModel.remove(0)
+            history.callsModel.insert(0, { "callId": "n1", "number": "555000", "status": "completed" })
+            waitForRendering(list)
+            verify(btn.activeFocus)
+            // Back past the list, then into it again.
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Tab)
+            verify(list.activeFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Up)
+            compare(list.currentIndex, 1)
+            verify(list.activeFocus && !btn.activeFocus,
+                   "the keyboard is on " + list.Window.window.activeFocusItem)
+        }
+
         // Names in any script sit by the row's disc, numbers too.
         function test_rowAlignment_data() {
             return [
