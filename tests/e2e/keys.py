@@ -76,8 +76,9 @@ class KeyboardSteps:
                 if acc is not app and not states.contains(Atspi.StateType.SHOWING):
                     continue
                 if states.contains(Atspi.StateType.FOCUSED):
-                    # Those that say so form one chain, each inside the last: what is left to
-                    # walk lies outside this one.
+                    # In the window those that say so form one chain, each inside the last:
+                    # what is left to walk lies outside this one. (A widget dialog's views say
+                    # so of their current cell too; no journey walks the keys in one.)
                     found = Node(acc)
                     stack.clear()
                 stack.extend(reversed([acc.get_child_at_index(k)
