@@ -2,6 +2,8 @@
 // Which path carries a call's media, against the sandbox bridge in a private network namespace:
 // per-call WebRTC, the agent's line and its attach outcomes, the fallback to the media WebSocket,
 // and a call taken by another agent.
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QUrlQuery>
 
@@ -185,7 +187,19 @@ private slots:
         dial();
         QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
-        const QJsonObject query = bridgeSessions().last().toObject().value("query").toObject();
+        // The socket this call opened last: the sandbox lists every call's in the order their
+        // handlers began, which a busy machine can leave behind an earlier call's.
+        const QJsonArray sockets = sandbox()
+                                       .admin("GET", "bridge/ws/sessions?call_id=" + call().callId())
+                                       .value(QStringLiteral("sessions"))
+                                       .toArray();
+        QVERIFY(!sockets.isEmpty());
+        const auto opened = [](const QJsonValue& s) { return s[QStringLiteral("opened_at_ms")].toDouble(-1); };
+        const QJsonObject query = (*std::max_element(sockets.cbegin(), sockets.cend(),
+                                       [&](const QJsonValue& a, const QJsonValue& b) { return opened(a) < opened(b); }))
+                                      .toObject()
+                                      .value("query")
+                                      .toObject();
         QCOMPARE(query.contains("replaces"), bridgeAnswers);
         if (bridgeAnswers) {
             const QJsonArray offered = webrtcSessions(call().callId());
