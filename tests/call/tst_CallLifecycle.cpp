@@ -628,6 +628,9 @@ private slots:
             if (!waitForState(QStringLiteral("ringing")))
                 return false;
             call().hangup();
+            // Into the wrap-up at once, or once what a busy machine still had on its way has come.
+            if (!waitForState(QStringLiteral("completed")))
+                return false;
             call().finishWrapup();
             return call().state() == QLatin1String("idle");
         };
