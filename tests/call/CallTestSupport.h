@@ -49,11 +49,14 @@ inline void bridgeDrop(const QString& callId)
     sandbox().admin("POST", QStringLiteral("bridge/ws/drop"), { { QStringLiteral("call_id"), callId } });
 }
 
-/// The bridge's media sessions, oldest first.
-inline QJsonArray bridgeSessions()
+/// The bridge's media sessions (of one call, when given), in the order their handlers began:
+/// on a busy machine not always the order the client opened them.
+inline QJsonArray bridgeSessions(const QString& callId = {})
 {
     return sandbox()
-        .admin("GET", QStringLiteral("bridge/ws/sessions"))
+        .admin("GET",
+            callId.isEmpty() ? QStringLiteral("bridge/ws/sessions")
+                             : QStringLiteral("bridge/ws/sessions?call_id=") + callId)
         .value(QStringLiteral("sessions"))
         .toArray();
 }

@@ -148,11 +148,7 @@ private slots:
             // Any of the call's sockets: on a busy machine the one a fall-back replaces may be
             // recorded after the one that replaced it.
             QTRY_VERIFY([&] {
-                const QJsonArray sessions = sandbox()
-                                                .admin("GET", "bridge/ws/sessions?call_id=" + id)
-                                                .value(QStringLiteral("sessions"))
-                                                .toArray();
-                for (const QJsonValue& s : sessions)
+                for (const QJsonValue& s : bridgeSessions(id))
                     if (received(s.toObject(), QStringLiteral("hangup")))
                         return true;
                 return false;
@@ -189,10 +185,7 @@ private slots:
         QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
         // The socket this call opened last: the sandbox lists every call's in the order their
         // handlers began, which a busy machine can leave behind an earlier call's.
-        const QJsonArray sockets = sandbox()
-                                       .admin("GET", "bridge/ws/sessions?call_id=" + call().callId())
-                                       .value(QStringLiteral("sessions"))
-                                       .toArray();
+        const QJsonArray sockets = bridgeSessions(call().callId());
         QVERIFY(!sockets.isEmpty());
         const auto opened = [](const QJsonValue& s) { return s[QStringLiteral("opened_at_ms")].toDouble(-1); };
         const QJsonObject query = (*std::max_element(sockets.cbegin(), sockets.cend(),

@@ -439,6 +439,20 @@ Item {
             compare(app.calls.filter(c => c.name === "requestDial").map(c => c.args), [["9800011122"]])
         }
 
+        // The sample's list with the keyboard on the second row's call-back button, by keys.
+        function onSecondCallBack() {
+            history.calls = host.sample
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 3)
+            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Tab)
+            const btn = findChild(rowOf(s, "c2"), "callBackButton")
+            verify(btn.activeFocus)
+            return { "screen": s, "list": findChild(s, "callList"), "btn": btn }
+        }
+
         // Rows that come or go around the current one (a call filed, a refresh) leave the
         // keyboard on its call-back button, ring and all.
         function test_callBackKeepsTheKeyboard_data() {
@@ -450,16 +464,7 @@ Item {
             ]
         }
         function test_callBackKeepsTheKeyboard(data) {
-            history.calls = host.sample
-            const s = make(1100)
-            tryVerify(() => rows(s).length === 3)
-            const list = findChild(s, "callList")
-            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Tab)
-            keyClick(Qt.Key_Down)
-            keyClick(Qt.Key_Tab)
-            const btn = findChild(rowOf(s, "c2"), "callBackButton")
-            verify(btn.activeFocus)
+            const { screen: s, list, btn } = onSecondCallBack()
             data.change(history.callsModel)
             tryCompare(list, "currentIndex", data.index)
             waitForRendering(list)
@@ -471,16 +476,7 @@ Item {
         // A row replaced above the current one leaves it where it was: the keyboard stays on its
         // call-back button, and later arrows move between the rows as ever.
         function test_arrowsAfterARowReplacedAbove() {
-            history.calls = host.sample
-            const s = make(1100)
-            tryVerify(() => rows(s).length === 3)
-            const list = findChild(s, "callList")
-            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Tab)
-            keyClick(Qt.Key_Down)
-            keyClick(Qt.Key_Tab)
-            const btn = findChild(rowOf(s, "c2"), "callBackButton")
-            verify(btn.activeFocus)
+            const { list, btn } = onSecondCallBack()
             history.callsModel.remove(0)
             history.callsModel.insert(0, { "callId": "n1", "number": "555000", "status": "completed" })
             waitForRendering(list)
