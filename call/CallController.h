@@ -241,7 +241,8 @@ public:
     /// The persistent line, once wanted (null before).
     MediaLine* line() const { return m_line; }
 
-    /// Test seams for the long watchdogs; production keeps the constants above.
+    /// Test seams for the long watchdogs; production keeps the constants above. A running WebRTC
+    /// watchdog restarts with the new limit.
     void setWebRtcWatchdogMs(int first, int extension);
     void setAttachWaitMs(int ms) { m_attachWaitMs = ms; }
     void setNotRingingMs(int ms);

@@ -279,4 +279,7 @@ void CallController::setWebRtcWatchdogMs(int first, int extension)
 {
     m_webrtcWatchdogMs = first;
     m_webrtcExtensionMs = extension;
+    // A running watchdog takes the new limit at once, so a test can end a wait it has seen through.
+    if (m_webrtcWatchdog && m_webrtcWatchdog->isActive())
+        m_webrtcWatchdog->start(m_watchdogExtended ? extension : first);
 }

@@ -174,13 +174,21 @@ private slots:
     void fallbackReplaces()
     {
         QFETCH(bool, bridgeAnswers);
-        if (bridgeAnswers)
-            failWebRtcSessions();
-        else
-            fault({ { "stall", true } }, QStringLiteral("/webrtc/offer"));
-        call().setWebRtcWatchdogMs(1000, 1000);
+        LogCapture log(LogCapture::Output::PassedOn);
         scriptCalls({ { "statuses", ringingForever() } });
-        dial();
+        if (bridgeAnswers) {
+            // The watchdog runs out only once the answer is in: a busy machine can take longer
+            // than any short watchdog to gather and post the offer.
+            failWebRtcSessions();
+            call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
+            dial();
+            QTRY_VERIFY(!log.lines().filter(QStringLiteral("server client_id for this offer")).isEmpty());
+            call().setWebRtcWatchdogMs(1, 1);
+        } else {
+            fault({ { "stall", true } }, QStringLiteral("/webrtc/offer"));
+            call().setWebRtcWatchdogMs(1000, 1000);
+            dial();
+        }
         QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
         // The socket this call opened last: the sandbox lists every call's in the order their
