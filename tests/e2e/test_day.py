@@ -147,7 +147,7 @@ class DayTest(unittest.TestCase):
         ui, run = self.ui, self.run_
         # Picking the agent scrolled the page down; the number field is back up.
         ui.click(ui.scroll_into_view(lambda: ui.find("text", "Number to call"), up=True))
-        drive.poll(lambda: ui.find("text", "Number to call")[0].focused,
+        drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.focused),
                    what="the number field to take the keyboard")
         ui.type(CUSTOMER)
         ui.click(drive.poll(lambda: next((b for b in ui.find("push button", "Call") if b.enabled),

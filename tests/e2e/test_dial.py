@@ -43,10 +43,10 @@ class DialTest(unittest.TestCase):
             self.assertFalse(recent_rows(ui), "the customer is in the recent calls already")
             # Closing the first-run tour leaves nothing with the keyboard: the agent clicks in.
             ui.click(ui.wait_for("text", "Number to call"))
-            drive.poll(lambda: ui.find("text", "Number to call")[0].focused,
+            drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.focused),
                        what="the number field to take the keyboard")
             ui.type(CUSTOMER)
-            drive.poll(lambda: ui.find("text", "Number to call")[0].text == CUSTOMER,
+            drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.text == CUSTOMER),
                        what="the typed number in the field")
             call_btn = drive.poll(lambda: next((b for b in ui.find("push button", "Call")
                                                 if b.enabled), None),

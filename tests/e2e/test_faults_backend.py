@@ -103,7 +103,7 @@ class BackendFaultsTest(unittest.TestCase):
         ui, run = self.ui, self.run_
         drop(run, "MakeDirectCall", times=1)
         ui.click(ui.wait_for("text", "Number to call"))
-        drive.poll(lambda: ui.find("text", "Number to call")[0].focused,
+        drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.focused),
                    what="the number field to take the keyboard")
         ui.type(CUSTOMER)
         call = drive.poll(lambda: next((b for b in ui.find("push button", "Call") if b.enabled),

@@ -177,11 +177,11 @@ class MediaFaultsTest(unittest.TestCase):
         known = self.known_ids()
         field = ui.wait_for("text", "Number to call")
         ui.click(field)
-        drive.poll(lambda: ui.find("text", "Number to call")[0].focused,
+        drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.focused),
                    what="the number field to take the keyboard")
         ui.key("ctrl+a")
         ui.type(customer(n))
-        drive.poll(lambda: ui.find("text", "Number to call")[0].text == customer(n),
+        drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.text == customer(n)),
                    what="the typed number in the field")
         made = len(self.ops("MakeDirectCall"))
         ui.click(drive.poll(lambda: next((b for b in ui.find("push button", "Call") if b.enabled),

@@ -38,7 +38,7 @@ class KeyboardTest(keys.KeyboardSteps, unittest.TestCase):
         ui, run = self.ui, self.run_
         self.tab_to("text", "Number to call", ring=False)
         ui.type(CUSTOMER)
-        drive.poll(lambda: ui.find("text", "Number to call")[0].text == CUSTOMER,
+        drive.poll(lambda: ui.holds("text", "Number to call", lambda f: f.text == CUSTOMER),
                    what="the typed number in the field")
         self.press("combo box", lambda n: n.startswith("From number: "))
         ui.wait_for("text", "Search from number")

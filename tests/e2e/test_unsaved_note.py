@@ -42,7 +42,7 @@ class UnsavedNoteTest(unittest.TestCase):
 
             run.sandbox.admin("fault", {"match": "SaveCallData", "stall": True, "times": 3})
             ui.click(ui.wait_for("text", "Disposition note"))
-            drive.poll(lambda: ui.find("text", "Disposition note")[0].focused,
+            drive.poll(lambda: ui.holds("text", "Disposition note", lambda f: f.focused),
                        what="the note field to take the keyboard")
             ui.type(NOTE)
             ui.click(ui.wait_for("push button", "Done"))

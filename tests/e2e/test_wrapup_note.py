@@ -24,10 +24,10 @@ class WrapupNoteTest(unittest.TestCase):
 
             # The note is clicked where the window says it is, and takes the keyboard.
             ui.click(ui.wait_for("text", "Disposition note"))
-            drive.poll(lambda: ui.find("text", "Disposition note")[0].focused,
+            drive.poll(lambda: ui.holds("text", "Disposition note", lambda f: f.focused),
                        what="the note field to take the keyboard")
             ui.type(NOTE)
-            drive.poll(lambda: ui.find("text", "Disposition note")[0].text == NOTE,
+            drive.poll(lambda: ui.holds("text", "Disposition note", lambda f: f.text == NOTE),
                        what="the note typed in full")
             # Its blanks pressed nothing.
             self.assertEqual(calls.wrapup_shown(ui)[:2], ("callback", "callback_today"))

@@ -125,6 +125,12 @@ class Ui:
         """The first showing node with that role and name, or None."""
         return next((n for n in self.walk() if n.matches(role, name)), None)
 
+    def holds(self, role, name, check):
+        """Whether the first showing node with that role and name passes check: False while
+        there is none, as for a moment while its page is laid out again."""
+        node = self.first(role, name)
+        return node is not None and check(node)
+
     def texts(self):
         return [n.label() for n in self.nodes() if n.label()]
 

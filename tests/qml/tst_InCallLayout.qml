@@ -487,8 +487,15 @@ Item {
                                          + "high; the balance-transfer option was offered and a callback agreed."
                                        : "The customer asked for the renewal quote again and agreed to a callback on Friday."
             call.summaryLoading = false
+            // The page comes to rest on the outcomes once what the arrival set off has run, which
+            // a busy machine can leave for a later turn of the event loop.
+            const page = findChild(v, "inCallScroll")
+            const rested = () => v._resting && Math.abs(page.contentY - v._restY()) < 0.5
+            const until = Date.now() + Waits.ceiling
+            while (!rested() && Date.now() < until)
+                wait(20)
+            verify(rested(), "resting " + v._resting + " at " + page.contentY + ", the rest at " + v._restY())
             waitForRendering(v)
-            wait(50) // what the arrival set off after its own turn of the event loop
             return v
         }
         function endedRows() {
