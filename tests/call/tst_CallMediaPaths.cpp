@@ -176,19 +176,18 @@ private slots:
         QFETCH(bool, bridgeAnswers);
         LogCapture log(LogCapture::Output::PassedOn);
         scriptCalls({ { "statuses", ringingForever() } });
-        if (bridgeAnswers) {
-            // The watchdog runs out only once the answer is in: a busy machine can take longer
-            // than any short watchdog to gather and post the offer.
+        if (bridgeAnswers)
             failWebRtcSessions();
-            call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
-            dial();
-            QTRY_VERIFY(!log.lines().filter(QStringLiteral("server client_id for this offer")).isEmpty());
-            call().setWebRtcWatchdogMs(1, 1);
-        } else {
+        else
             fault({ { "stall", true } }, QStringLiteral("/webrtc/offer"));
-            call().setWebRtcWatchdogMs(1000, 1000);
-            dial();
-        }
+        // The watchdog runs out only once the offer has gone out, and where the bridge answers,
+        // once the answer is in: a busy machine can take longer than any short watchdog to gather
+        // and post the offer.
+        call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
+        dial();
+        QTRY_VERIFY(log.contains(bridgeAnswers ? QStringLiteral("[webrtc] server client_id for this offer")
+                                               : QStringLiteral("[webrtc] timing: posting offer")));
+        call().setWebRtcWatchdogMs(1, 1);
         QVERIFY(mediaUp());
         QCOMPARE(call().mediaPath(), QStringLiteral("WebSocket · fallback"));
         // The socket this call opened last: the sandbox lists every call's in the order their

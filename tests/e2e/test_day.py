@@ -249,7 +249,7 @@ class DayTest(unittest.TestCase):
         mark_done = lambda n: n.startswith("Mark done")  # noqa: E731
         ui.wait_for("push button", mark_done)
         open_ = len(ui.find("push button", mark_done))
-        ui.click(ui.find("push button", mark_done)[0])
+        ui.click(ui.wait_for("push button", mark_done))
         done = drive.poll(lambda: run.sandbox.operations("FollowUpDone"), what="a follow-up done")
         self.assertEqual(len(done), 1)
         drive.poll(lambda: len(ui.find("push button", mark_done)) == open_ - 1,

@@ -487,15 +487,18 @@ Item {
                                          + "high; the balance-transfer option was offered and a callback agreed."
                                        : "The customer asked for the renewal quote again and agreed to a callback on Friday."
             call.summaryLoading = false
-            // The page comes to rest on the outcomes once what the arrival set off has run, which
-            // a busy machine can leave for a later turn of the event loop.
+            // What the arrival set off runs a turn of the event loop later and lays the page out
+            // again, which a busy machine can leave for later still: the page has come to rest on
+            // the outcomes once two looks in a row find it, and Clear, at the same place.
             const page = findChild(v, "inCallScroll")
-            const rested = () => v._resting && Math.abs(page.contentY - v._restY()) < 0.5
-            const until = Date.now() + Waits.ceiling
-            while (!rested() && Date.now() < until)
-                wait(20)
-            verify(rested(), "resting " + v._resting + " at " + page.contentY + ", the rest at " + v._restY())
-            waitForRendering(v)
+            const clear = findChild(v, "clearBtn")
+            let last = ""
+            tryVerify(() => {
+                const now = [page.contentHeight, page.contentY, clear.mapToItem(page, 0, 0).y].join()
+                const settled = now === last && v._resting && Math.abs(page.contentY - v._restY()) < 0.5
+                last = now
+                return settled
+            }, Waits.ceiling, "the wrap-up page comes to rest on the outcomes")
             return v
         }
         function endedRows() {
