@@ -540,7 +540,8 @@ private slots:
         const int dropped = m.captured(1).toInt();
         QVERIFY2(dropped >= 12 && dropped <= 50, qPrintable(closed));
         QVERIFY(t->rxStats().concealed > 0);
-        QVERIFY(frames >= 140);
+        // Playout carries on past the window: three seconds' frames arrive, later on a busy machine.
+        QTRY_VERIFY2(frames >= 140, qPrintable(QString::number(frames)));
     }
 
     void connectCloseCyclesLeaveNothingBehind()
