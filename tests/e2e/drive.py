@@ -12,6 +12,7 @@ found through the accessibility tree (role + accessible name) and used with real
 import json
 import math
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -156,7 +157,7 @@ class Run:
         self.app_log = open(os.path.join(self.scratch, "app-output.txt"), "ab")
         self.app_started = time.monotonic()
         self.app = self._spawn([self.binary], env=env, stdout=self.app_log,
-                               stderr=subprocess.STDOUT, cwd=self.scratch)
+                               stderr=subprocess.STDOUT, cwd=self.scratch, preexec_fn=_allow_core)
         import ui  # imported late: it binds to the bus set up above
         return ui.Ui(self.app, self.env)
 
@@ -209,6 +210,7 @@ class Run:
                 self.screenshot(os.path.join(out, "screen.png"))
             except (OSError, ValueError, struct.error, subprocess.CalledProcessError) as e:
                 print("no screenshot: %s" % e, file=sys.stderr)
+        self._save_backtraces(out)
         for name in ("app-output.txt", "logs"):
             src = os.path.join(self.scratch, name)
             if os.path.isdir(src):
@@ -223,6 +225,20 @@ class Run:
                     tail = f.readlines()[-40:]
                 print("---- %s (last %d lines)\n%s" % (log, len(tail), "".join(tail)),
                       file=sys.stderr)
+
+    def _save_backtraces(self, out):
+        """Every thread's frames from each core the application left in its directory (where
+        the machine writes cores there): the application installs no crash handler."""
+        for core in sorted(n for n in os.listdir(self.scratch) if n == "core" or n.startswith("core.")):
+            path = os.path.join(self.scratch, core)
+            try:
+                trace = subprocess.run(["gdb", "-nx", "-batch", "-ex", "thread apply all bt",
+                                        self.binary, path], capture_output=True, text=True,
+                                       timeout=120).stdout
+            except (OSError, subprocess.TimeoutExpired) as e:
+                trace = "no backtrace from %s: %s\n" % (core, e)
+            with open(os.path.join(out, "backtrace-%s.txt" % core), "w") as f:
+                f.write(trace)
 
     def tone_levels(self, freqs, seconds=0.5, rate=8000):
         """How strongly the audio server's output carries each frequency of freqs over the next
@@ -274,6 +290,12 @@ class Run:
         if self.app:
             self.app_log.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def _allow_core():
+    # In the child before it starts: a crash leaves a core for save_failure to read.
+    hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
 
 def _files(root):
