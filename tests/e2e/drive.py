@@ -156,8 +156,9 @@ class Run:
         env = self._app_env(extra_env)
         self.app_log = open(os.path.join(self.scratch, "app-output.txt"), "ab")
         self.app_started = time.monotonic()
+        _allow_core()
         self.app = self._spawn([self.binary], env=env, stdout=self.app_log,
-                               stderr=subprocess.STDOUT, cwd=self.scratch, preexec_fn=_allow_core)
+                               stderr=subprocess.STDOUT, cwd=self.scratch)
         import ui  # imported late: it binds to the bus set up above
         return ui.Ui(self.app, self.env)
 
@@ -293,7 +294,8 @@ class Run:
 
 
 def _allow_core():
-    # In the child before it starts: a crash leaves a core for save_failure to read.
+    # Raised here and inherited by what this process starts (no code between fork and exec, which
+    # the accessibility library's threads make unsafe): a crash leaves a core for save_failure.
     hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
     resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
