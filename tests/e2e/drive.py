@@ -113,6 +113,7 @@ class Run:
         if "PULSE_SERVER" in os.environ:
             env["PULSE_SERVER"] = os.environ["PULSE_SERVER"]
 
+        _allow_core()
         rfd, wfd = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(wfd), "-nolisten", "tcp",
                      "-screen", "0", self.screen + "x24", "-dpi", "96", "-br"], pass_fds=(wfd,),
@@ -156,7 +157,6 @@ class Run:
         env = self._app_env(extra_env)
         self.app_log = open(os.path.join(self.scratch, "app-output.txt"), "ab")
         self.app_started = time.monotonic()
-        _allow_core()
         self.app = self._spawn([self.binary], env=env, stdout=self.app_log,
                                stderr=subprocess.STDOUT, cwd=self.scratch)
         import ui  # imported late: it binds to the bus set up above
