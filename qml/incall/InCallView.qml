@@ -141,9 +141,18 @@ Rectangle {
         pageFlick.contentY = root._restY()
         root._settingRest = false
     }
+    // Only the agent lets go: the wheel, a drag or flick, the scroll bar, or the keyboard going
+    // to a control out of view. The page moving by itself as its bounds change under it (the
+    // summary written or cleared, the footers swapping) is put back at rest.
     function _pageMoved() {
-        if (root._ended && !root._settingRest)
-            root._resting = Math.abs(pageFlick.contentY - root._restY()) < 0.5
+        if (!root._ended || root._settingRest)
+            return
+        if (Math.abs(pageFlick.contentY - root._restY()) < 0.5)
+            root._resting = true
+        else if (pageFlick.moving || pageFlick.ScrollBar.vertical.pressed)
+            root._resting = false
+        else
+            root._keepRest()
     }
 
     // Any turn of the wheel, drag or scroll in the wrap-up is the agent at work on it: it holds
@@ -215,8 +224,11 @@ Rectangle {
         if (root._resting && root._inside(item, dispBox) && dispBox.implicitHeight + 12 <= pageFlick.height)
             return
         const top = item.mapToItem(pageFlick.contentItem, 0, 0).y
-        pageFlick.contentY = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight,
-                                                 top, item.height, 12)
+        const y = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight, top, item.height, 12)
+        if (Math.abs(y - pageFlick.contentY) < 0.5)
+            return
+        root._resting = false
+        pageFlick.contentY = y
     }
     function _inside(item, container) {
         for (let p = item; p; p = p.parent) {

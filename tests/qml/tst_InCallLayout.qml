@@ -533,6 +533,30 @@ Item {
             cleanUpEnded()
         }
 
+        // The page moving by itself, as its bounds change under it, keeps it resting on the
+        // outcomes: only the agent's wheel, drag, scroll bar or keyboard lets go.
+        function test_restSurvivesThePageMoving_data() {
+            return [
+                { tag: "window taller", w: 744, h: 548, change: v => { v.height += 120 } },
+                { tag: "window shorter", w: 1224, h: 748, change: v => { v.height -= 150 } },
+                { tag: "summary cleared", w: 744, h: 548, change: () => { call.callSummary = "" } },
+                { tag: "summary cleared, short", w: 744, h: 470, change: () => { call.callSummary = "" } },
+                { tag: "summary cleared, shorter", w: 744, h: 420, change: () => { call.callSummary = "" } },
+                { tag: "summary cleared, shortest", w: 744, h: 380, change: () => { call.callSummary = "" } },
+                { tag: "summary longer", w: 744, h: 548,
+                  change: () => { call.callSummary = new Array(6).fill(call.callSummary).join(" ") } },
+            ].map(r => Object.assign(r, { copilot: true, sales: true }))
+        }
+        function test_restSurvivesThePageMoving(d) {
+            const v = endedView(d)
+            const page = findChild(v, "inCallScroll")
+            d.change(v)
+            waitForRendering(v)
+            tryVerify(() => v._resting && Math.abs(page.contentY - v._restY()) < 0.5, Waits.ceiling,
+                      "the page let go of the outcomes")
+            cleanUpEnded()
+        }
+
         // When the wrap-up opens, the board's add-a-field row is drawn whole. (At 800x600 the
         // outcomes, the countdown and Done leave the page no room for it under the card's.)
         function test_addFieldRowWhole_data() {

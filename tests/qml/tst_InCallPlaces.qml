@@ -283,10 +283,11 @@ Item {
             const v = wrapupView({ w: 744, h: 548, copilot: false })
             const flick = findChild(v, "inCallScroll")
             verify(flick.contentHeight > flick.height + 1, "the page does not scroll")
-            flick.contentY -= 8
-            waitForRendering(v)
-            const before = chipRects(v)
             const clear = findChild(v, "clearBtn")
+            const rest = flick.contentY
+            mouseWheel(clear, clear.width / 2, clear.height / 2, 0, 15)
+            tryVerify(() => !flick.moving && flick.contentY < rest - 0.5, Waits.ceiling, "the wheel did not scroll the page")
+            const before = chipRects(v)
             mouseClick(clear, clear.width / 2, clear.height - 4)
             compare(call.disposition, "")
             waitForRendering(v)

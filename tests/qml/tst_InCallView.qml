@@ -320,7 +320,8 @@ Item {
                    "the outcomes lie at " + cardTop + "–" + (cardTop + card.height) + " in a page " + flick.height + " high")
             verify(flick.height >= 120, "the call's sections keep room to scroll in")
             // The sections above can all be scrolled into view.
-            flick.contentY = 0
+            flick.flick(0, 20000)
+            tryVerify(() => !flick.moving && flick.contentY === 0, Waits.ceiling, "the page did not scroll to its top")
             const header = findChild(v, "headerCard")
             verify(header.mapToItem(flick, 0, 0).y >= -0.5)
         }
