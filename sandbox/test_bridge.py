@@ -20,7 +20,7 @@ import audioop  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-import bridge  # noqa: E402  (pins aioice to loopback)
+import rtc_session  # noqa: E402  (pins aioice to loopback)
 from selftest import WAIT_S, ServerTestCase  # noqa: E402
 from aiortc import RTCPeerConnection, RTCRtpSender, RTCSessionDescription  # noqa: E402
 from aiortc.mediastreams import MediaStreamError  # noqa: E402
@@ -30,9 +30,9 @@ class Caller:
     """A client like the dialer's: one PCMU section, one "control" channel, non-trickle."""
 
     def __init__(self, audio="tone"):
-        self.pc = RTCPeerConnection(bridge.peer_configuration())
-        self.track = bridge.PacedTrack(
-            (lambda pts: bridge.tone_frame(400, pts)) if audio == "tone" else (lambda pts: bridge.SILENCE))
+        self.pc = RTCPeerConnection(rtc_session.peer_configuration())
+        self.track = rtc_session.PacedTrack(
+            (lambda pts: rtc_session.tone_frame(400, pts)) if audio == "tone" else (lambda pts: rtc_session.SILENCE))
         transceiver = self.pc.addTransceiver(self.track, direction="sendrecv")
         transceiver.setCodecPreferences(
             [c for c in RTCRtpSender.getCapabilities("audio").codecs if c.mimeType == "audio/PCMU"])
