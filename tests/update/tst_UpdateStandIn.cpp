@@ -20,6 +20,11 @@
 #include "RestartHandover.h"
 #include "TrialMarks.h"
 
+// What this stand-in was built as: each stand-in program links this file with a line of its own
+// that defines them, so the file compiles once for all of them.
+extern const char* const standinVersion;
+extern const int standinMode;
+
 namespace {
 enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp };
 
@@ -27,34 +32,34 @@ enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp };
 bool isGood(const QString& root)
 {
     QFile good(root + QStringLiteral("/good"));
-    return good.open(QIODevice::ReadOnly) && good.readAll().trimmed() == ORVIX_STANDIN_VERSION;
+    return good.open(QIODevice::ReadOnly) && good.readAll().trimmed() == standinVersion;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts(ORVIX_STANDIN_VERSION);
+        std::puts(standinVersion);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0)
-        return ORVIX_STANDIN_MODE == FailsCheck ? 1 : 0;
+        return standinMode == FailsCheck ? 1 : 0;
     const QString root = LinuxInstaller::rootForExecutable(QStringLiteral("/proc/self/exe"));
     TrialMarks::take([&] { return root; });
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const int fd = RestartHandover::descriptorFromArguments(arguments);
-    if (ORVIX_STANDIN_MODE == ExitsBeforeUp)
+    if (standinMode == ExitsBeforeUp)
         return 1;
-    if (ORVIX_STANDIN_MODE == NeverUp) {
+    if (standinMode == NeverUp) {
         ::pause();
         return 1;
     }
     if (fd >= 0 && !RestartHandover::reportUp(fd))
         return 1;
     TrialMarks::markUp();
-    if (fd >= 0 && ORVIX_STANDIN_MODE == CrashesAfterUp) {
+    if (fd >= 0 && standinMode == CrashesAfterUp) {
         if (qEnvironmentVariableIsSet("ORVIX_STANDIN_CRASH_ONCE_GOOD")) {
             for (int i = 0; i < 600 && !isGood(root); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

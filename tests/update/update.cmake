@@ -1,11 +1,17 @@
 # Stand-ins for the client in update packages: each reports the version it was built as; the
 # 1.5.7 variants fail the start-up check, exit before they are up, never say so, or crash after.
+# The stand-in compiles once; each program adds a line of its own naming its version and mode.
 set(update_standins)
+add_library(update_standin_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateStandIn.cpp)
+target_link_libraries(update_standin_main PRIVATE orvix_update)
+set_target_properties(update_standin_main PROPERTIES AUTOMOC OFF)
 function(update_standin target version mode)
-  add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tst_UpdateStandIn.cpp)
+  set(identity ${CMAKE_CURRENT_BINARY_DIR}/${target}_identity.cpp)
+  file(CONFIGURE OUTPUT ${identity} CONTENT
+       "extern const char* const standinVersion = \"${version}\";\nextern const int standinMode = ${mode};\n")
+  add_executable(${target} ${identity} $<TARGET_OBJECTS:update_standin_main>)
   target_link_libraries(${target} PRIVATE orvix_update)
-  target_compile_definitions(${target} PRIVATE ORVIX_STANDIN_VERSION="${version}" ORVIX_STANDIN_MODE=${mode})
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
   set(update_standins ${update_standins} ${target} PARENT_SCOPE)
 endfunction()
 update_standin(update_standin_156 1.5.6 0)
