@@ -218,14 +218,16 @@ Rectangle {
         // A control that hid while it had the keyboard (End, as the call ends) is not followed.
         if (!item || !item.visible || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
             return
-        // Resting on the outcomes, the whole card is in view: nothing to follow inside it. (When
-        // the wrap-up hands the keyboard to the first outcome the page may not be laid out yet,
-        // and the card's old place would scroll the page away from it.)
-        if (root._resting && root._inside(item, dispBox) && dispBox.implicitHeight + 12 <= pageFlick.height)
-            return
         const top = item.mapToItem(pageFlick.contentItem, 0, 0).y
         const y = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight, top, item.height, 12)
         if (Math.abs(y - pageFlick.contentY) < 0.5)
+            return
+        // Resting on the outcomes, the card's top is in view, and the whole card when it fits:
+        // only a move down a taller card is followed. (When the wrap-up hands the keyboard to the
+        // first outcome the page may not be laid out yet, and the card's old place, above, would
+        // scroll the page away from it.)
+        if (root._resting && root._inside(item, dispBox)
+                && (dispBox.implicitHeight + 12 <= pageFlick.height || y < pageFlick.contentY))
             return
         root._resting = false
         pageFlick.contentY = y

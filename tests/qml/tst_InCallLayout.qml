@@ -557,6 +557,35 @@ Item {
             cleanUpEnded()
         }
 
+        // The wrap-up hands the keyboard to the first outcome before the page is laid out, as a
+        // busy machine can: the outcome's place from before the layout is not followed, and the
+        // page comes to rest on the outcomes.
+        function test_restHoldsWhenTheKeyboardComesFirst_data() {
+            return [
+                { tag: "card fits", w: 744, h: 548 },
+                { tag: "card taller than the page", w: 744, h: 470 },
+                { tag: "card much taller", w: 744, h: 420 },
+            ]
+        }
+        function test_restHoldsWhenTheKeyboardComesFirst(d) {
+            dialer.dispositions = sandboxOutcomes
+            availability.copilotEnabled = true
+            call.callSummary = ""
+            call.state = "in-progress"
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            hangupButton(v).forceActiveFocus(Qt.MouseFocusReason)
+            call.state = "completed"
+            // What the event loop would run next, before the page's layout.
+            findChild(v, "chip:interested").forceActiveFocus(Qt.OtherFocusReason)
+            v._showFocus()
+            const page = findChild(v, "inCallScroll")
+            waitForRendering(v)
+            tryVerify(() => v._resting && Math.abs(page.contentY - v._restY()) < 0.5, Waits.ceiling,
+                      "the page let go of the outcomes at " + page.contentY)
+            cleanUpEnded()
+        }
+
         // When the wrap-up opens, the board's add-a-field row is drawn whole. (At 800x600 the
         // outcomes, the countdown and Done leave the page no room for it under the card's.)
         function test_addFieldRowWhole_data() {
