@@ -115,31 +115,14 @@ def find(ui, *specs):
     """One pass over the window's showing nodes: for each (role, name) the matching nodes, name
     being the exact name (or text) or a test of (label, node). Reads a node in full only when
     its role matches, which keeps a pass short while the window is busy drawing a call."""
-    from gi.repository import GLib  # late, as in drive: ui binds to the run's bus on import
-    from ui import Atspi, Node
     found = [[] for _ in specs]
-    app = ui._application()
-    if app is None:
-        return found
-    stack = [app]
-    while stack:
-        acc = stack.pop()
-        try:
-            if acc is not app and not acc.get_state_set().contains(Atspi.StateType.SHOWING):
-                continue
-            role = acc.get_role_name() or ""
-            wanted = [i for i, (r, _) in enumerate(specs) if r == role]
-            if wanted:
-                node = Node(acc)
-                for i in wanted:
-                    name = specs[i][1]
-                    if name is None or (name(node.label(), node) if callable(name)
-                                        else node.matches(role, name)):
-                        found[i].append(node)
-            children = [acc.get_child_at_index(k) for k in range(acc.get_child_count())]
-            stack.extend(c for c in reversed(children) if c is not None)  # None: gone meanwhile
-        except GLib.Error:
-            continue  # gone while we looked
+    for node in ui.walk():
+        wanted = [i for i, (r, _) in enumerate(specs) if r == node.role]
+        for i in wanted:
+            name = specs[i][1]
+            if name is None or (name(node.label(), node) if callable(name)
+                                else node.matches(node.role, name)):
+                found[i].append(node)
     return found
 
 

@@ -52,39 +52,35 @@ class KeyboardSteps:
         """The node with the keyboard, in one pass over the window: the innermost of those that
         say they have it (a focus scope says so too for what is inside it). A dialog that says
         so holds a control the bus has not told us of yet (rows a list builds after it shows):
-        the window is read afresh once."""
+        the window is read again once."""
         found = self._focus_walk()
         if found is not None and found.role == "dialog":
-            app = self.ui._application()
-            if app is not None:
-                app.clear_cache()
-                found = self._focus_walk()
+            found = self._focus_walk()
         return found
 
     def _focus_walk(self):
-        from gi.repository import GLib  # late, as in drive: ui binds to the run's bus on import
-        from ui import Atspi, Node
+        from ui import Accessible, Node, SHOWING
+        from wire import Error
         app = self.ui._application()
-        stack = [app] if app is not None else []
+        try:
+            stack = [Node(app)] if app is not None else []
+        except Error:
+            return None  # gone while we looked
         found = None
         while stack:
-            acc = stack.pop()
-            if acc is None:
-                continue  # a child that went between counting and asking for it
+            node = stack.pop()
+            if node.focused:
+                # In the window those that say so form one chain, each inside the last:
+                # what is left to walk lies outside this one. (A widget dialog's views say
+                # so of their current cell too; no journey walks the keys in one.)
+                found = node
+                stack.clear()
             try:
-                states = acc.get_state_set()
-                if acc is not app and not states.contains(Atspi.StateType.SHOWING):
-                    continue
-                if states.contains(Atspi.StateType.FOCUSED):
-                    # In the window those that say so form one chain, each inside the last:
-                    # what is left to walk lies outside this one. (A widget dialog's views say
-                    # so of their current cell too; no journey walks the keys in one.)
-                    found = Node(acc)
-                    stack.clear()
-                stack.extend(reversed([acc.get_child_at_index(k)
-                                       for k in range(acc.get_child_count())]))
-            except GLib.Error:
+                children = node.acc.children()
+            except Error:
                 continue  # gone while we looked
+            stack.extend(reversed([Node(c, s) for c, s in zip(children, Accessible.all_states(children))
+                                   if not isinstance(s, Error) and s & SHOWING]))
         return found
 
     def tab_to(self, role, name, back=False, ring=True, where=None):

@@ -1,21 +1,132 @@
 """The application's window as the accessibility tree shows it, used with real X input."""
+import collections
 import functools
+import os
 import subprocess
-import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-# PyGObject flags the interface getters as deprecated; libatspi 2.46 has nothing else.
-warnings.filterwarnings("ignore", category=DeprecationWarning, module=__name__)
-
+import wire  # noqa: E402
 from drive import DEFAULT_TIMEOUT, DriveError, grab, poll  # noqa: E402
+
+ROOT = "/org/a11y/atspi/accessible/root"
+NULL = "/org/a11y/atspi/null"
+REGISTRY = "org.a11y.atspi.Registry"
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+
+Rect = collections.namedtuple("Rect", "x y width height")
+
+
+def _connect(address):
+    bus = wire.Connection(address.split(";")[0])
+    # A window that never answers fails the step, as a wait for it would.
+    bus.sock.settimeout(DEFAULT_TIMEOUT)
+    return bus
+
+
+@functools.lru_cache(maxsize=None)
+def _bus():
+    """The accessibility bus, asked directly: libatspi makes several round trips for what one
+    call answers (an object's children, say), and every one of them is work for the window."""
+    session = _connect(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    address = session.call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+    session.sock.close()
+    return _connect(address)
 
 
 def start_registry():
-    Atspi.get_desktop(0).get_child_count()
+    _bus().call(REGISTRY, ROOT, ACCESSIBLE, "GetChildren")
+
+
+def _bit(state):
+    return 1 << int(state)
+
+
+SHOWING, FOCUSED, ENABLED, CHECKED = (_bit(s) for s in (
+    Atspi.StateType.SHOWING, Atspi.StateType.FOCUSED, Atspi.StateType.ENABLED,
+    Atspi.StateType.CHECKED))
+# What an object is and whether it has text never change for it (its path names it alone);
+# its place on screen and the list of interfaces that offers it do.
+_roles = {}
+_has_text = {}
+_pids = {}
+
+
+def _state_bits(words):
+    low, high = (list(words) + [0, 0])[:2]
+    return low | high << 32
+
+
+class Accessible:
+    """One object of the tree, by its bus name and path. Every read is a call over the bus;
+    an object gone meanwhile answers with a wire.Error."""
+
+    def __init__(self, name, path):
+        self.key = (name, path)
+
+    def __eq__(self, other):
+        return isinstance(other, Accessible) and self.key == other.key
+
+    def __hash__(self):
+        return hash(self.key)
+
+    def _call(self, interface, method, signature="", *args):
+        return _bus().call(self.key[0], self.key[1], interface, method, signature, args)
+
+    def states(self):
+        """The state bits (SHOWING, FOCUSED...)."""
+        return _state_bits(self._call(ACCESSIBLE, "GetState")[0])
+
+    def children(self):
+        """The children, without those gone between counting and reading them."""
+        return [Accessible(*c) for c in self._call(ACCESSIBLE, "GetChildren")[0] if c[1] != NULL]
+
+    @staticmethod
+    def all_states(accs):
+        """states() of each, asked all at once; an Error for one gone meanwhile."""
+        return [r if isinstance(r, wire.Error) else _state_bits(r[0]) for r in _bus().calls(
+            [(a.key[0], a.key[1], ACCESSIBLE, "GetState", "", ()) for a in accs])]
+
+    def role(self):
+        if self.key not in _roles:
+            role = self._call(ACCESSIBLE, "GetRole")[0]
+            try:
+                _roles[self.key] = Atspi.role_get_name(Atspi.Role(role)) or ""
+            except ValueError:  # a role this libatspi does not know: the object's own word
+                _roles[self.key] = self._call(ACCESSIBLE, "GetRoleName")[0]
+        return _roles[self.key]
+
+    def name(self):
+        return self._call("org.freedesktop.DBus.Properties", "Get", "ss", ACCESSIBLE, "Name")[0]
+
+    def interfaces(self):
+        return self._call(ACCESSIBLE, "GetInterfaces")[0]
+
+    def text(self):
+        if self.key not in _has_text:
+            _has_text[self.key] = "org.a11y.atspi.Text" in self.interfaces()
+        if not _has_text[self.key]:
+            return ""
+        return self._call("org.a11y.atspi.Text", "GetText", "ii", 0, -1)[0]
+
+    def extents(self):
+        """The place on screen, or None while the object offers none (Qt offers one only
+        while the object's rectangle is not empty)."""
+        if "org.a11y.atspi.Component" not in self.interfaces():
+            return None
+        return Rect(*self._call("org.a11y.atspi.Component", "GetExtents", "u",
+                                int(Atspi.CoordType.SCREEN))[0])
+
+    def process_id(self):
+        name = self.key[0]
+        if name not in _pids:
+            _pids[name] = _bus().call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                      "s", (name,))[0]
+        return _pids[name]
 
 
 class Node:
@@ -23,41 +134,35 @@ class Node:
     and place on screen only when asked, once: each read is a round trip over the bus, and a
     call page holds hundreds of nodes."""
 
-    def __init__(self, acc):
+    def __init__(self, acc, states=None):
         self.acc = acc
-        states = acc.get_state_set()
-        self.showing = states.contains(Atspi.StateType.SHOWING)
-        self.focused = states.contains(Atspi.StateType.FOCUSED)
-        self.enabled = states.contains(Atspi.StateType.ENABLED)
-        self.checked = states.contains(Atspi.StateType.CHECKED)
+        states = acc.states() if states is None else states
+        self.showing = bool(states & SHOWING)
+        self.focused = bool(states & FOCUSED)
+        self.enabled = bool(states & ENABLED)
+        self.checked = bool(states & CHECKED)
 
     def _read(self, get, gone):
         try:
             return get()
-        except gi.repository.GLib.Error:
+        except wire.Error:
             return gone  # the object went while we looked
 
     @functools.cached_property
     def role(self):
-        return self._read(lambda: self.acc.get_role_name() or "", "")
+        return self._read(self.acc.role, "")
 
     @functools.cached_property
     def name(self):
-        return self._read(lambda: self.acc.get_name() or "", "")
+        return self._read(self.acc.name, "")
 
     @functools.cached_property
     def text(self):
-        def get():
-            text = self.acc.get_text_iface()
-            return Atspi.Text.get_text(text, 0, -1) if text else ""
-        return self._read(get, "")
+        return self._read(self.acc.text, "")
 
     @functools.cached_property
     def rect(self):
-        def get():
-            comp = self.acc.get_component_iface()
-            return comp.get_extents(Atspi.CoordType.SCREEN) if comp else None
-        return self._read(get, None)
+        return self._read(self.acc.extents, None)
 
     def label(self):
         return self.name or self.text
@@ -84,13 +189,11 @@ class Ui:
     def _application(self):
         if self.proc.poll() is not None:
             raise DriveError("the application exited with %s" % self.proc.returncode)
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
+        for app in Accessible(REGISTRY, ROOT).children():
             try:
-                if app is not None and app.get_process_id() == self.proc.pid:
+                if app.process_id() == self.proc.pid:
                     return app
-            except gi.repository.GLib.Error:
+            except wire.Error:
                 continue
         return None
 
@@ -104,19 +207,22 @@ class Ui:
         app = self._application()
         if app is None:
             return
-        stack = [app]
+        try:
+            stack = [Node(app)]
+        except wire.Error:
+            return  # gone while we looked
         while stack:
-            acc = stack.pop()
+            node = stack.pop()
             try:
-                node = Node(acc)
-                if acc is not app and not node.showing:
-                    continue
-                count = acc.get_child_count()
-                children = [acc.get_child_at_index(i) for i in range(count)]
-            except gi.repository.GLib.Error:
+                children = node.acc.children()
+            except wire.Error:
                 continue  # gone while we looked
             yield node
-            stack.extend(c for c in reversed(children) if c is not None)
+            # The children's states in one exchange: a search that stops early reads a few
+            # states it did not need, and saves a round trip for each it did.
+            kids = [Node(c, s) for c, s in zip(children, Accessible.all_states(children))
+                    if not isinstance(s, wire.Error) and s & SHOWING]
+            stack.extend(reversed(kids))
 
     def find(self, role=None, name=None):
         return [n for n in self.walk() if n.matches(role, name)]
@@ -173,16 +279,13 @@ class Ui:
 
     @staticmethod
     def place(node):
-        """The node's place on screen. The bus caches which interfaces an object has; for
-        controls built after the window first showed that list can lack the component, which a
-        fresh read brings."""
+        """The node's place on screen, read again when the node had none: a control built after
+        the window showed can have been read before it was laid out."""
         if node.rect is not None:
             return node.rect
         try:
-            node.acc.clear_cache()
-            comp = node.acc.get_component_iface()
-            return comp.get_extents(Atspi.CoordType.SCREEN) if comp else None
-        except gi.repository.GLib.Error:
+            return node.acc.extents()
+        except wire.Error:
             return None  # gone while we looked
 
     def click(self, node):
