@@ -1,4 +1,5 @@
 """The application's window as the accessibility tree shows it, used with real X input."""
+import atexit
 import collections
 import functools
 import os
@@ -34,7 +35,9 @@ def _bus():
     session = _connect(os.environ["DBUS_SESSION_BUS_ADDRESS"])
     address = session.call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
     session.sock.close()
-    return _connect(address)
+    bus = _connect(address)
+    atexit.register(bus.sock.close)
+    return bus
 
 
 def start_registry():
