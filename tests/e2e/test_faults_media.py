@@ -155,6 +155,8 @@ class MediaFaultsTest(unittest.TestCase):
         for call_id, stored in self.filed.items():
             self.assertEqual(self.stored(call_id), list(stored), call_id)
         ui.click(ui.wait_for("push button", "View all calls"))
+        # The dialer's own recent calls show the same numbers until their page has gone.
+        ui.wait_gone("text", "Number to call")
         for n in sorted(self.calls):
             rows = drive.poll(lambda: ui.find("push button", lambda s: drive.digits_first(s) == "+91" + customer(n)), what="the call to %s in the history" % customer(n))
             self.assertEqual(len(rows), 1, [r.name for r in rows])
