@@ -59,7 +59,7 @@ class KeyboardSteps:
         return found
 
     def _focus_walk(self):
-        from ui import Accessible, Node, SHOWING
+        from ui import Node
         from wire import Error
         app = self.ui._application()
         try:
@@ -79,8 +79,7 @@ class KeyboardSteps:
                 children = node.acc.children()
             except Error:
                 continue  # gone while we looked
-            stack.extend(reversed([Node(c, s) for c, s in zip(children, Accessible.all_states(children))
-                                   if not isinstance(s, Error) and s & SHOWING]))
+            stack.extend(reversed(Node.showing(children)))
         return found
 
     def tab_to(self, role, name, back=False, ring=True, where=None):

@@ -22,10 +22,8 @@ Rect = collections.namedtuple("Rect", "x y width height")
 
 
 def _connect(address):
-    bus = wire.Connection(address.split(";")[0])
-    # A window that never answers fails the step, as a wait for it would.
-    bus.sock.settimeout(DEFAULT_TIMEOUT)
-    return bus
+    # A window or bus that never answers fails the step, as a wait for it would.
+    return wire.Connection(address.split(";")[0], timeout=DEFAULT_TIMEOUT)
 
 
 @functools.lru_cache(maxsize=None)
@@ -33,8 +31,10 @@ def _bus():
     """The accessibility bus, asked directly: libatspi makes several round trips for what one
     call answers (an object's children, say), and every one of them is work for the window."""
     session = _connect(os.environ["DBUS_SESSION_BUS_ADDRESS"])
-    address = session.call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
-    session.sock.close()
+    try:
+        address = session.call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+    finally:
+        session.sock.close()
     bus = _connect(address)
     atexit.register(bus.sock.close)
     return bus
@@ -51,10 +51,6 @@ def _bit(state):
 SHOWING, FOCUSED, ENABLED, CHECKED = (_bit(s) for s in (
     Atspi.StateType.SHOWING, Atspi.StateType.FOCUSED, Atspi.StateType.ENABLED,
     Atspi.StateType.CHECKED))
-# What an object is and whether it has text never change for it (its path names it alone);
-# its place on screen and the list of interfaces that offers it do.
-_roles = {}
-_has_text = {}
 _pids = {}
 
 
@@ -88,19 +84,28 @@ class Accessible:
         return [Accessible(*c) for c in self._call(ACCESSIBLE, "GetChildren")[0] if c[1] != NULL]
 
     @staticmethod
-    def all_states(accs):
-        """states() of each, asked all at once; an Error for one gone meanwhile."""
-        return [r if isinstance(r, wire.Error) else _state_bits(r[0]) for r in _bus().calls(
-            [(a.key[0], a.key[1], ACCESSIBLE, "GetState", "", ()) for a in accs])]
+    def all_reads(accs):
+        """(states(), role()) of each, asked all at once; an Error for one gone meanwhile. The
+        role is asked each time with the states: Qt hands the path of an object that went to
+        the next new one."""
+        replies = _bus().calls([(a.key[0], a.key[1], ACCESSIBLE, member, "", ())
+                                for a in accs for member in ("GetState", "GetRole")])
+        reads = []
+        for acc, state, role in zip(accs, replies[0::2], replies[1::2]):
+            if isinstance(state, wire.Error) or isinstance(role, wire.Error):
+                reads.append(state if isinstance(state, wire.Error) else role)
+            else:
+                reads.append((_state_bits(state[0]), acc._role_name(role[0])))
+        return reads
+
+    def _role_name(self, role):
+        try:
+            return Atspi.role_get_name(Atspi.Role(role)) or ""
+        except ValueError:  # a role this libatspi does not know: the object's own word
+            return self._call(ACCESSIBLE, "GetRoleName")[0]
 
     def role(self):
-        if self.key not in _roles:
-            role = self._call(ACCESSIBLE, "GetRole")[0]
-            try:
-                _roles[self.key] = Atspi.role_get_name(Atspi.Role(role)) or ""
-            except ValueError:  # a role this libatspi does not know: the object's own word
-                _roles[self.key] = self._call(ACCESSIBLE, "GetRoleName")[0]
-        return _roles[self.key]
+        return self._role_name(self._call(ACCESSIBLE, "GetRole")[0])
 
     def name(self):
         return self._call("org.freedesktop.DBus.Properties", "Get", "ss", ACCESSIBLE, "Name")[0]
@@ -109,9 +114,7 @@ class Accessible:
         return self._call(ACCESSIBLE, "GetInterfaces")[0]
 
     def text(self):
-        if self.key not in _has_text:
-            _has_text[self.key] = "org.a11y.atspi.Text" in self.interfaces()
-        if not _has_text[self.key]:
+        if "org.a11y.atspi.Text" not in self.interfaces():
             return ""
         return self._call("org.a11y.atspi.Text", "GetText", "ii", 0, -1)[0]
 
@@ -137,13 +140,24 @@ class Node:
     and place on screen only when asked, once: each read is a round trip over the bus, and a
     call page holds hundreds of nodes."""
 
-    def __init__(self, acc, states=None):
+    def __init__(self, acc, read=None):
+        """read: the (states, role) a walk read for it with its siblings'."""
         self.acc = acc
-        states = acc.states() if states is None else states
+        if read is None:
+            states = acc.states()
+        else:
+            states, self.role = read
         self.showing = bool(states & SHOWING)
         self.focused = bool(states & FOCUSED)
         self.enabled = bool(states & ENABLED)
         self.checked = bool(states & CHECKED)
+
+    @staticmethod
+    def showing(children):
+        """Those of children that show, their states and roles asked all at once (a search that
+        stops early reads a few it did not need, and saves a round trip for each it did)."""
+        return [Node(c, r) for c, r in zip(children, Accessible.all_reads(children))
+                if not isinstance(r, wire.Error) and r[0] & SHOWING]
 
     def _read(self, get, gone):
         try:
@@ -221,11 +235,7 @@ class Ui:
             except wire.Error:
                 continue  # gone while we looked
             yield node
-            # The children's states in one exchange: a search that stops early reads a few
-            # states it did not need, and saves a round trip for each it did.
-            kids = [Node(c, s) for c, s in zip(children, Accessible.all_states(children))
-                    if not isinstance(s, wire.Error) and s & SHOWING]
-            stack.extend(reversed(kids))
+            stack.extend(reversed(Node.showing(children)))
 
     def find(self, role=None, name=None):
         return [n for n in self.walk() if n.matches(role, name)]

@@ -150,9 +150,11 @@ class _Reader:
 class Connection:
     """One connection to a message bus at a D-Bus address (unix:path= or unix:abstract=)."""
 
-    def __init__(self, address):
+    def __init__(self, address, timeout=None):
+        """timeout: seconds any one read or write may wait, the handshake's included."""
         params = dict(kv.split("=", 1) for kv in address.split(":", 1)[1].split(","))
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(timeout)
         if "path" in params:
             self.sock.connect(params["path"])
         else:
@@ -221,7 +223,9 @@ class Connection:
         """The next whole message: (type, header fields, bytes, where its body starts)."""
         while True:
             if len(self.inbox) >= 16:
-                _, kind, _, _, length, _, fields_len = HEADER.unpack_from(self.inbox)
+                order, kind, _, _, length, _, fields_len = HEADER.unpack_from(self.inbox)
+                if order != b"l":  # every reader here is little-endian, as the buses here are
+                    raise Error("org.freedesktop.DBus.Error.NotSupported", "a big-endian message")
                 start = 16 + fields_len + _pad(16 + fields_len, 8)
                 if len(self.inbox) >= start + length:
                     data = bytes(self.inbox[:start + length])
