@@ -19,14 +19,14 @@ import warnings
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sandbox"))
 
-import bridge  # noqa: E402  (pins ICE to 127.0.0.1; gives peers no public STUN server)
+import rtc_session  # noqa: E402  (pins ICE to 127.0.0.1; gives peers no public STUN server)
 from aiortc import RTCPeerConnection, RTCRtpSender  # noqa: E402
 
 
 async def one_call():
     start = time.perf_counter()
-    offerer = RTCPeerConnection(bridge.peer_configuration())
-    answerer = RTCPeerConnection(bridge.peer_configuration())
+    offerer = RTCPeerConnection(rtc_session.peer_configuration())
+    answerer = RTCPeerConnection(rtc_session.peer_configuration())
     connected = asyncio.Event()
     opened = asyncio.Event()
 
@@ -45,7 +45,7 @@ async def one_call():
     await answerer.setRemoteDescription(offerer.localDescription)
     for t in answerer.getTransceivers():
         if t.kind == "audio" and t.sender.track is None:
-            answerer.addTrack(bridge.PacedTrack(lambda pts: bridge.SILENCE))
+            answerer.addTrack(rtc_session.PacedTrack(lambda pts: rtc_session.SILENCE))
     await answerer.setLocalDescription(await answerer.createAnswer())
     await offerer.setRemoteDescription(answerer.localDescription)
 

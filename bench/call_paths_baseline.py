@@ -41,7 +41,7 @@ from urllib.parse import parse_qsl, urlencode, urlsplit, urlunsplit  # noqa: E40
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sandbox"))
 
 import aiohttp  # noqa: E402
-import bridge  # noqa: E402  (pins aioice to 127.0.0.1)
+import rtc_session  # noqa: E402  (pins aioice to 127.0.0.1)
 from aiortc import (  # noqa: E402
     RTCConfiguration, RTCIceServer, RTCPeerConnection, RTCRtpSender, RTCSessionDescription)
 from aiortc.mediastreams import MediaStreamError  # noqa: E402

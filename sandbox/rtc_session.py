@@ -31,6 +31,7 @@ def _loopback_addresses(use_ipv4=True, use_ipv6=True):
 
 aioice.ice.get_host_addresses = _loopback_addresses
 
+
 def peer_configuration(ice_servers=None):
     """aiortc falls back to a public STUN server unless it is given a list: give it one."""
     return RTCConfiguration(iceServers=list(ice_servers or []))
