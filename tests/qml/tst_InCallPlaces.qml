@@ -285,7 +285,7 @@ Item {
             verify(flick.contentHeight > flick.height + 1, "the page does not scroll")
             const clear = findChild(v, "clearBtn")
             const rest = flick.contentY
-            mouseWheel(clear, clear.width / 2, clear.height / 2, 0, 15)
+            mouseWheel(clear, clear.width / 2, clear.height / 2, 0, 60)
             tryVerify(() => !flick.moving && flick.contentY < rest - 0.5, Waits.ceiling, "the wheel did not scroll the page")
             const before = chipRects(v)
             mouseClick(clear, clear.width / 2, clear.height - 4)
