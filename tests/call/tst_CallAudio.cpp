@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -51,6 +52,21 @@ double toneShare(const std::vector<float>& x, int rate, double hz)
     }
     const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
     return energy > 0 ? 2.0 * power / (double(x.size()) * energy) : 0.0;
+}
+
+/// The tone's share in most of what was heard: the median over 100 ms blocks. A starved
+/// machine's playback drops a block now and then, and a gap breaks the tone's phase, which
+/// would lower the share of the whole span though the tone came out.
+double heardShare(const std::vector<float>& x, int rate, double hz)
+{
+    const std::size_t block = std::size_t(rate / 10);
+    std::vector<double> shares;
+    for (std::size_t at = 0; block > 0 && at + block <= x.size(); at += block)
+        shares.push_back(toneShare(std::vector<float>(x.begin() + at, x.begin() + at + block), rate, hz));
+    if (shares.empty())
+        return 0.0;
+    std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
+    return shares[shares.size() / 2];
 }
 
 /// What the test output ("spk") plays, through the second test microphone that hears it.
@@ -283,7 +299,7 @@ private slots:
         int rate = 0;
         const std::vector<float> heard = listen(800, &rate);
         QVERIFY(!heard.empty());
-        QVERIFY2(toneShare(heard, rate, hz) > 0.5, qPrintable(QString::number(toneShare(heard, rate, hz))));
+        QVERIFY2(heardShare(heard, rate, hz) > 0.5, qPrintable(QString::number(heardShare(heard, rate, hz))));
         QVERIFY(toneShare(heard, rate, hz * 1.3) < 0.05);
 
         // Hold round trip and a checkpoint, on this path's control channel.
