@@ -219,7 +219,8 @@ Rectangle {
         if (!item || !item.visible || !pageFlick.interactive || !root._inside(item, pageFlick.contentItem))
             return
         const top = item.mapToItem(pageFlick.contentItem, 0, 0).y
-        const y = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight, top, item.height, 12)
+        const y = Fields.scrollToShow(pageFlick.contentY, pageFlick.height, pageFlick.contentHeight,
+                                      top, item.height, 12)
         if (Math.abs(y - pageFlick.contentY) < 0.5)
             return
         // Resting on the outcomes, the card's top is in view, and the whole card when it fits:

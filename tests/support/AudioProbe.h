@@ -13,8 +13,9 @@
 #include "TestWaits.h"
 
 /// The test audio server from a test's side: its default output, which its default input hears
-/// (`tests/support/run-with-own-audio` starts one for each test that uses this). Left idle, the server's output renders in blocks of up to 2 s and
-/// what it plays reaches the inputs late; a stream that plays, even silence, keeps them prompt.
+/// (`tests/support/run-with-own-audio` starts one for each test that uses this). Left idle, the
+/// server's output renders in blocks of up to 2 s and what it plays reaches the inputs late; a
+/// stream that plays, even silence, keeps them prompt.
 ///
 /// Header-only: it builds on the media engine, which only the media tests link.
 namespace AudioProbe {
