@@ -3,6 +3,7 @@
 
 #include "AudioDevices.h"
 #include "FrameInbox.h"
+#include "SinkRetirement.h"
 
 #include <QAudioSink>
 #include <QAudioSource>
@@ -121,10 +122,7 @@ void AudioPipelineWorker::releaseDevices(QAudioSource* source, QAudioSink* sink)
         source->stop();
         delete source;
     }
-    if (sink) {
-        sink->stop();
-        delete sink;
-    }
+    SinkRetirement::retire(sink);
 }
 
 void AudioPipelineWorker::setMuted(bool muted)

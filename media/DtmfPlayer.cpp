@@ -48,8 +48,7 @@ DtmfPlayer::DtmfPlayer(Store* store, QObject* parent)
 DtmfPlayer::~DtmfPlayer()
 {
     // The sink must stop before the buffer it reads goes; children would go buffer first.
-    delete m_sink;
-    delete m_buffer;
+    ToneOutput::cut(std::exchange(m_sink, nullptr), std::exchange(m_buffer, nullptr));
 }
 
 bool DtmfPlayer::enabled() const

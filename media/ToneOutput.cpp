@@ -4,6 +4,8 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 
+#include "SinkRetirement.h"
+
 QAudioFormat ToneOutput::format(const QAudioDevice& device, int rate)
 {
     QAudioFormat format;
@@ -21,7 +23,9 @@ QAudioFormat ToneOutput::format(const QAudioDevice& device, int rate)
 QAudioSink* ToneOutput::start(const QAudioDevice& device, const QAudioFormat& format, QIODevice* source,
     qsizetype bufferBytes, QObject* parent)
 {
-    auto* sink = new QAudioSink(device, format, parent);
+    // Made without a parent, which Qt would give its back end's object too.
+    auto* sink = new QAudioSink(device, format);
+    sink->setParent(parent);
     sink->setBufferSize(bufferBytes);
     sink->setVolume(1.0);
     sink->start(source);
@@ -35,8 +39,7 @@ bool ToneOutput::cut(QAudioSink* sink, QIODevice* source)
     if (sink) {
         sink->suspend();
         sink->reset();
-        sink->stop();
-        sink->deleteLater();
+        SinkRetirement::retire(sink);
     }
     if (source)
         source->deleteLater();

@@ -23,6 +23,7 @@ public:
     static QAudioSink* start(const QAudioDevice& device, const QAudioFormat& format, QIODevice* source,
         qsizetype bufferBytes, QObject* parent);
     /// Closes source and stops sink at once, dropping what it still holds; both are deleted
-    /// later. Either may be null. True when there was a sink.
+    /// later, the sink once the audio server is done with it (SinkRetirement). Either may be
+    /// null. True when there was a sink.
     static bool cut(QAudioSink* sink, QIODevice* source);
 };
