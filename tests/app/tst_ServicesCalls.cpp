@@ -38,16 +38,6 @@ using namespace SandboxHelpers;
 namespace {
 const QString kToken = QStringLiteral("d5de0af7-4e8a-5c84-b28b-b529384dfb61");
 const QString kCustomer = QStringLiteral("+919812345678");
-const QString kReadiness = QStringLiteral("/kestrin/set_availability");
-
-/// The "ready" values of the readiness reports sent since the last reset.
-QStringList readiness()
-{
-    QStringList out;
-    for (const Sent& s : sent(kReadiness))
-        out << QUrlQuery(s.query).queryItemValue(QStringLiteral("ready"));
-    return out;
-}
 
 /// The call data writes the sandbox received for one call's id.
 QList<Sent> savesOf(const QString& callId)

@@ -18,17 +18,8 @@
 using namespace SandboxHelpers;
 
 namespace {
-const QString kReadiness = QStringLiteral("/kestrin/set_availability");
 // Far beyond the shutdown's wait: the held report cannot complete within it.
 constexpr int kHeldMs = 6000;
-
-QStringList readiness()
-{
-    QStringList out;
-    for (const Sent& s : sent(kReadiness))
-        out << QUrlQuery(s.query).queryItemValue(QStringLiteral("ready"));
-    return out;
-}
 
 QJsonObject routing()
 {

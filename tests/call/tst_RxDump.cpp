@@ -28,7 +28,7 @@ void put(const QString& path, const QByteArray& content)
     QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
 
-QByteArray readAll(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -112,14 +112,14 @@ private slots:
             const QFileInfo info(dumpPath());
             QVERIFY(info.isFile() && !info.isSymLink());
             QCOMPARE(info.permissions() & kOthers, QFileDevice::Permissions());
-            const QByteArray wav = readAll(dumpPath());
+            const QByteArray wav = fileBytes(dumpPath());
             QCOMPARE(wav.size(), 44 + frame.size());
             QVERIFY(wav.startsWith("RIFF"));
             QVERIFY(wav.endsWith(frame));
         }
         // Whatever was there before is left exactly as it was.
         if (before == Before::LinkToFile || before == Before::HardLink)
-            QCOMPARE(readAll(otherPath()), kOld);
+            QCOMPARE(fileBytes(otherPath()), kOld);
         if (before == Before::DanglingLink)
             QVERIFY(!QFileInfo::exists(otherPath()));
     }

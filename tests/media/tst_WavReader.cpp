@@ -42,7 +42,7 @@ QByteArray riff(const QByteArray& chunks)
     return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks;
 }
 
-const QByteArray kSamples = QByteArray::fromHex("0100ff7f0080fffe");
+const QByteArray kPcm = QByteArray::fromHex("0100ff7f0080fffe");
 const QString kNotWav = QStringLiteral("[Ringback] asset is not a WAV file");
 const QString kWrongFormat = QStringLiteral("[Ringback] asset must be PCM16 mono WAV");
 } // namespace
@@ -58,26 +58,26 @@ private slots:
         QTest::addColumn<int>("rate");
         QTest::addColumn<QString>("warning");
 
-        QTest::newRow("plain") << riff(fmt() + chunk("data", kSamples)) << kSamples << 16000 << QString();
-        QTest::newRow("8000 Hz") << riff(fmt(1, 1, 8000) + chunk("data", kSamples)) << kSamples << 8000
+        QTest::newRow("plain") << riff(fmt() + chunk("data", kPcm)) << kPcm << 16000 << QString();
+        QTest::newRow("8000 Hz") << riff(fmt(1, 1, 8000) + chunk("data", kPcm)) << kPcm << 8000
                                  << QString();
         QTest::newRow("extra chunks before and between")
-            << riff(chunk("LIST", "INFOabcd") + fmt() + chunk("fact", le32(4)) + chunk("data", kSamples))
-            << kSamples << 16000 << QString();
+            << riff(chunk("LIST", "INFOabcd") + fmt() + chunk("fact", le32(4)) + chunk("data", kPcm))
+            << kPcm << 16000 << QString();
         QTest::newRow("odd chunk skipped with its pad byte")
-            << riff(chunk("junk", "abc") + fmt() + chunk("data", kSamples)) << kSamples << 16000 << QString();
+            << riff(chunk("junk", "abc") + fmt() + chunk("data", kPcm)) << kPcm << 16000 << QString();
         QTest::newRow("fmt chunk longer than 16 bytes")
-            << riff(fmt(1, 1, 16000, 16, 2) + chunk("data", kSamples)) << kSamples << 16000 << QString();
+            << riff(fmt(1, 1, 16000, 16, 2) + chunk("data", kPcm)) << kPcm << 16000 << QString();
         QTest::newRow("chunks after data are ignored")
-            << riff(fmt() + chunk("data", kSamples) + chunk("LIST", "zz")) << kSamples << 16000 << QString();
+            << riff(fmt() + chunk("data", kPcm) + chunk("LIST", "zz")) << kPcm << 16000 << QString();
         QTest::newRow("data running past the end is cut")
-            << riff(fmt()) + "data" + le32(1000) + kSamples << kSamples << 16000 << QString();
+            << riff(fmt()) + "data" + le32(1000) + kPcm << kPcm << 16000 << QString();
         QTest::newRow("and cut to whole samples")
-            << riff(fmt()) + "data" + le32(1000) + kSamples + "\x05" << kSamples << 16000 << QString();
+            << riff(fmt()) + "data" + le32(1000) + kPcm + "\x05" << kPcm << 16000 << QString();
         QTest::newRow("odd declared size drops the last byte")
-            << riff(fmt() + chunk("data", kSamples + "\x05")) << kSamples << 16000 << QString();
+            << riff(fmt() + chunk("data", kPcm + "\x05")) << kPcm << 16000 << QString();
         QTest::newRow("last fmt before data wins")
-            << riff(fmt(1, 2) + fmt(1, 1, 22050) + chunk("data", kSamples)) << kSamples << 22050 << QString();
+            << riff(fmt(1, 2) + fmt(1, 1, 22050) + chunk("data", kPcm)) << kPcm << 22050 << QString();
 
         QTest::newRow("empty data: no warning")
             << riff(fmt() + chunk("data", {})) << QByteArray() << 0 << QString();
@@ -85,24 +85,24 @@ private slots:
         QTest::newRow("11 bytes") << QByteArray("RIFF\0\0\0\0WAV", 11) << QByteArray() << 0 << kNotWav;
         QTest::newRow("not RIFF") << QByteArray("RIFX") + riff(fmt()).mid(4) << QByteArray() << 0 << kNotWav;
         QTest::newRow("not WAVE") << riff(fmt()).replace(8, 4, "AVI ") << QByteArray() << 0 << kNotWav;
-        QTest::newRow("stereo") << riff(fmt(1, 2) + chunk("data", kSamples)) << QByteArray() << 0
+        QTest::newRow("stereo") << riff(fmt(1, 2) + chunk("data", kPcm)) << QByteArray() << 0
                                 << kWrongFormat;
-        QTest::newRow("8-bit") << riff(fmt(1, 1, 16000, 8) + chunk("data", kSamples)) << QByteArray() << 0
+        QTest::newRow("8-bit") << riff(fmt(1, 1, 16000, 8) + chunk("data", kPcm)) << QByteArray() << 0
                                << kWrongFormat;
-        QTest::newRow("24-bit") << riff(fmt(1, 1, 16000, 24) + chunk("data", kSamples)) << QByteArray() << 0
+        QTest::newRow("24-bit") << riff(fmt(1, 1, 16000, 24) + chunk("data", kPcm)) << QByteArray() << 0
                                 << kWrongFormat;
-        QTest::newRow("float") << riff(fmt(3, 1, 16000, 32) + chunk("data", kSamples)) << QByteArray() << 0
+        QTest::newRow("float") << riff(fmt(3, 1, 16000, 32) + chunk("data", kPcm)) << QByteArray() << 0
                                << kWrongFormat;
-        QTest::newRow("extensible") << riff(fmt(0xfffe) + chunk("data", kSamples)) << QByteArray() << 0
+        QTest::newRow("extensible") << riff(fmt(0xfffe) + chunk("data", kPcm)) << QByteArray() << 0
                                     << kWrongFormat;
-        QTest::newRow("rate 0") << riff(fmt(1, 1, 0) + chunk("data", kSamples)) << QByteArray() << 0
+        QTest::newRow("rate 0") << riff(fmt(1, 1, 0) + chunk("data", kPcm)) << QByteArray() << 0
                                 << kWrongFormat;
         QTest::newRow("data before fmt")
-            << riff(chunk("data", kSamples) + fmt()) << QByteArray() << 0 << kWrongFormat;
+            << riff(chunk("data", kPcm) + fmt()) << QByteArray() << 0 << kWrongFormat;
         QTest::newRow("no data") << riff(fmt()) << QByteArray() << 0 << kWrongFormat;
         QTest::newRow("no chunks") << riff({}) << QByteArray() << 0 << kWrongFormat;
         QTest::newRow("fmt shorter than 16 bytes is skipped")
-            << riff(chunk("fmt ", QByteArray(14, '\1')) + chunk("data", kSamples)) << QByteArray() << 0
+            << riff(chunk("fmt ", QByteArray(14, '\1')) + chunk("data", kPcm)) << QByteArray() << 0
             << kWrongFormat;
         QTest::newRow("truncated fmt") << riff(fmt()).left(12 + 8 + 10) << QByteArray() << 0 << kWrongFormat;
         QTest::newRow("truncated chunk header") << riff(fmt()) + "da" << QByteArray() << 0 << kWrongFormat;

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 #include "AuthService.h"
 #include "SandboxTestMain.h"
@@ -31,6 +32,14 @@ QString SandboxHelpers::Sent::header(const QString& name) const
 Sandbox& SandboxHelpers::sandbox()
 {
     return SandboxTestMain::sandbox();
+}
+
+QStringList SandboxHelpers::readiness()
+{
+    QStringList out;
+    for (const Sent& s : sent(kReadiness))
+        out << QUrlQuery(s.query).queryItemValue(QStringLiteral("ready"));
+    return out;
 }
 
 QList<SandboxHelpers::Sent> SandboxHelpers::sent(const QString& opOrPath)

@@ -52,6 +52,10 @@ Sandbox& sandbox();
 /// Requests recorded since the last reset, oldest first; only those of `opOrPath` when given.
 QList<Sent> sent(const QString& opOrPath = QString());
 int count(const QString& opOrPath);
+/// Where the client reports whether the agent is ready for calls.
+inline const QString kReadiness = QStringLiteral("/kestrin/set_availability");
+/// The "ready" values of the readiness reports sent since the last reset.
+QStringList readiness();
 /// The GraphQL operations sent, in order, keeping only those named in `only` when given.
 QStringList ops(const QStringList& only = {});
 
