@@ -26,7 +26,7 @@ constexpr int kWebRtcRate = 8000;
 constexpr int kUserSpeakingMs = 400;
 constexpr int kAgentSpeakingMs = 700;
 
-qint64 nowMs()
+qint64 epochMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -157,7 +157,7 @@ void CallController::onInboundAudio(const QByteArray& pcm16)
 // Steps every received frame takes, whichever thread played it: answer, watchdog, speaker.
 void CallController::noteInboundAudio()
 {
-    const qint64 now = nowMs();
+    const qint64 now = epochMs();
     m_lastInboundAudioMs = now;
     const qint64 sinceMedia = m_mediaConnectedAtMs > 0 ? now - m_mediaConnectedAtMs : -1;
     if (!m_inboundMediaSeen) {
