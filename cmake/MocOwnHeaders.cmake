@@ -1,9 +1,15 @@
 # orvix_moc_own_headers(<dir>): every target in <dir> and below runs moc through moc-own-headers
-# (see cmake/moc-own-headers.in), which leaves out the system's and Qt's include directories.
+# (see cmake/moc-own-headers.in), which leaves out the compiler's own include directories.
 function(orvix_moc_own_headers dir)
   set(wrapper ${CMAKE_BINARY_DIR}/moc-own-headers)
   get_target_property(ORVIX_MOC Qt6::moc LOCATION)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-own-headers.in ${wrapper} @ONLY
+  # Those the compiler searches by itself, but never one that holds Qt's headers.
+  set(dropped ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+  get_target_property(qt_dirs Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+  list(REMOVE_ITEM dropped ${qt_dirs})
+  list(TRANSFORM dropped PREPEND "-I")
+  string(JOIN " " ORVIX_MOC_DROPPED ${dropped})
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc-own-headers.in ${wrapper} @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)

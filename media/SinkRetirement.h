@@ -10,6 +10,8 @@ class QAudioSink;
 /// stopped sink is kept, taken from its parent, for longer than any such reply takes, then deleted.
 /// Make sinks without a parent (one may be set afterwards): Qt gives a parent passed to the
 /// constructor to the back end's own object too, which would then go with the owner.
+/// The grace is a time, not the reply itself, which Qt does not let us see; it is far beyond a
+/// round trip to the server even on a starved machine.
 /// Call from the sink's thread, which deletes it; a sink still kept when that thread ends is
 /// never deleted.
 class SinkRetirement

@@ -9,7 +9,7 @@ Q_DECLARE_METATYPE(AudioCodec::Type)
 Q_DECLARE_METATYPE(AudioCodec::Codec)
 
 namespace {
-QByteArray pcmBytes(std::initializer_list<int> values)
+QByteArray byteArray(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -101,11 +101,11 @@ private slots:
         QTest::addColumn<QByteArray>("pcm");
         QTest::addColumn<QByteArray>("ulaw");
         QTest::newRow("empty") << QByteArray() << QByteArray();
-        QTest::newRow("one odd byte") << pcmBytes({ 0x12 }) << QByteArray();
+        QTest::newRow("one odd byte") << byteArray({ 0x12 }) << QByteArray();
         QTest::newRow("5 bytes give 2 codes")
-            << pcmBytes({ 0x00, 0x00, 0x04, 0x00, 0x7F }) << pcmBytes({ 0xFF, 0xFE });
+            << byteArray({ 0x00, 0x00, 0x04, 0x00, 0x7F }) << byteArray({ 0xFF, 0xFE });
         QTest::newRow("little-endian extremes")
-            << pcmBytes({ 0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF }) << pcmBytes({ 0x00, 0x80, 0x7E });
+            << byteArray({ 0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF }) << byteArray({ 0x00, 0x80, 0x7E });
     }
 
     void bulkSizesAndByteOrder()
@@ -116,7 +116,7 @@ private slots:
         const QByteArray decoded = AudioCodec::muLawToPcm16(ulaw);
         QCOMPARE(decoded.size(), ulaw.size() * 2);
         if (!ulaw.isEmpty() && uchar(ulaw[0]) == 0x00)
-            QCOMPARE(decoded.left(2), pcmBytes({ 0x84, 0x82 })); // -32124, low byte first
+            QCOMPARE(decoded.left(2), byteArray({ 0x84, 0x82 })); // -32124, low byte first
     }
 
     void buildFrame()
@@ -124,10 +124,10 @@ private slots:
         const QByteArray payload(160, char(0x5A));
         const QByteArray frame = AudioCodec::buildFrame(AudioCodec::Uplink, AudioCodec::MuLaw, payload);
         QCOMPARE(frame.size(), 164);
-        QCOMPARE(frame.left(4), pcmBytes({ 0x56, 0x01, 0x01, 0x00 }));
+        QCOMPARE(frame.left(4), byteArray({ 0x56, 0x01, 0x01, 0x00 }));
         QCOMPARE(frame.mid(4), payload);
         QCOMPARE(AudioCodec::buildFrame(AudioCodec::Downlink, AudioCodec::Pcm16, {}),
-            pcmBytes({ 0x56, 0x02, 0x00, 0x00 }));
+            byteArray({ 0x56, 0x02, 0x00, 0x00 }));
     }
 
     void parseFrame_data()
@@ -141,18 +141,18 @@ private slots:
         const auto down = AudioCodec::Downlink;
         const auto ulaw = AudioCodec::MuLaw;
         const auto pcm = AudioCodec::Pcm16;
-        QTest::newRow("header only") << pcmBytes({ 0x56, 2, 1, 0 }) << true << down << ulaw << QByteArray();
-        QTest::newRow("pcm payload") << pcmBytes({ 0x56, 2, 0, 0, 1, 2, 3 }) << true << down << pcm
-                                     << pcmBytes({ 1, 2, 3 });
-        QTest::newRow("uplink") << pcmBytes({ 0x56, 1, 1, 0, 9 }) << true << up << ulaw << pcmBytes({ 9 });
+        QTest::newRow("header only") << byteArray({ 0x56, 2, 1, 0 }) << true << down << ulaw << QByteArray();
+        QTest::newRow("pcm payload") << byteArray({ 0x56, 2, 0, 0, 1, 2, 3 }) << true << down << pcm
+                                     << byteArray({ 1, 2, 3 });
+        QTest::newRow("uplink") << byteArray({ 0x56, 1, 1, 0, 9 }) << true << up << ulaw << byteArray({ 9 });
         QTest::newRow("reserved byte ignored")
-            << pcmBytes({ 0x56, 2, 1, 0xFF, 7 }) << true << down << ulaw << pcmBytes({ 7 });
-        QTest::newRow("3 bytes") << pcmBytes({ 0x56, 2, 1 }) << false << up << pcm << QByteArray();
+            << byteArray({ 0x56, 2, 1, 0xFF, 7 }) << true << down << ulaw << byteArray({ 7 });
+        QTest::newRow("3 bytes") << byteArray({ 0x56, 2, 1 }) << false << up << pcm << QByteArray();
         QTest::newRow("empty") << QByteArray() << false << up << pcm << QByteArray();
-        QTest::newRow("bad magic") << pcmBytes({ 0x57, 2, 1, 0 }) << false << up << pcm << QByteArray();
-        QTest::newRow("type 0") << pcmBytes({ 0x56, 0, 1, 0 }) << false << up << pcm << QByteArray();
-        QTest::newRow("type 3") << pcmBytes({ 0x56, 3, 1, 0 }) << false << up << pcm << QByteArray();
-        QTest::newRow("codec 2") << pcmBytes({ 0x56, 2, 2, 0 }) << false << up << pcm << QByteArray();
+        QTest::newRow("bad magic") << byteArray({ 0x57, 2, 1, 0 }) << false << up << pcm << QByteArray();
+        QTest::newRow("type 0") << byteArray({ 0x56, 0, 1, 0 }) << false << up << pcm << QByteArray();
+        QTest::newRow("type 3") << byteArray({ 0x56, 3, 1, 0 }) << false << up << pcm << QByteArray();
+        QTest::newRow("codec 2") << byteArray({ 0x56, 2, 2, 0 }) << false << up << pcm << QByteArray();
     }
 
     void parseFrame()
@@ -175,11 +175,11 @@ private slots:
 
     void payloadToPcm16()
     {
-        const QByteArray pcm = pcmBytes({ 1, 2, 3, 4 });
+        const QByteArray pcm = byteArray({ 1, 2, 3, 4 });
         const QByteArray same = AudioCodec::payloadToPcm16(AudioCodec::Pcm16, pcm);
         QCOMPARE(same.constData(), pcm.constData()); // shared, not copied
-        QCOMPARE(AudioCodec::payloadToPcm16(AudioCodec::MuLaw, pcmBytes({ 0x80, 0xFF })),
-            pcmBytes({ 0x7C, 0x7D, 0x00, 0x00 }));
+        QCOMPARE(AudioCodec::payloadToPcm16(AudioCodec::MuLaw, byteArray({ 0x80, 0xFF })),
+            byteArray({ 0x7C, 0x7D, 0x00, 0x00 }));
         QVERIFY(AudioCodec::payloadToPcm16(AudioCodec::Codec(2), pcm).isEmpty());
     }
 };

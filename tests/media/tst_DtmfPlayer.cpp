@@ -10,9 +10,11 @@
 
 #include "AudioProbe.h"
 #include "DtmfPlayer.h"
+#include "SinkRetirement.h"
 #include "Store.h"
 #include "TestEnv.h"
 #include "TestExit.h"
+#include "TestWaits.h"
 
 namespace {
 QVector<qint16> samples(const QByteArray& pcm)
@@ -213,7 +215,8 @@ private slots:
         QVERIFY(second && second != first);
         QCOMPARE(first->state(), QAudio::StoppedState);
         QCOMPARE(playingPcm(player), DtmfPlayer::synthesize(QStringLiteral("2"), rate));
-        QTRY_VERIFY(first.isNull()); // deleted later, on the event loop
+        // Deleted once the audio server can no longer answer for it.
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), SinkRetirement::kGraceMs + TestWaits::kCeilingMs);
         QCOMPARE(player.findChildren<QAudioSink*>().size(), 1);
 
         // The whole tone plays, and the sink stays until the next press.

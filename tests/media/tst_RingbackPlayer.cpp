@@ -9,8 +9,10 @@
 #include "LogCapture.h"
 #include "LoopingPcm.h"
 #include "RingbackPlayer.h"
+#include "SinkRetirement.h"
 #include "WavReader.h"
 #include "TestExit.h"
+#include "TestWaits.h"
 
 namespace {
 QByteArray pcm(const QList<int>& values)
@@ -135,7 +137,9 @@ private slots:
         QCOMPARE(log.take(), QStringList { QStringLiteral("[Ringback] stopped") });
         QCOMPARE(sink->state(), QAudio::StoppedState);
         QVERIFY(!source->isOpen());
-        QTRY_VERIFY(sink.isNull() && source.isNull());
+        // The sink is deleted once the audio server can no longer answer for it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sink.isNull() && source.isNull(), SinkRetirement::kGraceMs + TestWaits::kCeilingMs);
         player.stop();
         QCOMPARE(log.take(), QStringList());
         QTest::qWait(300);

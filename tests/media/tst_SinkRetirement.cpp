@@ -133,6 +133,8 @@ private slots:
         }
         // What it had played out, the sink underflows and asks for a drain.
         QTRY_VERIFY(g_asked > 0);
+        // Still open as the sink stops, or this run shows nothing.
+        QVERIFY(g_open);
         if (tone) {
             ToneOutput::cut(sink, std::exchange(source, nullptr));
             owner.reset();
