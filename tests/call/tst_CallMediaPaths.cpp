@@ -142,6 +142,16 @@ private slots:
                         return true;
                 return false;
             }());
+        } else {
+            // The path is chosen before the socket is up: the client's first frame in shows it is.
+            QTRY_VERIFY([&] {
+                for (const QJsonValue& v : bridgeSessions(id)) {
+                    const QJsonObject s = v.toObject();
+                    if (s.value("binary_in").toInt() + s.value("json_media_in").toInt() > 0)
+                        return true;
+                }
+                return false;
+            }());
         }
         call().hangup();
         if (path.startsWith(QLatin1String("WebSocket"))) {
