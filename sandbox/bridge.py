@@ -114,8 +114,7 @@ SESSION_DEFAULTS = {
 }
 
 COMPACT = (",", ":")
-# How long a per-call session stays up after its call ended, so the last events get out.
-CALL_END_CLOSE_MS = 500
+CALL_END_CLOSE_MS = call_feed.CALL_END_CLOSE_MS
 # Caps on the per-session message logs.
 LOG_CAP = 1000
 

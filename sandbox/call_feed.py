@@ -36,6 +36,9 @@ warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
 import audioop  # noqa: E402
 
 STATUS_PERIOD_S = 0.05
+# How long a call's session stays up after its call ended, so the last events get out and what the
+# client sent before it heard of the end is still read.
+CALL_END_CLOSE_MS = 500
 # The codes, and the English names as the client's language picker sends them.
 DEFAULT_LANGUAGES = (
     "en", "hi",

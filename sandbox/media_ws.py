@@ -12,7 +12,7 @@ wire=bin; "l16" when it asked for codec=l16) its audio goes out as
 acknowledged codec. Uplink JSON "media" events and binary frames (mu-law or PCM) are both taken,
 before and after the wireAck, counted and recorded (GET /_sandbox/bridge/audio, bridge.py).
 {"event":"hangup"} from the client hangs the call up in the dialer's call table and closes the
-socket with 1000.
+socket with 1000 CALL_END_CLOSE_MS later (call_feed.py), reading what comes in meanwhile.
 
 Control messages are answered as call_feed.py says, the same on the call's WebRTC control channel
 and on the line: hold / unhold with holdChanged, setTranscriptionLanguage with
@@ -24,11 +24,11 @@ status (dialer.status_of, checked every 50 ms) is "in-progress", ringback false 
 {"event":"peerJoined"}. An inbound call (POST /_sandbox/calls/inbound) gets no opening: its far
 side is already connected. Both get a 440 Hz tone downlink at once, and when their status turns
 terminal (hang-up, status report, scripted status) {"event":"callEnded","status"} and a close with
-1000. Any other id (e.g. a loop-back test session) is an echo session: what comes up goes back
-down, silence while there is nothing to echo. The call's WebRTC control channel and the line
-(bridge.py) take the same script but for the WebSocket-only keys ("audio" and "tone_hz" go to the
-per-call WebRTC audio). Path faults ("/ws" or "/ws/" via /_sandbox/fault) work as for every other
-endpoint.
+1000 CALL_END_CLOSE_MS later. Any other id (e.g. a loop-back test session) is an echo session: what
+comes up goes back down, silence while there is nothing to echo. The call's WebRTC control channel
+and the line (bridge.py) take the same script but for the WebSocket-only keys ("audio" and
+"tone_hz" go to the per-call WebRTC audio). Path faults ("/ws" or "/ws/" via /_sandbox/fault) work
+as for every other endpoint.
 
 Admin, under /_sandbox/bridge/ws/ (the WebRTC side keeps /_sandbox/bridge/...):
 
@@ -336,7 +336,13 @@ class Session:
             self.wire_codec = codec
 
     def _call_over(self, feed, how):
-        # The call's end (its status or the client's hangup) ends its socket.
+        # The call's end (its status or the client's hangup) ends its socket, a moment later: a
+        # client hanging up sends its hangup here and to the dialer at once, and the dialer's end
+        # must not cut off the one still on its way.
+        self._spawn(self._end_later(call_feed.CALL_END_CLOSE_MS / 1000.0))
+
+    async def _end_later(self, delay_s):
+        await asyncio.sleep(delay_s)
         self.end(1000)
 
     # -- audio -------------------------------------------------------------------------------

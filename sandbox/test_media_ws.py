@@ -254,6 +254,21 @@ class MediaSocketTest(ServerTestCase):
         self.assertEqual(reply["data"]["orvixCallHangUp"]["affected_rows"], 0)
         self.assertEqual((await self.sessions())[0]["text_in"], [{"event": "hangup", "reason": "user"}])
 
+    async def test_hangup_on_its_way_when_the_dialer_ends_the_call(self):
+        # A client hangs up on both sides at once; the dialer's end must not cut off the socket's.
+        own, _ = await self.agent_tokens()
+        call_id, url = await self.place_call(own)
+        ws = await self.connect(url)
+        await self.until(ws, "ringback")
+        reply = await self.gql("HangUpCall", {"client_id": own_account(own), "call_id": call_id}, own)
+        self.assertEqual(reply["data"]["orvixCallHangUp"]["affected_rows"], 1)
+        await self.until(ws, "callEnded")
+        await ws.send_str('{"event":"hangup","reason":"user"}')
+        await ws.close()
+        session = await self.ended_session(call_id)
+        self.assertEqual(session["text_in"], [{"event": "hangup", "reason": "user"}])
+        self.assertEqual((session["closed_by"], session["close_code"]), ("client", 1000))
+
     async def test_reset_closes_live_sockets(self):
         ws = await self.connect(self.ws_base + "/ws?callId=r-1&sampleRate=8000")
         self.assertEqual((await ws.receive()).type, TEXT)
