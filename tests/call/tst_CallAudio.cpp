@@ -219,6 +219,8 @@ private slots:
         const bool onWs = path == Path::WsMuLaw || path == Path::WsJson || path == Path::WsPcm;
         if (onWs)
             qputenv("ORVIX_WEBRTC", "0");
+        else // a busy machine may take longer than the product's watchdog to connect
+            call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
         // The dump's path is read once per process: the same file for every row.
         static QTemporaryDir dumpDir;
         const QString dump = dumpDir.filePath(QStringLiteral("rx.wav"));
