@@ -249,6 +249,7 @@ public:
     void setNoAnswerMs(int ms);
     void setAudioAnswerMs(int ms);
     void setSilenceMs(int ms);
+    void setLanguageConfirmMs(int ms) { m_languageConfirmMs = ms; }
 
     Q_INVOKABLE void startAudioLoopbackTest(const QString& callId);
     Q_INVOKABLE void setAutoMicLevel(bool on);
@@ -568,6 +569,7 @@ private:
     int m_webrtcExtensionMs = 4000;
     QTimer* m_attachTimer = nullptr;
     int m_attachWaitMs = kAttachWaitMs;
+    int m_languageConfirmMs = kLanguageConfirmMs;
     QElapsedTimer m_attachClock;
     /// Another agent took this call: nothing about it goes to the backend.
     bool m_answeredElsewhere = false;

@@ -143,11 +143,12 @@ void CallController::setTranscriptionLanguage(const QString& lang)
     sendControlMessage(compact({ { QStringLiteral("event"), QStringLiteral("setTranscriptionLanguage") },
         { QStringLiteral("data"), QJsonObject { { QStringLiteral("language"), lang } } } }));
     qInfo().noquote() << "[Call] setTranscriptionLanguage ->" << lang;
-    QTimer::singleShot(kLanguageConfirmMs, this, [this, lang] {
+    const int limitMs = m_languageConfirmMs;
+    QTimer::singleShot(limitMs, this, [this, lang, limitMs] {
         if (!m_switchingLanguage || m_transcriptionLanguage != lang)
             return;
-        qWarning().noquote() << "[Call] language switch to" << lang << "not confirmed in"
-                             << kLanguageConfirmMs << "ms — reverting to" << m_confirmedLanguage;
+        qWarning().noquote() << "[Call] language switch to" << lang << "not confirmed in" << limitMs
+                             << "ms — reverting to" << m_confirmedLanguage;
         rollBackLanguage();
     });
 }

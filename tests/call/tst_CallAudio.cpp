@@ -219,8 +219,12 @@ private slots:
         const bool onWs = path == Path::WsMuLaw || path == Path::WsJson || path == Path::WsPcm;
         if (onWs)
             qputenv("ORVIX_WEBRTC", "0");
-        else // a busy machine may take longer than the product's watchdog to connect
-            call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
+        // A busy machine may take longer than the product's limits to connect, to attach to the
+        // line, to confirm a language or between two frames; none of them is under test here.
+        call().setWebRtcWatchdogMs(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
+        call().setAttachWaitMs(TestWaits::kCeilingMs);
+        call().setLanguageConfirmMs(TestWaits::kCeilingMs);
+        call().setSilenceMs(TestWaits::kCeilingMs);
         // The dump's path is read once per process: the same file for every row.
         static QTemporaryDir dumpDir;
         const QString dump = dumpDir.filePath(QStringLiteral("rx.wav"));

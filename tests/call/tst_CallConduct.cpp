@@ -165,8 +165,13 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, reply);
         QFETCH(QString, settled);
-        if (reply == QLatin1String("none"))
+        // A confirmation is waited for as long as any test waits; one that never comes, briefly.
+        if (reply == QLatin1String("none")) {
             scriptBridge({ { "replies", QJsonObject { { "setTranscriptionLanguage", "none" } } } });
+            call().setLanguageConfirmMs(500);
+        } else {
+            call().setLanguageConfirmMs(TestWaits::kCeilingMs);
+        }
         QVERIFY(inProgress());
         // The session's language becomes known only from the bridge.
         QVERIFY(sendAndSettle(
