@@ -12,7 +12,8 @@ wire=bin; "l16" when it asked for codec=l16) its audio goes out as
 acknowledged codec. Uplink JSON "media" events and binary frames (mu-law or PCM) are both taken,
 before and after the wireAck, counted and recorded (GET /_sandbox/bridge/audio, bridge.py).
 {"event":"hangup"} from the client hangs the call up in the dialer's call table and closes the
-socket with 1000 CALL_END_CLOSE_MS later (call_feed.py), reading what comes in meanwhile.
+socket with 1000 CALL_END_CLOSE_MS later (call_feed.py); until then the downlink goes on and what
+comes in is still read.
 
 Control messages are answered as call_feed.py says, the same on the call's WebRTC control channel
 and on the line: hold / unhold with holdChanged, setTranscriptionLanguage with
