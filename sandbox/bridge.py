@@ -32,8 +32,8 @@ are the WebSocket's. As soon as the channel opens: a call the dialer created (ou
 once its status is "in-progress"; an inbound call or an unknown id gets no opening; a scripted
 "opening" replaces either (delay_ms from the channel's opening). A terminal status sends
 {"event":"callEnded","status"} (unless ws_follows_status is false) and closes the session
-CALL_END_CLOSE_MS later; the client's {"event":"hangup"} completes the call in the dialer's table
-and closes the session as well.
+CALL_END_CLOSE_MS (call_feed.py) later; the client's {"event":"hangup"} completes the call in the
+dialer's table and closes the session as well.
 
 The line (kind "line", "/webrtc/line") carries no call until the desktop attaches one:
 {"event":"attach","call_id",...} is answered per the line script with
@@ -114,7 +114,6 @@ SESSION_DEFAULTS = {
 }
 
 COMPACT = (",", ":")
-CALL_END_CLOSE_MS = call_feed.CALL_END_CLOSE_MS
 # Caps on the per-session message logs.
 LOG_CAP = 1000
 

@@ -18,8 +18,8 @@ from aiortc import MediaStreamTrack, RTCConfiguration, RTCPeerConnection, RTCSes
 from aiortc.mediastreams import MediaStreamError
 from aiortc.rtp import is_rtcp
 
-from bridge import CALL_END_CLOSE_MS, COMPACT, DEFAULT_REJECT_REASON, FRAME_SAMPLES, LOG_CAP, RATE, SILENCE, _new_id
-from call_feed import Feed, Uplink
+from bridge import COMPACT, DEFAULT_REJECT_REASON, FRAME_SAMPLES, LOG_CAP, RATE, SILENCE, _new_id
+from call_feed import CALL_END_CLOSE_MS, Feed, Uplink
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
 
