@@ -14,9 +14,11 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
     }
     // Only the backend's own error answer can be definite. A gateway's 5xx, a 401 and an expired
     // or missing token say nothing about the write itself, nor does a failure inside the backend
-    // (its database out of reach, an unexpected fault).
-    const bool definite = result.graphqlError && result.httpStatus < 500 && result.httpStatus != 401
-        && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
+    // (its database out of reach, an unexpected fault); a request it gave up waiting for (408) or
+    // would not take so soon (429) may go again, whatever the words.
+    const int status = result.httpStatus;
+    const bool definite = result.graphqlError && status < 500 && status != 401 && status != 408
+        && status != 429 && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
     return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode };
 }
 
@@ -52,12 +54,15 @@ bool WriteResult::isRequestError(const QString& code, const QString& error)
             // not allowed
             "permission denied(?:(?: for|:) .+)?"
             "|check constraint of an? (?:insert|update) permission has failed"
-            // nothing of that name
-            "|(?:[\\w-]+ ){0,3}not found"
+            // nothing of that name: the write's call, record, field or type, perhaps with its id
+            // or quoted name (a host, service or connection not found is the backend's own)
+            "|(?:the )?(?:(?:call|prospect|customer|contact)(?: record| row)?|record|row|field|column|type)"
+            "(?: (?:\"[^\"]*\"|'[^']*'|\\S*[\\d_]\\S*|with (?:id|key) \\S+))? not found"
             "|field [\"'][^\"']+[\"'] not found in type: [\"'][^\"']+[\"']"
-            // not valid
-            "|expected \\S.* for \\S.*"
-            "|invalid input (?:syntax|value) for .+"
+            // not valid: what one of the write's arguments or fields holds
+            "|expected \\S.* for (?:(?:type|field|argument|column|variable|enum)\\b.*"
+            "|\\$?(?:p_call_id|p_data|call_id|data|id)\\b(?!\\s+\\w).*)"
+            "|invalid input (?:syntax|value) for (?:type|enum)\\b.+"
             "|value too long for type .+"
             // a constraint broken
             "|(?:foreign key|uniqueness|check constraint|not-null|exclusion) violation\\b.*"

@@ -31,7 +31,9 @@ struct WriteResult
     /// The backend's error answer is a refusal of the request the client knows: a code (its
     /// "extensions"."code", or a database's code of a class about the request) or, without a
     /// code, a whole message of a known shape, that says the request is invalid, not permitted,
-    /// breaks a constraint or names nothing that exists. Anything else, whatever words it
-    /// quotes, says nothing final about the request.
+    /// breaks a constraint, or that what the write names (its call, record, field or type) does
+    /// not exist or is not of its kind. Anything else, whatever words it quotes (a host, a
+    /// service or a connection of the backend's own not found), says nothing final about the
+    /// request.
     static bool isRequestError(const QString& code, const QString& error);
 };

@@ -870,6 +870,38 @@ private slots:
         QTest::newRow("serialization failure, coded")
             << answer("could not serialize access due to concurrent update", "40001")
             << int(WriteResult::NotAnswered) << "";
+        // A refusal's shape is final only where it names what the write asked for: the backend
+        // not finding its own host, service or connection, or waiting for an answer of its own,
+        // says nothing about the write.
+        QTest::newRow("database host not found")
+            << answer("Host db not found", "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("upstream service not found")
+            << answer("upstream service not found", "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("database host not found, lower case")
+            << answer("host postgres not found", "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("connection not found")
+            << answer("connection not found", "") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("expected an answer of its own")
+            << answer("expected a response for request 42 within 30s", "") << int(WriteResult::NotAnswered)
+            << "";
+        QTest::newRow("call of that id not found")
+            << answer("call 4a5c3f67-9e4e-5934-8f3f-686812946432 not found", "") << int(WriteResult::Refused)
+            << "";
+        QTest::newRow("wrong type of a field")
+            << answer("expected a string for type 'String', but found an object", "")
+            << int(WriteResult::Refused) << "";
+        // Too many requests, or one the server gave up waiting for, may go again whatever it says.
+        const auto withStatus = [](QJsonObject fault, int status) {
+            fault.insert("status", status);
+            return fault;
+        };
+        QTest::newRow("HTTP 429 saying permission denied")
+            << withStatus(answer("permission denied: too many requests", ""), 429)
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("HTTP 429, coded") << withStatus(answer("rate limited", "permission-denied"), 429)
+                                         << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("HTTP 408 saying not found")
+            << withStatus(answer("call not found", ""), 408) << int(WriteResult::NotAnswered) << "";
     }
     void writeOutcome()
     {
