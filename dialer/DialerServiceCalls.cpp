@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include "CallCreation.h"
@@ -20,6 +21,43 @@
 #include "Store.h"
 
 using namespace DialerReplies;
+
+namespace {
+
+// What a SaveCallData answer shows: stored only when its rows, each with its id, hold every key
+// sent. An answer without them (no data, no rows, rows for some keys only) proves nothing.
+WriteResult::Shows savedRowsShown(const QJsonObject& data, const QJsonArray& sent)
+{
+    const QJsonValue rows = data.value(QStringLiteral("orvix_save_call_data"));
+    if (!rows.isArray())
+        return WriteResult::Shows::Nothing;
+    QSet<QString> keys;
+    for (const QJsonValue& row : rows.toArray()) {
+        const QJsonValue id = row[QStringLiteral("id")];
+        const bool hasId = id.isDouble() || !id.toString().isEmpty();
+        if (hasId && row[QStringLiteral("key")].isString())
+            keys.insert(row[QStringLiteral("key")].toString());
+    }
+    for (const QJsonValue& pair : sent) {
+        if (!keys.contains(pair[QStringLiteral("key")].toString()))
+            return WriteResult::Shows::Nothing;
+    }
+    return WriteResult::Shows::Stored;
+}
+
+// What an UpdateProspectData answer shows: the record's id when it stored it; an explicit null
+// when there is no such record for the token; anything else proves nothing.
+WriteResult::Shows recordShown(const QJsonObject& data, const QString& prospectId)
+{
+    const QJsonValue row = data.value(QStringLiteral("update_orvix_prospects_by_pk"));
+    if (row.isNull())
+        return WriteResult::Shows::NoRecord;
+    const QString id = row[QStringLiteral("id")].toString();
+    return !id.isEmpty() && id.compare(prospectId, Qt::CaseInsensitive) == 0 ? WriteResult::Shows::Stored
+                                                                             : WriteResult::Shows::Nothing;
+}
+
+} // namespace
 
 // -- call creation -----------------------------------------------------------------------------
 
@@ -236,14 +274,19 @@ bool DialerService::saveCollectedData(
     m_gql->requestWithStatus(
         Endpoints::Orvix, DialerDocuments::SaveCallData,
         { { QStringLiteral("call_id"), callId }, { QStringLiteral("data"), rows } }, tokenOr(token),
-        [done](const GraphQLClient::Result& r) {
-            if (!r.error.isEmpty())
+        [done, rows](const GraphQLClient::Result& r) {
+            const WriteResult result = WriteResult::of(r, savedRowsShown(r.data, rows));
+            if (result.stored())
+                qInfo().noquote() << "[Dialer] save_call_data backend OK";
+            else if (!r.error.isEmpty())
                 qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally):"
                                      << logFailure(r.error, r.httpStatus, r.errorCode);
             else
-                qInfo().noquote() << "[Dialer] save_call_data backend OK";
+                qWarning().noquote() << "[Dialer] save_call_data backend FAILED (kept locally): the answer"
+                                     << "shows no stored rows for what was sent"
+                                     << logFailure({}, r.httpStatus);
             if (done)
-                done(WriteResult::of(r));
+                done(result);
         },
         GraphQLClient::Resend::Allowed, timeoutMs);
     return true;
@@ -325,17 +368,20 @@ void DialerService::updateProspectData(
         { QStringLiteral("data"), ProspectInfo::prospectData(pairs) } };
     m_gql->requestWithStatus(
         Endpoints::Orvix, DialerDocuments::UpdateProspectData, variables, tokenOr(token),
-        [done](const GraphQLClient::Result& r) {
-            const QString id = r.data.value(QStringLiteral("update_orvix_prospects_by_pk"))
-                                   .toObject()
-                                   .value(QStringLiteral("id"))
-                                   .toString();
-            const WriteResult result = WriteResult::of(r, !id.isEmpty());
+        [done, prospectId](const GraphQLClient::Result& r) {
+            const WriteResult::Shows shows = recordShown(r.data, prospectId);
+            const WriteResult result = WriteResult::of(r, shows);
             if (result.stored())
-                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(id);
-            else
+                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(prospectId);
+            else if (!r.error.isEmpty())
                 qWarning().noquote() << "[Dialer] updateProspectData FAILED:"
                                      << logFailure(r.error, r.httpStatus, r.errorCode);
+            else
+                qWarning().noquote() << "[Dialer] updateProspectData FAILED:"
+                                     << (shows == WriteResult::Shows::NoRecord
+                                                ? "no such record"
+                                                : "the answer shows no record id")
+                                     << logFailure({}, r.httpStatus);
             if (done)
                 done(result);
         },

@@ -31,7 +31,7 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
             if (!r.error.isEmpty() || token.isEmpty()) {
                 const WriteResult result = r.error.isEmpty()
                     ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back."), 0, {} }
-                    : WriteResult::of(r);
+                    : WriteResult::of(r, WriteResult::Shows::Nothing);
                 qWarning().noquote() << "[Dialer] token for account" << account
                                      << "not had:" << logFailure(result.error, r.httpStatus, r.errorCode);
                 done(QString(), result);

@@ -5,12 +5,19 @@
 #include <QStringList>
 #include <algorithm>
 
-WriteResult WriteResult::of(const GraphQLClient::Result& result, bool stored)
+WriteResult WriteResult::of(const GraphQLClient::Result& result, Shows shows)
 {
     if (result.error.isEmpty()) {
-        if (stored)
+        switch (shows) {
+        case Shows::Stored:
             return { Stored, {}, 0, {} };
-        return { Refused, QStringLiteral("The record to write was not found."), 0, {} };
+        case Shows::NoRecord:
+            return { Refused, QStringLiteral("The record to write was not found."), result.httpStatus, {} };
+        case Shows::Nothing:
+            break;
+        }
+        return { NotAnswered, QStringLiteral("The answer did not show the write stored."), result.httpStatus,
+            {} };
     }
     // Only the backend's own error answer can be definite. A gateway's 5xx, a 401 and an expired
     // or missing token say nothing about the write itself, nor does a failure inside the backend

@@ -23,9 +23,13 @@ struct WriteResult
 
     bool stored() const { return outcome == Stored; }
 
-    /// The outcome of a finished request; `stored` says whether an answer without an error
-    /// holds what the write asked for.
-    static WriteResult of(const GraphQLClient::Result& result, bool stored = true);
+    /// What an answer without an error shows of the write: what was stored for all it sent; that
+    /// the record it names is not there (refused); or neither (not answered: nothing says the
+    /// write was stored, so it may go again).
+    enum class Shows { Stored, NoRecord, Nothing };
+
+    /// The outcome of a finished request.
+    static WriteResult of(const GraphQLClient::Result& result, Shows shows);
     /// The backend's error answer is about the session's token, not about the write.
     static bool isSessionError(const QString& error);
     /// The backend's error answer is a refusal of the request the client knows: a code (its

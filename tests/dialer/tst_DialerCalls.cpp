@@ -902,6 +902,27 @@ private slots:
                                          << int(WriteResult::NotAnswered) << "";
         QTest::newRow("HTTP 408 saying not found")
             << withStatus(answer("call not found", ""), 408) << int(WriteResult::NotAnswered) << "";
+        // An answer without an error counts as stored only when it shows the rows stored for every
+        // key sent.
+        const auto reply = [](const char* text) { return QJsonObject { { "body", json(text) } }; };
+        QTest::newRow("no data, empty errors")
+            << reply(R"({"data":null,"errors":[]})") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("null data") << reply(R"({"data":null})") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("empty answer") << reply("{}") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("no rows") << reply(R"({"data":{"orvix_save_call_data":[]}})")
+                                 << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("rows not a list")
+            << reply(R"({"data":{"orvix_save_call_data":{"id":"r1","key":"a"}}})")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("a row for one key of two")
+            << reply(R"({"data":{"orvix_save_call_data":[{"id":"r1","key":"a","value":"b"}]}})")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("rows without ids")
+            << reply(R"({"data":{"orvix_save_call_data":[{"key":"a","value":"b"},{"key":"c","value":"d"}]}})")
+            << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("rows for both keys") << reply(
+            R"({"data":{"orvix_save_call_data":[{"id":"r1","key":"a","value":"b"},{"id":7,"key":"c","value":"d"}]}})")
+                                            << int(WriteResult::Stored) << "";
     }
     void writeOutcome()
     {
@@ -914,8 +935,10 @@ private slots:
         const auto done = [&](const WriteResult& r) { got << r; };
         // Only the stalled write waits out its time limit; any answer may take long.
         const int limitMs = fault.value("stall").toBool() ? 1500 : TestWaits::kCeilingMs;
-        QVERIFY(dialer().saveCollectedData(
-            kCompletedCall, { QVariantMap { { "key", "a" }, { "value", "b" } } }, done, QString(), limitMs));
+        QVERIFY(dialer().saveCollectedData(kCompletedCall,
+            { QVariantMap { { "key", "a" }, { "value", "b" } },
+                QVariantMap { { "key", "c" }, { "value", "d" } } },
+            done, QString(), limitMs));
         QTRY_COMPARE(got.size(), 1);
         QCOMPARE(int(got.first().outcome), outcome);
         if (!error.isEmpty())
@@ -927,6 +950,42 @@ private slots:
             QTRY_COMPARE(got.size(), 2);
             QCOMPARE(int(got.last().outcome), int(WriteResult::Refused));
         }
+    }
+
+    // A write of the customer's record counts as stored only when its answer names the record;
+    // an answer that says there is no such record refuses it; one that shows neither is kept.
+    void recordWriteOutcome_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<int>("outcome");
+        const auto reply = [](const char* text) { return QJsonObject { { "body", json(text) } }; };
+        QTest::newRow("stored") << QJsonObject() << int(WriteResult::Stored);
+        QTest::newRow("no such record")
+            << reply(R"({"data":{"update_orvix_prospects_by_pk":null}})") << int(WriteResult::Refused);
+        QTest::newRow("server failing")
+            << json(R"({"error":"database unavailable","status":503})") << int(WriteResult::NotAnswered);
+        QTest::newRow("no data, empty errors")
+            << reply(R"({"data":null,"errors":[]})") << int(WriteResult::NotAnswered);
+        QTest::newRow("null data") << reply(R"({"data":null})") << int(WriteResult::NotAnswered);
+        QTest::newRow("empty answer") << reply("{}") << int(WriteResult::NotAnswered);
+        QTest::newRow("a row without its id")
+            << reply(R"({"data":{"update_orvix_prospects_by_pk":{}}})") << int(WriteResult::NotAnswered);
+        QTest::newRow("another record's id") << reply(
+            R"({"data":{"update_orvix_prospects_by_pk":{"id":"8c41dc2d-9398-5a30-8bd4-a0842913cfee"}}})")
+                                             << int(WriteResult::NotAnswered);
+    }
+    void recordWriteOutcome()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(int, outcome);
+        if (!fault.isEmpty())
+            SandboxHelpers::fault(fault, QStringLiteral("UpdateProspectData"));
+        QList<WriteResult> got;
+        dialer().updateProspectData(QStringLiteral("2b67b594-6c0e-5717-8408-7f9cbef757a8"),
+            { QVariantMap { { "key", "city" }, { "value", "Pune" } } },
+            [&](const WriteResult& r) { got << r; });
+        QTRY_COMPARE(got.size(), 1);
+        QCOMPARE(int(got.first().outcome), outcome);
     }
 
     void fetchProspect_data()
