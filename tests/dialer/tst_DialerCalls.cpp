@@ -27,6 +27,12 @@ const QString kUnknownId = QStringLiteral("00000000-0000-4000-8000-000000000000"
 const QString kBridgeUrl = QStringLiteral("wss://bridge.example/ws?callId=c9");
 const QString kWebhookPath = QStringLiteral("/callctl/orvix/sip-direct-webhook");
 
+/// A fault that answers with this body (HTTP 200).
+QJsonObject replyWith(const char* body)
+{
+    return { { "body", json(body) } };
+}
+
 /// A network access manager that notes when each request to one path leaves and when its
 /// answer arrives.
 class SendClock : public QNetworkAccessManager
@@ -904,23 +910,22 @@ private slots:
             << withStatus(answer("call not found", ""), 408) << int(WriteResult::NotAnswered) << "";
         // An answer without an error counts as stored only when it shows the rows stored for every
         // key sent.
-        const auto reply = [](const char* text) { return QJsonObject { { "body", json(text) } }; };
         QTest::newRow("no data, empty errors")
-            << reply(R"({"data":null,"errors":[]})") << int(WriteResult::NotAnswered) << "";
-        QTest::newRow("null data") << reply(R"({"data":null})") << int(WriteResult::NotAnswered) << "";
-        QTest::newRow("empty answer") << reply("{}") << int(WriteResult::NotAnswered) << "";
-        QTest::newRow("no rows") << reply(R"({"data":{"orvix_save_call_data":[]}})")
+            << replyWith(R"({"data":null,"errors":[]})") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("null data") << replyWith(R"({"data":null})") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("empty answer") << replyWith("{}") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("no rows") << replyWith(R"({"data":{"orvix_save_call_data":[]}})")
                                  << int(WriteResult::NotAnswered) << "";
         QTest::newRow("rows not a list")
-            << reply(R"({"data":{"orvix_save_call_data":{"id":"r1","key":"a"}}})")
+            << replyWith(R"({"data":{"orvix_save_call_data":{"id":"r1","key":"a"}}})")
             << int(WriteResult::NotAnswered) << "";
         QTest::newRow("a row for one key of two")
-            << reply(R"({"data":{"orvix_save_call_data":[{"id":"r1","key":"a","value":"b"}]}})")
+            << replyWith(R"({"data":{"orvix_save_call_data":[{"id":"r1","key":"a","value":"b"}]}})")
             << int(WriteResult::NotAnswered) << "";
-        QTest::newRow("rows without ids")
-            << reply(R"({"data":{"orvix_save_call_data":[{"key":"a","value":"b"},{"key":"c","value":"d"}]}})")
-            << int(WriteResult::NotAnswered) << "";
-        QTest::newRow("rows for both keys") << reply(
+        QTest::newRow("rows without ids") << replyWith(
+            R"({"data":{"orvix_save_call_data":[{"key":"a","value":"b"},{"key":"c","value":"d"}]}})")
+                                          << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("rows for both keys") << replyWith(
             R"({"data":{"orvix_save_call_data":[{"id":"r1","key":"a","value":"b"},{"id":7,"key":"c","value":"d"}]}})")
                                             << int(WriteResult::Stored) << "";
     }
@@ -958,19 +963,18 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<int>("outcome");
-        const auto reply = [](const char* text) { return QJsonObject { { "body", json(text) } }; };
         QTest::newRow("stored") << QJsonObject() << int(WriteResult::Stored);
         QTest::newRow("no such record")
-            << reply(R"({"data":{"update_orvix_prospects_by_pk":null}})") << int(WriteResult::Refused);
+            << replyWith(R"({"data":{"update_orvix_prospects_by_pk":null}})") << int(WriteResult::Refused);
         QTest::newRow("server failing")
             << json(R"({"error":"database unavailable","status":503})") << int(WriteResult::NotAnswered);
         QTest::newRow("no data, empty errors")
-            << reply(R"({"data":null,"errors":[]})") << int(WriteResult::NotAnswered);
-        QTest::newRow("null data") << reply(R"({"data":null})") << int(WriteResult::NotAnswered);
-        QTest::newRow("empty answer") << reply("{}") << int(WriteResult::NotAnswered);
+            << replyWith(R"({"data":null,"errors":[]})") << int(WriteResult::NotAnswered);
+        QTest::newRow("null data") << replyWith(R"({"data":null})") << int(WriteResult::NotAnswered);
+        QTest::newRow("empty answer") << replyWith("{}") << int(WriteResult::NotAnswered);
         QTest::newRow("a row without its id")
-            << reply(R"({"data":{"update_orvix_prospects_by_pk":{}}})") << int(WriteResult::NotAnswered);
-        QTest::newRow("another record's id") << reply(
+            << replyWith(R"({"data":{"update_orvix_prospects_by_pk":{}}})") << int(WriteResult::NotAnswered);
+        QTest::newRow("another record's id") << replyWith(
             R"({"data":{"update_orvix_prospects_by_pk":{"id":"8c41dc2d-9398-5a30-8bd4-a0842913cfee"}}})")
                                              << int(WriteResult::NotAnswered);
     }
