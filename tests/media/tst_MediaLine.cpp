@@ -64,6 +64,17 @@ QJsonArray bridgeSessions()
         .value(QStringLiteral("sessions"))
         .toArray();
 }
+
+// The bridge's record of the session a client id names; a busy machine may leave an abandoned
+// first attempt before it, so the oldest session is not always the line's.
+QJsonObject bridgeSession(const QString &clientId)
+{
+    for (const QJsonValue &session : bridgeSessions()) {
+        if (session.toObject().value(QStringLiteral("client_id")).toString() == clientId)
+            return session.toObject();
+    }
+    return {};
+}
 } // namespace
 
 class TestMediaLine : public QObject
@@ -387,10 +398,12 @@ private slots:
         QTRY_COMPARE(ready.size(), 1);
         QVERIFY(line.isReady());
 
-        const QJsonObject session = bridgeSessions().at(0).toObject();
+        const QString firstClient = line.transport()->clientId();
+        const QJsonObject session = bridgeSession(firstClient);
         QCOMPARE(session.value("kind").toString(), QStringLiteral("line"));
         QCOMPARE(session.value("fields").toObject().value("user_id").toString(), QStringLiteral("agent-7"));
-        QVERIFY(session.value("pongs").toInt() >= 1);
+        // The first ping goes on the line's own timer, after it is ready.
+        QTRY_VERIFY(bridgeSession(firstClient).value("pongs").toInt() >= 1);
 
         const QString attached = QStringLiteral(R"({"event":"attached","callId":"c-1"})");
         SandboxTestMain::sandbox().admin("POST", QStringLiteral("bridge/send"), { { "text", attached } });
@@ -404,7 +417,8 @@ private slots:
         QCOMPARE(ready.size(), 2);
         QCOMPARE(ready[1][0].toBool(), false);
         QTRY_COMPARE(ready.size(), 3);
-        QCOMPARE(bridgeSessions().size(), 2);
+        QVERIFY(line.transport()->clientId() != firstClient);
+        QCOMPARE(bridgeSession(line.transport()->clientId()).value("kind").toString(), QStringLiteral("line"));
 
         line.setWanted(false);
         QVERIFY(!line.transport());
