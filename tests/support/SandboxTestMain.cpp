@@ -11,7 +11,18 @@
 
 namespace {
 constexpr char kChildMarker[] = "ORVIX_TEST_SANDBOX";
+
+// Asked only what it holds, a test runs none of its functions: no sandbox to start for that.
+bool onlyLists(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-functions" || argument == "-datatags" || argument == "-help")
+            return true;
+    }
+    return false;
 }
+} // namespace
 
 Sandbox& SandboxTestMain::sandbox()
 {
@@ -23,7 +34,7 @@ Sandbox& SandboxTestMain::sandbox()
 
 int SandboxTestMain::run(int argc, char** argv, const std::function<int(int, char**)>& runTests)
 {
-    if (qEnvironmentVariableIsSet(kChildMarker)) {
+    if (qEnvironmentVariableIsSet(kChildMarker) || onlyLists(argc, argv)) {
         CrashReport::install();
         endTestProcess(runTests(argc, argv));
     }
