@@ -13,8 +13,9 @@ import drive  # noqa: E402
 from test_signin import sign_in  # noqa: E402
 
 READINESS = "/kestrin/set_availability"
-# Far beyond the shutdown's wait of 1.5 s.
-HELD_MS = 6000
+# The earlier report is held on its way until the process has exited, far beyond the shutdown's
+# wait of 1.5 s, and only then let go.
+HOLD = "earlier-report"
 # (signal, an earlier report held in flight at the signal)
 CASES = ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False))
 
@@ -45,7 +46,7 @@ class QuitTest(unittest.TestCase):
         if run.app.poll() is not None:
             # The stored session signs the agent in again at start-up, which reports readiness.
             if held:
-                run.sandbox.admin("fault", {"match": READINESS, "delay_ms": HELD_MS, "times": 1})
+                run.sandbox.admin("fault", {"match": READINESS, "hold": HOLD, "times": 1})
             sent = len(self.reports())
             run.start_app()
             drive.poll(lambda: len(self.reports()) > sent, 30, "the restored session's readiness report")
@@ -55,14 +56,15 @@ class QuitTest(unittest.TestCase):
         sent = len(self.reports())
 
         run.app.send_signal(sig)
-        self.assertEqual(run.app.wait(20), 0)
+        self.assertEqual(run.app.wait(drive.DEFAULT_TIMEOUT), 0)
         self.assertIn("false", self.reports()[sent:])
         applied = [e["ready"] for e in self.routing()["applied"][len(before["applied"]):]]
         self.assertEqual(applied[-1:], [False])
         self.assertIs(self.device_ready(), False)
         if held:
-            drive.poll(lambda: len(self.routing()["abandoned"]) > len(before["abandoned"]), HELD_MS / 1000 + 10,
-                       "the held report to reach the routing service")
+            run.sandbox.admin("release", {"hold": HOLD})
+            drive.poll(lambda: len(self.routing()["abandoned"]) > len(before["abandoned"]),
+                       drive.DEFAULT_TIMEOUT, "the held report to reach the routing service")
             self.assertIs(self.device_ready(), False)
         with open(os.path.join(run.scratch, "logs", "orvixdialer-debug.log"), errors="replace") as f:
             log = f.read()
