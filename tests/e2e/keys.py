@@ -17,6 +17,8 @@ TAB_LIMIT = 60
 NO_ANSWER_MS = 3600 * 1000
 # The wrap-up's countdown, as the agent sets it in the settings: the longest they offer.
 WRAPUP_SECONDS = 600
+# How long a control's surroundings may go on changing before a shot of its ring is taken anyway.
+SETTLE_LIMIT = 3.0
 
 
 class KeyboardSteps:
@@ -134,9 +136,8 @@ class KeyboardSteps:
         """The pixels at the control's edge change when the keyboard leaves it: a ring was drawn
         there. inside: look just within the edges, for a list row whose ring the list's clip keeps
         within the row."""
-        r = self.ui.place(node)
-        self.assertIsNotNone(r, "%r has no place on screen" % node)
-        with_focus = drive.grab(self.run_.env["DISPLAY"])
+        self.assertIsNotNone(self.ui.place(node), "%r has no place on screen" % node)
+        with_focus, r = self.settled(node)
         here = repr(node)
         self.ui.key("Tab" if back else "shift+Tab")
         drive.poll(lambda: repr(self.focus()) != here, what="the focus to leave %s" % here)
@@ -158,6 +159,31 @@ class KeyboardSteps:
             self.ui.key("Tab")
             drive.poll(lambda: repr(self.focus()) == here,
                        what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))
+
+    def settled(self, node):
+        """A shot of the display and the control's place once neither changes any more: the tree
+        says a control has the keyboard before the frame that draws its ring is on screen, and a
+        page that scrolls the control into view moves it meanwhile. A region that never settles
+        (something animating beside it) is taken as it is after a while."""
+        display = self.run_.env["DISPLAY"]
+        def now():
+            try:
+                where = node.acc.extents()
+            except Exception:  # gone while we looked
+                where = None
+            return drive.grab(display), where or self.ui.place(node)
+        last = now()
+        def steady():
+            nonlocal last
+            shot, r = now()
+            same = r == last[1] and shot.changed(last[0], r.x - 3, r.y - 3, r.width + 6, r.height + 6) == 0
+            last = (shot, r)
+            return same
+        try:
+            drive.poll(steady, SETTLE_LIMIT, interval=0.1)
+        except drive.DriveError:
+            pass
+        return last
 
     @staticmethod
     def in_system_check(node):
