@@ -39,12 +39,13 @@ QTimer* makeTimer(QObject* owner, int ms, bool single)
     return timer;
 }
 
-// How long a ringing call waits for an answer: ORVIX_NO_ANSWER_MS when it holds a positive number
-// of ms (the journeys driven by keys on a busy machine lengthen it), else `defaultMs`.
-int noAnswerMs(int defaultMs)
+// A limit in ms from the environment when it holds a positive number, else `defaultMs`: the
+// journeys on a busy machine lengthen how long a call rings unanswered (ORVIX_NO_ANSWER_MS) and
+// how long its media may take to connect (ORVIX_MEDIA_CONNECT_MS).
+int limitMs(const char* variable, int defaultMs)
 {
     bool ok = false;
-    const int fromEnv = qEnvironmentVariableIntValue("ORVIX_NO_ANSWER_MS", &ok);
+    const int fromEnv = qEnvironmentVariableIntValue(variable, &ok);
     return ok && fromEnv > 0 ? fromEnv : defaultMs;
 }
 
@@ -123,11 +124,12 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_silenceTimer, &QTimer::timeout, this, &CallController::onSilence);
     m_notRingingTimer = makeTimer(this, kNotRingingMs, true);
     connect(m_notRingingTimer, &QTimer::timeout, this, &CallController::onNotRinging);
-    m_noAnswerTimer = makeTimer(this, noAnswerMs(kNoAnswerMs), true);
+    m_noAnswerTimer = makeTimer(this, limitMs("ORVIX_NO_ANSWER_MS", kNoAnswerMs), true);
     connect(m_noAnswerTimer, &QTimer::timeout, this, &CallController::onNoAnswer);
     m_audioAnswerTimer = makeTimer(this, kAudioAnswerMs, true);
     connect(m_audioAnswerTimer, &QTimer::timeout, this, &CallController::onAudioAnswerTimeout);
-    m_mediaConnectTimer = makeTimer(this, kMediaConnectMs, true);
+    m_webrtcWatchdogMs = limitMs("ORVIX_MEDIA_CONNECT_MS", kMediaConnectMs);
+    m_mediaConnectTimer = makeTimer(this, m_webrtcWatchdogMs, true);
     connect(m_mediaConnectTimer, &QTimer::timeout, this, &CallController::onMediaConnectTimeout);
     m_wrapupTimer = makeTimer(this, 1000, false);
     connect(m_wrapupTimer, &QTimer::timeout, this, &CallController::onWrapupTick);

@@ -565,7 +565,7 @@ private:
     bool m_fellBack = false;
     QTimer* m_webrtcWatchdog = nullptr;
     bool m_watchdogExtended = false;
-    int m_webrtcWatchdogMs = 8000;
+    int m_webrtcWatchdogMs = kMediaConnectMs;
     int m_webrtcExtensionMs = 4000;
     QTimer* m_attachTimer = nullptr;
     int m_attachWaitMs = kAttachWaitMs;

@@ -30,6 +30,10 @@ AGENT_CODE = "123456"
 # How long a step waits for the window or the sandbox: a ceiling, never a speed check. The suite
 # runs on a busy two-core machine beside other work.
 DEFAULT_TIMEOUT = 30.0
+# How long a call's media may take to connect (per path) in a journey: the wait ceiling, not the
+# client's 8 s, which a starved sandbox can outlast. A journey that makes the media fail waits
+# this long for the client to give up.
+MEDIA_CONNECT_S = DEFAULT_TIMEOUT
 
 
 class DriveError(AssertionError):
@@ -182,7 +186,8 @@ class Run:
                    ORVIX_TEST_KEYCHAIN="1",
                    QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_ACCESSIBILITY="1")
+                   QT_ACCESSIBILITY="1",
+                   ORVIX_MEDIA_CONNECT_MS=str(int(MEDIA_CONNECT_S * 1000)))
         env.update(extra_env or {})
         return env
 

@@ -192,8 +192,11 @@ class DayTest(unittest.TestCase):
         return self.run_.sandbox.admin(SESSIONS[MEDIA] + "?call_id=" + call_id)["sessions"]
 
     def sent_to_bridge(self, call_id):
-        """The events the app sent the bridge about the call, on whichever carrier took them."""
-        return [t.get("event") for s in self.sessions(call_id)
+        """The events the app sent the bridge about the call, on whichever carrier took them: a
+        WebRTC call that could not connect in time has rightly gone on over the WebSocket."""
+        carriers = {SESSIONS[MEDIA], SESSIONS["ws"]}
+        return [t.get("event") for path in sorted(carriers)
+                for s in self.run_.sandbox.admin(path + "?call_id=" + call_id)["sessions"]
                 for t in s["text_in"] if isinstance(t, dict)]
 
     def hang_up_and_file(self, call_id):

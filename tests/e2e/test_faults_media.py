@@ -131,7 +131,8 @@ class MediaFaultsTest(unittest.TestCase):
         if MEDIA != "ws":
             run.sandbox.admin("fault", {"match": "/webrtc/offer", "stall": True, "times": 1})
             call_id = self.dial(4)
-            self.answer(call_id, timeout=drive.DEFAULT_TIMEOUT + 15)  # after the WebRTC watchdogs
+            # After the WebRTC watchdog (and its extension, should the answer have been coming).
+            self.answer(call_id, timeout=drive.DEFAULT_TIMEOUT + drive.MEDIA_CONNECT_S + 4)
             drive.poll(lambda: any(s["open"] for s in self.ws_sessions(call_id)),
                        what="the call to go on over the WebSocket")
             ui.click(ui.wait_for("push button", "End call"))
@@ -142,7 +143,7 @@ class MediaFaultsTest(unittest.TestCase):
             drive.poll(lambda: self.ws_sessions(call_id), what="the bridge to take the connection")
             run.sandbox.admin("calls/script", {
                 "call_id": call_id, "statuses": [{"status": "in-progress", "after_ms": 0}]})
-            self.ended(FAILED)
+            self.ended(FAILED, timeout=drive.DEFAULT_TIMEOUT + drive.MEDIA_CONNECT_S)
             run.sandbox.admin("bridge/ws/script", {"call_id": "*", "handshake": None})
         self.file(call_id)
         self.filed_once(call_id, answered=True,
