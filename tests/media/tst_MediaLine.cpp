@@ -67,9 +67,9 @@ QJsonArray bridgeSessions()
 
 // The bridge's record of the session a client id names; a busy machine may leave an abandoned
 // first attempt before it, so the oldest session is not always the line's.
-QJsonObject bridgeSession(const QString &clientId)
+QJsonObject bridgeSession(const QString& clientId)
 {
-    for (const QJsonValue &session : bridgeSessions()) {
+    for (const QJsonValue& session : bridgeSessions()) {
         if (session.toObject().value(QStringLiteral("client_id")).toString() == clientId)
             return session.toObject();
     }
@@ -418,7 +418,8 @@ private slots:
         QCOMPARE(ready[1][0].toBool(), false);
         QTRY_COMPARE(ready.size(), 3);
         QVERIFY(line.transport()->clientId() != firstClient);
-        QCOMPARE(bridgeSession(line.transport()->clientId()).value("kind").toString(), QStringLiteral("line"));
+        QCOMPARE(
+            bridgeSession(line.transport()->clientId()).value("kind").toString(), QStringLiteral("line"));
 
         line.setWanted(false);
         QVERIFY(!line.transport());
