@@ -29,11 +29,17 @@ int digitCount(const QString& text)
     return n;
 }
 
-// Seven or more digits, grouped or not, are a phone or card number wherever they stand.
+// Seven or more digits, apart by the separators an id, a word or a number may hold (however
+// many stand between two digits), are a phone or card number wherever they stand.
+const QRegularExpression& digitRun()
+{
+    static const QRegularExpression run(QStringLiteral("\\d(?:[-._:]*\\d){6,}"));
+    return run;
+}
+
 QString withDigitRunsMasked(const QString& text)
 {
-    // The separators an id or a word may hold, however many stand between two digits.
-    static const QRegularExpression run(QStringLiteral("\\d(?:[-._:]*\\d){6,}"));
+    const QRegularExpression& run = digitRun();
     QString out;
     qsizetype from = 0;
     QRegularExpressionMatchIterator it = run.globalMatch(text);
@@ -65,6 +71,13 @@ Shown shownFor(const QString& key)
     return words.contains(key) ? Shown::Word : Shown::Length;
 }
 
+// A number as the log line would write it ("0.9876501234", "9.876501234e-05").
+QString writtenNumber(const QJsonValue& number)
+{
+    const QByteArray list = QJsonDocument(QJsonArray { number }).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(list.mid(1, list.size() - 2));
+}
+
 QJsonObject redactedObject(const QJsonObject& object, const QStringList& words);
 
 QJsonValue redacted(const QJsonValue& value, Shown shown, const QStringList& words)
@@ -85,7 +98,7 @@ QJsonValue redacted(const QJsonValue& value, Shown shown, const QStringList& wor
     case QJsonValue::Double: {
         const double d = value.toDouble();
         const double magnitude = std::abs(d);
-        if (magnitude < kNumberShownBelow)
+        if (magnitude < kNumberShownBelow && !digitRun().match(writtenNumber(value)).hasMatch())
             return value;
         if (shown == Shown::Id && magnitude < kLargestWhole && std::floor(d) == d)
             return logId(QString::number(qint64(d)));

@@ -77,6 +77,7 @@ QString logHeaders(const QString& block);
 
 /// A JSON message, compact, keeping its structure and keys: the values of ids ("id", "…_id",
 /// "…Id") as logId() shows them, of the protocol's words ("event", "status", …) as logKnown()
-/// does against `words`, a "reason" as logCode() does, booleans, null and numbers below 100000;
-/// every other value as its length.
+/// does against `words`, a "reason" as logCode() does, booleans, null and numbers below 100000
+/// written with fewer than seven digits in a run (0.25, 12.5, but not 0.9876501234); every other
+/// value as its length, or "<number>".
 QString logJson(const QJsonObject& object, const QStringList& words = QStringList());

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Text bound for the log: URL credentials and queries, ICE passwords, customer numbers, and what
-// servers choose (codes, ids, error texts, URLs, header lines).
+// servers choose (codes, ids, words, error texts, failures, URLs, header lines, JSON messages).
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
+#include <cstring>
 
 #include "FuzzSupport.h"
 #include "LogRedact.h"
@@ -49,6 +53,36 @@ void requireShownAsId(const QString& text, const QString& shown)
         return;
     Fuzz::require(!holdsANumber(shown) && !breaksTheLine(shown) && !shown.contains(QLatin1Char(' ')));
 }
+
+// A JSON message as the log shows it: on one line, and no number in it, whatever its keys,
+// strings and numbers hold.
+void requireJsonShown(const QJsonObject& message)
+{
+    const QString shown = logJson(message, { QStringLiteral("busy") });
+    Fuzz::require(!breaksTheLine(shown) && !holdsANumber(shown));
+}
+
+// The input as a JSON message, and its text and its first eight bytes (as a number) in the
+// places of a message where ids, words, codes, data and numbers stand.
+void requireJsonRedacted(const uint8_t* data, size_t size, const QString& text)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(Fuzz::bytes(data, size));
+    if (parsed.isObject())
+        requireJsonShown(parsed.object());
+    if (parsed.isArray())
+        requireJsonShown(QJsonObject { { QStringLiteral("items"), parsed.array() } });
+    QJsonObject planted { { QStringLiteral("client_id"), text }, { QStringLiteral("event"), text },
+        { QStringLiteral("reason"), text }, { QStringLiteral("note"), text }, { text, true },
+        { QStringLiteral("data"), QJsonObject { { QStringLiteral("status"), text } } } };
+    double number = 0;
+    if (size >= sizeof number) {
+        std::memcpy(&number, data, sizeof number);
+        planted.insert(QStringLiteral("at"), number);
+        planted.insert(QStringLiteral("agent_id"), number);
+        planted.insert(QStringLiteral("levels"), QJsonArray { number, -number });
+    }
+    requireJsonShown(planted);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -79,6 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     requireShownAsId(text, logToken(text));
     requireShownAsId(text, logId(text));
+
+    // A word shows as it came only when the client knows it, else as its length.
+    const QStringList known { QStringLiteral("busy"), QStringLiteral("in-progress") };
+    const QString word = logKnown(text, known);
+    Fuzz::require(word == logLength(text)
+        || (word == text && (text.isEmpty() || known.contains(text, Qt::CaseInsensitive))));
+
+    // A failure: the status a network layer reports, the text and the code as the server chose them.
+    const QString failure = logFailure(text, int(size % 1000), text);
+    Fuzz::require(!breaksTheLine(failure) && !holdsANumber(withoutLoopback(failure)));
+
+    requireJsonRedacted(data, size, text);
 
     // Error texts, header lines and URLs: on one line, and no number in them.
     for (const QString& shown :
