@@ -92,6 +92,7 @@ import secrets
 from aiohttp import web
 
 import media_ws
+import planted
 import stun
 import call_feed
 
@@ -123,7 +124,7 @@ DEFAULT_REJECT_REASON = "already_answered"
 
 
 def _new_id(prefix):
-    return prefix + secrets.token_hex(6)
+    return planted.new_id(prefix, prefix + secrets.token_hex(6))
 
 
 class Bridge:

@@ -30,6 +30,7 @@ import warnings
 from aiohttp import web
 
 import dialer
+import planted
 from assist_feed import AssistFeed, check as check_assist
 
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="audioop")
@@ -287,7 +288,8 @@ class Feed:
             if isinstance(language, str) and language in supported:
                 return {"event": "transcriptionLanguageChanged", "language": language}
             return {"event": "error", "reason": "unsupported_language",
-                    "message": "transcription language %s is not supported" % json.dumps(language)}
+                    "message": planted.with_customer(
+                        "transcription language %s is not supported" % json.dumps(language))}
         return None
 
     async def _reply(self, delay_ms, event):
@@ -344,7 +346,8 @@ class Feed:
             if status.lower() == "in-progress":
                 if joins and not joined:
                     await self.send({"event": "ringback", "active": False})
-                    await self.send({"event": "peerJoined", "client_id": "leg-" + self.call_id[:8]})
+                    await self.send({"event": "peerJoined",
+                                     "client_id": planted.new_id("leg-", "leg-" + self.call_id[:8])})
                 joined = True
                 self._answer()
             if dialer.is_terminal(status) and dialer.ws_follows_status(self.state, self.call):

@@ -72,6 +72,7 @@ from urllib.parse import quote
 from aiohttp import web
 
 import auth
+import planted
 from graphql import GraphQLError, bearer, operation
 
 # Claim of an account token that names the account it acts for.
@@ -151,8 +152,13 @@ def for_account(who, client_id):
     return client_id
 
 
+def is_id(value):
+    """A uuid, or an id the planted mode put in the place of one."""
+    return isinstance(value, str) and (bool(_UUID.match(value)) or planted.is_id(value))
+
+
 def uuid_arg(value):
-    if not isinstance(value, str) or not _UUID.match(value):
+    if not is_id(value):
         raise GraphQLError('invalid input syntax for type uuid: "%s"' % (value,))
     return value
 
@@ -563,7 +569,7 @@ async def admin_inbound_call(request):
     unknown = set(body) - {"owner", "caller", "agent_id", "lang"}
     owner = body.get("owner") or _default_owner(state)
     problem = ("unknown keys: %s" % ", ".join(sorted(unknown)) if unknown
-               else None if isinstance(owner, str) and _UUID.match(owner) else "owner: an account id")
+               else None if is_id(owner) else "owner: an account id")
     for key in ("caller", "agent_id", "lang"):
         if problem is None and body.get(key) is not None and not isinstance(body[key], str):
             problem = "%s: a text" % key

@@ -4,6 +4,8 @@ import re
 
 from aiohttp import web
 
+import planted
+
 ENDPOINTS = {"orvix": "/orvix/v1/graphql", "zephel": "/zephel/v1/graphql"}
 # The main endpoint once more under a path that names the production host, so that the client
 # takes its production sign-in (with captcha) against the sandbox.
@@ -34,7 +36,8 @@ def bearer(request):
 
 
 def error(message, status=200):
-    return web.json_response({"data": None, "errors": [{"message": message}]}, status=status)
+    return web.json_response({"data": None, "errors": [{"message": planted.with_customer(message)}]},
+                             status=status)
 
 
 def make_handler(endpoint):

@@ -39,6 +39,8 @@ import uuid
 from aiohttp import web
 from google.protobuf import descriptor_pb2, descriptor_pool, message_factory
 
+import planted
+
 PREFIX = "/notification.NotificationService/"
 ADMIN = "/_sandbox/grpc/"
 MAX_FRAME = 1 << 20
@@ -96,7 +98,7 @@ def _notification(fields):
 
 
 def _heartbeat():
-    return frame(_notification({"type": "heartbeat", "text": "ping"}))
+    return frame(_notification({"type": "heartbeat", "text": planted.with_customer("ping")}))
 
 
 class Stream:
@@ -139,7 +141,7 @@ def known(state, connection_id):
 
 
 def _register(gw, client_id, device_id):
-    connection_id = "conn-" + uuid.uuid4().hex[:12]
+    connection_id = planted.new_id("conn-", "conn-" + uuid.uuid4().hex[:12])
     gw["connections"][connection_id] = {"client_id": client_id, "device_id": device_id,
                                         "connection_id": connection_id, "headers_checked": True,
                                         "streams": 0, "acks": 0, "beats": 0}

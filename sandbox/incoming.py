@@ -28,6 +28,7 @@ from aiohttp import web
 
 import availability
 import dialer
+import planted
 from graphql import GraphQLError, operation
 
 ADMIN = "/_sandbox/incoming/"
@@ -165,12 +166,15 @@ async def admin_ring(request):
     if created.status != 200:
         return web.json_response(row, status=created.status)
     details = {"caller_number": body.get("caller") or ""}
+    if planted.active:
+        details["caller_name"] = planted.NAMES[0]
     details.update(body.get("details") or {})
     delivered = 0
     if body.get("notify", True):
         stream = body.get("stream") or state.data["auth"]["agents"][0]["id"]
         delivered = await grpc_gateway.notify(state, stream, {
-            "text": "Incoming call", "client_id": row["owner_client_id"], "call_id": row["call_id"],
+            "text": planted.with_customer("Incoming call"), "client_id": row["owner_client_id"],
+            "call_id": row["call_id"],
             "type": "inbound", "extra": json.dumps(details)})
     return web.json_response(dict(row, delivered=delivered))
 

@@ -20,12 +20,15 @@ WAIT_S = 30
 
 
 class ServerTestCase(unittest.IsolatedAsyncioTestCase):
-    """Starts server.py once for the class; `urls` and `base` are what it printed."""
+    """Starts server.py once for the class, with `server_args` besides its port; `urls` and
+    `base` are what it printed."""
+
+    server_args = ()
 
     @classmethod
     def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--port", "0"],
-                                      stdout=subprocess.PIPE, text=True)
+        cls.server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--port", "0",
+                                       *cls.server_args], stdout=subprocess.PIPE, text=True)
         cls.urls = json.loads(cls.server.stdout.readline())["urls"]
         cls.base = cls.urls["base"]
 

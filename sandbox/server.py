@@ -30,6 +30,7 @@ import contacts
 import analytics
 import grpc_gateway
 import incoming
+import planted
 import update_feed
 from state import State
 
@@ -116,7 +117,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks a free one")
     parser.add_argument("--fixtures", default=os.path.join(HERE, "fixtures"))
+    parser.add_argument("--planted", action="store_true",
+                        help="customer names, addresses and numbers in ids and texts (planted.py)")
     args = parser.parse_args()
+    if args.planted:
+        planted.enable()
     # Loopback only: nothing here may be reached from, or reach, another host.
     asyncio.run(serve("127.0.0.1", args.port, args.fixtures))
 

@@ -9,6 +9,8 @@ import time
 
 from aiohttp import web
 
+import planted
+
 ADMIN_PREFIX = "/_sandbox/"
 
 
@@ -36,6 +38,7 @@ class State:
         for path in sorted(glob.glob(os.path.join(self.fixtures_dir, "*.json"))):
             with open(path, encoding="utf-8") as f:
                 self.fixtures[os.path.splitext(os.path.basename(path))[0]] = json.load(f)
+        self.fixtures = planted.fixtures(self.fixtures)
         self.data = copy.deepcopy(self.fixtures)
         self.requests = []
         self.faults = {}
@@ -88,7 +91,8 @@ class State:
         # A server may put any text of its own in the status line.
         reason = fault.get("reason")
         if "error" in fault:
-            return web.json_response({"data": None, "errors": [{"message": fault["error"]}]},
+            message = planted.with_customer(fault["error"])
+            return web.json_response({"data": None, "errors": [{"message": message}]},
                                      status=fault.get("status", 200), reason=reason)
         if "body" in fault:
             body = fault["body"]

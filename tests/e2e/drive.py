@@ -64,9 +64,10 @@ class Run:
     """One scratch desktop + sandbox; start_app() launches the binary inside it. One Run per
     process: the accessibility library binds to the first session bus it is given."""
 
-    def __init__(self, name, binary=None, artifacts=None, screen="1280x800"):
+    def __init__(self, name, binary=None, artifacts=None, screen="1280x800", sandbox_args=()):
         self.name = name
         self.screen = screen
+        self.sandbox_args = tuple(sandbox_args)
         self.binary = binary or os.environ.get("ORVIX_DIALER_BIN")
         if not self.binary:
             raise DriveError("ORVIX_DIALER_BIN names no binary")
@@ -84,7 +85,7 @@ class Run:
     def __enter__(self):
         try:
             self._start_desktop()
-            self.sandbox = Sandbox(self._spawn)
+            self.sandbox = Sandbox(self._spawn, self.sandbox_args)
         except BaseException:
             self.close()
             raise
@@ -312,12 +313,13 @@ def _files(root):
 
 
 class Sandbox:
-    """The local stand-in for the hosted services, on an ephemeral loopback port."""
+    """The local stand-in for the hosted services, on an ephemeral loopback port; `args` go to
+    server.py as they are ("--planted")."""
 
-    def __init__(self, spawn):
+    def __init__(self, spawn, args=()):
         self.output = tempfile.TemporaryFile()
         self.proc = spawn(["/usr/bin/python3", os.path.join(SOURCE_DIR, "sandbox", "server.py"),
-                           "--port", "0"], stdout=subprocess.PIPE, stderr=self.output)
+                           "--port", "0", *args], stdout=subprocess.PIPE, stderr=self.output)
         first = json.loads(self.proc.stdout.readline() or "{}")
         if "urls" not in first:
             raise DriveError("the sandbox printed no URLs")
