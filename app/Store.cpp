@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "AppIdentity.h"
+#include "LogRedact.h"
 
 namespace {
 const QString kAuthToken = QStringLiteral("auth/auth_token");
@@ -269,7 +270,8 @@ void Store::updateTokens(const QString& token, const QString& refreshToken, cons
     storeTokens(token, refreshToken);
     const QString oldId = userId();
     if (!newUserId.isEmpty() && newUserId != oldId) {
-        qWarning().noquote() << "[Store] auth/id corrected on refresh:" << oldId << "->" << newUserId;
+        qWarning().noquote() << "[Store] auth/id corrected on refresh:" << logId(oldId) << "->"
+                             << logId(newUserId);
         m_settings.setValue(kUserId, newUserId);
     }
     sync();

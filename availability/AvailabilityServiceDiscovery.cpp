@@ -166,7 +166,8 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
                 applyMapping(false, QString(), false, QString(), false);
                 return;
             }
-            qInfo().noquote() << "[Availability] mapping found in LEGACY zephel table for member" << s.userId;
+            qInfo().noquote() << "[Availability] mapping found in LEGACY zephel table for member"
+                              << logId(s.userId);
             const QJsonObject row = rows.first().toObject();
             applyMapping(true, row.value(QStringLiteral("id")).toString(),
                 row.value(QStringLiteral("is_available")).toBool(false),
@@ -178,7 +179,7 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
 {
     const QString remembered = m_store->preferredAdminId();
     const QString picked = candidates.contains(remembered) ? remembered : candidates.value(0);
-    qInfo().noquote() << "[Availability] working under admin" << picked;
+    qInfo().noquote() << "[Availability] working under admin" << logId(picked);
     m_graphql->request(Endpoints::Orvix, kRbacMyAvailability, QJsonObject(), m_store->authToken(),
         guardedBy(this, [this, s, picked](const QJsonObject& data, const QString& replyError) {
             if (!sameDiscovery(s))
@@ -210,7 +211,7 @@ void AvailabilityService::applyMapping(
         m_mappingAfterCall = Mapping { hasMapping, mappingId, available, adminId, legacy };
         m_loading = false;
         qInfo().noquote() << "[Availability] switch to"
-                          << (target.isEmpty() ? QStringLiteral("own account") : target)
+                          << (target.isEmpty() ? QStringLiteral("own account") : logId(target))
                           << "waits for the call to end";
         settle();
         return;
@@ -241,8 +242,9 @@ void AvailabilityService::applyMapping(
     }
     qInfo().noquote() << "[Availability] fetch OK: isAdmin=" << flag(m_isAdmin)
                       << "isAvailable=" << flag(m_isAvailable) << "canDial=" << flag(canDial())
-                      << "mappingId=" << m_mappingId << "adminId=" << m_accountAdminId
-                      << "legacy=" << flag(m_legacy);
+                      << "mappingId="
+                      << (m_mappingId == QLatin1String("rbac") ? m_mappingId : logId(m_mappingId))
+                      << "adminId=" << logId(m_accountAdminId) << "legacy=" << flag(m_legacy);
     const bool ownAccount = m_isAdmin || m_accountAdminId.isEmpty();
     m_store->tenantId = ownAccount ? m_store->userId() : m_accountAdminId;
     if (ownAccount) {
@@ -263,7 +265,7 @@ void AvailabilityService::switchToAccount(const QString& adminId)
         if (!m_failedSwitch.adminId.isEmpty() || m_mappingAfterCall) {
             m_store->setPreferredAdminId(adminId);
             qInfo().noquote() << QStringLiteral("[Availability] staying in %1; waiting switch given up")
-                                     .arg(adminId.isEmpty() ? QStringLiteral("own account") : adminId);
+                                     .arg(adminId.isEmpty() ? QStringLiteral("own account") : logId(adminId));
             clearSwitchFailure();
             m_mappingAfterCall.reset();
             announce();
@@ -297,7 +299,7 @@ void AvailabilityService::onFetchError(const GraphQLClient::Result& r)
     const QString userId = m_store->userId();
     m_loading = false;
     qWarning().noquote() << "[Availability] fetch FAILED:" << logFailure(r.error, r.httpStatus, r.errorCode)
-                         << "userId=" << userId;
+                         << "userId=" << logId(userId);
     emit error(r.error);
     settle();
     // Only the backend's own answer ends the session: a proxy's demand for credentials or a
@@ -335,14 +337,14 @@ void AvailabilityService::mintEffectiveToken()
         if (!sameAccount(s))
             return;
         if (!error.isEmpty()) {
-            qWarning().noquote() << "[Availability] switch to admin" << adminId
+            qWarning().noquote() << "[Availability] switch to admin" << logId(adminId)
                                  << "FAILED:" << logError(error);
             renewalFailed();
             return;
         }
         const MintedToken minted = mintedToken(data, adminId);
         if (minted.token.isEmpty()) {
-            qWarning().noquote() << "[Availability] switch to admin" << adminId << "returned no token";
+            qWarning().noquote() << "[Availability] switch to admin" << logId(adminId) << "returned no token";
             renewalFailed();
             return;
         }
@@ -360,7 +362,7 @@ void AvailabilityService::enterTenant(const QString& token, const QString& tenan
     m_renewalFailures = 0;
     scheduleReMint(token);
     QDebug line = qInfo().noquote();
-    line << "[Availability] switched into admin tenant" << tenant;
+    line << "[Availability] switched into admin tenant" << logId(tenant);
     if (failedAttempts > 0)
         line << "after" << failedAttempts << "failed attempt(s)";
     if (!fetchCopilotEntitlement())
@@ -401,7 +403,8 @@ void AvailabilityService::onReMintDue()
     }
     // Renewals kept failing until the held token ran out; inside a call it is asked for again.
     if (m_renewalFailures > 0 && !m_busy && !heldTokenValid(m_accountAdminId)) {
-        qWarning().noquote() << "[Availability] the token for admin" << m_accountAdminId << "has expired";
+        qWarning().noquote() << "[Availability] the token for admin" << logId(m_accountAdminId)
+                             << "has expired";
         fallBackToOwnTenant();
         return;
     }

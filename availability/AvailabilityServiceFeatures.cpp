@@ -84,8 +84,8 @@ bool AvailabilityService::fetchCopilotEntitlement()
             }
             qInfo().noquote() << "[Availability] dialer access:" << flag(m_dialerAccess)
                               << "(checked:" << flag(m_dialerAccessChecked) << ")";
-            qInfo().noquote() << "[Availability] live copilot: account" << tenant.left(8) << "user"
-                              << user.left(8) << "enabled=" << flag(m_copilotEnabled);
+            qInfo().noquote() << "[Availability] live copilot: account" << logId(tenant.left(8)) << "user"
+                              << logId(user.left(8)) << "enabled=" << flag(m_copilotEnabled);
             qInfo().noquote() << "[Availability] noise cancellation: enabled="
                               << flag(m_noiseCancellationEnabled);
             registerDesktopDevice();
@@ -176,7 +176,7 @@ bool AvailabilityService::fetchMemberOverride()
                 }
                 notes.append(o.note());
             }
-            qInfo().noquote() << "[Availability] member" << member.left(8)
+            qInfo().noquote() << "[Availability] member" << logId(member.left(8))
                               << "overrides applied:" << notes.join(QLatin1Char(' '));
             settleTenant();
         }));
@@ -186,7 +186,7 @@ bool AvailabilityService::fetchMemberOverride()
 void AvailabilityService::settleTenant()
 {
     if (!m_isAdmin && !m_accountAdminId.isEmpty() && !m_dialerAccess)
-        qInfo().noquote() << QStringLiteral("[Availability] %1 has no dialer").arg(m_accountAdminId);
+        qInfo().noquote() << QStringLiteral("[Availability] %1 has no dialer").arg(logId(m_accountAdminId));
     settle();
 }
 

@@ -9,6 +9,7 @@
 
 #include "AvailabilityService.h"
 #include "KestrinClient.h"
+#include "LogRedact.h"
 #include "Store.h"
 #include "TenantToken.h"
 
@@ -121,7 +122,7 @@ void AvailabilityService::renewalFailed()
     if (m_reMintDueAtMs)
         delay = std::max<qint64>(left, 1);
     reMintTimer()->start(int(delay));
-    qWarning().noquote() << "[Availability] no new token for admin" << adminId
+    qWarning().noquote() << "[Availability] no new token for admin" << logId(adminId)
                          << (valid ? "— the held one stays until it expires;"
                                    : "— the call goes on under it;")
                          << "tried again in" << delay << "ms (failure" << m_renewalFailures << ")";
@@ -159,7 +160,8 @@ void AvailabilityService::landAfterCall()
     }
     if (m_renewalFailures > 0 && !m_isAdmin && !m_accountAdminId.isEmpty()
         && !heldTokenValid(m_accountAdminId)) {
-        qWarning().noquote() << "[Availability] the token for admin" << m_accountAdminId << "has expired";
+        qWarning().noquote() << "[Availability] the token for admin" << logId(m_accountAdminId)
+                             << "has expired";
         fallBackToOwnTenant();
     }
 }
@@ -175,8 +177,9 @@ void AvailabilityService::armSwitchRetry()
     }
     const int delay = m_switchRetryDelays.delayAfter(m_failedSwitch.failures);
     m_switchRetryTimer->start(delay);
-    qWarning().noquote() << "[Availability] working in own account; switch to admin" << m_failedSwitch.adminId
-                         << "tried again in" << delay << "ms (failure" << m_failedSwitch.failures << ")";
+    qWarning().noquote() << "[Availability] working in own account; switch to admin"
+                         << logId(m_failedSwitch.adminId) << "tried again in" << delay << "ms (failure"
+                         << m_failedSwitch.failures << ")";
 }
 
 void AvailabilityService::clearSwitchFailure()
@@ -198,7 +201,7 @@ void AvailabilityService::retrySwitch()
     const quint64 attempt = ++m_switchAttempts;
     m_failedSwitch.attempt = attempt;
     const Stamp s = stamp();
-    qInfo().noquote() << "[Availability] retrying the switch to admin" << adminId;
+    qInfo().noquote() << "[Availability] retrying the switch to admin" << logId(adminId);
     requestAccountToken(adminId, [this, s, adminId, attempt](const QJsonObject& data, const QString& error) {
         if (m_failedSwitch.attempt != attempt)
             return;
@@ -214,7 +217,8 @@ void AvailabilityService::retrySwitch()
         if (m_busy) {
             m_failedSwitch.heldToken = minted.token;
             m_failedSwitch.heldTenant = minted.tenant;
-            qInfo().noquote() << "[Availability] switch to admin" << adminId << "waits for the call to end";
+            qInfo().noquote() << "[Availability] switch to admin" << logId(adminId)
+                              << "waits for the call to end";
             announce();
             return;
         }

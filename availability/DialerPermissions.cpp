@@ -13,6 +13,9 @@
 #include "Store.h"
 
 namespace {
+// The roles the client knows, the first one an agent holds naming them.
+const QStringList kRoles { QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("supervisor"),
+    QStringLiteral("agent") };
 const QString kDialerMyPermissions = QStringLiteral(
     "query DialerMyPermissions { dialer_me_permissions { member_user_id account_admin_id role_codes grants } "
     "dialer_my_accounts { accounts { account_admin_id name role_codes is_own is_default } } }");
@@ -148,9 +151,9 @@ QString DialerPermissions::roleLabelFor(const QStringList& codes)
     if (codes.isEmpty())
         return QString();
     QString role = codes.first();
-    for (const char* preferred : { "admin", "manager", "supervisor", "agent" }) {
-        if (codes.contains(QLatin1String(preferred))) {
-            role = QLatin1String(preferred);
+    for (const QString& preferred : kRoles) {
+        if (codes.contains(preferred)) {
+            role = preferred;
             break;
         }
     }
@@ -219,8 +222,8 @@ void DialerPermissions::fetch()
                     m_accountRoles.insert(QString(), label);
             }
             m_loaded = true;
-            qInfo().noquote() << "[DialerPerms] role=" << roleLabel() << "grants=" << m_grants.size()
-                              << "masked=" << (masked() ? "true" : "false")
+            qInfo().noquote() << "[DialerPerms] role=" << logKnown(roleLabel(), kRoles)
+                              << "grants=" << m_grants.size() << "masked=" << (masked() ? "true" : "false")
                               << "ownCallsOnly=" << (ownCallsOnly() ? "true" : "false");
             emit changed();
         }));
@@ -264,7 +267,7 @@ void DialerPermissions::recordAttempt(const QString& callId, int attempt, const 
                         return;
                     }
                     qWarning().noquote()
-                        << "[DialerPerms] could not record call" << callId << ":" << logError(error);
+                        << "[DialerPerms] could not record call" << logId(callId) << ":" << logError(error);
                 }));
     });
 }

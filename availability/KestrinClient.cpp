@@ -122,10 +122,10 @@ void KestrinClient::send(const Push& push)
                 return;
             if (error.isEmpty())
                 qInfo().noquote() << "[Availability] Kestrin set_availability ready=" << flag(push.ready)
-                                  << "OK for clientId=" << push.userId << "deviceId=" << push.deviceId;
+                                  << "OK for clientId=" << logId(push.userId) << "deviceId=" << push.deviceId;
             else
                 qWarning().noquote() << "[Availability] Kestrin set_availability(ready=" << flag(push.ready)
-                                     << ") FAILED for clientId=" << push.userId
+                                     << ") FAILED for clientId=" << logId(push.userId)
                                      << "deviceId=" << push.deviceId << ":" << logError(error, url);
             m_inFlight = false;
             m_reply = nullptr;

@@ -347,7 +347,7 @@ void CallController::dial(
     m_notRingingTimer->start();
     m_audioAnswerTimer->start();
     CallDebugLog::write(QStringLiteral("dial: OUTBOUND to %1 tokenId=%2 agentId=%3 — creating call")
-                            .arg(logPhone(number), tokenId, agentId));
+                            .arg(logPhone(number), logId(tokenId), logId(agentId)));
     // A late reply is hung up with the credentials it was placed with, whoever is signed in by then.
     const QString placedBy = m_store ? m_store->userId() : QString();
     const QString placedWith = m_store ? m_store->authToken() : QString();
@@ -372,7 +372,8 @@ void CallController::dropLateCreateReply(
                           << logError(error);
         return;
     }
-    qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up" << callId;
+    qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up"
+                      << logId(callId);
     m_dialer->hangUpCall(callId, placedBy, placedWith);
 }
 
@@ -394,12 +395,12 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
         return;
     }
     CallDebugLog::write(QStringLiteral("dial: createDirectCall OK callId=%1 websocket='%2'")
-                            .arg(callId,
+                            .arg(logId(callId),
                                 websocketUrl.isEmpty() ? QStringLiteral("<EMPTY!>")
                                                        : MediaSessionUrl::forLog(QUrl(websocketUrl))));
     m_callId = callId;
     m_dataWrites.callId = callId;
-    qInfo().noquote() << "[Dialer] outbound call created callId=" << callId;
+    qInfo().noquote() << "[Dialer] outbound call created callId=" << logId(callId);
     emit outboundCallCreated(callId);
     fetchProspect();
 

@@ -11,6 +11,7 @@
 #include "AudioDevices.h"
 #include "CallDebugLog.h"
 #include "FrameInbox.h"
+#include "LogRedact.h"
 #include "NetworkMeter.h"
 #include "RxTrace.h"
 #include "Store.h"
@@ -172,7 +173,7 @@ void CallController::noteInboundAudio()
     } else {
         CallDebugLog::write(QStringLiteral("FIRST playAudio — AUDIO CONNECTED (%1 ms after WS) callId=%2")
                                 .arg(sinceMedia)
-                                .arg(m_callId));
+                                .arg(logId(m_callId)));
     }
     if (m_direction == QLatin1String("inbound"))
         markAnswered();

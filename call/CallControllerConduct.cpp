@@ -194,7 +194,7 @@ void CallController::setOthersOnHold(bool held)
         held ? QStringLiteral(R"({"event":"hold"})") : QStringLiteral(R"({"event":"unhold"})"));
     if (m_mediaSocket)
         m_mediaSocket->flush();
-    qInfo().noquote() << "[Call] hold requested =" << yesNo(held) << "callId=" << m_callId;
+    qInfo().noquote() << "[Call] hold requested =" << yesNo(held) << "callId=" << logId(m_callId);
     QTimer::singleShot(kHoldConfirmMs, this, [this, held] {
         if (!m_holdPending || m_holdTarget != held)
             return;
@@ -245,7 +245,7 @@ void CallController::mergeParticipant(const QString& number)
     }
     m_merging = true;
     emit conferenceChanged();
-    qInfo().noquote() << "[Call] merging" << logPhone(n) << "into callId=" << m_callId;
+    qInfo().noquote() << "[Call] merging" << logPhone(n) << "into callId=" << logId(m_callId);
     m_dialer->mergeIntoCall(m_callId, n, tokenId, guardedBy(this, [this, n](bool ok, const QString& error) {
         m_merging = false;
         emit conferenceChanged();

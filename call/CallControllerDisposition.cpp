@@ -6,6 +6,7 @@
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+#include "LogRedact.h"
 
 void CallController::setDisposition(const QString& key)
 {
@@ -79,7 +80,7 @@ void CallController::settleDisposition()
     if (m_disposition.isEmpty()) {
         const QString key = m_dialer->defaultDispositionKey();
         if (!key.isEmpty()) {
-            qInfo().noquote() << "[Call] no disposition tagged — applying default" << key;
+            qInfo().noquote() << "[Call] no disposition tagged — applying default" << logToken(key);
             m_disposition = key;
             emit dispositionChanged();
             writeDisposition();

@@ -137,7 +137,7 @@ void CallController::cleanup()
     if (m_webrtcConnected && m_transport)
         qInfo().noquote() << "[webrtc] call ended —" << m_transport->statsSummary();
     if (!m_callId.isEmpty()) {
-        const QString summary = m_health.summary(m_callId);
+        const QString summary = m_health.summary(logId(m_callId));
         if (!summary.isEmpty())
             qInfo().noquote() << summary;
     }

@@ -34,16 +34,17 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
         finalizeCall();
     if (m_state != QLatin1String("idle")) {
         qWarning().noquote() << "[Call] answerInbound DROPPED — controller busy, state=" << m_state
-                             << "callId=" << callId;
+                             << "callId=" << logId(callId);
         CallDebugLog::write(QStringLiteral("answerInbound DROPPED — controller busy (state=%1) callId=%2")
-                                .arg(m_state, callId));
+                                .arg(m_state, logId(callId)));
         return false;
     }
-    qInfo().noquote() << "[Call] answerInbound callId=" << callId << "caller=" << logPhone(callerNumber)
-                      << "lang=" << lang << "owner=" << ownerClientId << "adoptPrewarm=" << false;
+    qInfo().noquote() << "[Call] answerInbound callId=" << logId(callId)
+                      << "caller=" << logPhone(callerNumber) << "lang=" << lang
+                      << "owner=" << logId(ownerClientId) << "adoptPrewarm=" << false;
     CallDebugLog::write(
         QStringLiteral("answerInbound ENTER callId=%1 caller=%2 adoptPrewarm=%3 — starting connect")
-            .arg(callId, logPhone(callerNumber), QStringLiteral("0")));
+            .arg(logId(callId), logPhone(callerNumber), QStringLiteral("0")));
     const bool keepAssist = !callId.isEmpty() && m_assist->snapshotCallId() == callId;
     beginCall(QStringLiteral("inbound"), keepAssist);
     m_number = callerNumber;
@@ -85,7 +86,7 @@ void CallController::adoptInboundDetails(const QString& callId, const QString& a
             fetchProspect();
     }
     if (!agentId.isEmpty() && m_agentId.isEmpty()) {
-        qInfo().noquote() << "[Call] agent for" << callId << "known after answering:" << agentId
+        qInfo().noquote() << "[Call] agent for" << logId(callId) << "known after answering:" << logId(agentId)
                           << "— applying";
         m_agentId = agentId;
         if (!agentName.isEmpty())
@@ -107,7 +108,7 @@ void CallController::flushAgentSync()
     const QJsonObject message { { QStringLiteral("event"), QStringLiteral("setAgent") },
         { QStringLiteral("data"), QJsonObject { { QStringLiteral("agent_id"), m_agentId } } } };
     sendControlMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    qInfo().noquote() << "[Call] told vantor the agent:" << m_agentId;
+    qInfo().noquote() << "[Call] told vantor the agent:" << logId(m_agentId);
     if (m_callLanguage == QLatin1String("hi")) {
         m_callLanguage = QStringLiteral("en");
         setTranscriptionLanguage(QStringLiteral("en"));

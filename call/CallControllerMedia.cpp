@@ -152,11 +152,12 @@ void CallController::onWsConnected()
     m_mediaConnectedAtMs = QDateTime::currentMSecsSinceEpoch();
     CallDebugLog::write(
         QStringLiteral("WS CONNECTED (%1) — mic+sink starting, awaiting first playAudio; callId=%2")
-            .arg(m_direction, m_callId));
+            .arg(m_direction, logId(m_callId)));
     startAudio();
     if (m_direction == QLatin1String("inbound"))
         qInfo().noquote() << "[Call] WS connected (inbound, role=" << kDialerMediaRole
-                          << ") — mic+sink up, awaiting first playAudio bridge from vantor; callId=" << m_callId;
+                          << ") — mic+sink up, awaiting first playAudio bridge from vantor; callId="
+                          << logId(m_callId);
     if (m_direction == QLatin1String("outbound") && !m_answered)
         setState(QStringLiteral("ringing"));
     // The backend may have reported the answer while the media was still coming up.

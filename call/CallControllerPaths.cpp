@@ -181,7 +181,7 @@ void CallController::attachViaLine(const QVariantMap& extras)
     }
     m_attachClock.start();
     m_attachTimer->start(m_attachWaitMs);
-    qInfo().noquote() << "[line] attaching call" << m_callId;
+    qInfo().noquote() << "[line] attaching call" << logId(m_callId);
     m_transport->sendControl(QString::fromUtf8(QJsonDocument(attach).toJson(QJsonDocument::Compact)));
 }
 
@@ -266,7 +266,7 @@ void CallController::lineFallback(const QString& reason)
 {
     if (!m_onLine)
         return;
-    qWarning().noquote() << "[line] cannot take call" << m_callId << "(" << reason
+    qWarning().noquote() << "[line] cannot take call" << logId(m_callId) << "(" << reason
                          << ") — using a per-call connection";
     leaveLine(true);
     m_lineRefused = true;

@@ -25,7 +25,7 @@ void CallController::fetchProspect()
             if (callId != m_callId)
                 return;
             if (!number.isEmpty()) {
-                qInfo().noquote() << "[Call] caller of" << callId
+                qInfo().noquote() << "[Call] caller of" << logId(callId)
                                   << "resolved from the call record:" << logPhone(number);
                 m_number = number;
                 emit infoChanged();

@@ -20,9 +20,9 @@ QString describe(const CallDataOutbox::Write& w)
 {
     QStringList keys;
     for (const QVariant& pair : w.pairs)
-        keys << pair.toMap().value(QStringLiteral("key")).toString();
+        keys << logToken(pair.toMap().value(QStringLiteral("key")).toString());
     return QStringLiteral("%1 of %2 (%3)")
-        .arg(CallDataOutbox::kindName(w.kind), w.callId, keys.join(QLatin1String(", ")));
+        .arg(CallDataOutbox::kindName(w.kind), logId(w.callId), keys.join(QLatin1String(", ")));
 }
 
 // Waits and back-offs are measured on the monotonic clock: a change of the wall clock neither
@@ -218,7 +218,7 @@ void CallDataOutbox::mintMissingTokens()
                 }
                 if (result.outcome == WriteResult::Refused) {
                     // Kept all the same: the agent may be made a member again.
-                    qWarning().noquote() << "[Call] unconfirmed writes of account" << account
+                    qWarning().noquote() << "[Call] unconfirmed writes of account" << logId(account)
                                          << "wait: the agent may no longer act for it";
                     m_notMember.insert(key);
                     publish();
@@ -226,7 +226,7 @@ void CallDataOutbox::mintMissingTokens()
                 }
                 // No answer: asked again later, or the writes would wait for the next sign-in.
                 const int delay = m_retryDelays.delayAfter(++m_mintFailures[key]);
-                qWarning().noquote() << "[Call] no token for account" << account << "— asking again in"
+                qWarning().noquote() << "[Call] no token for account" << logId(account) << "— asking again in"
                                      << delay << "ms";
                 QTimer::singleShot(delay, this, [this] { mintMissingTokens(); });
             }));

@@ -167,14 +167,14 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
                 return;
             }
             if (affectedRows(data, QStringLiteral("orvixCallHangUp"), -1) != 0) {
-                qInfo().noquote() << "[Dialer] hangUpCall OK for" << callId
+                qInfo().noquote() << "[Dialer] hangUpCall OK for" << logId(callId)
                                   << logJson(data, CallStatusWords::known());
                 return;
             }
             const char* scope = ownerScoped ? "(owner-scoped)" : "(own tenant)";
             const QString reply = logJson(data, CallStatusWords::known());
             const auto notEnded = [callId, scope, reply] {
-                qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << callId << scope
+                qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << logId(callId) << scope
                                      << "— the carrier leg was NOT ended:" << reply;
             };
             if (!alive) {
@@ -191,7 +191,7 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
                         return;
                     }
                     qInfo().noquote()
-                        << "[Dialer] hangUpCall affected 0 rows for" << callId << scope
+                        << "[Dialer] hangUpCall affected 0 rows for" << logId(callId) << scope
                         << QStringLiteral("— the call had already ended (%1):").arg(status) << reply;
                 },
                 token);
@@ -203,7 +203,7 @@ void DialerService::mergeIntoCall(
 {
     const QJsonObject body { { QStringLiteral("call_id"), callId }, { QStringLiteral("number"), number },
         { QStringLiteral("client_token_id"), tokenId } };
-    qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << callId;
+    qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << logId(callId);
     m_gql->postJson(Endpoints::CallControl + Endpoints::MergeIntoCallPath, body, m_store->authToken(),
         [callId, number, done](const QJsonObject& reply, const QString& error) {
             // The service's texts and its reply bodies may quote the number or the party back.
@@ -224,7 +224,7 @@ void DialerService::mergeIntoCall(
                 return;
             }
             qInfo().noquote() << "[Dialer] mergeIntoCall OK —" << logPhone(number) << "dialling into"
-                              << callId;
+                              << logId(callId);
             if (done)
                 done(true, QString());
         },
@@ -306,8 +306,9 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
         return;
     }
     const QString clientId = ownerId.isEmpty() ? effectiveClientId() : ownerId;
-    qInfo().noquote() << "[Dialer] fetchProspect call=" << callId << "phone=" << logPhone(variants.first())
-                      << "owner=" << clientId << "scoped=" << boolText(!ownerToken.isEmpty());
+    qInfo().noquote() << "[Dialer] fetchProspect call=" << logId(callId)
+                      << "phone=" << logPhone(variants.first()) << "owner=" << logId(clientId)
+                      << "scoped=" << boolText(!ownerToken.isEmpty());
     const QJsonObject variables { { QStringLiteral("client_id"), clientId },
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
     const QString first = variants.first();
@@ -372,7 +373,7 @@ void DialerService::updateProspectData(
             const WriteResult::Shows shows = recordShown(r.data, prospectId);
             const WriteResult result = WriteResult::of(r, shows);
             if (result.stored())
-                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(prospectId);
+                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(logId(prospectId));
             else if (!r.error.isEmpty())
                 qWarning().noquote() << "[Dialer] updateProspectData FAILED:"
                                      << logFailure(r.error, r.httpStatus, r.errorCode);

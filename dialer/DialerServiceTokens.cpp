@@ -32,12 +32,12 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
                 const WriteResult result = r.error.isEmpty()
                     ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back."), 0, {} }
                     : WriteResult::of(r, WriteResult::Shows::Nothing);
-                qWarning().noquote() << "[Dialer] token for account" << account
+                qWarning().noquote() << "[Dialer] token for account" << logId(account)
                                      << "not had:" << logFailure(result.error, r.httpStatus, r.errorCode);
                 done(QString(), result);
                 return;
             }
-            qInfo().noquote() << "[Dialer] token minted for account" << account;
+            qInfo().noquote() << "[Dialer] token minted for account" << logId(account);
             done(token, WriteResult { WriteResult::Stored, {}, 0, {} });
         });
 }

@@ -105,7 +105,8 @@ void GrpcWebNotificationClient::connectStream(const QString& clientId, const QSt
     this->deviceId = deviceId;
     this->token = token;
 
-    qInfo().noquote() << "[grpc] connectStream: AddConnection for clientId=" << clientId << "deviceId=" << deviceId;
+    qInfo().noquote() << "[grpc] connectStream: AddConnection for clientId=" << logId(clientId)
+                      << "deviceId=" << deviceId;
     QNetworkReply* reply = postGrpc(QStringLiteral("AddConnection"), GrpcWebCodec::addConnectionRequest(clientId, deviceId));
     addConnectionReply = reply;
     connect(reply, &QNetworkReply::finished, this,

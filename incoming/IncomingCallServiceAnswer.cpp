@@ -22,7 +22,7 @@ void IncomingCallService::accept(const QString& callId)
     const IncomingCall call = *queued;
     const QString owner = m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
     qInfo().noquote() << "[Incoming] accept callId=" << id << "caller=" << logPhone(call.number)
-                      << "userId=" << m_store->userId() << "ownerClientId=" << owner;
+                      << "userId=" << logId(m_store->userId()) << "ownerClientId=" << logId(owner);
     stopRing();
     const bool taken = m_callController->answerInbound(
         id, call.language, call.number, call.agentName, call.agentId, call.ownerClientId, call.ownerToken);

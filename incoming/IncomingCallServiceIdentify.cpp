@@ -77,7 +77,7 @@ void IncomingCallService::mintOwnerToken(const QString& owner, TokenCallback don
     m_graphql->request(Endpoints::Zephel, kSignedAuth, vars, m_store->authToken(),
         current([this, owner, done](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Incoming] mintOwnerToken FAILED for" << owner << ":"
+                qWarning().noquote() << "[Incoming] mintOwnerToken FAILED for" << logId(owner) << ":"
                                      << logError(error);
                 done(effectiveToken());
                 return;
@@ -87,11 +87,11 @@ void IncomingCallService::mintOwnerToken(const QString& owner, TokenCallback don
                                       .value(QLatin1String("auth_token"))
                                       .toString();
             if (token.isEmpty()) {
-                qWarning().noquote() << "[Incoming] mintOwnerToken: empty token for" << owner;
+                qWarning().noquote() << "[Incoming] mintOwnerToken: empty token for" << logId(owner);
                 done(effectiveToken());
                 return;
             }
-            qInfo().noquote() << "[Incoming] owner token minted for tenant" << owner;
+            qInfo().noquote() << "[Incoming] owner token minted for tenant" << logId(owner);
             done(token);
         }));
 }

@@ -26,7 +26,8 @@ void IncomingCallService::start()
         qWarning("[Incoming] start() skipped — no auth");
         return;
     }
-    qInfo().noquote() << "[Incoming] start() — subscribing notification stream for user" << m_store->userId();
+    qInfo().noquote() << "[Incoming] start() — subscribing notification stream for user"
+                      << logId(m_store->userId());
     registerForClient(m_store->userId());
     m_notifier->connectStream(m_store->userId(), m_store->deviceId(), m_store->authToken());
     m_registrationTimer->start();
@@ -46,7 +47,7 @@ void IncomingCallService::registerForClient(const QString& clientId)
     m_graphql->request(Endpoints::Orvix, kInsertToken, vars, m_store->authToken(),
         current([clientId](const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
-                qWarning().noquote() << "[Incoming] registerForClient" << clientId
+                qWarning().noquote() << "[Incoming] registerForClient" << logId(clientId)
                                      << "FAILED:" << logError(error);
                 return;
             }
@@ -54,7 +55,8 @@ void IncomingCallService::registerForClient(const QString& clientId)
                                  .toObject()
                                  .value(QLatin1String("affected_rows"))
                                  .toInt();
-            qInfo().noquote() << "[Incoming] registerForClient" << clientId << "OK — affected_rows=" << rows;
+            qInfo().noquote() << "[Incoming] registerForClient" << logId(clientId)
+                              << "OK — affected_rows=" << rows;
         }));
 }
 

@@ -174,8 +174,9 @@ void IncomingCallService::markPicked(const QString& callId, const QString& owner
             for (const QJsonValue& row : data.value(QLatin1String("orvix_notified_calls")).toArray()) {
                 const QString client = row.toObject().value(QLatin1String("client_id")).toString();
                 if (!client.isEmpty() && client != me) {
-                    qInfo().noquote() << "[Incoming] notified_calls: client" << client << "also claimed" << callId
-                                      << "— informational; the offer's outcome decides";
+                    qInfo().noquote()
+                        << "[Incoming] notified_calls: client" << logId(client) << "also claimed" << callId
+                        << "— informational; the offer's outcome decides";
                     break;
                 }
             }

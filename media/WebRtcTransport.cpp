@@ -270,7 +270,7 @@ void WebRtcTransport::negotiate(const QString& offerUrl, const QString& callId, 
     }
     qInfo().noquote() << "[webrtc] offering to"
                       << QUrl(offerUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString()
-                      << "for call" << callId;
+                      << "for call" << logId(callId);
 }
 
 void WebRtcTransport::onLocalCandidate(const QString& type)

@@ -63,7 +63,7 @@ void HistoryDetail::open(const QString& callId, const QVariantMap& row)
     m_currentCall = row;
     const QString number = row.value(QStringLiteral("number")).toString();
     m_prospect = row.value(QStringLiteral("prospect")).toMap();
-    qInfo() << "[History] openCall" << callId << "embedded prospect pairs=" << pairCount(m_prospect);
+    qInfo() << "[History] openCall" << logId(callId) << "embedded prospect pairs=" << pairCount(m_prospect);
     if (pairCount(m_prospect) == 0)
         fetchProspectFor(callId, number);
 
@@ -123,8 +123,9 @@ void HistoryDetail::fetchDetail(const QString& callId)
             self->m_collectedData = collected;
             self->m_callSummary
                 = calls.isEmpty() ? QString() : textField(calls.first().toObject(), "summary");
-            qInfo() << "[History] call detail" << callId << "messages=" << messages.size() << "summary="
-                    << (self->m_callSummary.isEmpty() ? "none" : "yes") << "collectedData=" << collected.size()
+            qInfo() << "[History] call detail" << logId(callId) << "messages=" << messages.size()
+                    << "summary=" << (self->m_callSummary.isEmpty() ? "none" : "yes")
+                    << "collectedData=" << collected.size()
                     << "prospectPairs=" << pairCount(self->m_prospect);
             emit self->changed();
         });

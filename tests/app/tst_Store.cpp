@@ -275,7 +275,7 @@ private slots:
         s.updateTokens(QStringLiteral("t2"), QStringLiteral("r2"), QString());
         QCOMPARE(s.userId(), QStringLiteral("u1"));
         QCOMPARE(s.authToken(), QStringLiteral("t2"));
-        QTest::ignoreMessage(QtWarningMsg, "[Store] auth/id corrected on refresh: u1 -> u9");
+        QTest::ignoreMessage(QtWarningMsg, "[Store] auth/id corrected on refresh: <2 chars> -> <2 chars>");
         s.updateTokens(QStringLiteral("t3"), QStringLiteral("r3"), QStringLiteral("u9"));
         QCOMPARE(s.userId(), QStringLiteral("u9"));
         QCOMPARE(s.refreshToken(), QStringLiteral("r3"));
