@@ -198,3 +198,12 @@ QString GraphQLClient::fieldError(const QJsonObject& data, const QString& field,
         return error;
     return QStringLiteral("The server's reply has no \"%1\".").arg(field);
 }
+
+QString GraphQLClient::fieldsError(const QJsonObject& data, const QStringList& fields, const QString& error)
+{
+    for (const QString& field : fields) {
+        if (const QString missing = fieldError(data, field, error); !missing.isEmpty())
+            return missing;
+    }
+    return QString();
+}

@@ -80,6 +80,8 @@ public:
     /// The error a reply stands for: `error` when there is one, else a text naming `field` when
     /// `data` lacks it (an answer without the field says nothing, not "none" or "false").
     static QString fieldError(const QJsonObject& data, const QString& field, const QString& error = {});
+    /// As fieldError(), for a reply that must hold every one of `fields`.
+    static QString fieldsError(const QJsonObject& data, const QStringList& fields, const QString& error = {});
 
     /// How long a request may go without progress before it is abandoned.
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }

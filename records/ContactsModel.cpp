@@ -241,8 +241,10 @@ void ContactsModel::fetchSearch(const QString& term)
 
 // -- replies -------------------------------------------------------------------------------------
 
-void ContactsModel::onRecentPage(int offset, const QJsonObject& data, const QString& error, qint64 elapsedMs)
+void ContactsModel::onRecentPage(
+    int offset, const QJsonObject& data, const QString& replyError, qint64 elapsedMs)
 {
+    const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_prospects"), replyError);
     m_loading = false;
     m_loadingMore = false;
     if (!error.isEmpty()) {
@@ -288,8 +290,11 @@ void ContactsModel::onRecentPage(int offset, const QJsonObject& data, const QStr
     emit stateChanged();
 }
 
-void ContactsModel::onSearch(const QJsonObject& data, const QString& error)
+void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
 {
+    const QJsonObject found = data.value(QStringLiteral("SearchContact")).toObject();
+    const QString error = GraphQLClient::fieldError(found, QStringLiteral("results"),
+        GraphQLClient::fieldError(data, QStringLiteral("SearchContact"), replyError));
     m_loading = false;
     if (!error.isEmpty()) {
         m_error = error;
@@ -297,8 +302,7 @@ void ContactsModel::onSearch(const QJsonObject& data, const QString& error)
         emit stateChanged();
         return;
     }
-    const QJsonArray results
-        = data.value(QStringLiteral("SearchContact")).toObject().value(QStringLiteral("results")).toArray();
+    const QJsonArray results = found.value(QStringLiteral("results")).toArray();
     QList<Row> rows;
     for (const QJsonValue& v : results) {
         const QJsonObject o = v.toObject();

@@ -96,8 +96,8 @@ private:
     void startList();
     void fetchRecent(int offset);
     void fetchSearch(const QString& term);
-    void onRecentPage(int offset, const QJsonObject& data, const QString& error, qint64 elapsedMs);
-    void onSearch(const QJsonObject& data, const QString& error);
+    void onRecentPage(int offset, const QJsonObject& data, const QString& replyError, qint64 elapsedMs);
+    void onSearch(const QJsonObject& data, const QString& replyError);
     void resetRows();
     /// Appends the rows whose id is not listed yet; returns how many were appended.
     int appendRows(const QList<Row>& rows);

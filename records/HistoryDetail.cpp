@@ -94,10 +94,15 @@ void HistoryDetail::fetchDetail(const QString& callId)
 {
     QPointer<HistoryDetail> self(this);
     m_client->request(Endpoints::Orvix, kGetCallDetail, { { QStringLiteral("call_id"), callId } }, token(),
-        [self, callId](const QJsonObject& data, const QString& error) {
+        [self, callId](const QJsonObject& data, const QString& replyError) {
             if (!self || self->m_openCallId != callId)
                 return;
             self->m_loadingDetail = false;
+            // Without one of them the call would show as one without transcript, data or summary.
+            const QString error = GraphQLClient::fieldsError(data,
+                { QStringLiteral("orvix_call_message"), QStringLiteral("orvix_call_data"),
+                    QStringLiteral("orvix_calls") },
+                replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] call detail load failed:" << logError(error);
                 self->m_detailError = error;

@@ -76,7 +76,7 @@ void HistoryNameCache::send(
         [this, alive, generation, keys, found](const QJsonObject& data, const QString& error) {
             if (alive.expired() || generation != m_generation)
                 return;
-            if (!error.isEmpty()) {
+            if (!GraphQLClient::fieldError(data, QStringLiteral("orvix_prospects"), error).isEmpty()) {
                 // Not an answer: these keys may be asked again with a later page.
                 for (const QString& key : keys)
                     m_asked.remove(key);

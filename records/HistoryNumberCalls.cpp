@@ -74,10 +74,11 @@ void HistoryNumberCalls::load(
     const int generation = m_generation;
     QPointer<HistoryNumberCalls> self(this);
     m_client->request(Endpoints::Orvix, kGetCallsByPhone, variables, token,
-        [self, generation](const QJsonObject& data, const QString& error) {
+        [self, generation](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
             self->m_loading = false;
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] calls of a number failed:" << logError(error);
                 self->m_error = error;

@@ -151,9 +151,10 @@ void HistoryService::fetchCalls(bool more)
         { QStringLiteral("offset"), m_merge.serverPosition() } };
     QPointer<HistoryService> self(this);
     m_client->request(Endpoints::Orvix, kGetCalls, variables, token(),
-        [self, generation, more](const QJsonObject& data, const QString& error) {
+        [self, generation, more](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;
@@ -197,10 +198,12 @@ void HistoryService::fetchOwnCalls(bool more)
 void HistoryService::fetchCallsByIds(bool more, const QStringList& ids, bool hasMore, int generation)
 {
     QPointer<HistoryService> self(this);
-    m_client->request(Endpoints::Orvix, kGetCallsByIds, { { QStringLiteral("ids"), QJsonArray::fromStringList(ids) } },
-        token(), [self, generation, more, hasMore](const QJsonObject& data, const QString& error) {
+    m_client->request(Endpoints::Orvix, kGetCallsByIds,
+        { { QStringLiteral("ids"), QJsonArray::fromStringList(ids) } }, token(),
+        [self, generation, more, hasMore](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
+            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;

@@ -12,6 +12,7 @@
 #include "AnalyticsService.h"
 #include "DialerPermissions.h"
 #include "LogCapture.h"
+#include "MyCallIds.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
@@ -32,16 +33,6 @@ QList<int> totals(const QVariantList& series)
     for (const QVariant& b : series)
         out.append(b.toMap().value("total").toInt());
     return out;
-}
-
-QJsonObject myCallIds(const QStringList& ids)
-{
-    QJsonArray calls;
-    for (const QString& id : ids)
-        calls.append(QJsonObject { { "call_id", id } });
-    return QJsonObject { { "data",
-        QJsonObject {
-            { "dialer_my_calls", QJsonObject { { "total", int(ids.size()) }, { "calls", calls } } } } } };
 }
 } // namespace
 
