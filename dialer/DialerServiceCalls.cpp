@@ -313,7 +313,9 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
     const QString first = variants.first();
     m_gql->request(Endpoints::Orvix, DialerDocuments::GetProspect, variables, tokenOr(ownerToken),
-        [done, first](const QJsonObject& data, const QString& error) {
+        [done, first](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_prospects"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] fetchProspect FAILED:" << logError(error);
                 done(ProspectInfo::notFound());
@@ -340,7 +342,9 @@ void DialerService::resolveCustomerNumber(const QString& callId, const QString& 
         return;
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallCustomer, { { QStringLiteral("id"), callId } },
-        tokenOr(token), [done](const QJsonObject& data, const QString& error) {
+        tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls_by_pk"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] resolveCustomerNumber FAILED:" << logError(error);
                 done(QString());

@@ -171,9 +171,11 @@ void DialerService::loadInboundNumbers()
     m_loadingInbound = true;
     emit inboundNumbersChanged();
     send(ticket, DialerDocuments::InboundNumbers, { { QStringLiteral("ids"), ids } }, effectiveToken(),
-        [this, names](const QJsonObject& data, const QString& error) {
+        [this, names](const QJsonObject& data, const QString& replyError) {
             m_loadingInbound = false;
             m_inboundNumbers.clear();
+            const QString error
+                = GraphQLClient::fieldError(data, QStringLiteral("orvix_phone_numbers"), replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(logError(error));
                 m_inboundError = error;
