@@ -362,6 +362,8 @@ void AvailabilityService::reset()
     if (m_featuresRetryTimer)
         m_featuresRetryTimer->stop();
     m_featuresFailed = false;
+    m_overridesRead.clear();
+    m_overridesAdminId.clear();
     m_featuresFailures = 0;
     m_featuresRetrying = false;
     m_resendRefused = m_resendNotSent = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "AccountFeatures.h"
 #include "GraphQLClient.h"
 #include "RetryDelays.h"
 
@@ -282,6 +283,8 @@ private:
     bool fetchCopilotEntitlement();
     void armFeaturesRetry();
     bool fetchMemberOverride();
+    /// Puts a member's overrides on the account's switches; returns them as the log names them.
+    QString applyOverrides(const QList<AccountFeatures::Override>& overrides);
     void settleTenant();
     void registerDesktopDevice();
 
@@ -340,6 +343,9 @@ private:
     std::optional<Mapping> m_mappingAfterCall;
     bool m_accountSettled = false; // an account was settled in this session
     bool m_featuresFailed = false;
+    /// The member's overrides last read, and the administrator account they are for.
+    QList<AccountFeatures::Override> m_overridesRead;
+    QString m_overridesAdminId;
     int m_featuresFailures = 0;
     bool m_featuresRetrying = false; // "Try again" sent a read that has not answered yet
     QTimer* m_featuresRetryTimer = nullptr;

@@ -56,31 +56,32 @@ bool AvailabilityService::fetchCopilotEntitlement()
             }
             // A reply without the rows must not be cached as "no dialer".
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_client"), replyError);
-            AccountFeatures found;
-            if (!error.isEmpty()) {
-                qWarning().noquote() << "[Availability] client features unavailable:" << logError(error);
-            } else {
+            m_copilotChecked = true;
+            m_featuresFailed = !error.isEmpty();
+            if (error.isEmpty()) {
                 const QJsonArray rows = data.value(QStringLiteral("orvix_client")).toArray();
                 qInfo().noquote() << "[Availability] copilot: asked for" << asked << "client row(s), got"
                                   << rows.size();
-                found = AccountFeatures::fromClientRows(rows);
-            }
-            m_copilotChecked = true;
-            m_copilotEnabled = found.copilot;
-            m_noiseCancellationEnabled = found.noiseCancellation;
-            m_liveTranscriptEnabled = found.liveTranscript;
-            m_featuresFailed = !error.isEmpty();
-            if (error.isEmpty()) {
+                const AccountFeatures found = AccountFeatures::fromClientRows(rows);
+                m_copilotEnabled = found.copilot;
+                m_noiseCancellationEnabled = found.noiseCancellation;
+                m_liveTranscriptEnabled = found.liveTranscript;
                 m_featuresFailures = 0;
                 m_dialerAccess = found.dialer;
                 m_dialerAccessChecked = true;
                 m_store->setDialerAccessCached(m_dialerAccess);
             } else {
+                // A failed read says nothing of the account: the features last read stand (a call
+                // keeps its copilot and transcript), and none read yet stay off.
+                qWarning().noquote() << "[Availability] client features unavailable:" << logError(error);
                 armFeaturesRetry();
-                m_dialerAccessChecked = m_store->dialerAccessKnown();
-                m_dialerAccess = m_dialerAccessChecked && m_store->dialerAccessCached();
-                qWarning().noquote() << "[Availability] dialer access unknown (query failed) — using cached"
-                                     << flag(m_dialerAccess);
+                if (!m_dialerAccessChecked) {
+                    m_dialerAccessChecked = m_store->dialerAccessKnown();
+                    m_dialerAccess = m_dialerAccessChecked && m_store->dialerAccessCached();
+                    qWarning().noquote()
+                        << "[Availability] dialer access unknown (query failed) — using cached"
+                        << flag(m_dialerAccess);
+                }
             }
             qInfo().noquote() << "[Availability] dialer access:" << flag(m_dialerAccess)
                               << "(checked:" << flag(m_dialerAccessChecked) << ")";
@@ -135,12 +136,18 @@ bool AvailabilityService::fetchMemberOverride()
     const Stamp s = stamp();
     m_graphql->request(Endpoints::Orvix, kMemberOverride,
         { { QStringLiteral("admin"), admin }, { QStringLiteral("member"), member } }, effectiveToken(),
-        guardedBy(this, [this, s, member](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [this, s, admin, member](const QJsonObject& data, const QString& replyError) {
             if (!sameAccount(s))
                 return;
+            const QString error = GraphQLClient::fieldError(
+                data, QStringLiteral("orvix_rbac_member_feature_override"), replyError);
             if (!error.isEmpty()) {
                 qInfo().noquote() << "[Availability] member overrides unavailable (account settings stand):"
                                   << logError(error);
+                // The account's switches were just read again: the overrides last read for it
+                // go on them as before.
+                if (m_overridesAdminId == admin)
+                    applyOverrides(m_overridesRead);
                 settleTenant();
                 return;
             }
@@ -149,38 +156,41 @@ bool AvailabilityService::fetchMemberOverride()
             const QJsonArray keys = rows.isEmpty()
                 ? QJsonArray()
                 : rows.first().toObject().value(QStringLiteral("feature_keys")).toArray();
-            const QList<AccountFeatures::Override> overrides = AccountFeatures::overridesFrom(keys);
-            if (overrides.isEmpty()) {
-                settleTenant();
-                return;
-            }
-            QStringList notes;
-            for (const AccountFeatures::Override& o : overrides) {
-                switch (o.feature) {
-                case AccountFeatures::Dialer:
-                    m_dialerAccess = o.on;
-                    m_dialerAccessChecked = true;
-                    m_store->setDialerAccessCached(o.on);
-                    break;
-                case AccountFeatures::NoiseCancellation:
-                    m_noiseCancellationEnabled = o.on;
-                    break;
-                case AccountFeatures::LiveTranscript:
-                    m_liveTranscriptEnabled = o.on;
-                    break;
-                case AccountFeatures::Copilot:
-                    m_copilotEnabled = o.on;
-                    break;
-                case AccountFeatures::Unknown:
-                    break;
-                }
-                notes.append(o.note());
-            }
-            qInfo().noquote() << "[Availability] member" << logId(member.left(8))
-                              << "overrides applied:" << notes.join(QLatin1Char(' '));
+            m_overridesRead = AccountFeatures::overridesFrom(keys);
+            m_overridesAdminId = admin;
+            if (!m_overridesRead.isEmpty())
+                qInfo().noquote() << "[Availability] member" << logId(member.left(8))
+                                  << "overrides applied:" << applyOverrides(m_overridesRead);
             settleTenant();
         }));
     return true;
+}
+
+QString AvailabilityService::applyOverrides(const QList<AccountFeatures::Override>& overrides)
+{
+    QStringList notes;
+    for (const AccountFeatures::Override& o : overrides) {
+        switch (o.feature) {
+        case AccountFeatures::Dialer:
+            m_dialerAccess = o.on;
+            m_dialerAccessChecked = true;
+            m_store->setDialerAccessCached(o.on);
+            break;
+        case AccountFeatures::NoiseCancellation:
+            m_noiseCancellationEnabled = o.on;
+            break;
+        case AccountFeatures::LiveTranscript:
+            m_liveTranscriptEnabled = o.on;
+            break;
+        case AccountFeatures::Copilot:
+            m_copilotEnabled = o.on;
+            break;
+        case AccountFeatures::Unknown:
+            break;
+        }
+        notes.append(o.note());
+    }
+    return notes.join(QLatin1Char(' '));
 }
 
 void AvailabilityService::settleTenant()

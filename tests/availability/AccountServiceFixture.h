@@ -34,6 +34,23 @@ protected:
         return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
     }
     static QTimer* renewal(AvailabilityService& a) { return a.findChild<QTimer*>("tenantRenewal"); }
+    /// Dialer access, whether it was checked, noise cancellation, live transcript, AI suggestions.
+    static QList<bool> switches(const AvailabilityService& a)
+    {
+        return { a.dialerAccess(), a.dialerAccessChecked(), a.noiseCancellationEnabled(),
+            a.liveTranscriptEnabled(), a.copilotEnabled() };
+    }
+    /// Reads the account's features again as the session does: the renewal of the account's
+    /// token under an administrator's account, a discovery in the agent's own.
+    bool readFeaturesAgain(AvailabilityService& a)
+    {
+        if (a.accountAdminId().isEmpty()) {
+            a.fetch();
+            return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
+        }
+        QTimer* t = renewal(a);
+        return t && QMetaObject::invokeMethod(t, "timeout") && quiet();
+    }
 };
 
 } // namespace AvailabilityTest

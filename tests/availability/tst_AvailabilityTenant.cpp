@@ -358,6 +358,69 @@ private slots:
         QVERIFY(a->noiseCancellationEnabled());
     }
 
+    // A read of the features that fails, in a call or not, keeps the features last read (a call
+    // keeps its copilot and transcript); only the next answer changes them.
+    void aFailedFeatureReadKeepsTheFeaturesLastRead_data()
+    {
+        QTest::addColumn<QString>("account"); // empty: the agent's own
+        QTest::addColumn<bool>("inCall");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("fault");
+
+        const QJsonObject refused { { "error", "upstream timeout" } };
+        const QJsonObject down { { "status", 503 } };
+        QTest::newRow("own account read again, refused") << QString() << false << "ClientFeatures" << refused;
+        QTest::newRow("own account read again, unavailable")
+            << QString() << false << "ClientFeatures" << down;
+        QTest::newRow("renewal, refused") << kNorthwind << false << "ClientFeatures" << refused;
+        QTest::newRow("renewal in a call, refused") << kNorthwind << true << "ClientFeatures" << refused;
+        QTest::newRow("renewal in a call, unavailable") << kNorthwind << true << "ClientFeatures" << down;
+        QTest::newRow("renewal in a call, overrides refused")
+            << kNorthwind << true << "MemberOverride" << refused;
+        QTest::newRow("renewal in a call, overrides unavailable")
+            << kNorthwind << true << "MemberOverride" << down;
+    }
+
+    void aFailedFeatureReadKeepsTheFeaturesLastRead()
+    {
+        QFETCH(QString, account);
+        QFETCH(bool, inCall);
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, fault);
+
+        auto a = makeService();
+        a->setFeaturesRetryDelays(100000, 400000); // only this test fires the retries
+        QVERIFY(settle(*a, account));
+        const QList<bool> read = switches(*a);
+        QVERIFY(read.contains(true));
+        if (inCall)
+            a->setBusy(true);
+
+        for (int failure = 1; failure <= 3; ++failure) {
+            AvailabilityTest::fault(fault, op);
+            if (failure == 1)
+                QVERIFY(readFeaturesAgain(*a));
+            else if (op == "ClientFeatures")
+                QVERIFY(
+                    QMetaObject::invokeMethod(a->findChild<QTimer*>("featuresRetry"), "timeout") && quiet());
+            else
+                QVERIFY(readFeaturesAgain(*a));
+            QCOMPARE(a->featuresFailed(), op == "ClientFeatures");
+            QCOMPARE(switches(*a), read);
+        }
+
+        // The next answer is the account's word: it changes them.
+        script("ClientFeatures",
+            features(
+                QJsonArray { featureRow(QJsonObject { { "features", QJsonArray { "orvix-dialer" } } }) }));
+        if (op == "ClientFeatures")
+            QVERIFY(QMetaObject::invokeMethod(a->findChild<QTimer*>("featuresRetry"), "timeout") && quiet());
+        else
+            QVERIFY(readFeaturesAgain(*a));
+        QVERIFY(!a->featuresFailed());
+        QVERIFY(switches(*a) != read);
+    }
+
     void memberOverrides_data()
     {
         QTest::addColumn<QJsonObject>("fault"); // empty: the fixture's override
