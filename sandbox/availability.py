@@ -17,6 +17,12 @@ How long the account tokens it mints stay valid, as a backend may issue short-li
   POST /_sandbox/availability/token_ttl {"seconds": N > 0}
 
 applies to the tokens minted from then on, until the next reset.
+
+An administrator changing what an account holds, read by the next features query:
+
+  POST /_sandbox/availability/features {"client_id": id, "features": [key, ...]}
+
+replaces that account's feature list, until the next reset.
 """
 import hashlib
 import hmac
@@ -293,5 +299,24 @@ async def admin_token_ttl(request):
     return web.json_response({"ok": True})
 
 
+async def admin_features(request):
+    """POST /_sandbox/availability/features: see the module's docstring."""
+    try:
+        body = await request.json()
+    except ValueError:
+        body = None
+    client_id = body.get("client_id") if isinstance(body, dict) else None
+    features = body.get("features") if isinstance(body, dict) else None
+    if not isinstance(features, list) or not all(isinstance(f, str) for f in features):
+        return web.json_response({"error": "expected {\"client_id\": id, \"features\": [text, ...]}"},
+                                 status=400)
+    client = next((c for c in _av(request.app["state"])["clients"] if c["id"] == client_id), None)
+    if client is None:
+        return web.json_response({"error": "no such account"}, status=404)
+    client["features_enabled"] = {"features": features}
+    return web.json_response({"ok": True})
+
+
 def add_routes(app):
     app.router.add_post("/_sandbox/availability/token_ttl", admin_token_ttl)
+    app.router.add_post("/_sandbox/availability/features", admin_features)

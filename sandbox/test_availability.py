@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Self-checks of the account tokens against a sandbox on loopback: a short lifetime set by the
-test makes the next token expire when it says, and the backend refuses it after that.
+test makes the next token expire when it says, and the backend refuses it after that; an
+account's features changed by the test are what the next features query reads.
 
     /usr/bin/python3 sandbox/test_availability.py
 """
@@ -64,6 +65,29 @@ class AccountTokenTest(ServerTestCase):
             await reply.json()
         _, token = await self.agent_tokens()
         self.assertGreaterEqual(expiry(token) - time.time(), 3500)
+
+    async def set_features(self, body):
+        async with self.http.post(self.urls["admin"] + "availability/features", json=body) as reply:
+            return reply.status
+
+    async def test_an_accounts_features_change_until_reset(self):
+        _, token = await self.agent_tokens()
+
+        def listed(reply):
+            enabled = reply["data"]["orvix_client"][0]["features_enabled"]
+            return json.loads(enabled)["features"] if isinstance(enabled, str) else enabled["features"]
+
+        self.assertIn("ai-recommendation", listed(await self.features(token)))
+        self.assertEqual(await self.set_features({"client_id": NORTHWIND, "features": ["orvix-dialer"]}), 200)
+        self.assertEqual(listed(await self.features(token)), ["orvix-dialer"])
+        for bad in ({"client_id": NORTHWIND}, {"client_id": NORTHWIND, "features": "orvix-dialer"},
+                    {"client_id": NORTHWIND, "features": [1]}, []):
+            self.assertEqual(await self.set_features(bad), 400, bad)
+        self.assertEqual(await self.set_features({"client_id": "nobody", "features": []}), 404)
+        async with self.http.post(self.urls["admin"] + "reset", json={}) as reply:
+            await reply.json()
+        _, token = await self.agent_tokens()
+        self.assertIn("ai-recommendation", listed(await self.features(token)))
 
 
 if __name__ == "__main__":
