@@ -286,13 +286,18 @@ def dialer_my_call_ids(state, variables, request):
 
 # -- admin ---------------------------------------------------------------------------------------
 
-async def admin_token_ttl(request):
-    """POST /_sandbox/availability/token_ttl: see the module's docstring."""
+async def _admin_body(request):
+    """An admin call's JSON object, or an empty one when it sent none."""
     try:
         body = await request.json()
     except ValueError:
-        body = None
-    seconds = body.get("seconds") if isinstance(body, dict) else None
+        return {}
+    return body if isinstance(body, dict) else {}
+
+
+async def admin_token_ttl(request):
+    """POST /_sandbox/availability/token_ttl: see the module's docstring."""
+    seconds = (await _admin_body(request)).get("seconds")
     if not isinstance(seconds, int) or isinstance(seconds, bool) or seconds <= 0:
         return web.json_response({"error": "expected {\"seconds\": N > 0}"}, status=400)
     _av(request.app["state"])["tenant_token_ttl_s"] = seconds
@@ -301,12 +306,8 @@ async def admin_token_ttl(request):
 
 async def admin_features(request):
     """POST /_sandbox/availability/features: see the module's docstring."""
-    try:
-        body = await request.json()
-    except ValueError:
-        body = None
-    client_id = body.get("client_id") if isinstance(body, dict) else None
-    features = body.get("features") if isinstance(body, dict) else None
+    body = await _admin_body(request)
+    client_id, features = body.get("client_id"), body.get("features")
     if not isinstance(features, list) or not all(isinstance(f, str) for f in features):
         return web.json_response({"error": "expected {\"client_id\": id, \"features\": [text, ...]}"},
                                  status=400)

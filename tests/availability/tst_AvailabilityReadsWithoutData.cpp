@@ -67,23 +67,13 @@ private slots:
 
     void aReplyWithoutItsDataIsAFailedRead_data()
     {
-        QTest::addColumn<QString>("read");
-        QTest::addColumn<QJsonObject>("shape");
-        for (const char* read : { "features", "member overrides", "permissions", "own call ids" }) {
-            for (const ReplyShapes::Shape& s : ReplyShapes::withoutData())
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(read, s.name))) << read << s.fault;
-        }
+        ReplyShapes::addRows({ "features", "member overrides", "permissions", "own call ids" });
     }
 
     void aReplyWithoutItsDataIsAFailedRead()
     {
-        QFETCH(QString, read);
-        QFETCH(QJsonObject, shape);
-        QString failure;
-        readWith(read, shape, failure);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(!failure.isEmpty(), "the answer was taken as data");
+        ReplyShapes::expectFailedRead([this](const QString& read, const QJsonObject& shape,
+                                          QString& failure) { readWith(read, shape, failure); });
     }
 };
 

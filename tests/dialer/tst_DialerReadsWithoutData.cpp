@@ -4,6 +4,7 @@
 // the fallback it takes, or its warning where a failure only falls back to "none"), never an
 // empty list or "none found".
 #include <QCoreApplication>
+#include <QHash>
 #include <QTest>
 
 #include "DialerService.h"
@@ -36,9 +37,23 @@ class TestDialerReadsWithoutData : public DialerCase
         return QString();
     }
 
-    /// Runs `read` with its answer replaced by `shape` (sent to `op`); `failure` is how the read
-    /// took it, empty when it took the answer as data.
-    void readWith(const QString& read, const QString& op, const QJsonObject& shape, QString& failure)
+    /// The operation (or REST path) each read asks.
+    static QString opOf(const QString& read)
+    {
+        static const QHash<QString, QString> ops { { "calling numbers", "GetTokens" },
+            { "calling numbers, role-based", "RbacClientTokens" },
+            { "calling numbers, REST", "/campaign/rbac_client_tokens" }, { "AI agents", "GetAgents" },
+            { "dispositions", "GetDispositions" }, { "follow-ups", "FollowUps" },
+            { "inbound numbers", "InboundNumbers" }, { "pre-call brief", "PreCallBrief" },
+            { "data schema", "AgentSchema" }, { "call status", "CallStatus" },
+            { "call summary", "CallSummary" }, { "customer record", "GetProspect" },
+            { "customer's number", "CallCustomer" } };
+        return ops.value(read);
+    }
+
+    /// Runs `read` with its answer replaced by `shape`; `failure` is how the read took it, empty
+    /// when it took the answer as data.
+    void readWith(const QString& read, const QJsonObject& shape, QString& failure)
     {
         LogCapture log;
         if (read == "calling numbers, REST") // after the role-based read fails
@@ -48,7 +63,7 @@ class TestDialerReadsWithoutData : public DialerCase
             QVERIFY(loaded());
             QVERIFY(!dialer().tokens().isEmpty());
         }
-        fault(shape, op);
+        fault(shape, opOf(read));
         if (read.startsWith("calling numbers") || read == "AI agents" || read == "dispositions") {
             dialer().load(read == "calling numbers, role-based" || read == "calling numbers, REST");
             QVERIFY(loaded());
@@ -119,34 +134,15 @@ class TestDialerReadsWithoutData : public DialerCase
 private slots:
     void aReplyWithoutItsDataIsAFailedRead_data()
     {
-        QTest::addColumn<QString>("read");
-        QTest::addColumn<QString>("op");
-        QTest::addColumn<QJsonObject>("shape");
-        const QList<std::pair<const char*, const char*>> reads { { "calling numbers", "GetTokens" },
-            { "calling numbers, role-based", "RbacClientTokens" },
-            { "calling numbers, REST", "/campaign/rbac_client_tokens" }, { "AI agents", "GetAgents" },
-            { "dispositions", "GetDispositions" }, { "follow-ups", "FollowUps" },
-            { "inbound numbers", "InboundNumbers" }, { "pre-call brief", "PreCallBrief" },
-            { "data schema", "AgentSchema" }, { "call status", "CallStatus" },
-            { "call summary", "CallSummary" }, { "customer record", "GetProspect" },
-            { "customer's number", "CallCustomer" } };
-        for (const auto& [read, op] : reads) {
-            for (const ReplyShapes::Shape& s : ReplyShapes::withoutData())
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(read, s.name)))
-                    << read << op << s.fault;
-        }
+        ReplyShapes::addRows({ "calling numbers", "calling numbers, role-based", "calling numbers, REST",
+            "AI agents", "dispositions", "follow-ups", "inbound numbers", "pre-call brief", "data schema",
+            "call status", "call summary", "customer record", "customer's number" });
     }
 
     void aReplyWithoutItsDataIsAFailedRead()
     {
-        QFETCH(QString, read);
-        QFETCH(QString, op);
-        QFETCH(QJsonObject, shape);
-        QString failure;
-        readWith(read, op, shape, failure);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(!failure.isEmpty(), "the answer was taken as data");
+        ReplyShapes::expectFailedRead([this](const QString& read, const QJsonObject& shape,
+                                          QString& failure) { readWith(read, shape, failure); });
     }
 };
 

@@ -157,25 +157,15 @@ private slots:
 
     void aReplyWithoutItsDataIsAFailedRead_data()
     {
-        QTest::addColumn<QString>("read");
-        QTest::addColumn<QJsonObject>("shape");
-        for (const char* read : { "history", "history, further page", "history, own calls", "call detail",
-                 "calls of a number", "contact names", "contacts", "contact search", "statistics",
-                 "statistics, own calls", "outcomes and transfers" }) {
-            for (const ReplyShapes::Shape& s : ReplyShapes::withoutData())
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(read, s.name))) << read << s.fault;
-        }
+        ReplyShapes::addRows({ "history", "history, further page", "history, own calls", "call detail",
+            "calls of a number", "contact names", "contacts", "contact search", "statistics",
+            "statistics, own calls", "outcomes and transfers" });
     }
 
     void aReplyWithoutItsDataIsAFailedRead()
     {
-        QFETCH(QString, read);
-        QFETCH(QJsonObject, shape);
-        QString failure;
-        readWith(read, shape, failure);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(!failure.isEmpty(), "the answer was taken as data");
+        ReplyShapes::expectFailedRead([this](const QString& read, const QJsonObject& shape,
+                                          QString& failure) { readWith(read, shape, failure); });
     }
 };
 
