@@ -85,7 +85,8 @@ class AvailabilityService : public QObject
     /// "Go Available" sent the agent's availability again and the write got no answer that says
     /// what the record holds: the change may not have reached the account.
     Q_PROPERTY(bool availabilityNotSent READ availabilityNotSent NOTIFY changed)
-    /// The last read of the account's features failed; it is tried again with a growing back-off.
+    /// The last read of the account's features failed (the features last read stand); it is tried
+    /// again with a growing back-off.
     Q_PROPERTY(bool featuresFailed READ featuresFailed NOTIFY changed)
     /// "Try again" asked for the features after that failure and the read has not answered yet;
     /// the failure stands meanwhile.

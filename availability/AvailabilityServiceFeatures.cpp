@@ -144,8 +144,8 @@ bool AvailabilityService::fetchMemberOverride()
             if (!error.isEmpty()) {
                 qInfo().noquote() << "[Availability] member overrides unavailable (account settings stand):"
                                   << logError(error);
-                // The account's switches were just read again: the overrides last read for it
-                // go on them as before.
+                // The overrides last read for this account stand, whether its switches were
+                // just read again or kept.
                 if (m_overridesAdminId == admin)
                     applyOverrides(m_overridesRead);
                 settleTenant();
