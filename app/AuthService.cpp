@@ -8,6 +8,7 @@
 
 #include "CapSolver.h"
 #include "Endpoints.h"
+#include "ErrorAnswer.h"
 #include "GraphQLClient.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -49,17 +50,6 @@ AuthService::AuthService(GraphQLClient* gql, CapSolver* cap, Store* store, QObje
 bool AuthService::isDevelopmentEndpoint(const QString& endpoint)
 {
     return !endpoint.contains(Endpoints::DefaultOrvixHost);
-}
-
-bool AuthService::isExpiryError(const QString& error)
-{
-    static const char* const kWords[]
-        = { "invalid refresh token", "not found", "expired", "authentication", "unauthorized", "jwt" };
-    for (const char* word : kWords) {
-        if (error.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
 }
 
 void AuthService::setBusy(bool busy)
@@ -184,9 +174,9 @@ void AuthService::refresh(std::function<void(bool)> done)
             if (!r.error.isEmpty()) {
                 qWarning().noquote() << "[Auth] refresh FAILED:"
                                      << logFailure(r.error, r.httpStatus, r.errorCode);
-                // Only the backend's own answer can end the session; an outage, a proxy's error
-                // page or a timeout keeps the agent signed in.
-                if ((r.graphqlError || r.httpStatus == 401) && isExpiryError(r.error))
+                // Only the backend's own word on the session ends it; an outage, a proxy's error
+                // page, a timeout or the backend's own trouble keeps the agent signed in.
+                if (ErrorAnswer::endsRenewal(r))
                     emit self->sessionExpired();
                 self->finishRefresh(false);
                 return;

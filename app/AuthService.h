@@ -28,16 +28,15 @@ public:
     Q_INVOKABLE void verifyOtp(const QString& phone, const QString& otp);
 
     /// Renews the tokens; `done(true)` once new ones are stored. Emits sessionExpired() first when
-    /// the backend says the session is gone; a failure to reach the backend never does. Calls made
-    /// while a renewal is in flight share its outcome (the backend rotates the refresh token).
+    /// the backend says the session is gone (ErrorAnswer::endsRenewal); a failure to reach the
+    /// backend, a transient answer or the backend's own trouble never does. Calls made while a
+    /// renewal is in flight share its outcome (the backend rotates the refresh token).
     void refresh(std::function<void(bool ok)> done);
     /// Tells the backend the session ends; `done` runs in every case, after the reply or at once.
     void logout(std::function<void()> done);
 
     /// Whether sign-in may skip the captcha: the main endpoint is not the production backend.
     static bool isDevelopmentEndpoint(const QString& endpoint);
-    /// Whether an error text from the backend means the session can no longer be renewed.
-    static bool isExpiryError(const QString& error);
     /// The text a failed sign-in request shows: the backend's own words, or, when no answer
     /// came, that the service cannot be reached.
     static QString agentFacingError(const GraphQLClient::Result& result);

@@ -74,11 +74,6 @@ bool AvailabilityService::isSchemaError(const QString& message)
         message, { "not found in type", "unknown field", "no such table", "validation-failed" });
 }
 
-bool AvailabilityService::isAuthError(const QString& message)
-{
-    return containsAny(message, { "authentication", "unauthorized", "authorization", "jwt", "expired" });
-}
-
 // -- stamps -----------------------------------------------------------------------------------------
 
 AvailabilityService::Stamp AvailabilityService::stamp() const

@@ -177,15 +177,14 @@ public:
     static QString kestrinApiKey(const Store* store);
     /// A backend error that means it does not know the document (fall to the next source).
     static bool isSchemaError(const QString& message);
-    /// An error text that names an authentication problem.
-    static bool isAuthError(const QString& message);
 
 signals:
     /// Some published value differs from the last announcement.
     void changed();
     /// A discovery query or a toggle write failed.
     void error(const QString& message);
-    /// The backend rejected a discovery query for authentication: the session is gone.
+    /// The backend no longer takes the session's token for a discovery query
+    /// (ErrorAnswer::refusesToken): the session is gone.
     void authExpired();
 
 private:

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Endpoints.h"
+#include "ErrorAnswer.h"
 #include "Guarded.h"
 #include "LogRedact.h"
 #include "MappedAccount.h"
@@ -302,10 +303,10 @@ void AvailabilityService::onFetchError(const GraphQLClient::Result& r)
                          << "userId=" << logId(userId);
     emit error(r.error);
     settle();
-    // Only the backend's own answer ends the session: a proxy's demand for credentials or a
-    // certificate problem on the way must not sign the agent out.
-    const bool fromBackend = r.graphqlError || r.httpStatus == 401;
-    if (fromBackend && isAuthError(r.error)) {
+    // Only the backend's own word on the token ends the session: a proxy's demand for
+    // credentials, a certificate problem on the way, a transient answer or the backend's own
+    // trouble must not sign the agent out.
+    if (ErrorAnswer::refusesToken(r)) {
         emit authExpired();
         return;
     }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "ErrorAnswer.h"
+
 WriteResult WriteResult::of(const GraphQLClient::Result& result, Shows shows)
 {
     if (result.error.isEmpty()) {
@@ -24,8 +26,8 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, Shows shows)
     // (its database out of reach, an unexpected fault); a request it gave up waiting for (408) or
     // would not take so soon (429) may go again, whatever the words.
     const int status = result.httpStatus;
-    const bool definite = result.graphqlError && status < 500 && status != 401 && status != 408
-        && status != 429 && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
+    const bool definite = result.graphqlError && !ErrorAnswer::isTransientStatus(status) && status != 401
+        && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
     return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode };
 }
 

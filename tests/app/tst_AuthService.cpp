@@ -253,6 +253,33 @@ private slots:
             << json(R"({"body":{"data":{"refreshToken_v5":{"auth_token":""}}}})") << false;
         QTest::newRow("dropped connection") << json(R"({"drop":true})") << false;
         QTest::newRow("no answer") << json(R"({"stall":true})") << false;
+        // The backend's own host, service or connection not found, a wait of its own, too many
+        // requests or a server failure say nothing of the session, whatever words they quote.
+        QTest::newRow("database host not found") << json(R"({"error":"Host db not found"})") << false;
+        QTest::newRow("upstream service not found")
+            << json(R"({"error":"upstream service not found"})") << false;
+        QTest::newRow("connection not found") << json(R"({"error":"connection not found"})") << false;
+        QTest::newRow("token store out of reach")
+            << json(R"({"error":"could not check the refresh token: host auth-db not found"})") << false;
+        QTest::newRow("a wait of its own ran out")
+            << json(R"({"error":"request deadline expired before the database answered"})") << false;
+        QTest::newRow("authentication service unavailable")
+            << json(R"({"error":"authentication service unavailable, try again later"})") << false;
+        QTest::newRow("HTTP 429 naming authentication")
+            << json(R"({"error":"Too many authentication attempts","status":429})") << false;
+        QTest::newRow("HTTP 408 saying the token expired")
+            << json(R"({"error":"jwt expired","status":408})") << false;
+        QTest::newRow("HTTP 503 naming the JWT")
+            << json(R"({"error":"JWT signing keys could not be loaded","status":503})") << false;
+        // What the backend says of the session, its token or its user ends it.
+        QTest::newRow("jwt expired") << json(R"({"error":"jwt expired"})") << true;
+        QTest::newRow("refresh token not found") << json(R"({"error":"Refresh token not found"})") << true;
+        QTest::newRow("user not found") << json(R"({"error":"user not found"})") << true;
+        QTest::newRow("session expired")
+            << json(R"({"error":"Your session has expired. Please sign in again."})") << true;
+        QTest::newRow("HTTP 401") << json(R"({"status":401})") << true;
+        QTest::newRow("HTTP 401 with the backend's words")
+            << json(R"({"error":"Unauthorized","status":401})") << true;
     }
 
     void refreshFailures()

@@ -152,6 +152,36 @@ private slots:
         QTest::newRow("HTTP 401 from the backend: signed out")
             << QJsonArray { f(roles, QJsonObject { { "status", 401 } }) } << "" << r << false << ""
             << "" << false << false << 1 << true << 0;
+        // The backend's own trouble, a wait of its own, too many requests or a server failure say
+        // nothing of the session, whatever words they quote.
+        const auto withStatus = [](QJsonObject fault, int status) {
+            fault.insert("status", status);
+            return fault;
+        };
+        QTest::newRow("authentication service not found: retried, not signed out")
+            << QJsonArray { f(roles, errorFault("authentication service not found")) } << "" << r << false
+            << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("token check out of reach: retried, not signed out")
+            << QJsonArray { f(roles, errorFault("could not verify JWT: host auth-keys not found")) } << ""
+            << r << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("a wait of its own expired: retried, not signed out")
+            << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
+                   f(table, errorFault("request deadline expired before the database answered")) }
+            << "" << rt << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("HTTP 429 naming authorization: retried, not signed out")
+            << QJsonArray { f(roles, withStatus(errorFault("Too many authorization checks"), 429)) } << ""
+            << r << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("HTTP 503 naming the JWT: retried, not signed out")
+            << QJsonArray { f(roles, withStatus(errorFault("JWT signing keys could not be loaded"), 503)) }
+            << "" << r << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("token expired: signed out")
+            << QJsonArray { f(roles, errorFault("token has expired")) } << "" << r << false << ""
+            << "" << false << false << 1 << true << 0;
         QTest::newRow("other backend error: retried after 2 s")
             << QJsonArray { f(roles, errorFault("database is restarting")) } << "" << r << false << ""
             << "" << false << false << 1 << false << 2000;
