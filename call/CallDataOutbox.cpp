@@ -282,8 +282,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
         m_storedEdits.insert(write.target, std::max(m_storedEdits.value(write.target, -1), write.editedAtMs));
     const int i = indexOf(write.callId, write.kind);
     // A token the backend no longer takes is asked for anew, also for a newer state that waited.
-    const bool tokenRefused = result.outcome == WriteResult::NotAnswered
-        && WriteResult::isSessionError(result.error)
+    const bool tokenRefused = result.outcome == WriteResult::NotAnswered && result.tokenRefused
         && (!write.ownerToken.isEmpty() || m_accountTokens.remove(write.user + u'/' + write.account) > 0);
     if (tokenRefused && i >= 0 && m_entries.at(i).write.ownerToken == write.ownerToken)
         m_entries[i].write.ownerToken.clear();

@@ -28,7 +28,8 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, Shows shows)
     const int status = result.httpStatus;
     const bool definite = result.graphqlError && !ErrorAnswer::isTransientStatus(status) && status != 401
         && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
-    return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode };
+    return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode,
+        ErrorAnswer::refusesToken(result) };
 }
 
 bool WriteResult::isSessionError(const QString& error)

@@ -20,6 +20,9 @@ struct WriteResult
     /// The answer's HTTP status (0: none came) and the backend's error code, for the log.
     int httpStatus = 0;
     QString code;
+    /// The backend no longer takes the token the write carried (ErrorAnswer::refusesToken): a new
+    /// one may get it through.
+    bool tokenRefused = false;
 
     bool stored() const { return outcome == Stored; }
 
@@ -30,7 +33,8 @@ struct WriteResult
 
     /// The outcome of a finished request.
     static WriteResult of(const GraphQLClient::Result& result, Shows shows);
-    /// The backend's error answer is about the session's token, not about the write.
+    /// The backend's error answer mentions the session's token, so it is never a refusal of the
+    /// write.
     static bool isSessionError(const QString& error);
     /// The backend's error answer is a refusal of the request the client knows: a code (its
     /// "extensions"."code", or a database's code of a class about the request) or, without a

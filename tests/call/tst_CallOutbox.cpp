@@ -306,13 +306,15 @@ private slots:
         QTest::newRow("no answer within the limit") << "stall";
         QTest::newRow("refused") << "refuse";
         QTest::newRow("owner token refused") << "token";
+        QTest::newRow("owner token's check failing") << "token check";
     }
     void newerStateAfterFailedTry()
     {
         QFETCH(QString, failure);
         shortenRetries();
         QString ownerToken;
-        if (failure == QLatin1String("token")) {
+        const bool owner = failure.startsWith(QLatin1String("token"));
+        if (owner) {
             // An inbound call of an account the agent is mapped into, written with its owner's token.
             scriptBridge({ { "audio", "tone" } });
             const QJsonObject in = sandbox().admin("POST", QStringLiteral("calls/inbound"),
@@ -336,6 +338,8 @@ private slots:
         } else {
             QJsonObject first = failure == QLatin1String("token")
                 ? QJsonObject { { "error", "Could not verify JWT: JWTExpired" } }
+                : failure == QLatin1String("token check")
+                ? QJsonObject { { "error", "authorization service unavailable" }, { "status", 503 } }
                 : faultFor(failure);
             first.insert("hold", "first");
             fault(first, op);
@@ -351,13 +355,19 @@ private slots:
         QCOMPARE(call().saveError(), QString());
         const QList<Sent> tries = sent(op);
         QCOMPARE(tries.size(), 2);
-        if (failure == QLatin1String("token")) {
+        if (owner) {
             QCOMPARE(tries.first().bearer(), ownerToken);
-            // The newer state went with a token asked for anew, once.
             const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
-            QCOMPARE(mints.size(), 1);
-            QCOMPARE(mints.first().variables().value("mapped_id").toString(), kNorthwind);
-            QVERIFY(tries.last().bearer() != ownerToken && tries.last().bearer() != store()->authToken());
+            if (failure == QLatin1String("token")) {
+                // The newer state went with a token asked for anew, once.
+                QCOMPARE(mints.size(), 1);
+                QCOMPARE(mints.first().variables().value("mapped_id").toString(), kNorthwind);
+                QVERIFY(tries.last().bearer() != ownerToken && tries.last().bearer() != store()->authToken());
+            } else {
+                // A server that could not check the token said nothing of it: it is kept.
+                QVERIFY(mints.isEmpty());
+                QCOMPARE(tries.last().bearer(), ownerToken);
+            }
         }
         call().finishWrapup();
     }
