@@ -12,6 +12,7 @@
 
 #include "DialerDocuments.h"
 #include "Endpoints.h"
+#include "ErrorAnswer.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
@@ -27,7 +28,8 @@ bool answerLost(const GraphQLClient::Result& result)
 
 // The backend refused the keyed form itself: the upsert clause, its constraint or the row ids are
 // not valid for, or not allowed to, the account's role. A refusal of the rows' content (a column
-// the role does not know, a value that breaks a table's constraint) is not one of these.
+// the role does not know, a value that breaks a table's constraint) is not one of these, nor is
+// the answer of a server in trouble, whatever it names.
 bool keyedFormRefused(const GraphQLClient::Result& result)
 {
     static const QRegularExpression keyedForm(
@@ -36,7 +38,8 @@ bool keyedFormRefused(const GraphQLClient::Result& result)
     static const QRegularExpression notAllowed(
         QStringLiteral("permission|not allowed|not permitted"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression upsert(QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
-    if (!result.graphqlError)
+    if (!result.graphqlError || ErrorAnswer::isTransientStatus(result.httpStatus)
+        || ErrorAnswer::tellsTransientTrouble(result.error))
         return false;
     return keyedForm.match(result.error).hasMatch()
         || (notAllowed.match(result.error).hasMatch() && upsert.match(result.error).hasMatch());

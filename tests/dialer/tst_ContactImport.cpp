@@ -145,26 +145,38 @@ private slots:
 
     // A role that may insert prospects but not upsert them: the refused batch and every later one
     // go as plain inserts, and the result says a second import adds them again. Any other refusal
-    // of the keyed form only fails its batch.
+    // of the keyed form, and any answer of a server in trouble whatever it names (an HTTP 408, 429
+    // or 5xx, a passing state of its own), only fails its batch.
     void importFallsBackToPlainInserts_data()
     {
         QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("status"); // 0: the backend refuses every keyed batch
         QTest::addColumn<bool>("plain");
         QTest::newRow("upsert not in the role's schema")
-            << "'insert_orvix_prospects' has no argument named 'on_conflict'" << true;
+            << "'insert_orvix_prospects' has no argument named 'on_conflict'" << 0 << true;
         QTest::newRow("ids not in the role's schema")
-            << "field 'id' not found in type: 'orvix_prospects_insert_input'" << true;
-        QTest::newRow("upsert not permitted") << "permission denied to upsert orvix_prospects" << true;
-        QTest::newRow("unrelated refusal") << "canceling statement due to statement timeout" << false;
+            << "field 'id' not found in type: 'orvix_prospects_insert_input'" << 0 << true;
+        QTest::newRow("upsert not permitted") << "permission denied to upsert orvix_prospects" << 0 << true;
+        QTest::newRow("unrelated refusal") << "canceling statement due to statement timeout" << 0 << false;
         QTest::newRow("a column of the rows unknown")
-            << "field 'notes' not found in type: 'orvix_prospects_insert_input'" << false;
+            << "field 'notes' not found in type: 'orvix_prospects_insert_input'" << 0 << false;
+        QTest::newRow("HTTP 429 saying upserts are not allowed so soon")
+            << "upsert not allowed: more than 5 per second" << 429 << false;
+        QTest::newRow("HTTP 503 naming the upsert")
+            << "could not connect to server during the on_conflict update" << 503 << false;
+        QTest::newRow("a passing state saying upserts are not permitted")
+            << "upsert not permitted: the database is temporarily read-only" << 200 << false;
     }
 
     void importFallsBackToPlainInserts()
     {
         QFETCH(QString, refusal);
+        QFETCH(int, status);
         QFETCH(bool, plain);
-        sandbox().admin("POST", "contacts/upsert", { { "refuse", refusal } });
+        if (status)
+            SandboxHelpers::fault({ { "error", refusal }, { "status", status } }, "ImportProspects", 2);
+        else
+            sandbox().admin("POST", "contacts/upsert", { { "refuse", refusal } });
         QVariantList rows;
         for (int i = 0; i < 501; ++i)
             rows.append(QVariantMap { { "name", QStringLiteral("Plain %1").arg(i) },
