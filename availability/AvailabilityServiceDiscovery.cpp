@@ -33,6 +33,14 @@ const QString kRbacMyAvailability = QStringLiteral(
 const QString kRbacSwitchToAdmin
     = QStringLiteral("mutation RbacSwitchToAdmin($target_admin_id: uuid!) { rbac_switch_to_admin(request: { "
                      "target_admin_id: $target_admin_id }) { auth_token id } }");
+
+// The backend's own answer that it does not know the query: never one of a server in trouble
+// (an HTTP 408, 429 or 5xx), whatever it names.
+bool unknownQuery(const GraphQLClient::Result& r)
+{
+    return r.graphqlError && !ErrorAnswer::isTransientStatus(r.httpStatus)
+        && AvailabilityService::isSchemaError(r.error);
+}
 } // namespace
 
 // -- account discovery ------------------------------------------------------------------------------
@@ -59,7 +67,7 @@ void AvailabilityService::fetch()
 void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::Result& r)
 {
     if (!r.error.isEmpty()) {
-        if (isSchemaError(r.error)) {
+        if (unknownQuery(r)) {
             qWarning().noquote() << "[Availability] rbac_mapped_accounts unavailable —"
                                  << "falling back to the direct table query. err="
                                  << logFailure(r.error, r.httpStatus, r.errorCode);
@@ -112,7 +120,7 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
             if (!sameDiscovery(s))
                 return;
             if (!r.error.isEmpty()) {
-                if (isSchemaError(r.error)) {
+                if (unknownQuery(r)) {
                     qWarning().noquote() << "[Availability] primary mapping query rejected by schema —"
                                          << "falling through to legacy. err="
                                          << logFailure(r.error, r.httpStatus, r.errorCode);
@@ -147,7 +155,7 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
             if (!sameDiscovery(s))
                 return;
             if (!r.error.isEmpty()) {
-                if (isSchemaError(r.error)) {
+                if (unknownQuery(r)) {
                     qWarning().noquote() << "[Availability] legacy mapping table is gone —"
                                          << "treating as no legacy mapping. err="
                                          << logFailure(r.error, r.httpStatus, r.errorCode);

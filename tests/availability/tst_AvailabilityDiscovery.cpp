@@ -179,6 +179,17 @@ private slots:
             << QJsonArray { f(roles, withStatus(errorFault("JWT signing keys could not be loaded"), 503)) }
             << "" << r << false << ""
             << "" << false << false << 1 << false << 2000;
+        // Nor is a server in trouble taken for one that does not know the query.
+        QTest::newRow("role service 'not found in type' with an HTTP 429: retried, no fallback")
+            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) }
+            << "" << r << false << ""
+            << "" << false << false << 1 << false << 2000;
+        QTest::newRow("legacy table 'no such table' with an HTTP 503: retried, no account")
+            << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
+                   f(table, errorFault(schemaError("orvix_rbac_user_mapping"))),
+                   f(legacy, withStatus(errorFault("no such table: rbac_user_mapping"), 503)) }
+            << "" << rtl << false << ""
+            << "" << false << false << 1 << false << 2000;
         QTest::newRow("token expired: signed out")
             << QJsonArray { f(roles, errorFault("token has expired")) } << "" << r << false << ""
             << "" << false << false << 1 << true << 0;
