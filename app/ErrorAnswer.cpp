@@ -16,14 +16,14 @@ bool maySayForGood(const GraphQLClient::Result& result)
 
 bool namesRefusedToken(const QString& error)
 {
-    static const QRegularExpression refused(QStringLiteral(
-                                                // what checks the token, by its name
-                                                "jwt|authentication|authorization|unauthori[sz]ed"
-                                                // the token, the session or its signature expired
-                                                "|(?:token|session|signature|credentials?)"
-                                                "(?:[\\s_-]+\\w+){0,2}?[\\s_-]*expired"
-                                                "|expired[\\s_-]+(?:(?:access|auth|bearer|refresh)[\\s_-]+)?"
-                                                "(?:token|session|signature|credentials?)"),
+    static const QRegularExpression refused(
+        QStringLiteral(
+            // what checks the token, by its name
+            "jwt|authentication|authorization|unauthori[sz]ed"
+            // the token, the session or its signature expired
+            "|(?:token|session|signature|credentials?)(?:[\\s_-]+\\w+){0,2}?[\\s_-]*expired"
+            "|expired[\\s_-]+(?:(?:access|auth|bearer|refresh)[\\s_-]+)?"
+            "(?:token|session|signature|credentials?)"),
         kCaseless);
     return refused.match(error).hasMatch();
 }
@@ -39,8 +39,8 @@ bool ErrorAnswer::tellsTransientTrouble(const QString& error)
     static const QRegularExpression trouble(
         QStringLiteral(
             // the backend's own host, service or connection not found, out of reach or failing
-            "\\b(?:host(?:name)?|service|server|upstream|connection|database|db|socket|endpoint|webhook|dns)"
-            "\\b"
+            "\\b(?:host(?:name)?|service|server|upstream|connection|database|db|socket|endpoint|webhook"
+            "|dns)\\b"
             "(?:[\\s:]+\\S+){0,2}?[\\s:]+(?:is |was )?"
             "(?:not found|unavailable|unreachable|not responding|refused|reset|closed|down|timed out)\\b"
             "|\\b(?:could not|couldn't|cannot|can't|unable to|failed to) "
