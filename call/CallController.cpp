@@ -92,8 +92,9 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_audio, &AudioPipeline::inboundActivity, this, &CallController::onInboundActivity);
     connect(m_audio, &AudioPipeline::sinkRestarted, this, [this](int, int latencyMs, int ceilingMs) {
         ++m_sinkRestarts;
-        qWarning().noquote() << QStringLiteral("[Audio] SINK RESTART #%1 at %2s — latency %3 ms > %4 ms ceiling; "
-                                               "device buffer reset, AEC must re-converge (echo suspect)")
+        qWarning().noquote() << QStringLiteral(
+            "[Audio] SINK RESTART #%1 at %2s — latency %3 ms > %4 ms ceiling; "
+            "device buffer reset, AEC must re-converge (echo suspect)")
                                     .arg(m_sinkRestarts)
                                     .arg(m_durationSec)
                                     .arg(latencyMs)
@@ -299,6 +300,7 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_direction = direction;
     m_callPersisted = false;
     m_callAccount = m_store ? m_store->ownerId() : QString();
+    m_callAccountToken = m_store ? m_store->tenantToken : QString();
     m_errorMessage.clear();
     m_answered = m_answerAnnounced = m_hangupRequested = m_inProgressReported = m_endReported = false;
     m_backendEnded = m_backendHungUp = m_answeredElsewhere = m_audioTest = false;
@@ -518,7 +520,15 @@ void CallController::pollCallStatus()
 {
     if (m_callId.isEmpty() || m_hangupRequested)
         return;
-    m_poller->poll(m_callId, m_ownerToken);
+    m_poller->poll(m_callId, m_ownerToken, callAccountToken());
+}
+
+QString CallController::callAccountToken() const
+{
+    // The session's while it still works in the call's account: it may have been renewed since.
+    if (m_store && m_store->ownerId() == m_callAccount)
+        return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
+    return m_callAccountToken;
 }
 
 void CallController::onStatusRead(const QString& callId, const QString& status)

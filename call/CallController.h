@@ -349,6 +349,8 @@ private:
     void announceAnswer();
     void onStatusRead(const QString& callId, const QString& status);
     void pollCallStatus();
+    /// The bearer for the account the call is made under.
+    QString callAccountToken() const;
     void endLocally(const QString& finalStatus, const QString& source);
     void finishCall(const QString& source);
     void cleanup();
@@ -460,9 +462,11 @@ private:
     QString m_speakerDeviceId;
     QString m_direction = QStringLiteral("outbound");
     bool m_callPersisted = false;
-    // The account the call is made under: the one worked under when it starts or is answered.
-    // The agent may switch accounts before the wrap-up files it.
+    // The account the call is made under: the one worked under when it starts or is answered,
+    // and the token the session held for it then (empty for the own account). The call's polls
+    // and writes go with that account, whatever the session works in later.
     QString m_callAccount;
+    QString m_callAccountToken;
     QWebSocket* m_mediaSocket = nullptr;
     QSslSocket* m_warmSocket = nullptr;
     AudioPipeline* m_audio;

@@ -29,10 +29,9 @@ quint64 CallController::submitWrite(int kind, const QVariantList& pairs, const Q
     write.pairs = pairs;
     write.user = m_store->userId();
     // A call of another account is written in its owner's name; every other write in the name
-    // of the account the session acts for.
+    // of the account the call was made under.
     const bool ownerScoped = !m_ownerToken.isEmpty() && !m_ownerClientId.isEmpty();
-    write.account
-        = ownerScoped ? m_ownerClientId : (m_store->tenantId.isEmpty() ? write.user : m_store->tenantId);
+    write.account = ownerScoped ? m_ownerClientId : m_callAccount;
     write.ownerToken = ownerScoped ? m_ownerToken : QString();
     m_dataWrites.callId = callId;
     return m_outbox->submit(write);

@@ -12,7 +12,7 @@ StatusPoller::StatusPoller(DialerService* dialer, Store* store, QObject* parent)
 {
 }
 
-QStringList StatusPoller::tokensFor(const QString& ownerToken) const
+QStringList StatusPoller::tokensFor(const QString& ownerToken, const QString& accountToken) const
 {
     QStringList tokens;
     const auto add = [&tokens](const QString& token) {
@@ -20,14 +20,13 @@ QStringList StatusPoller::tokensFor(const QString& ownerToken) const
             tokens << token;
     };
     add(ownerToken);
-    if (m_store) {
-        add(m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken);
+    add(accountToken);
+    if (m_store)
         add(m_store->authToken());
-    }
     return tokens;
 }
 
-void StatusPoller::poll(const QString& callId, const QString& ownerToken)
+void StatusPoller::poll(const QString& callId, const QString& ownerToken, const QString& accountToken)
 {
     if (callId.isEmpty())
         return;
@@ -39,7 +38,7 @@ void StatusPoller::poll(const QString& callId, const QString& ownerToken)
     }
     m_inFlight = true;
     m_walkClock.start();
-    tryToken(++m_walk, callId, tokensFor(ownerToken), 0);
+    tryToken(++m_walk, callId, tokensFor(ownerToken, accountToken), 0);
 }
 
 void StatusPoller::stop()

@@ -9,9 +9,9 @@ class DialerService;
 class Store;
 
 /// Reads a call's backend status row. The row is visible only to the account that owns the call,
-/// so each poll walks the bearer tokens (the call's owner token, the session's effective token,
-/// the agent's own) until one reads it. One walk is in flight at a time: a tick that comes while
-/// one runs is skipped, so replies arrive in order and a late one can never move the status back.
+/// so each poll walks the bearer tokens (the call's owner token, the token of the account the
+/// call was made under, the agent's own) until one reads it. One walk is in flight at a time: a tick that
+/// comes while one runs is skipped, so replies arrive in order and a late one can never move the status back.
 /// A walk that hangs (a token whose request never answers) is given up after kWalkLimitMs, so the
 /// call's status is never hidden for long. stop() drops the walk in flight. GUI thread only.
 class StatusPoller : public QObject
@@ -23,12 +23,12 @@ public:
     StatusPoller(DialerService* dialer, Store* store, QObject* parent = nullptr);
 
     /// Starts a walk for the call unless one is in flight.
-    void poll(const QString& callId, const QString& ownerToken);
+    void poll(const QString& callId, const QString& ownerToken, const QString& accountToken);
     /// Forgets the walk in flight; its replies are dropped.
     void stop();
     bool busy() const { return m_inFlight; }
     /// The tokens a poll walks, in order, each once.
-    QStringList tokensFor(const QString& ownerToken) const;
+    QStringList tokensFor(const QString& ownerToken, const QString& accountToken) const;
 
 signals:
     /// A token read the row; `status` is as the backend wrote it.

@@ -109,25 +109,6 @@ public:
         sandbox().reset(); // forget the sign-in's own requests; the token stays valid
         return true;
     }
-
-    /// A token of the agent minted for an administrator's account, straight from the backend.
-    QString accountToken(const QString& adminId)
-    {
-        QString token;
-        bool done = false;
-        gql()->request(sandbox().url(QStringLiteral("gql")),
-            QStringLiteral("mutation RbacSwitchToAdmin($target_admin_id: uuid!) { rbac_switch_to_admin("
-                           "request: { target_admin_id: $target_admin_id }) { auth_token id } }"),
-            { { QStringLiteral("target_admin_id"), adminId } }, store()->authToken(),
-            [&](const QJsonObject& data, const QString&) {
-                token = data.value(QStringLiteral("rbac_switch_to_admin"))
-                            .toObject()
-                            .value(QStringLiteral("auth_token"))
-                            .toString();
-                done = true;
-            });
-        return QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) ? token : QString();
-    }
 };
 
 } // namespace AvailabilityTest

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "AgentSession.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 #include "AuthService.h"
@@ -46,4 +47,22 @@ bool AgentSession::waitForReplies() const
 QString AgentSession::ownToken() const
 {
     return m_store->authToken();
+}
+
+QString AgentSession::accountToken(const QString& adminId)
+{
+    QString token;
+    bool done = false;
+    m_gql->request(SandboxHelpers::sandbox().url(QStringLiteral("gql")),
+        QStringLiteral("mutation RbacSwitchToAdmin($target_admin_id: uuid!) { rbac_switch_to_admin("
+                       "request: { target_admin_id: $target_admin_id }) { auth_token id } }"),
+        { { QStringLiteral("target_admin_id"), adminId } }, m_store->authToken(),
+        [&](const QJsonObject& data, const QString&) {
+            token = data.value(QStringLiteral("rbac_switch_to_admin"))
+                        .toObject()
+                        .value(QStringLiteral("auth_token"))
+                        .toString();
+            done = true;
+        });
+    return QTest::qWaitFor([&] { return done; }, TestWaits::kCeilingMs) ? token : QString();
 }

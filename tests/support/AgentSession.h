@@ -29,6 +29,8 @@ public:
     AuthService* auth() const { return m_auth; }
     /// The agent's own auth token.
     QString ownToken() const;
+    /// A token of the agent minted for an administrator's account, straight from the backend.
+    QString accountToken(const QString& adminId);
     /// Requests sent through the session's client and not yet answered.
     int pendingRequests() const { return m_nam.pendingReplies(); }
     /// Waits until every request sent so far through the session's client is answered (its
