@@ -163,6 +163,9 @@ void AvailabilityService::setMode(const QString& mode)
 void AvailabilityService::setBusy(bool busy)
 {
     m_busy = busy;
+    // A switch whose token is still on its way now waits for the call: the notice says so.
+    if (busy && m_switching)
+        announce();
     // Once the slots of the call's own change have run (the call is filed by then).
     if (!busy)
         QTimer::singleShot(0, this, &AvailabilityService::landAfterCall);
@@ -350,6 +353,9 @@ void AvailabilityService::reset()
         m_retryTimer->stop();
     clearSwitchFailure();
     m_mappingAfterCall.reset();
+    m_tokenAfterCall.clear();
+    m_tenantAfterCall.clear();
+    m_switching.reset();
     m_accountSettled = false;
     m_enteredToken.clear();
     m_enteredAdminId.clear();

@@ -34,9 +34,13 @@ class Store;
 /// no longer offered. A renewal that fails keeps the token held until it expires and is tried
 /// again meanwhile.
 ///
-/// The account in effect never changes while the device is busy in a call or its wrap-up
-/// (`setBusy`): a switch picked, retried or discovered then waits (`switchAfterCall`) and lands
-/// once the call is filed, so the call's data goes with the account it was placed under.
+/// The account in effect is the one whose token the session holds: a switch to another
+/// administrator's account takes effect when its token comes, and until then the account left
+/// serves on (the `Store`'s session tenant id and token change together). It never changes while
+/// the device is busy in a call or its wrap-up (`setBusy`): a switch picked, retried or
+/// discovered then waits (`switchAfterCall`), a token that comes meanwhile is held, and both land
+/// once the call is filed, so the call's data goes with the account it was placed under. A new
+/// token for the account in effect is no switch: it serves at once.
 class AvailabilityService : public QObject
 {
     Q_OBJECT
@@ -232,7 +236,7 @@ private:
         bool hasMapping, const QString& mappingId, bool available, const QString& adminId, bool legacy);
     /// The administrator account in effect; empty for the own account.
     QString accountInEffect() const;
-    /// A discovered or picked account, kept for the end of the call: applyMapping's arguments.
+    /// A discovered or picked account: applyMapping's arguments.
     struct Mapping
     {
         bool hasMapping = false;
@@ -243,6 +247,20 @@ private:
     };
     /// Where a switch waiting for the end of the call goes; empty for the own account.
     QString afterCallTarget() const;
+    /// The own account's flags and session tenant (no token).
+    void workInOwnAccount();
+    /// The administrator account of `m`'s flags; its token is entered apart.
+    void workInMapping(const Mapping& m);
+    /// Works under the account of `m` with the token minted for it, from now.
+    void enterAccount(const Mapping& m, const QString& token, const QString& tenant, int failedAttempts = 0);
+    /// Asks for the token of the account `to` switches to; the switch lands with it.
+    void requestSwitchToken(const Mapping& to);
+    /// The switch to `to` got its answer (`token` empty: none) while a call is open: it waits,
+    /// with the token, for the call to be filed.
+    void holdForTheCall(const Mapping& to, const QString& token, const QString& tenant);
+    /// No switch is on its way any more: the account in effect is announced (with its features
+    /// read first, when none were yet).
+    void settleInEffect();
     /// The call is over: the switch that waited for it lands, or the fallback from an expired token.
     void landAfterCall();
     /// The account's name as the switcher lists it (the id's first 8 characters without one).
@@ -271,6 +289,8 @@ private:
     void renewalFailed();
     /// The token held for the account in effect, minted for `adminId`, has not expired.
     bool heldTokenValid(const QString& adminId) const;
+    /// The token's expiry is known and has passed.
+    static bool outlived(const QString& token);
     /// The switch to the failed account got its token at last: work under that account now.
     void completeSwitch(const QString& token, const QString& tenant);
     void clearSwitchFailure();
@@ -341,6 +361,12 @@ private:
     int m_renewalFailures = 0; // failed renewals of that token in a row
     qint64 m_reMintDueAtMs = 0; // the held token's expiry when the renewal timer waits for it
     std::optional<Mapping> m_mappingAfterCall;
+    // A token minted for that account while the call was open, and the account id it is for.
+    QString m_tokenAfterCall;
+    QString m_tenantAfterCall;
+    // The switch whose token is on its way (the account left serves until it comes).
+    std::optional<Mapping> m_switching;
+    quint64 m_switchingAttempt = 0;
     bool m_accountSettled = false; // an account was settled in this session
     bool m_featuresFailed = false;
     /// The member's overrides last read, and the administrator account they are for.

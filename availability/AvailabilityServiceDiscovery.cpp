@@ -214,10 +214,18 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
 void AvailabilityService::applyMapping(
     bool hasMapping, const QString& mappingId, bool available, const QString& adminId, bool legacy)
 {
+    const Mapping mapping { hasMapping, mappingId, available, adminId, legacy };
     // Never inside a call: its data must go with the account it was placed under.
     const QString target = hasMapping ? adminId : QString();
     if (m_busy && m_accountSettled && target != accountInEffect()) {
-        m_mappingAfterCall = Mapping { hasMapping, mappingId, available, adminId, legacy };
+        // The newest choice: a token asked for, or held, for another account is not wanted.
+        if (m_switching && m_switching->adminId != target)
+            m_switching.reset();
+        if (!m_mappingAfterCall || m_mappingAfterCall->adminId != target) {
+            m_tokenAfterCall.clear();
+            m_tenantAfterCall.clear();
+        }
+        m_mappingAfterCall = mapping;
         m_loading = false;
         qInfo().noquote() << "[Availability] switch to"
                           << (target.isEmpty() ? QStringLiteral("own account") : logId(target))
@@ -225,38 +233,47 @@ void AvailabilityService::applyMapping(
         settle();
         return;
     }
-    // Token, features and overrides asked for the previous account no longer apply.
-    ++m_accountEpoch;
     m_loading = false;
-    m_accountSettled = true;
-    // The newest settled choice wins: a switch that waited for the call is no longer wanted.
+    const bool firstAccount = !std::exchange(m_accountSettled, true);
+    // The newest settled choice wins: a switch that waited for the call, or for its token, is no
+    // longer wanted.
     m_mappingAfterCall.reset();
-    m_renewalFailures = 0;
+    m_tokenAfterCall.clear();
+    m_tenantAfterCall.clear();
+    m_switching.reset();
     m_resendRefused = m_resendNotSent = false;
     // Settled elsewhere: the failed switch is no longer wanted. The same account mints again.
     if (!hasMapping || adminId != m_failedSwitch.adminId)
         clearSwitchFailure();
-    if (hasMapping) {
-        m_isAdmin = false;
-        m_mappingId = mappingId;
-        m_isAvailable = available;
-        m_accountAdminId = adminId;
-        m_legacy = legacy;
-    } else {
-        m_isAvailable = true;
-        m_isAdmin = true;
-        m_mappingId.clear();
-        m_accountAdminId.clear();
-        m_legacy = false;
-    }
-    qInfo().noquote() << "[Availability] fetch OK: isAdmin=" << flag(m_isAdmin)
-                      << "isAvailable=" << flag(m_isAvailable) << "canDial=" << flag(canDial())
+    const bool isAdmin = !hasMapping;
+    const bool isAvailable = hasMapping ? available : true;
+    qInfo().noquote() << "[Availability] fetch OK: isAdmin=" << flag(isAdmin)
+                      << "isAvailable=" << flag(isAvailable)
+                      << "canDial=" << flag(m_dialerAccess && (isAdmin || isAvailable))
                       << "mappingId="
-                      << (m_mappingId == QLatin1String("rbac") ? m_mappingId : logId(m_mappingId))
-                      << "adminId=" << logId(m_accountAdminId) << "legacy=" << flag(m_legacy);
+                      << (!hasMapping || mappingId == QLatin1String("rbac") ? (hasMapping ? mappingId : QString())
+                                                                            : logId(mappingId))
+                      << "adminId=" << (hasMapping ? logId(adminId) : QString())
+                      << "legacy=" << flag(hasMapping && legacy);
+    if (!target.isEmpty() && target != accountInEffect()) {
+        // Another administrator's account: it is worked in once its token has come, the account
+        // in effect serving until then (the own one, when none was settled yet).
+        if (firstAccount)
+            workInOwnAccount();
+        requestSwitchToken(mapping);
+        pushKestrinAvailability(readyNow());
+        return;
+    }
+    // Token, features and overrides asked for the previous account no longer apply.
+    ++m_accountEpoch;
+    m_renewalFailures = 0;
+    if (hasMapping)
+        workInMapping(mapping);
+    else
+        workInOwnAccount();
     const bool ownAccount = m_isAdmin || m_accountAdminId.isEmpty();
-    m_store->tenantId = ownAccount ? m_store->userId() : m_accountAdminId;
     if (ownAccount) {
+        m_store->tenantId = m_store->userId();
         m_store->tenantToken.clear();
         if (!fetchCopilotEntitlement())
             settle();
@@ -269,15 +286,21 @@ void AvailabilityService::applyMapping(
 void AvailabilityService::switchToAccount(const QString& adminId)
 {
     if (adminId == m_accountAdminId) {
-        // The account in effect while a switch failed or waits for a call: the agent stays here
-        // and gives the other up.
-        if (!m_failedSwitch.adminId.isEmpty() || m_mappingAfterCall) {
+        // The account in effect while a switch failed, waits for its token or for a call: the
+        // agent stays here and gives the other up.
+        if (!m_failedSwitch.adminId.isEmpty() || m_mappingAfterCall || m_switching) {
             m_store->setPreferredAdminId(adminId);
             qInfo().noquote() << QStringLiteral("[Availability] staying in %1; waiting switch given up")
                                      .arg(adminId.isEmpty() ? QStringLiteral("own account") : logId(adminId));
             clearSwitchFailure();
             m_mappingAfterCall.reset();
-            announce();
+            m_tokenAfterCall.clear();
+            m_tenantAfterCall.clear();
+            // Settled: nothing of the switch is on its way any more.
+            if (std::exchange(m_switching, std::nullopt))
+                settleInEffect();
+            else
+                announce();
         }
         return;
     }

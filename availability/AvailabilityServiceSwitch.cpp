@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// A switch to an administrator's account whose token could not be had: the session works in the
-// agent's own account, says which switch failed, and tries again with a growing back-off. A
-// renewal that fails keeps the held token while it is valid. No switch lands inside a call.
+// A switch to an administrator's account lands with its token. One whose token could not be had:
+// the session works in the agent's own account, says which switch failed, and tries again with a
+// growing back-off. A renewal that fails keeps the held token while it is valid. No switch lands
+// inside a call: its token is held until the call is filed.
 #include <QDateTime>
 #include <QDebug>
 #include <QTimer>
@@ -41,14 +42,16 @@ QString AvailabilityService::accountInEffect() const
 
 bool AvailabilityService::switchAfterCall() const
 {
-    return m_mappingAfterCall || !m_failedSwitch.heldToken.isEmpty();
+    return m_mappingAfterCall || !m_failedSwitch.heldToken.isEmpty() || (m_busy && m_switching);
 }
 
 QString AvailabilityService::afterCallTarget() const
 {
     if (m_mappingAfterCall)
         return m_mappingAfterCall->hasMapping ? m_mappingAfterCall->adminId : QString();
-    return m_failedSwitch.heldToken.isEmpty() ? QString() : m_failedSwitch.adminId;
+    if (!m_failedSwitch.heldToken.isEmpty())
+        return m_failedSwitch.adminId;
+    return m_busy && m_switching ? m_switching->adminId : QString();
 }
 
 QString AvailabilityService::switchAfterCallName() const
@@ -60,6 +63,87 @@ QString AvailabilityService::switchAfterCallName() const
 void AvailabilityService::setSwitchRetryDelays(int firstMs, int capMs)
 {
     m_switchRetryDelays = RetryDelays(firstMs, capMs);
+}
+
+void AvailabilityService::workInOwnAccount()
+{
+    m_isAdmin = true;
+    m_isAvailable = true;
+    m_mappingId.clear();
+    m_accountAdminId.clear();
+    m_legacy = false;
+    m_store->tenantId = m_store->userId();
+    m_store->tenantToken.clear();
+}
+
+void AvailabilityService::workInMapping(const Mapping& m)
+{
+    m_isAdmin = false;
+    m_mappingId = m.mappingId;
+    m_isAvailable = m.available;
+    m_accountAdminId = m.adminId;
+    m_legacy = m.legacy;
+}
+
+void AvailabilityService::enterAccount(
+    const Mapping& m, const QString& token, const QString& tenant, int failedAttempts)
+{
+    ++m_accountEpoch;
+    // The account, its features and overrides are announced together.
+    m_settling = true;
+    m_resendRefused = m_resendNotSent = false;
+    workInMapping(m);
+    enterTenant(token, tenant, failedAttempts);
+}
+
+void AvailabilityService::requestSwitchToken(const Mapping& to)
+{
+    m_switching = to;
+    const quint64 attempt = m_switchingAttempt = ++m_switchAttempts;
+    const Stamp s = stamp();
+    requestAccountToken(to.adminId, [this, s, attempt](const QJsonObject& data, const QString& error) {
+        // Given up, or settled elsewhere, meanwhile (another account, a sign-out).
+        if (!sameSession(s) || !m_switching || m_switchingAttempt != attempt)
+            return;
+        const Mapping to = *std::exchange(m_switching, std::nullopt);
+        const MintedToken minted = error.isEmpty() ? mintedToken(data, to.adminId) : MintedToken();
+        if (!error.isEmpty())
+            qWarning().noquote() << "[Availability] switch to admin" << to.adminId
+                                 << "FAILED:" << logError(error);
+        else if (minted.token.isEmpty())
+            qWarning().noquote() << "[Availability] switch to admin" << to.adminId << "returned no token";
+        if (m_busy) {
+            holdForTheCall(to, minted.token, minted.tenant);
+            return;
+        }
+        if (minted.token.isEmpty()) {
+            workInMapping(to);
+            fallBackToOwnTenant();
+            return;
+        }
+        clearSwitchFailure();
+        enterAccount(to, minted.token, minted.tenant);
+    });
+}
+
+void AvailabilityService::holdForTheCall(const Mapping& to, const QString& token, const QString& tenant)
+{
+    m_mappingAfterCall = to;
+    m_tokenAfterCall = token;
+    m_tenantAfterCall = tenant;
+    // With its token the switch no longer fails; without one it is asked for again after the call.
+    if (!token.isEmpty() && m_failedSwitch.adminId == to.adminId)
+        clearSwitchFailure();
+    qInfo().noquote() << "[Availability] switch to admin" << to.adminId << "waits for the call to end";
+    settleInEffect();
+}
+
+void AvailabilityService::settleInEffect()
+{
+    // The first account of the session: the own one, whose features are still to be read.
+    if (!m_copilotChecked && fetchCopilotEntitlement())
+        return;
+    settle();
 }
 
 void AvailabilityService::fallBackToOwnTenant()
@@ -82,15 +166,17 @@ void AvailabilityService::fallBackToOwnTenant()
         m_failedSwitch.attempt = 0; // a retry still on its way belongs to the account left now
         ++m_accountEpoch;
         m_settling = true;
-        m_isAdmin = true;
-        m_isAvailable = true;
-        m_mappingId.clear();
-        m_accountAdminId.clear();
-        m_legacy = false;
+        workInOwnAccount();
         armSwitchRetry();
     }
     if (!fetchCopilotEntitlement())
         settle();
+}
+
+bool AvailabilityService::outlived(const QString& token)
+{
+    const std::optional<qint64> expiry = TenantToken::expiryMs(token);
+    return expiry && *expiry <= QDateTime::currentMSecsSinceEpoch();
 }
 
 bool AvailabilityService::heldTokenValid(const QString& adminId) const
@@ -134,19 +220,29 @@ void AvailabilityService::landAfterCall()
     if (m_busy || m_kestrin->closed() || m_store->userId().isEmpty())
         return;
     const std::optional<Mapping> mapping = std::exchange(m_mappingAfterCall, std::nullopt);
+    const QString token = std::exchange(m_tokenAfterCall, QString());
+    const QString tenant = std::exchange(m_tenantAfterCall, QString());
     const bool held = !m_failedSwitch.heldToken.isEmpty();
     if (mapping && !(held && mapping->hasMapping && mapping->adminId == m_failedSwitch.adminId)) {
         qInfo("[Availability] the call is over — switching account now");
         // As a pick: a discovery still in flight must not undo it.
         ++m_discoveryEpoch;
         m_settling = true;
+        // The token that came during the call serves, unless the call outlived it.
+        if (mapping->hasMapping && !token.isEmpty() && !outlived(token)) {
+            m_loading = false;
+            m_switching.reset();
+            clearSwitchFailure();
+            enterAccount(*mapping, token, tenant);
+            pushKestrinAvailability(readyNow());
+            return;
+        }
         applyMapping(
             mapping->hasMapping, mapping->mappingId, mapping->available, mapping->adminId, mapping->legacy);
         return;
     }
     if (held) {
-        const std::optional<qint64> expiry = TenantToken::expiryMs(m_failedSwitch.heldToken);
-        if (expiry && *expiry <= QDateTime::currentMSecsSinceEpoch()) {
+        if (outlived(m_failedSwitch.heldToken)) {
             // Outlived by the call: a fresh one is asked for.
             m_failedSwitch.heldToken.clear();
             m_failedSwitch.heldTenant.clear();
@@ -230,15 +326,7 @@ void AvailabilityService::completeSwitch(const QString& token, const QString& te
 {
     const FailedSwitch done = m_failedSwitch;
     clearSwitchFailure();
-    ++m_accountEpoch;
-    // The account, its features and overrides are announced together.
-    m_settling = true;
-    m_resendRefused = m_resendNotSent = false;
-    m_isAdmin = false;
-    m_mappingId = done.mappingId;
-    m_isAvailable = done.available;
-    m_accountAdminId = done.adminId;
-    m_legacy = done.legacy;
-    enterTenant(token, tenant, done.failures);
+    enterAccount(
+        { true, done.mappingId, done.available, done.adminId, done.legacy }, token, tenant, done.failures);
     pushKestrinAvailability(readyNow());
 }

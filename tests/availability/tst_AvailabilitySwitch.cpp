@@ -386,7 +386,10 @@ private slots:
 
     void aSwitchWaitsForTheCallToEnd_data()
     {
-        QTest::addColumn<QString>("from"); // "own", "Northwind", or "failed": own after a switch failed
+        // "own", "Northwind", "failed": own after a switch failed, or "signing in": nothing settled
+        QTest::addColumn<QString>("from");
+        // what brings the switch about; "token in the call": picked (or stored for the sign-in)
+        // before the call opens, its token comes in the call
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("to"); // the account worked in once the call is over
 
@@ -402,6 +405,15 @@ private slots:
                                                 << "pick" << QString();
         QTest::newRow("from one administrator's account to another") << "Northwind"
                                                                      << "pick" << kAcme;
+        QTest::newRow("picked just before the call, its token comes in it")
+            << "own"
+            << "token in the call" << kNorthwind;
+        QTest::newRow("from one administrator's account to another, the token comes in the call")
+            << "Northwind"
+            << "token in the call" << kAcme;
+        QTest::newRow("the account stored for the sign-in, its token comes in the call")
+            << "signing in"
+            << "token in the call" << kNorthwind;
     }
 
     void aSwitchWaitsForTheCallToEnd()
@@ -411,15 +423,33 @@ private slots:
         QFETCH(QString, to);
 
         auto a = makeService();
-        QVERIFY(startFrom(*a, from));
+        const bool signingIn = from == "signing in";
+        if (signingIn)
+            a->setSwitchRetryDelays(600000, 600000);
+        else
+            QVERIFY(startFrom(*a, from));
         const QString admin = a->accountAdminId();
-        const QString tenant = store()->tenantId;
+        // Signing in, the own account serves until the other's token has come.
+        const QString tenant = signingIn ? kAgentId : store()->tenantId;
         const QString token = store()->tenantToken;
         QStringList announced;
         connect(a.get(), &AvailabilityService::changed, this, [&] { announced << a->accountAdminId(); });
+        const int mints = count("RbacSwitchToAdmin");
+        if (how == "token in the call") {
+            hold("RbacSwitchToAdmin", "token");
+            if (signingIn) {
+                store()->setPreferredAdminId(to);
+                a->fetch();
+            } else {
+                a->switchToAccount(to);
+            }
+            QTRY_COMPARE(count("RbacSwitchToAdmin"), mints + 1);
+        }
 
         a->setBusy(true);
-        if (how == "Retry")
+        if (how == "token in the call")
+            release("token");
+        else if (how == "Retry")
             a->retrySwitch();
         else if (how == "retry timer")
             QVERIFY(QMetaObject::invokeMethod(a->findChild<QTimer*>("switchRetry"), "timeout"));
@@ -453,6 +483,9 @@ private slots:
         const Sent features = sent("ClientFeatures").last();
         QCOMPARE(features.bearer(), to.isEmpty() ? m_session->ownToken() : store()->tenantToken);
         QCOMPARE(store()->preferredAdminId(), to);
+        // The token that came during the call is the one that serves.
+        if (how == "token in the call")
+            QCOMPARE(count("RbacSwitchToAdmin"), mints + 1);
     }
 
     void aSwitchWaitingForTheCallIsGivenUp_data()
