@@ -1,7 +1,9 @@
 """An account switch never lands inside a call, through the window: a switch to another account
-fails, the agent calls from their own account, and Retry gets the token during the call. The
-notice says the switch comes after the call, the header keeps the own account, the outcome is
-stored with the call, and the switch lands once the call is filed."""
+fails, the agent calls from their own account, and Retry gets the token during the call; or the
+agent picks the other account and calls while its token is on its way, which comes only once the
+call is up. The notice says the switch comes after the call, the header keeps the own account (the
+number in full, as there), the call's status polls and outcome go with the own account's token,
+and the switch lands once the call is filed."""
 import os
 import sys
 import unittest
@@ -13,10 +15,34 @@ from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345673"
 NORTHWIND = "Northwind Collections"
+NORTHWIND_ID = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
 
 
 def pill(name):
     return lambda n: n.startswith("Account: " + name)
+
+
+def authorizations(run, op, call_id=None, after_ms=None):
+    """The bearer of each request of one operation (about one call, arrived after a time)."""
+    return [r["headers"].get("Authorization") for r in run.sandbox.admin("requests")["requests"]
+            if r.get("op") == op and (call_id is None or call_id in r["body"])
+            and (after_ms is None or r["at_ms"] > after_ms)]
+
+
+def logged(run, text):
+    """How many of the app's log lines so far hold text."""
+    with open(run.debug_log(), errors="replace") as f:
+        return f.read().count(text)
+
+
+def answer_next_call(run, earlier):
+    """As calls.answer_when_asked, for a call whose id is not among the earlier ones."""
+    call_id = drive.poll(lambda: next((v["call_id"] for v in run.sandbox.operations("CallStatus")
+                                       if v["call_id"] not in earlier), None),
+                         what="the next call's status to be asked for")
+    run.sandbox.admin("calls/script", {"call_id": call_id,
+                                       "statuses": [{"status": "in-progress", "after_ms": 0}]})
+    return call_id
 
 
 class AccountSwitchTest(unittest.TestCase):
@@ -46,12 +72,47 @@ class AccountSwitchTest(unittest.TestCase):
             # The default outcome of the call, stored with the call in the own account.
             drive.poll(lambda: calls.wrapup_stored(run, call_id)[0] != "",
                        what="the call's outcome to be stored")
-            sent = run.sandbox.admin("requests")["requests"]
-            own = {r["headers"].get("Authorization") for r in sent if r.get("op") == "MakeDirectCall"}
-            saves = {r["headers"].get("Authorization") for r in sent
-                     if r.get("op") == "SaveCallData" and call_id in r["body"]}
+            own = set(authorizations(run, "MakeDirectCall"))
             self.assertEqual(len(own), 1, own)
-            self.assertEqual(saves, own)
+            self.assertEqual(set(authorizations(run, "SaveCallData", call_id)), own)
+
+            # Back in the own account, the agent picks the other again and calls while its token
+            # is on its way: it is answered only once the call is up.
+            ui.click(ui.wait_for("push button", pill(NORTHWIND)))
+            ui.click(ui.wait_for("menu item", lambda n: n.startswith("My account")))
+            ui.wait_for("push button", pill("My account"))
+            asked = len(run.sandbox.operations("RbacSwitchToAdmin"))
+            run.sandbox.admin("fault", {"match": "RbacSwitchToAdmin", "times": 1, "hold": "token"})
+            ui.click(ui.wait_for("push button", pill("My account")))
+            ui.click(ui.wait_for("menu item", lambda n: n.startswith(NORTHWIND)))
+            drive.poll(lambda: len(run.sandbox.operations("RbacSwitchToAdmin")) > asked,
+                       what="the token to be asked for")
+            calls.dial(run, ui, CUSTOMER)
+            call_id = answer_next_call(run, {call_id})
+            ui.wait_for("alert", "Switching to %s after this call" % NORTHWIND)
+
+            waiting = "switch to admin %s waits for the call to end" % NORTHWIND_ID
+            before = logged(run, waiting)
+            run.sandbox.admin("release", {"hold": "token"})
+            drive.poll(lambda: logged(run, waiting) > before,
+                       what="the token to be held for the end of the call")
+            landed = max(r["at_ms"] for r in run.sandbox.admin("requests")["requests"])
+            ui.wait_for("push button", pill("My account"))
+            ui.wait_for("alert", "Switching to %s after this call" % NORTHWIND)
+            # The number in full, as the own account shows it.
+            ui.wait_for(None, lambda n: bool(n) and "+91 98123 45673" in n)
+            polls = drive.poll(lambda: (lambda p: p if len(p) >= 2 else None)(
+                authorizations(run, "CallStatus", call_id, landed)), what="the call's status polls")
+            self.assertEqual(set(polls), own)
+
+            calls.hang_up_and_file(ui)
+            ui.wait_for("push button", pill(NORTHWIND))
+            ui.wait_gone("alert", lambda n: NORTHWIND in n)
+            drive.poll(lambda: calls.wrapup_stored(run, call_id)[0] != "",
+                       what="the call's outcome to be stored")
+            self.assertEqual(set(authorizations(run, "SaveCallData", call_id)), own)
+            # The token held for the end of the call is the one the switch lands with.
+            self.assertEqual(len(run.sandbox.operations("RbacSwitchToAdmin")), asked + 1)
 
 
 if __name__ == "__main__":
