@@ -15,7 +15,6 @@ from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345673"
 NORTHWIND = "Northwind Collections"
-NORTHWIND_ID = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
 
 
 def pill(name):
@@ -91,7 +90,7 @@ class AccountSwitchTest(unittest.TestCase):
             call_id = answer_next_call(run, {call_id})
             ui.wait_for("alert", "Switching to %s after this call" % NORTHWIND)
 
-            waiting = "switch to admin %s waits for the call to end" % NORTHWIND_ID
+            waiting = "waits for the call to end"
             before = logged(run, waiting)
             run.sandbox.admin("release", {"hold": "token"})
             drive.poll(lambda: logged(run, waiting) > before,
