@@ -108,10 +108,11 @@ void AvailabilityService::requestSwitchToken(const Mapping& to)
         const Mapping to = *std::exchange(m_switching, std::nullopt);
         const MintedToken minted = error.isEmpty() ? mintedToken(data, to.adminId) : MintedToken();
         if (!error.isEmpty())
-            qWarning().noquote() << "[Availability] switch to admin" << to.adminId
+            qWarning().noquote() << "[Availability] switch to admin" << logId(to.adminId)
                                  << "FAILED:" << logError(error);
         else if (minted.token.isEmpty())
-            qWarning().noquote() << "[Availability] switch to admin" << to.adminId << "returned no token";
+            qWarning().noquote() << "[Availability] switch to admin" << logId(to.adminId)
+                                 << "returned no token";
         if (m_busy) {
             holdForTheCall(to, minted.token, minted.tenant);
             return;
@@ -134,7 +135,7 @@ void AvailabilityService::holdForTheCall(const Mapping& to, const QString& token
     // With its token the switch no longer fails; without one it is asked for again after the call.
     if (!token.isEmpty() && m_failedSwitch.adminId == to.adminId)
         clearSwitchFailure();
-    qInfo().noquote() << "[Availability] switch to admin" << to.adminId << "waits for the call to end";
+    qInfo().noquote() << "[Availability] switch to admin" << logId(to.adminId) << "waits for the call to end";
     settleInEffect();
 }
 
