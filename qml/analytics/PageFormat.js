@@ -16,3 +16,8 @@ function fmtDuration(sec) {
 function pct(part, whole) {
     return DialerFormat.percent(part, whole)
 }
+
+// Whole-percent shares of parts of one whole shown side by side, adding up as the parts do.
+function pcts(parts, whole) {
+    return DialerFormat.percentShares(parts, whole)
+}

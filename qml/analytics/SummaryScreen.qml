@@ -25,6 +25,11 @@ PageFrame {
 
     function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
     function pct(part, whole) { return PageFormat.pct(part, whole) }
+    // The two splits of all calls, each pair adding up to 100 %.
+    readonly property var directionShares: PageFormat.pcts([analytics.outboundCalls, analytics.inboundCalls], // qmllint disable
+                                                           root.total)
+    readonly property var connectShares: PageFormat.pcts([analytics.connectedCalls, analytics.missedCalls], // qmllint disable
+                                                         root.total)
     function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
 
     // The agent asked to go back to the analytics page.
@@ -183,8 +188,8 @@ PageFrame {
 
                 Repeater {
                     model: [
-                        { "label": qsTr("Outbound "), "n": analytics.outboundCalls, "tint": Theme.brand }, // qmllint disable
-                        { "label": qsTr("Inbound "), "n": analytics.inboundCalls, "tint": Theme.green } // qmllint disable
+                        { "label": qsTr("Outbound "), "share": root.directionShares[0], "tint": Theme.brand },
+                        { "label": qsTr("Inbound "), "share": root.directionShares[1], "tint": Theme.green }
                     ]
                     delegate: Row {
                         required property var modelData
@@ -197,7 +202,7 @@ PageFrame {
                             color: modelData.tint
                         }
                         Text {
-                            text: modelData.label + root.pct(modelData.n, root.total) + "%"
+                            text: modelData.label + modelData.share + "%"
                             color: Theme.textDim
                             font.family: Theme.fontUi
                             font.pixelSize: 11
@@ -220,15 +225,16 @@ PageFrame {
         Repeater {
             model: [
                 { "label": qsTr("TOTAL OUTBOUND"), "icon": "arrow-up-right", "n": analytics.outboundCalls, // qmllint disable
-                  "frag": qsTr("% of all calls"), "accent": Theme.brandLight },
+                  "share": root.directionShares[0], "frag": qsTr("% of all calls"), "accent": Theme.brandLight },
                 { "label": qsTr("TOTAL INBOUND"), "icon": "arrow-down-left", "n": analytics.inboundCalls, // qmllint disable
-                  "frag": qsTr("% of all calls"), "accent": Theme.green },
+                  "share": root.directionShares[1], "frag": qsTr("% of all calls"), "accent": Theme.green },
                 { "label": qsTr("TRANSFERRED"), "icon": "shuffle", "n": analytics.transferredCalls, // qmllint disable
+                  "share": root.pct(analytics.transferredCalls, root.total), // qmllint disable
                   "frag": qsTr("% of all calls"), "accent": "#60a5fa", "fromOutcomes": true },
                 { "label": qsTr("CONNECTED"), "icon": "check", "n": analytics.connectedCalls, // qmllint disable
-                  "frag": qsTr("% connect rate"), "accent": Theme.green },
+                  "share": root.connectShares[0], "frag": qsTr("% connect rate"), "accent": Theme.green },
                 { "label": qsTr("NOT CONNECTED"), "icon": "phone-off", "n": analytics.missedCalls, // qmllint disable
-                  "frag": qsTr("% of all calls"), "accent": Theme.red }
+                  "share": root.connectShares[1], "frag": qsTr("% of all calls"), "accent": Theme.red }
             ]
             delegate: StatTile {
                 required property var modelData
@@ -239,7 +245,7 @@ PageFrame {
                 label: modelData.label
                 icon: modelData.icon
                 value: AnalyticsLogic.transferredText(modelData.n, root.truncated, stale)
-                sub: stale ? qsTr("Outcomes not loaded") : root.pct(modelData.n, root.total) + modelData.frag
+                sub: stale ? qsTr("Outcomes not loaded") : modelData.share + modelData.frag
                 accent: modelData.accent
             }
         }

@@ -8,7 +8,7 @@ import "WeeklyStatsLogic.js" as Logic
 ColumnLayout {
     id: root
 
-    // Top outcomes {"key", "label", "count"}, most frequent first.
+    // Top outcomes {"key", "label", "count", "share"}, most frequent first.
     property var rows: []
     // Every outcome logged in the window, for the shares.
     property int logged: 0
@@ -83,7 +83,7 @@ ColumnLayout {
                     id: countText
                     objectName: "outcomeCount"
                     Accessible.ignored: true
-                    text: Logic.outcomeText(outcome.modelData.count, root.logged)
+                    text: Logic.outcomeText(outcome.modelData.count, root.logged, outcome.modelData.share)
                     color: Theme.textDim
                     font.family: Theme.fontUi
                     font.pixelSize: 10

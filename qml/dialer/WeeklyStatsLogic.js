@@ -26,10 +26,14 @@ function outcomesLogged(dispositions) {
     return sum
 }
 
-// The three most frequent outcomes, as plain rows the repeater can compare.
+// The three most frequent outcomes, as plain rows the repeater can compare, each with its share
+// of every outcome logged: the shares of all of them add up to 100.
 function topOutcomes(dispositions) {
-    return (dispositions || []).slice(0, 3).map(d => ({ "key": String(d.key), "label": String(d.label),
-                                                     "count": Number(d.count) || 0 }))
+    const all = dispositions || []
+    const counts = all.map(d => Number(d.count) || 0)
+    const shares = DialerFormat.percentShares(counts, counts.reduce((a, b) => a + b, 0))
+    return all.slice(0, 3).map((d, i) => ({ "key": String(d.key), "label": String(d.label),
+                                            "count": counts[i], "share": shares[i] }))
 }
 
 // Share of a stage in the one before it; "0%" without a previous value. May exceed 100.
@@ -58,9 +62,9 @@ function stageFrac(value, first) {
 }
 
 // An outcome's count, with its share of all logged outcomes when there are any.
-function outcomeText(count, logged) {
+function outcomeText(count, logged, share) {
     if (logged > 0)
-        return count + "  ·  " + DialerFormat.percent(count, logged) + "%"
+        return count + "  ·  " + share + "%"
     return String(count)
 }
 

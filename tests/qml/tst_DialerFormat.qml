@@ -25,6 +25,29 @@ TestCase {
         compare(DialerFormat.percent(data.part, data.whole), data.want)
     }
 
+    // Whole-percent shares of parts of one whole: the floors, then a point each to the parts
+    // with the largest remainders (the earlier on a tie) until they add up to the share of the
+    // parts together, 100 when they make up the whole.
+    function test_percentShares_data() {
+        return [
+            { tag: "171 and 29 of 200", parts: [171, 29], whole: 200, want: [86, 14] },
+            { tag: "1 and 7 of 8", parts: [1, 7], whole: 8, want: [13, 87] },
+            { tag: "thirds", parts: [1, 1, 1], whole: 3, want: [34, 33, 33] },
+            { tag: "2 and 1 of 3", parts: [2, 1], whole: 3, want: [67, 33] },
+            { tag: "largest remainder, not the first", parts: [1, 5, 3], whole: 9, want: [11, 56, 33] },
+            { tag: "already whole", parts: [10, 6, 3, 1], whole: 20, want: [50, 30, 15, 5] },
+            { tag: "part of the whole", parts: [1, 1], whole: 3, want: [34, 33] },
+            { tag: "one part", parts: [29], whole: 200, want: [15] },
+            { tag: "empty whole", parts: [0, 0], whole: 0, want: [0, 0] },
+            { tag: "no parts", parts: [], whole: 5, want: [] },
+            { tag: "a zero part", parts: [0, 8], whole: 8, want: [0, 100] },
+        ]
+    }
+    function test_percentShares(data) {
+        const got = DialerFormat.percentShares(data.parts, data.whole)
+        compare(got, data.want)
+    }
+
     function test_figure_data() {
         return [
             { tag: "zero", x: 0, want: "0" },

@@ -181,14 +181,24 @@ Item {
         }
 
         // Shares come from the shared helper, which rounds an exact half of integer counts up:
-        // 29 of 200 is 14.5 %, so 15.
+        // 29 of 200 is 14.5 %, so 15. The parts of one whole (outbound and inbound, connected and
+        // not) add up to 100 %: the one left short by rounding takes the point, the first on a tie.
         function test_summaryFigures_data() {
             return [
                 { tag: "one out, seven in",
                   f: { "totalCalls": 8, "outboundCalls": 1, "inboundCalls": 7, "connectedCalls": 6, "missedCalls": 2,
                        "totalDurationSec": 7500, "avgDurationSec": 1250 },
-                  hero: "8", talk: "2h 5m of talk time", legend: "Outbound 13%|Inbound 88%", outShare: 1 / 8,
-                  tiles: "1/13% of all calls|7/88% of all calls|0/0% of all calls|6/75% connect rate|2/25% of all calls|20m/across connected calls" },
+                  hero: "8", talk: "2h 5m of talk time", legend: "Outbound 13%|Inbound 87%", outShare: 1 / 8,
+                  tiles: "1/13% of all calls|7/87% of all calls|0/0% of all calls|6/75% connect rate|2/25% of all calls|20m/across connected calls" },
+                { tag: "171 out, 29 in",
+                  f: { "totalCalls": 200, "outboundCalls": 171, "inboundCalls": 29, "transferredCalls": 3,
+                       "connectedCalls": 171, "missedCalls": 29 },
+                  hero: "200", talk: "0m of talk time", legend: "Outbound 86%|Inbound 14%", outShare: 171 / 200,
+                  tiles: "171/86% of all calls|29/14% of all calls|3/2% of all calls|171/86% connect rate|29/14% of all calls|0m/across connected calls" },
+                { tag: "thirds",
+                  f: { "totalCalls": 3, "outboundCalls": 2, "inboundCalls": 1, "connectedCalls": 1, "missedCalls": 2 },
+                  hero: "3", talk: "0m of talk time", legend: "Outbound 67%|Inbound 33%", outShare: 2 / 3,
+                  tiles: "2/67% of all calls|1/33% of all calls|0/0% of all calls|1/33% connect rate|2/67% of all calls|0m/across connected calls" },
                 { tag: "29 transferred of 200",
                   f: { "totalCalls": 200, "outboundCalls": 200, "transferredCalls": 29, "connectedCalls": 200 },
                   hero: "200", talk: "0m of talk time", legend: "Outbound 100%|Inbound 0%", outShare: 1,

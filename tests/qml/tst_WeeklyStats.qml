@@ -113,6 +113,24 @@ Item {
             compare(findChild(c, "outcomesEmpty").visible, false)
         }
 
+        // The top outcomes are shares of every outcome logged: where all of them show, they add
+        // up to 100 %.
+        function test_outcomeShares_data() {
+            const row = (key, count) => ({ "key": key, "label": key, "count": count })
+            return [
+                { tag: "three of three", list: [row("a", 1), row("b", 1), row("c", 1)],
+                  counts: ["1  ·  34%", "1  ·  33%", "1  ·  33%"] },
+                { tag: "two, halves", list: [row("a", 7), row("b", 1)], counts: ["7  ·  88%", "1  ·  12%"] },
+                { tag: "three of six shown", list: [row("a", 3), row("b", 1), row("c", 1), row("d", 1), row("e", 1), row("f", 1)],
+                  counts: ["3  ·  38%", "1  ·  13%", "1  ·  13%"] }
+            ]
+        }
+        function test_outcomeShares(data) {
+            analytics.dispositions = data.list
+            const c = make()
+            compare(texts(c, "outcomeCount"), data.counts)
+        }
+
         function test_states_data() {
             return [
                 { tag: "empty", loading: false, fill: false, subtitle: "Your calling, at a glance", dash: false,

@@ -3,9 +3,10 @@ import QtQuick
 import OrvixDialer
 
 // The call summary page: filled, with the keyboard on "Back to Calls", empty, loading, failed with
-// nothing held (and loading again after that), failed over figures, cut at the cap, and transfers
-// that failed to load over a held count and with none held; three tile columns from 620 px of
-// grid, two below.
+// nothing held (and loading again after that), failed over figures, cut at the cap, transfers
+// that failed to load over a held count and with none held, and splits whose shares each round
+// half up (171 and 29 of 200) shown adding up to 100 %; three tile columns from 620 px of grid,
+// two below.
 Item {
     id: root
 
@@ -100,6 +101,13 @@ Item {
         State {
             name: "outcomes-failed-none-held"
             PropertyChanges { target: analytics; outcomesFailed: true; transferredCalls: 0 }
+        },
+        State {
+            name: "shares-add-up"
+            PropertyChanges {
+                target: analytics; totalCalls: 200; outboundCalls: 171; inboundCalls: 29
+                connectedCalls: 171; missedCalls: 29; transferredCalls: 3
+            }
         },
         State {
             name: "capped"
