@@ -95,6 +95,10 @@ ColumnLayout {
         property real reveal: 0
         property int hoverIdx: -1
         readonly property bool dark: Theme.dark
+        // The translated pieces of a bucket's figures, as the tooltip and a screen reader say them.
+        readonly property var tipPieces: ({
+            "call": qsTr(" call · "), "calls": qsTr(" calls · "), "connected": qsTr(" connected · "),
+            "inbound": qsTr(" in / "), "outbound": qsTr(" out") })
 
         function px(i) { return Logic.px(i, n, width) }
         function py(v) { return Logic.py(v, peak, height) }
@@ -242,9 +246,25 @@ ColumnLayout {
             objectName: "tip"
             delay: 0
             visible: chart.hoverIdx >= 0 && chart.hoverIdx < chart.n
-            text: visible ? Logic.tipText(chart.series[chart.hoverIdx], {
-                "call": qsTr(" call · "), "calls": qsTr(" calls · "), "connected": qsTr(" connected · "),
-                "inbound": qsTr(" in / "), "outbound": qsTr(" out") }) : ""
+            text: visible ? Logic.tipText(chart.series[chart.hoverIdx], chart.tipPieces) : ""
+        }
+
+        // Each bucket's figures for a screen reader, over its slice of the chart: what the
+        // tooltip shows only while the pointer rests there.
+        Repeater {
+            model: chart.series
+            delegate: Item {
+                required property var modelData
+                required property int index
+                readonly property real pitch: chart.n > 1 ? (chart.width - 8) / (chart.n - 1) : chart.width
+
+                objectName: "dayFigures"
+                x: chart.px(index) - pitch / 2
+                width: pitch
+                height: chart.height
+                Accessible.role: Accessible.StaticText
+                Accessible.name: Logic.tipText(modelData, chart.tipPieces)
+            }
         }
     }
 

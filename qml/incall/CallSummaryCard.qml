@@ -49,6 +49,8 @@ Rectangle {
                 Layout.fillWidth: true
 
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("CALL SUMMARY")
                     color: Theme.textFaint
                     font.family: Theme.fontUi
@@ -62,6 +64,8 @@ Rectangle {
                 Text {
                     objectName: "checklist"
                     visible: call.assist.totalItems > 0
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Checklist %1/%2").arg(call.assist.coveredCount).arg(call.assist.totalItems)
                     textFormat: Text.PlainText
                     color: Theme.brandLight
@@ -73,6 +77,9 @@ Rectangle {
             Text {
                 objectName: "summaryText"
                 Layout.fillWidth: true
+                // Read whole, also the part scrolled out of the card.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 // Numbers in the summary are masked as in the pre-call brief.
                 text: root.pending ? qsTr("Writing the call summary…") : PhoneFormat.masked(call.callSummary, dialerPerms)
                 textFormat: Text.PlainText
@@ -87,6 +94,8 @@ Rectangle {
                 objectName: "missedLine"
                 Layout.fillWidth: true
                 visible: root.missed.length > 0
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Missed mandatory: %1").arg(root.missed.join(", "))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -25,6 +25,8 @@ RowLayout {
         color: Theme.textFaint
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: qsTr("CAPTURE")
         color: Theme.textFaint
         font.family: Theme.fontUi
@@ -38,6 +40,8 @@ RowLayout {
     Text {
         objectName: "leftCount"
         visible: root.hasFields
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: root.panel.openFields.length === 0 ? qsTr("all captured")
                                                  : qsTr("%1 left").arg(root.panel.openFields.length)
         color: root.panel.openFields.length === 0 ? Theme.green : Theme.amber

@@ -491,7 +491,12 @@ Item {
                            "talkFigure": "Talk time: 1h 0m", "avgFigure": "Avg call: 1:05",
                            "stages": ["Dialed: 200", "Connected: 29 (15%)", "Outcome set: 20 (69%)",
                                       "Transferred: 3 (15%)"],
-                           "outcomes": ["Interested: 10  ·  50%", "Call Back: 6  ·  30%", "No Answer: 3  ·  15%"] } },
+                           "outcomes": ["Interested: 10  ·  50%", "Call Back: 6  ·  30%", "No Answer: 3  ·  15%"],
+                           // Each day's figures, which the eye gets from the chart's tooltip.
+                           "days": ["Tue: 3 calls · 2 connected · 1 in / 2 out", "Wed: 9 calls · 5 connected · 2 in / 7 out",
+                                    "Thu: 9 calls · 4 connected · 0 in / 9 out", "Fri: 0 calls · 0 connected · 0 in / 0 out",
+                                    "Sat: 1 call · 1 connected · 1 in / 0 out", "Sun: 0 calls · 0 connected · 0 in / 0 out",
+                                    "Mon: 7 calls · 4 connected · 3 in / 4 out"] } },
                 { tag: "loading", loading: true,
                   names: { "subtitle": "Updating…", "callsFigure": "Calls: " + dash, "talkFigure": "Talk time: 0m",
                            "outcomesEmpty": "Loading…", "emptyText": "Loading…" } },
@@ -526,8 +531,9 @@ Item {
             }
             for (const name in data.names) {
                 const want = data.names[name]
-                if (name === "stages" || name === "outcomes") {
-                    compare(findAll(c, name === "stages" ? "stage" : "outcome").map(s => s.Accessible.name), want)
+                if (name === "stages" || name === "outcomes" || name === "days") {
+                    const part = { "stages": "stage", "outcomes": "outcome", "days": "dayFigures" }[name]
+                    compare(findAll(c, part).map(s => s.Accessible.name), want, name)
                     continue
                 }
                 compare(findChild(c, name).Accessible.name, want, name)
