@@ -6,7 +6,8 @@ import "AssistLogic.js" as AssistLogic
 import "../kit/KeyActivation.js" as KeyActivation
 
 // One stage of the checklist: its title row, its items (keyed by item id) and, for the stage in
-// play, the next thing to say. The stage ahead is ruled off and dimmed.
+// play, the next thing to say. The stage ahead is ruled off and its items drawn in the faint
+// text tier, which reads as well as any text; "Must" keeps its colour there.
 Column {
     id: root
 
@@ -79,7 +80,6 @@ Column {
         x: 2
         width: parent.width - 2
         spacing: 2
-        opacity: root.ahead ? 0.62 : 1.0
 
         Repeater {
             model: itemModel
@@ -135,7 +135,7 @@ Column {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.strikeout: row.covered
-                        color: row.covered ? Theme.textFaint : Theme.textDim
+                        color: row.covered || root.ahead ? Theme.textFaint : Theme.textDim
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                     }

@@ -42,6 +42,38 @@ TestCase {
             _weeklyCard = weeklyCardComponent.createObject(testCase)
         return _weeklyCard
     }
+    // The playbook's stage ahead, as the assist panel draws it under the stage in play.
+    StageBlock {
+        id: aheadProbe
+        visible: false
+        width: 320
+        stageCount: 3
+        entry: ({ "idx": 3, "ahead": true, "s": { "id": "close", "title": "Closing", "covered": 2, "total": 3, "items": [
+            { "id": "next", "label": "Agree the next step", "mandatory": true, "covered": false },
+            { "id": "rate", "label": "Quote the rate", "covered": true, "coveredAt": 75, "source": "ai" },
+            { "id": "thanks", "label": "Thank the customer", "covered": true, "coveredAt": 80, "source": "auto" }
+        ] } })
+    }
+    // The first item under `top` whose `key` is `value`.
+    function part(top, key, value) {
+        const stack = [top]
+        while (stack.length) {
+            const it = stack.pop()
+            if (it !== top && it[key] === value)
+                return it
+            for (let i = 0; i < it.children.length; ++i)
+                stack.push(it.children[i])
+        }
+        verify(false, "nothing with " + key + " " + value)
+    }
+    // An item's colour as drawn: its alpha times every fade between it and `top`.
+    function drawn(item, top) {
+        let k = 1
+        for (let p = item; p && p !== top; p = p.parent)
+            k *= p.opacity
+        return Qt.rgba(item.color.r, item.color.g, item.color.b, item.color.a * k)
+    }
+    function ahead(key, value) { return () => drawn(part(aheadProbe, key, value), aheadProbe) }
     // The dialer's number box and the contacts page, whose text fields show the keyboard's ring.
     NumberEntry { id: numberProbe; visible: false }
     Component { id: contactsComponent; ContactsScreen { visible: false } }
@@ -283,6 +315,20 @@ TestCase {
             r.push(["weekly card: " + note, () => findChild(weeklyCard(), note).color, ["page", "surface"], text])
         r.push(["weekly card: pill", "brandLight", ["page", "surface"], text])
         r.push(["weekly card: hovered pill", "brandLight", ["page", "surface", "brandSoft"], text])
+
+        // The playbook's stage ahead on the assist panel: told apart from the stage in play, and
+        // as readable, "Must" items included.
+        const panel = ["surfacePanel"]
+        r.push(["checklist ahead: title", ahead("text", "Closing"), panel, text])
+        r.push(["checklist ahead: count", ahead("text", "2/3"), panel, text])
+        r.push(["checklist ahead: position", ahead("text", "Next up"), panel, text])
+        r.push(["checklist ahead: open item", ahead("text", "Agree the next step"), panel, text])
+        r.push(["checklist ahead: covered item", ahead("text", "Quote the rate"), panel, text])
+        r.push(["checklist ahead: must", ahead("text", "Must"), panel, text])
+        r.push(["checklist ahead: stamp", ahead("text", "1:15"), panel, text])
+        r.push(["checklist ahead: stamp heard", ahead("text", "\u2726 1:20"), panel, text])
+        r.push(["checklist ahead: open item glyph", ahead("name", "chevron-right"), panel, glyph])
+        r.push(["checklist ahead: covered item glyph", ahead("name", "check"), panel, glyph])
 
         // The queue badge's tint pulses down to 0.55; its words stay whole.
         r.push(["status: queue badge at the pulse's low", "amber", ["page", "surfaceHi", tint(amberWash, 0.16 * 0.55)], text])
