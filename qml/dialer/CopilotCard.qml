@@ -137,13 +137,29 @@ Item {
         anchors.margins: 16
         spacing: 12
 
-        RowLayout {
+        // Logo, title and strap line, and the agent pill beside them; where the three do not
+        // fit whole on one line the pill moves under the title, so nothing is cut short.
+        Item {
+            id: header
+            // The pill's width beside the title: its own, within the larger of 140 and 46 %.
+            readonly property real pillBeside: Math.min(pill.implicitWidth, Math.max(140, 0.46 * root.width))
+            // What the title with its chip, or the strap line, needs whole.
+            readonly property real textNeed: Math.max(titleText.implicitWidth + 8 + chipBox.width, strap.implicitWidth)
+            // The card's width inside its margins, known as soon as the card's is (the layout sets
+            // this item's own only later).
+            readonly property real room: Math.max(0, root.width - 32)
+            readonly property bool pillBelow: header.textNeed > header.room - 52 - 12 - header.pillBeside
+            // The first line's height: the logo's, or the title block's when taller.
+            readonly property real lineHeight: Math.max(40, textCol.height, header.pillBelow ? 0 : pill.height)
+
+            objectName: "copilotHeader"
             Layout.fillWidth: true
-            spacing: 12
+            implicitHeight: header.lineHeight + (header.pillBelow ? 10 + pill.height : 0)
 
             Rectangle {
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                y: (header.lineHeight - height) / 2
+                width: 40
+                height: 40
                 radius: 12
                 color: Qt.rgba(1, 1, 1, 0.16)
                 border.color: Qt.rgba(1, 1, 1, 0.22)
@@ -162,17 +178,23 @@ Item {
 
             Column {
                 id: textCol
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-                // A narrow card trims the title and chip rather than running into the pill.
+                x: 52
+                y: (header.lineHeight - height) / 2
+                width: Math.max(0, header.room - 52 - (header.pillBelow ? 0 : 12 + header.pillBeside))
+                // Only a card narrower than any window gives it trims the title and chip.
                 clip: true
                 spacing: 2
 
-                Row {
+                // The chip goes under the title when both do not fit on the line.
+                Flow {
+                    width: textCol.width
                     spacing: 8
 
                     Text {
-                        width: Math.min(implicitWidth, Math.max(0, textCol.width - chipBox.width - 8))
+                        id: titleText
+                        width: Math.min(implicitWidth, textCol.width)
+                        height: Math.max(implicitHeight, chipBox.height)
+                        verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
                         text: qsTr("Live Copilot")
                         color: "white"
@@ -180,34 +202,42 @@ Item {
                         font.pixelSize: 15
                         font.bold: true
                     }
-                    Rectangle {
-                        id: chipBox
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: upcomingTxt.implicitWidth + 12
-                        height: 16
-                        radius: 8
-                        color: Qt.rgba(1, 1, 1, 0.22)
-                        border.color: Qt.rgba(1, 1, 1, 0.35)
-                        border.width: 1
+                    Item {
+                        width: chipBox.width
+                        height: titleText.height
 
-                        Text {
-                            id: upcomingTxt
-                            objectName: "upcomingTxt"
-                            anchors.centerIn: parent
-                            text: root.chipState === "upcoming" ? qsTr("UPCOMING")
-                                : root.chipState === "enabled" ? qsTr("ENABLED") : qsTr("NOT ENABLED")
-                            color: "white"
-                            font.family: Theme.fontUi
-                            font.pixelSize: 8
-                            font.bold: true
-                            font.letterSpacing: 0.8
+                        Rectangle {
+                            id: chipBox
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: upcomingTxt.implicitWidth + 12
+                            height: 16
+                            radius: 8
+                            color: Qt.rgba(1, 1, 1, 0.22)
+                            border.color: Qt.rgba(1, 1, 1, 0.35)
+                            border.width: 1
+
+                            Text {
+                                id: upcomingTxt
+                                objectName: "upcomingTxt"
+                                anchors.centerIn: parent
+                                text: root.chipState === "upcoming" ? qsTr("UPCOMING")
+                                    : root.chipState === "enabled" ? qsTr("ENABLED") : qsTr("NOT ENABLED")
+                                color: "white"
+                                font.family: Theme.fontUi
+                                font.pixelSize: 8
+                                font.bold: true
+                                font.letterSpacing: 0.8
+                            }
                         }
                     }
                 }
                 Text {
+                    id: strap
                     width: parent.width
                     text: Branding.shortName + " · " + qsTr("your next line, whispered live")
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Qt.rgba(1, 1, 1, 0.74)
                     font.family: Theme.fontUi
@@ -218,7 +248,9 @@ Item {
             CopilotAgentPill {
                 id: pill
                 objectName: "agentPill"
-                Layout.preferredWidth: Math.min(pill.implicitWidth, Math.max(140, 0.46 * root.width))
+                x: header.pillBelow ? 52 : header.room - width
+                y: header.pillBelow ? header.lineHeight + 10 : (header.lineHeight - height) / 2
+                width: header.pillBelow ? Math.min(pill.implicitWidth, Math.max(0, header.room - 52)) : header.pillBeside
                 pillState: root.pillState
                 agentName: root._s ? root._s.agentName : ""
                 agentSet: root.agentSet

@@ -709,6 +709,53 @@ Item {
                 compare(iconsOnly, d.icons)
         }
 
+        // The Live Copilot card reads whole wherever it shows: its title, chip, strap line and
+        // pill are never cut short or clipped, at the page widths of the window sizes.
+        function test_copilotCardWhole_data() {
+            const rows = []
+            for (const w of [{ tag: "800", w: 744, h: 500 }, { tag: "1024", w: 968, h: 600 },
+                             { tag: "1100", w: 1044, h: 620 }, { tag: "1280", w: 1224, h: 700 },
+                             { tag: "1920", w: 1864, h: 1020 }]) {
+                rows.push({ tag: w.tag + " window, not enabled", w: w.w, h: w.h, checked: true, enabled: false })
+                rows.push({ tag: w.tag + " window, pick an agent", w: w.w, h: w.h, checked: false, enabled: false })
+            }
+            return rows
+        }
+        function test_copilotCardWhole(d) {
+            availability.copilotChecked = d.checked
+            availability.copilotEnabled = d.enabled
+            const s = make({ "width": d.w, "height": d.h })
+            waitForRendering(s)
+            const card = findItem(s, "copilotCard")
+            verify(card && card.visible, "no card")
+            const tips = findItem(card, "tipBox")
+            const cut = []
+            let seen = 0
+            const stack = [card]
+            while (stack.length) {
+                const it = stack.pop()
+                if (!it.visible || it === tips)
+                    continue
+                if (it.truncated !== undefined && it.text !== "") {
+                    ++seen
+                    const r = it.mapToItem(card, 0, 0)
+                    if (it.truncated || (it.wrapMode === Text.NoWrap && it.width < it.implicitWidth - 0.5))
+                        cut.push(it.text + " cut")
+                    for (let p = it.parent; p && p !== card.parent; p = p.parent) {
+                        if (!p.clip && p !== card)
+                            continue
+                        const q = it.mapToItem(p, 0, 0)
+                        if (q.x < -0.5 || q.x + it.width > p.width + 0.5)
+                            cut.push(it.text + " clipped")
+                    }
+                }
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+            }
+            verify(seen >= 4, seen + " texts")
+            compare(cut, [])
+        }
+
         // --- keyboard ---
 
         // The keyboard's path through the page: the item itself or, for a control drawn from

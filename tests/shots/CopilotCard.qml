@@ -3,12 +3,13 @@ import QtQuick
 import OrvixDialer
 
 // The Live Copilot card: before the feature check, enabled with an agent ready, not enabled,
-// a long agent name, and hidden in the compact layout. The sweep and the typed tip play when it
-// shows, then rest.
+// a long agent name, and hidden in the compact layout; as wide as the dial-pad column gives it
+// (560), at the 800 x 600 window's 364 (the pill under the title, nothing cut) and narrower. The
+// sweep and the typed tip play when it shows, then rest.
 Item {
     id: root
 
-    property var shotWidths: [560, 300]
+    property var shotWidths: [560, 388, 300]
 
     implicitWidth: 560
     implicitHeight: Math.max(card.implicitHeight, 40) + 24
