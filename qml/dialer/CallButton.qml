@@ -83,16 +83,25 @@ Button {
                 GradientStop { position: 1.0; color: Theme.brandDark }
             }
 
-            // Gloss cap.
-            Rectangle {
+            // Gloss cap: the upper part of a pill inset 2 px, cut off straight at its lower
+            // edge, so its corners follow the pill's round ends rather than poke past them.
+            Item {
+                id: gloss
                 x: 2
                 y: 2
                 width: parent.width - 4
                 height: Math.round(parent.height * 0.48)
-                radius: callPill.radius - 2
-                gradient: Gradient {
-                    GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.32) }
-                    GradientStop { position: 1.0; color: Qt.rgba(1, 1, 1, 0.08) }
+                clip: true
+
+                Rectangle {
+                    width: parent.width
+                    height: callPill.height - 4
+                    radius: height / 2
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.32) }
+                        GradientStop { position: gloss.height / Math.max(1, callPill.height - 4); color: Qt.rgba(1, 1, 1, 0.08) }
+                        GradientStop { position: 1.0; color: Qt.rgba(1, 1, 1, 0.08) }
+                    }
                 }
             }
 

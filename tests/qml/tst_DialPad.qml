@@ -38,6 +38,23 @@ Item {
         }
     }
 
+    // The Call button alone on the page's background.
+    Component {
+        id: callButtonStage
+        Rectangle {
+            readonly property alias button: stagedButton
+            width: 340
+            height: 96
+            color: Theme.bg
+            CallButton {
+                id: stagedButton
+                x: 20
+                y: 20
+                width: 300
+            }
+        }
+    }
+
     TestCase {
         name: "DialPad"
         when: windowShown
@@ -332,6 +349,42 @@ Item {
             call.state = "idle"
             call.endReason = ""
             call.errorMessage = ""
+        }
+
+        // The pill's rounded top shows the page in its corners, in both themes: nothing of the
+        // gloss or the bevel reaches past the outline.
+        function test_callButtonCorners_data() {
+            return [
+                { tag: "dark", dark: true },
+                { tag: "light", dark: false }
+            ]
+        }
+        function test_callButtonCorners(data) {
+            Theme.dark = data.dark
+            const stage = createTemporaryObject(callButtonStage, host)
+            verify(stage)
+            waitForRendering(stage)
+            const image = grabImage(stage)
+            const b = stage.button
+            const r = b.height / 2
+            const page = stage.color
+            const stray = []
+            // The upper half: the offset shadow shows below the pill by design.
+            for (let y = Math.floor(b.y); y < b.y + r; ++y) {
+                for (let x = Math.floor(b.x); x < b.x + b.width; ++x) {
+                    const px = x + 0.5 - b.x
+                    const py = y + 0.5 - b.y
+                    const cx = Math.min(Math.max(px, r), b.width - r)
+                    // On or inside the outline, its edge pixels blended.
+                    if (Math.hypot(px - cx, py - r) <= r + 1)
+                        continue
+                    const p = image.pixel(x, y)
+                    if (Math.abs(p.r - page.r) + Math.abs(p.g - page.g) + Math.abs(p.b - page.b) > 0.02)
+                        stray.push(Math.round(px) + "," + Math.round(py))
+                }
+            }
+            Theme.dark = false
+            compare(stray.slice(0, 8), [], stray.length + " pixels beside the pill differ from the page")
         }
 
         function test_layoutByMode_data() {
