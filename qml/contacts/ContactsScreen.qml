@@ -175,73 +175,74 @@ Item {
                     innerRadius: Theme.radius
                 }
 
-                RowLayout {
-                    anchors.fill: parent
+                // The field fills the whole box, its text kept clear of the glyph and the clear
+                // button laid over its ends: the field a screen reader places, and the area a
+                // click focuses, is the box drawn.
+                Icon {
+                    anchors.left: parent.left
                     anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 15
+                    name: "users"
+                    color: Theme.textDim
+                }
+                TextField {
+                    id: searchField
+                    objectName: "searchField"
+                    anchors.fill: parent
+                    padding: 0
+                    leftPadding: 35
+                    rightPadding: clearButton.visible ? clearButton.width + 16 : 8
+                    selectByMouse: true
+                    placeholderText: qsTr("Search name or number…")
+                    placeholderTextColor: Theme.textFaint
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    verticalAlignment: TextInput.AlignVCenter
+                    background: null
+                    Accessible.name: qsTr("Search contacts")
+                    onTextChanged: searchDebounce.restart()
+                    Keys.onEscapePressed: root.clearSearch()
+                    // Down goes into the list; Return searches at once, or opens the
+                    // first contact found once the words are searched.
+                    Keys.onDownPressed: listPane.focusList()
+                    Keys.onReturnPressed: root.submitSearch()
+                    Keys.onEnterPressed: root.submitSearch()
+                }
+                Button {
+                    id: clearButton
+                    objectName: "clearButton"
+                    anchors.right: parent.right
                     anchors.rightMargin: 8
-                    spacing: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 22
+                    height: 22
+                    visible: searchField.text !== ""
+                    padding: 0
+                    hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: qsTr("Clear search")
+                    onClicked: root.clearSearch()
+                    Keys.onReturnPressed: root.clearSearch()
+                    Keys.onEnterPressed: root.clearSearch()
 
-                    Icon {
-                        Layout.preferredWidth: 15
-                        Layout.preferredHeight: 15
-                        size: 15
-                        name: "users"
-                        color: Theme.textDim
+                    FocusRing {
+                        shown: clearButton.visualFocus
+                        innerRadius: 6
                     }
-                    TextField {
-                        id: searchField
-                        objectName: "searchField"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        padding: 0
-                        selectByMouse: true
-                        placeholderText: qsTr("Search name or number…")
-                        placeholderTextColor: Theme.textFaint
-                        color: Theme.text
-                        font.family: Theme.fontUi
-                        font.pixelSize: 13
-                        verticalAlignment: TextInput.AlignVCenter
-                        background: null
-                        Accessible.name: qsTr("Search contacts")
-                        onTextChanged: searchDebounce.restart()
-                        Keys.onEscapePressed: root.clearSearch()
-                        // Down goes into the list; Return searches at once, or opens the
-                        // first contact found once the words are searched.
-                        Keys.onDownPressed: listPane.focusList()
-                        Keys.onReturnPressed: root.submitSearch()
-                        Keys.onEnterPressed: root.submitSearch()
+
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            size: 12
+                            name: "x"
+                            color: Theme.textDim
+                        }
                     }
-                    Button {
-                        id: clearButton
-                        objectName: "clearButton"
-                        Layout.preferredWidth: 22
-                        Layout.preferredHeight: 22
-                        visible: searchField.text !== ""
-                        padding: 0
-                        hoverEnabled: true
-                        focusPolicy: Qt.TabFocus
-                        Accessible.name: qsTr("Clear search")
-                        onClicked: root.clearSearch()
-                        Keys.onReturnPressed: root.clearSearch()
-                        Keys.onEnterPressed: root.clearSearch()
-
-                        FocusRing {
-                            shown: clearButton.visualFocus
-                            innerRadius: 6
-                        }
-
-                        contentItem: Item {
-                            Icon {
-                                anchors.centerIn: parent
-                                size: 12
-                                name: "x"
-                                color: Theme.textDim
-                            }
-                        }
-                        background: Rectangle {
-                            radius: 6
-                            color: clearButton.hovered ? Theme.card : "transparent"
-                        }
+                    background: Rectangle {
+                        radius: 6
+                        color: clearButton.hovered ? Theme.card : "transparent"
                     }
                 }
             }

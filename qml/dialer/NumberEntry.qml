@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import OrvixDialer
 
 // The number box: the number field framed with its backspace button.
@@ -36,28 +35,28 @@ Rectangle {
         innerRadius: root.radius
     }
 
-    RowLayout {
+    // The field fills the whole box, its text kept clear of the backspace button laid over its
+    // right end: the field a screen reader places, and the area a click focuses, is the box drawn.
+    Item {
         anchors.fill: parent
-        anchors.leftMargin: root.stacked ? 14 : 20
-        anchors.rightMargin: root.stacked ? 6 : 10
-        spacing: 4
 
         DialNumberField {
             id: numberField
+            anchors.fill: parent
             screen: root.screen
             callEnabled: root.callEnabled
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumWidth: 0
-            Layout.preferredWidth: 0
+            leftPadding: root.stacked ? 14 : 20
+            rightPadding: backspaceBtn.width + backspaceBtn.anchors.rightMargin + 4
         }
 
         Button {
             id: backspaceBtn
             objectName: "backspaceBtn"
-            Layout.preferredWidth: 44
-            Layout.preferredHeight: 44
-            Layout.alignment: Qt.AlignVCenter
+            anchors.right: parent.right
+            anchors.rightMargin: root.stacked ? 6 : 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
             enabled: numberField.length > 0
             opacity: enabled ? 1 : 0.3
             hoverEnabled: true

@@ -115,6 +115,24 @@ Item {
             compare(findChild(s, "detailColumn").visible, data.column)
         }
 
+        // A screen reader's box for the search field is the search box drawn on the page.
+        function test_searchAccessibleBox_data() {
+            return [
+                { tag: "narrow", width: 899 },
+                { tag: "wide", width: 1200 }
+            ]
+        }
+        function test_searchAccessibleBox(data) {
+            host.width = data.width
+            const s = makeScreen()
+            waitForRendering(s)
+            const box = findChild(s, "searchBox")
+            const field = s.searchField
+            const at = field.mapToItem(box, 0, 0)
+            compare([Math.round(at.x), Math.round(at.y), Math.round(field.width), Math.round(field.height)],
+                    [0, 0, Math.round(box.width), Math.round(box.height)])
+        }
+
         function test_status_data() {
             return [
                 { tag: "loading", loading: true, mode: "recent", hasMore: true, term: "", text: "Loading contacts…" },

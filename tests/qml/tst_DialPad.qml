@@ -351,6 +351,26 @@ Item {
             call.errorMessage = ""
         }
 
+        // A screen reader's box for the number field is the box drawn round it, in every layout.
+        function test_numberFieldAccessibleBox_data() {
+            return [
+                { tag: "wide", mode: 0, width: 540 },
+                { tag: "stacked", mode: 2, width: 400 },
+                { tag: "tiny", mode: 3, width: 280 }
+            ]
+        }
+        function test_numberFieldAccessibleBox(data) {
+            const s = make()
+            s.mode = data.mode
+            s.pad.width = data.width
+            waitForRendering(s)
+            const box = find(s, "numberBox")
+            const field = s.pad.numberField
+            const at = field.mapToItem(box, 0, 0)
+            compare([Math.round(at.x), Math.round(at.y), Math.round(field.width), Math.round(field.height)],
+                    [0, 0, Math.round(box.width), Math.round(box.height)])
+        }
+
         // The pill's rounded top shows the page in its corners, in both themes: nothing of the
         // gloss or the bevel reaches past the outline.
         function test_callButtonCorners_data() {
