@@ -34,7 +34,9 @@ Rectangle {
         anchors.right: parent.right
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
+        // From the top: tiles stretched to a row's tallest keep their headings level.
+        anchors.top: parent.top
+        anchors.topMargin: 14
         spacing: 8
 
         RowLayout {

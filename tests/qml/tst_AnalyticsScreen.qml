@@ -307,6 +307,45 @@ Item {
             verify(findChild(s, "tileTransferred").x + findChild(s, "tileTransferred").width <= grid.width + 0.5)
         }
 
+        // The tiles' headings stand level along each row, whichever tiles carry a sub-line.
+        function test_tileHeadingsLevel_data() {
+            return [
+                { tag: "wide, no calls", width: 1000, f: {} },
+                { tag: "wide, calls", width: 1000, f: { "totalCalls": 8, "connectedCalls": 6 } },
+                { tag: "wide, cut at the cap", width: 1000, f: { "totalCalls": 2000, "connectedCalls": 9, "truncated": true } },
+                { tag: "narrow, outcomes failed", width: 420, f: { "totalCalls": 8, "outcomesFailed": true } }
+            ]
+        }
+        function test_tileHeadingsLevel(d) {
+            for (const k in d.f)
+                analytics[k] = d.f[k]
+            const s = make(d.width)
+            waitForRendering(s)
+            const caption = tile => {
+                const stack = [tile]
+                while (stack.length) {
+                    const it = stack.pop()
+                    if (it !== tile && it.text === tile.label)
+                        return it
+                    for (let i = 0; i < it.children.length; ++i)
+                        stack.push(it.children[i])
+                }
+                return null
+            }
+            const rows = {}
+            for (const name of ["tileTotal", "tileConnected", "tileTalk", "tileTransferred"]) {
+                const tile = findChild(s, name)
+                const c = caption(tile)
+                verify(c, name)
+                const top = Math.round(tile.mapToItem(s, 0, 0).y)
+                rows[top] = (rows[top] || []).concat([name + " " + Math.round(c.mapToItem(s, 0, 0).y)])
+            }
+            for (const top in rows) {
+                const ys = rows[top].map(r => r.split(" ")[1])
+                compare(ys.filter(y => y !== ys[0]).length, 0, rows[top].join(", "))
+            }
+        }
+
         // Stacks scale to the busiest bucket; one direction only is one segment filling the stack.
         function test_bars_data() {
             return [
