@@ -176,6 +176,8 @@ PageFrame {
         series: analytics.series // qmllint disable
         seriesPeak: analytics.seriesPeak // qmllint disable
         range: analytics.range // qmllint disable
+        unread: analytics.callsFailed // qmllint disable
+        loading: analytics.loading // qmllint disable
     }
 
     OutcomeBreakdown {
@@ -190,6 +192,7 @@ PageFrame {
         noteFailed: root.dispoFailed
         failed: analytics.outcomesFailed // qmllint disable
         unread: analytics.callsFailed // qmllint disable
+        loading: analytics.loading // qmllint disable
         onDownloadRequested: root.downloadDispositions()
         onRetry: analytics.refresh() // qmllint disable
     }

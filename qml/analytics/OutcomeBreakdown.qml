@@ -25,6 +25,8 @@ Rectangle {
     property bool failed: false
     // The calls could not be read at all: empty lists say nothing about what was tagged.
     property bool unread: false
+    // A load runs.
+    property bool loading: false
 
     // The agent asked for the CSV.
     signal downloadRequested()
@@ -137,6 +139,21 @@ Rectangle {
             Layout.fillWidth: true
             message: root.failed ? qsTr("Outcomes could not be loaded.") : ""
             onRetry: root.retry()
+        }
+
+        // Nothing was read to count: the card says so rather than stand empty.
+        Text {
+            objectName: "unreadNote"
+            Layout.fillWidth: true
+            visible: root.unread && !root.failed
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            text: root.loading ? qsTr("Loading…") : qsTr("Calls could not be loaded")
+            textFormat: Text.PlainText
+            color: Theme.textDim
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
         }
 
         OutcomeBars {

@@ -14,6 +14,10 @@ Rectangle {
     property int seriesPeak: 0
     // "week" or "month".
     property string range: "week"
+    // No calls could be read: the empty bars row says so instead of standing blank.
+    property bool unread: false
+    // A load runs.
+    property bool loading: false
 
     readonly property var legend: [
         { "c": Theme.brand, "t": qsTr("Outbound") },
@@ -78,119 +82,141 @@ Rectangle {
             }
         }
 
-        // Plain geometry rather than a layout: columns come and go with every load and must
-        // share the width at once.
-        Row {
-            id: barsRow
-            objectName: "barsRow"
+        Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 168
-            spacing: 8
 
-            readonly property int count: root.series ? root.series.length : 0
-            readonly property real columnWidth: barsRow.count > 0
-                ? Math.max(0, (barsRow.width - barsRow.spacing * (barsRow.count - 1)) / barsRow.count) : 0
-            // Labels too wide for their bar thin out (from the last bar back) rather than be cut.
-            readonly property int labelStep: Logic.labelStep(barsRow.count, barsRow.columnWidth + barsRow.spacing,
-                Math.max(0, ...(root.series || []).map(b => labelMetrics.advanceWidth(
-                    b.label === undefined ? "" : String(b.label)))), 6)
+            // Plain geometry rather than a layout: columns come and go with every load and must
+            // share the width at once.
+            Row {
+                id: barsRow
+                objectName: "barsRow"
+                anchors.fill: parent
+                visible: !root.unread
+                spacing: 8
 
-            FontMetrics {
-                id: labelMetrics
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-            }
+                readonly property int count: root.series ? root.series.length : 0
+                readonly property real columnWidth: barsRow.count > 0
+                    ? Math.max(0, (barsRow.width - barsRow.spacing * (barsRow.count - 1)) / barsRow.count) : 0
+                // Labels too wide for their bar thin out (from the last bar back) rather than be cut.
+                readonly property int labelStep: Logic.labelStep(barsRow.count, barsRow.columnWidth + barsRow.spacing,
+                    Math.max(0, ...(root.series || []).map(b => labelMetrics.advanceWidth(
+                        b.label === undefined ? "" : String(b.label)))), 6)
 
-            Repeater {
-                model: root.series
+                FontMetrics {
+                    id: labelMetrics
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                }
 
-                ColumnLayout {
-                    id: barCol
+                Repeater {
+                    model: root.series
 
-                    required property var modelData
-                    required property int index
-                    readonly property int total: Number(barCol.modelData.total) || 0
-                    readonly property int outbound: Number(barCol.modelData.outbound) || 0
-                    readonly property int inbound: Number(barCol.modelData.inbound) || 0
-                    readonly property int peak: Logic.chartPeak(root.seriesPeak)
-                    readonly property real frac: Logic.barFrac(barCol.total, barCol.peak)
-                    readonly property alias stackHeight: stack.height
-                    readonly property alias slotHeight: barSlot.height
+                    ColumnLayout {
+                        id: barCol
 
-                    objectName: "barCol"
-                    width: barsRow.columnWidth
-                    height: barsRow.height
-                    spacing: 6
+                        required property var modelData
+                        required property int index
+                        readonly property int total: Number(barCol.modelData.total) || 0
+                        readonly property int outbound: Number(barCol.modelData.outbound) || 0
+                        readonly property int inbound: Number(barCol.modelData.inbound) || 0
+                        readonly property int peak: Logic.chartPeak(root.seriesPeak)
+                        readonly property real frac: Logic.barFrac(barCol.total, barCol.peak)
+                        readonly property alias stackHeight: stack.height
+                        readonly property alias slotHeight: barSlot.height
 
-                    Text {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: String(barCol.total)
-                        color: barCol.total > 0 ? Theme.text : Theme.textFaint
-                        font.family: Theme.fontUi
-                        font.pixelSize: 11
-                        font.bold: barCol.total > 0
-                    }
+                        objectName: "barCol"
+                        width: barsRow.columnWidth
+                        height: barsRow.height
+                        spacing: 6
 
-                    Item {
-                        id: barSlot
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-
-                        Rectangle {
-                            objectName: "baseline"
-                            visible: barCol.total === 0
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.bottom: parent.bottom
-                            height: 2
-                            radius: 1
-                            color: Theme.borderHard
+                        Text {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: String(barCol.total)
+                            color: barCol.total > 0 ? Theme.text : Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 11
+                            font.bold: barCol.total > 0
                         }
 
-                        // Outbound on top of inbound, sharing the stack in proportion to the counts.
-                        Column {
-                            id: stack
-                            objectName: "stack"
-                            visible: barCol.total > 0
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.bottom: parent.bottom
-                            height: barSlot.height * barCol.frac
+                        Item {
+                            id: barSlot
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
 
                             Rectangle {
-                                objectName: "outboundSegment"
-                                visible: barCol.outbound > 0
-                                width: stack.width
-                                height: stack.height * Logic.barFrac(barCol.outbound, barCol.outbound + barCol.inbound)
-                                radius: 5
-                                color: Theme.brand
+                                objectName: "baseline"
+                                visible: barCol.total === 0
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                height: 2
+                                radius: 1
+                                color: Theme.borderHard
                             }
-                            Rectangle {
-                                objectName: "inboundSegment"
-                                visible: barCol.inbound > 0
-                                width: stack.width
-                                height: stack.height * Logic.barFrac(barCol.inbound, barCol.outbound + barCol.inbound)
-                                radius: 5
-                                color: Theme.green
+
+                            // Outbound on top of inbound, sharing the stack in proportion to the counts.
+                            Column {
+                                id: stack
+                                objectName: "stack"
+                                visible: barCol.total > 0
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                height: barSlot.height * barCol.frac
+
+                                Rectangle {
+                                    objectName: "outboundSegment"
+                                    visible: barCol.outbound > 0
+                                    width: stack.width
+                                    height: stack.height * Logic.barFrac(barCol.outbound, barCol.outbound + barCol.inbound)
+                                    radius: 5
+                                    color: Theme.brand
+                                }
+                                Rectangle {
+                                    objectName: "inboundSegment"
+                                    visible: barCol.inbound > 0
+                                    width: stack.width
+                                    height: stack.height * Logic.barFrac(barCol.inbound, barCol.outbound + barCol.inbound)
+                                    radius: 5
+                                    color: Theme.green
+                                }
                             }
                         }
-                    }
 
-                    // Whole, centred under its bar and free to reach over its neighbours, whose
-                    // labels stand aside; hidden ones keep their line so the bars stay level.
-                    Text {
-                        objectName: "barLabel"
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: barCol.modelData.label === undefined ? "" : String(barCol.modelData.label)
-                        textFormat: Text.PlainText
-                        color: Theme.textFaint
-                        font.family: Theme.fontUi
-                        font.pixelSize: 10
-                        opacity: Logic.labelShown(barCol.index, barsRow.count, barsRow.labelStep) ? 1 : 0
+                        // Whole, centred under its bar and free to reach over its neighbours, whose
+                        // labels stand aside; hidden ones keep their line so the bars stay level.
+                        Text {
+                            objectName: "barLabel"
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: barCol.modelData.label === undefined ? "" : String(barCol.modelData.label)
+                            textFormat: Text.PlainText
+                            color: Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 10
+                            opacity: Logic.labelShown(barCol.index, barsRow.count, barsRow.labelStep) ? 1 : 0
+                        }
                     }
                 }
+            }
+
+            // Calls that could not be read leave no bars: the row says so rather than stand blank.
+            Text {
+                objectName: "unreadNote"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width)
+                visible: root.unread
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                text: root.loading ? qsTr("Loading…") : qsTr("Calls could not be loaded")
+                textFormat: Text.PlainText
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }

@@ -255,14 +255,20 @@ Item {
         function test_callsFailed_data() {
             const failure = "Request failed. Please try again."
             return [
-                { tag: "nothing read", error: failure, failed: true, total: 0, series: [], tiles: false, empty: false },
+                { tag: "nothing read", error: failure, failed: true, total: 0, series: [], tiles: false, empty: false,
+                  note: "Calls could not be loaded" },
                 { tag: "nothing read, loading again", error: "", failed: true, loading: true, total: 0, series: [],
-                  tiles: false, empty: false },
+                  tiles: false, empty: false, note: "Loading…" },
                 { tag: "held figures", error: failure, failed: false, total: 8, series: host.weekSeries, tiles: true,
-                  empty: true },
+                  empty: true, note: "" },
                 { tag: "a window without calls", error: "", failed: false, total: 0,
-                  series: host.weekSeries.map(b => host.bucket(b.label, 0, 0)), tiles: true, empty: true }
+                  series: host.weekSeries.map(b => host.bucket(b.label, 0, 0)), tiles: true, empty: true, note: "" }
             ]
+        }
+        // The chart and the outcomes card left without figures say so inside their own boxes,
+        // also to a screen reader, rather than stand empty.
+        function boxNotes(card) {
+            return visibleChildren(card, "unreadNote").map(t => t.text + "/" + t.Accessible.name)
         }
         function test_callsFailed(data) {
             analytics.error = data.error
@@ -276,6 +282,9 @@ Item {
             compare(findChild(s, "dispoEmpty").visible, data.empty)
             compare(findChild(s, "outcomesError").visible, false)
             compare(findChild(s, "reportLinks").visible, true)
+            const notes = data.note === "" ? [] : [data.note + "/" + data.note]
+            compare(boxNotes(findChild(s, "volumeChart")), notes)
+            compare(boxNotes(findChild(s, "dispositionsCard")), notes)
         }
 
         // The error strip is announced: an alert carrying the failure's text.

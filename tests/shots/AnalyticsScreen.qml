@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The calls analytics page: a filled week (default), twelve weeks, loading before any figures,
-// an empty window, a failed load over the last figures and with none held, totals cut at the
+// an empty window, a failed load over the last figures and with none held (the chart and the
+// outcomes card saying so in their boxes), the tiles' headings level, totals cut at the
 // cap, Call Assist outcomes without tags, the export's success and failure notes, and outcomes
 // that failed to load over held bars and with none held.
 Item {
