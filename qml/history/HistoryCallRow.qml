@@ -34,7 +34,7 @@ Rectangle {
     readonly property string nameText: PhoneFormat.masked(root.row.prospectName, dialerPerms)
     readonly property string timeText: PhoneFormat.masked(HistoryLogic.timeLine(root.row.createdAt, root.row.agentName), dialerPerms)
     readonly property string statusText: HistoryLogic.statusLabel(root.row.status)
-    readonly property string durText: HistoryLogic.durText(root.billDuration, root.row.duration)
+    readonly property string durText: HistoryLogic.rowDurText(root.billDuration, root.row.duration)
     readonly property string saveState: HistoryLogic.saveState(root.saveEntry)
     readonly property string saveText: root.saveState === "refused" ? qsTr("Not saved")
                                        : root.saveState === "waiting" ? qsTr("Not saved yet")
@@ -168,6 +168,7 @@ Rectangle {
         Text {
             objectName: "durText"
             anchors.right: parent.right
+            visible: root.durText !== ""
             text: root.durText
             textFormat: Text.PlainText
             color: Theme.textDim

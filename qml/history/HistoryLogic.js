@@ -73,6 +73,12 @@ function durText(billDuration, duration) {
     return fmtDur(!isNaN(b) && b > 0 ? b : duration)
 }
 
+// The duration a call row shows: nothing when there is none to tell, rather than a lone dash.
+function rowDurText(billDuration, duration) {
+    const t = durText(billDuration, duration)
+    return t === "-" ? "" : t
+}
+
 // Local date and time, or the text itself when it is not a date-time.
 function fmtTime(iso) {
     const s = (iso === undefined || iso === null) ? "" : String(iso)

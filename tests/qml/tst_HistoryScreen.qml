@@ -146,6 +146,31 @@ Item {
             compare(rowOf(s, "c1").timeText, "May 2, 10:00 AM  ·  Agent 9876543210")
         }
 
+        // A row without a duration to tell shows none: no lone dash under its status, none in its
+        // accessible name.
+        function test_rowDuration_data() {
+            const at = (id, extra) => Object.assign({ "id": id, "number": "+919812345678", "outbound": true,
+                                                      "status": "completed", "createdAt": "2024-05-02T10:00:00" }, extra)
+            return [
+                { tag: "duration", row: at("d1", { "duration": 75 }), shown: ["Completed", "01:15"] },
+                { tag: "billed", row: at("d2", { "duration": 30, "billDuration": 42.6 }), shown: ["Completed", "00:43"] },
+                { tag: "none held", row: at("d3", {}), shown: ["Completed"] },
+                { tag: "zero", row: at("d4", { "duration": 0, "billDuration": 0 }), shown: ["Completed"] },
+                { tag: "no status, no duration", row: at("d5", { "status": "" }), shown: [] }
+            ]
+        }
+        function test_rowDuration(data) {
+            history.calls = [data.row]
+            const s = make(1100)
+            tryVerify(() => rows(s).length === 1)
+            const row = rows(s)[0]
+            const side = findChild(row, "statusText").parent
+            compare(texts(side, []).filter(t => t !== ""), data.shown)
+            const name = row.Accessible.name.split(", ")
+            compare(name.filter(p => p === "-"), [])
+            compare(name.slice(-data.shown.length || name.length + 1), data.shown)
+        }
+
         // A call whose data the backend has not stored says so on its row and in its detail.
         function test_unsaved_data() {
             return [

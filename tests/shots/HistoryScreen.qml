@@ -5,7 +5,8 @@ import OrvixDialer
 // The call history page: filled (masked numbers), empty, loading, the incomplete filter, a call
 // open (beside the list when wide, instead of it below 760), a failed first page, a list shown
 // short (the backend's calls failed, this computer's are listed) with its Retry focused, and calls
-// whose data is not saved yet or was refused, and a name written right to left.
+// whose data is not saved yet or was refused, and a name written right to left. Calls without a
+// duration (missed, not answered) show none under their status.
 Item {
     id: root
 
