@@ -171,7 +171,8 @@ Rectangle {
         color: redialArea.containsMouse ? Theme.green : Qt.rgba(0.13, 0.77, 0.37, 0.15)
 
         Accessible.role: Accessible.Button
-        Accessible.name: qsTr("Call %1").arg(PhoneFormat.shown(root.number, dialerPerms))
+        // It fills the number field and dials nothing: named for that, the number as shown.
+        Accessible.name: qsTr("Put %1 in the number field").arg(PhoneFormat.shown(root.number, dialerPerms))
         Accessible.onPressAction: root.redialRequested(root.number)
 
         Icon {

@@ -276,10 +276,14 @@ Item {
 
         function test_rowTexts_data() {
             return [
-                { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+91 98123 45678", avatar: "R", a11y: "Ravi Kumar, +91 98123 45678, when 2024-05-02T10:00:00Z" },
-                { tag: "masked second line", masked: true, row: host.sample[0], title: "Ravi Kumar", second: "+91 XXX-XXX-XXXX", avatar: "R", a11y: "Ravi Kumar, +91 XXX-XXX-XXXX, when 2024-05-02T10:00:00Z" },
-                { tag: "masked title", masked: true, row: host.sample[1], title: "+91 XXX-XXX-XXXX", second: "", avatar: "?", a11y: "+91 XXX-XXX-XXXX, when 2024-05-02T09:00:00Z" },
-                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead +91 XXX-XXX-XXXX", second: "+91 XXX-XXX-XXXX", avatar: "?", a11y: "Lead +91 XXX-XXX-XXXX, +91 XXX-XXX-XXXX" },
+                { tag: "plain", masked: false, row: host.sample[0], title: "Ravi Kumar", second: "+91 98123 45678", avatar: "R", a11y: "Ravi Kumar, +91 98123 45678, when 2024-05-02T10:00:00Z",
+                  redial: "Put +91 98123 45678 in the number field" },
+                { tag: "masked second line", masked: true, row: host.sample[0], title: "Ravi Kumar", second: "+91 XXX-XXX-XXXX", avatar: "R", a11y: "Ravi Kumar, +91 XXX-XXX-XXXX, when 2024-05-02T10:00:00Z",
+                  redial: "Put +91 XXX-XXX-XXXX in the number field" },
+                { tag: "masked title", masked: true, row: host.sample[1], title: "+91 XXX-XXX-XXXX", second: "", avatar: "?", a11y: "+91 XXX-XXX-XXXX, when 2024-05-02T09:00:00Z",
+                  redial: "Put +91 XXX-XXX-XXXX in the number field" },
+                { tag: "masked name with digits", masked: true, row: { "id": "n", "number": "9812345678", "displayLabel": "Lead 9812345678" }, title: "Lead +91 XXX-XXX-XXXX", second: "+91 XXX-XXX-XXXX", avatar: "?", a11y: "Lead +91 XXX-XXX-XXXX, +91 XXX-XXX-XXXX",
+                  redial: "Put +91 XXX-XXX-XXXX in the number field" },
                 { tag: "masked, no number", masked: true, row: host.sample[2], title: "Unknown caller", second: "", avatar: "?", a11y: "Unknown caller, when 2024-05-01T09:00:00Z" }
             ]
         }
@@ -293,7 +297,10 @@ Item {
             compare(t.second, d.second)
             compare(t.avatar, d.avatar)
             compare(row.Accessible.name, d.a11y)
+            // The redial button fills the number field and dials nothing: it is named for that.
             const redialName = findChild(row, "redialBtn").Accessible.name
+            if (d.redial !== undefined)
+                compare(redialName, d.redial)
             if (d.masked)
                 verify(!/[0-9]{7}/.test(redialName), redialName)
             // Turning masking on later re-masks what is shown.
