@@ -173,7 +173,9 @@ Rectangle {
             hoverEnabled: true
             // The current row's button is the Tab stop after the list; a click leaves the focus.
             focusPolicy: root.keyCurrent ? Qt.TabFocus : Qt.NoFocus
-            Accessible.name: qsTr("Call %1").arg(root.name !== "" ? root.nameText : root.numberText)
+            // It dials nothing: the number goes into the dialer's field.
+            Accessible.name: root.name !== "" ? qsTr("Put the number of %1 in the number field").arg(root.nameText)
+                                              : qsTr("Put %1 in the number field").arg(root.numberText)
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)

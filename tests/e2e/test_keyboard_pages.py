@@ -101,7 +101,8 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
     def contacts(self):
         ui, run = self.ui, self.run_
         self.press("push button", "Contacts")
-        # Down from the search field onto the first contact, and Tab on to its call button.
+        # Down from the search field onto the first contact, and Tab on to its button that loads
+        # the number into the dialer.
         self.tab_to("text", "Search contacts", ring=False)
         ui.key("Down")
         row = drive.poll(lambda: (lambda f: f if f is not None and f.role == "push button"
@@ -109,8 +110,8 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
                          what="the keyboard on the first contact")
         self.assertRingShown(row, False, inside=True)
         name = row.name.split(", ")[0]
-        call = self.tab_to("push button", lambda n: n.startswith("Call "))
-        self.assertEqual(call.name, "Call " + name)
+        load = self.tab_to("push button", lambda n: n.startswith("Put "))
+        self.assertEqual(load.name, "Put the number of %s in the number field" % name)
         # Return in the search field opens the first contact, as a click on it would.
         self.tab_to("text", "Search contacts", back=True, ring=False)
         ui.key("Return")

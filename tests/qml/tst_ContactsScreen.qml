@@ -256,7 +256,9 @@ Item {
             compare(findChild(r[1], "nameText").text, "Unnamed contact")
             compare(findChild(r[1], "nameText").color, Theme.textDim)
             compare(findChild(r[1], "initialsText").text, "22")
-            compare(findChild(r[1], "callButton").Accessible.name, "Call +91 98000 11122")
+            // The button dials nothing: it loads the number into the dialer, and is named so.
+            compare(findChild(r[0], "callButton").Accessible.name, "Put the number of Ravi Kumar in the number field")
+            compare(findChild(r[1], "callButton").Accessible.name, "Put +91 98000 11122 in the number field")
         }
 
         // Masked agents see no number anywhere: rows, names holding numbers, accessible names, detail.
@@ -277,7 +279,7 @@ Item {
                 assertNoNumber(r.Accessible.name, "row name")
                 assertNoNumber(findChild(r, "callButton").Accessible.name, "call button")
             }
-            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Call +91 XXX-XXX-XXXX")
+            compare(findChild(rows(s)[1], "callButton").Accessible.name, "Put +91 XXX-XXX-XXXX in the number field")
             s.select("9800011122", "", "22")
             const d = findChild(data.detail === "sheetDetail" ? s.detailSheet.contentItem : s, data.detail)
             verify(d)
