@@ -79,9 +79,12 @@ QVariantList ProspectInfo::dataPairs(const QJsonValue& data)
 {
     const QJsonObject object = objectOf(data);
     QVariantList pairs;
-    for (const QString& key : sortedKeys(object))
-        pairs.append(QVariantMap {
-            { QStringLiteral("key"), key }, { QStringLiteral("value"), valueText(object.value(key)) } });
+    for (const QString& key : sortedKeys(object)) {
+        const QJsonValue stored = object.value(key);
+        pairs.append(
+            QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("value"), valueText(stored) },
+                { QStringLiteral("stored"), QVariant::fromValue(stored) } });
+    }
     return pairs;
 }
 
@@ -122,8 +125,19 @@ QJsonObject ProspectInfo::prospectData(const QVariantList& pairs)
     for (const QVariant& v : pairs) {
         const QVariantMap pair = v.toMap();
         const QString key = pair.value(QStringLiteral("key")).toString().trimmed();
-        if (!key.isEmpty())
-            data.insert(key, pair.value(QStringLiteral("value")).toString());
+        if (key.isEmpty())
+            continue;
+        const QString text = pair.value(QStringLiteral("value")).toString();
+        // A field that still reads as it was stored goes back as stored, in its own JSON type.
+        const auto stored = pair.constFind(QStringLiteral("stored"));
+        if (stored != pair.cend()) {
+            const QJsonValue value = QJsonValue::fromVariant(*stored);
+            if (valueText(value) == text) {
+                data.insert(key, value);
+                continue;
+            }
+        }
+        data.insert(key, text);
     }
     return data;
 }

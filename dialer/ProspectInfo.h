@@ -7,7 +7,8 @@
 
 /// What the dialer knows about a call's customer, and the shapes it reads and writes for it:
 /// - SchemaField {"key", "type", "description"}: a field an AI agent wants collected;
-/// - DataPair {"key", "value"}: one collected or stored value, as text;
+/// - DataPair {"key", "value"}: one collected or stored value, as text; a stored one also keeps
+///   "stored", the value as the record holds it (any JSON type);
 /// - ProspectInfo {"found", and when found "id", "name", "phone", "group", "data" (DataPairs)}.
 namespace ProspectInfo {
 
@@ -15,7 +16,8 @@ namespace ProspectInfo {
 QVariantList schemaFields(const QJsonValue& dataCollection);
 
 /// A prospect's "data" (an object, or JSON text of one) as DataPairs in key order: objects as
-/// compact JSON, arrays joined with ", ", numbers in their shortest form, null as empty text.
+/// compact JSON, arrays joined with ", ", numbers in their shortest form, null as empty text;
+/// each keeps its stored value too.
 QVariantList dataPairs(const QJsonValue& data);
 
 QVariantMap fromRow(const QJsonObject& row);
@@ -25,7 +27,8 @@ QVariantMap notFound();
 QJsonArray collectedData(const QVariantList& pairs);
 
 /// DataPairs as one prospect "data" object: trimmed non-empty keys, a later pair replacing an
-/// earlier one of the same key.
+/// earlier one of the same key; a value that still reads as its stored one is written as stored
+/// (its JSON type kept), any other as text.
 QJsonObject prospectData(const QVariantList& pairs);
 
 } // namespace ProspectInfo

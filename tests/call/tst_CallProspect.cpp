@@ -3,6 +3,7 @@
 // resolved from the call record), the agent's edits and their write-back, and replies that
 // arrive after their call has gone.
 #include <QCoreApplication>
+#include <QJsonDocument>
 
 #include "CallTestSupport.h"
 #include "LogCapture.h"
@@ -166,6 +167,49 @@ private slots:
         QCOMPARE(valueOf(call().prospectData(), QStringLiteral("note")), QStringLiteral("<absent>"));
         QCOMPARE(call().prospectSaveStatus(), QString());
         QVERIFY(call().hasProspect());
+        call().hangup();
+    }
+
+    // The record is written whole: a field the agent did not change goes back as it was stored,
+    // in its JSON type; a changed one goes as the text the agent left in it.
+    void untouchedFieldsKeepTheirType_data()
+    {
+        QTest::addColumn<QString>("edit"); // "key=value", besides the loan account
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QByteArray>("written");
+        const QString none;
+        QTest::newRow("edited field") << none << "loan_account" << QByteArray(R"("PL-NEW")");
+        QTest::newRow("number") << none << "outstanding" << QByteArray("182500");
+        QTest::newRow("array") << none << "tenure_options" << QByteArray("[12,24,36]");
+        QTest::newRow("true") << none << "consent" << QByteArray("true");
+        QTest::newRow("object") << none << "address" << QByteArray(R"({"city":"Bengaluru","pin":"560034"})");
+        QTest::newRow("null") << none << "alt_phone" << QByteArray("null");
+        QTest::newRow("left as it reads")
+            << QStringLiteral("outstanding=182500") << "outstanding" << QByteArray("182500");
+        QTest::newRow("number changed")
+            << QStringLiteral("outstanding=150000") << "outstanding" << QByteArray(R"("150000")");
+        QTest::newRow("null filled") << QStringLiteral("alt_phone=98450 11223") << "alt_phone"
+                                     << QByteArray(R"("98450 11223")");
+    }
+    void untouchedFieldsKeepTheirType()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, checked);
+        QFETCH(QByteArray, written);
+        QVERIFY(withProspect());
+        call().setProspectField(QStringLiteral("loan_account"), QStringLiteral("PL-NEW"));
+        if (!edit.isEmpty())
+            call().setProspectField(edit.section(u'=', 0, 0), edit.section(u'=', 1));
+        call().saveProspectData();
+        QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+        const QJsonObject data = sent(QStringLiteral("UpdateProspectData"))
+                                     .first()
+                                     .variables()
+                                     .value(QStringLiteral("data"))
+                                     .toObject();
+        const QJsonValue expected = QJsonDocument::fromJson("[" + written + "]").array().first();
+        QCOMPARE(data.value(checked), expected);
+        QCOMPARE(data.size(), 6);
         call().hangup();
     }
 

@@ -998,11 +998,10 @@ private slots:
         QTest::addColumn<QVariantMap>("prospect");
         QTest::addColumn<int>("requests");
         const QVariantMap notFound { { "found", false } };
-        const auto pairs = [](const QStringList& kv) {
-            QVariantList out;
-            for (int i = 0; i + 1 < kv.size(); i += 2)
-                out.append(QVariantMap { { "key", kv.at(i) }, { "value", kv.at(i + 1) } });
-            return out;
+        // Each field as text, beside its value as stored.
+        const auto pair = [](const QString& key, const QString& value, const QJsonValue& stored) {
+            return QVariantMap { { "key", key }, { "value", value },
+                { "stored", QVariant::fromValue(stored) } };
         };
         QTest::newRow("no digits") << "+ ( ) -" << notFound << 0;
         QTest::newRow("zeros only") << "000" << notFound << 0;
@@ -1012,15 +1011,20 @@ private slots:
                    { "name", "Rahul Khanna" }, { "phone", "+919876543210" },
                    { "group", "June loan renewals" },
                    { "data",
-                       pairs({ "address", "{\"city\":\"Bengaluru\",\"pin\":\"560034\"}", "alt_phone", "",
-                           "consent", "true", "loan_account", "PL-004417", "outstanding", "182500",
-                           "tenure_options", "12, 24, 36" }) } }
+                       QVariantList { pair("address", "{\"city\":\"Bengaluru\",\"pin\":\"560034\"}",
+                                          QJsonObject { { "city", "Bengaluru" }, { "pin", "560034" } }),
+                           pair("alt_phone", "", QJsonValue::Null), pair("consent", "true", true),
+                           pair("loan_account", "PL-004417", "PL-004417"),
+                           pair("outstanding", "182500", 182500),
+                           pair("tenure_options", "12, 24, 36", QJsonArray { 12, 24, 36 }) } } }
             << 1;
         QTest::newRow("data stored as text")
             << "+91 98123 45670"
             << QVariantMap { { "found", true }, { "id", "8c41dc2d-9398-5a30-8bd4-a0842913cfee" },
                    { "name", "Sunita Iyer" }, { "phone", "919812345670" }, { "group", "June loan renewals" },
-                   { "data", pairs({ "loan_account", "PL-009921", "preferred_language", "Tamil" }) } }
+                   { "data",
+                       QVariantList { pair("loan_account", "PL-009921", "PL-009921"),
+                           pair("preferred_language", "Tamil", "Tamil") } } }
             << 1;
         QTest::newRow("no group, empty data")
             << "+971 50 123 4567"
@@ -1177,7 +1181,8 @@ private slots:
         dialer().fetchProspect(QString(), "9876543210", [&](const QVariantMap& p) { prospect = p; });
         QTRY_VERIFY(!prospect.isEmpty());
         QCOMPARE(prospect.value("data").toList(),
-            (QVariantList { QVariantMap { { "key", "city" }, { "value", " Mumbai " } } }));
+            (QVariantList { QVariantMap { { "key", "city" }, { "value", " Mumbai " },
+                { "stored", QVariant::fromValue(QJsonValue(" Mumbai ")) } } }));
 
         dialer().updateProspectData(rahul, {}, done);
         QTRY_COMPARE(calls, 3);
