@@ -4,25 +4,25 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "AudioHealth.h"
 #include "AudioPipeline.h"
+#include "CallDataOutbox.h"
 #include "CallDataWrites.h"
 #include "EchoReferenceWatch.h"
 #include "MicLevel.h"
 #include "WriteResult.h"
 
 Q_MOC_INCLUDE("AssistState.h")
-Q_MOC_INCLUDE("CallDataOutbox.h")
 Q_MOC_INCLUDE("NudgeEngine.h")
 Q_MOC_INCLUDE("TranscriptModel.h")
 
 class AssistState;
 class AudioDevices;
-class CallDataOutbox;
 class DialerService;
 class NudgeEngine;
 class RxTrace;
@@ -104,6 +104,8 @@ class CallController : public QObject
     Q_PROPERTY(QVariantList prospectData READ prospectData NOTIFY prospectChanged)
     Q_PROPERTY(bool hasProspect READ hasProspect NOTIFY prospectChanged)
     Q_PROPERTY(QString prospectSaveStatus READ prospectSaveStatus NOTIFY prospectChanged)
+    /// Keys of the stored fields that show an earlier call's edit the backend has not stored yet.
+    Q_PROPERTY(QStringList prospectUnsaved READ prospectUnsaved NOTIFY prospectChanged)
     Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
     /// The agent's calls whose writes the backend has not stored: call id → {"waiting": a write
     /// waits to go again, "error": the backend's reason when it refused one, "superseded": its
@@ -194,6 +196,7 @@ public:
     QVariantList prospectData() const { return m_prospectData; }
     bool hasProspect() const { return m_hasProspect; }
     QString prospectSaveStatus() const { return m_prospectSaveStatus; }
+    QStringList prospectUnsaved() const { return m_prospectUnsaved; }
     bool wrapupHeld() const { return m_wrapupHeld; }
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
@@ -367,9 +370,11 @@ private:
     void saveBoardAtFiling(const QVariantList& pairs);
     // the writes of the call's record and the customer's, through the outbox
     void setUpOutbox();
-    /// Hands a write of the call on hand (or the one just filed) to the outbox; its number, 0
-    /// when nothing went.
-    quint64 submitWrite(int kind, const QVariantList& pairs, const QString& target = QString());
+    /// A write of the call on hand (or the one just filed) in the name it goes under; no call id
+    /// when there is no call to file it under.
+    CallDataOutbox::Write writeOf(int kind, const QVariantList& pairs) const;
+    /// Hands a write to the outbox; its number, 0 when nothing went.
+    quint64 submitWrite(const CallDataOutbox::Write& write);
     void onWriteAnswered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void onWriteSuperseded(const QString& callId, int kind, quint64 revision);
     void applyAutoFill(const QString& key, const QString& text);
@@ -454,6 +459,8 @@ private:
     void lookUpProspect(const QString& callId, const QString& ownerClientId, const QString& ownerToken);
     void onProspectReply(const QString& callId, const QVariantMap& prospect);
     void clearProspect();
+    /// Brings prospectUnsaved in line with the kept edits; true when it changed.
+    bool markUnsentEdits();
 
     DialerService* m_dialer;
     Store* m_store;
@@ -608,6 +615,11 @@ private:
     QString m_prospectGroup;
     QString m_prospectId;
     QVariantList m_prospectData;
+    /// The record as the backend gave it, before kept edits of earlier calls were laid over it,
+    /// and the calls whose kept edits were.
+    QVariantList m_prospectRead;
+    QStringList m_prospectShown;
+    QStringList m_prospectUnsaved;
     bool m_hasProspect = false;
     QString m_prospectSaveStatus;
 

@@ -212,7 +212,7 @@ bool CallController::sendUnstored(const QVariantList& pairs)
 
 bool CallController::sendBoard(const QVariantList& pairs)
 {
-    const quint64 write = submitWrite(CallDataOutbox::Data, pairs);
+    const quint64 write = submitWrite(writeOf(CallDataOutbox::Data, pairs));
     if (write == 0)
         return false;
     m_dataWrites.boardWrite = write;

@@ -64,7 +64,7 @@ void CallController::writeDisposition()
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     const QVariantList pairs = dispositionPairs();
-    const quint64 write = submitWrite(CallDataOutbox::Disposition, pairs);
+    const quint64 write = submitWrite(writeOf(CallDataOutbox::Disposition, pairs));
     if (write == 0)
         return;
     m_dataWrites.dispositionSent = pairs;

@@ -8,6 +8,7 @@
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "RecordEdits.h"
 
 void CallController::fetchProspect()
 {
@@ -54,8 +55,17 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     m_prospectPhone = prospect.value(QStringLiteral("phone")).toString();
     m_prospectGroup = prospect.value(QStringLiteral("group")).toString();
     m_prospectId = prospect.value(QStringLiteral("id")).toString();
-    m_prospectData = prospect.value(QStringLiteral("data")).toList();
+    m_prospectRead = prospect.value(QStringLiteral("data")).toList();
+    // Edits of this record that earlier calls kept unsent show on top of what was read, so that
+    // a save from this call carries them rather than superseding them unseen.
+    const CallDataOutbox::KeptEdits kept = m_outbox->keptEdits(m_prospectId, callId);
+    m_prospectData = RecordEdits::apply(m_prospectRead, kept.changes);
+    m_prospectShown = kept.calls;
+    if (!kept.calls.isEmpty())
+        qInfo().noquote() << "[Call] the customer's record shows" << kept.changes.size()
+                          << "unsent edit(s) of earlier calls";
     m_hasProspect = true;
+    markUnsentEdits();
     emit prospectChanged();
     if (m_agentId.isEmpty())
         seedFieldsFromProspect();
@@ -73,6 +83,9 @@ void CallController::clearProspect()
     m_prospectGroup.clear();
     m_prospectId.clear();
     m_prospectData.clear();
+    m_prospectRead.clear();
+    m_prospectShown.clear();
+    m_prospectUnsaved.clear();
     m_hasProspect = false;
     m_prospectSaveStatus.clear();
     emit prospectChanged();
@@ -95,6 +108,7 @@ void CallController::setProspectField(const QString& key, const QString& value)
         m_hasProspect = true;
     }
     m_prospectSaveStatus.clear();
+    markUnsentEdits();
     emit prospectChanged();
 }
 
@@ -106,6 +120,7 @@ void CallController::removeProspectField(const QString& key)
         return;
     m_prospectData.erase(row);
     m_prospectSaveStatus.clear();
+    markUnsentEdits();
     emit prospectChanged();
 }
 
@@ -117,7 +132,11 @@ void CallController::saveProspectData()
         emit prospectChanged();
         return;
     }
-    const quint64 write = submitWrite(CallDataOutbox::Prospect, m_prospectData, m_prospectId);
+    CallDataOutbox::Write record = writeOf(CallDataOutbox::Prospect, m_prospectData);
+    record.target = m_prospectId;
+    record.read = m_prospectRead;
+    record.shown = m_prospectShown;
+    const quint64 write = submitWrite(record);
     if (write == 0) {
         qWarning().noquote() << "[Call] saveProspectData: no call to file it under — nothing sent";
         m_prospectSaveStatus = QStringLiteral("failed");
@@ -128,4 +147,27 @@ void CallController::saveProspectData()
     m_dataWrites.prospectWrite = write;
     m_prospectSaveStatus = QStringLiteral("saving");
     emit prospectChanged();
+}
+
+// A field shows "not saved yet" while it holds an earlier call's edit that the backend has not
+// stored; the agent's own edits of this call show on the Save button instead.
+bool CallController::markUnsentEdits()
+{
+    QStringList unsaved;
+    if (!m_prospectId.isEmpty()) {
+        const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
+        const QVariantList changes = m_outbox->keptEdits(m_prospectId, callId).changes;
+        for (const QVariant& row : std::as_const(m_prospectData)) {
+            const QVariantMap map = row.toMap();
+            const QString key = map.value(QStringLiteral("key")).toString();
+            const QVariantMap change = RecordEdits::changeOf(changes, key);
+            if (!change.isEmpty() && RecordEdits::holds({ map }, { change })
+                && !RecordEdits::holds(m_prospectRead, { change }))
+                unsaved << key;
+        }
+    }
+    if (unsaved == m_prospectUnsaved)
+        return false;
+    m_prospectUnsaved = unsaved;
+    return true;
 }

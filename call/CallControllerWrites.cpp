@@ -17,15 +17,14 @@ void CallController::setUpOutbox()
     connect(m_outbox, &CallDataOutbox::unreadFileChanged, this, &CallController::unreadWritesFileChanged);
 }
 
-quint64 CallController::submitWrite(int kind, const QVariantList& pairs, const QString& target)
+CallDataOutbox::Write CallController::writeOf(int kind, const QVariantList& pairs) const
 {
+    CallDataOutbox::Write write;
     const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
     if (!m_store || callId.isEmpty())
-        return 0;
-    CallDataOutbox::Write write;
+        return write;
     write.callId = callId;
     write.kind = CallDataOutbox::Kind(kind);
-    write.target = target;
     write.pairs = pairs;
     write.user = m_store->userId();
     // A call of another account is written in its owner's name; every other write in the name
@@ -33,13 +32,23 @@ quint64 CallController::submitWrite(int kind, const QVariantList& pairs, const Q
     const bool ownerScoped = !m_ownerToken.isEmpty() && !m_ownerClientId.isEmpty();
     write.account = ownerScoped ? m_ownerClientId : m_callAccount;
     write.ownerToken = ownerScoped ? m_ownerToken : QString();
-    m_dataWrites.callId = callId;
+    return write;
+}
+
+quint64 CallController::submitWrite(const CallDataOutbox::Write& write)
+{
+    if (write.callId.isEmpty())
+        return 0;
+    m_dataWrites.callId = write.callId;
     return m_outbox->submit(write);
 }
 
 void CallController::onWriteAnswered(
     const QString& callId, int kind, quint64 revision, const WriteResult& result)
 {
+    // An earlier call's edit of the record on screen may be stored now.
+    if (kind == CallDataOutbox::Prospect && markUnsentEdits())
+        emit prospectChanged();
     // Another call's: the outbox goes on with it, nothing of this call changes.
     if (callId.isEmpty() || callId != m_dataWrites.callId)
         return;
@@ -71,6 +80,8 @@ void CallController::onWriteAnswered(
 // The record on screen is not what is stored: its Save offers itself again.
 void CallController::onWriteSuperseded(const QString& callId, int kind, quint64 revision)
 {
+    if (kind == CallDataOutbox::Prospect && markUnsentEdits())
+        emit prospectChanged();
     if (kind != CallDataOutbox::Prospect || callId.isEmpty() || callId != m_dataWrites.callId
         || revision != m_dataWrites.prospectWrite)
         return;

@@ -11,6 +11,7 @@
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "RecordEdits.h"
 #include "Store.h"
 
 namespace {
@@ -147,6 +148,25 @@ bool CallDataOutbox::pending(const QString& callId, Kind kind) const
     return indexOf(callId, kind) >= 0;
 }
 
+CallDataOutbox::KeptEdits CallDataOutbox::keptEdits(const QString& target, const QString& exceptCallId) const
+{
+    QList<const Entry*> kept;
+    for (const Entry& entry : m_entries) {
+        if (entry.write.kind == Prospect && entry.write.target == target
+            && entry.write.callId != exceptCallId)
+            kept << &entry;
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+        [](const Entry* a, const Entry* b) { return a->write.editedAtMs < b->write.editedAtMs; });
+    KeptEdits edits;
+    for (const Entry* entry : std::as_const(kept)) {
+        edits.changes
+            = RecordEdits::merge(edits.changes, RecordEdits::between(entry->write.read, entry->write.pairs));
+        edits.calls << entry->write.callId;
+    }
+    return edits;
+}
+
 void CallDataOutbox::resume()
 {
     const int blocked = process();
@@ -278,8 +298,10 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
     if (m_tries.value(key).revision == revision)
         m_tries.remove(key);
     // The record holds this state now, whatever was kept meanwhile: older ones go no more.
-    if (write.kind == Prospect && result.outcome == WriteResult::Stored)
+    if (write.kind == Prospect && result.outcome == WriteResult::Stored) {
         m_storedEdits.insert(write.target, std::max(m_storedEdits.value(write.target, -1), write.editedAtMs));
+        settleShown(write, result);
+    }
     const int i = indexOf(write.callId, write.kind);
     // A token the backend no longer takes is asked for anew, also for a newer state that waited.
     const bool tokenRefused = result.outcome == WriteResult::NotAnswered && result.tokenRefused
@@ -314,6 +336,29 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
         mintMissingTokens();
     publish();
     emit answered(write.callId, write.kind, revision, result);
+}
+
+void CallDataOutbox::settleShown(const Write& stored, const WriteResult& result)
+{
+    QList<Entry> settled;
+    for (int i = m_entries.size() - 1; i >= 0; --i) {
+        const Entry& entry = m_entries.at(i);
+        const Write& w = entry.write;
+        if (w.kind != Prospect || w.target != stored.target || w.callId == stored.callId
+            || !stored.shown.contains(w.callId) || tryOf(entry).revision == entry.revision
+            || !RecordEdits::holds(stored.pairs, RecordEdits::between(w.read, w.pairs)))
+            continue;
+        settled.prepend(entry);
+        m_entries.removeAt(i);
+    }
+    if (settled.isEmpty())
+        return;
+    save();
+    for (const Entry& entry : std::as_const(settled)) {
+        qInfo().noquote() << "[Call] stored with a later call's state of the record:"
+                          << describe(entry.write);
+        emit answered(entry.write.callId, Prospect, entry.revision, result);
+    }
 }
 
 bool CallDataOutbox::isSuperseded(const Write& write) const

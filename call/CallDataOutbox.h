@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -71,6 +72,19 @@ public:
         /// on submission when 0. A kept write of a file that had no stamps reads as 0: older
         /// than any stamped one.
         qint64 editedAtMs = 0;
+        /// For Prospect: the record as the screen that made this state read it from the backend,
+        /// before any kept edits were laid over it; empty when not known (every pair an edit).
+        QVariantList read;
+        /// For Prospect: the calls whose kept edits of the record that screen showed.
+        QStringList shown;
+    };
+
+    /// Edits of a customer's record kept here and not stored, and the calls they were made in.
+    struct KeptEdits
+    {
+        /// RecordEdits changes, oldest first; a later edit of a key replaces an earlier one.
+        QVariantList changes;
+        QStringList calls;
     };
 
     /// Where the writes of the agents of this settings store are kept; empty without a store.
@@ -91,6 +105,10 @@ public:
     bool pending(const QString& callId, Kind kind) const;
     /// Tries what waits for its agent's session now (sign-in, account settled, tokens restored).
     void resume();
+    /// This client's edits of a customer's record that the backend has not stored, from every
+    /// kept write of it but `exceptCallId`'s: what a later call lays over the record it reads,
+    /// so that its own state carries them and none is superseded by a state that never showed it.
+    KeptEdits keptEdits(const QString& target, const QString& exceptCallId) const;
     /// Sign-out: the owner tokens kept in memory go; the writes stay for their agent.
     void forgetTokens();
     /// Another client of this profile still runs and sends the kept writes: what was read of the
@@ -165,6 +183,9 @@ private:
     /// A state of a customer's record older than one stored for that customer since.
     bool isSuperseded(const Write& write) const;
     void dropSuperseded();
+    /// The kept edits of other calls that the screen which made `stored` showed, and that it
+    /// still holds, are stored with it.
+    void settleShown(const Write& stored, const WriteResult& result);
     void send(Entry& entry);
     void onAnswered(const Write& write, quint64 revision, const WriteResult& result);
     /// Returns how many writes wait for their session.
@@ -172,6 +193,8 @@ private:
     QString tokenFor(const Write& write) const;
     void mintMissingTokens();
     void load();
+    /// One write of the file; false when it cannot be read as one.
+    static bool parseWrite(const QJsonValue& value, Write& write);
     /// Takes one kept write or refusal of the file; false when it cannot be read as one.
     bool readWrite(const QJsonValue& value);
     bool readRefusal(const QJsonValue& value);

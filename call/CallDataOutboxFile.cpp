@@ -70,6 +70,19 @@ QJsonArray leadingObjects(const QByteArray& text, const QByteArray& key)
     return found;
 }
 
+QJsonObject writeObject(const CallDataOutbox::Write& w)
+{
+    QJsonObject o { { QStringLiteral("call_id"), w.callId },
+        { QStringLiteral("kind"), CallDataOutbox::kindName(w.kind) }, { QStringLiteral("target"), w.target },
+        { QStringLiteral("pairs"), QJsonArray::fromVariantList(w.pairs) }, { QStringLiteral("user"), w.user },
+        { QStringLiteral("account"), w.account }, { QStringLiteral("edited_at"), w.editedAtMs } };
+    if (!w.read.isEmpty())
+        o.insert(QStringLiteral("read"), QJsonArray::fromVariantList(w.read));
+    if (!w.shown.isEmpty())
+        o.insert(QStringLiteral("shown"), QJsonArray::fromStringList(w.shown));
+    return o;
+}
+
 } // namespace
 
 QString CallDataOutbox::kindName(int kind)
@@ -124,22 +137,29 @@ void CallDataOutbox::load()
         qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed write(s) kept from the last run";
 }
 
-bool CallDataOutbox::readWrite(const QJsonValue& value)
+bool CallDataOutbox::parseWrite(const QJsonValue& value, Write& w)
 {
     const QJsonObject o = value.toObject();
     const int kind = kindOf(o.value(QStringLiteral("kind")).toString());
+    w.callId = o.value(QStringLiteral("call_id")).toString();
+    w.kind = Kind(std::max(kind, 0));
+    w.target = o.value(QStringLiteral("target")).toString();
+    w.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
+    w.user = o.value(QStringLiteral("user")).toString();
+    w.account = o.value(QStringLiteral("account")).toString();
+    w.editedAtMs = o.value(QStringLiteral("edited_at")).toInteger();
+    w.read = o.value(QStringLiteral("read")).toArray().toVariantList();
+    for (const QJsonValue& call : o.value(QStringLiteral("shown")).toArray())
+        w.shown << call.toString();
+    return kind >= 0 && !w.callId.isEmpty() && !w.user.isEmpty() && (!w.pairs.isEmpty() || kind == Prospect);
+}
+
+bool CallDataOutbox::readWrite(const QJsonValue& value)
+{
     Entry entry;
-    entry.write.callId = o.value(QStringLiteral("call_id")).toString();
-    entry.write.kind = Kind(kind);
-    entry.write.target = o.value(QStringLiteral("target")).toString();
-    entry.write.pairs = o.value(QStringLiteral("pairs")).toArray().toVariantList();
-    entry.write.user = o.value(QStringLiteral("user")).toString();
-    entry.write.account = o.value(QStringLiteral("account")).toString();
-    entry.write.editedAtMs = o.value(QStringLiteral("edited_at")).toInteger();
-    if (kind < 0 || entry.write.callId.isEmpty() || entry.write.user.isEmpty()
-        || (entry.write.pairs.isEmpty() && kind != Prospect))
+    if (!parseWrite(value, entry.write))
         return false;
-    if (indexOf(entry.write.callId, kind) >= 0)
+    if (indexOf(entry.write.callId, entry.write.kind) >= 0)
         return true;
     entry.revision = ++m_revision;
     entry.restored = true;
@@ -223,14 +243,8 @@ void CallDataOutbox::save() const
     if (m_path.isEmpty() || m_held)
         return;
     QJsonArray writes;
-    for (const Entry& entry : m_entries) {
-        const Write& w = entry.write;
-        writes.append(QJsonObject { { QStringLiteral("call_id"), w.callId },
-            { QStringLiteral("kind"), kindName(w.kind) }, { QStringLiteral("target"), w.target },
-            { QStringLiteral("pairs"), QJsonArray::fromVariantList(w.pairs) },
-            { QStringLiteral("user"), w.user }, { QStringLiteral("account"), w.account },
-            { QStringLiteral("edited_at"), w.editedAtMs } });
-    }
+    for (const Entry& entry : m_entries)
+        writes.append(writeObject(entry.write));
     QJsonArray refused;
     for (const Refusal& r : m_refusals) {
         refused.append(QJsonObject { { QStringLiteral("call_id"), r.callId },

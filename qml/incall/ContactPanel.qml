@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "ContactLogic.js" as Contact
+import "ProspectLogic.js" as Prospect
 import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The caller's stored record beside the call: every stored field in an editor with a remove
@@ -193,6 +194,8 @@ Rectangle {
                         TextField {
                             id: valueField
                             objectName: "value:" + fieldRow.key
+                            // Shows an earlier call's edit that the backend has not stored yet.
+                            readonly property bool unsaved: Prospect.unsaved(call.prospectUnsaved, fieldRow.key)
                             // A masked number cannot be edited: its text is not the number.
                             readonly property bool hidden: fieldRow.shown !== fieldRow.real
 
@@ -204,9 +207,18 @@ Rectangle {
                             font.family: Theme.fontUi
                             font.pixelSize: 12
                             leftPadding: 8
-                            rightPadding: 8
+                            rightPadding: valueField.unsaved ? unsavedMark.implicitWidth + 14 : 8
                             Accessible.name: fieldRow.pretty + ": " + fieldRow.shown
+                            Accessible.description: valueField.unsaved ? unsavedMark.text : ""
                             background: FieldBox { field: valueField }
+
+                            UnsavedMark {
+                                id: unsavedMark
+                                visible: valueField.unsaved
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
 
                             onEditingFinished: call.setProspectField(fieldRow.key,
                                                                      valueField.hidden ? fieldRow.real : valueField.text)

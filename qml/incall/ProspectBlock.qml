@@ -301,6 +301,8 @@ ColumnLayout {
                     TextField {
                         id: valueField
                         objectName: "value:" + fieldRow.key
+                        // Shows an earlier call's edit that the backend has not stored yet.
+                        readonly property bool unsaved: Prospect.unsaved(call.prospectUnsaved, fieldRow.key)
 
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
@@ -309,9 +311,18 @@ ColumnLayout {
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         leftPadding: 8
-                        rightPadding: 8
+                        rightPadding: valueField.unsaved ? unsavedMark.implicitWidth + 14 : 8
                         Accessible.name: fieldRow.pretty
+                        Accessible.description: valueField.unsaved ? unsavedMark.text : ""
                         background: FieldBox { field: valueField }
+
+                        UnsavedMark {
+                            id: unsavedMark
+                            visible: valueField.unsaved
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
 
                         // The stored value shows while the agent is not typing here.
                         function refresh() {

@@ -27,6 +27,12 @@ function commitText(typed, readOnly) {
     return readOnly ? null : String(typed)
 }
 
+// Whether the stored field `key` shows an earlier call's edit not stored yet (`keys`: the call's
+// prospectUnsaved).
+function unsaved(keys, key) {
+    return !!keys && Array.prototype.indexOf.call(keys, key) >= 0
+}
+
 // The add row: the trimmed key and the value as typed, or null while the key is blank.
 function addition(key, value) {
     const k = String(key || "").trim()

@@ -28,6 +28,7 @@ list(APPEND orvix_qml_files
   incall/DispositionPicker.qml
   incall/DispositionLogic.js
   incall/DispositionNote.qml
+  incall/UnsavedMark.qml
   incall/DispositionSubRow.qml
   incall/ProspectBlock.qml
   incall/ProspectLogic.js

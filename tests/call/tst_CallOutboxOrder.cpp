@@ -137,6 +137,80 @@ private slots:
         call().hangup();
     }
 
+    // The first call's edit of the record meets a failing backend; the next call to the customer
+    // shows it over what it reads, marked as not saved yet, and a save there carries it: the
+    // record ends with both calls' edits and the first is not superseded. Left unsaved there, it
+    // goes on its own and the mark goes once it is stored.
+    void laterCallCarriesKeptEdits_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<bool>("saveThere");
+        QTest::newRow("saved beside it") << false << false << true;
+        QTest::newRow("saved beside it, restarted") << true << false << true;
+        QTest::newRow("with a field removed") << false << true << true;
+        QTest::newRow("stored on its own meanwhile") << false << false << false;
+    }
+    void laterCallCarriesKeptEdits()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, removal);
+        QFETCH(bool, saveThere);
+        const QString op = QStringLiteral("UpdateProspectData");
+        const QString loan = QStringLiteral("loan_account");
+        const QString consent = removal ? QStringLiteral("<none>") : QStringLiteral("true");
+        const auto shown = [&](const QString& key) {
+            for (const QVariant& row : call().prospectData()) {
+                if (row.toMap().value(QStringLiteral("key")).toString() == key)
+                    return row.toMap().value(QStringLiteral("value")).toString();
+            }
+            return QStringLiteral("<none>");
+        };
+        // Its next try waits for the test: flush() sends what is kept.
+        const int neverMs = 3600000;
+        call().outbox()->setRetryDelays(neverMs, neverMs);
+        QVERIFY(callKnownCustomer());
+        const QString first = call().callId();
+        fault(faultFor(QStringLiteral("503")), op, restart ? 2 : 1);
+        call().setProspectField(loan, QStringLiteral("PL-OLD"));
+        if (removal)
+            call().removeProspectField(QStringLiteral("consent"));
+        call().saveProspectData();
+        call().hangup();
+        call().finishWrapup();
+        QTRY_COMPARE(answeredTries(op), 1);
+        if (restart) {
+            restartClient();
+            call().outbox()->setRetryDelays(neverMs, neverMs);
+            QTRY_COMPARE(answeredTries(op), 2);
+        }
+
+        QVERIFY(callKnownCustomer());
+        QCOMPARE(recordValue(loan), QStringLiteral("PL-004417"));
+        QCOMPARE(shown(loan), QStringLiteral("PL-OLD"));
+        QCOMPARE(shown(QStringLiteral("consent")), consent);
+        QCOMPARE(call().prospectUnsaved(), QStringList { loan });
+        const int tries = count(op);
+        if (saveThere) {
+            call().setProspectField(QStringLiteral("outstanding"), QStringLiteral("150000"));
+            QCOMPARE(call().prospectUnsaved(), QStringList { loan });
+            call().saveProspectData();
+            QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+            QCOMPARE(recordValue(QStringLiteral("outstanding")), QStringLiteral("150000"));
+        } else {
+            call().outbox()->flush(first);
+        }
+        QCOMPARE(count(op), tries + 1);
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        QTRY_VERIFY(call().prospectUnsaved().isEmpty());
+        QCOMPARE(recordValue(loan), QStringLiteral("PL-OLD"));
+        QCOMPARE(recordValue(QStringLiteral("consent")), consent);
+        // Stored with the later state, the first call's edit has no try left.
+        call().outbox()->flush(first);
+        QCOMPARE(count(op), tries + 1);
+        call().hangup();
+    }
+
     // Edits of one customer's record kept from the last run go in the order they were made: a
     // stored state is not followed by an older one, whichever the file holds first, and a write
     // an earlier version kept without a stamp counts as older than any stamped one.

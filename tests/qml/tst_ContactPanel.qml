@@ -79,6 +79,7 @@ Item {
             call.prospectId = "p-1"
             call.prospectPhone = "+91 98765 43210"
             call.prospectSaveStatus = ""
+            call.prospectUnsaved = []
             call.prospectData = [{ "key": "first_name", "value": "Asha" },
                                  { "key": "mobile", "value": "9.1E+11" },
                                  { "key": "alt_phone", "value": "98123 45678" }]
@@ -171,6 +172,30 @@ Item {
             }
             find(c, "newKey").forceActiveFocus()
             compare(call.calls.filter(x => x.name === "setProspectField").map(x => x.args), [[data.key, data.value]])
+        }
+
+        // A field that shows an earlier call's edit not stored yet says so, to the eye and to
+        // assistive technology, and keeps its text clear of the mark; the others do not.
+        function test_unsavedMark_data() {
+            return [
+                { tag: "none", unsaved: [], marked: [] },
+                { tag: "one", unsaved: ["alt_phone"], marked: ["alt_phone"] },
+                { tag: "two", unsaved: ["first_name", "alt_phone"], marked: ["first_name", "alt_phone"] },
+                { tag: "a key not shown", unsaved: ["gone"], marked: [] },
+            ]
+        }
+        function test_unsavedMark(data) {
+            call.prospectUnsaved = data.unsaved
+            const c = make()
+            for (const key of ["first_name", "mobile", "alt_phone"]) {
+                const f = find(c, "value:" + key)
+                const mark = find(f, "unsavedMark")
+                const on = data.marked.indexOf(key) >= 0
+                compare(mark.visible, on, key)
+                compare(f.Accessible.description, on ? "Not saved yet" : "", key)
+                if (on)
+                    verify(f.rightPadding >= mark.implicitWidth + 8, key)
+            }
         }
 
         function test_remove() {

@@ -174,6 +174,8 @@ TestCase {
             r.push(["status: grade chip " + g + " on a starred row", g, ["bgTop", "brandSoft", tint(g, 0.08)], text])
         r.push(["status: agent purpose on a starred row", "emerald", ["bgTop", "brandSoft"], text])
         r.push(["status: traffic saving", "green", ["page", "surfaceSubtle", tint("#2E8C5C", 0.16)], text])
+        for (const s of [["card field", ["page", "card", "cardInput"]], ["panel field", ["surfacePanel", "cardInput"]]])
+            r.push(["status: not-saved mark in a " + s[0], "amber", s[1], text])
         r.push(["status: amber hint", "amber", ["page", "surfaceDeep", tint(amberWash, 0.11)], text])
         r.push(["status: amber hint on a panel", "amber", ["surfacePanel", tint(amberWash, 0.11)], text])
         r.push(["status: queue badge", "amber", ["page", "surfaceHi", tint(amberWash, 0.16)], text])

@@ -86,6 +86,7 @@ Item {
         call.prospectData = host.fields
         call.hasProspect = true
         call.prospectSaveStatus = ""
+        call.prospectUnsaved = []
         call.wrapupHeld = false
         dialerPerms.masked = false
         call.calls = []
@@ -204,6 +205,31 @@ Item {
                 compare(find(b, "countLabel").text, data.count)
             compare(find(b, "pSaveBtn").visible, data.save)
             compare(find(b, "pFlick").visible, data.open)
+        }
+
+        // A field that shows an earlier call's edit not stored yet says so, in both copies, to
+        // the eye and to assistive technology, and keeps its text clear of the mark.
+        function test_unsavedMark_data() {
+            return [
+                { tag: "none", unsaved: [], marked: [] },
+                { tag: "one", unsaved: ["city"], marked: ["city"] },
+                { tag: "a key not shown", unsaved: ["gone"], marked: [] },
+            ]
+        }
+        function test_unsavedMark(data) {
+            call.prospectUnsaved = data.unsaved
+            const panel = createTemporaryObject(panelC, host)
+            for (const copy of [panel.topCopy, panel.bottomCopy]) {
+                for (const row of host.fields) {
+                    const f = find(copy, "value:" + row.key)
+                    const mark = find(f, "unsavedMark")
+                    const on = data.marked.indexOf(row.key) >= 0
+                    compare(mark.visible, on && copy.visible, row.key)
+                    compare(f.Accessible.description, on ? "Not saved yet" : "", row.key)
+                    if (on)
+                        verify(f.rightPadding >= mark.implicitWidth + 8, row.key)
+                }
+            }
         }
 
         // The test plays the service: it confirms, refuses, or never answers. "Saved" shows only

@@ -87,6 +87,8 @@ QtObject {
     property var prospectData: []
     property bool hasProspect: false
     property string prospectSaveStatus: ""
+    // Keys of stored fields that show an earlier call's edit not stored yet.
+    property var prospectUnsaved: []
     // Calls whose writes the backend has not stored: id → {"waiting", "error", "superseded"}.
     property var unsavedCalls: ({})
     property bool notSavedYet: false
