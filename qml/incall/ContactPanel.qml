@@ -208,8 +208,9 @@ Rectangle {
                             font.pixelSize: 12
                             leftPadding: 8
                             rightPadding: valueField.unsaved ? unsavedMark.implicitWidth + 14 : 8
+                            // In the name: a text field's description is its placeholder's.
                             Accessible.name: fieldRow.pretty + ": " + fieldRow.shown
-                            Accessible.description: valueField.unsaved ? unsavedMark.text : ""
+                                             + (valueField.unsaved ? ", " + unsavedMark.text : "")
                             background: FieldBox { field: valueField }
 
                             UnsavedMark {

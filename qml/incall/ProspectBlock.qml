@@ -312,8 +312,8 @@ ColumnLayout {
                         font.pixelSize: 12
                         leftPadding: 8
                         rightPadding: valueField.unsaved ? unsavedMark.implicitWidth + 14 : 8
-                        Accessible.name: fieldRow.pretty
-                        Accessible.description: valueField.unsaved ? unsavedMark.text : ""
+                        // In the name: a text field's description is its placeholder's.
+                        Accessible.name: fieldRow.pretty + (valueField.unsaved ? ", " + unsavedMark.text : "")
                         background: FieldBox { field: valueField }
 
                         UnsavedMark {

@@ -3,7 +3,7 @@ import QtQuick
 import OrvixDialer
 
 // Sits inside a stored field's editor whose value is an earlier call's edit that the backend has
-// not stored yet; the editor leaves room for it and says the same to assistive tools.
+// not stored yet; the editor leaves room for it and says the same in its accessible name.
 Text {
     objectName: "unsavedMark"
     text: qsTr("Not saved yet")

@@ -3,6 +3,7 @@
     run.sandbox.admin("calls/script", ANSWER_AT_ONCE)
     place_call(run, ui, "9812345679", hear="Hello")   # dial, answered, heard, End call, Done
     ui, call_id = to_wrapup(run, "9812345674")        # start, sign in, 800x600, dial, End call
+    edit_record_field(ui, "Loan Account", "PL-NEW")   # typed over beside the call, then saved
     process_counts(run.app.pid)                       # {"threads": n, "fds": n}
     live_items(run, 1)                                # the window's items after the 1st wrap-up
 """
@@ -199,6 +200,44 @@ def live_items(run, calls):
     found = drive.poll(logged, what="the app's live-items line after call %d" % calls)
     items, objects = found[calls - 1]
     return int(items), int(objects)
+
+
+def dial_stored_customer(run, ui, number, label):
+    """Dials a customer from the dialer page, waits for their stored field `label` beside the
+    call and returns the call's id."""
+    before = len(run.sandbox.operations("CallStatus"))
+    dial(run, ui, number)
+    ui.wait_for("text", lambda n: n.startswith(label + ": "))
+    return drive.poll(lambda: next((v["call_id"] for v in run.sandbox.operations("CallStatus")[before:]),
+                                   None), what="the call's id")
+
+
+def edit_record_field(ui, label, value):
+    """Types over the customer's stored field `label` beside the call (a wide window's contact
+    panel names each "<label>: <value>"), then saves the record with the nearest Save."""
+    field = ui.wait_for("text", lambda n: n.startswith(label + ": "))
+    ui.click(field)
+    drive.poll(lambda: next((n for n in ui.find("text", lambda m: m.startswith(label + ": "))
+                             if n.focused), None), what="%s to take the keyboard" % label)
+    ui.key("ctrl+a")
+    ui.type(value)
+    ui.key("Return")
+    ui.wait_for("text", label + ": " + value)
+    ui.click(nearest_save(ui, "text", label + ": " + value))
+
+
+def nearest_save(ui, role, name):
+    """The Save button of the panel that holds the node (role, name): the nearest one."""
+    anchor = ui.place(ui.wait_for(role, name))
+    buttons = drive.poll(lambda: [(b, ui.place(b)) for b in ui.find("push button", "Save")
+                                  if ui.place(b) is not None], what="the Save buttons")
+    return min(buttons, key=lambda br: abs(br[1].x - anchor.x) + abs(br[1].y - anchor.y))[0]
+
+
+def record_writes(run):
+    """The writes of customers' records that reached the backend, oldest first."""
+    return [r for r in run.sandbox.admin("requests")["requests"]
+            if r.get("op") == "UpdateProspectData"]
 
 
 def pick_agent(ui, search):

@@ -46,7 +46,7 @@ class RecordLastWordTest(unittest.TestCase):
             ui.click(ui.wait_for("push button", "End call"))
             ui.wait_for("push button", "Done")
             # The board's values are saved, then one of them emptied: Done files it so.
-            ui.click(self.save_button("push button", lambda n: n.startswith(LOAN + ": ")))
+            ui.click(calls.nearest_save(ui, "push button", lambda n: n.startswith(LOAN + ": ")))
             drive.poll(lambda: self.stored(run, first).get(CLEARED.lower()),
                        what="the board to be stored")
             ui.click(ui.wait_for("push button", lambda n: n.startswith(CLEARED + ": ")))
@@ -81,33 +81,11 @@ class RecordLastWordTest(unittest.TestCase):
 
     def call_customer(self, run):
         """Dials the customer from the dialer page and waits for their record beside the call."""
-        before = len(run.sandbox.operations("CallStatus"))
-        calls.dial(run, self.ui, CUSTOMER)
-        self.ui.wait_for("text", lambda n: n.startswith(LOAN + ": "))
-        return drive.poll(lambda: next((v["call_id"] for v in
-                                        run.sandbox.operations("CallStatus")[before:]), None),
-                          what="the call's id")
+        return calls.dial_stored_customer(run, self.ui, CUSTOMER, LOAN)
 
     def edit_loan_account(self, value):
         """Types over the customer's loan account beside the call and saves the record."""
-        ui = self.ui
-        field = ui.wait_for("text", lambda n: n.startswith(LOAN + ": "))
-        ui.click(field)
-        drive.poll(lambda: next((n for n in ui.find("text", lambda m: m.startswith(LOAN + ": "))
-                                 if n.focused), None), what="the loan account to take the keyboard")
-        ui.key("ctrl+a")
-        ui.type(value)
-        ui.key("Return")
-        ui.wait_for("text", LOAN + ": " + value)
-        ui.click(self.save_button("text", LOAN + ": " + value))
-
-    def save_button(self, role, name):
-        """The Save button of the panel that holds the node (role, name): the nearest one."""
-        ui = self.ui
-        anchor = ui.place(ui.wait_for(role, name))
-        buttons = drive.poll(lambda: [(b, ui.place(b)) for b in ui.find("push button", "Save")
-                                      if ui.place(b) is not None], what="the Save buttons")
-        return min(buttons, key=lambda br: abs(br[1].x - anchor.x) + abs(br[1].y - anchor.y))[0]
+        calls.edit_record_field(self.ui, LOAN, value)
 
     @staticmethod
     def stored(run, call_id):
@@ -118,8 +96,7 @@ class RecordLastWordTest(unittest.TestCase):
     @staticmethod
     def tries(run):
         """The writes of the customer's record that reached the backend, oldest first."""
-        return [r for r in run.sandbox.admin("requests")["requests"]
-                if r.get("op") == "UpdateProspectData"]
+        return calls.record_writes(run)
 
 
 if __name__ == "__main__":

@@ -192,7 +192,7 @@ Item {
                 const mark = find(f, "unsavedMark")
                 const on = data.marked.indexOf(key) >= 0
                 compare(mark.visible, on, key)
-                compare(f.Accessible.description, on ? "Not saved yet" : "", key)
+                compare(f.Accessible.name.endsWith(", Not saved yet"), on, key)
                 if (on)
                     verify(f.rightPadding >= mark.implicitWidth + 8, key)
             }

@@ -225,7 +225,7 @@ Item {
                     const mark = find(f, "unsavedMark")
                     const on = data.marked.indexOf(row.key) >= 0
                     compare(mark.visible, on && copy.visible, row.key)
-                    compare(f.Accessible.description, on ? "Not saved yet" : "", row.key)
+                    compare(f.Accessible.name, Contact.prettyKey(row.key) + (on ? ", Not saved yet" : ""), row.key)
                     if (on)
                         verify(f.rightPadding >= mark.implicitWidth + 8, row.key)
                 }
