@@ -62,6 +62,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
 {
     m_transcript = new TranscriptModel(this);
     setUpOutbox();
+    setUpDrafts();
     m_summaryTimer = makeTimer(this, 2000, false);
     connect(m_summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
@@ -228,6 +229,7 @@ void CallController::clearCallFields()
     m_dispositionSub.clear();
     m_dispositionNote.clear();
     emit dispositionChanged();
+    m_typed = TypedText();
     m_wrapupHeld = false;
     m_playbackDropped = m_sinkRestarts = m_muteToggleCount = 0;
     m_lastStatsSecond = -1;
@@ -253,6 +255,7 @@ void CallController::reset()
     m_poller->stop();
     stopSummaryPoll();
 
+    forgetTyped();
     m_callId.clear();
     m_dataWrites.startCall();
     // Writes kept for the agent wait for their session; an owner's token leaves with this one.

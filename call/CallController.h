@@ -15,6 +15,7 @@
 #include "CallDataWrites.h"
 #include "EchoReferenceWatch.h"
 #include "MicLevel.h"
+#include "TypedText.h"
 #include "WriteResult.h"
 
 Q_MOC_INCLUDE("AssistState.h")
@@ -140,6 +141,8 @@ public:
     static constexpr int kMaxSpeakerIndex = 63;
     /// UTF-8 bytes of transcript text kept in a call's local record (the newest lines).
     static constexpr int kRecordTranscriptBytes = 64 * 1024;
+    /// How long after the agent's last key what they are typing is kept on disk.
+    static constexpr int kKeepTypedMs = 1000;
 
     CallController(DialerService* dialer, Store* store, QObject* parent = nullptr);
     ~CallController() override;
@@ -287,6 +290,13 @@ public:
     Q_INVOKABLE void setDisposition(const QString& key);
     Q_INVOKABLE void setDispositionSub(const QString& key);
     Q_INVOKABLE void setDispositionNote(const QString& note);
+    /// What an editor holds while the agent types in it, before its editing finishes: kept on
+    /// disk a moment after the last key (the note and board values, with what filing would
+    /// write, for the next start should this run end first; nothing is sent meanwhile), and
+    /// taken as written when the call is filed, also by a quit or a sign-out.
+    Q_INVOKABLE void typeDispositionNote(const QString& text);
+    Q_INVOKABLE void typeDataValue(const QString& key, const QString& text);
+    Q_INVOKABLE void typeProspectField(const QString& key, const QString& text);
 
 signals:
     void answeredElsewhere();
@@ -366,7 +376,8 @@ private:
     void markBoardChanged();
     bool sendBoard(const QVariantList& pairs);
     bool sendUnstored(const QVariantList& pairs);
-    QVariantList pairsToWrite() const;
+    /// `typed`: values still being typed, by key, in place of the board's.
+    QVariantList pairsToWrite(const QMap<QString, QString>& typed = {}) const;
     void saveBoardAtFiling(const QVariantList& pairs);
     // the writes of the call's record and the customer's, through the outbox
     void setUpOutbox();
@@ -379,9 +390,16 @@ private:
     void onWriteSuperseded(const QString& callId, int kind, quint64 revision);
     void applyAutoFill(const QString& key, const QString& text);
     QVariantList dispositionPairs() const;
+    static QVariantList dispositionPairs(const QString& key, const QString& sub, const QString& note);
     void persistDisposition();
     void writeDisposition();
     void settleDisposition();
+    // what the agent is still typing
+    void setUpDrafts();
+    void keepDraftsSoon();
+    void keepDrafts();
+    void takeTypedText();
+    void forgetTyped();
     void onWrapupTick();
     void onSummaryTick();
     void stopSummaryPoll();
@@ -609,6 +627,8 @@ private:
     QVariantList m_dataFields;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
+    TypedText m_typed;
+    QTimer* m_draftTimer = nullptr;
     CallDataOutbox* m_outbox = nullptr;
     QString m_prospectName;
     QString m_prospectPhone;

@@ -120,6 +120,7 @@ void CallController::markBoardChanged()
 
 void CallController::setDataValue(const QString& key, const QString& value)
 {
+    m_typed.values.remove(key);
     const int i = firstRowWithKey(m_dataFields, key);
     if (i < 0)
         return;
@@ -165,13 +166,13 @@ QVariantList CallController::collectedPairs() const
 
 // The collected pairs, and each field the agent emptied whose earlier value the record holds or
 // may yet: written empty, so the record's latest row of each key is what the board shows.
-QVariantList CallController::pairsToWrite() const
+QVariantList CallController::pairsToWrite(const QMap<QString, QString>& typed) const
 {
     QVariantList pairs;
     for (const QVariant& field : m_dataFields) {
         const QVariantMap map = field.toMap();
         const QString key = map.value(kKey).toString();
-        const QString value = map.value(kValue).toString();
+        const QString value = typed.value(key, map.value(kValue).toString());
         if (!value.trimmed().isEmpty())
             pairs << QVariantMap { { kKey, key }, { kValue, value } };
         else if (m_dataWrites.mayHold(key))

@@ -32,6 +32,7 @@ void CallController::setDispositionSub(const QString& key)
 
 void CallController::setDispositionNote(const QString& note)
 {
+    m_typed.hasNote = false;
     const QString trimmed = note.trimmed();
     if (trimmed == m_dispositionNote)
         return;
@@ -45,12 +46,16 @@ void CallController::setDispositionNote(const QString& note)
 // then what the wrap-up shows, never a sub-outcome or note left over from an earlier choice.
 QVariantList CallController::dispositionPairs() const
 {
-    const auto pair = [](const char* key, const QString& value) {
-        return QVariantMap { { QStringLiteral("key"), QString::fromLatin1(key) },
+    return dispositionPairs(m_disposition, m_dispositionSub, m_dispositionNote);
+}
+
+QVariantList CallController::dispositionPairs(const QString& key, const QString& sub, const QString& note)
+{
+    const auto pair = [](const char* k, const QString& value) {
+        return QVariantMap { { QStringLiteral("key"), QString::fromLatin1(k) },
             { QStringLiteral("value"), value } };
     };
-    return { pair("disposition", m_disposition), pair("disposition_sub", m_dispositionSub),
-        pair("disposition_note", m_dispositionNote) };
+    return { pair("disposition", key), pair("disposition_sub", sub), pair("disposition_note", note) };
 }
 
 void CallController::persistDisposition()

@@ -251,11 +251,14 @@ void CallController::finalizeCall()
     m_finalized = true;
     m_wrapupTimer->stop();
     m_wrapupRemaining = 0;
+    // What an editor still holds is the agent's latest word, as if its editing had finished.
+    takeTypedText();
     settleDisposition();
     persistCall();
     // Filed: what of the call still waits for its back-off goes now.
     if (!m_callId.isEmpty())
         m_outbox->flush(m_callId);
+    forgetTyped();
     // The summary belongs to the call being filed; a reply after this is not this call's.
     stopSummaryPoll();
     m_callId.clear();

@@ -94,6 +94,7 @@ void CallController::clearProspect()
 void CallController::setProspectField(const QString& key, const QString& value)
 {
     const QString k = key.trimmed();
+    m_typed.record.remove(k);
     if (k.isEmpty())
         return;
     auto row = std::find_if(m_prospectData.begin(), m_prospectData.end(),

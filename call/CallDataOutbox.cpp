@@ -105,6 +105,10 @@ quint64 CallDataOutbox::submit(const Write& write)
     } else {
         m_entries << entry;
     }
+    // The draft of this call and kind is older than what the agent settled on.
+    m_drafts.erase(std::remove_if(m_drafts.begin(), m_drafts.end(),
+                       [&](const Write& d) { return d.callId == write.callId && d.kind == write.kind; }),
+        m_drafts.end());
     // A newer state of a refused write may well be taken.
     m_refusals.erase(std::remove_if(m_refusals.begin(), m_refusals.end(),
                          [&](const Refusal& r) { return r.callId == write.callId && r.kind == write.kind; }),
@@ -165,6 +169,33 @@ CallDataOutbox::KeptEdits CallDataOutbox::keptEdits(const QString& target, const
         edits.calls << entry->write.callId;
     }
     return edits;
+}
+
+void CallDataOutbox::keepDraft(const Write& write)
+{
+    if (write.callId.isEmpty() || write.user.isEmpty())
+        return;
+    for (Write& draft : m_drafts) {
+        if (draft.callId != write.callId || draft.kind != write.kind)
+            continue;
+        if (draft.pairs == write.pairs)
+            return;
+        draft = write;
+        save();
+        return;
+    }
+    m_drafts << write;
+    save();
+}
+
+void CallDataOutbox::dropDraft(const QString& callId, Kind kind)
+{
+    const auto gone = std::remove_if(m_drafts.begin(), m_drafts.end(),
+        [&](const Write& d) { return d.callId == callId && d.kind == kind; });
+    if (gone == m_drafts.end())
+        return;
+    m_drafts.erase(gone, m_drafts.end());
+    save();
 }
 
 void CallDataOutbox::resume()

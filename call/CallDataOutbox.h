@@ -109,6 +109,13 @@ public:
     /// kept write of it but `exceptCallId`'s: what a later call lays over the record it reads,
     /// so that its own state carries them and none is superseded by a state that never showed it.
     KeptEdits keptEdits(const QString& target, const QString& exceptCallId) const;
+    /// Keeps `write` in the file only, for the next start should this run end before the call is
+    /// filed: what filing would write now, with what the agent is still typing. Nothing of it goes
+    /// in this run nor shows as waiting; it replaces the call's draft of that kind, and a write
+    /// submitted for that call and kind replaces it. Read back at the next start, it is a kept
+    /// write like any other, and goes in place of the one it was newer than.
+    void keepDraft(const Write& write);
+    void dropDraft(const QString& callId, Kind kind);
     /// Sign-out: the owner tokens kept in memory go; the writes stay for their agent.
     void forgetTokens();
     /// Another client of this profile still runs and sends the kept writes: what was read of the
@@ -197,6 +204,7 @@ private:
     static bool parseWrite(const QJsonValue& value, Write& write);
     /// Takes one kept write or refusal of the file; false when it cannot be read as one.
     bool readWrite(const QJsonValue& value);
+    bool readDraft(const QJsonValue& value);
     bool readRefusal(const QJsonValue& value);
     bool readSuperseded(const QJsonValue& value);
     bool readStoredStamp(const QJsonValue& value);
@@ -209,6 +217,8 @@ private:
     QString m_path;
     QString m_unreadFile;
     QList<Entry> m_entries;
+    /// Kept for the next start only, by call and kind (keepDraft).
+    QList<Write> m_drafts;
     QList<Refusal> m_refusals;
     QList<Superseded> m_superseded;
     /// Per customer's record (the prospect's id): when the agent made the newest state of it

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The outbox's file: the kept writes, refusals and superseded writes, and when the newest stored
-// state of each customer's record still kept older was made; read at start and on release,
-// written whole after every change; a file that cannot be read whole is set aside. A file of an
-// earlier version, without the last two lists or the writes' stamps, reads as it is.
+// The outbox's file: the kept writes, refusals and superseded writes, when the newest stored
+// state of each customer's record still kept older was made, and the drafts of calls in hand;
+// read at start and on release, written whole after every change; a file that cannot be read
+// whole is set aside. A file of an earlier version, without the later lists or the writes'
+// stamps, reads as it is.
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -111,9 +112,9 @@ void CallDataOutbox::load()
     file.close();
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
-    const QByteArray lists[] = { "writes", "refused", "superseded", "stored" };
-    QJsonArray read[4];
-    for (int i = 0; i < 4; ++i) {
+    const QByteArray lists[] = { "writes", "refused", "superseded", "stored", "drafts" };
+    QJsonArray read[5];
+    for (int i = 0; i < 5; ++i) {
         if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
             const QJsonValue v = doc.object().value(QString::fromLatin1(lists[i]));
             damaged = damaged || !(v.isArray() || v.isUndefined());
@@ -131,6 +132,8 @@ void CallDataOutbox::load()
         damaged = !readSuperseded(v) || damaged;
     for (const QJsonValue& v : std::as_const(read[3]))
         damaged = !readStoredStamp(v) || damaged;
+    for (const QJsonValue& v : std::as_const(read[4]))
+        damaged = !readDraft(v) || damaged;
     if (damaged)
         setAside();
     if (!m_entries.isEmpty())
@@ -164,6 +167,29 @@ bool CallDataOutbox::readWrite(const QJsonValue& value)
     entry.revision = ++m_revision;
     entry.restored = true;
     m_entries << entry;
+    return true;
+}
+
+// A draft the last run kept goes in place of the write it was newer than; one of this run's
+// calls (read again on release) is this run's to keep.
+bool CallDataOutbox::readDraft(const QJsonValue& value)
+{
+    Write draft;
+    if (!parseWrite(value, draft))
+        return false;
+    for (const Write& own : std::as_const(m_drafts)) {
+        if (own.callId == draft.callId && own.kind == draft.kind)
+            return true;
+    }
+    Entry entry;
+    entry.write = draft;
+    entry.revision = ++m_revision;
+    entry.restored = true;
+    const int i = indexOf(draft.callId, draft.kind);
+    if (i < 0)
+        m_entries << entry;
+    else if (m_entries.at(i).restored)
+        m_entries[i] = entry;
     return true;
 }
 
@@ -245,6 +271,9 @@ void CallDataOutbox::save() const
     QJsonArray writes;
     for (const Entry& entry : m_entries)
         writes.append(writeObject(entry.write));
+    QJsonArray drafts;
+    for (const Write& draft : m_drafts)
+        drafts.append(writeObject(draft));
     QJsonArray refused;
     for (const Refusal& r : m_refusals) {
         refused.append(QJsonObject { { QStringLiteral("call_id"), r.callId },
@@ -278,7 +307,8 @@ void CallDataOutbox::save() const
     file.setPermissions(kOwnerFile);
     file.write(QJsonDocument(
         QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused },
-            { QStringLiteral("superseded"), superseded }, { QStringLiteral("stored"), stored } })
+            { QStringLiteral("superseded"), superseded }, { QStringLiteral("stored"), stored },
+            { QStringLiteral("drafts"), drafts } })
                    .toJson(QJsonDocument::Compact));
     if (!file.commit())
         qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();

@@ -221,6 +221,8 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
 
+                            // The call record keeps what is typed here should the client quit first.
+                            onTextEdited: call.typeProspectField(fieldRow.key, valueField.text)
                             onEditingFinished: call.setProspectField(fieldRow.key,
                                                                      valueField.hidden ? fieldRow.real : valueField.text)
                             // A long value reads from its start while the field is not edited.

@@ -4,7 +4,8 @@ import QtQuick.Controls.Basic
 import OrvixDialer
 
 // The wrap-up's free-text note. Focusing it holds the countdown; the text reaches the controller
-// when editing finishes, and the stored note shows again while the agent is not typing.
+// when editing finishes (what is typed before then, as typing), and the stored note shows again
+// while the agent is not typing.
 TextField {
     id: root
 
@@ -19,6 +20,7 @@ TextField {
         root.deselect()
         root.cursorPosition = root.length
         root.insert(root.length, text)
+        call.typeDispositionNote(root.text)
     }
 
     objectName: "noteField"
@@ -48,6 +50,9 @@ TextField {
     }
 
     onActiveFocusChanged: if (root.activeFocus) call.holdWrapup()
+    // Every key reaches the controller, which keeps it on disk and files it should the client
+    // quit or stop before editing finishes.
+    onTextEdited: call.typeDispositionNote(root.text)
     // Focus loss included: the wrap-up bar takes the focus away just before it files.
     onEditingFinished: {
         root.commit()

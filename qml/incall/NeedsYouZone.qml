@@ -279,6 +279,8 @@ ColumnLayout {
                             }
                         }
 
+                        // Each key reaches the controller as typing, kept should the client stop first.
+                        onTextEdited: call.typeDataValue(fieldRow.key, valueField.text)
                         // Focus loss commits too: the wrap-up takes the focus away before filing.
                         // Leaving an untouched field stores nothing, so the form stays saved.
                         onEditingFinished: {

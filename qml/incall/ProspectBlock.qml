@@ -338,6 +338,8 @@ ColumnLayout {
                             }
                         }
                         onActiveFocusChanged: if (valueField.activeFocus) root.touch()
+                        // The call record keeps what is typed here should the client quit first.
+                        onTextEdited: call.typeProspectField(fieldRow.key, valueField.text)
                         onEditingFinished: {
                             const t = Prospect.commitText(valueField.text, fieldRow.view.readOnly)
                             const key = fieldRow.key

@@ -170,6 +170,9 @@ Item {
                 keyClick(Qt.Key_Space)
                 keyClick(Qt.Key_K)
             }
+            // Each key reached the controller as typing first.
+            compare(call.calls.filter(x => x.name === "typeProspectField").map(x => x.args).slice(-1),
+                    data.type ? [[data.key, data.value]] : [])
             find(c, "newKey").forceActiveFocus()
             compare(call.calls.filter(x => x.name === "setProspectField").map(x => x.args), [[data.key, data.value]])
         }

@@ -395,6 +395,8 @@ Item {
         function test_leaveField(data) {
             const p = make()
             typeInto(find(find(p, "open:notes"), "valueField"), data.text)
+            // Each key reached the controller as typing first.
+            compare(named("typeDataValue").slice(-1), data.sets)
             find(p, "newKey").forceActiveFocus()
             compare(named("setDataValue"), data.sets)
             compare(named("saveCollectedData"), [])

@@ -240,7 +240,8 @@ Item {
             for (const ch of "Call me at 5 pm")
                 keyClick(ch)
             compare(call.disposition, data.disp)
-            compare(host.names().filter(n => !n.startsWith("setDispositionNote") && n !== "holdWrapup"), [])
+            compare(host.names().filter(n => !n.startsWith("setDispositionNote") && !n.startsWith("typeDispositionNote")
+                                        && n !== "holdWrapup"), [])
             const note = find(p, "noteField")
             verify(note.activeFocus)
             compare(note.text, "Call me at 5 pm")
@@ -408,6 +409,8 @@ Item {
             compare(host.names(), ["holdWrapup"])
             for (const ch of "ok")
                 keyClick(ch)
+            // Each key reaches the controller as typing before editing finishes.
+            compare(host.names().slice(1), ["typeDispositionNote:o", "typeDispositionNote:ok"])
             if (data.how === "bar")
                 bar.commitPendingEdits()
             else

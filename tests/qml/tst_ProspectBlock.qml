@@ -277,6 +277,7 @@ Item {
             compare(find(panel.topCopy, "value:city"), field)
             verify(field.activeFocus)
             compare(field.text, "Pune East")
+            compare(host.logged("typeProspectField").slice(-1), [["city", "Pune East"]])
             compare(find(panel.topCopy, "value:first_name").text, "Asha K")
             bar.commitPendingEdits()
             compare(host.logged("setProspectField"), [["city", "Pune East"]])

@@ -180,4 +180,8 @@ QtObject {
     function setDisposition(key) { _log("setDisposition", [key]); root.disposition = key }
     function setDispositionSub(key) { _log("setDispositionSub", [key]); root.dispositionSub = key }
     function setDispositionNote(note) { _log("setDispositionNote", [note]); root.dispositionNote = note }
+    // What an editor holds while the agent types, before its editing finishes.
+    function typeDispositionNote(text) { _log("typeDispositionNote", [text]) }
+    function typeDataValue(key, text) { _log("typeDataValue", [key, text]) }
+    function typeProspectField(key, text) { _log("typeProspectField", [key, text]) }
 }
