@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The contact panel: stored fields, none yet, a field being edited with a key being added,
-// saving, saved and failed, no record id, numbers masked, and more rows than fit.
+// saving, saved and failed, no record id, numbers masked, more rows than fit, and fields that
+// show an earlier call's edit not saved yet.
 Item {
     id: page
 
@@ -83,6 +84,10 @@ Item {
                                                   { "key": "seats", "value": "12" }, { "key": "renewal_date", "value": "2026-03-31" },
                                                   { "key": "notes", "value": "Prefers mornings" }, { "key": "source", "value": "Webinar" }])
             }
+        },
+        State {
+            name: "earlier-edit-not-saved"
+            PropertyChanges { target: call; prospectUnsaved: ["alt_phone", "company"] }
         },
         State {
             name: "editing"

@@ -6,7 +6,8 @@ import "../../qml/incall/ContactLogic.js" as Contact
 
 // The prospect block in a stand-in data panel: open with its fields, collapsed, editing a field
 // with a key typed into the add row, saving, saved, not saved, no record id, no fields,
-// numbers masked, and more fields than the list's cap.
+// numbers masked, more fields than the list's cap, and fields that show an earlier call's edit
+// not saved yet.
 Item {
     id: page
 
@@ -115,6 +116,10 @@ Item {
                                                   { "key": "seats", "value": "12" }, { "key": "renewal_date", "value": "2026-03-31" },
                                                   { "key": "notes", "value": "Prefers mornings" }, { "key": "source", "value": "Webinar" }])
             }
+        },
+        State {
+            name: "earlier-edit-not-saved"
+            PropertyChanges { target: call; prospectUnsaved: ["alt_phone", "company"] }
         },
         State {
             name: "editing"
