@@ -4,11 +4,27 @@
 // when the call is filed, which a quit or a sign-out does too.
 #include <QDebug>
 #include <QTimer>
+#include <optional>
 #include <utility>
 
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+
+namespace {
+
+// The value of the first row with `key`, if there is one.
+std::optional<QString> firstValue(const QVariantList& rows, const QString& key)
+{
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("key")).toString() == key)
+            return map.value(QStringLiteral("value")).toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 void CallController::setUpDrafts()
 {
@@ -78,25 +94,16 @@ void CallController::takeTypedText()
     qInfo().noquote() << "[Call] taking what the agent was still typing before filing";
     if (typed.hasNote)
         setDispositionNote(typed.note);
+    // Only a value that differs: an untouched one stays as the board or the record has it.
     for (auto it = typed.values.cbegin(); it != typed.values.cend(); ++it) {
-        for (const QVariant& field : std::as_const(m_dataFields)) {
-            const QVariantMap row = field.toMap();
-            if (row.value(QStringLiteral("key")).toString() != it.key())
-                continue;
-            if (row.value(QStringLiteral("value")).toString() != it.value())
-                setDataValue(it.key(), it.value());
-            break;
-        }
+        const std::optional<QString> shown = firstValue(m_dataFields, it.key());
+        if (shown && *shown != it.value())
+            setDataValue(it.key(), it.value());
     }
     for (auto it = typed.record.cbegin(); it != typed.record.cend(); ++it) {
-        for (const QVariant& stored : std::as_const(m_prospectData)) {
-            const QVariantMap row = stored.toMap();
-            if (row.value(QStringLiteral("key")).toString() != it.key())
-                continue;
-            if (row.value(QStringLiteral("value")).toString() != it.value())
-                setProspectField(it.key(), it.value());
-            break;
-        }
+        const std::optional<QString> shown = firstValue(m_prospectData, it.key());
+        if (shown && *shown != it.value())
+            setProspectField(it.key(), it.value());
     }
 }
 

@@ -27,6 +27,17 @@ inline QStringList stored(const QString& callId)
     return rows;
 }
 
+/// The value of the latest row the backend stored for a call under `key`; "<none>" without one.
+inline QString storedLatest(const QString& callId, const QString& key)
+{
+    QString value = QStringLiteral("<none>");
+    for (const QString& row : stored(callId)) {
+        if (row.startsWith(key + u'='))
+            value = row.mid(key.size() + 1);
+    }
+    return value;
+}
+
 inline QJsonObject faultFor(const QString& kind)
 {
     if (kind == QLatin1String("stall"))

@@ -18,17 +18,6 @@ namespace {
 const QString kNote = QStringLiteral("Call back after 5, wife answers");
 const QString kOtherAgent = QStringLiteral("7d1e0c55-2b9a-4f61-8e3c-0a9b6c4d2e71");
 
-/// The value of the latest row the backend stored for a call under `key`; "<none>" without one.
-QString latest(const QString& callId, const QString& key)
-{
-    QString value = QStringLiteral("<none>");
-    for (const QString& row : stored(callId)) {
-        if (row.startsWith(key + u'='))
-            value = row.mid(key.size() + 1);
-    }
-    return value;
-}
-
 /// SaveCallData requests sent for a call that carried `key`.
 int sendsWith(const QString& callId, const QString& key)
 {
@@ -289,7 +278,7 @@ private slots:
             }
             QCOMPARE(note, value);
         } else {
-            QCOMPARE(latest(callId, key), value);
+            QCOMPARE(storedLatest(callId, key), value);
         }
         QCOMPARE(triesFor(op, callId), 2);
     }
@@ -349,7 +338,7 @@ private slots:
         call().setDisposition(QStringLiteral("not_interested"));
         release(QStringLiteral("first"));
 
-        QTRY_COMPARE(latest(callId, QStringLiteral("disposition")), call().disposition());
+        QTRY_COMPARE(storedLatest(callId, QStringLiteral("disposition")), call().disposition());
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         QCOMPARE(call().disposition(), QStringLiteral("not_interested"));
         QCOMPARE(call().saveError(), QString());

@@ -11,17 +11,6 @@ namespace {
 const QString kTyped = QStringLiteral("Moving EMI to the 5th");
 const QString kField = QStringLiteral("remarks");
 
-/// The latest row the backend stored for a call under `key`; "<none>" without one.
-QString storedValue(const QString& callId, const QString& key)
-{
-    QString value = QStringLiteral("<none>");
-    for (const QString& row : stored(callId)) {
-        if (row.startsWith(key + u'='))
-            value = row.mid(key.size() + 1);
-    }
-    return value;
-}
-
 /// The value the agent's local record of a call keeps under `key` of the customer's record.
 QString recordedValue(Store* store, const QString& callId, const QString& key)
 {
@@ -99,7 +88,7 @@ private slots:
             call().hangup();
         if (what == QLatin1String("note with an outcome")) {
             call().setDisposition(QStringLiteral("callback"));
-            QTRY_COMPARE(storedValue(callId, QStringLiteral("disposition")), QStringLiteral("callback"));
+            QTRY_COMPARE(storedLatest(callId, QStringLiteral("disposition")), QStringLiteral("callback"));
         }
         const int writes = count(QStringLiteral("SaveCallData"));
         type(what, kTyped);
@@ -125,9 +114,9 @@ private slots:
             QCOMPARE(recordedValue(store(), callId, QStringLiteral("loan_account")), kTyped);
             QCOMPARE(count(QStringLiteral("UpdateProspectData")), 0);
         } else {
-            QTRY_COMPARE(storedValue(callId, board ? kField : QStringLiteral("disposition_note")), kTyped);
+            QTRY_COMPARE(storedLatest(callId, board ? kField : QStringLiteral("disposition_note")), kTyped);
             if (!board)
-                QCOMPARE(storedValue(callId, QStringLiteral("disposition")), outcome);
+                QCOMPARE(storedLatest(callId, QStringLiteral("disposition")), outcome);
             QTRY_VERIFY(call().unsavedCalls().isEmpty());
             QVERIFY(!readAll(path).contains(kTyped.toUtf8()));
         }
