@@ -1,7 +1,8 @@
 """The wrap-up's note typed in an 800x600 window, its field still holding the keyboard when the
 client goes. A log-out's SIGTERM files the call with the note as typed; a kill -9 once the note
-is kept on disk loses none of it, the next start sending it. While it is typed nothing of it
-reaches the backend, and nothing says the call is not saved.
+is kept on disk (owner-only) loses none of it, the next start sending it. While it is typed
+nothing of it reaches the backend, nothing says the call is not saved, and the log never
+carries it.
 """
 import json
 import os
@@ -74,6 +75,10 @@ class TypedNoteTest(unittest.TestCase):
         sent = [r for r in run.sandbox.admin("requests")["requests"] if r.get("op") == "SaveCallData"
                 and json.loads(r["body"])["variables"]["call_id"] == call_id]
         self.assertEqual(len(sent), 1)
+        # The kept copy is the agent's alone, and the log never carries the note.
+        self.assertEqual(os.stat(kept).st_mode & 0o077, 0)
+        with open(run.debug_log(), errors="replace") as f:
+            self.assertNotIn("EMI", f.read())
 
     def note(self, call_id):
         """The backend's latest note of the call."""
