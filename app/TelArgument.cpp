@@ -49,32 +49,38 @@ QString digitsOf(QStringView text)
 }
 
 // The number when the dialer can take it, else empty. Zeros alone are only a trunk or
-// international prefix; the digit count is the one the dialer keeps, which drops the leading
-// zeros of a number without "+".
+// international prefix, and no prefix has more than two: the dialer would read what follows
+// more zeros as a country code. The digit count is the one the dialer keeps, which drops the
+// leading zeros of a number without "+".
 QString taken(const QString& number)
 {
     const bool global = number.startsWith(QLatin1Char('+'));
     const QStringView digits = QStringView(number).mid(global ? 1 : 0);
     const qsizetype zeros = PhoneDigits::leadingZeros(digits);
-    if (zeros == digits.size())
+    if (zeros == digits.size() || (!global && zeros > 2))
         return QString();
     const qsizetype kept = global ? digits.size() : digits.size() - zeros;
     return kept <= TelArgument::kMaxDigits ? number : QString();
 }
 
-// The "+" and digits of a "phone-context" that names a number prefix (a country or area code);
-// empty for a domain name or anything else.
-QString contextPrefix(const QStringList& parameters)
+// The decoded value of the link's "phone-context" parameter, or empty.
+QString contextOf(const QStringList& parameters)
 {
-    static const QRegularExpression prefix(QStringLiteral("\\A\\+[0-9().-]*[0-9][0-9().-]*\\z"));
     for (const QString& p : parameters) {
         const qsizetype eq = p.indexOf(QLatin1Char('='));
-        if (eq < 0 || p.left(eq).trimmed().compare(QLatin1String("phone-context"), Qt::CaseInsensitive) != 0)
-            continue;
-        const std::optional<QString> value = withAsciiDigits(p.mid(eq + 1).trimmed());
-        return value && prefix.match(*value).hasMatch() ? digitsOf(*value) : QString();
+        if (eq >= 0 && p.left(eq).trimmed().compare(QLatin1String("phone-context"), Qt::CaseInsensitive) == 0)
+            return p.mid(eq + 1).trimmed();
     }
     return QString();
+}
+
+// The "+" and digits of a context that names a number prefix (a country or area code); empty
+// for a domain name or anything else.
+QString contextPrefix(const QString& context)
+{
+    static const QRegularExpression prefix(QStringLiteral("\\A\\+[0-9().-]*[0-9][0-9().-]*\\z"));
+    const std::optional<QString> value = withAsciiDigits(context);
+    return value && prefix.match(*value).hasMatch() ? digitsOf(*value) : QString();
 }
 
 QString numberOf(const QString& uri)
@@ -84,16 +90,21 @@ QString numberOf(const QString& uri)
     qsizetype end = 0;
     while (end < rest.size() && rest.at(end) != QLatin1Char(';') && rest.at(end) != QLatin1Char('?'))
         ++end;
-    const QString number = digitsOf(QUrl::fromPercentEncoding(rest.left(end).toUtf8()));
-    if (number.isEmpty() || number.startsWith(QLatin1Char('+')))
-        return taken(number);
-
+    const QString written = QUrl::fromPercentEncoding(rest.left(end).toUtf8());
     QStringList parameters;
     if (end < rest.size() && rest.at(end) == QLatin1Char(';')) {
         const QString tail = rest.mid(end + 1);
         for (const QString& p : tail.left(tail.indexOf(QLatin1Char('?'))).split(QLatin1Char(';')))
             parameters.append(QUrl::fromPercentEncoding(p.toUtf8()));
     }
+    // The number and the context it is read in make one number, so they are written in one
+    // script: a context in other digits could make a lookalike of another number.
+    const QString context = contextOf(parameters);
+    if (PhoneDigits::fromText(written + context).mixedScripts)
+        return QString();
+    const QString number = digitsOf(written);
+    if (number.isEmpty() || number.startsWith(QLatin1Char('+')))
+        return taken(number);
 
     // A local number with a number-prefix context: the prefix is its country (and area) code, put
     // in front once a trunk zero is gone, as a national number is read everywhere else. A number
@@ -102,7 +113,7 @@ QString numberOf(const QString& uri)
     const qsizetype zeros = PhoneDigits::leadingZeros(number);
     if (zeros == number.size())
         return QString(); // a bare prefix gains no number from a context
-    const QString prefix = contextPrefix(parameters);
+    const QString prefix = contextPrefix(context);
     if (prefix.isEmpty() || zeros > 1)
         return taken(number);
     return taken(prefix + number.mid(zeros));

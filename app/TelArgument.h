@@ -9,11 +9,13 @@
 /// in front. Anything else there (letters, control characters, "*", "#", a "+" further in, an
 /// encoded ";") refuses the link as a whole: a link is either the number it shows or nothing,
 /// never digits picked out of other text. Digits of any one script count and become ASCII digits
-/// before anything else reads them; a number mixing scripts is refused. A local number whose
+/// before anything else reads them; a number mixing scripts is refused, and so is one whose
+/// "phone-context" is written in other digits than the number. A local number whose
 /// "phone-context" is a number prefix ("+44") gets that prefix in place of its trunk zero; a
 /// global number, a number starting with "00" and any other context are left as written. A
-/// number of zeros alone (a bare trunk or international prefix) and one with more digits than
-/// the dialer calls are refused too.
+/// number of zeros alone (a bare trunk or international prefix), one starting with more zeros
+/// than a prefix has (three or more) and one with more digits than the dialer calls are refused
+/// too.
 struct TelArgument
 {
     /// The most digits a number may have as the dialer keeps it (a number without "+" loses its

@@ -146,6 +146,9 @@ ApplicationWindow {
     property double _typedAt: 0
     // A dialer page was built and has not yet had the typing put in its number field.
     property bool _freshDialer: false
+    // A link refused before the agent signed in, said once they have: the sign-in screen would
+    // have the notice gone before the dialer shows.
+    property bool _linkRefusalHeld: false
 
     width: 1100
     height: 720
@@ -173,8 +176,17 @@ ApplicationWindow {
     Connections {
         target: app
         function onDialNumberRequested(number) { win.currentView = "dialer" }
-        function onDialLinkRefused() { linkToast.show() }
+        function onDialLinkRefused() {
+            if (app.loggedIn)
+                linkToast.show()
+            else
+                win._linkRefusalHeld = true
+        }
         function onLoggedInChanged() {
+            if (app.loggedIn && win._linkRefusalHeld) {
+                win._linkRefusalHeld = false
+                linkToast.show()
+            }
             if (app.loggedIn || win.previewTour)
                 tourKickoff.restart()
             else
@@ -310,12 +322,13 @@ ApplicationWindow {
         anchors.horizontalCenter: parent.horizontalCenter
         z: 200
     }
-    // A "tel:" link that held no number: nothing was filled, and the agent should know why.
+    // A "tel:" link that held no number: nothing was filled, and the agent should know why. Over
+    // the first-run tour, which starts with the sign-in that may bring the notice.
     TakenToast {
         id: linkToast
         objectName: "linkToast"
         anchors.horizontalCenter: parent.horizontalCenter
-        z: 200
+        z: 10001
         title: qsTr("That link held no phone number")
         detail: qsTr("Nothing was filled in")
     }

@@ -74,6 +74,13 @@ private slots:
             "+44800123");
         row("digits of two scripts", QString::fromUtf8("tel:+91٩٨١٢٣٤٥٦٧٢"), "");
         row("a lookalike digit among others", QString::fromUtf8("tel:+91 98৪2345672"), "");
+        // The number and the context it is read in are one number: one script across both.
+        row("context in other digits than the number", QString::fromUtf8("tel:९८१२३४५६७८;phone-context=+91"),
+            "");
+        row("global number in other digits than its context",
+            QString::fromUtf8("tel:+९१९८१२३४५६७८;phone-context=+1"), "");
+        row("number and context in one script", QString::fromUtf8("tel:९८१२३४५६७८;phone-context=+९१"),
+            "+919812345678");
         // The link's query and parameters never join the number.
         row("query dropped", "tel:+919812345678?autodial=1&x=<img src=http://127.0.0.1:39184/q>",
             "+919812345678");
@@ -110,6 +117,11 @@ private slots:
         row("trunk zero with a context", "tel:0;phone-context=+44", "");
         row("zeros with a context", "tel:00;phone-context=+44", "");
         row("zeros behind a plus", "tel:+000", "");
+        // Refused: more zeros than any prefix has, which the dialer would read as "+" and the rest.
+        row("three zeros before a number", "tel:0009812345678", "");
+        row("many zeros before a number", "tel:0000000009812345678", "");
+        row("many zeros in other digits", QString::fromUtf8("tel:٠٠٠٠٩٨١٢٣٤٥٦٧٨"), "");
+        row("many zeros before a context", "tel:00009812345678;phone-context=+91", "");
         // Refused: more digits than the dialer calls, however the link reaches it.
         row("sixteen digits", "tel:+1234567890123456", "");
         row("a context makes sixteen", "tel:012345678901234;phone-context=+44", "");
@@ -212,6 +224,7 @@ private slots:
             "");
         row("escapes are not decoded", "%2B919812345678", "");
         row("trunk zero alone", "0", "");
+        row("many zeros before a number", "0009812345678", "");
         row("sixteen digits", "+1234567890123456", "");
     }
 

@@ -9,7 +9,7 @@ ORVIX_FUZZ_QUIET
 
 namespace {
 // A number the dialer can take, or nothing: ASCII digits with at most a "+" in front, not zeros
-// alone, and no more digits than the dialer keeps.
+// alone nor more zeros in front than a prefix has, and no more digits than the dialer keeps.
 void requireWholeNumber(const QString& number)
 {
     if (number.isEmpty())
@@ -25,6 +25,7 @@ void requireWholeNumber(const QString& number)
     }
     const qsizetype digits = number.size() - (global ? 1 : 0);
     Fuzz::require(zeros < digits);
+    Fuzz::require(global || zeros <= 2);
     Fuzz::require((global ? digits : digits - zeros) <= TelArgument::kMaxDigits);
 }
 } // namespace

@@ -241,6 +241,33 @@ TestCase {
         compare(w.takenToast.shown, 0)
     }
 
+    // A refused link at a first start is said once the agent has signed in, over the first-run
+    // tour that starts then; the sign-in screen would have it gone before the dialer shows.
+    function test_dialLinkRefusedAtAFirstStart() {
+        app.loggedIn = false
+        store._tourCompleted = false
+        const w = makeWin()
+        verify(w.gate.item !== null)
+        app.dialLinkRefused()
+        wait(600) // past the toast's entrance, as it shows for a signed-in agent
+        compare(w.linkToast.shown, 0)
+
+        app.loggedIn = true
+        tryCompare(w.linkToast, "shown", 1)
+        tryVerify(() => w.tour.running)
+        // The tour's dimming has come in, and the notice shows its own colours over it: the
+        // brand gradient, a few pixels in from its left end.
+        tryCompare(findChild(w.tour, "tourSheet"), "opacity", 1)
+        const x = 10
+        const at = w.linkToast.mapToItem(w.contentItem, x, w.linkToast.height / 2)
+        const shown = grabImage(w.contentItem).pixel(at.x, at.y)
+        const t = x / w.linkToast.width
+        const mix = (a, b) => a * (1 - t) + b * t
+        for (const channel of ["r", "g", "b"])
+            verify(Math.abs(shown[channel] - mix(Theme.brand[channel], Theme.brandDark[channel])) < 0.06,
+                   `${channel} of ${shown}`)
+    }
+
     function test_dialRequestSwitchesView() {
         const w = makeWin()
         w.currentView = "analytics"

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The first-run tour over a stand-in shell: the welcome card and each of the seven steps, with
-// the spot on a rail row, on the calling-number card, on the whole dialer page, or on nothing.
+// the spot on a rail row, on the calling-number card, on the whole dialer page, or on nothing;
+// and the welcome card under the notice of a link refused before the first sign-in.
 Item {
     id: root
 
@@ -86,8 +87,21 @@ Item {
         }
     }
 
+    // Over the tour, as in the window.
+    TakenToast {
+        id: linkToast
+        anchors.horizontalCenter: parent.horizontalCenter
+        title: "That link held no phone number"
+        detail: "Nothing was filled in"
+    }
+
     states: [
         State { name: "welcome"; StateChangeScript { script: root.show(-1) } },
+        State {
+            name: "welcome-link-refused"
+            PropertyChanges { target: linkToast; shown: 1 }
+            StateChangeScript { script: root.show(-1) }
+        },
         State { name: "step1-rail-row"; StateChangeScript { script: root.show(0) } },
         State { name: "step2-calling-number"; StateChangeScript { script: root.show(1) } },
         State { name: "step3-whole-page"; StateChangeScript { script: root.show(2) } },
