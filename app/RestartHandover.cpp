@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "RestartHandover.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -25,12 +26,40 @@ const QString kExitedBeforeUp = QStringLiteral("exited before it was up");
 
 const QByteArray kUp = QByteArrayLiteral("up");
 
-// The new client is our child, or the launcher's in the session we started: the whole group is
-// killed and our child reaped, so no zombie and no second instance stay.
+// Kills every process of session `sid` (the launcher puts a version in a process group of its
+// own there). The session's id stays ours while its leader, our child, is not reaped.
+void killSession(pid_t sid)
+{
+    // A process may start another while it is being killed: a few rounds, until none is left.
+    for (int round = 0; round < 10; ++round) {
+        bool found = false;
+        for (const QString& name :
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isPid = false;
+            const pid_t pid = pid_t(name.toInt(&isPid));
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+            if (!isPid || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // After the name in brackets: state, parent, process group, session.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 3 && fields.at(0) != "Z" && fields.at(3).toInt() == sid) {
+                ::kill(pid, SIGKILL);
+                found = true;
+            }
+        }
+        if (!found)
+            return;
+    }
+}
+
+// The new client is our child, or the launcher's in the session we started: the whole session is
+// killed and our child reaped, so no zombie, no second instance and no holder of the socket stay.
 void killAndReap(qint64 pid)
 {
     ::kill(-pid_t(pid), SIGKILL);
     ::kill(pid_t(pid), SIGKILL);
+    killSession(pid_t(pid));
     while (::waitpid(pid_t(pid), nullptr, 0) < 0 && errno == EINTR) { }
 }
 } // namespace

@@ -21,6 +21,7 @@
 #include "CallDataOutbox.h"
 #include "CaretBlink.h"
 #include "DebugMode.h"
+#include "LauncherNote.h"
 #include "LinuxUpdater.h"
 #include "LogWriter.h"
 #include "MainWindow.h"
@@ -123,6 +124,8 @@ int run(int argc, char* argv[])
     // Under the installed launcher, a version on trial says when it is up and when it was asked
     // to quit: any other early end is undone.
     TrialMarks::take(&LinuxUpdater::installRootOfThisProcess);
+    // What the launcher told this client, for the updater to say.
+    LauncherNote::take();
 
     // A client restarted by its updater runs beside the old one until it has shown that it works
     // on the agent's profile (below), so it neither waits for the old one nor hands off to it.

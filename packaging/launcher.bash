@@ -1,5 +1,8 @@
 # Body of the installed launcher (scripts/install writes the shebang and `root` above it).
-# Starts the version `current` names. A version other than the last that ran well (`good`) runs on
+# Starts the version `current` names; when `current` names nothing this script may run (missing,
+# a directory, a path that is not "versions/<plain version>" or a version not installed properly),
+# it starts `good` instead, else the newest installed version, points `current` at it, and tells
+# the client. A version other than the last that ran well (`good`) runs on
 # trial: it becomes good once it has said it is up and then run for ORVIX_TRIAL_SECONDS (60).
 # Should it end before that, by a crash or by any exit it was not asked for, `current` goes back to
 # `good` (when that is missing, unreadable or no longer installed: to the newest installed version
@@ -11,9 +14,14 @@
 # own limit) after this script started it is ended (TERM, then KILL after a grace) and gone back
 # from as from a crash; the updater that started it may be gone by then. A TERM, INT or HUP to
 # this script before "up" ends the version and goes back from it too, and then starts nothing.
-# The client tells this script through marks in a directory of the layout made for each run and
-# named in ORVIX_TRIAL_MARKS: "up" once it is up, "quit" when it was asked to quit, each holding
-# its process id. Nothing outside the layout runs, and no link in it is followed.
+# The client tells this script through marks in a directory made for each run and named in
+# ORVIX_TRIAL_MARKS: "up" once it is up, "quit" when it was asked to quit, each holding its process
+# id. The directory is in the user's runtime folder, in memory, so that a full disk stops no watch
+# (in the layout when there is no such folder). A version on trial runs in a process group of its
+# own, and when it fails, what it started goes with it. This script tells the client it starts in
+# ORVIX_LAUNCHER_NOTE: "undone <version>" when it went back from that version (also left in
+# `undone`, which a full disk may refuse), "damaged" when `current` named nothing it may run.
+# Nothing outside the layout's versions runs, and no link in it is followed.
 set -u
 PATH=/usr/bin:/bin
 plain='^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$'
@@ -21,9 +29,9 @@ trial=${ORVIX_TRIAL_SECONDS:-60}
 [[ $trial =~ ^[0-9]{1,5}$ ]] || trial=60
 up_limit=${ORVIX_UP_LIMIT_SECONDS:-60}
 [[ $up_limit =~ ^[0-9]{1,5}$ ]] || up_limit=60
-# How long a version ended for not coming up has to end before it is killed.
+# How long a version, or what it left, has to end once asked before it is killed.
 grace=10
-unset ORVIX_TRIAL_MARKS
+unset ORVIX_TRIAL_MARKS ORVIX_LAUNCHER_NOTE
 
 die() {
   printf 'orvix-dialer: %s\n' "$1" >&2
@@ -99,6 +107,19 @@ way_back() {
   printf '%s' "$v"
 }
 
+# The newest version installed properly.
+newest_installed() {
+  local dir v newest=''
+  for dir in "$root"/versions/*; do
+    v=${dir##*/}
+    if [[ $v =~ $plain ]] && binary_of "$v" >/dev/null && { [ -z "$newest" ] || newer "$v" "$newest"; }; then
+      newest=$v
+    fi
+  done
+  [ -n "$newest" ] || return 1
+  printf '%s' "$newest"
+}
+
 # Written to a new file and renamed over the name: never through a link planted there.
 write_note() {
   local tmp
@@ -159,6 +180,54 @@ seconds_on_trial() {
   printf '%s' "$(((clock - started) / 100))"
 }
 
+# Whether a process of the client's group is alive, zombies aside: what it started and left.
+group_alive() {
+  local f stat state
+  kill -0 -- "-$child" 2>/dev/null || return 1
+  for f in /proc/[0-9]*/stat; do
+    { IFS= read -r stat <"$f"; } 2>/dev/null || continue
+    # After the name: state, parent, process group.
+    stat=${stat##*) }
+    state=${stat%% *}
+    stat=${stat#* }
+    stat=${stat#* }
+    if [ "$state" != Z ] && [ "${stat%% *}" = "$child" ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Ends what the client's group still holds (a child deaf to TERM, one holding the updater's
+# handover socket): TERM, then KILL once the grace is over.
+end_group() {
+  local since
+  group_alive || return 0
+  kill -TERM -- "-$child" 2>/dev/null
+  tick
+  since=$clock
+  while group_alive; do
+    tick
+    if ((clock - since >= grace * 100)); then
+      kill -KILL -- "-$child" 2>/dev/null
+      return 0
+    fi
+    pause 0.2
+  done
+}
+
+# Removes the marks directories in folder $1 named $2<pid>-… of launchers that were killed.
+clear_stale() {
+  local dir name
+  for dir in "$1/$2"*; do
+    name=${dir##*/}
+    if [[ ${name#"$2"} =~ ^([0-9]{1,9})- ]] && [ ! -L "$dir" ] && [ -d "$dir" ] \
+      && ! running "${BASH_REMATCH[1]}"; then
+      rm -rf -- "$dir"
+    fi
+  done
+}
+
 # Whether the child left mark $1: a file of this run's own directory holding the child's id.
 marked() {
   local pid=
@@ -167,25 +236,40 @@ marked() {
   [ "$pid" = "$child" ]
 }
 
-current=$(current_version) || die "no installed version in $root"
-binary=$(binary_of "$current") || die "version $current is not installed properly"
+good=$(read_version "$root/good") || good=
+if ! current=$(current_version) || ! binary=$(binary_of "$current"); then
+  # Nothing `current` names runs: the version that ran well does, else the newest one there is,
+  # and `current` names it from now on (a directory in its place stays, and is not run).
+  if [ -n "$good" ] && binary=$(binary_of "$good"); then
+    current=$good
+  elif ! current=$(newest_installed) || ! binary=$(binary_of "$current"); then
+    die "no installed version in $root"
+  fi
+  switch_to "$current" || printf 'orvix-dialer: cannot point current at %s\n' "$current" >&2
+  printf 'orvix-dialer: current names no installed version; starting %s\n' "$current" >&2
+  if ! { [ $# = 1 ] && { [ "$1" = --version ] || [ "$1" = --self-check ]; }; }; then
+    export ORVIX_LAUNCHER_NOTE=damaged
+  fi
+  exec "$binary" "$@"
+fi
 # Answered by the binary alone: nothing to keep on trial.
 if [ $# = 1 ] && { [ "$1" = --version ] || [ "$1" = --self-check ]; }; then
   exec "$binary" "$1"
 fi
-good=$(read_version "$root/good") || good=
 if [ "$good" = "$current" ] || ! way_back >/dev/null; then
   exec "$binary" "$@"
 fi
 
-# The marks of launchers that were killed go with them.
-for dir in "$root"/.trial-*; do
-  if [[ ${dir##*/} =~ ^\.trial-([0-9]{1,9})- ]] && [ ! -L "$dir" ] && [ -d "$dir" ] \
-    && ! running "${BASH_REMATCH[1]}"; then
-    rm -rf -- "$dir"
-  fi
-done
-if ! marks=$(mktemp -d -- "$root/.trial-$$-XXXXXX"); then
+# The marks of launchers that were killed go with them. This run's go to the runtime folder when
+# it is a folder of this user's, else to the layout.
+runtime=${XDG_RUNTIME_DIR:-}
+marks=
+if [[ $runtime == /* ]] && [ ! -L "$runtime" ] && [ -d "$runtime" ] && [ -O "$runtime" ]; then
+  clear_stale "$runtime" orvix-dialer-trial-
+  marks=$(mktemp -d -- "$runtime/orvix-dialer-trial-$$-XXXXXX") || marks=
+fi
+clear_stale "$root" .trial-
+if [ -z "$marks" ] && ! marks=$(mktemp -d -- "$root/.trial-$$-XXXXXX"); then
   printf 'orvix-dialer: cannot keep version %s on trial; it starts unwatched\n' "$current" >&2
   exec "$binary" "$@"
 fi
@@ -217,8 +301,12 @@ child=
 trap 'stopping=1; [ -z "$child" ] || kill -TERM "$child" 2>/dev/null' TERM INT HUP
 tick
 started=$clock
-ORVIX_TRIAL_MARKS=$marks "$binary" "$@" &
+# In a process group of its own, so that what it starts can be ended with it; its input as a
+# job's without job control has it.
+set -m
+ORVIX_TRIAL_MARKS=$marks "$binary" "$@" </dev/null &
 child=$!
+set +m
 # A signal that came while the client started.
 [ "$stopping" = 0 ] || kill -TERM "$child" 2>/dev/null
 # The handover socket stays with the client alone: the updater sees it close when the client ends.
@@ -253,7 +341,7 @@ while kill -0 "$child" 2>/dev/null; do
       kill -TERM "$child" 2>/dev/null
     fi
   elif [ -n "$ending" ] && ((clock - ending >= grace * 100)); then
-    kill -KILL "$child" 2>/dev/null
+    kill -KILL -- "-$child" 2>/dev/null
   fi
   # Once up, the trial's end is near, as is the end of a client asked to end; before that, not up
   # after a minute, it cannot end soon.
@@ -285,8 +373,10 @@ if [ "$passed" = 1 ] || { [ "$stopping" = 1 ] && [ -z "$ending" ]; } \
 fi
 
 # Failed early: it crashed, ended without being asked to, was not up in time, or this script was
-# stopped before it was up. A client that is still there (the one that started this) switches
-# back itself: once `current` has moved, nothing is left to do.
+# stopped before it was up. What it started goes first: a child holding the updater's handover
+# socket would keep the client that started this waiting. That client, should it still be there,
+# switches back itself: once `current` has moved, nothing is left to do.
+end_group
 if [ -n "$predecessor" ]; then
   tick
   since=$clock
@@ -304,7 +394,12 @@ if ! back=$(way_back) || ! previous=$(binary_of "$back"); then
     "${good:+$good is no longer installed and }no other version is installed" "$current" >&2
   exit "$status"
 fi
-switch_to "$back" || die "version $current failed and $back could not be restored"
+# A full disk may keep `current` as it is and refuse the note: the version gone back to starts
+# all the same, and is told in its environment.
+went="switched back to"
+if ! switch_to "$back"; then
+  went="current could not be switched; starting"
+fi
 write_note "$root/undone" "$current" || true
 # Gone back to in place of a `good` that was lost: what ran before the new version is good again.
 if [ "$back" != "$good" ]; then
@@ -317,9 +412,10 @@ if [ -n "$late" ]; then
 elif [ -n "$ending" ]; then
   how="stopped before it was up"
 fi
-printf 'orvix-dialer: version %s ended (%s) after %s s — switched back to %s\n' \
-  "$current" "$how" "$(seconds_on_trial)" "$back" >&2
+printf 'orvix-dialer: version %s ended (%s) after %s s — %s %s\n' \
+  "$current" "$how" "$(seconds_on_trial)" "$went" "$back" >&2
 # Stopped: the version gone back to starts with the next start, not now.
 [ "$stopping" = 0 ] || exit "$status"
 exec 4<&-
+export ORVIX_LAUNCHER_NOTE="undone $current"
 exec "$previous" "${rest[@]}"

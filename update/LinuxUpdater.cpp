@@ -84,8 +84,7 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
         m_refusedVersion = s->value(kRefusedVersionKey).toString();
         m_refusedDigest = s->value(kRefusedDigestKey).toString();
     }
-    if (canInstall())
-        readUndoneNote();
+    readLauncherNote();
     if (m_options.timers) {
         QTimer::singleShot(kFirstCheckMs, this, [this] { check(false); });
         m_repeat->setInterval(kRepeatMs);
@@ -130,10 +129,20 @@ bool LinuxUpdater::refused(const UpdateManifest& m) const
         && (m_refusedDigest.isEmpty() || m.sha256 == m_refusedDigest);
 }
 
-void LinuxUpdater::readUndoneNote()
+void LinuxUpdater::readLauncherNote()
 {
-    // The launcher switched back from a version that failed soon after it started.
-    const QString version = LinuxInstaller(m_options.installRoot).takeUndoneNote();
+    const LauncherNote& told = m_options.launcherNote;
+    if (told.kind == LauncherNote::Kind::Damaged) {
+        m_errorMessage = QStringLiteral("The version set to run was missing or damaged — you're on v%1")
+                             .arg(m_options.currentVersion);
+        m_state = QStringLiteral("error");
+        m_holdNotice = true;
+    }
+    // The launcher switched back from a version that failed soon after it started: its note on
+    // disk, or what it told this client when the disk had no room for the note.
+    QString version = canInstall() ? LinuxInstaller(m_options.installRoot).takeUndoneNote() : QString();
+    if (version.isEmpty() && told.kind == LauncherNote::Kind::Undone)
+        version = told.version;
     if (version.isEmpty())
         return;
     auto s = settings();

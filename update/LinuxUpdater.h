@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "LauncherNote.h"
 #include "UpdateManifest.h"
 #include "VerifiedDownload.h"
 
@@ -24,7 +25,8 @@ class RestartHandover;
 /// has reported that it is up; otherwise `current` is switched back and this client keeps running.
 /// A version refused, failing its checks or switched back from (here or by the launcher, which
 /// leaves a note shown once at start) is remembered in the settings and not offered again until
-/// the feed names another version or archive. Lives on the GUI thread; so do all its callbacks.
+/// the feed names another version or archive. A `current` the launcher could not run is said at
+/// start too. Lives on the GUI thread; so do all its callbacks.
 class LinuxUpdater : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,8 @@ public:
         std::function<void()> quit;
         /// The settings file that remembers a refused version; empty: the application's settings.
         QString settingsFile;
+        /// What the launcher told this client when it started it.
+        LauncherNote launcherNote = LauncherNote::taken();
     };
 
     /// The version this build reports (also `orvix-dialer --version`).
@@ -114,7 +118,7 @@ private:
     std::unique_ptr<QSettings> settings() const;
     void refuse(const QString& version, const QString& sha256);
     bool refused(const UpdateManifest& m) const;
-    void readUndoneNote();
+    void readLauncherNote();
 
     QNetworkAccessManager* m_nam;
     Options m_options;

@@ -29,9 +29,14 @@ void TrialMarks::take(const std::function<QString()>& resolveInstallRoot)
         return;
     const QString path = QFile::decodeName(named);
     const QFileInfo info(path);
-    if (!info.fileName().startsWith(QLatin1String(".trial-"))
-        || QFileInfo(info.path()).canonicalFilePath() != QFileInfo(installRoot).canonicalFilePath()) {
-        qWarning("[App] trial marks refused: not a directory of the install");
+    const QString parent = QFileInfo(info.path()).canonicalFilePath();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool ofTheInstall = info.fileName().startsWith(QLatin1String(".trial-"))
+        && parent == QFileInfo(installRoot).canonicalFilePath();
+    const bool ofTheRuntime = info.fileName().startsWith(QLatin1String("orvix-dialer-trial-"))
+        && !runtime.isEmpty() && parent == QFileInfo(runtime).canonicalFilePath();
+    if (parent.isEmpty() || (!ofTheInstall && !ofTheRuntime)) {
+        qWarning("[App] trial marks refused: not a run's directory");
         return;
     }
     const int fd = ::open(named.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

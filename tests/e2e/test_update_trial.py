@@ -3,7 +3,8 @@ when it is up, so that it becomes the version that ran well once its trial has p
 was asked to quit (its window closed, a quit signal, a second start handed over to it), so that
 none of these is taken for a failure and undone. A client that has not said it is up when the
 launcher's own limit runs out is ended and undone though it says it was asked to quit, and so is
-one whose launcher is stopped before it is up."""
+one whose launcher is stopped before it is up. A `current` that names nothing starts the version
+that ran well, which says so in its window."""
 import ctypes
 import ctypes.util
 import glob
@@ -15,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
+from test_signin import sign_in  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The version the launcher would go back to: a stand-in that only notes that it ran.
@@ -112,7 +114,21 @@ class TrialTest(unittest.TestCase):
             drive.poll(lambda: self.read("good") == version, 60, "the version to become good")
             os.kill(client, signal.SIGTERM)
             self.assertEqual(launcher.wait(30), 0)
-            self.assertEqual(glob.glob(os.path.join(self.root, ".trial-*")), [])
+            self.assertEqual(self.run_directories(), [])
+
+            # `current` names nothing that may run: the version that ran well starts in its place,
+            # and the agent reads why in the window.
+            os.remove(os.path.join(self.root, "current"))
+            launcher = self.launch(trial=600, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+            try:
+                shown = ui.Ui(launcher, run.env)  # the launcher has become the client
+                sign_in(run, shown)
+                banner = shown.wait_for("alert", "Update failed")
+                self.assertEqual(banner.acc.description(),
+                                 "The version set to run was missing or damaged — you're on v%s" % version)
+                self.assertEqual(self.current(), version)
+            finally:
+                self.end(launcher)
 
     def never_up(self, how, version, way_back):
         """A client that would say it is up only after an hour, ended by the launcher's own
@@ -140,7 +156,12 @@ class TrialTest(unittest.TestCase):
         self.assertEqual(os.path.exists(os.path.join(os.path.dirname(way_back), "ran")),
                          how == "limit")
         self.assertEqual(self.read("good"), WAY_BACK)
-        self.assertEqual(glob.glob(os.path.join(self.root, ".trial-*")), [])
+        self.assertEqual(self.run_directories(), [])
+
+    def run_directories(self):
+        """The marks directories of runs: in the user's runtime folder, or in the layout."""
+        return (glob.glob(os.path.join(self.run_.env["XDG_RUNTIME_DIR"], "orvix-dialer-trial-*"))
+                + glob.glob(os.path.join(self.root, ".trial-*")))
 
     def restore(self, version):
         """The version on trial current again, with nothing undone."""
@@ -207,10 +228,13 @@ class TrialTest(unittest.TestCase):
         return None
 
     def marked(self, pid, mark):
-        for path in glob.glob(os.path.join(self.root, ".trial-*", mark)):
-            with open(path) as f:
-                if f.read().strip() == str(pid):
-                    return True
+        for directory in self.run_directories():
+            try:
+                with open(os.path.join(directory, mark)) as f:
+                    if f.read().strip() == str(pid):
+                        return True
+            except OSError:
+                continue  # not marked yet, or the run has ended
         return False
 
     def windows(self, pid):

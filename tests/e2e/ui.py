@@ -110,6 +110,9 @@ class Accessible:
     def name(self):
         return self._call("org.freedesktop.DBus.Properties", "Get", "ss", ACCESSIBLE, "Name")[0]
 
+    def description(self):
+        return self._call("org.freedesktop.DBus.Properties", "Get", "ss", ACCESSIBLE, "Description")[0]
+
     def interfaces(self):
         return self._call(ACCESSIBLE, "GetInterfaces")[0]
 

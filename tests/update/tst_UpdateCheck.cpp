@@ -2,13 +2,18 @@
 // The update check against the sandbox's feed: what each manifest case ends in, the rules a
 // download URL must pass, and that nothing is fetched before a check offered a newer version.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "LauncherNote.h"
 #include "LinuxUpdater.h"
 #include "LogCapture.h"
 #include "SandboxTestMain.h"
@@ -52,8 +57,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        SandboxTestMain::sandbox().admin("POST", QStringLiteral("update/publish"),
-            { { "size", 4096 }, { "version", "1.5.7" } });
+        SandboxTestMain::sandbox().admin(
+            "POST", QStringLiteral("update/publish"), { { "size", 4096 }, { "version", "1.5.7" } });
     }
 
     void versionOrder_data()
@@ -61,15 +66,24 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("minor") << "1.6" << "1.5.6" << true;
-        QTest::newRow("equal") << "1.5.6" << "1.5.6" << false;
-        QTest::newRow("trailing zero") << "1.5.6.0" << "1.5.6" << false;
-        QTest::newRow("major") << "2" << "1.9.9" << true;
-        QTest::newRow("suffix cut per piece") << "1.5.7-beta" << "1.5.6" << true;
-        QTest::newRow("suffix dropped") << "1.5.6-2" << "1.5.6" << false;
-        QTest::newRow("rc reads a fourth piece") << "1.6.0-rc.1" << "1.6.0" << true;
-        QTest::newRow("prefix reads 0") << "v1.6" << "1.5.6" << false;
-        QTest::newRow("numeric not lexical") << "1.10" << "1.9" << true;
+        QTest::newRow("minor") << "1.6"
+                               << "1.5.6" << true;
+        QTest::newRow("equal") << "1.5.6"
+                               << "1.5.6" << false;
+        QTest::newRow("trailing zero") << "1.5.6.0"
+                                       << "1.5.6" << false;
+        QTest::newRow("major") << "2"
+                               << "1.9.9" << true;
+        QTest::newRow("suffix cut per piece") << "1.5.7-beta"
+                                              << "1.5.6" << true;
+        QTest::newRow("suffix dropped") << "1.5.6-2"
+                                        << "1.5.6" << false;
+        QTest::newRow("rc reads a fourth piece") << "1.6.0-rc.1"
+                                                 << "1.6.0" << true;
+        QTest::newRow("prefix reads 0") << "v1.6"
+                                        << "1.5.6" << false;
+        QTest::newRow("numeric not lexical") << "1.10"
+                                             << "1.9" << true;
     }
     void versionOrder()
     {
@@ -105,23 +119,39 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("available");
-        QTest::newRow("newer") << "newer" << "available" << "" << true;
-        QTest::newRow("same") << "same" << "checked" << "" << false;
-        QTest::newRow("older") << "older" << "checked" << "" << false;
-        QTest::newRow("malformed version")
-            << "malformed-version" << "error" << "Update rejected: invalid version" << false;
-        QTest::newRow("pre-release suffix")
-            << "suffix-version" << "error" << "Update rejected: invalid version" << false;
-        QTest::newRow("version and a line feed")
-            << "newline-version" << "error" << "Update rejected: invalid version" << false;
-        QTest::newRow("no digest") << "no-digest" << "error" << "Update rejected: no valid checksum" << false;
-        QTest::newRow("digest not hex") << "wrong-digest" << "error" << "Update rejected: no valid checksum" << false;
-        QTest::newRow("off-host url")
-            << "off-host" << "error" << "Update rejected: unexpected download location" << false;
-        QTest::newRow("plain http url")
-            << "plain-http" << "error" << "Update rejected: unexpected download location" << false;
-        QTest::newRow("not published")
-            << "missing" << "check-failed" << "No update has been published yet" << false;
+        QTest::newRow("newer") << "newer"
+                               << "available"
+                               << "" << true;
+        QTest::newRow("same") << "same"
+                              << "checked"
+                              << "" << false;
+        QTest::newRow("older") << "older"
+                               << "checked"
+                               << "" << false;
+        QTest::newRow("malformed version") << "malformed-version"
+                                           << "error"
+                                           << "Update rejected: invalid version" << false;
+        QTest::newRow("pre-release suffix") << "suffix-version"
+                                            << "error"
+                                            << "Update rejected: invalid version" << false;
+        QTest::newRow("version and a line feed") << "newline-version"
+                                                 << "error"
+                                                 << "Update rejected: invalid version" << false;
+        QTest::newRow("no digest") << "no-digest"
+                                   << "error"
+                                   << "Update rejected: no valid checksum" << false;
+        QTest::newRow("digest not hex") << "wrong-digest"
+                                        << "error"
+                                        << "Update rejected: no valid checksum" << false;
+        QTest::newRow("off-host url") << "off-host"
+                                      << "error"
+                                      << "Update rejected: unexpected download location" << false;
+        QTest::newRow("plain http url") << "plain-http"
+                                        << "error"
+                                        << "Update rejected: unexpected download location" << false;
+        QTest::newRow("not published") << "missing"
+                                       << "check-failed"
+                                       << "No update has been published yet" << false;
     }
     void manifestCases()
     {
@@ -138,12 +168,15 @@ private slots:
         QCOMPARE(u->updateAvailable(), available);
 
         // A refused offer is never fetched: asking for it only checks again.
-        const int before = SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size();
+        const int before
+            = SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size();
         if (state != QLatin1String("available")) {
             u->downloadAndInstall();
             QVERIFY(settled(*u));
             QCOMPARE(u->state(), state);
-            QCOMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size(), before);
+            QCOMPARE(
+                SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size(),
+                before);
         }
     }
 
@@ -228,8 +261,8 @@ private slots:
         const QString state = u->state();
         const QString message = u->errorMessage();
         const bool available = u->updateAvailable();
-        SandboxTestMain::sandbox().admin("POST", QStringLiteral("update/publish"),
-            { { "size", 4096 }, { "version", "1.5.7" } });
+        SandboxTestMain::sandbox().admin(
+            "POST", QStringLiteral("update/publish"), { { "size", 4096 }, { "version", "1.5.7" } });
         QCOMPARE(state, QStringLiteral("check-failed"));
         QCOMPARE(message, QStringLiteral("No update has been published yet"));
         QVERIFY(!available);
@@ -293,11 +326,79 @@ private slots:
         u.checkForUpdates();
         QVERIFY(settled(u));
         QCOMPARE(u.state(), QStringLiteral("available"));
-        const int before = SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size();
+        const int before
+            = SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size();
         u.downloadAndInstall();
         QCOMPARE(u.state(), QStringLiteral("error"));
         QVERIFY(u.errorMessage().contains(QStringLiteral("can't update itself")));
-        QCOMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size(), before);
+        QCOMPARE(SandboxTestMain::sandbox().requests(QStringLiteral("/update/linux/archive.tar.gz")).size(),
+            before);
+    }
+
+    // What the installed launcher tells the client it started in place of another is said in the
+    // window (the banner shows `errorMessage` in "error"), whether or not its note reached the
+    // disk; a version gone back from is not offered again.
+    void launcherNoteIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("told"); // in the environment
+        QTest::addColumn<QByteArray>("onDisk"); // the `undone` note, or empty
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("offered"); // 1.5.7, by the next check
+        const QString undone
+            = QStringLiteral("Version 1.5.7 stopped soon after it started and was undone — you're on v1.5.6");
+        const QString damaged
+            = QStringLiteral("The version set to run was missing or damaged — you're on v1.5.6");
+        QTest::newRow("gone back, the note on disk too")
+            << QByteArray("undone 1.5.7") << QByteArray("1.5.7\n") << true << undone << false;
+        QTest::newRow("gone back, no room for the note")
+            << QByteArray("undone 1.5.7") << QByteArray() << true << undone << false;
+        QTest::newRow("gone back, the note on disk alone")
+            << QByteArray() << QByteArray("1.5.7\n") << true << undone << false;
+        QTest::newRow("current was damaged")
+            << QByteArray("damaged") << QByteArray() << true << damaged << true;
+        QTest::newRow("current is a directory, so this copy cannot install")
+            << QByteArray("damaged") << QByteArray() << false << damaged << true;
+        QTest::newRow("not a note") << QByteArray("undone ../1.5.7") << QByteArray() << true << QString()
+                                    << true;
+        QTest::newRow("nothing told") << QByteArray() << QByteArray() << true << QString() << true;
+    }
+    void launcherNoteIsSaid()
+    {
+        QFETCH(QByteArray, told);
+        QFETCH(QByteArray, onDisk);
+        QFETCH(bool, installed);
+        QFETCH(QString, message);
+        QFETCH(bool, offered);
+        qputenv("ORVIX_LINUX_FEED_URL", feedCase(QStringLiteral("newer")).toUtf8());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString root = home.filePath(QStringLiteral("orvix-dialer"));
+        QVERIFY(QDir().mkpath(root));
+        if (!onDisk.isEmpty()) {
+            QFile note(root + QStringLiteral("/undone"));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(onDisk);
+        }
+        if (!told.isEmpty())
+            qputenv(LauncherNote::kVariable, told);
+        LauncherNote::take();
+        const auto forget = qScopeGuard([] { LauncherNote::take(); });
+        // Taken once: nothing this client starts is told.
+        QVERIFY(!qEnvironmentVariableIsSet(LauncherNote::kVariable));
+
+        LinuxUpdater::Options o;
+        o.currentVersion = kRunning;
+        o.installRoot = installed ? root : QString();
+        o.settingsFile = home.filePath(QStringLiteral("settings.ini"));
+        o.timers = false;
+        LinuxUpdater u(&m_nam, o);
+        QCOMPARE(u.errorMessage(), message);
+        QCOMPARE(u.state(), message.isEmpty() ? QStringLiteral("idle") : QStringLiteral("error"));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/undone")));
+        u.checkForUpdates();
+        QVERIFY(settled(u));
+        QCOMPARE(u.updateAvailable(), offered);
     }
 };
 

@@ -94,6 +94,8 @@ class TestUpdateEndToEnd : public QObject
     QString launcher() const { return m_home->filePath(QStringLiteral(".local/bin/orvix-dialer")); }
     QString root() const { return m_home->filePath(QStringLiteral(".local/share/orvix-dialer")); }
     QString settingsFile() const { return m_home->filePath(QStringLiteral("settings.ini")); }
+    // The user's runtime folder, where the launcher keeps a trial's marks.
+    QString runtime() const { return m_home->filePath(QStringLiteral("runtime")); }
     QString current() const { return QFile::symLinkTarget(root() + QStringLiteral("/current")); }
 
     std::unique_ptr<LinuxUpdater> makeUpdater()
@@ -214,7 +216,7 @@ private slots:
             env)
                     .isEmpty());
         for (const QString& variant : { QStringLiteral("fails_check"), QStringLiteral("exits"),
-                 QStringLiteral("silent"), QStringLiteral("crashes") }) {
+                 QStringLiteral("silent"), QStringLiteral("crashes"), QStringLiteral("leaves_a_child") }) {
             const QString binary = QStringLiteral(ORVIX_STANDIN_DIR "/update_standin_157_") + variant;
             QVERIFY(!runScript(QStringLiteral("package"),
                 { binary, QStringLiteral("1.5.7"), m_packages.filePath(variant) }, env)
@@ -234,6 +236,9 @@ private slots:
         QVERIFY(m_home->isValid());
         m_quits = 0;
         m_handoverMs = 60000;
+        QVERIFY(QDir().mkpath(runtime()));
+        QVERIFY(QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home->path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
@@ -306,6 +311,9 @@ private slots:
             << "exits" << 60000 << "The new version didn't start — staying on this one";
         QTest::newRow("never says it is up")
             << "silent" << 1500 << "The new version didn't start — staying on this one";
+        // Known well before the limit for "up": what the version left goes with it.
+        QTest::newRow("exits before it is up, leaving a child with the handover")
+            << "leaves_a_child" << 600000 << "The new version didn't start — staying on this one";
     }
     void versionThatDoesNotStartIsNotKept()
     {
@@ -336,8 +344,8 @@ private slots:
         publish(QString());
         // A launcher whose interpreter is missing: the exec itself fails.
         writeNote(root() + QStringLiteral("/launcher"), "#!/nonexistent/interpreter\n");
-        QVERIFY(QFile::setPermissions(root() + QStringLiteral("/launcher"),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(
+            root() + QStringLiteral("/launcher"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         auto u = makeUpdater();
         QVERIFY(offered(*u));
         u->downloadAndInstall();
@@ -419,7 +427,8 @@ private slots:
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
         QCOMPARE(readText(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
         // The marks of the launcher the updater ended have gone too.
-        QCOMPARE(QDir(root()).entryList({ QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(QDir(root()).entryList({ QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden)
+                + QDir(runtime()).entryList({ QStringLiteral("orvix-dialer-trial-*") }, QDir::AllEntries),
             QStringList());
     }
 
@@ -503,12 +512,14 @@ private slots:
         QCOMPARE(m_quits, 0);
     }
 
-    // The launcher runs only a real binary of the layout that `current` names plainly.
+    // The launcher runs only a real binary of the layout that `current` names plainly; in place of
+    // anything else it starts an installed version (here the one installed by hand, as `good` names
+    // none) and points `current` at it.
     void launcherRunsOnlyTheLayout_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("plant");
-        QTest::addColumn<bool>("runs");
+        QTest::addColumn<bool>("runs"); // else 1.5.6 runs in its place
         QTest::newRow("a version of the layout") << "versions/1.5.8"
                                                  << "dir" << true;
         QTest::newRow("current names a path outside") << "ABSOLUTE"
@@ -559,9 +570,15 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(launcher(), {});
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(QFileInfo::exists(mark), runs);
-        QCOMPARE(p.exitCode(), runs ? 0 : 127);
+        if (runs) {
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 0);
+            QVERIFY(QFileInfo::exists(mark));
+            return;
+        }
+        QTRY_VERIFY(runningVersion(QStringLiteral("1.5.6")).size() == 1);
+        QVERIFY(!QFileInfo::exists(mark));
+        QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
     }
 
     // A version on trial that fails after the one it would go back to was removed stays current:

@@ -3,11 +3,14 @@
 // layout made by scripts/install: a version on trial becomes good only once it has said it is up
 // and then run its trial; ending before that, by a crash or by an exit nobody asked for, switches
 // back, even when `good` is missing, unreadable or names a version no longer installed; so does
-// one not up within the launcher's own limit, or whose launcher is stopped before "up". Also the
-// client's side: the marks it leaves go only into its own run's directory of the install.
+// one not up within the launcher's own limit, or whose launcher is stopped before "up", and what
+// a failed version started goes with it. A `current` naming nothing the launcher may run starts
+// the good version instead, and a full disk neither stops the watch nor the word to the agent.
+// Also the client's side: the marks it leaves go only into its own run's directory.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -33,8 +36,10 @@ bool writeFile(const QString& path, const QByteArray& text)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
-// A version answers --version, notes that it ran, and then does what `body` says; `mark` leaves
-// a launcher mark holding this process's id (or the id given).
+// A version answers --version, notes that it ran and what the launcher told it, and then does
+// what `body` says; `mark` leaves a launcher mark holding this process's id (or the id given),
+// `child` starts a child that runs the command given (a trap, say), notes its id and sleeps, and
+// waits until it runs.
 QByteArray standIn(const QString& version, const QByteArray& body)
 {
     return "#!/bin/sh\n[ \"$1\" = --version ] && { echo " + version.toLatin1()
@@ -42,6 +47,12 @@ QByteArray standIn(const QString& version, const QByteArray& body)
           "echo \"$*\" >\"$ORVIX_TEST_LOG/ran-"
         + version.toLatin1()
         + "\"\n"
+          "echo \"${ORVIX_LAUNCHER_NOTE-}\" >\"$ORVIX_TEST_LOG/note-"
+        + version.toLatin1()
+        + "\"\n"
+          R"(child() { sh -c "$1"'; echo $$ >"$ORVIX_TEST_LOG/child"; exec sleep 300' & )"
+          R"(until [ -s "$ORVIX_TEST_LOG/child" ]; do sleep 0.05; done; })"
+          "\n"
           "mark() { [ -z \"$ORVIX_TRIAL_MARKS\" ] || echo \"${2:-$$}\" >\"$ORVIX_TRIAL_MARKS/$1\"; }\n"
           "good_is() { i=0; until [ \"$(cat \"$ORVIX_TEST_ROOT/good\")\" = \"$1\" ] || [ $i -ge 300 ]; do "
           "sleep 0.1; i=$((i + 1)); done; }\n"
@@ -57,6 +68,8 @@ class TestUpdateLauncher : public QObject
 
     QString root() const { return m_home->filePath(QStringLiteral(".local/share/orvix-dialer")); }
     QString log() const { return m_home->filePath(QStringLiteral("log")); }
+    // The user's runtime folder, as the session makes it: the user's alone.
+    QString runtime() const { return m_home->filePath(QStringLiteral("runtime")); }
     QString current() const { return QFile::symLinkTarget(root() + QStringLiteral("/current")); }
     QString versionDir(const QString& v) const { return root() + QStringLiteral("/versions/") + v; }
 
@@ -74,8 +87,7 @@ class TestUpdateLauncher : public QObject
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(QStringLiteral("versions/") + version, link));
     }
-    void startLauncher(QProcess& p, const QString& trialSeconds, const QStringList& args = {},
-        const QString& upLimitSeconds = QString())
+    QProcessEnvironment launcherEnvironment(const QString& trialSeconds, const QString& upLimitSeconds) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVIX_TRIAL_SECONDS"), trialSeconds);
@@ -83,7 +95,13 @@ class TestUpdateLauncher : public QObject
             env.insert(QStringLiteral("ORVIX_UP_LIMIT_SECONDS"), upLimitSeconds);
         env.insert(QStringLiteral("ORVIX_TEST_LOG"), log());
         env.insert(QStringLiteral("ORVIX_TEST_ROOT"), root());
-        p.setProcessEnvironment(env);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        return env;
+    }
+    void startLauncher(QProcess& p, const QString& trialSeconds, const QStringList& args = {},
+        const QString& upLimitSeconds = QString())
+    {
+        p.setProcessEnvironment(launcherEnvironment(trialSeconds, upLimitSeconds));
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(root() + QStringLiteral("/launcher"), args);
     }
@@ -104,18 +122,30 @@ class TestUpdateLauncher : public QObject
     {
         return readFile(log() + QStringLiteral("/pid-") + version).toLongLong();
     }
-    // Kills a stand-in of this layout that may still run.
+    // Kills a stand-in of this layout, or a process it started, that may still run.
     void endStandIn(qint64 pid) const
     {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid > 0 && cmdline.open(QIODevice::ReadOnly)
-            && cmdline.readAll().contains(QFile::encodeName(root())))
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (pid > 0 && environment.open(QIODevice::ReadOnly)
+            && environment.readAll().contains("ORVIX_TEST_LOG=" + QFile::encodeName(log()) + '\0'))
             ::kill(pid_t(pid), SIGKILL);
     }
+    // What runs' marks are left, in the layout or in the runtime folder.
     QStringList runDirectories() const
     {
         return QDir(root()).entryList(
-            { QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden | QDir::System);
+                   { QStringLiteral(".trial-*") }, QDir::AllEntries | QDir::Hidden | QDir::System)
+            + QDir(runtime()).entryList(
+                { QStringLiteral("orvix-dialer-trial-*") }, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+    // The process is gone: nothing but a zombie its parent has not reaped, if that.
+    static bool gone(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
     }
 
 private slots:
@@ -126,6 +156,8 @@ private slots:
             QDir::tempPath() + QStringLiteral("/orvix home 'q' $x `y`-XXXXXX"));
         QVERIFY(m_home->isValid());
         QVERIFY(QDir().mkpath(log()));
+        QVERIFY(QDir().mkpath(runtime()));
+        QVERIFY(QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString first = m_home->filePath(QStringLiteral("orvix-dialer"));
         QVERIFY(writeFile(first, standIn(QStringLiteral("1.5.6"), "exit 0")));
         QVERIFY(QFile::setPermissions(first, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -174,10 +206,12 @@ private slots:
         addVersion(QStringLiteral("1.5.7"), body);
         switchTo(QStringLiteral("1.5.7"));
         // Left by a launcher that was killed: it goes, and its marks count for nothing.
-        const QString stale = root() + QStringLiteral("/.trial-999999999-killed");
-        QVERIFY(QDir().mkpath(stale));
-        QVERIFY(writeFile(stale + QStringLiteral("/up"), "1\n"));
-        QVERIFY(writeFile(stale + QStringLiteral("/quit"), "1\n"));
+        for (const QString& stale : { root() + QStringLiteral("/.trial-999999999-killed"),
+                 runtime() + QStringLiteral("/orvix-dialer-trial-999999999-killed") }) {
+            QVERIFY(QDir().mkpath(stale));
+            QVERIFY(writeFile(stale + QStringLiteral("/up"), "1\n"));
+            QVERIFY(writeFile(stale + QStringLiteral("/quit"), "1\n"));
+        }
 
         const int code = launch(trialSeconds);
         QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.7")));
@@ -349,6 +383,169 @@ private slots:
         QCOMPARE(runDirectories(), QStringList());
     }
 
+    // `current` names nothing the launcher may run: the good version starts in its place (else
+    // the newest installed one), `current` names it from then on where it can, the client is told,
+    // and nothing outside the versions runs.
+    void aDamagedCurrentStartsAnInstalledVersion_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("goodInstalled");
+        for (const char* shape : { "an absolute path", "a path outside", "climbs out", "a trailing slash",
+                 "a version not installed", "a directory", "missing", "a version linked outside" }) {
+            QTest::addRow("%s, good installed", shape) << QString::fromLatin1(shape) << true;
+            QTest::addRow("%s, good gone", shape) << QString::fromLatin1(shape) << false;
+        }
+    }
+    void aDamagedCurrentStartsAnInstalledVersion()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, goodInstalled);
+        for (const QString& v : { QStringLiteral("1.5.5"), QStringLiteral("1.5.8") })
+            addVersion(v, "exit 0");
+        if (!goodInstalled)
+            QVERIFY(QFile::remove(root() + QStringLiteral("/good")));
+        const QString link = root() + QStringLiteral("/current");
+        QVERIFY(QFile::remove(link));
+        // A program that notes it ran, outside the versions (where every shape below leads).
+        const QString outside = m_home->filePath(QStringLiteral(".local/share/outside"));
+        for (const QString& dir : { outside, link }) {
+            if (dir == link && shape != QLatin1String("a directory"))
+                continue;
+            QVERIFY(QDir().mkpath(dir + QStringLiteral("/bin")));
+            QVERIFY(writeFile(dir + QStringLiteral("/bin/orvix-dialer"),
+                "#!/bin/sh\n: >\"$ORVIX_TEST_LOG/ran-outside\"\n"));
+            QVERIFY(QFile::setPermissions(dir + QStringLiteral("/bin/orvix-dialer"),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QHash<QString, QString> targets {
+            { QStringLiteral("an absolute path"), outside },
+            { QStringLiteral("a path outside"), QStringLiteral("../outside") },
+            { QStringLiteral("climbs out"), QStringLiteral("versions/../../outside") },
+            { QStringLiteral("a trailing slash"), QStringLiteral("versions/1.5.8/") },
+            { QStringLiteral("a version not installed"), QStringLiteral("versions/1.5.9") },
+            { QStringLiteral("a version linked outside"), QStringLiteral("versions/1.5.9") },
+        };
+        if (targets.contains(shape))
+            QVERIFY(QFile::link(targets.value(shape), link));
+        if (shape == QLatin1String("a version linked outside"))
+            QVERIFY(QFile::link(outside, versionDir(QStringLiteral("1.5.9"))));
+
+        const QString started = goodInstalled ? QStringLiteral("1.5.6") : QStringLiteral("1.5.8");
+        QCOMPARE(launch(QStringLiteral("30")), 0);
+        QVERIFY(!QFileInfo::exists(log() + QStringLiteral("/ran-outside")));
+        for (const QString& v : { QStringLiteral("1.5.5"), QStringLiteral("1.5.6"), QStringLiteral("1.5.8") })
+            QCOMPARE(QFileInfo::exists(log() + QStringLiteral("/ran-") + v), v == started);
+        QCOMPARE(readFile(log() + QStringLiteral("/note-") + started), QStringLiteral("damaged"));
+        // A directory in its place is left as it is: nothing of it runs.
+        if (shape == QLatin1String("a directory"))
+            QVERIFY(QFileInfo(link).isDir() && !QFileInfo(link).isSymLink());
+        else
+            QCOMPARE(current(), versionDir(started));
+        QCOMPARE(readFile(root() + QStringLiteral("/good")), goodInstalled ? started : QString());
+    }
+
+    // A failed version's own processes end with it, even one deaf to TERM, before the version gone
+    // back to starts: nothing it started holds what it held.
+    void aFailedVersionsChildrenEndWithIt_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("upLimitSeconds");
+        QTest::newRow("crashes, leaving a child") << QByteArray("child :; kill -SEGV $$") << "600";
+        QTest::newRow("crashes, leaving a child deaf to TERM")
+            << QByteArray("child \"trap '' TERM\"; kill -SEGV $$") << "600";
+        QTest::newRow("up, then ends unasked, leaving a child")
+            << QByteArray("child :; mark up; sleep 1; exit 0") << "600";
+        QTest::newRow("never up, with a child deaf to TERM")
+            << QByteArray("child \"trap '' TERM\"; while :; do sleep 0.1; done") << "3";
+    }
+    void aFailedVersionsChildrenEndWithIt()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, upLimitSeconds);
+        addVersion(QStringLiteral("1.5.7"), body);
+        switchTo(QStringLiteral("1.5.7"));
+        qint64 child = 0;
+        const auto stop = qScopeGuard([&] { endStandIn(child); });
+        QProcess launcher;
+        startLauncher(launcher, QStringLiteral("600"), {}, upLimitSeconds);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (child = readFile(log() + QStringLiteral("/child")).toLongLong()) > 0, 30000);
+        // Within the limit for "up", and the grace to end of what does not end when asked.
+        QVERIFY(launcher.waitForFinished(60000));
+        QVERIFY2(gone(child), "the failed version's child runs on");
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.6")));
+        QCOMPARE(current(), versionDir(QStringLiteral("1.5.6")));
+    }
+
+    // The install's disk is full: the watch does not need it, and the version gone back to is
+    // told, though its note cannot be written there. Without inodes `current` cannot be switched
+    // either; the version gone back to starts all the same.
+    void aTrialOnAFullDiskIsWatchedAndUndone_data()
+    {
+        QTest::addColumn<QString>("full"); // "inodes" or "blocks"
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("upLimitSeconds");
+        for (const char* full : { "inodes", "blocks" }) {
+            QTest::addRow("no %s left, crashes", full) << full << QByteArray("kill -SEGV $$") << "600";
+            QTest::addRow("no %s left, never up", full) << full << QByteArray("exec sleep 300") << "3";
+        }
+    }
+    void aTrialOnAFullDiskIsWatchedAndUndone()
+    {
+        QFETCH(QString, full);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, upLimitSeconds);
+        addVersion(QStringLiteral("1.5.7"), body);
+        switchTo(QStringLiteral("1.5.7"));
+        // The layout on a small memory disk of its own, filled up, in a mount namespace of this
+        // test's own (an unprivileged user namespace).
+        const QString fill = full == QLatin1String("inodes")
+            ? QStringLiteral("i=0; while : >\"$1/fill-$i\" 2>/dev/null; do i=$((i + 1)); done")
+            : QStringLiteral("cat /dev/zero >\"$1/fill\" 2>/dev/null");
+        const QString script
+            = QStringLiteral("set -e; root=$1; keep=$2\n"
+                             "cp -a \"$root/.\" \"$keep/\"\n"
+                             "mount -t tmpfs -o size=512k,nr_inodes=64,mode=0700 orvix-full \"$root\"\n"
+                             "cp -a \"$keep/.\" \"$root/\"\n"
+                             "%1 || :\n"
+                             // Full indeed: not one more byte goes in.
+                             "if (printf x >\"$root/.probe\") 2>/dev/null; then exit 3; fi\n"
+                             "rm -f \"$root/.probe\"\n"
+                             "set +e; \"$root/launcher\"; echo $? >\"$ORVIX_TEST_LOG/code\"\n"
+                             "readlink \"$root/current\" >\"$ORVIX_TEST_LOG/current\"\n"
+                             "cat \"$root/undone\" >\"$ORVIX_TEST_LOG/undone\" 2>/dev/null\n"
+                             "exit 0\n")
+                  .arg(fill);
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), { QStringLiteral("-Urm"), QStringLiteral("true") });
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
+            QSKIP("a mount namespace of our own is not allowed here");
+        QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("keep"))));
+
+        QProcess p;
+        p.setProcessEnvironment(launcherEnvironment(QStringLiteral("600"), upLimitSeconds));
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("unshare"),
+            { QStringLiteral("-Urm"), QStringLiteral("bash"), QStringLiteral("-c"), script,
+                QStringLiteral("bash"), root(), m_home->filePath(QStringLiteral("keep")) });
+        const auto stop = qScopeGuard([&] {
+            p.kill();
+            p.waitForFinished(30000);
+        });
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.7")));
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.6")));
+        QCOMPARE(readFile(log() + QStringLiteral("/note-1.5.6")), QStringLiteral("undone 1.5.7"));
+        QCOMPARE(readFile(log() + QStringLiteral("/code")), QStringLiteral("0"));
+        QCOMPARE(readFile(log() + QStringLiteral("/current")),
+            full == QLatin1String("inodes") ? QStringLiteral("versions/1.5.7")
+                                            : QStringLiteral("versions/1.5.6"));
+        QCOMPARE(readFile(log() + QStringLiteral("/undone")), QString());
+        QCOMPARE(runDirectories(), QStringList());
+    }
+
     // `good` gives no way back: the newest version older than the one on trial is gone back to
     // (else the newest other), and is good from then on.
     void wayBackWithoutAGoodVersion_data()
@@ -413,14 +610,26 @@ private slots:
                                         << "";
         QTest::newRow("others may write to it") << "root/.trial-open"
                                                 << "";
+        QTest::newRow("the run's directory in the runtime folder") << "runtime/orvix-dialer-trial-1-a"
+                                                                   << "runtime/orvix-dialer-trial-1-a";
+        QTest::newRow("a layout's name in the runtime folder") << "runtime/.trial-1-a"
+                                                               << "";
+        QTest::newRow("a runtime folder's name in the layout") << "root/orvix-dialer-trial-1-a"
+                                                               << "";
     }
     void clientMarksOnlyItsRunDirectory()
     {
         QFETCH(QString, named);
         QFETCH(QString, written);
         const QString installRoot = m_home->filePath(QStringLiteral("root"));
-        for (const QString& dir : { QStringLiteral("root/.trial-1-a"), QStringLiteral(".trial-1-a"),
-                 QStringLiteral("root/marks"), QStringLiteral("root/.trial-open") }) {
+        const QByteArray runtimeWas = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeWas); });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+        const QStringList dirs { QStringLiteral("root/.trial-1-a"), QStringLiteral(".trial-1-a"),
+            QStringLiteral("root/marks"), QStringLiteral("root/.trial-open"),
+            QStringLiteral("runtime/orvix-dialer-trial-1-a"), QStringLiteral("runtime/.trial-1-a"),
+            QStringLiteral("root/orvix-dialer-trial-1-a") };
+        for (const QString& dir : dirs) {
             QVERIFY(QDir().mkpath(m_home->filePath(dir)));
             QVERIFY(::chmod(QFile::encodeName(m_home->filePath(dir)).constData(), 0700) == 0);
         }
@@ -436,8 +645,7 @@ private slots:
         TrialMarks::markUp();
         TrialMarks::markQuitAsked();
         const QByteArray pid = QByteArray::number(qint64(::getpid()));
-        for (const QString& dir : { QStringLiteral("root/.trial-1-a"), QStringLiteral(".trial-1-a"),
-                 QStringLiteral("root/marks"), QStringLiteral("root/.trial-open") })
+        for (const QString& dir : dirs)
             for (const QString& mark : { QStringLiteral("up"), QStringLiteral("quit") })
                 QCOMPARE(readFile(m_home->filePath(dir + QLatin1Char('/') + mark)),
                     dir == written ? QString::fromLatin1(pid) : QString());

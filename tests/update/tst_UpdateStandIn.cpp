@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A stand-in for the client in update packages: it reports the version it was built as, passes or
-// fails the start-up check, and when restarted into says "up", exits first, never answers, or
-// crashes soon after it said "up" (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default), or once the
-// launcher has taken it as good (ORVIX_STANDIN_CRASH_ONCE_GOOD set: `good` names it; a minute at
-// most). Otherwise, and when started by hand (no handover), it runs until it is ended. It leaves
-// the launcher's "up" mark as the client does.
+// fails the start-up check, and when restarted into says "up", exits first (alone, or leaving a
+// child that holds what it inherited), never answers, or crashes soon after it said "up"
+// (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default), or once the launcher has taken it as good
+// (ORVIX_STANDIN_CRASH_ONCE_GOOD set: `good` names it; a minute at most). Otherwise, and when started by hand
+// (no handover), it runs until it is ended. It leaves the launcher's "up" mark as the client does.
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -26,7 +26,7 @@ extern const char* const standinVersion;
 extern const int standinMode;
 
 namespace {
-enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp };
+enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp, ExitsLeavingAChild };
 
 // Whether the launcher has taken this version as the one that ran well.
 bool isGood(const QString& root)
@@ -52,6 +52,14 @@ int main(int argc, char** argv)
     const int fd = RestartHandover::descriptorFromArguments(arguments);
     if (standinMode == ExitsBeforeUp)
         return 1;
+    if (standinMode == ExitsLeavingAChild) {
+        // The child keeps the handover socket, as a helper forked without exec would.
+        if (::fork() == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        return 1;
+    }
     if (standinMode == NeverUp) {
         ::pause();
         return 1;
