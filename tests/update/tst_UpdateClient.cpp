@@ -34,6 +34,8 @@ int main(int argc, char** argv)
         }
     });
     updater.checkForUpdates();
-    QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(2); });
+    // Gives up only long after any wait of the test that runs it: a busy machine may take a minute
+    // to install, and a client gone early would leave that test waiting for what never comes.
+    QTimer::singleShot(300000, &app, [] { QCoreApplication::exit(2); });
     return QCoreApplication::exec();
 }

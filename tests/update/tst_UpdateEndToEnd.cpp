@@ -39,24 +39,37 @@ QString runScript(const QString& script, const QStringList& args, const QProcess
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Processes running a binary of the layout, or its launcher.
+// Processes running a binary of the layout, or its launcher (a shell running the layout's script).
+// It reads the whole process table, which takes a while on a busy machine: the waits on it below
+// are bounded in time (within), not by counting polls as QTRY does, which stretched a 20 s
+// ceiling to over a minute there.
 QList<qint64> processesIn(const QString& root)
 {
     QList<qint64> found;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    const QByteArray script = QFile::encodeName(root + QStringLiteral("/launcher"));
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         const qint64 pid = name.toLongLong(&isPid);
         if (!isPid)
             continue;
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (exe.startsWith(root + QLatin1Char('/'))) {
+            found << pid;
+            continue;
+        }
+        if (!exe.endsWith(QLatin1String("/bash")))
+            continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        const bool launcher = cmdline.open(QIODevice::ReadOnly)
-            && cmdline.readAll().contains(QFile::encodeName(root + QStringLiteral("/launcher")));
-        if (launcher
-            || QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))
-                   .startsWith(root + QLatin1Char('/')))
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(script))
             found << pid;
     }
     return found;
+}
+
+// Whether `done` comes to hold within `ms` of wall time.
+template<typename Done> bool within(int ms, Done done)
+{
+    return QTest::qWaitFor(done, ms);
 }
 
 QString readText(const QString& path)
@@ -270,7 +283,7 @@ private slots:
         // Whatever the launcher left running in this home.
         for (const qint64 pid : processesIn(root()))
             ::kill(pid_t(pid), SIGKILL);
-        QTRY_VERIFY(processesIn(root()).isEmpty());
+        QVERIFY(within(TestWaits::kCeilingMs, [&] { return processesIn(root()).isEmpty(); }));
     }
 
     void updatesToTheNextVersion()
@@ -333,7 +346,7 @@ private slots:
         QCOMPARE(version(launcher()), QStringLiteral("1.5.6"));
         QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
         // Nothing it started stays behind: not the launcher, not the new version under it.
-        QTRY_VERIFY(processesIn(root()).isEmpty());
+        QVERIFY(within(TestWaits::kCeilingMs, [&] { return processesIn(root()).isEmpty(); }));
         notOfferedUntilTheFeedChanges(makeUpdater());
     }
 
@@ -381,7 +394,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         if (undone) {
-            QTRY_VERIFY(previousRuns());
+            QVERIFY(within(TestWaits::kCeilingMs, [&] { return previousRuns(); }));
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
             QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
 
@@ -395,7 +408,7 @@ private slots:
             QCOMPARE(makeUpdater()->state(), QStringLiteral("idle"));
             notOfferedUntilTheFeedChanges(std::move(u));
         } else {
-            QTRY_VERIFY(processesIn(root()).isEmpty());
+            QVERIFY(within(TestWaits::kCeilingMs, [&] { return processesIn(root()).isEmpty(); }));
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
             QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.7"));
             QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/undone")));
@@ -423,7 +436,7 @@ private slots:
         updateInAClientOfItsOwn(QStringLiteral("600"), QStringLiteral("2000"));
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(previousRuns());
+        QVERIFY(within(TestWaits::kCeilingMs, [&] { return previousRuns(); }));
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
         QCOMPARE(readText(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
         // The marks of the launcher the updater ended have gone too.
@@ -466,20 +479,21 @@ private slots:
             }
         });
         // Installed, and started under the launcher.
-        QTRY_VERIFY_WITH_TIMEOUT(current() == root() + QStringLiteral("/versions/1.5.7")
-                && launcherProcess() > 0 && !runningVersion(QStringLiteral("1.5.7")).isEmpty(),
-            60000);
+        QVERIFY(within(60000, [&] {
+            return current() == root() + QStringLiteral("/versions/1.5.7") && launcherProcess() > 0
+                && !runningVersion(QStringLiteral("1.5.7")).isEmpty();
+        }));
         old.kill();
         QVERIFY(old.waitForFinished(30000));
         const qint64 launcher = launcherProcess();
         QVERIFY(launcher > 0);
         if (then == QLatin1String("signal")) {
             QVERIFY(::kill(pid_t(launcher), SIGTERM) == 0);
-            QTRY_VERIFY_WITH_TIMEOUT(processesIn(root()).isEmpty(), 60000);
+            QVERIFY(within(60000, [&] { return processesIn(root()).isEmpty(); }));
         } else if (then == QLatin1String("laterStart")) {
             // Gone without a word; the version it ran may run on, unwatched.
             QVERIFY(::kill(pid_t(launcher), SIGKILL) == 0);
-            QTRY_VERIFY(launcherProcess() == 0);
+            QVERIFY(within(TestWaits::kCeilingMs, [&] { return launcherProcess() == 0; }));
             QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.7"));
             env.insert(QStringLiteral("ORVIX_UP_LIMIT_SECONDS"), QStringLiteral("3"));
             later.setProcessEnvironment(env);
@@ -487,7 +501,7 @@ private slots:
             QVERIFY(later.waitForStarted());
         }
         if (then != QLatin1String("signal"))
-            QTRY_VERIFY_WITH_TIMEOUT(runningVersion(QStringLiteral("1.5.6")).size() == 1, 60000);
+            QVERIFY(within(60000, [&] { return runningVersion(QStringLiteral("1.5.6")).size() == 1; }));
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
         QCOMPARE(readText(root() + QStringLiteral("/good")), QStringLiteral("1.5.6"));
 
@@ -576,7 +590,8 @@ private slots:
             QVERIFY(QFileInfo::exists(mark));
             return;
         }
-        QTRY_VERIFY(runningVersion(QStringLiteral("1.5.6")).size() == 1);
+        QVERIFY(within(
+            TestWaits::kCeilingMs, [&] { return runningVersion(QStringLiteral("1.5.6")).size() == 1; }));
         QVERIFY(!QFileInfo::exists(mark));
         QCOMPARE(current(), root() + QStringLiteral("/versions/1.5.6"));
     }
