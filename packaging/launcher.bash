@@ -142,6 +142,20 @@ switch_to() {
   return "$ok"
 }
 
+# When process $1 started (clock ticks since boot), while it is alive and not a zombie: the kernel
+# gives a gone process's id to another one, which started later.
+start_of() {
+  local stat i
+  { IFS= read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat:0:1}" != Z ] || return 1
+  # The start is the twentieth field after the name.
+  for ((i = 1; i < 20; i++)); do
+    stat=${stat#* }
+  done
+  printf '%s' "${stat%% *}"
+}
+
 # Alive and not a zombie.
 running() {
   local stat
@@ -278,10 +292,12 @@ fi
 # afresh with the rest of the arguments, once the client that started this one has gone.
 rest=()
 predecessor=
+predecessor_start=
 skip=
 for arg in "$@"; do
   if [ "$skip" = --wait-pid ] && [[ $arg =~ ^[0-9]{1,9}$ ]]; then
     predecessor=$arg
+    predecessor_start=$(start_of "$arg") || predecessor=
   fi
   if [ -n "$skip" ]; then
     skip=
@@ -380,7 +396,7 @@ end_group
 if [ -n "$predecessor" ]; then
   tick
   since=$clock
-  while [ "$(current_version)" = "$current" ] && running "$predecessor"; do
+  while [ "$(current_version)" = "$current" ] && [ "$(start_of "$predecessor")" = "$predecessor_start" ]; do
     tick
     pace "$since"
   done

@@ -298,6 +298,54 @@ private slots:
         old.waitForFinished(30000);
     }
 
+    // The old client quits, and the kernel gives its process id to another process before the
+    // launcher looks again: the launcher still sees that the client it waits for has gone. In a
+    // process-id namespace of the test's own, where the next id can be chosen.
+    void aFailedTrialSeesItsOldClientGoneWhoeverTakesItsId()
+    {
+        addVersion(QStringLiteral("1.5.7"), "echo $$ >\"$ORVIX_TEST_LOG/pid-1.5.7\"; kill -SEGV $$");
+        switchTo(QStringLiteral("1.5.7"));
+        const QString script
+            = QStringLiteral("sleep 300 & old=$!\n"
+                             "\"$1/launcher\" --wait-pid $old & launcher=$!\n"
+                             // The version on trial has failed, and the launcher waits for the old client.
+                             "until [ -s \"$ORVIX_TEST_LOG/pid-1.5.7\" ] && ! kill -0 \"$(cat "
+                             "\"$ORVIX_TEST_LOG/pid-1.5.7\")\"; do "
+                             "sleep 0.1; done\n"
+                             // While it cannot look, the old client goes and another process gets its id.
+                             "kill -STOP $launcher; kill $old; wait $old\n"
+                             "echo $((old - 1)) >/proc/sys/kernel/ns_last_pid\n"
+                             "sleep 300 & other=$!\n"
+                             "[ \"$other\" = \"$old\" ] || { kill $other $launcher; exit 3; }\n"
+                             "kill -CONT $launcher; wait $launcher; echo $? >\"$ORVIX_TEST_LOG/code\"\n"
+                             "kill $other\n");
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+            { QStringLiteral("-Urpf"), QStringLiteral("--mount-proc"), QStringLiteral("sh"),
+                QStringLiteral("-c"), QStringLiteral("echo 5 >/proc/sys/kernel/ns_last_pid") });
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
+            QSKIP("a process-id namespace of our own is not allowed here");
+
+        QProcess p;
+        p.setProcessEnvironment(launcherEnvironment(QStringLiteral("600"), QString()));
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("unshare"),
+            { QStringLiteral("-Urpf"), QStringLiteral("--mount-proc"), QStringLiteral("bash"),
+                QStringLiteral("-c"), script, QStringLiteral("bash"), root() });
+        // Ending unshare ends the namespace, and every process in it.
+        const auto stop = qScopeGuard([&] {
+            p.kill();
+            p.waitForFinished(30000);
+        });
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(current(), versionDir(QStringLiteral("1.5.6")));
+        QCOMPARE(readFile(root() + QStringLiteral("/undone")), QStringLiteral("1.5.7"));
+        QVERIFY(QFileInfo::exists(log() + QStringLiteral("/ran-1.5.6")));
+        QCOMPARE(readFile(log() + QStringLiteral("/code")), QStringLiteral("0"));
+    }
+
     // 1.5.7 never says it is up: the launcher's own limit for "up" ends it and switches back from
     // it, as from a crash, whatever became of the client that started it or of an earlier launcher;
     // a signal to the launcher before "up" switches back at once and starts nothing.
