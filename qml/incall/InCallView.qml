@@ -143,14 +143,15 @@ Rectangle {
     }
     // Only the agent lets go: the wheel, a drag or flick, the scroll bar, or the keyboard going
     // to a control out of view. The page moving by itself as its bounds change under it (the
-    // summary written or cleared, the footers swapping) is put back at rest.
+    // summary written or cleared, the footers swapping) is put back at rest. Only the agent
+    // brings it back to rest, too: a page let go keeps what the agent looks at in place, even
+    // where its bounds clip it to the end.
     function _pageMoved() {
         if (!root._ended || root._settingRest)
             return
-        if (Math.abs(pageFlick.contentY - root._restY()) < 0.5)
-            root._resting = true
-        else if (pageFlick.moving || pageFlick.ScrollBar.vertical.pressed)
-            root._resting = false
+        const byAgent = pageFlick.moving || pageFlick.ScrollBar.vertical.pressed
+        if (byAgent)
+            root._resting = Math.abs(pageFlick.contentY - root._restY()) < 0.5
         else
             root._keepRest()
     }
@@ -232,6 +233,7 @@ Rectangle {
             return
         root._resting = false
         pageFlick.contentY = y
+        root._resting = Math.abs(y - root._restY()) < 0.5
     }
     function _inside(item, container) {
         for (let p = item; p; p = p.parent) {
@@ -486,6 +488,16 @@ Rectangle {
         }
     }
 
+    }
+
+    // Wherever the agent has scrolled the wrap-up, what arrives or grows above what they look at
+    // (the summary, the end banner) leaves it in place. Resting on the outcomes, the rest keeps
+    // the page's end instead.
+    ScrollAnchor {
+        area: pageFlick
+        content: column
+        enabled: root._ended
+        active: !root._resting
     }
 
     // The call's controls stay under the page, outside its scroll, as the wrap-up does: Mute,

@@ -10,6 +10,8 @@ list(APPEND orvix_qml_files
   kit/FocusReturn.js
   kit/FocusReveal.js
   kit/KeyboardReveal.qml
+  kit/ScrollAnchorLogic.js
+  kit/ScrollAnchor.qml
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

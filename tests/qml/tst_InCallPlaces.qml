@@ -275,6 +275,94 @@ Item {
             dialer.dispositions = []
         }
 
+        // Wherever the agent has scrolled the wrap-up (its end, a notch of the wheel up, half way
+        // up, its top), what comes or grows above what they look at (the summary written, the end
+        // banner) leaves the chip under the pointer, every outcome and the board where they
+        // were: the page's place follows the content; the save's word under the page comes in
+        // the line kept for it. The summary's card going when none came is made up for where it
+        // lies above the view; at the page's top its room goes with it.
+        function test_outcomesStayWhereverScrolled_data() {
+            const rows = []
+            for (const s of [sizes[0], sizes[1], sizes[4]]) {
+                for (const at of ["end", "notch", "half", "top"]) {
+                    for (const change of ["summary written", "banner", "not saved yet"])
+                        rows.push({ tag: s.tag + ", " + at + ", " + change, w: s.w, h: s.h, at: at, change: change })
+                    if (s.w < 1000 && at !== "top")
+                        rows.push({ tag: s.tag + ", " + at + ", summary given up", w: s.w, h: s.h, at: at,
+                                    change: "summary given up" })
+                }
+            }
+            return rows
+        }
+        // Scrolls the page from its rest on the outcomes with the wheel, as the agent does.
+        function wheelTo(v, at) {
+            const flick = findChild(v, "inCallScroll")
+            tryVerify(() => v._resting && Math.abs(flick.contentY - v._restY()) < 0.5, Waits.ceiling,
+                      "the page never came to rest on the outcomes")
+            const target = at === "half" ? flick.contentY / 2 : at === "top" ? 0 : flick.contentY - 1
+            for (let i = 0; at !== "end" && i < 40 && flick.contentY > target + 0.5; ++i) {
+                mouseWheel(flick, flick.width / 2, flick.height / 2, 0, 120)
+                tryVerify(() => !flick.moving, Waits.ceiling, "the wheel's scroll never ended")
+            }
+        }
+        // Rests the pointer on the lowest outcome in view, else low on the page.
+        function restPointer(v) {
+            const flick = findChild(v, "inCallScroll")
+            let at = null
+            for (const o of dialer.dispositions) {
+                const chip = findChild(v, "chip:" + o.key)
+                const top = chip.mapToItem(flick, 0, 0).y
+                if (top >= 0 && top + chip.height <= flick.height)
+                    at = chip.mapToItem(v, chip.width / 2, chip.height / 2)
+            }
+            if (!at)
+                at = flick.mapToItem(v, flick.width / 2, flick.height - 10)
+            mouseMove(v, at.x, at.y)
+        }
+        function test_outcomesStayWhereverScrolled(d) {
+            dialer.dispositions = catalogues["sandbox"]
+            call.disposition = ""
+            call.callSummary = ""
+            call.summaryLoading = true
+            call.endReason = d.change === "banner" ? "" : "Customer disconnected"
+            const v = wrapupView({ w: d.w, h: d.h, copilot: false })
+            const flick = findChild(v, "inCallScroll")
+            const summary = findChild(v, "summaryCard")
+            wheelTo(v, d.at)
+            restPointer(v)
+            if (d.change === "summary given up")
+                verify(summary.mapToItem(flick, 0, summary.height).y <= 0, "the summary's card is in view")
+            // To the whole pixel: the wheel's glide may end a fraction off the pixel grid.
+            const places = () => {
+                const out = chipRects(v)
+                out.board = rectIn(findChild(v, "dataCard"), v)
+                return JSON.stringify(out, (k, val) => typeof val === "number" ? Math.round(val) : val)
+            }
+            const before = places()
+            const height = summary.visible ? summary.height : 0
+            if (d.change === "summary written")
+                call.callSummary = new Array(4).fill("The customer asked for the renewal quote again and agreed to a "
+                                                     + "callback on Friday after the branch visit.").join(" ")
+            if (d.change === "banner")
+                call.endReason = "Customer disconnected"
+            else if (d.change === "not saved yet")
+                call.notSavedYet = true
+            else
+                call.summaryLoading = false
+            waitForRendering(v)
+            wait(50) // what the change set off after its own turn of the event loop
+            if (d.change === "banner")
+                verify(findChild(v, "endBanner").visible, "no banner came")
+            else if (d.change === "not saved yet")
+                compare(findChild(v, "saveNote").text, "Not saved yet")
+            else
+                verify(Math.abs((summary.visible ? summary.height : 0) - height) > 10,
+                       "the summary's card did not change: " + height + " → " + summary.height)
+            compare(places(), before)
+            call.notSavedYet = false
+            dialer.dispositions = []
+        }
+
         // Clear pressed with the pointer in a page the wheel has scrolled a little clears the
         // choice and leaves the chips where they are: only the keyboard's moves are followed.
         function test_clearKeepsThePlace() {

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// What a scrolled page keeps in place while its content changes: the item the agent looks at, and
+// the scroll position that puts it back where it was.
+.pragma library
+
+// Where in the view (its own coordinates) the agent is looking: at the pointer while it is over
+// the view, else at the middle of the control with the keyboard while any of it is in view, else
+// at the view's lowest line, so what changes above grows the page upward.
+function lookY(pointerY, focusTop, focusHeight, viewHeight) {
+    if (pointerY !== null && pointerY !== undefined)
+        return pointerY
+    if (focusTop !== null && focusTop !== undefined && focusTop < viewHeight && focusTop + focusHeight > 0)
+        return Math.max(0, Math.min(viewHeight - 1, focusTop + focusHeight / 2))
+    return Math.max(0, viewHeight - 1)
+}
+
+// The scroll position that draws an item now `top` down the content where it was drawn before,
+// `viewTop` below the view's top edge, within the content's bounds.
+function followY(top, viewTop, contentHeight, viewHeight) {
+    return Math.max(0, Math.min(top - viewTop, Math.max(0, contentHeight - viewHeight)))
+}
+
+// An item's place in `container` as the layouts put it: the items' own offsets, without the
+// scale of a pressed control, which is not a move of the page.
+function layoutTop(item, container) {
+    let y = 0
+    for (let p = item; p; p = p.parent) {
+        if (p === container)
+            return y
+        y += p.y
+    }
+    return null
+}
+
+function _scrolls(item) {
+    return item.contentItem !== undefined && item.contentY !== undefined && item.flickableDirection !== undefined
+}
+
+// The innermost item drawn at (x, y) of `content`, or the child of `content` whose height spans y
+// where nothing is drawn there. A scrolling area inside is taken whole: what scrolls in it moves
+// by the agent's hand, not the page's.
+function itemAt(content, x, y) {
+    let item = content
+    let p = { "x": x, "y": y }
+    for (;;) {
+        const c = item.childAt(p.x, p.y)
+        if (!c)
+            break
+        p = c.mapFromItem(item, p.x, p.y)
+        item = c
+        if (_scrolls(item))
+            break
+    }
+    if (item !== content)
+        return item
+    for (let i = 0; i < content.children.length; ++i) {
+        const c = content.children[i]
+        if (c.visible && y >= c.y && y < c.y + c.height)
+            return c
+    }
+    return null
+}

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import OrvixDialer
+import "support/Waits.js" as Waits
+
+// A scrolled page whose first card grows or goes while the agent looks further down: what lies
+// under the pointer, else the control with the keyboard, else the page's lowest line in view,
+// stays where it was drawn; what the agent looks at itself grows downward; a page the anchor is
+// not asked to follow is left where it is, and the agent's own wheel is never undone.
+Item {
+    id: host
+    width: 400
+    height: 400
+
+    Component {
+        id: pageComponent
+        Item {
+            readonly property alias flick: flick
+            readonly property alias column: column
+            property bool follow: true
+            width: 400
+            height: 300
+
+            Flickable {
+                id: flick
+                anchors.fill: parent
+                contentHeight: column.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+
+                Column {
+                    id: column
+                    width: flick.width
+                    Repeater {
+                        model: 10
+                        Button {
+                            objectName: "row" + index
+                            width: column.width
+                            height: 100
+                            text: "row " + index
+                        }
+                    }
+                }
+            }
+            ScrollAnchor {
+                area: flick
+                content: column
+                active: parent.follow
+            }
+        }
+    }
+
+    TestCase {
+        name: "ScrollAnchor"
+        when: windowShown
+
+        function test_keepsWhatIsLookedAt_data() {
+            return [
+                { tag: "pointer, a card above grows", look: "pointer", row: 6, change: 60, kept: "row6" },
+                { tag: "pointer, a card above goes", look: "pointer", row: 6, change: -100, kept: "row6" },
+                { tag: "keyboard, a card above grows", look: "keyboard", row: 5, change: 60, kept: "row5" },
+                { tag: "nothing, a card above grows", look: "none", change: 60, kept: "row6" },
+                { tag: "pointer on the card that grows", look: "pointer", row: 0, change: 60, kept: "row0", at: 0 },
+                { tag: "not following", look: "pointer", row: 6, change: 60, kept: "", follow: false }
+            ]
+        }
+        function test_keepsWhatIsLookedAt(d) {
+            const page = createTemporaryObject(pageComponent, host, { "follow": d.follow !== false })
+            const flick = page.flick
+            flick.contentY = d.at === undefined ? 400 : d.at
+            waitForRendering(page)
+            mouseMove(host, 390, 390) // off the page: nothing looked at
+            if (d.look === "pointer") {
+                const row = findChild(page, "row" + d.row)
+                const p = row.mapToItem(host, 50, 50)
+                mouseMove(host, p.x, p.y)
+            } else if (d.look === "keyboard") {
+                findChild(page, "row" + d.row).forceActiveFocus(Qt.TabFocusReason)
+            }
+            waitForRendering(page)
+            const tops = {}
+            for (let i = 0; i < 10; ++i)
+                tops["row" + i] = findChild(page, "row" + i).mapToItem(host, 0, 0).y
+            const y = flick.contentY
+            const first = findChild(page, "row0")
+            if (d.change > 0)
+                first.height += d.change
+            else
+                first.visible = false
+            waitForRendering(page)
+            wait(50) // what the change set off after its own turn of the event loop
+            if (d.kept === "") {
+                compare(flick.contentY, y)
+                return
+            }
+            compare(findChild(page, d.kept).mapToItem(host, 0, 0).y, tops[d.kept])
+            // The agent's own wheel moves the page and stays.
+            const after = flick.contentY
+            mouseWheel(flick, 200, 150, 0, -120)
+            tryVerify(() => !flick.moving && flick.contentY > after + 0.5, Waits.ceiling, "the wheel did not scroll")
+            const wheeled = flick.contentY
+            wait(50)
+            compare(flick.contentY, wheeled)
+        }
+    }
+}
