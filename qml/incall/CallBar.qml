@@ -28,6 +28,9 @@ Item {
     readonly property alias mergeSpin: mergeSpinAnim
     // End, or Cancel while the call rings.
     readonly property alias endButton: endBtn
+    // The controls the keyboard can be on, by what they do: the simple layout's bar has the same.
+    readonly property var controls: ({ "mute": muteCtl.button, "hold": holdCtl.button, "merge": mergeCtl.button,
+                                       "noise": noiseToggle, "end": endBtn })
 
     // Never asks the column for width: a long nudge would otherwise widen the transcript column.
     implicitWidth: 0
@@ -223,6 +226,7 @@ Item {
                 onDismissed: call.dismissMicTooQuiet()
             }
             NoiseToggle {
+                id: noiseToggle
                 objectName: "noiseToggle"
                 compact: true
             }

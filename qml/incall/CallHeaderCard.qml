@@ -24,6 +24,9 @@ Rectangle {
     readonly property string agentText: root._v ? root._v.maskText(root._v.agentText()) : ""
     readonly property string status: root._v ? root._v.statusText() : ""
 
+    // The controls the keyboard can be on that the simple layout's bar has too, by what they do.
+    readonly property var controls: ({ "queue": badge })
+
     // Animations run only while seen and while the application is in front.
     readonly property bool animate: root.visible && Theme.motionLive
 

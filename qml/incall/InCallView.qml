@@ -141,11 +141,10 @@ Rectangle {
         pageFlick.contentY = root._restY()
         root._settingRest = false
     }
-    // Only the agent lets go: the wheel, a drag or flick, the scroll bar, or the keyboard going
-    // to a control out of view. The page moving by itself as its bounds change under it (the
-    // summary written or cleared, the footers swapping) is put back at rest. Only the agent
-    // brings it back to rest, too: a page let go keeps what the agent looks at in place, even
-    // where its bounds clip it to the end.
+    // Only the agent lets go, or brings the page back to rest: the wheel, a drag or flick, the
+    // scroll bar, or the keyboard going to a control. The page moving by itself as its bounds
+    // change under it (the summary written or cleared, the footers swapping) is put back at rest;
+    // let go, it keeps what the agent looks at in place instead, even where it meets the end.
     function _pageMoved() {
         if (!root._ended || root._settingRest)
             return
@@ -490,9 +489,8 @@ Rectangle {
 
     }
 
-    // Wherever the agent has scrolled the wrap-up, what arrives or grows above what they look at
-    // (the summary, the end banner) leaves it in place. Resting on the outcomes, the rest keeps
-    // the page's end instead.
+    // Wherever the agent has scrolled the wrap-up, what comes or grows above what they look at
+    // leaves it in place; resting on the outcomes, the rest keeps the page's end instead.
     ScrollAnchor {
         area: pageFlick
         content: column
@@ -567,6 +565,13 @@ Rectangle {
                    >= Qt.styleHints.startDragDistance // qmllint disable
             onDraggedChanged: if (dragWatch.dragged) root._holdForScroll()
         }
+    }
+
+    // The keyboard on a call control goes along when the bars swap.
+    CallBarsKeyboard {
+        bars: [simpleCallBar, callBarMiddle, callFooter, headerCard]
+        end: root.endControl()
+        live: !root._ended
     }
 
     MergeDialog {

@@ -20,6 +20,10 @@ Rectangle {
     readonly property bool _animate: root.visible && Theme.motionLive
     // End call, or Cancel while the call rings.
     readonly property alias endButton: topEndBtn
+    // The controls the keyboard can be on, by what they do: the call bar and the header card
+    // have the same.
+    readonly property var controls: ({ "mute": muteBtn, "hold": holdBtn, "merge": mergeBtn, "noise": noise,
+                                       "end": topEndBtn, "queue": queueBadge })
 
     // The card with every word shown: the call's controls at full width beside the name at its
     // narrowest and the status chip at its widest. What the live call adds beside them (a nudge,

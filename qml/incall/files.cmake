@@ -38,6 +38,7 @@ list(APPEND orvix_qml_files
   incall/CallBar.qml
   incall/SimpleCallBar.qml
   incall/CallPill.qml
+  incall/CallBarsKeyboard.qml
   incall/MergeDialog.qml
   incall/ConferenceToast.qml
   incall/ConferenceToastLogic.js

@@ -2,7 +2,8 @@
 switch, the account menu, the system check under the settings button (read as a screen reader
 reads it), the settings sheet's inbound numbers with their routing switch and Unassign,
 a contact and its call button (from Tab, and from the search field with Down and Return),
-where the keyboard lands after a sheet closes, after a call's wrap-up and after a restart, and in a
+where the keyboard lands after a sheet closes, when the window is resized mid-call across the width
+where the call's controls change bar, after a call's wrap-up and after a restart, and in a
 small window the controls below the fold brought into view as Tab lands on them. Only keys reach
 the window; each control reached shows its ring."""
 import os
@@ -126,6 +127,7 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
         ui, run = self.ui, self.run_
         self.press("push button", "Call")
         calls.answer_when_asked(run)
+        self.resized_mid_call()
         self.press("push button", "End call")
         self.press("push button", "Done")
         ui.wait_gone("push button", "Done")
@@ -134,6 +136,19 @@ class KeyboardPagesTest(keys.KeyboardSteps, unittest.TestCase):
         ui.type("98")
         drive.poll(lambda: any(n.text == "98" for n in ui.find("text", "Number to call")),
                    what="the typed digits in the number field")
+
+    def resized_mid_call(self):
+        """The call started from the keys has the keyboard on End call. The window narrowed and
+        widened again across the width where the call's controls change bar: each time the
+        keyboard is on End call in the bar shown, inside the window, with its ring, and Tab goes
+        on from it and comes back to it."""
+        self.assertFocusOn("push button", "End call", "the call started from the keys")
+        for size in ((800, 600), (1100, 720)):
+            what = "the window resized to %dx%d mid-call" % size
+            self.ui.resize_window(*size)
+            self.assertFocusOn("push button", "End call", what)
+            self.assertInWindow(what)
+            self.assertRingShown(self.focus(), False)
 
     def below_the_fold(self):
         """In an 800×600 window the dialer's setup column and the profile's last controls lie
