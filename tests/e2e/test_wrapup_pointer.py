@@ -35,9 +35,10 @@ class WrapupPointerTest(unittest.TestCase):
             calls.first(ui, "the countdown held by the wheel",
                         ("push button", lambda n, node: n == "Add call data, Take your time"))
 
+            # Where the outcomes are drawn once the wheel's glide has ended.
+            drawn = self.settled_places(ui)
             r = ui.place(calls.first(ui, OUTCOME, ("push button", OUTCOME))[0])
             x, y = r.x + r.width // 2, r.y + r.height // 2
-            drawn = self.outcome_places(ui)
 
             self.click_at(ui, x, y)
             self.wait_shown(ui, ("interested", ""), "the first click to choose %s" % OUTCOME)
@@ -96,6 +97,17 @@ class WrapupPointerTest(unittest.TestCase):
             drive.poll(shows, what=what)
         except drive.DriveError:
             raise drive.DriveError("%s: the wrap-up shows %r" % (what, seen[0])) from None
+
+    def settled_places(self, ui):
+        """Where the window places each outcome chip, once two looks a moment apart agree."""
+        last = []
+
+        def settled():
+            now = self.outcome_places(ui)
+            same = last[-1:] == [now]
+            last[:] = [now]
+            return now if same else None
+        return drive.poll(settled, what="the outcomes to come to rest", interval=0.3)
 
     @staticmethod
     def outcome_places(ui):
