@@ -36,19 +36,25 @@ function _scrolls(item) {
     return item.contentItem !== undefined && item.contentY !== undefined && item.flickableDirection !== undefined
 }
 
-// The innermost item drawn at (x, y) of `content`, or the child of `content` whose height spans y
-// where nothing is drawn there. A scrolling area inside is taken whole: what scrolls in it moves
-// by the agent's hand, not the page's.
+// Takes the pointer or the keyboard: a control, a mouse area.
+function _control(item) {
+    return item.activeFocusOnTab === true || item.pressed !== undefined
+}
+
+// The innermost item the layouts place at (x, y) of `content`, or the child of `content` whose
+// height spans y where nothing is drawn there. A control, or a scrolling area, is taken whole:
+// a word or a glyph may shift inside it by itself (a label turning bold), and what scrolls in it
+// moves by the agent's hand, not the page's.
 function itemAt(content, x, y) {
     let item = content
     let p = { "x": x, "y": y }
     for (;;) {
         const c = item.childAt(p.x, p.y)
-        if (!c)
+        if (!c || (item !== content && c.children.length === 0 && !_control(c)))
             break
         p = c.mapFromItem(item, p.x, p.y)
         item = c
-        if (_scrolls(item))
+        if (_scrolls(item) || _control(item))
             break
     }
     if (item !== content)

@@ -7,8 +7,9 @@ import "support/Waits.js" as Waits
 
 // A scrolled page whose first card grows or goes while the agent looks further down: what lies
 // under the pointer, else the control with the keyboard, else the page's lowest line in view,
-// stays where it was drawn; what the agent looks at itself grows downward; a page the anchor is
-// not asked to follow is left where it is, and the agent's own wheel is never undone.
+// stays where it was drawn; what the agent looks at itself grows downward, and a word moving
+// inside the control under the pointer moves nothing else; a page the anchor is not asked to
+// follow is left where it is, and the agent's own wheel is never undone.
 Item {
     id: host
     width: 400
@@ -62,6 +63,8 @@ Item {
                 { tag: "keyboard, a card above grows", look: "keyboard", row: 5, change: 60, kept: "row5" },
                 { tag: "nothing, a card above grows", look: "none", change: 60, kept: "row6" },
                 { tag: "pointer on the card that grows", look: "pointer", row: 0, change: 60, kept: "row0", at: 0 },
+                { tag: "pointer on a word that moves inside its control", look: "pointer", row: 6, change: 0,
+                  kept: "row6" },
                 { tag: "not following", look: "pointer", row: 6, change: 60, kept: "", follow: false }
             ]
         }
@@ -86,11 +89,13 @@ Item {
             const first = findChild(page, "row0")
             if (d.change > 0)
                 first.height += d.change
-            else
+            else if (d.change < 0)
                 first.visible = false
+            else
+                findChild(page, d.kept).topPadding += 30
             waitForRendering(page)
             wait(50) // what the change set off after its own turn of the event loop
-            if (d.kept === "") {
+            if (d.kept === "" || d.change === 0) {
                 compare(flick.contentY, y)
                 return
             }
