@@ -111,6 +111,15 @@ std::unique_ptr<QSettings> LinuxUpdater::settings() const
     return std::make_unique<QSettings>(m_options.settingsFile, QSettings::IniFormat);
 }
 
+void LinuxUpdater::endFailedCheck(bool userAsked, const QString& message)
+{
+    // A timed check that failed says nothing: the agent did not ask.
+    if (userAsked)
+        m_errorMessage = message;
+    setState(userAsked ? QStringLiteral("check-failed") : QStringLiteral("idle"));
+    emit changed();
+}
+
 void LinuxUpdater::refuse(const QString& version, const QString& sha256)
 {
     qWarning().noquote() << "[Updater] version" << quoted(version)
@@ -207,16 +216,20 @@ void LinuxUpdater::check(bool userAsked)
         if (reply->error() != QNetworkReply::NoError) {
             // The feed server's reason phrase, and a redirect's path, are its own words.
             qInfo().noquote() << "[Updater] check failed:" << logError(reply->errorString(), feed);
-            if (userAsked) {
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                m_errorMessage = status == 404 ? QStringLiteral("No update has been published yet")
-                                               : QStringLiteral("Couldn't reach the update server");
-            }
-            setState(userAsked ? QStringLiteral("check-failed") : QStringLiteral("idle"));
-            emit changed();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            endFailedCheck(userAsked,
+                status == 404 ? QStringLiteral("No update has been published yet")
+                              : QStringLiteral("Couldn't reach the update server"));
             return;
         }
         const UpdateManifest m = UpdateManifest::parse(reply->readAll());
+        if (!m.readable) {
+            // Something answered in the feed's place (a portal's sign-in page, a proxy): the feed
+            // was not reached, which is not the same as nothing newer on it.
+            qInfo("[Updater] check failed: the answer is no manifest");
+            endFailedCheck(userAsked, QStringLiteral("Couldn't reach the update server"));
+            return;
+        }
         m_latestVersion = m.version;
         m_releaseNotes = m.notes;
         m_downloadUrl = m.url;

@@ -108,6 +108,7 @@ signals:
 
 private:
     void check(bool userAsked);
+    void endFailedCheck(bool userAsked, const QString& message);
     void onDownloadFinished(VerifiedDownload::Outcome outcome);
     void installWhenIdle();
     void onNewVersionUp();

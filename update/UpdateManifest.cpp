@@ -39,8 +39,10 @@ bool isLoopback(const QString& host)
 
 UpdateManifest UpdateManifest::parse(const QByteArray& body)
 {
-    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonObject o = document.object();
     UpdateManifest m;
+    m.readable = document.isObject();
     m.version = stringMember(o, "version");
     m.url = stringMember(o, "url");
     m.notes = stringMember(o, "notes");

@@ -14,8 +14,12 @@ public:
     QString url; ///< "url": the archive to download
     QString notes; ///< "notes"
     QString sha256; ///< "sha256", trimmed and lower-cased
+    /// False when the body was no JSON object at all (a portal's page, a body cut short): it tells
+    /// nothing of the feed. An object without members is a manifest that offers nothing.
+    bool readable = false;
 
-    /// Reads the four string members; a body that is not a JSON object reads as one without members.
+    /// Reads the four string members; a body that is not a JSON object reads as one without members
+    /// and is not `readable`.
     static UpdateManifest parse(const QByteArray& body);
 
     /// True when version a is newer than b: dotted pieces, each cut at its first "-" and read as a

@@ -249,6 +249,58 @@ private slots:
             QVERIFY2(!digits.contains(number.left(7)), qPrintable(text));
     }
 
+    // An answer that is no manifest at all (a captive portal's page, a proxy's text, a body cut
+    // short) tells nothing of the feed: the check failed, it did not find the client up to date.
+    // A manifest without members is still one, offering nothing.
+    void answerThatIsNoManifest_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        const QString portal = QStringLiteral("<html><body>Sign in to the guest network</body></html>");
+        QTest::newRow("a web page") << portal << "text/html"
+                                    << "check-failed"
+                                    << "Couldn't reach the update server";
+        QTest::newRow("plain text") << "Service Unavailable"
+                                    << "text/plain"
+                                    << "check-failed"
+                                    << "Couldn't reach the update server";
+        QTest::newRow("cut short") << R"({"version":"1.5.7","url":)"
+                                   << "application/json"
+                                   << "check-failed"
+                                   << "Couldn't reach the update server";
+        QTest::newRow("a list") << R"([{"version":"1.5.7"}])"
+                                << "application/json"
+                                << "check-failed"
+                                << "Couldn't reach the update server";
+        QTest::newRow("an empty body") << ""
+                                       << "application/json"
+                                       << "check-failed"
+                                       << "Couldn't reach the update server";
+        QTest::newRow("an object without members") << "{}"
+                                                   << "application/json"
+                                                   << "checked"
+                                                   << "";
+    }
+    void answerThatIsNoManifest()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, contentType);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        const QString feed = feedCase(QStringLiteral("newer"));
+        SandboxTestMain::sandbox().fault({ { "match", QUrl(feed).path() }, { "body", body },
+            { "content_type", contentType }, { "times", 1 } });
+        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
+        auto u = makeUpdater();
+        u->checkForUpdates();
+        QVERIFY(settled(*u));
+        QCOMPARE(u->state(), state);
+        QCOMPARE(u->errorMessage(), message);
+        QVERIFY(!u->updateAvailable());
+    }
+
     // Before anything is published the feed is absent: the check finds nothing to offer and no
     // manifest to refuse.
     void unpublishedFeedOffersNothing()
