@@ -2,12 +2,13 @@
 # Starts the version `current` names; when `current` names nothing this script may run (missing,
 # a directory, a path that is not "versions/<plain version>" or a version not installed properly),
 # it starts `good` instead, else the newest installed version, points `current` at it, and tells
-# the client. A version other than the last that ran well (`good`) runs on
-# trial: it becomes good once it has said it is up and then run for ORVIX_TRIAL_SECONDS (60).
-# Should it end before that, by a crash or by any exit it was not asked for, `current` goes back to
-# `good` (when that is missing, unreadable or no longer installed: to the newest installed version
-# older than the one on trial, else the newest other, which is good from then on), a note for the
-# client is left in `undone`, and that version starts instead.
+# the client; started so in an update's handover, it gets none of the handover, and the client
+# that ran the update sees the new version fail. A version other than the last that ran well
+# (`good`) runs on trial: it becomes good once it has said it is up and then run for
+# ORVIX_TRIAL_SECONDS (60). Should it end before that, by a crash or by any exit it was not asked
+# for, `current` goes back to `good` (when that is missing, unreadable or no longer installed: to
+# the newest installed version older than the one on trial, else the newest other, which is good
+# from then on), a note for the client is left in `undone`, and that version starts instead.
 # The trial counts from "up" alone: a version that never says it is up never becomes good, however
 # long it runs, so the updater's own limit for "up" and the trial cannot cross. Nor does it wait
 # for "up" forever: a version that has not said it is up ORVIX_UP_LIMIT_SECONDS (60, the updater's
@@ -250,6 +251,29 @@ marked() {
   [ "$pid" = "$child" ]
 }
 
+# The updater's handover (descriptor 3, named by --handover-fd, and --wait-pid) is for the version
+# `current` names alone: any other version starts with the agent's own arguments, in `rest`.
+rest=()
+handover=
+predecessor=
+predecessor_start=
+skip=
+for arg in "$@"; do
+  if [ "$skip" = --wait-pid ] && [[ $arg =~ ^[0-9]{1,9}$ ]]; then
+    predecessor=$arg
+    predecessor_start=$(start_of "$arg") || predecessor=
+  fi
+  if [ -n "$skip" ]; then
+    skip=
+    continue
+  fi
+  case "$arg" in
+    --handover-fd) skip=$arg handover=1 ;;
+    --wait-pid) skip=$arg ;;
+    *) rest+=("$arg") ;;
+  esac
+done
+
 good=$(read_version "$root/good") || good=
 if ! current=$(current_version) || ! binary=$(binary_of "$current"); then
   # Nothing `current` names runs: the version that ran well does, else the newest one there is,
@@ -264,7 +288,12 @@ if ! current=$(current_version) || ! binary=$(binary_of "$current"); then
   if ! { [ $# = 1 ] && { [ "$1" = --version ] || [ "$1" = --self-check ]; }; }; then
     export ORVIX_LAUNCHER_NOTE=damaged
   fi
-  exec "$binary" "$@"
+  # Not the new version an update asked for: the socket closes here, so the client that asked sees
+  # it fail and stays, as for a new version that ended before it was up.
+  if [ -n "$handover" ]; then
+    exec 3<&-
+  fi
+  exec "$binary" "${rest[@]}"
 fi
 # Answered by the binary alone: nothing to keep on trial.
 if [ $# = 1 ] && { [ "$1" = --version ] || [ "$1" = --self-check ]; }; then
@@ -288,30 +317,9 @@ if [ -z "$marks" ] && ! marks=$(mktemp -d -- "$root/.trial-$$-XXXXXX"); then
   exec "$binary" "$@"
 fi
 
-# On trial. The updater's handover is for the new version only; the one switched back to starts
-# afresh with the rest of the arguments, once the client that started this one has gone.
-rest=()
-predecessor=
-predecessor_start=
-skip=
-for arg in "$@"; do
-  if [ "$skip" = --wait-pid ] && [[ $arg =~ ^[0-9]{1,9}$ ]]; then
-    predecessor=$arg
-    predecessor_start=$(start_of "$arg") || predecessor=
-  fi
-  if [ -n "$skip" ]; then
-    skip=
-    continue
-  fi
-  case "$arg" in
-    --handover-fd | --wait-pid) skip=$arg ;;
-    *) rest+=("$arg") ;;
-  esac
-done
-
-# Set before the client starts, so that no signal ends this script and leaves the client behind.
-# The trap sets a flag and passes the signal on, no more: one that ran a `read` would end the
-# timeout of the `read` it interrupts.
+# On trial. The trap is set before the client starts, so that no signal ends this script and
+# leaves the client behind. It sets a flag and passes the signal on, no more: one that ran a
+# `read` would end the timeout of the `read` it interrupts.
 stopping=0
 child=
 trap 'stopping=1; [ -z "$child" ] || kill -TERM "$child" 2>/dev/null' TERM INT HUP

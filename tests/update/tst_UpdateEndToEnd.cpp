@@ -229,7 +229,8 @@ private slots:
             env)
                     .isEmpty());
         for (const QString& variant : { QStringLiteral("fails_check"), QStringLiteral("exits"),
-                 QStringLiteral("silent"), QStringLiteral("crashes"), QStringLiteral("leaves_a_child") }) {
+                 QStringLiteral("silent"), QStringLiteral("crashes"), QStringLiteral("leaves_a_child"),
+                 QStringLiteral("loses_its_binary") }) {
             const QString binary = QStringLiteral(ORVIX_STANDIN_DIR "/update_standin_157_") + variant;
             QVERIFY(!runScript(QStringLiteral("package"),
                 { binary, QStringLiteral("1.5.7"), m_packages.filePath(variant) }, env)
@@ -327,6 +328,10 @@ private slots:
         // Known well before the limit for "up": what the version left goes with it.
         QTest::newRow("exits before it is up, leaving a child with the handover")
             << "leaves_a_child" << 600000 << "The new version didn't start — staying on this one";
+        // The launcher finds `current` damaged and starts the running version in its place: that
+        // one is no new version up, whatever it says.
+        QTest::newRow("no longer installed properly when the launcher starts it")
+            << "loses_its_binary" << 600000 << "The new version didn't start — staying on this one";
     }
     void versionThatDoesNotStartIsNotKept()
     {

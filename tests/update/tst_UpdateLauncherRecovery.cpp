@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The installed launcher when things have gone wrong around it: a `current` naming nothing the
-// launcher may run starts the good version instead, a full disk neither stops the watch of a
-// version on trial nor the word to the agent, what a failed version started goes with it, and the
-// client that started a failed version is known by its start, whoever takes its process id.
+// launcher may run starts the good version instead (as no update's new version), a full disk neither stops
+// the watch of a version on trial nor the word to the agent, what a failed version started goes with it, and
+// the client that started a failed version is known by its start, whoever takes its process id.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,42 @@ private slots:
         else
             QCOMPARE(current(), versionDir(started));
         QCOMPARE(readFile(root() + QStringLiteral("/good")), goodInstalled ? started : QString());
+    }
+
+    // The updater's handover is for the version `current` names: one started in its place gets the
+    // agent's own arguments alone, and not the handover's socket (descriptor 3), so the client that
+    // asked for the new version sees it fail rather than hear "up" from another.
+    void aDamagedCurrentTakesNoHandover_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("seen"); // the arguments the version started has
+        QTest::addColumn<bool>("holdsDescriptor3");
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        QTest::newRow("a start of the agent's") << QStringList { "tel:+15550100" } << "tel:+15550100" << true;
+        QTest::newRow("the updater's handover")
+            << QStringList { "--wait-pid", pid, "tel:+15550100", "--handover-fd", "3" } << "tel:+15550100"
+            << false;
+    }
+    void aDamagedCurrentTakesNoHandover()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, seen);
+        QFETCH(bool, holdsDescriptor3);
+        addVersion(QStringLiteral("1.5.6"), "[ ! -e /proc/$$/fd/3 ] || : >\"$ORVIX_TEST_LOG/held-3\"");
+        QVERIFY(QFile::remove(root() + QStringLiteral("/current")));
+
+        QProcess p;
+        p.setProcessEnvironment(launcherEnvironment(QStringLiteral("30"), QString()));
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("bash"),
+            QStringList { QStringLiteral("-c"), QStringLiteral("exec 3</dev/null; exec \"$0\" \"$@\""),
+                root() + QStringLiteral("/launcher") }
+                + args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(readFile(log() + QStringLiteral("/ran-1.5.6")), seen);
+        QCOMPARE(QFileInfo::exists(log() + QStringLiteral("/held-3")), holdsDescriptor3);
+        QCOMPARE(readFile(log() + QStringLiteral("/note-1.5.6")), QStringLiteral("damaged"));
     }
 
     // A failed version's own processes end with it, even one deaf to TERM, before the version gone

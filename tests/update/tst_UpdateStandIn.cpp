@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // A stand-in for the client in update packages: it reports the version it was built as, passes or
-// fails the start-up check, and when restarted into says "up", exits first (alone, or leaving a
-// child that holds what it inherited), never answers, or crashes soon after it said "up"
-// (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default), or once the launcher has taken it as good
-// (ORVIX_STANDIN_CRASH_ONCE_GOOD set: `good` names it; a minute at most). Otherwise, and when started by hand
-// (no handover), it runs until it is ended. It leaves the launcher's "up" mark as the client does.
+// fails the start-up check (or passes it and removes its own binary, so that the launcher finds
+// the version no longer installed properly), and when restarted into says "up", exits first
+// (alone, or leaving a child that holds what it inherited), never answers, or crashes soon after
+// it said "up" (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default), or once the launcher has taken it
+// as good (ORVIX_STANDIN_CRASH_ONCE_GOOD set: `good` names it; a minute at most). Otherwise, and
+// when started by hand (no handover), it runs until it is ended. It leaves the launcher's "up"
+// mark as the client does.
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -26,7 +28,7 @@ extern const char* const standinVersion;
 extern const int standinMode;
 
 namespace {
-enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp, ExitsLeavingAChild };
+enum Mode { Good, FailsCheck, ExitsBeforeUp, NeverUp, CrashesAfterUp, ExitsLeavingAChild, LosesItsBinary };
 
 // Whether the launcher has taken this version as the one that ran well.
 bool isGood(const QString& root)
@@ -42,8 +44,11 @@ int main(int argc, char** argv)
         std::puts(standinVersion);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0)
+    if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0) {
+        if (standinMode == LosesItsBinary)
+            QFile::remove(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
         return standinMode == FailsCheck ? 1 : 0;
+    }
     const QString root = LinuxInstaller::rootForExecutable(QStringLiteral("/proc/self/exe"));
     TrialMarks::take([&] { return root; });
     QStringList arguments;

@@ -1,6 +1,6 @@
 # Stand-ins for the client in update packages: each reports the version it was built as; the
 # 1.5.7 variants fail the start-up check, exit before they are up (alone, or leaving a child),
-# never say so, or crash after.
+# never say so, crash after, or lose their binary once checked.
 # The stand-in compiles once; each program adds a line of its own naming its version and mode.
 set(update_standins)
 add_library(update_standin_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateStandIn.cpp)
@@ -22,6 +22,7 @@ update_standin(update_standin_157_exits 1.5.7 2)
 update_standin(update_standin_157_silent 1.5.7 3)
 update_standin(update_standin_157_crashes 1.5.7 4)
 update_standin(update_standin_157_leaves_a_child 1.5.7 5)
+update_standin(update_standin_157_loses_its_binary 1.5.7 6)
 set(update_standin_dir ${CMAKE_CURRENT_BINARY_DIR}/standin)
 
 orvix_add_test(tst_UpdateCheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateCheck.cpp LIBS orvix_update)
