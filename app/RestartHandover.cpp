@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -30,8 +32,12 @@ const QByteArray kUp = QByteArrayLiteral("up");
 // own there). The session's id stays ours while its leader, our child, is not reaped.
 void killSession(pid_t sid)
 {
-    // A process may start another while it is being killed: a few rounds, until none is left.
+    // A process may start another while it is being killed: a few rounds, until none is left, each
+    // a moment after the last so that what was killed has ended by then rather than being found
+    // again (nine pauses of 20 ms at most, on this thread, and only when a new version failed).
     for (int round = 0; round < 10; ++round) {
+        if (round > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         bool found = false;
         for (const QString& name :
             QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
