@@ -477,6 +477,8 @@ private:
     void lookUpProspect(const QString& callId, const QString& ownerClientId, const QString& ownerToken);
     void onProspectReply(const QString& callId, const QVariantMap& prospect);
     void clearProspect();
+    /// A write of the customer's record on screen holding `pairs`, as this call makes it.
+    CallDataOutbox::Write recordWrite(const QVariantList& pairs) const;
     /// Brings prospectUnsaved in line with the kept edits; true when it changed.
     bool markUnsentEdits();
 

@@ -58,7 +58,7 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     m_prospectRead = prospect.value(QStringLiteral("data")).toList();
     // Edits of this record that earlier calls kept unsent show on top of what was read, so that
     // a save from this call carries them rather than superseding them unseen.
-    const CallDataOutbox::KeptEdits kept = m_outbox->keptEdits(m_prospectId, callId);
+    const CallDataOutbox::KeptEdits kept = m_outbox->keptEdits(recordWrite({}), m_prospectRead);
     m_prospectData = RecordEdits::apply(m_prospectRead, kept.changes);
     m_prospectShown = kept.calls;
     if (!kept.calls.isEmpty())
@@ -133,11 +133,7 @@ void CallController::saveProspectData()
         emit prospectChanged();
         return;
     }
-    CallDataOutbox::Write record = writeOf(CallDataOutbox::Prospect, m_prospectData);
-    record.target = m_prospectId;
-    record.read = m_prospectRead;
-    record.shown = m_prospectShown;
-    const quint64 write = submitWrite(record);
+    const quint64 write = submitWrite(recordWrite(m_prospectData));
     if (write == 0) {
         qWarning().noquote() << "[Call] saveProspectData: no call to file it under — nothing sent";
         m_prospectSaveStatus = QStringLiteral("failed");
@@ -150,14 +146,22 @@ void CallController::saveProspectData()
     emit prospectChanged();
 }
 
+CallDataOutbox::Write CallController::recordWrite(const QVariantList& pairs) const
+{
+    CallDataOutbox::Write record = writeOf(CallDataOutbox::Prospect, pairs);
+    record.target = m_prospectId;
+    record.read = m_prospectRead;
+    record.shown = m_prospectShown;
+    return record;
+}
+
 // A field shows "not saved yet" while it holds an earlier call's edit that the backend has not
 // stored; the agent's own edits of this call show on the Save button instead.
 bool CallController::markUnsentEdits()
 {
     QStringList unsaved;
     if (!m_prospectId.isEmpty()) {
-        const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
-        const QVariantList changes = m_outbox->keptEdits(m_prospectId, callId).changes;
+        const QVariantList changes = m_outbox->keptEdits(recordWrite({}), m_prospectRead).changes;
         for (const QVariant& row : std::as_const(m_prospectData)) {
             const QVariantMap map = row.toMap();
             const QString key = map.value(QStringLiteral("key")).toString();

@@ -152,20 +152,20 @@ bool CallDataOutbox::pending(const QString& callId, Kind kind) const
     return indexOf(callId, kind) >= 0;
 }
 
-CallDataOutbox::KeptEdits CallDataOutbox::keptEdits(const QString& target, const QString& exceptCallId) const
+CallDataOutbox::KeptEdits CallDataOutbox::keptEdits(const Write& call, const QVariantList& read) const
 {
     QList<const Entry*> kept;
     for (const Entry& entry : m_entries) {
-        if (entry.write.kind == Prospect && entry.write.target == target
-            && entry.write.callId != exceptCallId)
+        const Write& w = entry.write;
+        if (w.kind == Prospect && w.target == call.target && w.callId != call.callId && w.user == call.user
+            && w.account == call.account)
             kept << &entry;
     }
     std::stable_sort(kept.begin(), kept.end(),
         [](const Entry* a, const Entry* b) { return a->write.editedAtMs < b->write.editedAtMs; });
     KeptEdits edits;
     for (const Entry* entry : std::as_const(kept)) {
-        edits.changes
-            = RecordEdits::merge(edits.changes, RecordEdits::between(entry->write.read, entry->write.pairs));
+        edits.changes = RecordEdits::merge(edits.changes, editsOf(entry->write, read));
         edits.calls << entry->write.callId;
     }
     return edits;
@@ -376,8 +376,9 @@ void CallDataOutbox::settleShown(const Write& stored, const WriteResult& result)
         const Entry& entry = m_entries.at(i);
         const Write& w = entry.write;
         if (w.kind != Prospect || w.target != stored.target || w.callId == stored.callId
-            || !stored.shown.contains(w.callId) || tryOf(entry).revision == entry.revision
-            || !RecordEdits::holds(stored.pairs, RecordEdits::between(w.read, w.pairs)))
+            || w.user != stored.user || w.account != stored.account || !stored.shown.contains(w.callId)
+            || tryOf(entry).revision == entry.revision
+            || !RecordEdits::holds(stored.pairs, editsOf(w, stored.read)))
             continue;
         settled.prepend(entry);
         m_entries.removeAt(i);
@@ -390,6 +391,12 @@ void CallDataOutbox::settleShown(const Write& stored, const WriteResult& result)
                           << describe(entry.write);
         emit answered(entry.write.callId, Prospect, entry.revision, result);
     }
+}
+
+QVariantList CallDataOutbox::editsOf(const Write& kept, const QVariantList& read)
+{
+    return kept.read.isEmpty() ? RecordEdits::changedValues(read, kept.pairs)
+                               : RecordEdits::between(kept.read, kept.pairs);
 }
 
 bool CallDataOutbox::isSuperseded(const Write& write) const

@@ -73,7 +73,8 @@ public:
         /// than any stamped one.
         qint64 editedAtMs = 0;
         /// For Prospect: the record as the screen that made this state read it from the backend,
-        /// before any kept edits were laid over it; empty when not known (every pair an edit).
+        /// before any kept edits were laid over it; empty when not known (a file of an earlier
+        /// version): a pair then counts as an edit where it differs from what a later call reads.
         QVariantList read;
         /// For Prospect: the calls whose kept edits of the record that screen showed.
         QStringList shown;
@@ -105,10 +106,12 @@ public:
     bool pending(const QString& callId, Kind kind) const;
     /// Tries what waits for its agent's session now (sign-in, account settled, tokens restored).
     void resume();
-    /// This client's edits of a customer's record that the backend has not stored, from every
-    /// kept write of it but `exceptCallId`'s: what a later call lays over the record it reads,
-    /// so that its own state carries them and none is superseded by a state that never showed it.
-    KeptEdits keptEdits(const QString& target, const QString& exceptCallId) const;
+    /// This client's edits of the customer's record `call.target` that the backend has not
+    /// stored, from the kept writes of it that `call.user` made under `call.account`, but
+    /// `call.callId`'s: what that call lays over `read`, the record as it reads it, so that its
+    /// own state carries them and none is superseded by a state that never showed it. Another
+    /// agent's, or another account's, are not that call's to show or send.
+    KeptEdits keptEdits(const Write& call, const QVariantList& read) const;
     /// Keeps `write` in the file only, for the next start should this run end before the call is
     /// filed: what filing would write now, with what the agent is still typing. Nothing of it goes
     /// in this run nor shows as waiting; it replaces the call's draft of that kind, and a write
@@ -190,9 +193,12 @@ private:
     /// A state of a customer's record older than one stored for that customer since.
     bool isSuperseded(const Write& write) const;
     void dropSuperseded();
-    /// The kept edits of other calls that the screen which made `stored` showed, and that it
-    /// still holds, are stored with it.
+    /// The kept edits of other calls that the screen which made `stored` showed, made by its
+    /// agent under its account, and that it still holds, are stored with it.
     void settleShown(const Write& stored, const WriteResult& result);
+    /// What a kept write of a customer's record changes: against what its screen read, or, kept
+    /// by an earlier version without that, the values that differ from `read`.
+    static QVariantList editsOf(const Write& kept, const QVariantList& read);
     void send(Entry& entry);
     void onAnswered(const Write& write, quint64 revision, const WriteResult& result);
     /// Returns how many writes wait for their session.

@@ -45,6 +45,16 @@ QVariantList RecordEdits::between(const QVariantList& read, const QVariantList& 
     return changes;
 }
 
+QVariantList RecordEdits::changedValues(const QVariantList& read, const QVariantList& edited)
+{
+    QVariantList changes;
+    for (const QVariant& change : between(read, edited)) {
+        if (!change.toMap().value(kRemoved).toBool())
+            changes << change;
+    }
+    return changes;
+}
+
 QVariantList RecordEdits::apply(QVariantList rows, const QVariantList& changes)
 {
     for (const QVariant& change : changes) {

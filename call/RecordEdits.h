@@ -12,6 +12,10 @@ namespace RecordEdits {
 /// The changes that make `edited` of `read`. Nothing read (an empty record) makes every pair one.
 QVariantList between(const QVariantList& read, const QVariantList& edited);
 
+/// The values of `edited` that `read` does not hold (a key it lacks, or holds with another value),
+/// as changes: what an edit of an unknown record is known to change. Nothing is removed.
+QVariantList changedValues(const QVariantList& read, const QVariantList& edited);
+
 /// `changes` laid over `rows` in their order: values set, rows added at the end, rows removed.
 QVariantList apply(QVariantList rows, const QVariantList& changes);
 

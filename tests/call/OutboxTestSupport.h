@@ -16,6 +16,8 @@ using namespace CallTest;
 /// Calls of the agent's own account in the sandbox's fixtures.
 inline const QString kCallA = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432");
 inline const QString kCallB = QStringLiteral("9970609e-9ca7-579e-af22-aea88b55eae3");
+/// Another agent of the same desktop, never signed in here.
+inline const QString kOtherAgent = QStringLiteral("7d1e0c55-2b9a-4f61-8e3c-0a9b6c4d2e71");
 
 /// What the backend stored for a call: "key=value" rows, in the order stored.
 inline QStringList stored(const QString& callId)

@@ -16,7 +16,6 @@ using namespace OutboxTest;
 namespace {
 
 const QString kNote = QStringLiteral("Call back after 5, wife answers");
-const QString kOtherAgent = QStringLiteral("7d1e0c55-2b9a-4f61-8e3c-0a9b6c4d2e71");
 
 /// SaveCallData requests sent for a call that carried `key`.
 int sendsWith(const QString& callId, const QString& key)
@@ -44,8 +43,6 @@ int triesFor(const QString& op, const QString& callId)
     return n;
 }
 
-
-
 /// One kept disposition write of the file, as the outbox writes it.
 QByteArray keptWrite(const QString& callId, const QString& kind = QStringLiteral("disposition"))
 {
@@ -55,10 +52,6 @@ QByteArray keptWrite(const QString& callId, const QString& kind = QStringLiteral
             { "user", kAgentId }, { "account", kAgentId } })
         .toJson(QJsonDocument::Compact);
 }
-
-
-
-
 
 } // namespace
 
@@ -141,8 +134,7 @@ private slots:
             QTRY_VERIFY(call().unsavedCalls().isEmpty());
             QVERIFY(!call().notSavedYet());
         } else {
-            QTRY_COMPARE(
-                unsaved(callId).value(QStringLiteral("error")).toString(), error);
+            QTRY_COMPARE(unsaved(callId).value(QStringLiteral("error")).toString(), error);
             QVERIFY(!unsaved(callId).value(QStringLiteral("waiting")).toBool());
             QCOMPARE(call().saveError(), error);
         }

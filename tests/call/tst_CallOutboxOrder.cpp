@@ -4,6 +4,7 @@
 // waits behind a try still out. Faults and held answers come from the sandbox's scripting.
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QThread>
 
 #include "OutboxTestSupport.h"
@@ -15,6 +16,8 @@ namespace {
 /// A customer stored under the agent's own account, and the id of their record.
 const QString kKnown = QStringLiteral("+919876543210");
 const QString kKnownRecord = QStringLiteral("2b67b594-6c0e-5717-8408-7f9cbef757a8");
+/// An account the agent is no member of.
+const QString kForeignAccount = QStringLiteral("5e0c8a71-3d2f-4b69-a1e4-7c9d0b2f6a38");
 
 /// One kept write of the customer's whole record under `callId`, as the outbox writes it; an
 /// `editedAt` of 0 leaves out the stamp, as an earlier version wrote its file.
@@ -34,16 +37,27 @@ class TestCallOutboxOrder : public OutboxCase
 {
     Q_OBJECT
 
-    /// The value the backend's record of the known customer holds under `key`.
-    QString recordValue(const QString& key)
+    /// The backend's record of the known customer, as the client reads it; empty unanswered.
+    QVariantList recordRows()
     {
         QVariantMap record;
         dialer().fetchProspect(QString(), kKnown, [&](const QVariantMap& p) { record = p; });
-        if (!QTest::qWaitFor([&] { return !record.isEmpty(); }, TestWaits::kCeilingMs))
-            return QStringLiteral("<no answer>");
-        for (const QVariant& pair : record.value(QStringLiteral("data")).toList()) {
-            if (pair.toMap().value(QStringLiteral("key")).toString() == key)
-                return pair.toMap().value(QStringLiteral("value")).toString();
+        QTest::qWaitFor([&] { return !record.isEmpty(); }, TestWaits::kCeilingMs);
+        return record.value(QStringLiteral("data")).toList();
+    }
+    /// The value the backend's record of the known customer holds under `key`.
+    QString recordValue(const QString& key)
+    {
+        const QVariantList rows = recordRows();
+        return rows.isEmpty() ? QStringLiteral("<no answer>") : valueOf(rows, key);
+    }
+    /// The value the call's record shows under `key`.
+    QString shownValue(const QString& key) { return valueOf(call().prospectData(), key); }
+    static QString valueOf(const QVariantList& rows, const QString& key)
+    {
+        for (const QVariant& row : rows) {
+            if (row.toMap().value(QStringLiteral("key")).toString() == key)
+                return row.toMap().value(QStringLiteral("value")).toString();
         }
         return QStringLiteral("<none>");
     }
@@ -159,13 +173,6 @@ private slots:
         const QString op = QStringLiteral("UpdateProspectData");
         const QString loan = QStringLiteral("loan_account");
         const QString consent = removal ? QStringLiteral("<none>") : QStringLiteral("true");
-        const auto shown = [&](const QString& key) {
-            for (const QVariant& row : call().prospectData()) {
-                if (row.toMap().value(QStringLiteral("key")).toString() == key)
-                    return row.toMap().value(QStringLiteral("value")).toString();
-            }
-            return QStringLiteral("<none>");
-        };
         // Its next try waits for the test: flush() sends what is kept.
         const int neverMs = 3600000;
         call().outbox()->setRetryDelays(neverMs, neverMs);
@@ -187,8 +194,8 @@ private slots:
 
         QVERIFY(callKnownCustomer());
         QCOMPARE(recordValue(loan), QStringLiteral("PL-004417"));
-        QCOMPARE(shown(loan), QStringLiteral("PL-OLD"));
-        QCOMPARE(shown(QStringLiteral("consent")), consent);
+        QCOMPARE(shownValue(loan), QStringLiteral("PL-OLD"));
+        QCOMPARE(shownValue(QStringLiteral("consent")), consent);
         QCOMPARE(call().prospectUnsaved(), QStringList { loan });
         const int tries = count(op);
         if (saveThere) {
@@ -208,6 +215,87 @@ private slots:
         // Stored with the later state, the first call's edit has no try left.
         call().outbox()->flush(first);
         QCOMPARE(count(op), tries + 1);
+        call().hangup();
+    }
+
+    // A kept edit of the customer's record shows on a later call, and goes with its save, only
+    // where the agent signed in made it under the account the call is under. Another agent's, or
+    // one of another account, is neither shown, nor sent in this call's name, nor taken as stored
+    // with its save: a newer state stored over it supersedes it as it would any older one. An
+    // edit an earlier version kept without the record it was made from counts only the fields
+    // that differ from what the later call reads, so a save that changes another is its state.
+    void keptEditsOfTheCallsAgentAndAccountOnly_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("withRead");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("same agent and account") << kAgentId << kAgentId << true << true;
+        QTest::newRow("same agent and account, kept by an earlier version")
+            << kAgentId << kAgentId << false << true;
+        QTest::newRow("another agent") << kOtherAgent << kAgentId << true << false;
+        QTest::newRow("another account") << kAgentId << kForeignAccount << true << false;
+    }
+    void keptEditsOfTheCallsAgentAndAccountOnly()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, account);
+        QFETCH(bool, withRead);
+        QFETCH(bool, shown);
+        const QString op = QStringLiteral("UpdateProspectData");
+        const QString loan = QStringLiteral("loan_account");
+        const QString outstanding = QStringLiteral("outstanding");
+        const QVariantList read = recordRows();
+        QVERIFY(!read.isEmpty());
+        QVariantList edited = read;
+        for (QVariant& row : edited) {
+            QVariantMap map = row.toMap();
+            if (map.value(QStringLiteral("key")).toString() == loan)
+                map.insert(QStringLiteral("value"), QStringLiteral("PL-OLD"));
+            row = map;
+        }
+        QJsonObject kept { { "call_id", kCallA }, { "kind", "prospect" }, { "target", kKnownRecord },
+            { "pairs", QJsonArray::fromVariantList(edited) }, { "user", user }, { "account", account },
+            { "edited_at", qint64(1700000000000) } };
+        if (withRead)
+            kept.insert("read", QJsonArray::fromVariantList(read));
+        // The agent's own goes at the start and fails; the others wait for their session.
+        const bool own = user == kAgentId && account == kAgentId;
+        if (own)
+            fault(faultFor(QStringLiteral("503")), op);
+        tearDownCall();
+        writeFile(CallDataOutbox::pathFor(store()),
+            "{\"writes\":[" + QJsonDocument(kept).toJson(QJsonDocument::Compact) + "]}");
+        restartClient();
+        const int neverMs = 3600000;
+        call().outbox()->setRetryDelays(neverMs, neverMs);
+        if (own)
+            QTRY_COMPARE(answeredTries(op), 1);
+
+        QVERIFY(callKnownCustomer());
+        QCOMPARE(shownValue(loan), shown ? QStringLiteral("PL-OLD") : QStringLiteral("PL-004417"));
+        QCOMPARE(call().prospectUnsaved(), shown ? QStringList { loan } : QStringList());
+        QVERIFY(call().outbox()->pending(kCallA, CallDataOutbox::Prospect));
+        QSignalSpy answered(call().outbox(), &CallDataOutbox::answered);
+        QSignalSpy superseded(call().outbox(), &CallDataOutbox::superseded);
+        const int tries = count(op);
+        call().setProspectField(outstanding, QStringLiteral("150000"));
+        call().saveProspectData();
+        QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+        QCOMPARE(count(op), tries + 1);
+        QCOMPARE(recordValue(loan), shown ? QStringLiteral("PL-OLD") : QStringLiteral("PL-004417"));
+        QCOMPARE(recordValue(outstanding), QStringLiteral("150000"));
+        const auto callsOf = [](const QSignalSpy& spy) {
+            QStringList ids;
+            for (const QList<QVariant>& args : spy)
+                ids << args.at(0).toString();
+            return ids;
+        };
+        QCOMPARE(callsOf(answered).contains(kCallA), shown);
+        QCOMPARE(callsOf(superseded).contains(kCallA), !shown);
+        QVERIFY(!call().outbox()->pending(kCallA, CallDataOutbox::Prospect));
+        // Its call says so to its own agent only.
+        QCOMPARE(unsaved(kCallA).value(QStringLiteral("superseded")).toBool(), !shown && user == kAgentId);
         call().hangup();
     }
 
