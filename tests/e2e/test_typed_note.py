@@ -53,14 +53,16 @@ class TypedNoteTest(unittest.TestCase):
                    what="the note typed in full, its field still focused")
         kept = os.path.join(run.env["XDG_CONFIG_HOME"], "com.orvix", "OrvixDialerQt-private",
                             "call-writes.json")
-        if sig == signal.SIGKILL:
-            drive.poll(lambda: os.path.exists(kept) and NOTE in open(kept).read(),
-                       what="the note to be kept on disk")
+        # Kept on disk a moment after the last key: that moment has passed, and nothing of the
+        # note has gone to the backend.
+        drive.poll(lambda: os.path.exists(kept) and NOTE in open(kept).read(),
+                   what="the note to be kept on disk")
         self.assertEqual(len(run.sandbox.operations("SaveCallData")), writes)
         self.assertEqual(ui.find(None, "Not saved yet"), [])
 
         run.app.send_signal(sig)
-        self.assertEqual(run.app.wait(20), 0 if sig == signal.SIGTERM else -signal.SIGKILL)
+        self.assertEqual(run.app.wait(drive.DEFAULT_TIMEOUT),
+                         0 if sig == signal.SIGTERM else -signal.SIGKILL)
         if sig == signal.SIGKILL:
             self.assertEqual(self.note(call_id), "")
             # The next start sends it.
@@ -70,7 +72,7 @@ class TypedNoteTest(unittest.TestCase):
         if sig == signal.SIGKILL:
             drive.poll(lambda: NOTE not in open(kept).read(), what="the kept note to go once stored")
             run.app.send_signal(signal.SIGTERM)
-            self.assertEqual(run.app.wait(20), 0)
+            self.assertEqual(run.app.wait(drive.DEFAULT_TIMEOUT), 0)
         # Sent once: the filing's write, or the next start's.
         sent = [r for r in run.sandbox.admin("requests")["requests"] if r.get("op") == "SaveCallData"
                 and json.loads(r["body"])["variables"]["call_id"] == call_id]
