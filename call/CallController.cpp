@@ -27,6 +27,7 @@
 #include "StatusPoller.h"
 #include "Store.h"
 #include "TranscriptModel.h"
+#include "TypedDrafts.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void CallController::clearCallFields()
     m_dispositionSub.clear();
     m_dispositionNote.clear();
     emit dispositionChanged();
-    m_typed = TypedText();
+    m_drafts->take(); // what the last call held is not this one's
     m_wrapupHeld = false;
     m_playbackDropped = m_sinkRestarts = m_muteToggleCount = 0;
     m_lastStatsSecond = -1;
@@ -255,7 +256,7 @@ void CallController::reset()
     m_poller->stop();
     stopSummaryPoll();
 
-    forgetTyped();
+    m_drafts->forget(m_callId);
     m_callId.clear();
     m_dataWrites.startCall();
     // Writes kept for the agent wait for their session; an owner's token leaves with this one.

@@ -15,7 +15,7 @@
 #include "CallDataWrites.h"
 #include "EchoReferenceWatch.h"
 #include "MicLevel.h"
-#include "TypedText.h"
+#include "ProspectOverlay.h"
 #include "WriteResult.h"
 
 Q_MOC_INCLUDE("AssistState.h")
@@ -36,6 +36,7 @@ class MeteredNetworkAccessManager;
 class StatusPoller;
 class Store;
 class TranscriptModel;
+class TypedDrafts;
 class WebRtcTransport;
 
 /// The one telephone call the desktop can have at a time, from dial or answer to the end of its
@@ -141,8 +142,6 @@ public:
     static constexpr int kMaxSpeakerIndex = 63;
     /// UTF-8 bytes of transcript text kept in a call's local record (the newest lines).
     static constexpr int kRecordTranscriptBytes = 64 * 1024;
-    /// How long after the agent's last key what they are typing is kept on disk.
-    static constexpr int kKeepTypedMs = 1000;
 
     CallController(DialerService* dialer, Store* store, QObject* parent = nullptr);
     ~CallController() override;
@@ -199,7 +198,7 @@ public:
     QVariantList prospectData() const { return m_prospectData; }
     bool hasProspect() const { return m_hasProspect; }
     QString prospectSaveStatus() const { return m_prospectSaveStatus; }
-    QStringList prospectUnsaved() const { return m_prospectUnsaved; }
+    QStringList prospectUnsaved() const { return m_overlay.unsaved(); }
     bool wrapupHeld() const { return m_wrapupHeld; }
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
@@ -397,9 +396,9 @@ private:
     // what the agent is still typing
     void setUpDrafts();
     void keepDraftsSoon();
+    /// Keeps with the drafts what filing would write now, typed text included.
     void keepDrafts();
     void takeTypedText();
-    void forgetTyped();
     void onWrapupTick();
     void onSummaryTick();
     void stopSummaryPoll();
@@ -629,19 +628,14 @@ private:
     QVariantList m_dataFields;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
-    TypedText m_typed;
-    QTimer* m_draftTimer = nullptr;
+    TypedDrafts* m_drafts = nullptr;
     CallDataOutbox* m_outbox = nullptr;
     QString m_prospectName;
     QString m_prospectPhone;
     QString m_prospectGroup;
     QString m_prospectId;
     QVariantList m_prospectData;
-    /// The record as the backend gave it, before kept edits of earlier calls were laid over it,
-    /// and the calls whose kept edits were.
-    QVariantList m_prospectRead;
-    QStringList m_prospectShown;
-    QStringList m_prospectUnsaved;
+    ProspectOverlay m_overlay;
     bool m_hasProspect = false;
     QString m_prospectSaveStatus;
 

@@ -10,6 +10,7 @@
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "TypedDrafts.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void CallController::markBoardChanged()
 
 void CallController::setDataValue(const QString& key, const QString& value)
 {
-    m_typed.values.remove(key);
+    m_drafts->valueHandedOver(key);
     const int i = firstRowWithKey(m_dataFields, key);
     if (i < 0)
         return;

@@ -7,6 +7,7 @@
 #include "CallDataOutbox.h"
 #include "DialerService.h"
 #include "LogRedact.h"
+#include "TypedDrafts.h"
 
 void CallController::setDisposition(const QString& key)
 {
@@ -32,7 +33,7 @@ void CallController::setDispositionSub(const QString& key)
 
 void CallController::setDispositionNote(const QString& note)
 {
-    m_typed.hasNote = false;
+    m_drafts->noteHandedOver();
     const QString trimmed = note.trimmed();
     if (trimmed == m_dispositionNote)
         return;

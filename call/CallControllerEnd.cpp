@@ -17,6 +17,7 @@
 #include "StatusPoller.h"
 #include "Store.h"
 #include "TranscriptModel.h"
+#include "TypedDrafts.h"
 #include "WebRtcTransport.h"
 
 namespace {
@@ -258,7 +259,7 @@ void CallController::finalizeCall()
     // Filed: what of the call still waits for its back-off goes now.
     if (!m_callId.isEmpty())
         m_outbox->flush(m_callId);
-    forgetTyped();
+    m_drafts->forget(m_callId);
     // The summary belongs to the call being filed; a reply after this is not this call's.
     stopSummaryPoll();
     m_callId.clear();

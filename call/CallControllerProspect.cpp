@@ -8,7 +8,7 @@
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
-#include "RecordEdits.h"
+#include "TypedDrafts.h"
 
 void CallController::fetchProspect()
 {
@@ -55,15 +55,10 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     m_prospectPhone = prospect.value(QStringLiteral("phone")).toString();
     m_prospectGroup = prospect.value(QStringLiteral("group")).toString();
     m_prospectId = prospect.value(QStringLiteral("id")).toString();
-    m_prospectRead = prospect.value(QStringLiteral("data")).toList();
     // Edits of this record that earlier calls kept unsent show on top of what was read, so that
     // a save from this call carries them rather than superseding them unseen.
-    const CallDataOutbox::KeptEdits kept = m_outbox->keptEdits(recordWrite({}), m_prospectRead);
-    m_prospectData = RecordEdits::apply(m_prospectRead, kept.changes);
-    m_prospectShown = kept.calls;
-    if (!kept.calls.isEmpty())
-        qInfo().noquote() << "[Call] the customer's record shows" << kept.changes.size()
-                          << "unsent edit(s) of earlier calls";
+    const QVariantList read = prospect.value(QStringLiteral("data")).toList();
+    m_prospectData = m_overlay.lay(read, m_outbox->keptEdits(recordWrite({}), read));
     m_hasProspect = true;
     markUnsentEdits();
     emit prospectChanged();
@@ -83,9 +78,7 @@ void CallController::clearProspect()
     m_prospectGroup.clear();
     m_prospectId.clear();
     m_prospectData.clear();
-    m_prospectRead.clear();
-    m_prospectShown.clear();
-    m_prospectUnsaved.clear();
+    m_overlay.clear();
     m_hasProspect = false;
     m_prospectSaveStatus.clear();
     emit prospectChanged();
@@ -94,7 +87,7 @@ void CallController::clearProspect()
 void CallController::setProspectField(const QString& key, const QString& value)
 {
     const QString k = key.trimmed();
-    m_typed.record.remove(k);
+    m_drafts->recordFieldHandedOver(k);
     if (k.isEmpty())
         return;
     auto row = std::find_if(m_prospectData.begin(), m_prospectData.end(),
@@ -150,29 +143,14 @@ CallDataOutbox::Write CallController::recordWrite(const QVariantList& pairs) con
 {
     CallDataOutbox::Write record = writeOf(CallDataOutbox::Prospect, pairs);
     record.target = m_prospectId;
-    record.read = m_prospectRead;
-    record.shown = m_prospectShown;
+    m_overlay.stamp(record);
     return record;
 }
 
-// A field shows "not saved yet" while it holds an earlier call's edit that the backend has not
-// stored; the agent's own edits of this call show on the Save button instead.
 bool CallController::markUnsentEdits()
 {
-    QStringList unsaved;
-    if (!m_prospectId.isEmpty()) {
-        const QVariantList changes = m_outbox->keptEdits(recordWrite({}), m_prospectRead).changes;
-        for (const QVariant& row : std::as_const(m_prospectData)) {
-            const QVariantMap map = row.toMap();
-            const QString key = map.value(QStringLiteral("key")).toString();
-            const QVariantMap change = RecordEdits::changeOf(changes, key);
-            if (!change.isEmpty() && RecordEdits::holds({ map }, { change })
-                && !RecordEdits::holds(m_prospectRead, { change }))
-                unsaved << key;
-        }
-    }
-    if (unsaved == m_prospectUnsaved)
-        return false;
-    m_prospectUnsaved = unsaved;
-    return true;
+    const QVariantList changes = m_prospectId.isEmpty()
+        ? QVariantList()
+        : m_outbox->keptEdits(recordWrite({}), m_overlay.read()).changes;
+    return m_overlay.mark(m_prospectData, changes);
 }

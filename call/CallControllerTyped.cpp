@@ -3,13 +3,12 @@
 // key, with what filing would write, so that a crash loses at most that moment; taken as written
 // when the call is filed, which a quit or a sign-out does too.
 #include <QDebug>
-#include <QTimer>
 #include <optional>
-#include <utility>
 
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+#include "TypedDrafts.h"
 
 namespace {
 
@@ -28,10 +27,8 @@ std::optional<QString> firstValue(const QVariantList& rows, const QString& key)
 
 void CallController::setUpDrafts()
 {
-    m_draftTimer = new QTimer(this);
-    m_draftTimer->setSingleShot(true);
-    m_draftTimer->setInterval(kKeepTypedMs);
-    connect(m_draftTimer, &QTimer::timeout, this, &CallController::keepDrafts);
+    m_drafts = new TypedDrafts(m_outbox, this);
+    connect(m_drafts, &TypedDrafts::due, this, &CallController::keepDrafts);
     // A change handed over may leave less (or more) for filing to write.
     connect(this, &CallController::dispositionChanged, this, &CallController::keepDraftsSoon);
     connect(this, &CallController::dataFieldsChanged, this, &CallController::keepDraftsSoon);
@@ -39,27 +36,26 @@ void CallController::setUpDrafts()
 
 void CallController::typeDispositionNote(const QString& text)
 {
-    m_typed.hasNote = true;
-    m_typed.note = text;
+    m_drafts->typeNote(text);
     keepDraftsSoon();
 }
 
 void CallController::typeDataValue(const QString& key, const QString& text)
 {
-    m_typed.values.insert(key, text);
+    m_drafts->typeValue(key, text);
     keepDraftsSoon();
 }
 
+// Taken into the call's own record at filing; the customer's record is written by its Save only.
 void CallController::typeProspectField(const QString& key, const QString& text)
 {
-    m_typed.record.insert(key.trimmed(), text);
+    m_drafts->typeRecordField(key, text);
 }
 
-// Not pushed back by every key: a long stretch of typing is kept once a second too.
 void CallController::keepDraftsSoon()
 {
-    if (!m_callId.isEmpty() && !m_finalized && !m_draftTimer->isActive())
-        m_draftTimer->start();
+    if (!m_callId.isEmpty() && !m_finalized)
+        m_drafts->keepSoon();
 }
 
 // Only what the outbox does not have yet: an outcome chosen or a board saved is there already.
@@ -67,28 +63,25 @@ void CallController::keepDrafts()
 {
     if (m_callId.isEmpty() || m_finalized || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
-    const QString note = m_typed.hasNote ? m_typed.note.trimmed() : m_dispositionNote;
+    const TypedText& typed = m_drafts->typed();
+    const QString note = typed.hasNote ? typed.note.trimmed() : m_dispositionNote;
     const QVariantList sent = m_dataWrites.dispositionSent;
     const QString sentNote
         = sent.size() == 3 ? sent.at(2).toMap().value(QStringLiteral("value")).toString() : QString();
     const QString key = m_disposition.isEmpty() ? m_dialer->defaultDispositionKey() : m_disposition;
-    if (note != sentNote && (!key.isEmpty() || m_dataWrites.dispositionWrite != 0))
-        m_outbox->keepDraft(
-            writeOf(CallDataOutbox::Disposition, dispositionPairs(key, m_dispositionSub, note)));
-    else
-        m_outbox->dropDraft(m_callId, CallDataOutbox::Disposition);
+    const bool noteToKeep = note != sentNote && (!key.isEmpty() || m_dataWrites.dispositionWrite != 0);
+    m_drafts->keep(writeOf(CallDataOutbox::Disposition,
+        noteToKeep ? dispositionPairs(key, m_dispositionSub, note) : QVariantList()));
 
-    const QVariantList board = m_dataWrites.unstored(pairsToWrite(m_typed.values));
-    if (board.isEmpty()
-        || (m_dataWrites.boardPending() && board == m_dataWrites.boardPairs.value(m_dataWrites.boardWrite)))
-        m_outbox->dropDraft(m_callId, CallDataOutbox::Data);
-    else
-        m_outbox->keepDraft(writeOf(CallDataOutbox::Data, board));
+    const QVariantList board = m_dataWrites.unstored(pairsToWrite(typed.values));
+    const bool boardSent
+        = m_dataWrites.boardPending() && board == m_dataWrites.boardPairs.value(m_dataWrites.boardWrite);
+    m_drafts->keep(writeOf(CallDataOutbox::Data, boardSent ? QVariantList() : board));
 }
 
 void CallController::takeTypedText()
 {
-    const TypedText typed = std::exchange(m_typed, TypedText());
+    const TypedText typed = m_drafts->take();
     if (typed.isEmpty())
         return;
     qInfo().noquote() << "[Call] taking what the agent was still typing before filing";
@@ -105,15 +98,4 @@ void CallController::takeTypedText()
         if (shown && *shown != it.value())
             setProspectField(it.key(), it.value());
     }
-}
-
-// The call is filed or let go: its drafts are not needed for a next start.
-void CallController::forgetTyped()
-{
-    m_draftTimer->stop();
-    m_typed = TypedText();
-    if (m_callId.isEmpty())
-        return;
-    m_outbox->dropDraft(m_callId, CallDataOutbox::Disposition);
-    m_outbox->dropDraft(m_callId, CallDataOutbox::Data);
 }

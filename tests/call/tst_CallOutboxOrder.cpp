@@ -42,7 +42,8 @@ class TestCallOutboxOrder : public OutboxCase
     {
         QVariantMap record;
         dialer().fetchProspect(QString(), kKnown, [&](const QVariantMap& p) { record = p; });
-        QTest::qWaitFor([&] { return !record.isEmpty(); }, TestWaits::kCeilingMs);
+        if (!QTest::qWaitFor([&] { return !record.isEmpty(); }, TestWaits::kCeilingMs))
+            return {};
         return record.value(QStringLiteral("data")).toList();
     }
     /// The value the backend's record of the known customer holds under `key`.

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "TypedDrafts.h"
+
+#include <QTimer>
+#include <utility>
+
+TypedDrafts::TypedDrafts(CallDataOutbox* outbox, QObject* parent)
+    : QObject(parent)
+    , m_outbox(outbox)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kKeepMs);
+    connect(m_timer, &QTimer::timeout, this, &TypedDrafts::due);
+}
+
+void TypedDrafts::typeNote(const QString& text)
+{
+    m_typed.hasNote = true;
+    m_typed.note = text;
+}
+
+void TypedDrafts::typeValue(const QString& key, const QString& text)
+{
+    m_typed.values.insert(key, text);
+}
+
+void TypedDrafts::typeRecordField(const QString& key, const QString& text)
+{
+    m_typed.record.insert(key.trimmed(), text);
+}
+
+TypedText TypedDrafts::take()
+{
+    return std::exchange(m_typed, TypedText());
+}
+
+void TypedDrafts::keepSoon()
+{
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void TypedDrafts::keep(const CallDataOutbox::Write& draft)
+{
+    if (draft.pairs.isEmpty())
+        m_outbox->dropDraft(draft.callId, draft.kind);
+    else
+        m_outbox->keepDraft(draft);
+}
+
+void TypedDrafts::forget(const QString& callId)
+{
+    m_timer->stop();
+    m_typed = TypedText();
+    if (callId.isEmpty())
+        return;
+    m_outbox->dropDraft(callId, CallDataOutbox::Disposition);
+    m_outbox->dropDraft(callId, CallDataOutbox::Data);
+}
