@@ -10,6 +10,9 @@
 
 namespace AvailabilityTest {
 
+/// The backend out of reach, as a fault.
+inline const QJsonObject kUnreachable { { "error", "could not connect to server" } };
+
 /// What the account tests hold between cases: the agent's session, and services made on it that
 /// settle once the sandbox has gone quiet.
 class AccountServiceFixture : public QObject
@@ -32,6 +35,22 @@ protected:
         store()->setPreferredAdminId(remembered);
         a.fetch();
         return QTest::qWaitFor([&] { return !a.loading(); }, TestWaits::kCeilingMs) && quiet();
+    }
+    // Settles in the row's starting account ("own", "Northwind", or "failed": a switch to
+    // Northwind that got no token); only what the row does next brings a switch about.
+    bool startFrom(AvailabilityService& a, const QString& from)
+    {
+        a.setSwitchRetryDelays(600000, 600000);
+        if (!settle(a, from == "Northwind" ? kNorthwind : QString()))
+            return false;
+        if (from == "failed") {
+            AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
+            a.switchToAccount(kNorthwind);
+            if (!QTest::qWaitFor([&] { return a.switchFailedId() == kNorthwind; }, TestWaits::kCeilingMs))
+                return false;
+            return quiet();
+        }
+        return true;
     }
     static QTimer* renewal(AvailabilityService& a) { return a.findChild<QTimer*>("tenantRenewal"); }
     /// Dialer access, whether it was checked, noise cancellation, live transcript, AI suggestions.
