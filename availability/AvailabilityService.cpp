@@ -363,6 +363,8 @@ void AvailabilityService::reset()
     if (m_featuresRetryTimer)
         m_featuresRetryTimer->stop();
     m_featuresFailed = false;
+    m_featuresRead = AccountFeatures();
+    m_featuresReadFor.clear();
     m_overridesRead.clear();
     m_overridesAdminId.clear();
     m_featuresFailures = 0;

@@ -89,7 +89,8 @@ class AvailabilityService : public QObject
     /// "Go Available" sent the agent's availability again and the write got no answer that says
     /// what the record holds: the change may not have reached the account.
     Q_PROPERTY(bool availabilityNotSent READ availabilityNotSent NOTIFY changed)
-    /// The last read of the account's features failed (the features last read stand); it is tried
+    /// The last read of the account's features failed (the features last read for that account
+    /// stand; none read for it, they are off and dialer access is as last known); it is tried
     /// again with a growing back-off.
     Q_PROPERTY(bool featuresFailed READ featuresFailed NOTIFY changed)
     /// "Try again" asked for the features after that failure and the read has not answered yet;
@@ -301,6 +302,8 @@ private:
 
     /// Each returns false when it asked nothing (no ids), so the caller settles itself.
     bool fetchCopilotEntitlement();
+    /// Puts an account's features in effect, its dialer access as checked.
+    void takeFeatures(const AccountFeatures& features);
     void armFeaturesRetry();
     bool fetchMemberOverride();
     /// Puts a member's overrides on the account's switches; returns them as the log names them.
@@ -369,6 +372,9 @@ private:
     quint64 m_switchingAttempt = 0;
     bool m_accountSettled = false; // an account was settled in this session
     bool m_featuresFailed = false;
+    /// The account's features last read, and the account (session tenant) they were read for.
+    AccountFeatures m_featuresRead;
+    QString m_featuresReadFor;
     /// The member's overrides last read, and the administrator account they are for.
     QList<AccountFeatures::Override> m_overridesRead;
     QString m_overridesAdminId;

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // What the account allows (features, the member's overrides) and the desktop's device row.
-#include "AvailabilityService.h"
-
 #include <QDebug>
 #include <QJsonArray>
 #include <QTimer>
 #include <utility>
 
 #include "AccountFeatures.h"
+#include "AvailabilityService.h"
 #include "Endpoints.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -62,20 +61,23 @@ bool AvailabilityService::fetchCopilotEntitlement()
                 const QJsonArray rows = data.value(QStringLiteral("orvix_client")).toArray();
                 qInfo().noquote() << "[Availability] copilot: asked for" << asked << "client row(s), got"
                                   << rows.size();
-                const AccountFeatures found = AccountFeatures::fromClientRows(rows);
-                m_copilotEnabled = found.copilot;
-                m_noiseCancellationEnabled = found.noiseCancellation;
-                m_liveTranscriptEnabled = found.liveTranscript;
+                m_featuresRead = AccountFeatures::fromClientRows(rows);
+                m_featuresReadFor = tenant;
                 m_featuresFailures = 0;
-                m_dialerAccess = found.dialer;
-                m_dialerAccessChecked = true;
+                takeFeatures(m_featuresRead);
                 m_store->setDialerAccessCached(m_dialerAccess);
             } else {
-                // A failed read says nothing of the account: the features last read stand (a call
-                // keeps its copilot and transcript), and none read yet stay off.
                 qWarning().noquote() << "[Availability] client features unavailable:" << logError(error);
                 armFeaturesRetry();
-                if (!m_dialerAccessChecked) {
+                if (m_featuresReadFor == tenant) {
+                    // A failed read says nothing of the account: the features and overrides last
+                    // read for it stand (a call keeps its copilot and transcript).
+                    takeFeatures(m_featuresRead);
+                    if (m_overridesAdminId == tenant)
+                        applyOverrides(m_overridesRead);
+                } else {
+                    // Nothing read for this account: another's features are not its own.
+                    takeFeatures(AccountFeatures());
                     m_dialerAccessChecked = m_store->dialerAccessKnown();
                     m_dialerAccess = m_dialerAccessChecked && m_store->dialerAccessCached();
                     qWarning().noquote()
@@ -96,6 +98,15 @@ bool AvailabilityService::fetchCopilotEntitlement()
                 settle();
         }));
     return true;
+}
+
+void AvailabilityService::takeFeatures(const AccountFeatures& features)
+{
+    m_copilotEnabled = features.copilot;
+    m_noiseCancellationEnabled = features.noiseCancellation;
+    m_liveTranscriptEnabled = features.liveTranscript;
+    m_dialerAccess = features.dialer;
+    m_dialerAccessChecked = true;
 }
 
 void AvailabilityService::setFeaturesRetryDelays(int firstMs, int capMs)

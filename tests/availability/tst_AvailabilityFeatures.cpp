@@ -247,6 +247,55 @@ private slots:
         QVERIFY(switches(*a) != read);
     }
 
+    // The features last read stand only for the account they were read for: an account switched
+    // to whose read fails works with them off and says so, as a first sign-in does.
+    void aFailedFeatureReadKeepsOnlyThatAccountsFeatures_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // from Northwind: accounts switched to, or "renewal"
+        QTest::addColumn<bool>("accessKnown"); // the cached dialer access is kept; else emptied
+        QTest::addColumn<QList<bool>>("after"); // as switches() lists them; empty: Northwind's
+
+        // Acme has no override of the member's.
+        QTest::newRow("another account's read fails, dialer access known")
+            << QStringList { kAcme } << true << QList<bool> { true, true, false, false, false };
+        QTest::newRow("another account's read fails, dialer access unknown")
+            << QStringList { kAcme } << false << QList<bool> { false, false, false, false, false };
+        QTest::newRow("the same account's renewal fails")
+            << QStringList { "renewal" } << true << QList<bool>();
+        QTest::newRow("back to the first account after the other's read failed, its read fails too")
+            << QStringList { kAcme, kNorthwind } << true << QList<bool>();
+    }
+
+    void aFailedFeatureReadKeepsOnlyThatAccountsFeatures()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, accessKnown);
+        QFETCH(QList<bool>, after);
+
+        auto a = makeService();
+        a->setFeaturesRetryDelays(100000, 400000); // only this test fires the retries
+        QVERIFY(settle(*a, kNorthwind));
+        const QList<bool> northwind = switches(*a);
+        QVERIFY(northwind.contains(true));
+        if (!accessKnown)
+            store()->clearDialerAccessCache();
+
+        for (const QString& step : steps) {
+            AvailabilityTest::fault({ { "error", "upstream timeout" } }, "ClientFeatures");
+            if (step == "renewal") {
+                QVERIFY(readFeaturesAgain(*a));
+            } else {
+                a->switchToAccount(step);
+                QTRY_COMPARE(a->accountAdminId(), step);
+                QVERIFY(quiet());
+            }
+            // Said as at a first sign-in, and tried again.
+            QVERIFY(a->featuresFailed());
+            QVERIFY(a->findChild<QTimer*>("featuresRetry")->isActive());
+        }
+        QCOMPARE(switches(*a), after.isEmpty() ? northwind : after);
+    }
+
     void memberOverrides_data()
     {
         QTest::addColumn<QJsonObject>("fault"); // empty: the fixture's override
