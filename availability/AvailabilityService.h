@@ -254,7 +254,8 @@ private:
     void workInMapping(const Mapping& m);
     /// Works under the account of `m` with the token minted for it, from now.
     void enterAccount(const Mapping& m, const QString& token, const QString& tenant, int failedAttempts = 0);
-    /// Asks for the token of the account `to` switches to; the switch lands with it.
+    /// Asks for the token of the account `to` switches to; the switch lands with it. For the
+    /// account a switch failed to, that switch's retry on its way is the one request.
     void requestSwitchToken(const Mapping& to);
     /// The switch to `to` got its answer (`token` empty: none) while a call is open: it waits,
     /// with the token, for the call to be filed.

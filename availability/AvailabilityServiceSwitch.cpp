@@ -98,6 +98,19 @@ void AvailabilityService::enterAccount(
 
 void AvailabilityService::requestSwitchToken(const Mapping& to)
 {
+    if (to.adminId == m_failedSwitch.adminId) {
+        // The switch that failed to this account: it takes the mapping settled now, and its token
+        // is asked once, by its retry when that is on its way, else here, its timer stopped.
+        m_failedSwitch.mappingId = to.mappingId;
+        m_failedSwitch.available = to.available;
+        m_failedSwitch.legacy = to.legacy;
+        if (m_switchRetryTimer)
+            m_switchRetryTimer->stop();
+        if (m_failedSwitch.attempt != 0) {
+            settle();
+            return;
+        }
+    }
     m_switching = to;
     const quint64 attempt = m_switchingAttempt = ++m_switchAttempts;
     const Stamp s = stamp();
@@ -288,8 +301,10 @@ void AvailabilityService::clearSwitchFailure()
 
 void AvailabilityService::retrySwitch()
 {
-    // Nothing failed, a retry is already on its way, or its token waits for the call to end.
+    // Nothing failed, its token is already asked (by a retry or a discovery settled on it), or it
+    // waits for the call to end.
     if (m_failedSwitch.adminId.isEmpty() || m_failedSwitch.attempt != 0
+        || (m_switching && m_switching->adminId == m_failedSwitch.adminId)
         || !m_failedSwitch.heldToken.isEmpty())
         return;
     if (m_switchRetryTimer)

@@ -55,8 +55,9 @@ inline QString schemaError(const QString& field)
 
 /// Waits until the sandbox has answered every request it received and seen no new one for
 /// `quietMs` (every chain of requests and replies has run out). The sandbox counts a request when
-/// it arrives: on a busy machine its answer may take longer than `quietMs`.
-inline bool quiet(int quietMs = 300, int timeoutMs = TestWaits::kCeilingMs)
+/// it arrives: on a busy machine its answer may take longer than `quietMs`. Requests of `held`, an
+/// operation the test holds (hold()), may stay unanswered.
+inline bool quiet(int quietMs = 300, int timeoutMs = TestWaits::kCeilingMs, const QString& held = QString())
 {
     QElapsedTimer total;
     total.start();
@@ -66,7 +67,8 @@ inline bool quiet(int quietMs = 300, int timeoutMs = TestWaits::kCeilingMs)
     while (total.elapsed() < timeoutMs) {
         const QList<Sent> all = sent();
         const qsizetype n = all.size();
-        const bool open = std::any_of(all.cbegin(), all.cend(), [](const Sent& s) { return !s.answered; });
+        const bool open = std::any_of(all.cbegin(), all.cend(),
+            [&](const Sent& s) { return !s.answered && (held.isEmpty() || s.op != held); });
         if (n != last || open) {
             last = n;
             still.restart();

@@ -221,6 +221,69 @@ private slots:
         }
     }
 
+    // A discovery that settles on the account a switch failed to, and the failed switch's retry,
+    // are one switch: one token is asked for it at a time, and it lands once, whichever answer
+    // comes first.
+    void aSwitchAsksItsTokenOnceAndLandsOnce_data()
+    {
+        QTest::addColumn<QString>("first"); // what asks the token first
+        QTest::addColumn<QString>("then"); // what would ask it again while that one is on its way
+        QTest::addColumn<bool>("inOrder"); // the answers come in the order asked, else the other way
+
+        for (const bool inOrder : { true, false }) {
+            const char* order = inOrder ? "answered in order" : "answered the other way";
+            QTest::addRow("a discovery, then the retry's timer, %s", order) << "discovery"
+                                                                            << "retry timer" << inOrder;
+            QTest::addRow("a discovery, then Retry, %s", order) << "discovery"
+                                                                << "Retry" << inOrder;
+            QTest::addRow("Retry, then a discovery, %s", order) << "Retry"
+                                                                << "discovery" << inOrder;
+        }
+    }
+
+    void aSwitchAsksItsTokenOnceAndLandsOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(bool, inOrder);
+
+        auto a = makeService();
+        QVERIFY(startFrom(*a, "failed"));
+        const int mints = count("RbacSwitchToAdmin");
+        const auto ask = [&](const QString& how) {
+            if (how == "discovery")
+                a->fetch(); // settles on Northwind, the account picked before
+            else if (how == "Retry")
+                a->retrySwitch();
+            else
+                QVERIFY(QMetaObject::invokeMethod(a->findChild<QTimer*>("switchRetry"), "timeout"));
+        };
+        LogCapture log(LogCapture::Output::PassedOn);
+        hold("RbacSwitchToAdmin", "first");
+        ask(first);
+        QTRY_COMPARE(count("RbacSwitchToAdmin"), mints + 1);
+        hold("RbacSwitchToAdmin", "then");
+        ask(then);
+        QVERIFY(quiet(300, TestWaits::kCeilingMs, "RbacSwitchToAdmin"));
+        QVERIFY(!a->loading());
+        // Each answer held is taken in before the other goes: the first taken in lands.
+        const int asked = count("RbacSwitchToAdmin") - mints;
+        for (const QString& name :
+            inOrder ? QStringList { "first", "then" } : QStringList { "then", "first" }) {
+            release(name);
+            if (name == "first" || asked > 1)
+                QTRY_COMPARE(a->accountAdminId(), kNorthwind);
+        }
+        QVERIFY(quiet());
+
+        QCOMPARE(log.lines().filter("[Availability] switched into admin tenant").size(), 1);
+        QCOMPARE(count("RbacSwitchToAdmin"), mints + 1);
+        QCOMPARE(a->switchFailedId(), QString());
+        QVERIFY(!a->findChild<QTimer*>("switchRetry")->isActive());
+        QCOMPARE(store()->tenantId, kNorthwind);
+        QCOMPARE(sent("ClientFeatures").last().bearer(), store()->tenantToken);
+    }
+
     // -- a renewal that fails ---------------------------------------------------------------------
 
     void aFailedRenewalKeepsTheHeldTokenUntilItExpires_data()
