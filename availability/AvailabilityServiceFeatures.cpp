@@ -87,8 +87,8 @@ bool AvailabilityService::fetchCopilotEntitlement()
             }
             qInfo().noquote() << "[Availability] dialer access:" << flag(m_dialerAccess)
                               << "(checked:" << flag(m_dialerAccessChecked) << ")";
-            qInfo().noquote() << "[Availability] live copilot: account" << logId(tenant.left(8)) << "user"
-                              << logId(user.left(8)) << "enabled=" << flag(m_copilotEnabled);
+            qInfo().noquote() << "[Availability] live copilot: account" << logId(tenant) << "user"
+                              << logId(user) << "enabled=" << flag(m_copilotEnabled);
             qInfo().noquote() << "[Availability] noise cancellation: enabled="
                               << flag(m_noiseCancellationEnabled);
             registerDesktopDevice();
@@ -170,7 +170,7 @@ bool AvailabilityService::fetchMemberOverride()
             m_overridesRead = AccountFeatures::overridesFrom(keys);
             m_overridesAdminId = admin;
             if (!m_overridesRead.isEmpty())
-                qInfo().noquote() << "[Availability] member" << logId(member.left(8))
+                qInfo().noquote() << "[Availability] member" << logId(member)
                                   << "overrides applied:" << applyOverrides(m_overridesRead);
             settleTenant();
         }));

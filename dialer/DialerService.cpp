@@ -137,7 +137,7 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
             m_tokensError.clear();
             m_tokens = CallingToken::fromDirectReply(data);
             qInfo().noquote() << "[Dialer] tokens loaded (direct):" << m_tokens.size() << "for account"
-                              << logId(clientId.left(8));
+                              << logId(clientId);
             emit tokensChanged();
         });
 }

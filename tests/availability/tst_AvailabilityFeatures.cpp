@@ -96,6 +96,10 @@ private slots:
             store()->setDialerAccessCached(cache == 1);
         if (!fault.isEmpty())
             AvailabilityTest::fault(fault, "ClientFeatures");
+        // The ids whole, as every line names them.
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(QStringLiteral("[Availability] live copilot: account %1 user %1 enabled= %2")
+                           .arg(kAgentId, copilot ? "true" : "false")));
         auto a = makeService();
         QVERIFY(settle(*a));
 
@@ -340,7 +344,8 @@ private slots:
             AvailabilityTest::fault(fault, "MemberOverride");
         if (!note.isEmpty())
             QTest::ignoreMessage(QtInfoMsg,
-                qPrintable(QStringLiteral("[Availability] member 3f6c1a52 overrides applied: %1").arg(note)));
+                qPrintable(
+                    QStringLiteral("[Availability] member %1 overrides applied: %2").arg(kAgentId, note)));
         if (fault.contains("error"))
             QTest::ignoreMessage(QtInfoMsg,
                 "[Availability] member overrides unavailable (account settings stand): <12 chars>");

@@ -9,6 +9,7 @@
 #include "AgentEntry.h"
 #include "DialerService.h"
 #include "DialerTestSupport.h"
+#include "LogCapture.h"
 #include "TestWaits.h"
 
 using namespace DialerTest;
@@ -323,6 +324,7 @@ private slots:
 
         QSignalSpy errors(d.get(), &DialerService::loadError);
         QSignalSpy changed(d.get(), &DialerService::tokensChanged);
+        LogCapture log(LogCapture::Output::PassedOn);
         d->load(mapped);
         QVERIFY(d->loadingTokens());
         QVERIFY(settle(*d));
@@ -341,6 +343,11 @@ private slots:
                 qPrintable(errors.first().first().toString()));
         QCOMPARE(changed.count(), 2); // loading, then settled
         QVERIFY(!d->loadingTokens());
+        // The account whole, as every line names it.
+        if (requests == QStringList { "GetTokens" } && loadError.isEmpty())
+            QVERIFY(log.contains(QStringLiteral("[Dialer] tokens loaded (direct): %1 for account %2")
+                                     .arg(ids.size())
+                                     .arg(kAgentId)));
     }
 
     void callingNumberEntries()
