@@ -93,11 +93,11 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_audio, &AudioPipeline::levelWindowsReady, this, &CallController::onLevelWindows);
     connect(m_audio, &AudioPipeline::inboundActivity, this, &CallController::onInboundActivity);
     connect(m_audio, &AudioPipeline::sinkRestarted, this, [this](int, int latencyMs, int ceilingMs) {
-        ++m_sinkRestarts;
+        ++m_counters.sinkRestarts;
         qWarning().noquote() << QStringLiteral(
             "[Audio] SINK RESTART #%1 at %2s — latency %3 ms > %4 ms ceiling; "
             "device buffer reset, AEC must re-converge (echo suspect)")
-                                    .arg(m_sinkRestarts)
+                                    .arg(m_counters.sinkRestarts)
                                     .arg(m_durationSec)
                                     .arg(latencyMs)
                                     .arg(ceilingMs);
@@ -131,8 +131,9 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_noAnswerTimer, &QTimer::timeout, this, &CallController::onNoAnswer);
     m_audioAnswerTimer = makeTimer(this, kAudioAnswerMs, true);
     connect(m_audioAnswerTimer, &QTimer::timeout, this, &CallController::onAudioAnswerTimeout);
-    m_webrtcWatchdogMs = limitMs("ORVIX_MEDIA_CONNECT_MS", kMediaConnectMs);
-    m_mediaConnectTimer = makeTimer(this, m_webrtcWatchdogMs, true);
+    m_media.watchdogMs = limitMs("ORVIX_MEDIA_CONNECT_MS", kMediaConnectMs);
+    m_media.attachWaitMs = kAttachWaitMs;
+    m_mediaConnectTimer = makeTimer(this, m_media.watchdogMs, true);
     connect(m_mediaConnectTimer, &QTimer::timeout, this, &CallController::onMediaConnectTimeout);
     m_wrapupTimer = makeTimer(this, 1000, false);
     connect(m_wrapupTimer, &QTimer::timeout, this, &CallController::onWrapupTick);
@@ -193,8 +194,8 @@ void CallController::setState(const QString& state)
             m_audioDevices ? m_audioDevices->outputDevice() : QMediaDevices::defaultAudioOutput());
     else
         m_ringbackPlayer->stop();
-    if (state == QLatin1String("idle") && !m_mediaPath.isEmpty()) {
-        m_mediaPath.clear();
+    if (state == QLatin1String("idle") && !m_media.path.isEmpty()) {
+        m_media.path.clear();
         emit mediaPathChanged();
     }
     emit stateChanged();
@@ -232,11 +233,7 @@ void CallController::clearCallFields()
     emit dispositionChanged();
     m_drafts->take(); // what the last call held is not this one's
     m_wrapupHeld = false;
-    m_playbackDropped = m_sinkRestarts = m_muteToggleCount = 0;
-    m_lastStatsSecond = -1;
-    m_aecResets = 0;
-    m_echoWatch.reset();
-    m_capMark = m_refMark = m_underrunMark = m_droppedMark = 0;
+    m_counters.clearForCall();
     clearProspect();
 }
 
@@ -251,8 +248,8 @@ void CallController::reset()
     for (QTimer* timer : { m_statsTimer, m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
              m_audioAnswerTimer, m_mediaConnectTimer, m_wrapupTimer })
         timer->stop();
-    if (m_webrtcWatchdog)
-        m_webrtcWatchdog->stop();
+    if (m_media.watchdog)
+        m_media.watchdog->stop();
     m_poller->stop();
     stopSummaryPoll();
 
@@ -417,8 +414,8 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
         qInfo().noquote() << "[Call] ORVIX_CALL_VANTOR_HOST — dialer leg moved to"
                           << MediaSessionUrl::forLog(url);
     }
-    m_wireRate = MediaSessionUrl::wireRateOf(url);
-    m_frameSamples = m_wireRate == 8000 ? 160 : 320;
+    m_wire.rate = MediaSessionUrl::wireRateOf(url);
+    m_wire.frameSamples = m_wire.rate == 8000 ? 160 : 320;
     qInfo().noquote() << "[Call] outbound WS URL:" << MediaSessionUrl::forLog(url);
     openSession(url);
 }
@@ -427,7 +424,7 @@ void CallController::markAnswered()
 {
     if (m_answered)
         return;
-    resetAudioMarks();
+    m_counters.markFrom(m_audioSnapshot);
     m_health.reset();
     m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
     m_audio->resetLevels();

@@ -3,7 +3,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -11,9 +10,11 @@
 
 #include "AudioHealth.h"
 #include "AudioPipeline.h"
+#include "CallAudioCounters.h"
 #include "CallDataOutbox.h"
 #include "CallDataWrites.h"
-#include "EchoReferenceWatch.h"
+#include "CallWire.h"
+#include "MediaPathState.h"
 #include "MicLevel.h"
 #include "ProspectOverlay.h"
 #include "WriteResult.h"
@@ -156,7 +157,7 @@ public:
     bool noiseCancellationActive() const { return m_noiseCancellationAllowed && m_noiseCancellation; }
     bool autoMicLevel() const { return m_autoMicLevel; }
     bool micTooQuiet() const { return m_micQuiet && !m_micTooQuietDismissed; }
-    QString mediaPath() const { return m_mediaPath; }
+    QString mediaPath() const { return m_media.path; }
     bool othersHeld() const { return m_othersHeld; }
     bool merging() const { return m_merging; }
     bool holdPending() const { return m_holdPending; }
@@ -164,10 +165,10 @@ public:
     QString number() const { return m_number; }
     QString agentName() const { return m_agentName; }
     QString errorMessage() const { return m_errorMessage; }
-    double upKbps() const { return m_upKbps; }
-    double downKbps() const { return m_downKbps; }
-    double totalKbps() const { return m_upKbps + m_downKbps; }
-    double legacyKbps() const { return m_legacyKbps; }
+    double upKbps() const { return m_wire.upKbps; }
+    double downKbps() const { return m_wire.downKbps; }
+    double totalKbps() const { return m_wire.upKbps + m_wire.downKbps; }
+    double legacyKbps() const { return m_wire.legacyKbps; }
     int savedPercent() const;
     QString wireFormat() const;
     /// The live transcript (rows of {"speaker", "text", "agent", "interim", "tail"}).
@@ -214,8 +215,8 @@ public:
     QString callId() const { return m_callId; }
     QString direction() const { return m_direction; }
     /// The wire's sample rate and frame size of the current call.
-    int wireRate() const { return m_wireRate; }
-    int frameSamples() const { return m_frameSamples; }
+    int wireRate() const { return m_wire.rate; }
+    int frameSamples() const { return m_wire.frameSamples; }
 
     void setAudioDevices(AudioDevices* devices);
     /// Bytes the JSON "media" event needs for n bytes of PCM.
@@ -244,12 +245,12 @@ public:
     void coolNetwork();
     void cancelPrewarm(const QString& callId);
     /// The persistent line, once wanted (null before).
-    MediaLine* line() const { return m_line; }
+    MediaLine* line() const { return m_media.line; }
 
     /// Test seams for the long watchdogs; production keeps the constants above. A running WebRTC
     /// watchdog restarts with the new limit.
     void setWebRtcWatchdogMs(int first, int extension);
-    void setAttachWaitMs(int ms) { m_attachWaitMs = ms; }
+    void setAttachWaitMs(int ms) { m_media.attachWaitMs = ms; }
     void setNotRingingMs(int ms);
     void setNoAnswerMs(int ms);
     void setAudioAnswerMs(int ms);
@@ -336,8 +337,6 @@ private slots:
     void onWsDisconnected();
 
 private:
-    /// Bytes of framing a WebSocket frame or text message adds on the wire, counted in the traffic.
-    static constexpr int kWsFraming = 6;
     // Benchmarks drive the control-message dispatcher directly.
     friend struct CallControllerProbe;
     // lifecycle
@@ -436,7 +435,6 @@ private:
     void sampleBandwidth();
     void onStatsTick();
     void onLevelWindows(const AudioPipeline::LevelWindows& windows);
-    void resetAudioMarks();
     /// Attaches a transport's received audio straight to the audio thread.
     void tapTransportAudio(WebRtcTransport* transport);
     // inbound
@@ -499,7 +497,6 @@ private:
     AudioPipeline::Snapshot m_audioSnapshot;
     AudioPipeline::Opened m_audioOpened;
     bool m_audioOpen = false;
-    int m_cancellerStartsSeen = 0;
     /// Shared with the audio taps of the call's WebRTC transports.
     std::shared_ptr<RxTrace> m_rxTrace;
     RingbackPlayer* m_ringbackPlayer;
@@ -539,18 +536,8 @@ private:
     QString m_callLanguage;
     QString m_ownerClientId;
     QString m_ownerToken;
-    int m_wireRate = 8000;
-    bool m_binaryWire = false;
-    bool m_muLawWire = false;
-    bool m_jsonFallbackWarned = false;
-    quint64 m_bytesSent = 0;
-    quint64 m_bytesReceived = 0;
-    quint64 m_legacyBytes = 0;
+    CallWire m_wire;
     QTimer* m_bandwidthTimer;
-    double m_upKbps = 0;
-    double m_downKbps = 0;
-    double m_legacyKbps = 0;
-    int m_frameSamples = 160;
     qint64 m_mediaConnectedAtMs = 0;
     bool m_answered = false;
     bool m_answerAnnounced = false;
@@ -574,12 +561,7 @@ private:
     bool m_micTooQuietLogged = false;
     AudioHealth m_health;
     qint64 m_lastInboundAudioMs = 0;
-    MeteredNetworkAccessManager* m_signallingNetwork = nullptr;
-    MediaLine* m_line = nullptr;
-    /// The per-call transport (owned), or the line's while a call is on it (borrowed: the line
-    /// deletes it before it reports itself lost, hence the guarded pointer).
-    QPointer<WebRtcTransport> m_transport;
-    bool m_ownsTransport = false;
+    MediaPathState m_media;
     AssistState* m_assist;
     NudgeEngine* m_nudge;
     QString m_callSummary;
@@ -587,20 +569,7 @@ private:
     int m_summaryTries = 0;
     QTimer* m_summaryTimer;
     QVariantMap m_autoFilledValues;
-    bool m_webrtcConnected = false;
-    bool m_onLine = false;
-    bool m_lineRefused = false;
-    QString m_mediaPath;
-    QUrl m_mediaUrl;
-    bool m_fellBack = false;
-    QTimer* m_webrtcWatchdog = nullptr;
-    bool m_watchdogExtended = false;
-    int m_webrtcWatchdogMs = kMediaConnectMs;
-    int m_webrtcExtensionMs = 4000;
-    QTimer* m_attachTimer = nullptr;
-    int m_attachWaitMs = kAttachWaitMs;
     int m_languageConfirmMs = kLanguageConfirmMs;
-    QElapsedTimer m_attachClock;
     /// Another agent took this call: nothing about it goes to the backend.
     bool m_answeredElsewhere = false;
     /// A loop-back test joined a bridge session: the backend call of that id, if any, is not
@@ -608,19 +577,7 @@ private:
     bool m_audioTest = false;
     QElapsedTimer m_answerClock;
     qint64 m_answeredAtMs = 0;
-    int m_playbackDropped = 0;
-    int m_sinkRestarts = 0;
-    int m_muteToggleCount = 0;
-    int m_aecResets = 0;
-    int m_lastStatsSecond = -1;
-    EchoReferenceWatch m_echoWatch;
-    int m_capMark = 0;
-    int m_refMark = 0;
-    int m_underrunMark = 0;
-    int m_droppedMark = 0;
-    int m_rxPlayedMark = 0;
-    int m_rxConcealedMark = 0;
-    int m_rxLateMark = 0;
+    CallAudioCounters m_counters;
     TranscriptModel* m_transcript = nullptr;
     QString m_transcriptionLanguage;
     QString m_confirmedLanguage;

@@ -47,8 +47,8 @@ void CallController::startAudio()
         setup.input = m_audioDevices->inputDevice();
         setup.output = m_audioDevices->outputDevice();
     }
-    setup.wireRate = m_wireRate;
-    setup.frameSamples = m_frameSamples;
+    setup.wireRate = m_wire.rate;
+    setup.frameSamples = m_wire.frameSamples;
     setup.strongNoiseSuppression = noiseCancellationActive();
     setup.autoGain = m_autoMicLevel;
     m_audio->open(setup);
@@ -68,8 +68,9 @@ void CallController::stopAudio()
     if (s.aecActive) {
         qInfo().noquote() << "[AEC] call ended — backend" << s.backend << "| captured" << s.capturedFrames
                           << "| reference in" << s.referenceFrames << "| underruns" << s.underruns
-                          << "| playback dropped" << m_playbackDropped << "| sink restarts" << m_sinkRestarts
-                          << "| mute toggles" << m_muteToggleCount << "| aec resets" << m_aecResets;
+                          << "| playback dropped" << m_counters.playbackDropped << "| sink restarts"
+                          << m_counters.sinkRestarts << "| mute toggles" << m_counters.muteToggleCount
+                          << "| aec resets" << m_counters.aecResets;
     }
     m_audio->close();
     m_rxTrace->close();
@@ -93,38 +94,38 @@ void CallController::sendChunk(const QByteArray& pcm16)
 {
     if (!m_audioOpen)
         return;
-    if (m_webrtcConnected && m_transport) {
-        m_legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
-        if (m_transport->sendAudio(pcm16)) {
+    if (m_media.webrtcConnected && m_media.transport) {
+        m_wire.legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
+        if (m_media.transport->sendAudio(pcm16)) {
             const int bytes = int(pcm16.size() / 2) + kRtpOverhead;
-            m_bytesSent += quint64(bytes);
+            m_wire.bytesSent += quint64(bytes);
             NetworkMeter::instance()->addSent(bytes);
         }
         return;
     }
     if (!m_mediaSocket || m_mediaSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    m_legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
-    if (m_binaryWire) {
-        const QByteArray payload = m_muLawWire ? AudioCodec::pcm16ToMuLaw(pcm16) : pcm16;
+    m_wire.legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
+    if (m_wire.binary) {
+        const QByteArray payload = m_wire.muLaw ? AudioCodec::pcm16ToMuLaw(pcm16) : pcm16;
         const QByteArray frame = AudioCodec::buildFrame(
-            AudioCodec::Uplink, m_muLawWire ? AudioCodec::MuLaw : AudioCodec::Pcm16, payload);
-        m_bytesSent += quint64(frame.size() + kWsFraming);
-        NetworkMeter::instance()->addSent(frame.size() + kWsFraming);
+            AudioCodec::Uplink, m_wire.muLaw ? AudioCodec::MuLaw : AudioCodec::Pcm16, payload);
+        m_wire.bytesSent += quint64(frame.size() + CallWire::kWsFraming);
+        NetworkMeter::instance()->addSent(frame.size() + CallWire::kWsFraming);
         m_mediaSocket->sendBinaryMessage(frame);
         return;
     }
-    if (!m_jsonFallbackWarned) {
-        m_jsonFallbackWarned = true;
+    if (!m_wire.jsonFallbackWarned) {
+        m_wire.jsonFallbackWarned = true;
         qWarning().noquote() << "[Call] no wireAck from vantor — sending JSON base64 L16"
                              << "(519 bytes/20ms instead of 164). Binary mu-law was requested.";
     }
     const QString json = QStringLiteral(
         R"({"event":"media","media":{"contentType":"audio/x-l16","sampleRate":%1,"payload":"%2"}})")
-                             .arg(m_wireRate)
+                             .arg(m_wire.rate)
                              .arg(QLatin1String(pcm16.toBase64()));
-    m_bytesSent += quint64(json.size() + kWsFraming);
-    NetworkMeter::instance()->addSent(json.size() + kWsFraming);
+    m_wire.bytesSent += quint64(json.size() + CallWire::kWsFraming);
+    NetworkMeter::instance()->addSent(json.size() + CallWire::kWsFraming);
     m_mediaSocket->sendTextMessage(json);
 }
 
@@ -150,7 +151,7 @@ void CallController::onInboundAudio(const QByteArray& pcm16)
     if (pcm16.isEmpty())
         return;
     noteInboundAudio();
-    m_rxTrace->frame(reinterpret_cast<const int16_t*>(pcm16.constData()), int(pcm16.size() / 2), m_wireRate);
+    m_rxTrace->frame(reinterpret_cast<const int16_t*>(pcm16.constData()), int(pcm16.size() / 2), m_wire.rate);
     if (m_answered && !m_finished)
         m_audio->pushReceived(pcm16);
 }
@@ -186,7 +187,7 @@ void CallController::onInboundActivity()
     takeTappedBytes();
     // WebSocket audio is accounted frame by frame where it arrives; this is the WebRTC audio
     // that goes straight to the audio thread.
-    if (!m_webrtcConnected || !m_audioOpen)
+    if (!m_media.webrtcConnected || !m_audioOpen)
         return;
     noteInboundAudio();
 }
@@ -196,7 +197,7 @@ void CallController::takeTappedBytes()
     const qint64 bytes = m_rxTrace->takeReceivedBytes();
     if (bytes <= 0)
         return;
-    m_bytesReceived += quint64(bytes);
+    m_wire.bytesReceived += quint64(bytes);
     NetworkMeter::instance()->addRecv(bytes);
 }
 

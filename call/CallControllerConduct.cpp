@@ -268,17 +268,17 @@ void CallController::toggleMute()
     m_nudge->setMuted(m_muted);
     m_audio->setMuted(m_muted);
     updateMetering();
-    ++m_muteToggleCount;
+    ++m_counters.muteToggleCount;
     qInfo().noquote() << QStringLiteral(
         "[Audio] MUTE %1 (#%2) at %3s — captured=%4 ref=%5 underruns=%6 dropped=%7 sinkRestarts=%8")
                              .arg(m_muted ? QStringLiteral("ON") : QStringLiteral("OFF"))
-                             .arg(m_muteToggleCount)
+                             .arg(m_counters.muteToggleCount)
                              .arg(m_durationSec)
                              .arg(m_audioSnapshot.capturedFrames)
                              .arg(m_audioSnapshot.referenceFrames)
                              .arg(m_audioSnapshot.underruns)
-                             .arg(m_playbackDropped)
-                             .arg(m_sinkRestarts);
+                             .arg(m_counters.playbackDropped)
+                             .arg(m_counters.sinkRestarts);
     emit mutedChanged();
 }
 

@@ -63,8 +63,8 @@ void CallController::finishCall(const QString& source)
     for (QTimer* timer : { m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
              m_audioAnswerTimer, m_mediaConnectTimer })
         timer->stop();
-    if (m_webrtcWatchdog)
-        m_webrtcWatchdog->stop();
+    if (m_media.watchdog)
+        m_media.watchdog->stop();
     m_poller->stop();
     m_endedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_finishReason = source;
@@ -135,8 +135,8 @@ void CallController::finishCall(const QString& source)
 
 void CallController::cleanup()
 {
-    if (m_webrtcConnected && m_transport)
-        qInfo().noquote() << "[webrtc] call ended —" << m_transport->statsSummary();
+    if (m_media.webrtcConnected && m_media.transport)
+        qInfo().noquote() << "[webrtc] call ended —" << m_media.transport->statsSummary();
     if (!m_callId.isEmpty()) {
         const QString summary = m_health.summary(logId(m_callId));
         if (!summary.isEmpty())
@@ -153,19 +153,19 @@ void CallController::cleanup()
             socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("client hangup"));
         QTimer::singleShot(2500, socket, &QObject::deleteLater);
     }
-    if (m_onLine) {
+    if (m_media.onLine) {
         leaveLine(true);
-        if (!m_mediaPath.isEmpty()) {
-            m_mediaPath.clear();
+        if (!m_media.path.isEmpty()) {
+            m_media.path.clear();
             emit mediaPathChanged();
         }
     }
-    m_lineRefused = false;
-    if (WebRtcTransport* transport = m_transport; transport && m_ownsTransport) {
-        m_transport = nullptr;
-        m_webrtcConnected = false;
-        if (!m_mediaPath.isEmpty()) {
-            m_mediaPath.clear();
+    m_media.lineRefused = false;
+    if (WebRtcTransport* transport = m_media.transport; transport && m_media.ownsTransport) {
+        m_media.transport = nullptr;
+        m_media.webrtcConnected = false;
+        if (!m_media.path.isEmpty()) {
+            m_media.path.clear();
             emit mediaPathChanged();
         }
         transport->disconnect(this);
@@ -176,7 +176,7 @@ void CallController::cleanup()
             transport->deleteLater();
         });
     }
-    m_fellBack = false;
+    m_media.fellBack = false;
     m_muted = false;
     emit mutedChanged();
 }

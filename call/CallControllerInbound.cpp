@@ -65,8 +65,8 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     loadDataSchema();
     fetchProspect();
     m_noAnswerTimer->start();
-    m_wireRate = 8000;
-    m_frameSamples = 160;
+    m_wire.rate = 8000;
+    m_wire.frameSamples = 160;
     openSession(MediaSessionUrl::answerUrl(callId, lang));
     return true;
 }
@@ -181,8 +181,8 @@ void CallController::startAudioLoopbackTest(const QString& callId)
                          << "with mic+speaker live. Not a real call.";
     // A fresh call in every respect, so a test run after a real call can be hung up like one.
     beginCall(QStringLiteral("inbound"), false);
-    m_wireRate = 8000;
-    m_frameSamples = 160;
+    m_wire.rate = 8000;
+    m_wire.frameSamples = 160;
     m_callId = callId;
     m_number = QStringLiteral("audio-test");
     m_agentName = QStringLiteral("Audio loopback test");

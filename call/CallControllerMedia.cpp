@@ -92,8 +92,8 @@ void CallController::openSessionOverWebSocket(const QUrl& requested)
     // Qt 6.4 names the error signal error().
     connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
         [this](QAbstractSocket::SocketError code) { onWsError(code); });
-    m_binaryWire = m_muLawWire = m_jsonFallbackWarned = false;
-    m_mediaUrl = url;
+    m_wire.binary = m_wire.muLaw = m_wire.jsonFallbackWarned = false;
+    m_media.url = url;
     CallDebugLog::write(QStringLiteral("openSession: connecting to %1").arg(MediaSessionUrl::forLog(url)));
     socket->open(url);
     // A bridge that takes the connection and never answers the upgrade would leave the call
@@ -126,16 +126,16 @@ void CallController::onWsConnected()
 {
     m_mediaConnectTimer->stop();
     QString path;
-    if (m_webrtcConnected) {
-        const bool relay = m_transport && m_transport->relayed();
-        path = m_onLine
+    if (m_media.webrtcConnected) {
+        const bool relay = m_media.transport && m_media.transport->relayed();
+        path = m_media.onLine
             ? (relay ? QStringLiteral("WebRTC · line · relay") : QStringLiteral("WebRTC · line · direct"))
             : (relay ? QStringLiteral("WebRTC · relay") : QStringLiteral("WebRTC · direct"));
     } else {
-        path = m_fellBack ? QStringLiteral("WebSocket · fallback") : QStringLiteral("WebSocket");
+        path = m_media.fellBack ? QStringLiteral("WebSocket · fallback") : QStringLiteral("WebSocket");
     }
-    if (path != m_mediaPath) {
-        m_mediaPath = path;
+    if (path != m_media.path) {
+        m_media.path = path;
         emit mediaPathChanged();
     }
     emit m_assist->syncRequested();
@@ -143,11 +143,11 @@ void CallController::onWsConnected()
 
     // WebRTC carries 8 kHz PCMU in 20 ms frames whatever rate the session URL names; the URL's
     // rate is the WebSocket's. Settled here, before the microphone starts.
-    if (m_webrtcConnected)
-        m_wireRate = 8000;
+    if (m_media.webrtcConnected)
+        m_wire.rate = 8000;
     else if (m_direction == QLatin1String("outbound"))
-        m_wireRate = MediaSessionUrl::wireRateOf(m_mediaUrl);
-    m_frameSamples = m_wireRate == 8000 ? 160 : 320;
+        m_wire.rate = MediaSessionUrl::wireRateOf(m_media.url);
+    m_wire.frameSamples = m_wire.rate == 8000 ? 160 : 320;
 
     m_mediaConnectedAtMs = QDateTime::currentMSecsSinceEpoch();
     CallDebugLog::write(
@@ -217,27 +217,27 @@ void CallController::onWsError(int code)
 
 bool CallController::controlChannelUp() const
 {
-    return (m_webrtcConnected && m_transport)
+    return (m_media.webrtcConnected && m_media.transport)
         || (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState);
 }
 
 void CallController::sendControlMessage(const QString& json)
 {
-    if (m_webrtcConnected && m_transport) {
-        m_transport->sendControl(json);
+    if (m_media.webrtcConnected && m_media.transport) {
+        m_media.transport->sendControl(json);
         return;
     }
     if (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState) {
         m_mediaSocket->sendTextMessage(json);
-        m_bytesSent += json.size() + kWsFraming;
-        NetworkMeter::instance()->addSent(json.size() + kWsFraming);
+        m_wire.bytesSent += json.size() + CallWire::kWsFraming;
+        NetworkMeter::instance()->addSent(json.size() + CallWire::kWsFraming);
     }
 }
 
 void CallController::onWsBinaryMessage(const QByteArray& frame)
 {
-    m_bytesReceived += frame.size() + kWsFraming;
-    NetworkMeter::instance()->addRecv(frame.size() + kWsFraming);
+    m_wire.bytesReceived += frame.size() + CallWire::kWsFraming;
+    NetworkMeter::instance()->addRecv(frame.size() + CallWire::kWsFraming);
     AudioCodec::Type type;
     AudioCodec::Codec codec;
     QByteArray payload;
@@ -256,8 +256,8 @@ void CallController::onWsBinaryMessage(const QByteArray& frame)
 
 void CallController::onWsTextMessage(const QString& message)
 {
-    m_bytesReceived += message.size() + kWsFraming;
-    NetworkMeter::instance()->addRecv(message.size() + kWsFraming);
+    m_wire.bytesReceived += message.size() + CallWire::kWsFraming;
+    NetworkMeter::instance()->addRecv(message.size() + CallWire::kWsFraming);
     const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString event = object.value(QStringLiteral("event")).toString();
     // The name is the bridge's to choose: one this client does not act on shows as its length.
@@ -266,8 +266,8 @@ void CallController::onWsTextMessage(const QString& message)
     if (event == QLatin1String("wireAck")) {
         const QString codec = object.value(QStringLiteral("codec")).toString();
         if (codec == QLatin1String("ulaw") || codec == QLatin1String("l16")) {
-            m_binaryWire = true;
-            m_muLawWire = codec == QLatin1String("ulaw");
+            m_wire.binary = true;
+            m_wire.muLaw = codec == QLatin1String("ulaw");
             qInfo().noquote() << "[Call] binary wire negotiated, codec=" << codec;
         } else {
             qWarning().noquote() << "[Call] vantor offered unknown wire codec"
@@ -296,7 +296,7 @@ void CallController::onWsTextMessage(const QString& message)
             rollBackLanguage();
             return;
         }
-        if (reason == QLatin1String("already_answered") && m_fellBack)
+        if (reason == QLatin1String("already_answered") && m_media.fellBack)
             qWarning(
                 "[Call] fallback socket refused: this Vantor cannot swap out the failed WebRTC offer (no "
                 "?replaces support)");
@@ -318,7 +318,7 @@ void CallController::onWsTextMessage(const QString& message)
             = object.value(QStringLiteral("media")).toObject().value(QStringLiteral("payload")).toString();
         const auto decoded
             = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        const qsizetype limit = qsizetype(m_wireRate) * 2 * kMaxPlayAudioMs / 1000;
+        const qsizetype limit = qsizetype(m_wire.rate) * 2 * kMaxPlayAudioMs / 1000;
         if (!decoded || decoded.decoded.size() % 2 != 0 || decoded.decoded.size() > limit)
             qWarning().noquote() << "[Call] playAudio dropped: payload is not whole 16-bit audio of at most a second";
         else if (!decoded.decoded.isEmpty())

@@ -18,19 +18,16 @@ bool debugMode()
 
 int CallController::savedPercent() const
 {
-    if (!m_binaryWire || m_legacyKbps <= 0 || m_upKbps <= 0)
-        return 0;
-    const double p = qBound(0.0, (m_legacyKbps - m_upKbps) / m_legacyKbps * 100.0, 100.0);
-    return int(p + 0.5);
+    return m_wire.savedPercent();
 }
 
 QString CallController::wireFormat() const
 {
-    if (m_webrtcConnected)
+    if (m_media.webrtcConnected)
         return QStringLiteral("PCMU over WebRTC");
-    if (m_binaryWire && m_muLawWire)
+    if (m_wire.binary && m_wire.muLaw)
         return QStringLiteral("μ-law binary");
-    if (m_binaryWire)
+    if (m_wire.binary)
         return QStringLiteral("PCM binary");
     return QStringLiteral("JSON base64");
 }
@@ -38,38 +35,21 @@ QString CallController::wireFormat() const
 void CallController::sampleBandwidth()
 {
     takeTappedBytes();
-    m_upKbps = double(m_bytesSent) * 0.008;
-    m_downKbps = double(m_bytesReceived) * 0.008;
-    m_legacyKbps = double(m_legacyBytes) * 0.008;
-    m_bytesSent = m_bytesReceived = m_legacyBytes = 0;
+    m_wire.sample();
     emit bandwidthChanged();
 }
 
 void CallController::onAudioSnapshot(const AudioPipeline::Snapshot& snapshot)
 {
-    if (snapshot.cancellerStarts != m_cancellerStartsSeen) {
+    if (snapshot.cancellerStarts != m_counters.cancellerStartsSeen) {
         // A restarted canceller counts from 0.
-        m_cancellerStartsSeen = snapshot.cancellerStarts;
-        m_capMark = m_refMark = m_underrunMark = 0;
-        m_echoWatch.markAt(0);
+        m_counters.cancellerStartsSeen = snapshot.cancellerStarts;
+        m_counters.restartCancellerMarks();
+        m_counters.echoWatch.markAt(0);
     }
     if (snapshot.playout.dropped > m_audioSnapshot.playout.dropped)
-        m_playbackDropped += snapshot.playout.dropped - m_audioSnapshot.playout.dropped;
+        m_counters.playbackDropped += snapshot.playout.dropped - m_audioSnapshot.playout.dropped;
     m_audioSnapshot = snapshot;
-}
-
-void CallController::resetAudioMarks()
-{
-    const AudioPipeline::Snapshot& s = m_audioSnapshot;
-    m_capMark = s.capturedFrames;
-    m_refMark = int(s.referenceFrames);
-    m_underrunMark = s.underruns;
-    m_echoWatch.reset();
-    m_echoWatch.markAt(s.underruns);
-    m_droppedMark = m_playbackDropped;
-    m_rxPlayedMark = s.playout.played;
-    m_rxConcealedMark = s.playout.concealed;
-    m_rxLateMark = s.playout.late;
 }
 
 void CallController::onStatsTick()
@@ -85,19 +65,19 @@ void CallController::onStatsTick()
     // Echo reference watchdog: a canceller that adapted to silence while the speaker still
     // played must be rebuilt once the reference flows again.
     const AudioPipeline::Snapshot& s = m_audioSnapshot;
-    if (m_answered && s.aecActive && m_durationSec >= 4 && m_echoWatch.onTick(s.underruns)) {
-        ++m_aecResets;
-        qWarning().noquote()
-            << QStringLiteral("[AEC] reference recovered after sustained starvation — rebuilding filter "
-                              "(reset #%1 at %2s); it had adapted to silence while the sink was still playing")
-                   .arg(m_aecResets)
-                   .arg(m_durationSec);
+    if (m_answered && s.aecActive && m_durationSec >= 4 && m_counters.echoWatch.onTick(s.underruns)) {
+        ++m_counters.aecResets;
+        qWarning().noquote() << QStringLiteral(
+            "[AEC] reference recovered after sustained starvation — rebuilding filter "
+            "(reset #%1 at %2s); it had adapted to silence while the sink was still playing")
+                                    .arg(m_counters.aecResets)
+                                    .arg(m_durationSec);
         m_audio->rebuildCanceller();
-        m_capMark = m_refMark = m_underrunMark = 0;
+        m_counters.restartCancellerMarks();
     }
 
-    if (m_durationSec >= 1 && m_durationSec % 5 == 0 && m_durationSec != m_lastStatsSecond) {
-        m_lastStatsSecond = m_durationSec;
+    if (m_durationSec >= 1 && m_durationSec % 5 == 0 && m_durationSec != m_counters.lastStatsSecond) {
+        m_counters.lastStatsSecond = m_durationSec;
         // The level windows are closed on the audio thread; the report is written when they come back.
         m_audio->closeLevelWindows();
     }
@@ -106,36 +86,36 @@ void CallController::onStatsTick()
 
 void CallController::onLevelWindows(const AudioPipeline::LevelWindows& windows)
 {
-    if (!m_answered || m_lastStatsSecond < 0)
+    if (!m_answered || m_counters.lastStatsSecond < 0)
         return;
     const AudioPipeline::Snapshot& s = m_audioSnapshot;
     const int capture = s.capturedFrames;
     const int underruns = s.underruns;
     const int reference = int(s.referenceFrames);
-    const int dropped = m_playbackDropped;
+    const int dropped = m_counters.playbackDropped;
 
     AudioHealth::Window w;
-    w.tSec = m_lastStatsSecond;
+    w.tSec = m_counters.lastStatsSecond;
     w.muted = m_muted;
     w.held = m_othersHeld || m_holdPending;
     w.micCounted = s.aecActive;
-    w.micFrames = std::max(capture - m_capMark, 0);
-    w.starved = std::max(underruns - m_underrunMark, 0);
-    w.playbackDropped = std::max(dropped - m_droppedMark, 0);
+    w.micFrames = std::max(capture - m_counters.capMark, 0);
+    w.starved = std::max(underruns - m_counters.underrunMark, 0);
+    w.playbackDropped = std::max(dropped - m_counters.droppedMark, 0);
     w.micPeakDb = windows.raw.peakDb;
     if (m_audioOpen) {
         // Every path plays through the pipeline's jitter buffer.
-        if (s.playout.played < m_rxPlayedMark || s.playout.concealed < m_rxConcealedMark
-            || s.playout.late < m_rxLateMark)
-            m_rxPlayedMark = m_rxConcealedMark = m_rxLateMark = 0;
+        if (s.playout.played < m_counters.rxPlayedMark || s.playout.concealed < m_counters.rxConcealedMark
+            || s.playout.late < m_counters.rxLateMark)
+            m_counters.rxPlayedMark = m_counters.rxConcealedMark = m_counters.rxLateMark = 0;
         w.hasRx = true;
-        w.rxPlayed = s.playout.played - m_rxPlayedMark;
-        w.rxMissing = s.playout.concealed - m_rxConcealedMark;
-        w.rxLate = s.playout.late - m_rxLateMark;
+        w.rxPlayed = s.playout.played - m_counters.rxPlayedMark;
+        w.rxMissing = s.playout.concealed - m_counters.rxConcealedMark;
+        w.rxLate = s.playout.late - m_counters.rxLateMark;
         w.rxBuffer = s.playout.depthFrames;
-        m_rxPlayedMark = s.playout.played;
-        m_rxConcealedMark = s.playout.concealed;
-        m_rxLateMark = s.playout.late;
+        m_counters.rxPlayedMark = s.playout.played;
+        m_counters.rxConcealedMark = s.playout.concealed;
+        m_counters.rxLateMark = s.playout.late;
     }
     for (const QString& line : m_health.onWindow(w))
         qWarning().noquote() << line;
@@ -166,17 +146,19 @@ void CallController::onLevelWindows(const AudioPipeline::LevelWindows& windows)
                                                                             : QStringLiteral("off"))
                      .arg(windows.sendQuiet ? QStringLiteral("Y") : QStringLiteral("n"));
     }
-    qInfo().noquote() << QStringLiteral("[Audio] t=%1s muted=%2 | +cap=%3 +ref=%4 +underrun=%5 +dropped=%6 | sinkRestarts=%7")
-                                 .arg(m_lastStatsSecond)
-                                 .arg(m_muted ? QStringLiteral("Y") : QStringLiteral("n"))
-                                 .arg(capture - m_capMark)
-                                 .arg(reference - m_refMark)
-                                 .arg(underruns - m_underrunMark)
-                                 .arg(dropped - m_droppedMark)
-                                 .arg(m_sinkRestarts)
+    qInfo().noquote()
+        << QStringLiteral(
+               "[Audio] t=%1s muted=%2 | +cap=%3 +ref=%4 +underrun=%5 +dropped=%6 | sinkRestarts=%7")
+                .arg(m_counters.lastStatsSecond)
+                .arg(m_muted ? QStringLiteral("Y") : QStringLiteral("n"))
+                .arg(capture - m_counters.capMark)
+                .arg(reference - m_counters.refMark)
+                .arg(underruns - m_counters.underrunMark)
+                .arg(dropped - m_counters.droppedMark)
+                .arg(m_counters.sinkRestarts)
             + suffix;
-    m_capMark = capture;
-    m_refMark = reference;
-    m_underrunMark = underruns;
-    m_droppedMark = dropped;
+    m_counters.capMark = capture;
+    m_counters.refMark = reference;
+    m_counters.underrunMark = underruns;
+    m_counters.droppedMark = dropped;
 }
