@@ -64,8 +64,8 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     m_transcript = new TranscriptModel(this);
     setUpOutbox();
     setUpDrafts();
-    m_summaryTimer = makeTimer(this, 2000, false);
-    connect(m_summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
+    m_wrapup.summaryTimer = makeTimer(this, 2000, false);
+    connect(m_wrapup.summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
     connect(m_assist, &AssistState::fieldSuggested, this, &CallController::applyAutoFill);
     connect(m_assist, &AssistState::syncRequested, this,
@@ -80,11 +80,11 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
         });
 
     if (m_store) {
-        m_noiseCancellation = m_store->noiseCancellation();
-        m_autoMicLevel = m_store->autoMicLevel();
+        m_mic.noiseCancellation = m_store->noiseCancellation();
+        m_mic.autoLevel = m_store->autoMicLevel();
     }
     m_audio = new AudioPipeline(this);
-    m_audio->setAutoGain(m_autoMicLevel);
+    m_audio->setAutoGain(m_mic.autoLevel);
     m_rxTrace = std::make_shared<RxTrace>();
     connect(m_audio, &AudioPipeline::opened, this, &CallController::onAudioOpened);
     connect(m_audio, &AudioPipeline::uplinkFrame, this, &CallController::sendChunk);
@@ -133,10 +133,11 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     connect(m_audioAnswerTimer, &QTimer::timeout, this, &CallController::onAudioAnswerTimeout);
     m_media.watchdogMs = limitMs("ORVIX_MEDIA_CONNECT_MS", kMediaConnectMs);
     m_media.attachWaitMs = kAttachWaitMs;
-    m_mediaConnectTimer = makeTimer(this, m_media.watchdogMs, true);
-    connect(m_mediaConnectTimer, &QTimer::timeout, this, &CallController::onMediaConnectTimeout);
-    m_wrapupTimer = makeTimer(this, 1000, false);
-    connect(m_wrapupTimer, &QTimer::timeout, this, &CallController::onWrapupTick);
+    m_conduct.languageConfirmMs = kLanguageConfirmMs;
+    m_media.connectTimer = makeTimer(this, m_media.watchdogMs, true);
+    connect(m_media.connectTimer, &QTimer::timeout, this, &CallController::onMediaConnectTimeout);
+    m_wrapup.timer = makeTimer(this, 1000, false);
+    connect(m_wrapup.timer, &QTimer::timeout, this, &CallController::onWrapupTick);
 }
 
 CallController::~CallController()
@@ -149,7 +150,7 @@ QString CallController::endReason() const
 {
     if (m_state != QLatin1String("completed") && !m_finished)
         return {};
-    return CallOutcome::endReasonFor(m_finalStatus.isEmpty() ? m_backendStatus : m_finalStatus);
+    return CallOutcome::endReasonFor(m_ending.finalStatus.isEmpty() ? m_backendStatus : m_ending.finalStatus);
 }
 
 int CallController::wrapupSeconds() const
@@ -203,11 +204,11 @@ void CallController::setState(const QString& state)
 
 void CallController::clearSuggestion()
 {
-    if (m_suggestionId.isEmpty() && m_suggestion.isEmpty() && !m_suggestionPending)
+    if (m_conduct.suggestionId.isEmpty() && m_conduct.suggestion.isEmpty() && !m_conduct.suggestionPending)
         return;
-    m_suggestionId.clear();
-    m_suggestion.clear();
-    m_suggestionPending = false;
+    m_conduct.suggestionId.clear();
+    m_conduct.suggestion.clear();
+    m_conduct.suggestionPending = false;
     emit suggestionChanged();
 }
 
@@ -215,8 +216,8 @@ void CallController::clearSuggestion()
 // new call's to clear).
 void CallController::clearCallFields()
 {
-    m_ownerClientId.clear();
-    m_ownerToken.clear();
+    m_account.ownerClientId.clear();
+    m_account.ownerToken.clear();
     m_backendStatus.clear();
     m_inboundMediaSeen = false;
     m_statusRowRead = false;
@@ -227,12 +228,12 @@ void CallController::clearCallFields()
     m_dataFields.clear();
     m_dataSaved = false;
     emit dataFieldsChanged();
-    m_disposition.clear();
-    m_dispositionSub.clear();
-    m_dispositionNote.clear();
+    m_disposition.key.clear();
+    m_disposition.sub.clear();
+    m_disposition.note.clear();
     emit dispositionChanged();
     m_drafts->take(); // what the last call held is not this one's
-    m_wrapupHeld = false;
+    m_wrapup.held = false;
     m_counters.clearForCall();
     clearProspect();
 }
@@ -246,7 +247,7 @@ void CallController::reset()
         cleanup();
     }
     for (QTimer* timer : { m_statsTimer, m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
-             m_audioAnswerTimer, m_mediaConnectTimer, m_wrapupTimer })
+             m_audioAnswerTimer, m_media.connectTimer, m_wrapup.timer })
         timer->stop();
     if (m_media.watchdog)
         m_media.watchdog->stop();
@@ -266,12 +267,12 @@ void CallController::reset()
     clearCallFields();
     m_assist->reset();
 
-    m_wrapupRemaining = 0;
+    m_wrapup.remaining = 0;
     emit wrapupChanged();
-    m_answered = m_finished = m_finalized = m_callPersisted = false;
-    m_answeredAtMs = m_endedAtMs = 0;
-    if (m_micQuiet) {
-        m_micQuiet = false;
+    m_answered = m_finished = m_ending.finalized = m_ending.persisted = false;
+    m_answeredAtMs = m_ending.endedAtMs = 0;
+    if (m_mic.quiet) {
+        m_mic.quiet = false;
         emit micTooQuietChanged();
     }
     m_durationSec = 0;
@@ -299,16 +300,17 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     clearCallFields();
     resetConductState();
     m_direction = direction;
-    m_callPersisted = false;
-    m_callAccount = m_store ? m_store->ownerId() : QString();
-    m_callAccountToken = m_store ? m_store->tenantToken : QString();
+    m_ending.persisted = false;
+    m_account.id = m_store ? m_store->ownerId() : QString();
+    m_account.token = m_store ? m_store->tenantToken : QString();
     m_errorMessage.clear();
-    m_answered = m_answerAnnounced = m_hangupRequested = m_inProgressReported = m_endReported = false;
-    m_backendEnded = m_backendHungUp = m_answeredElsewhere = m_audioTest = false;
-    m_answeredAtMs = m_endedAtMs = 0;
+    m_answered = m_answerAnnounced = m_hangupRequested = false;
+    m_ending.inProgressReported = m_ending.endReported = false;
+    m_ending.backendEnded = m_ending.backendHungUp = m_answeredElsewhere = m_audioTest = false;
+    m_answeredAtMs = m_ending.endedAtMs = 0;
     m_durationSec = 0;
-    m_finalStatus.clear();
-    m_finished = m_finalized = false;
+    m_ending.finalStatus.clear();
+    m_finished = m_ending.finalized = false;
     m_mediaConnectedAtMs = 0;
     m_callId.clear();
     if (!keepAssist)
@@ -316,8 +318,8 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_autoFilledValues.clear();
     m_nudge->stop();
     stopSummaryPoll();
-    if (!m_callSummary.isEmpty()) {
-        m_callSummary.clear();
+    if (!m_wrapup.summary.isEmpty()) {
+        m_wrapup.summary.clear();
         emit summaryChanged();
     }
 }
@@ -428,9 +430,9 @@ void CallController::markAnswered()
     m_health.reset();
     m_lastInboundAudioMs = QDateTime::currentMSecsSinceEpoch();
     m_audio->resetLevels();
-    m_micTooQuietDismissed = m_micTooQuietLogged = false;
-    if (m_micQuiet) {
-        m_micQuiet = false;
+    m_mic.tooQuietDismissed = m_mic.tooQuietLogged = false;
+    if (m_mic.quiet) {
+        m_mic.quiet = false;
         emit micTooQuietChanged();
     }
     qInfo("[Call] call ANSWERED — starting timer + media watchdog");
@@ -448,8 +450,8 @@ void CallController::markAnswered()
     if (m_inboundMediaSeen)
         m_silenceTimer->start();
     setState(QStringLiteral("in-progress"));
-    if (!m_inProgressReported) {
-        m_inProgressReported = true;
+    if (!m_ending.inProgressReported) {
+        m_ending.inProgressReported = true;
         CallRecord record;
         record.callId = m_callId;
         record.agentId = m_agentId;
@@ -461,7 +463,7 @@ void CallController::markAnswered()
         announceAnswer();
     m_nudge->start();
     m_nudge->setMuted(m_muted);
-    m_nudge->setHeld(m_othersHeld);
+    m_nudge->setHeld(m_conduct.othersHeld);
 }
 
 void CallController::announceAnswer()
@@ -521,15 +523,15 @@ void CallController::pollCallStatus()
 {
     if (m_callId.isEmpty() || m_hangupRequested)
         return;
-    m_poller->poll(m_callId, m_ownerToken, callAccountToken());
+    m_poller->poll(m_callId, m_account.ownerToken, callAccountToken());
 }
 
 QString CallController::callAccountToken() const
 {
     // The session's while it still works in the call's account: it may have been renewed since.
-    if (m_store && m_store->ownerId() == m_callAccount)
+    if (m_store && m_store->ownerId() == m_account.id)
         return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
-    return m_callAccountToken;
+    return m_account.token;
 }
 
 void CallController::onStatusRead(const QString& callId, const QString& status)
@@ -558,8 +560,8 @@ void CallController::onStatusRead(const QString& callId, const QString& status)
         markAnswered();
     if (CallOutcome::isTerminalStatus(status)) {
         qInfo().noquote() << "[Call] backend status terminal:" << status << "— ending call";
-        m_finalStatus = status.toLower();
-        m_backendEnded = true;
+        m_ending.finalStatus = status.toLower();
+        m_ending.backendEnded = true;
         finishCall(QStringLiteral("remote"));
     }
 }

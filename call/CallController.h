@@ -10,12 +10,19 @@
 
 #include "AudioHealth.h"
 #include "AudioPipeline.h"
+#include "CallAccount.h"
 #include "CallAudioCounters.h"
+#include "CallConductState.h"
 #include "CallDataOutbox.h"
 #include "CallDataWrites.h"
+#include "CallDisposition.h"
+#include "CallEnding.h"
+#include "CallMicState.h"
 #include "CallWire.h"
+#include "CallWrapup.h"
 #include "MediaPathState.h"
 #include "MicLevel.h"
+#include "ProspectCard.h"
 #include "ProspectOverlay.h"
 #include "WriteResult.h"
 
@@ -28,9 +35,7 @@ class AudioDevices;
 class DialerService;
 class NudgeEngine;
 class RxTrace;
-class QSslSocket;
 class QTimer;
-class QWebSocket;
 class RingbackPlayer;
 class MediaLine;
 class MeteredNetworkAccessManager;
@@ -152,15 +157,15 @@ public:
     QString endReason() const;
     int durationSec() const { return m_durationSec; }
     bool muted() const { return m_muted; }
-    bool noiseCancellationAllowed() const { return m_noiseCancellationAllowed; }
-    bool noiseCancellation() const { return m_noiseCancellation; }
-    bool noiseCancellationActive() const { return m_noiseCancellationAllowed && m_noiseCancellation; }
-    bool autoMicLevel() const { return m_autoMicLevel; }
-    bool micTooQuiet() const { return m_micQuiet && !m_micTooQuietDismissed; }
+    bool noiseCancellationAllowed() const { return m_mic.noiseCancellationAllowed; }
+    bool noiseCancellation() const { return m_mic.noiseCancellation; }
+    bool noiseCancellationActive() const { return m_mic.noiseCancellationAllowed && m_mic.noiseCancellation; }
+    bool autoMicLevel() const { return m_mic.autoLevel; }
+    bool micTooQuiet() const { return m_mic.quiet && !m_mic.tooQuietDismissed; }
     QString mediaPath() const { return m_media.path; }
-    bool othersHeld() const { return m_othersHeld; }
-    bool merging() const { return m_merging; }
-    bool holdPending() const { return m_holdPending; }
+    bool othersHeld() const { return m_conduct.othersHeld; }
+    bool merging() const { return m_conduct.merging; }
+    bool holdPending() const { return m_conduct.holdPending; }
     QString speaker() const { return m_speaker; }
     QString number() const { return m_number; }
     QString agentName() const { return m_agentName; }
@@ -173,34 +178,34 @@ public:
     QString wireFormat() const;
     /// The live transcript (rows of {"speaker", "text", "agent", "interim", "tail"}).
     TranscriptModel* transcript() const { return m_transcript; }
-    QString suggestion() const { return m_suggestion; }
-    bool suggestionPending() const { return m_suggestionPending; }
-    QString transcriptionLanguage() const { return m_transcriptionLanguage; }
-    bool switchingLanguage() const { return m_switchingLanguage; }
+    QString suggestion() const { return m_conduct.suggestion; }
+    bool suggestionPending() const { return m_conduct.suggestionPending; }
+    QString transcriptionLanguage() const { return m_conduct.transcriptionLanguage; }
+    bool switchingLanguage() const { return m_conduct.switchingLanguage; }
     static QVariantList transcriptionLanguages();
     AssistState* assistState() const { return m_assist; }
     NudgeEngine* nudgeEngine() const { return m_nudge; }
-    QString callSummary() const { return m_callSummary; }
-    bool summaryLoading() const { return m_summaryLoading; }
+    QString callSummary() const { return m_wrapup.summary; }
+    bool summaryLoading() const { return m_wrapup.summaryLoading; }
     QVariantList dataFields() const { return m_dataFields; }
     bool dataSaved() const { return m_dataSaved; }
     /// A save of the board is on its way to the backend.
     bool dataSaving() const { return m_dataWrites.boardInFlight; }
-    QString disposition() const { return m_disposition; }
-    QString dispositionSub() const { return m_dispositionSub; }
-    QString dispositionNote() const { return m_dispositionNote; }
+    QString disposition() const { return m_disposition.key; }
+    QString dispositionSub() const { return m_disposition.sub; }
+    QString dispositionNote() const { return m_disposition.note; }
     int wrapupSeconds() const;
     void setWrapupSeconds(int seconds);
-    int wrapupRemaining() const { return m_wrapupRemaining; }
-    QString prospectName() const { return m_prospectName; }
-    QString prospectPhone() const { return m_prospectPhone; }
-    QString prospectGroup() const { return m_prospectGroup; }
-    QString prospectId() const { return m_prospectId; }
-    QVariantList prospectData() const { return m_prospectData; }
-    bool hasProspect() const { return m_hasProspect; }
-    QString prospectSaveStatus() const { return m_prospectSaveStatus; }
+    int wrapupRemaining() const { return m_wrapup.remaining; }
+    QString prospectName() const { return m_prospect.name; }
+    QString prospectPhone() const { return m_prospect.phone; }
+    QString prospectGroup() const { return m_prospect.group; }
+    QString prospectId() const { return m_prospect.id; }
+    QVariantList prospectData() const { return m_prospect.data; }
+    bool hasProspect() const { return m_prospect.present; }
+    QString prospectSaveStatus() const { return m_prospect.saveStatus; }
     QStringList prospectUnsaved() const { return m_overlay.unsaved(); }
-    bool wrapupHeld() const { return m_wrapupHeld; }
+    bool wrapupHeld() const { return m_wrapup.held; }
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
     QString saveError() const;
@@ -255,7 +260,7 @@ public:
     void setNoAnswerMs(int ms);
     void setAudioAnswerMs(int ms);
     void setSilenceMs(int ms);
-    void setLanguageConfirmMs(int ms) { m_languageConfirmMs = ms; }
+    void setLanguageConfirmMs(int ms) { m_conduct.languageConfirmMs = ms; }
 
     Q_INVOKABLE void startAudioLoopbackTest(const QString& callId);
     Q_INVOKABLE void setAutoMicLevel(bool on);
@@ -387,8 +392,6 @@ private:
     void onWriteAnswered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void onWriteSuperseded(const QString& callId, int kind, quint64 revision);
     void applyAutoFill(const QString& key, const QString& text);
-    QVariantList dispositionPairs() const;
-    static QVariantList dispositionPairs(const QString& key, const QString& sub, const QString& note);
     void persistDisposition();
     void writeDisposition();
     void settleDisposition();
@@ -485,14 +488,7 @@ private:
     QString m_micDeviceId;
     QString m_speakerDeviceId;
     QString m_direction = QStringLiteral("outbound");
-    bool m_callPersisted = false;
-    // The account the call is made under: the one worked under when it starts or is answered,
-    // and the token the session held for it then (empty for the own account). The call's polls
-    // and writes go with that account, whatever the session works in later.
-    QString m_callAccount;
-    QString m_callAccountToken;
-    QWebSocket* m_mediaSocket = nullptr;
-    QSslSocket* m_warmSocket = nullptr;
+    CallAccount m_account;
     AudioPipeline* m_audio;
     AudioPipeline::Snapshot m_audioSnapshot;
     AudioPipeline::Opened m_audioOpened;
@@ -507,25 +503,14 @@ private:
     QTimer* m_noAnswerTimer;
     QTimer* m_notRingingTimer;
     QTimer* m_audioAnswerTimer;
-    QTimer* m_mediaConnectTimer;
-    QTimer* m_wrapupTimer;
-    int m_wrapupRemaining = 0;
-    bool m_finalized = false;
-    qint64 m_endedAtMs = 0;
-    QString m_finishReason;
-    QString m_finalStatus;
+    CallWrapup m_wrapup;
+    CallEnding m_ending;
     QString m_state = QStringLiteral("idle");
     QString m_backendStatus;
     int m_durationSec = 0;
     bool m_muted = false;
-    bool m_othersHeld = false;
-    bool m_holdPending = false;
-    bool m_holdTarget = false;
-    bool m_merging = false;
-    QString m_disposition;
-    QString m_dispositionSub;
-    QString m_dispositionNote;
-    bool m_wrapupHeld = false;
+    CallConductState m_conduct;
+    CallDisposition m_disposition;
     QString m_speaker = QStringLiteral("none");
     QString m_number;
     QString m_agentName;
@@ -534,42 +519,22 @@ private:
     QString m_errorMessage;
     bool m_agentSyncPending = false;
     QString m_callLanguage;
-    QString m_ownerClientId;
-    QString m_ownerToken;
     CallWire m_wire;
     QTimer* m_bandwidthTimer;
     qint64 m_mediaConnectedAtMs = 0;
     bool m_answered = false;
     bool m_answerAnnounced = false;
-    int m_ownSpeakerIndex = -1;
-    QString m_suggestionId;
-    QString m_suggestion;
-    bool m_suggestionPending = false;
-    bool m_ringbackActive = false;
     bool m_hangupRequested = false;
     bool m_inboundMediaSeen = false;
     bool m_statusRowRead = false;
     bool m_finished = false;
-    bool m_inProgressReported = false;
-    bool m_endReported = false;
-    bool m_noiseCancellationAllowed = false;
-    bool m_transcriptionAllowed = false;
-    bool m_noiseCancellation = true;
-    bool m_autoMicLevel = true;
-    bool m_micQuiet = false;
-    bool m_micTooQuietDismissed = false;
-    bool m_micTooQuietLogged = false;
+    CallMicState m_mic;
     AudioHealth m_health;
     qint64 m_lastInboundAudioMs = 0;
     MediaPathState m_media;
     AssistState* m_assist;
     NudgeEngine* m_nudge;
-    QString m_callSummary;
-    bool m_summaryLoading = false;
-    int m_summaryTries = 0;
-    QTimer* m_summaryTimer;
     QVariantMap m_autoFilledValues;
-    int m_languageConfirmMs = kLanguageConfirmMs;
     /// Another agent took this call: nothing about it goes to the backend.
     bool m_answeredElsewhere = false;
     /// A loop-back test joined a bridge session: the backend call of that id, if any, is not
@@ -579,30 +544,17 @@ private:
     qint64 m_answeredAtMs = 0;
     CallAudioCounters m_counters;
     TranscriptModel* m_transcript = nullptr;
-    QString m_transcriptionLanguage;
-    QString m_confirmedLanguage;
-    bool m_switchingLanguage = false;
     QVariantList m_dataFields;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
     TypedDrafts* m_drafts = nullptr;
     CallDataOutbox* m_outbox = nullptr;
-    QString m_prospectName;
-    QString m_prospectPhone;
-    QString m_prospectGroup;
-    QString m_prospectId;
-    QVariantList m_prospectData;
+    ProspectCard m_prospect;
     ProspectOverlay m_overlay;
-    bool m_hasProspect = false;
-    QString m_prospectSaveStatus;
 
     StatusPoller* m_poller;
     /// Bumped by every dial, hang-up and reset: a create-call reply of another generation is late.
     quint64 m_dialGeneration = 0;
     /// Bumped whenever a call starts or is torn down; delayed transitions compare it.
     quint64 m_callSerial = 0;
-    /// The backend or the bridge reported the end: no hang-up needs to go back.
-    bool m_backendEnded = false;
-    /// The backend hang-up of this call has been sent.
-    bool m_backendHungUp = false;
 };

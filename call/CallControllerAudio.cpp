@@ -50,7 +50,7 @@ void CallController::startAudio()
     setup.wireRate = m_wire.rate;
     setup.frameSamples = m_wire.frameSamples;
     setup.strongNoiseSuppression = noiseCancellationActive();
-    setup.autoGain = m_autoMicLevel;
+    setup.autoGain = m_mic.autoLevel;
     m_audio->open(setup);
     m_audioOpen = true;
     m_rxTrace->start();
@@ -85,7 +85,7 @@ void CallController::onAudioOpened(const AudioPipeline::Opened& opened)
 
 void CallController::updateMetering()
 {
-    m_audio->setMetering(m_answered && !m_muted && !m_othersHeld);
+    m_audio->setMetering(m_answered && !m_muted && !m_conduct.othersHeld);
 }
 
 // ---- uplink -----------------------------------------------------------------------------
@@ -103,7 +103,7 @@ void CallController::sendChunk(const QByteArray& pcm16)
         }
         return;
     }
-    if (!m_mediaSocket || m_mediaSocket->state() != QAbstractSocket::ConnectedState)
+    if (!m_media.socket || m_media.socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_wire.legacyBytes += quint64(legacyFrameBytes(int(pcm16.size())));
     if (m_wire.binary) {
@@ -112,7 +112,7 @@ void CallController::sendChunk(const QByteArray& pcm16)
             AudioCodec::Uplink, m_wire.muLaw ? AudioCodec::MuLaw : AudioCodec::Pcm16, payload);
         m_wire.bytesSent += quint64(frame.size() + CallWire::kWsFraming);
         NetworkMeter::instance()->addSent(frame.size() + CallWire::kWsFraming);
-        m_mediaSocket->sendBinaryMessage(frame);
+        m_media.socket->sendBinaryMessage(frame);
         return;
     }
     if (!m_wire.jsonFallbackWarned) {
@@ -126,7 +126,7 @@ void CallController::sendChunk(const QByteArray& pcm16)
                              .arg(QLatin1String(pcm16.toBase64()));
     m_wire.bytesSent += quint64(json.size() + CallWire::kWsFraming);
     NetworkMeter::instance()->addSent(json.size() + CallWire::kWsFraming);
-    m_mediaSocket->sendTextMessage(json);
+    m_media.socket->sendTextMessage(json);
 }
 
 void CallController::onUserSpeaking()
@@ -239,9 +239,9 @@ void CallController::onAudioDevicesChanged()
 
 void CallController::setNoiseCancellationAllowed(bool allowed)
 {
-    if (allowed == m_noiseCancellationAllowed)
+    if (allowed == m_mic.noiseCancellationAllowed)
         return;
-    m_noiseCancellationAllowed = allowed;
+    m_mic.noiseCancellationAllowed = allowed;
     m_audio->setStrongNoiseSuppression(noiseCancellationActive());
     qInfo().noquote() << "[AEC] noise cancellation entitlement=" << allowed
                       << "-> active=" << noiseCancellationActive();
@@ -250,22 +250,23 @@ void CallController::setNoiseCancellationAllowed(bool allowed)
 
 void CallController::setNoiseCancellation(bool on)
 {
-    if (on == m_noiseCancellation)
+    if (on == m_mic.noiseCancellation)
         return;
-    m_noiseCancellation = on;
+    m_mic.noiseCancellation = on;
     if (m_store)
         m_store->setNoiseCancellation(on);
     m_audio->setStrongNoiseSuppression(noiseCancellationActive());
-    qInfo().noquote() << "[AEC] noise cancellation wanted=" << on << "allowed=" << m_noiseCancellationAllowed
+    qInfo().noquote() << "[AEC] noise cancellation wanted=" << on
+                      << "allowed=" << m_mic.noiseCancellationAllowed
                       << "-> active=" << noiseCancellationActive();
     emit noiseCancellationChanged();
 }
 
 void CallController::setAutoMicLevel(bool on)
 {
-    if (on == m_autoMicLevel)
+    if (on == m_mic.autoLevel)
         return;
-    m_autoMicLevel = on;
+    m_mic.autoLevel = on;
     if (m_store)
         m_store->setAutoMicLevel(on);
     m_audio->setAutoGain(on);
@@ -274,10 +275,10 @@ void CallController::setAutoMicLevel(bool on)
 
 void CallController::dismissMicTooQuiet()
 {
-    if (m_micTooQuietDismissed)
+    if (m_mic.tooQuietDismissed)
         return;
     const bool was = micTooQuiet();
-    m_micTooQuietDismissed = true;
+    m_mic.tooQuietDismissed = true;
     if (was)
         emit micTooQuietChanged();
 }

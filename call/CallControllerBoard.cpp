@@ -47,7 +47,7 @@ void CallController::loadDataSchema()
         return;
     }
     const quint64 generation = m_dataWrites.generation;
-    const QString token = m_direction == QLatin1String("inbound") ? m_ownerToken : QString();
+    const QString token = m_direction == QLatin1String("inbound") ? m_account.ownerToken : QString();
     m_dialer->fetchAgentSchema(m_agentId,
         guardedBy(this,
             [this, generation](const QVariantList& rows, const QString& error) {
@@ -92,7 +92,7 @@ void CallController::onSchemaReply(const QVariantList& rows, const QString& erro
 void CallController::seedFieldsFromProspect()
 {
     QVariantList board;
-    for (const QVariant& stored : std::as_const(m_prospectData)) {
+    for (const QVariant& stored : std::as_const(m_prospect.data)) {
         const QVariantMap map = stored.toMap();
         const QString key = map.value(kKey).toString();
         if (key.isEmpty())

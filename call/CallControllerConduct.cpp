@@ -52,12 +52,12 @@ QVariantList CallController::transcriptionLanguages()
 
 void CallController::resetConductState()
 {
-    m_ringbackActive = false;
-    m_transcriptionLanguage.clear();
-    m_confirmedLanguage.clear();
-    m_switchingLanguage = false;
+    m_conduct.ringbackActive = false;
+    m_conduct.transcriptionLanguage.clear();
+    m_conduct.confirmedLanguage.clear();
+    m_conduct.switchingLanguage = false;
     emit transcriptionLanguageChanged();
-    m_othersHeld = m_holdPending = m_holdTarget = false;
+    m_conduct.othersHeld = m_conduct.holdPending = m_conduct.holdTarget = false;
     emit conferenceChanged();
 }
 
@@ -76,8 +76,8 @@ int CallController::speakerIndexOf(const QJsonObject& object, const QString& key
 
 bool CallController::isOwnSpeaker(int speaker) const
 {
-    if (m_ownSpeakerIndex >= 0)
-        return speaker == m_ownSpeakerIndex;
+    if (m_conduct.ownSpeakerIndex >= 0)
+        return speaker == m_conduct.ownSpeakerIndex;
     if (m_direction == QLatin1String("inbound"))
         return speaker != 0;
     return speaker == 0;
@@ -109,16 +109,17 @@ void CallController::clearTranscript()
 
 void CallController::setTranscriptionAllowed(bool allowed)
 {
-    if (allowed == m_transcriptionAllowed)
+    if (allowed == m_conduct.transcriptionAllowed)
         return;
-    m_transcriptionAllowed = allowed;
+    m_conduct.transcriptionAllowed = allowed;
     qInfo().noquote() << "[Call] live transcription entitlement:" << yesNo(allowed);
 }
 
 void CallController::requestTranscription()
 {
     const QString forced = qEnvironmentVariable("ORVIX_TRANSCRIBE");
-    const bool on = forced == QLatin1String("1") || (forced != QLatin1String("0") && m_transcriptionAllowed);
+    const bool on
+        = forced == QLatin1String("1") || (forced != QLatin1String("0") && m_conduct.transcriptionAllowed);
     m_nudge->setTranscribing(on); // the transcript rules need a transcript
     if (!on) {
         qInfo().noquote() << "[Call] live transcription OFF for this account — no speech-to-text spend"
@@ -135,20 +136,20 @@ void CallController::requestTranscription()
 
 void CallController::setTranscriptionLanguage(const QString& lang)
 {
-    if (lang.isEmpty() || lang == m_transcriptionLanguage || !controlChannelUp())
+    if (lang.isEmpty() || lang == m_conduct.transcriptionLanguage || !controlChannelUp())
         return;
-    m_transcriptionLanguage = lang;
-    m_switchingLanguage = true;
+    m_conduct.transcriptionLanguage = lang;
+    m_conduct.switchingLanguage = true;
     emit transcriptionLanguageChanged();
     sendControlMessage(compact({ { QStringLiteral("event"), QStringLiteral("setTranscriptionLanguage") },
         { QStringLiteral("data"), QJsonObject { { QStringLiteral("language"), lang } } } }));
     qInfo().noquote() << "[Call] setTranscriptionLanguage ->" << lang;
-    const int limitMs = m_languageConfirmMs;
+    const int limitMs = m_conduct.languageConfirmMs;
     QTimer::singleShot(limitMs, this, [this, lang, limitMs] {
-        if (!m_switchingLanguage || m_transcriptionLanguage != lang)
+        if (!m_conduct.switchingLanguage || m_conduct.transcriptionLanguage != lang)
             return;
         qWarning().noquote() << "[Call] language switch to" << lang << "not confirmed in" << limitMs
-                             << "ms — reverting to" << m_confirmedLanguage;
+                             << "ms — reverting to" << m_conduct.confirmedLanguage;
         rollBackLanguage();
     });
 }
@@ -157,15 +158,15 @@ void CallController::onLanguageConfirmed(const QJsonObject& event)
 {
     const QString language = event.value(QStringLiteral("language")).toString();
     if (!language.isEmpty())
-        m_confirmedLanguage = m_transcriptionLanguage = language;
-    m_switchingLanguage = false;
+        m_conduct.confirmedLanguage = m_conduct.transcriptionLanguage = language;
+    m_conduct.switchingLanguage = false;
     emit transcriptionLanguageChanged();
 }
 
 void CallController::rollBackLanguage()
 {
-    m_transcriptionLanguage = m_confirmedLanguage;
-    m_switchingLanguage = false;
+    m_conduct.transcriptionLanguage = m_conduct.confirmedLanguage;
+    m_conduct.switchingLanguage = false;
     emit transcriptionLanguageChanged();
 }
 
@@ -173,7 +174,7 @@ void CallController::rollBackLanguage()
 
 void CallController::toggleHold()
 {
-    setOthersOnHold(!m_othersHeld);
+    setOthersOnHold(!m_conduct.othersHeld);
 }
 
 void CallController::setOthersOnHold(bool held)
@@ -185,23 +186,23 @@ void CallController::setOthersOnHold(bool held)
         emit holdFailed(tr("Hold isn’t available on this call"));
         return;
     }
-    if (held == m_othersHeld || m_holdPending)
+    if (held == m_conduct.othersHeld || m_conduct.holdPending)
         return;
-    m_holdTarget = held;
-    m_holdPending = true;
+    m_conduct.holdTarget = held;
+    m_conduct.holdPending = true;
     emit conferenceChanged();
     sendControlMessage(
         held ? QStringLiteral(R"({"event":"hold"})") : QStringLiteral(R"({"event":"unhold"})"));
-    if (m_mediaSocket)
-        m_mediaSocket->flush();
+    if (m_media.socket)
+        m_media.socket->flush();
     qInfo().noquote() << "[Call] hold requested =" << yesNo(held) << "callId=" << logId(m_callId);
     QTimer::singleShot(kHoldConfirmMs, this, [this, held] {
-        if (!m_holdPending || m_holdTarget != held)
+        if (!m_conduct.holdPending || m_conduct.holdTarget != held)
             return;
         qWarning().noquote() << "[Call] hold" << yesNo(held) << "not confirmed in" << kHoldConfirmMs
                              << "ms — server may not support hold; staying on othersHeld ="
-                             << yesNo(m_othersHeld);
-        m_holdPending = false;
+                             << yesNo(m_conduct.othersHeld);
+        m_conduct.holdPending = false;
         emit conferenceChanged();
         emit holdFailed(tr("Hold isn’t available on this call"));
     });
@@ -216,8 +217,8 @@ void CallController::onHoldChanged(const QJsonObject& event)
     }
     const bool held = value.toBool();
     qInfo().noquote() << "[Call] holdChanged confirmed — othersHeld =" << yesNo(held);
-    m_othersHeld = held;
-    m_holdPending = false;
+    m_conduct.othersHeld = held;
+    m_conduct.holdPending = false;
     m_nudge->setHeld(held);
     updateMetering();
     emit conferenceChanged();
@@ -236,18 +237,18 @@ void CallController::mergeParticipant(const QString& number)
         emit mergeFailed(tr("No active call to merge into"));
         return;
     }
-    if (m_merging)
+    if (m_conduct.merging)
         return;
     const QString tokenId = m_store ? m_store->lastTokenId() : QString();
     if (tokenId.isEmpty()) {
         emit mergeFailed(tr("No calling number selected"));
         return;
     }
-    m_merging = true;
+    m_conduct.merging = true;
     emit conferenceChanged();
     qInfo().noquote() << "[Call] merging" << logPhone(n) << "into callId=" << logId(m_callId);
     m_dialer->mergeIntoCall(m_callId, n, tokenId, guardedBy(this, [this, n](bool ok, const QString& error) {
-        m_merging = false;
+        m_conduct.merging = false;
         emit conferenceChanged();
         if (ok) {
             qInfo().noquote() << "[Call] merge accepted — dialling" << logPhone(n) << "into the call";
@@ -287,12 +288,12 @@ void CallController::toggleMute()
 void CallController::onSuggestion(const QJsonObject& event)
 {
     const QString id = event.value(QStringLiteral("suggestion_id")).toString();
-    if (id != m_suggestionId) {
-        m_suggestionId = id;
-        m_suggestion.clear();
+    if (id != m_conduct.suggestionId) {
+        m_conduct.suggestionId = id;
+        m_conduct.suggestion.clear();
     }
     // A runaway stream cannot grow the text without bound.
-    const qsizetype room = kSuggestionMaxChars - m_suggestion.size();
+    const qsizetype room = kSuggestionMaxChars - m_conduct.suggestion.size();
     if (room > 0) {
         QString delta = event.value(QStringLiteral("delta")).toString();
         if (delta.size() > room) {
@@ -300,12 +301,12 @@ void CallController::onSuggestion(const QJsonObject& event)
             if (delta.back().isHighSurrogate())
                 delta.chop(1);
         }
-        m_suggestion += delta;
+        m_conduct.suggestion += delta;
     }
     const QJsonValue finalValue = event.value(QStringLiteral("is_final"));
     const bool isFinal = finalValue.isBool() && finalValue.toBool();
-    m_suggestionPending = !isFinal;
+    m_conduct.suggestionPending = !isFinal;
     if (isFinal)
-        qInfo().noquote() << "[copilot] suggestion ready:" << logLength(m_suggestion);
+        qInfo().noquote() << "[copilot] suggestion ready:" << logLength(m_conduct.suggestion);
     emit suggestionChanged();
 }

@@ -11,10 +11,10 @@
 
 void CallController::setDisposition(const QString& key)
 {
-    if (key == m_disposition)
+    if (key == m_disposition.key)
         return;
-    m_disposition = key;
-    m_dispositionSub.clear();
+    m_disposition.key = key;
+    m_disposition.sub.clear();
     emit dispositionChanged();
     // No disposition is the agent's latest word: an earlier choice still waiting goes no more.
     if (key.isEmpty() && !m_callId.isEmpty())
@@ -24,9 +24,9 @@ void CallController::setDisposition(const QString& key)
 
 void CallController::setDispositionSub(const QString& key)
 {
-    if (key == m_dispositionSub || m_disposition.isEmpty())
+    if (key == m_disposition.sub || m_disposition.key.isEmpty())
         return;
-    m_dispositionSub = key;
+    m_disposition.sub = key;
     emit dispositionChanged();
     persistDisposition();
 }
@@ -35,33 +35,17 @@ void CallController::setDispositionNote(const QString& note)
 {
     m_drafts->noteHandedOver();
     const QString trimmed = note.trimmed();
-    if (trimmed == m_dispositionNote)
+    if (trimmed == m_disposition.note)
         return;
-    m_dispositionNote = trimmed;
+    m_disposition.note = trimmed;
     emit dispositionChanged();
-    if (!m_disposition.isEmpty())
+    if (!m_disposition.key.isEmpty())
         persistDisposition();
-}
-
-// All three keys in every write, a cleared one as empty: the record's latest row of each key is
-// then what the wrap-up shows, never a sub-outcome or note left over from an earlier choice.
-QVariantList CallController::dispositionPairs() const
-{
-    return dispositionPairs(m_disposition, m_dispositionSub, m_dispositionNote);
-}
-
-QVariantList CallController::dispositionPairs(const QString& key, const QString& sub, const QString& note)
-{
-    const auto pair = [](const char* k, const QString& value) {
-        return QVariantMap { { QStringLiteral("key"), QString::fromLatin1(k) },
-            { QStringLiteral("value"), value } };
-    };
-    return { pair("disposition", key), pair("disposition_sub", sub), pair("disposition_note", note) };
 }
 
 void CallController::persistDisposition()
 {
-    if (!m_disposition.isEmpty())
+    if (!m_disposition.key.isEmpty())
         writeDisposition();
 }
 
@@ -69,7 +53,7 @@ void CallController::writeDisposition()
 {
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
-    const QVariantList pairs = dispositionPairs();
+    const QVariantList pairs = m_disposition.pairs();
     const quint64 write = submitWrite(writeOf(CallDataOutbox::Disposition, pairs));
     if (write == 0)
         return;
@@ -83,11 +67,11 @@ void CallController::settleDisposition()
 {
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
-    if (m_disposition.isEmpty()) {
+    if (m_disposition.key.isEmpty()) {
         const QString key = m_dialer->defaultDispositionKey();
         if (!key.isEmpty()) {
             qInfo().noquote() << "[Call] no disposition tagged — applying default" << logToken(key);
-            m_disposition = key;
+            m_disposition.key = key;
             emit dispositionChanged();
             writeDisposition();
         } else if (m_dataWrites.dispositionWrite != 0) {
@@ -96,7 +80,7 @@ void CallController::settleDisposition()
                 << "[Call] disposition cleared after it was written — clearing it on the record";
             writeDisposition();
         }
-    } else if (m_dataWrites.dispositionSent != dispositionPairs()) {
+    } else if (m_dataWrites.dispositionSent != m_disposition.pairs()) {
         writeDisposition(); // set before the call had an id
     }
 }

@@ -34,15 +34,16 @@ void CallController::hangup()
         ++m_dialGeneration;
     // A call the backend or the bridge already ended, or one hung up here before, needs no
     // second hang-up.
-    if (m_dialer && !m_callId.isEmpty() && !m_backendHungUp && !m_backendEnded && !m_audioTest) {
-        m_backendHungUp = true;
-        m_dialer->hangUpCall(m_callId, m_ownerClientId, m_ownerToken);
+    if (m_dialer && !m_callId.isEmpty() && !m_ending.backendHungUp && !m_ending.backendEnded
+        && !m_audioTest) {
+        m_ending.backendHungUp = true;
+        m_dialer->hangUpCall(m_callId, m_account.ownerClientId, m_account.ownerToken);
     }
     // A test leaves its session without ending it: the session may carry a real call.
     if (controlChannelUp() && !m_audioTest) {
         sendControlMessage(QStringLiteral(R"({"event":"hangup","reason":"user"})"));
-        if (m_mediaSocket)
-            m_mediaSocket->flush();
+        if (m_media.socket)
+            m_media.socket->flush();
     }
     finishCall(QStringLiteral("user"));
 }
@@ -50,7 +51,7 @@ void CallController::hangup()
 void CallController::endLocally(const QString& finalStatus, const QString& source)
 {
     if (!finalStatus.isEmpty())
-        m_finalStatus = finalStatus;
+        m_ending.finalStatus = finalStatus;
     finishCall(source);
 }
 
@@ -61,42 +62,43 @@ void CallController::finishCall(const QString& source)
     m_finished = true;
     m_nudge->stop();
     for (QTimer* timer : { m_pollTimer, m_silenceTimer, m_noAnswerTimer, m_notRingingTimer,
-             m_audioAnswerTimer, m_mediaConnectTimer })
+             m_audioAnswerTimer, m_media.connectTimer })
         timer->stop();
     if (m_media.watchdog)
         m_media.watchdog->stop();
     m_poller->stop();
-    m_endedAtMs = QDateTime::currentMSecsSinceEpoch();
-    m_finishReason = source;
-    if (m_finalStatus.isEmpty()) {
+    m_ending.endedAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_ending.finishReason = source;
+    if (m_ending.finalStatus.isEmpty()) {
         // Media that never came up is a failed call, not one the customer did not answer.
         const bool mediaNeverUp = m_mediaConnectedAtMs == 0 && !m_answered;
         if (mediaNeverUp && (source == QLatin1String("server") || source == QLatin1String("remote")))
-            m_finalStatus = QStringLiteral("failed");
+            m_ending.finalStatus = QStringLiteral("failed");
         else
-            m_finalStatus = CallOutcome::finalStatusFor(source, m_answered);
+            m_ending.finalStatus = CallOutcome::finalStatusFor(source, m_answered);
     }
-    if (m_finalStatus != m_backendStatus) {
-        m_backendStatus = m_finalStatus;
+    if (m_ending.finalStatus != m_backendStatus) {
+        m_backendStatus = m_ending.finalStatus;
         emit backendStatusChanged();
     }
     emit endReasonChanged();
 
     // An end seen only here (media lost, a watchdog) must end the carrier leg too; an end the
     // backend or the bridge reported needs nothing more.
-    if (!m_backendHungUp && !m_backendEnded && !m_audioTest && m_dialer && !m_callId.isEmpty()) {
-        m_backendHungUp = true;
+    if (!m_ending.backendHungUp && !m_ending.backendEnded && !m_audioTest && m_dialer
+        && !m_callId.isEmpty()) {
+        m_ending.backendHungUp = true;
         qInfo().noquote() << "[Call] ended here (" + source + ") — hanging the call up on the backend";
-        m_dialer->hangUpCall(m_callId, m_ownerClientId, m_ownerToken);
+        m_dialer->hangUpCall(m_callId, m_account.ownerClientId, m_account.ownerToken);
     }
 
-    if (!m_endReported && !m_callId.isEmpty() && m_answeredAtMs > 0) {
-        m_endReported = true;
+    if (!m_ending.endReported && !m_callId.isEmpty() && m_answeredAtMs > 0) {
+        m_ending.endReported = true;
         CallRecord record;
         record.callId = m_callId;
         record.agentId = m_agentId;
         record.answeredAtMs = m_answeredAtMs;
-        record.endedAtMs = m_endedAtMs;
+        record.endedAtMs = m_ending.endedAtMs;
         reportCallUpdate(record.closingReport(source));
     }
     if (m_state == QLatin1String("ringing") || m_state == QLatin1String("connecting")
@@ -112,17 +114,17 @@ void CallController::finishCall(const QString& source)
     // A call another agent took has no wrap-up here.
     const int length = m_answeredElsewhere ? 0 : wrapupSeconds();
     if (!m_callId.isEmpty() && length > 0) {
-        m_wrapupRemaining = length;
+        m_wrapup.remaining = length;
         emit wrapupChanged();
         // Data entered during the call held the wrap-up already: it stays open until "Done".
-        if (!m_wrapupHeld)
-            m_wrapupTimer->start();
+        if (!m_wrapup.held)
+            m_wrapup.timer->start();
         if (m_answered && m_assist->enabled()) {
-            m_callSummary.clear();
-            m_summaryTries = 0;
-            m_summaryLoading = true;
+            m_wrapup.summary.clear();
+            m_wrapup.summaryTries = 0;
+            m_wrapup.summaryLoading = true;
             emit summaryChanged();
-            m_summaryTimer->start();
+            m_wrapup.summaryTimer->start();
         }
     } else {
         const quint64 serial = m_callSerial;
@@ -143,10 +145,10 @@ void CallController::cleanup()
             qInfo().noquote() << summary;
     }
     m_health.reset();
-    m_mediaConnectTimer->stop();
+    m_media.connectTimer->stop();
     stopAudio();
-    if (QWebSocket* socket = m_mediaSocket) {
-        m_mediaSocket = nullptr;
+    if (QWebSocket* socket = m_media.socket) {
+        m_media.socket = nullptr;
         socket->disconnect(this);
         if (socket->state() == QAbstractSocket::ConnectedState
             || socket->state() == QAbstractSocket::ConnectingState)
@@ -183,26 +185,26 @@ void CallController::cleanup()
 
 void CallController::onWrapupTick()
 {
-    if (m_wrapupRemaining <= 1) {
-        if (m_summaryLoading) {
-            m_wrapupRemaining = 1;
+    if (m_wrapup.remaining <= 1) {
+        if (m_wrapup.summaryLoading) {
+            m_wrapup.remaining = 1;
             emit wrapupChanged();
             return;
         }
-        m_wrapupRemaining -= 1;
+        m_wrapup.remaining -= 1;
         finalizeCall();
         return;
     }
-    m_wrapupRemaining -= 1;
+    m_wrapup.remaining -= 1;
     emit wrapupChanged();
 }
 
 void CallController::holdWrapup()
 {
-    if (m_wrapupHeld)
+    if (m_wrapup.held)
         return;
-    m_wrapupHeld = true;
-    m_wrapupTimer->stop();
+    m_wrapup.held = true;
+    m_wrapup.timer->stop();
     emit wrapupChanged();
 }
 
@@ -217,19 +219,19 @@ void CallController::onSummaryTick()
     const QString callId = m_callId;
     m_dialer->fetchCallSummary(
         callId, guardedBy(this, [this, callId](const QString& summary, const QString& error) {
-            if (callId != m_callId || !m_summaryLoading)
+            if (callId != m_callId || !m_wrapup.summaryLoading)
                 return;
             if (!error.isEmpty())
                 qWarning().noquote() << "[assist] summary fetch failed:" << logError(error);
             const QString text = summary.trimmed();
             if (!text.isEmpty()) {
-                m_callSummary = text;
+                m_wrapup.summary = text;
                 qInfo().noquote() << "[assist] summary received," << text.size() << "chars";
                 stopSummaryPoll();
                 return;
             }
-            if (++m_summaryTries >= 12) {
-                qInfo().noquote() << "[assist] no summary after" << m_summaryTries << "tries";
+            if (++m_wrapup.summaryTries >= 12) {
+                qInfo().noquote() << "[assist] no summary after" << m_wrapup.summaryTries << "tries";
                 stopSummaryPoll();
             }
         }));
@@ -237,21 +239,21 @@ void CallController::onSummaryTick()
 
 void CallController::stopSummaryPoll()
 {
-    m_summaryTimer->stop();
-    if (!m_summaryLoading)
+    m_wrapup.summaryTimer->stop();
+    if (!m_wrapup.summaryLoading)
         return;
-    m_summaryLoading = false;
+    m_wrapup.summaryLoading = false;
     emit summaryChanged();
 }
 
 void CallController::finalizeCall()
 {
     QTimer::singleShot(8000, m_dialer, &DialerService::refreshFollowUps);
-    if (m_finalized)
+    if (m_ending.finalized)
         return;
-    m_finalized = true;
-    m_wrapupTimer->stop();
-    m_wrapupRemaining = 0;
+    m_ending.finalized = true;
+    m_wrapup.timer->stop();
+    m_wrapup.remaining = 0;
     // What an editor still holds is the agent's latest word, as if its editing had finished.
     takeTypedText();
     settleDisposition();
@@ -263,9 +265,9 @@ void CallController::finalizeCall()
     // The summary belongs to the call being filed; a reply after this is not this call's.
     stopSummaryPoll();
     m_callId.clear();
-    m_answeredAtMs = m_endedAtMs = 0;
+    m_answeredAtMs = m_ending.endedAtMs = 0;
     m_durationSec = 0;
-    m_inProgressReported = m_endReported = false;
+    m_ending.inProgressReported = m_ending.endReported = false;
     ++m_callSerial;
     setState(QStringLiteral("idle"));
     emit tick();
@@ -274,28 +276,28 @@ void CallController::finalizeCall()
 
 void CallController::persistCall()
 {
-    if (m_callPersisted || !m_store || m_callId.isEmpty())
+    if (m_ending.persisted || !m_store || m_callId.isEmpty())
         return;
-    m_callPersisted = true;
+    m_ending.persisted = true;
     CallRecord record;
     record.callId = m_callId;
     record.number = m_number;
     record.direction = m_direction;
     record.agentId = m_agentId;
     record.agentName = m_agentName;
-    record.account = m_callAccount;
-    record.finalStatus = m_finalStatus;
-    record.finishReason = m_finishReason;
+    record.account = m_account.id;
+    record.finalStatus = m_ending.finalStatus;
+    record.finishReason = m_ending.finishReason;
     record.answeredAtMs = m_answeredAtMs;
-    record.endedAtMs = m_endedAtMs;
+    record.endedAtMs = m_ending.endedAtMs;
     record.transcript = m_transcript->finalLines(kRecordTranscriptBytes);
     record.data = collectedPairs();
     saveBoardAtFiling(pairsToWrite());
-    record.hasProspect = m_hasProspect;
-    record.prospectName = m_prospectName;
-    record.prospectPhone = m_prospectPhone;
-    record.prospectGroup = m_prospectGroup;
-    record.prospectData = m_prospectData;
+    record.hasProspect = m_prospect.present;
+    record.prospectName = m_prospect.name;
+    record.prospectPhone = m_prospect.phone;
+    record.prospectGroup = m_prospect.group;
+    record.prospectData = m_prospect.data;
     m_store->appendCallLog(record.logEntry(QDateTime::currentMSecsSinceEpoch()));
 }
 

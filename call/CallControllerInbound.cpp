@@ -49,8 +49,8 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     beginCall(QStringLiteral("inbound"), keepAssist);
     m_number = callerNumber;
     m_dialer->requestBrief(callerNumber, callId);
-    m_ownerClientId = ownerClientId;
-    m_ownerToken = ownerToken;
+    m_account.ownerClientId = ownerClientId;
+    m_account.ownerToken = ownerToken;
     m_agentId = agentId;
     m_agentName = agentName.isEmpty() ? incomingCallLabel() : agentName;
     m_agentSyncPending = false;
@@ -76,13 +76,13 @@ void CallController::adoptInboundDetails(const QString& callId, const QString& a
 {
     if (callId.isEmpty() || callId != m_callId || m_direction != QLatin1String("inbound"))
         return;
-    if (m_ownerToken.isEmpty() && !ownerToken.isEmpty())
-        m_ownerToken = ownerToken;
+    if (m_account.ownerToken.isEmpty() && !ownerToken.isEmpty())
+        m_account.ownerToken = ownerToken;
     bool changed = false;
     if (!callerNumber.isEmpty() && isUnknownNumber(m_number)) {
         m_number = callerNumber;
         changed = true;
-        if (!m_hasProspect)
+        if (!m_prospect.present)
             fetchProspect();
     }
     if (!agentId.isEmpty() && m_agentId.isEmpty()) {
@@ -120,12 +120,12 @@ void CallController::standDownAnsweredElsewhere(const QString& reason)
     qInfo().noquote() << "[Call] lost answer race (" << logCode(reason)
                       << ") — standing down; local teardown only";
     m_hangupRequested = true;
-    if (m_finalStatus.isEmpty())
-        m_finalStatus = QStringLiteral("answered-elsewhere");
+    if (m_ending.finalStatus.isEmpty())
+        m_ending.finalStatus = QStringLiteral("answered-elsewhere");
     // Another agent has the call: nothing about it is this desk's to report or file remotely.
     m_answeredElsewhere = true;
-    m_backendEnded = true;
-    m_inProgressReported = m_endReported = true;
+    m_ending.backendEnded = true;
+    m_ending.inProgressReported = m_ending.endReported = true;
     finishCall(QStringLiteral("server"));
     emit answeredElsewhere();
 }
@@ -134,7 +134,7 @@ void CallController::warmNetwork()
 {
     static const QUrl bridge(MediaSessionUrl::bridgeBase());
     prefetchIceServers();
-    if (m_warmSocket)
+    if (m_media.warmSocket)
         return;
     const QString host = bridge.host(QUrl::FullyDecoded);
     if (host.isEmpty())
@@ -144,23 +144,23 @@ void CallController::warmNetwork()
     // Fills the resolver's cache; an address needs no lookup.
     if (QHostAddress(host).isNull())
         QHostInfo::lookupHost(host, this, [](const QHostInfo&) {});
-    m_warmSocket = new QSslSocket(this);
+    m_media.warmSocket = new QSslSocket(this);
     // Nothing is reported or sent: the socket only keeps the route, the lookup and TLS warm.
-    connect(m_warmSocket, &QSslSocket::encrypted, this, [] {});
-    connect(m_warmSocket, &QSslSocket::sslErrors, this, [](const QList<QSslError>&) {});
-    connect(m_warmSocket, &QAbstractSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});
+    connect(m_media.warmSocket, &QSslSocket::encrypted, this, [] {});
+    connect(m_media.warmSocket, &QSslSocket::sslErrors, this, [](const QList<QSslError>&) {});
+    connect(m_media.warmSocket, &QAbstractSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});
     if (tls)
-        m_warmSocket->connectToHostEncrypted(host, port);
+        m_media.warmSocket->connectToHostEncrypted(host, port);
     else
-        m_warmSocket->connectToHost(host, port);
+        m_media.warmSocket->connectToHost(host, port);
 }
 
 void CallController::coolNetwork()
 {
-    QSslSocket* warm = m_warmSocket;
+    QSslSocket* warm = m_media.warmSocket;
     if (!warm)
         return;
-    m_warmSocket = nullptr;
+    m_media.warmSocket = nullptr;
     warm->disconnect(this);
     warm->abort();
     warm->deleteLater();
@@ -189,8 +189,8 @@ void CallController::startAudioLoopbackTest(const QString& callId)
     // Never a call-log entry, a status report, a backend hang-up or a write to the call's record
     // for a test session: its id may well be a real call's.
     m_audioTest = true;
-    m_callPersisted = true;
-    m_inProgressReported = m_endReported = true;
+    m_ending.persisted = true;
+    m_ending.inProgressReported = m_ending.endReported = true;
     emit infoChanged();
     setState(QStringLiteral("connecting"));
     openSession(MediaSessionUrl::loopbackUrl(callId));

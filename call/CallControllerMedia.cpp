@@ -55,7 +55,7 @@ void CallController::resetSessionState()
     clearTranscript();
     clearSuggestion();
     m_assist->reset();
-    m_ownSpeakerIndex = -1;
+    m_conduct.ownSpeakerIndex = -1;
     resetConductState();
 }
 
@@ -72,8 +72,8 @@ void CallController::openSessionOverWebSocket(const QUrl& requested)
     }
     qInfo().noquote() << "[Call] opening media socket (binary mu-law requested):"
                       << MediaSessionUrl::forLog(url);
-    if (QSslSocket* warm = m_warmSocket) {
-        m_warmSocket = nullptr;
+    if (QSslSocket* warm = m_media.warmSocket) {
+        m_media.warmSocket = nullptr;
         warm->disconnect(this);
         warm->abort();
         warm->deleteLater();
@@ -81,7 +81,7 @@ void CallController::openSessionOverWebSocket(const QUrl& requested)
     resetSessionState();
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
-    m_mediaSocket = socket;
+    m_media.socket = socket;
     // The largest legitimate message is a second of 48 kHz audio in base64 inside JSON.
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
@@ -98,16 +98,16 @@ void CallController::openSessionOverWebSocket(const QUrl& requested)
     socket->open(url);
     // A bridge that takes the connection and never answers the upgrade would leave the call
     // "connecting" until a watchdog measured in minutes.
-    m_mediaConnectTimer->start();
+    m_media.connectTimer->start();
 }
 
 void CallController::onMediaConnectTimeout()
 {
-    if (!m_mediaSocket || m_mediaSocket->state() == QAbstractSocket::ConnectedState
+    if (!m_media.socket || m_media.socket->state() == QAbstractSocket::ConnectedState
         || m_mediaConnectedAtMs != 0)
         return;
     mediaCouldNotConnect(
-        QStringLiteral("media socket not open after %1 ms").arg(m_mediaConnectTimer->interval()));
+        QStringLiteral("media socket not open after %1 ms").arg(m_media.connectTimer->interval()));
 }
 
 void CallController::mediaCouldNotConnect(const QString& why)
@@ -124,7 +124,7 @@ void CallController::mediaCouldNotConnect(const QString& why)
 
 void CallController::onWsConnected()
 {
-    m_mediaConnectTimer->stop();
+    m_media.connectTimer->stop();
     QString path;
     if (m_media.webrtcConnected) {
         const bool relay = m_media.transport && m_media.transport->relayed();
@@ -185,8 +185,8 @@ void CallController::onWsDisconnected()
 
 void CallController::logMediaGone()
 {
-    const int code = m_mediaSocket ? int(m_mediaSocket->closeCode()) : -1;
-    const QString reason = m_mediaSocket ? m_mediaSocket->closeReason() : QString();
+    const int code = m_media.socket ? int(m_media.socket->closeCode()) : -1;
+    const QString reason = m_media.socket ? m_media.socket->closeReason() : QString();
     // The reason is the far end's text: a protocol word shows, anything else only as its length.
     qInfo().noquote() << "[Call] WS disconnected — manuallyEnded=" << m_hangupRequested
                       << "closeCode=" << code << "reason=" << logCode(reason) << "answered=" << m_answered;
@@ -198,16 +198,16 @@ void CallController::logMediaGone()
 
 void CallController::onWsError(int code)
 {
-    m_errorMessage = m_mediaSocket ? m_mediaSocket->errorString() : QStringLiteral("WebSocket error");
+    m_errorMessage = m_media.socket ? m_media.socket->errorString() : QStringLiteral("WebSocket error");
     emit errorMessageChanged();
     CallDebugLog::write(QStringLiteral("WS ERROR (%1): %2  <-- call cannot connect")
                             .arg(QString::number(code), logError(m_errorMessage)));
     // A socket that fails before connecting (refused, handshake rejected) reports no disconnect
     // and may stay "connecting": without this the call would wait for the two-minute watchdog
     // with nothing to carry it.
-    const QPointer<QWebSocket> socket = m_mediaSocket;
+    const QPointer<QWebSocket> socket = m_media.socket;
     QTimer::singleShot(0, this, [this, socket, code] {
-        if (!socket || socket != m_mediaSocket || m_mediaConnectedAtMs != 0 || m_hangupRequested)
+        if (!socket || socket != m_media.socket || m_mediaConnectedAtMs != 0 || m_hangupRequested)
             return;
         if (socket->state() == QAbstractSocket::ConnectedState)
             return;
@@ -218,7 +218,7 @@ void CallController::onWsError(int code)
 bool CallController::controlChannelUp() const
 {
     return (m_media.webrtcConnected && m_media.transport)
-        || (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState);
+        || (m_media.socket && m_media.socket->state() == QAbstractSocket::ConnectedState);
 }
 
 void CallController::sendControlMessage(const QString& json)
@@ -227,8 +227,8 @@ void CallController::sendControlMessage(const QString& json)
         m_media.transport->sendControl(json);
         return;
     }
-    if (m_mediaSocket && m_mediaSocket->state() == QAbstractSocket::ConnectedState) {
-        m_mediaSocket->sendTextMessage(json);
+    if (m_media.socket && m_media.socket->state() == QAbstractSocket::ConnectedState) {
+        m_media.socket->sendTextMessage(json);
         m_wire.bytesSent += json.size() + CallWire::kWsFraming;
         NetworkMeter::instance()->addSent(json.size() + CallWire::kWsFraming);
     }
@@ -303,12 +303,12 @@ void CallController::onWsTextMessage(const QString& message)
         fallThrough = true;
     } else if (event == QLatin1String("ringback")) {
         const bool active = object.value(QStringLiteral("active")).toBool(false);
-        if (m_ringbackActive && !active) {
-            m_ringbackActive = false;
+        if (m_conduct.ringbackActive && !active) {
+            m_conduct.ringbackActive = false;
             qInfo("[Call] ringback stopped — far end joined");
             markAnswered();
         } else {
-            m_ringbackActive = active;
+            m_conduct.ringbackActive = active;
         }
     } else if (event == QLatin1String("peerLeft")) {
         qInfo().noquote() << "[Call] phone leg left ("
@@ -342,8 +342,8 @@ void CallController::onWsTextMessage(const QString& message)
             addTranscript(object);
     } else if (event == QLatin1String("transcriptionStarted")) {
         const int index = speakerIndexOf(object, QStringLiteral("speaker_id"), -1);
-        if (index >= 0 && index != m_ownSpeakerIndex) {
-            m_ownSpeakerIndex = index;
+        if (index >= 0 && index != m_conduct.ownSpeakerIndex) {
+            m_conduct.ownSpeakerIndex = index;
             qInfo().noquote() << "[Call] our speaker index is" << index;
         }
     } else if (event == QLatin1String("checkpoint")) {
@@ -367,7 +367,7 @@ void CallController::onWsTextMessage(const QString& message)
     if (CallOutcome::isTerminalEvent(event)) {
         qInfo().noquote() << "[Call] terminal WS event:" << event
                           << "— ending call. msg:" << rawForLog(object, message, 200);
-        m_backendEnded = true;
+        m_ending.backendEnded = true;
         finishCall(QStringLiteral("remote"));
     } else if (CallOutcome::isStatusEvent(event)) {
         QString status = object.value(QStringLiteral("status")).toString();
@@ -375,8 +375,8 @@ void CallController::onWsTextMessage(const QString& message)
         status += object.value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toString();
         qInfo().noquote() << "[Call] status WS event:" << rawForLog(object, message, 200);
         if (CallOutcome::isTerminalStatus(status)) {
-            m_finalStatus = status.toLower();
-            m_backendEnded = true;
+            m_ending.finalStatus = status.toLower();
+            m_ending.backendEnded = true;
             finishCall(QStringLiteral("remote"));
         }
     } else if (!event.isEmpty()) {

@@ -58,7 +58,7 @@ bool CallController::tryWebRtc(const QUrl& url)
     const QString offerUrl = MediaSessionUrl::offerUrl(url);
     m_media.url = url;
     m_media.fellBack = false;
-    m_ownSpeakerIndex = -1;
+    m_conduct.ownSpeakerIndex = -1;
     if (m_direction == QLatin1String("inbound") && !m_media.lineRefused && m_media.line
         && m_media.line->isReady() && !m_media.line->isBusy() && m_media.line->transport()) {
         attachViaLine(extras);

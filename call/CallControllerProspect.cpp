@@ -15,8 +15,8 @@ void CallController::fetchProspect()
     if (m_callId.isEmpty())
         return;
     const QString callId = m_callId;
-    const QString ownerClientId = m_ownerClientId;
-    const QString ownerToken = m_ownerToken;
+    const QString ownerClientId = m_account.ownerClientId;
+    const QString ownerToken = m_account.ownerToken;
     if (m_direction != QLatin1String("inbound") || ownerToken.isEmpty() || !isUnknownNumber(m_number)) {
         lookUpProspect(callId, ownerClientId, ownerToken);
         return;
@@ -51,15 +51,15 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     // A slow lookup must not put one customer's record on the next call.
     if (callId != m_callId || !prospect.value(QStringLiteral("found")).toBool())
         return;
-    m_prospectName = prospect.value(QStringLiteral("name")).toString();
-    m_prospectPhone = prospect.value(QStringLiteral("phone")).toString();
-    m_prospectGroup = prospect.value(QStringLiteral("group")).toString();
-    m_prospectId = prospect.value(QStringLiteral("id")).toString();
+    m_prospect.name = prospect.value(QStringLiteral("name")).toString();
+    m_prospect.phone = prospect.value(QStringLiteral("phone")).toString();
+    m_prospect.group = prospect.value(QStringLiteral("group")).toString();
+    m_prospect.id = prospect.value(QStringLiteral("id")).toString();
     // Edits of this record that earlier calls kept unsent show on top of what was read, so that
     // a save from this call carries them rather than superseding them unseen.
     const QVariantList read = prospect.value(QStringLiteral("data")).toList();
-    m_prospectData = m_overlay.lay(read, m_outbox->keptEdits(recordWrite({}), read));
-    m_hasProspect = true;
+    m_prospect.data = m_overlay.lay(read, m_outbox->keptEdits(recordWrite({}), read));
+    m_prospect.present = true;
     markUnsentEdits();
     emit prospectChanged();
     if (m_agentId.isEmpty())
@@ -70,17 +70,17 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
 // agent never made on this one.
 void CallController::clearProspect()
 {
-    if (!m_hasProspect && m_prospectName.isEmpty() && m_prospectId.isEmpty() && m_prospectData.isEmpty()
-        && m_prospectSaveStatus.isEmpty())
+    if (!m_prospect.present && m_prospect.name.isEmpty() && m_prospect.id.isEmpty()
+        && m_prospect.data.isEmpty() && m_prospect.saveStatus.isEmpty())
         return;
-    m_prospectName.clear();
-    m_prospectPhone.clear();
-    m_prospectGroup.clear();
-    m_prospectId.clear();
-    m_prospectData.clear();
+    m_prospect.name.clear();
+    m_prospect.phone.clear();
+    m_prospect.group.clear();
+    m_prospect.id.clear();
+    m_prospect.data.clear();
     m_overlay.clear();
-    m_hasProspect = false;
-    m_prospectSaveStatus.clear();
+    m_prospect.present = false;
+    m_prospect.saveStatus.clear();
     emit prospectChanged();
 }
 
@@ -90,67 +90,67 @@ void CallController::setProspectField(const QString& key, const QString& value)
     m_drafts->recordFieldHandedOver(k);
     if (k.isEmpty())
         return;
-    auto row = std::find_if(m_prospectData.begin(), m_prospectData.end(),
+    auto row = std::find_if(m_prospect.data.begin(), m_prospect.data.end(),
         [&k](const QVariant& r) { return r.toMap().value(QStringLiteral("key")).toString() == k; });
-    if (row != m_prospectData.end()) {
+    if (row != m_prospect.data.end()) {
         QVariantMap map = row->toMap();
         map.insert(QStringLiteral("value"), value);
         *row = map;
     } else {
-        m_prospectData.append(
+        m_prospect.data.append(
             QVariantMap { { QStringLiteral("key"), k }, { QStringLiteral("value"), value } });
-        m_hasProspect = true;
+        m_prospect.present = true;
     }
-    m_prospectSaveStatus.clear();
+    m_prospect.saveStatus.clear();
     markUnsentEdits();
     emit prospectChanged();
 }
 
 void CallController::removeProspectField(const QString& key)
 {
-    auto row = std::find_if(m_prospectData.begin(), m_prospectData.end(),
+    auto row = std::find_if(m_prospect.data.begin(), m_prospect.data.end(),
         [&key](const QVariant& r) { return r.toMap().value(QStringLiteral("key")).toString() == key; });
-    if (row == m_prospectData.end())
+    if (row == m_prospect.data.end())
         return;
-    m_prospectData.erase(row);
-    m_prospectSaveStatus.clear();
+    m_prospect.data.erase(row);
+    m_prospect.saveStatus.clear();
     markUnsentEdits();
     emit prospectChanged();
 }
 
 void CallController::saveProspectData()
 {
-    if (m_prospectId.isEmpty()) {
+    if (m_prospect.id.isEmpty()) {
         qWarning().noquote() << "[Call] saveProspectData: no prospect id — nothing to update";
-        m_prospectSaveStatus = QStringLiteral("failed");
+        m_prospect.saveStatus = QStringLiteral("failed");
         emit prospectChanged();
         return;
     }
-    const quint64 write = submitWrite(recordWrite(m_prospectData));
+    const quint64 write = submitWrite(recordWrite(m_prospect.data));
     if (write == 0) {
         qWarning().noquote() << "[Call] saveProspectData: no call to file it under — nothing sent";
-        m_prospectSaveStatus = QStringLiteral("failed");
+        m_prospect.saveStatus = QStringLiteral("failed");
         emit prospectChanged();
         return;
     }
     // The answer reaches this status while the call is the one on hand, also once it is filed.
     m_dataWrites.prospectWrite = write;
-    m_prospectSaveStatus = QStringLiteral("saving");
+    m_prospect.saveStatus = QStringLiteral("saving");
     emit prospectChanged();
 }
 
 CallDataOutbox::Write CallController::recordWrite(const QVariantList& pairs) const
 {
     CallDataOutbox::Write record = writeOf(CallDataOutbox::Prospect, pairs);
-    record.target = m_prospectId;
+    record.target = m_prospect.id;
     m_overlay.stamp(record);
     return record;
 }
 
 bool CallController::markUnsentEdits()
 {
-    const QVariantList changes = m_prospectId.isEmpty()
+    const QVariantList changes = m_prospect.id.isEmpty()
         ? QVariantList()
         : m_outbox->keptEdits(recordWrite({}), m_overlay.read()).changes;
-    return m_overlay.mark(m_prospectData, changes);
+    return m_overlay.mark(m_prospect.data, changes);
 }

@@ -55,7 +55,7 @@ void CallController::onAudioSnapshot(const AudioPipeline::Snapshot& snapshot)
 void CallController::onStatsTick()
 {
     m_durationSec = m_answerClock.isValid() ? int(m_answerClock.elapsed() / 1000) : 0;
-    const bool held = m_othersHeld || m_holdPending;
+    const bool held = m_conduct.othersHeld || m_conduct.holdPending;
     if (m_answered && !m_finished) {
         for (const QString& line :
             m_health.onTick(QDateTime::currentMSecsSinceEpoch(), m_lastInboundAudioMs, m_durationSec, held))
@@ -97,7 +97,7 @@ void CallController::onLevelWindows(const AudioPipeline::LevelWindows& windows)
     AudioHealth::Window w;
     w.tSec = m_counters.lastStatsSecond;
     w.muted = m_muted;
-    w.held = m_othersHeld || m_holdPending;
+    w.held = m_conduct.othersHeld || m_conduct.holdPending;
     w.micCounted = s.aecActive;
     w.micFrames = std::max(capture - m_counters.capMark, 0);
     w.starved = std::max(underruns - m_counters.underrunMark, 0);
@@ -120,10 +120,10 @@ void CallController::onLevelWindows(const AudioPipeline::LevelWindows& windows)
     for (const QString& line : m_health.onWindow(w))
         qWarning().noquote() << line;
 
-    if (windows.sendQuiet != m_micQuiet) {
-        m_micQuiet = windows.sendQuiet;
-        if (m_micQuiet && !m_micTooQuietLogged) {
-            m_micTooQuietLogged = true;
+    if (windows.sendQuiet != m_mic.quiet) {
+        m_mic.quiet = windows.sendQuiet;
+        if (m_mic.quiet && !m_mic.tooQuietLogged) {
+            m_mic.tooQuietLogged = true;
             qInfo().noquote() << QStringLiteral("[Audio] mic too quiet: speech %1 dBFS after processing (threshold %2)")
                                      .arg(double(windows.send.speechDb), 0, 'f', 1)
                                      .arg(QStringLiteral("-36"));

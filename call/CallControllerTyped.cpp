@@ -54,24 +54,24 @@ void CallController::typeProspectField(const QString& key, const QString& text)
 
 void CallController::keepDraftsSoon()
 {
-    if (!m_callId.isEmpty() && !m_finalized)
+    if (!m_callId.isEmpty() && !m_ending.finalized)
         m_drafts->keepSoon();
 }
 
 // Only what the outbox does not have yet: an outcome chosen or a board saved is there already.
 void CallController::keepDrafts()
 {
-    if (m_callId.isEmpty() || m_finalized || !m_dialer || m_answeredElsewhere || m_audioTest)
+    if (m_callId.isEmpty() || m_ending.finalized || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     const TypedText& typed = m_drafts->typed();
-    const QString note = typed.hasNote ? typed.note.trimmed() : m_dispositionNote;
+    const QString note = typed.hasNote ? typed.note.trimmed() : m_disposition.note;
     const QVariantList sent = m_dataWrites.dispositionSent;
     const QString sentNote
         = sent.size() == 3 ? sent.at(2).toMap().value(QStringLiteral("value")).toString() : QString();
-    const QString key = m_disposition.isEmpty() ? m_dialer->defaultDispositionKey() : m_disposition;
+    const QString key = m_disposition.key.isEmpty() ? m_dialer->defaultDispositionKey() : m_disposition.key;
     const bool noteToKeep = note != sentNote && (!key.isEmpty() || m_dataWrites.dispositionWrite != 0);
     m_drafts->keep(writeOf(CallDataOutbox::Disposition,
-        noteToKeep ? dispositionPairs(key, m_dispositionSub, note) : QVariantList()));
+        noteToKeep ? CallDisposition::pairs(key, m_disposition.sub, note) : QVariantList()));
 
     const QVariantList board = m_dataWrites.unstored(pairsToWrite(typed.values));
     const bool boardSent
@@ -94,7 +94,7 @@ void CallController::takeTypedText()
             setDataValue(it.key(), it.value());
     }
     for (auto it = typed.record.cbegin(); it != typed.record.cend(); ++it) {
-        const std::optional<QString> shown = firstValue(m_prospectData, it.key());
+        const std::optional<QString> shown = firstValue(m_prospect.data, it.key());
         if (shown && *shown != it.value())
             setProspectField(it.key(), it.value());
     }

@@ -29,9 +29,9 @@ CallDataOutbox::Write CallController::writeOf(int kind, const QVariantList& pair
     write.user = m_store->userId();
     // A call of another account is written in its owner's name; every other write in the name
     // of the account the call was made under.
-    const bool ownerScoped = !m_ownerToken.isEmpty() && !m_ownerClientId.isEmpty();
-    write.account = ownerScoped ? m_ownerClientId : m_callAccount;
-    write.ownerToken = ownerScoped ? m_ownerToken : QString();
+    const bool ownerScoped = !m_account.ownerToken.isEmpty() && !m_account.ownerClientId.isEmpty();
+    write.account = ownerScoped ? m_account.ownerClientId : m_account.id;
+    write.ownerToken = ownerScoped ? m_account.ownerToken : QString();
     return write;
 }
 
@@ -68,7 +68,7 @@ void CallController::onWriteAnswered(
     case CallDataOutbox::Prospect:
         if (revision != m_dataWrites.prospectWrite)
             break;
-        m_prospectSaveStatus = stored ? QStringLiteral("saved") : QStringLiteral("failed");
+        m_prospect.saveStatus = stored ? QStringLiteral("saved") : QStringLiteral("failed");
         emit prospectChanged();
         qInfo().noquote() << "[Call] prospect data save" << (stored ? "OK" : "FAILED");
         break;
@@ -85,7 +85,7 @@ void CallController::onWriteSuperseded(const QString& callId, int kind, quint64 
     if (kind != CallDataOutbox::Prospect || callId.isEmpty() || callId != m_dataWrites.callId
         || revision != m_dataWrites.prospectWrite)
         return;
-    m_prospectSaveStatus.clear();
+    m_prospect.saveStatus.clear();
     emit prospectChanged();
 }
 

@@ -8,12 +8,14 @@
 
 class MediaLine;
 class MeteredNetworkAccessManager;
+class QSslSocket;
 class QTimer;
+class QWebSocket;
 class WebRtcTransport;
 
 /// Which path carries a call's media and how far it got: the agent's persistent line, a per-call
 /// WebRTC transport with its watchdog, or the media WebSocket it falls back to. Kept by the call
-/// controller (GUI thread only), which owns the timers and the line.
+/// controller (GUI thread only), which owns the sockets, the timers and the line.
 struct MediaPathState
 {
     /// The persistent line, once wanted (null before); kept across calls.
@@ -48,4 +50,11 @@ struct MediaPathState
     /// deletes it before it reports itself lost, hence the guarded pointer).
     QPointer<WebRtcTransport> transport;
     bool ownsTransport = false;
+    /// The media WebSocket of the call, when it goes that way.
+    QWebSocket* socket = nullptr;
+    /// Ends the call when the media WebSocket's opening handshake takes too long.
+    QTimer* connectTimer = nullptr;
+    /// A connection to the bridge kept warm while inbound calls wait, until a session opens or the
+    /// network cools.
+    QSslSocket* warmSocket = nullptr;
 };
