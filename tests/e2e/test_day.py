@@ -137,7 +137,9 @@ class DayTest(unittest.TestCase):
 
     def pick_calling_number(self):
         ui = self.ui
-        ui.click(ui.wait_for("combo box"))
+        # The picker takes no click while its numbers load.
+        ui.click(drive.poll(lambda: next((b for b in ui.find("combo box") if b.enabled), None),
+                            what="the calling-number picker to be enabled"))
         ui.wait_for("text", "Search from number")
         ui.type(FROM_SEARCH)
         ui.click(drive.poll(lambda: only(ui.find("list item")), what="one calling number left"))
