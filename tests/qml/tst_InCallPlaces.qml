@@ -231,8 +231,8 @@ Item {
             const entry = dialer.dispositions.find(e => e.key === d.key)
             mouseClick(v, at.x, at.y)
             compare(call.disposition, d.key)
-            waitForRendering(v)
-            wait(50) // what the choice set off after its own turn of the event loop
+            // The frame that lays the choice out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             // Clear shows in the card's heading, over the chips, where the pointer finds it.
             const clear = findChild(v, "clearBtn")
@@ -243,8 +243,7 @@ Item {
             // Pressed again where it was drawn: the same chip, which takes the choice back.
             mouseClick(v, at.x, at.y)
             compare(call.disposition, "")
-            waitForRendering(v)
-            wait(50)
+            Waits.frames(testCase, v.Window.window, 3)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             call.disposition = ""
             dialer.dispositions = []
@@ -268,8 +267,8 @@ Item {
             call.callSummary = new Array(4).fill("The customer asked for the renewal quote again and agreed to a callback "
                                                  + "on Friday after the branch visit.").join(" ")
             call.summaryLoading = false
-            waitForRendering(v)
-            wait(50) // what the arrival set off after its own turn of the event loop
+            // The frame that lays the arrival out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
             verify(summary.height > height + 10, "the summary card did not grow: " + height + " → " + summary.height)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             dialer.dispositions = []
@@ -349,8 +348,8 @@ Item {
                 call.notSavedYet = true
             else
                 call.summaryLoading = false
-            waitForRendering(v)
-            wait(50) // what the change set off after its own turn of the event loop
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
             if (d.change === "banner")
                 verify(findChild(v, "endBanner").visible, "no banner came")
             else if (d.change === "not saved yet")
@@ -378,8 +377,7 @@ Item {
             const before = chipRects(v)
             mouseClick(clear, clear.width / 2, clear.height - 4)
             compare(call.disposition, "")
-            waitForRendering(v)
-            wait(50)
+            Waits.frames(testCase, v.Window.window, 3)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             dialer.dispositions = []
         }

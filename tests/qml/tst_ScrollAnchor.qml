@@ -53,6 +53,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "ScrollAnchor"
         when: windowShown
 
@@ -72,7 +73,7 @@ Item {
             const page = createTemporaryObject(pageComponent, host, { "follow": d.follow !== false })
             const flick = page.flick
             flick.contentY = d.at === undefined ? 400 : d.at
-            waitForRendering(page)
+            Waits.frames(testCase, host.Window.window, 1)
             mouseMove(host, 390, 390) // off the page: nothing looked at
             if (d.look === "pointer") {
                 const row = findChild(page, "row" + d.row)
@@ -81,7 +82,7 @@ Item {
             } else if (d.look === "keyboard") {
                 findChild(page, "row" + d.row).forceActiveFocus(Qt.TabFocusReason)
             }
-            waitForRendering(page)
+            Waits.frames(testCase, host.Window.window, 1) // the anchor looks once a frame
             const tops = {}
             for (let i = 0; i < 10; ++i)
                 tops["row" + i] = findChild(page, "row" + i).mapToItem(host, 0, 0).y
@@ -93,8 +94,8 @@ Item {
                 first.visible = false
             else
                 findChild(page, d.kept).topPadding += 30
-            waitForRendering(page)
-            wait(50) // what the change set off after its own turn of the event loop
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(testCase, host.Window.window, 3)
             if (d.kept === "" || d.change === 0) {
                 compare(flick.contentY, y)
                 return
@@ -105,7 +106,7 @@ Item {
             mouseWheel(flick, 200, 150, 0, -120)
             tryVerify(() => !flick.moving && flick.contentY > after + 0.5, Waits.ceiling, "the wheel did not scroll")
             const wheeled = flick.contentY
-            wait(50)
+            Waits.frames(testCase, host.Window.window, 2)
             compare(flick.contentY, wheeled)
         }
     }
