@@ -16,6 +16,10 @@ TestCase {
         id: mainComponent
         Main {}
     }
+    Component {
+        id: toastComponent
+        TakenToast {}
+    }
     // The ringing overlay of a test, until it is destroyed.
     property Item overlay: null
 
@@ -248,8 +252,12 @@ TestCase {
         store._tourCompleted = false
         const w = makeWin()
         verify(w.gate.item !== null)
+        // A notice of the same kind asked to show at the same moment has come in whole: the
+        // link's notice, had it been asked, would have come in with it.
+        const twin = createTemporaryObject(toastComponent, testCase)
         app.dialLinkRefused()
-        wait(600) // past the toast's entrance, as it shows for a signed-in agent
+        twin.show()
+        tryCompare(twin, "shown", 1)
         compare(w.linkToast.shown, 0)
 
         app.loggedIn = true
