@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import QtTest
 import OrvixDialer
 import "support/Waits.js" as Waits
+import "support/TabWalk.js" as TabWalk
+import "support/InCallFixture.js" as InCallFixture
 
 // The in-call screen's frame and header card: which sections show in each call state, layout
 // mode and account, where the column sits, what the header says, and that a masked agent sees
@@ -45,56 +47,7 @@ Item {
         readonly property string number: "+919876543210"
 
         function init() {
-            call.state = "idle"
-            call.number = testCase.number
-            call.agentName = "Renewals coach"
-            call.backendStatus = ""
-            call.endReason = ""
-            call.durationSec = 0
-            call.mediaPath = ""
-            call.othersHeld = false
-            call.merging = false
-            call.assist.received = false
-            call.assist.enabled = false
-            call.summaryLoading = false
-            call.callSummary = ""
-            call.suggestion = ""
-            call.suggestionPending = false
-            call.prospectName = ""
-            call.hasProspect = false
-            call.wrapupRemaining = 0
-            call.wrapupHeld = false
-            availability.liveTranscriptEnabled = false
-            availability.copilotChecked = true
-            availability.copilotEnabled = false
-            dialer.brief = { "phone": "", "loading": false, "calls": [] }
-            dialer.followUps = []
-            dialer.dispositions = []
-            incoming.incomingCalls = []
-            dialerPerms.masked = false
-        }
-
-        // A brief with a last call for the call's number.
-        function serveBrief() {
-            dialer.brief = { "phone": "9876543210", "loading": false,
-                             "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed",
-                                         "summary": "Asked for the renewal quote." }] }
-        }
-
-        // Sets the call and account of a table row.
-        function serve(d) {
-            const c = d.call || {}
-            for (const k in c)
-                call[k] = c[k]
-            if (d.assist) {
-                call.assist.received = d.assist.received === true
-                call.assist.enabled = d.assist.enabled === true
-            }
-            const a = d.account || {}
-            availability.liveTranscriptEnabled = a.transcript === true
-            availability.copilotEnabled = a.copilot === true
-            if (d.brief)
-                serveBrief()
+            InCallFixture.reset(testCase.number)
         }
 
         function makeView(w) {
@@ -212,7 +165,7 @@ Item {
             ]
         }
         function test_whatShows(d) {
-            serve(d)
+            InCallFixture.serve(d)
             const v = makeView(d.w)
             compare(shownSections(v).sort().join(" "), d.shows.slice().sort().join(" "))
             if (d.status !== undefined)
@@ -326,34 +279,6 @@ Item {
             verify(header.mapToItem(flick, 0, 0).y >= -0.5)
         }
 
-        // The kit's focus ring drawn inside an item, its background included.
-        function ringOf(item) {
-            const stack = [item]
-            while (stack.length) {
-                const it = stack.pop()
-                if (it !== item && it.innerRadius !== undefined && it.shown !== undefined)
-                    return it
-                for (let i = 0; i < it.children.length; ++i)
-                    stack.push(it.children[i])
-                if (it.background)
-                    stack.push(it.background)
-            }
-            return null
-        }
-
-        // The shown item of that name; the call bar is built twice, one of them hidden.
-        function shownChild(item, name) {
-            const stack = [item]
-            while (stack.length) {
-                const it = stack.pop()
-                if (it.objectName === name && it.visible)
-                    return it
-                for (let i = 0; i < it.children.length; ++i)
-                    stack.push(it.children[i])
-            }
-            return null
-        }
-
         // Hanging up hands the keyboard to the wrap-up with its ring shown (the End button it was
         // on is gone): the first outcome, or Done when the account has none. A field the agent
         // is typing in keeps it.
@@ -372,10 +297,10 @@ Item {
         function test_keyboardAfterHangUp(d) {
             dialer.dispositions = d.outcomes ? [{ "key": "interested", "label": "Interested" },
                                                 { "key": "no_answer", "label": "No answer" }] : []
-            serve({ call: { "state": "in-progress" }, account: d.account })
+            InCallFixture.serve({ call: { "state": "in-progress" }, account: d.account })
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 548 })
             waitForRendering(v)
-            const from = shownChild(v, d.from)
+            const from = TabWalk.shownChild(v, d.from)
             verify(from, d.from)
             from.forceActiveFocus(Qt.TabFocusReason)
             verify(from.activeFocus)
@@ -390,83 +315,11 @@ Item {
                 const f = v.Window.activeFocusItem
                 verify(f.Accessible.name !== "", "Tab " + i + " lands on an unnamed " + f)
                 if (!(f instanceof TextInput)) {
-                    const ring = ringOf(f)
+                    const ring = TabWalk.ringOf(f)
                     verify(ring && ring.visible, "Tab " + i + " lands on " + f + " without a ring")
                 }
                 keyClick(Qt.Key_Tab)
             }
-        }
-
-        // The window resized across the wide threshold mid-call swaps the bar the call's controls
-        // are in, either way: the keyboard moves to the same control in the bar now shown, with
-        // its ring when the keys had put it there, and Tab and Return act from there.
-        function test_keyboardFollowsTheBarsSwap_data() {
-            const rows = []
-            const layouts = [
-                { name: "plain account", account: {}, wideBar: "simpleCallBar", narrowBar: "callBarBottom",
-                  wide: { mute: "topMute", hold: "topHold", merge: "topMerge", noise: "topNoise", end: "topEndBtn",
-                          queue: "queueBadge" },
-                  narrow: { mute: "muteBtn", hold: "holdBtn", merge: "mergeBtn", noise: "noiseToggle", end: "endBtn",
-                            queue: "queueBadge" } },
-                { name: "transcript", account: { transcript: true }, wideBar: "callBarMiddle", narrowBar: "callBarBottom",
-                  wide: { mute: "muteBtn", hold: "holdBtn", merge: "mergeBtn", noise: "noiseToggle", end: "endBtn" },
-                  narrow: { mute: "muteBtn", hold: "holdBtn", merge: "mergeBtn", noise: "noiseToggle", end: "endBtn" } }
-            ]
-            for (const l of layouts) {
-                for (const toWide of [false, true]) {
-                    for (const control in l.wide) {
-                        const wide = { w: 1044, bar: l.wideBar, name: l.wide[control] }
-                        const narrow = { w: 744, bar: l.narrowBar, name: l.narrow[control] }
-                        // The waiting callers' badge is the header card's where the bar has none.
-                        if (control === "queue")
-                            narrow.bar = "headerCard"
-                        rows.push({ tag: l.name + ", " + (toWide ? "to wide" : "to narrow") + ", " + control,
-                                    account: l.account, control: control,
-                                    from: toWide ? narrow : wide, to: toWide ? wide : narrow })
-                    }
-                }
-            }
-            rows.push(Object.assign({}, rows[4], { tag: "plain account, to narrow, end, clicked", clicked: true }))
-            return rows
-        }
-        function test_keyboardFollowsTheBarsSwap(d) {
-            call.calls = []
-            call.noiseCancellationAllowed = true
-            serve({ call: { "state": "in-progress" }, account: d.account })
-            incoming.incomingCalls = [{ "callId": "q1", "number": "+919812345678", "name": "", "queuedAt": Date.now() }]
-            const v = createTemporaryObject(viewComponent, host, { "width": d.from.w, "height": 668 })
-            waitForRendering(v)
-            const from = shownChild(section(v, d.from.bar), d.from.name)
-            verify(from, d.from.name + " in " + d.from.bar)
-            from.forceActiveFocus(d.clicked ? Qt.MouseFocusReason : Qt.TabFocusReason)
-            verify(from.activeFocus)
-            v.width = d.to.w
-            const bar = section(v, d.to.bar)
-            tryVerify(() => bar.visible && !section(v, d.from.bar).visible, Waits.ceiling, "the bars did not swap")
-            const to = shownChild(bar, d.to.name)
-            verify(to, d.to.name + " in " + d.to.bar)
-            tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + v.Window.activeFocusItem
-                      + (v.Window.activeFocusItem && !v.Window.activeFocusItem.visible ? ", hidden" : ""))
-            const ring = ringOf(to)
-            verify(ring && ring.visible === !d.clicked, "the ring on " + d.to.name + " shows: " + ring.visible)
-            // Tab goes on from the control shown, and Shift+Tab comes back to it.
-            keyClick(Qt.Key_Tab)
-            const next = v.Window.activeFocusItem
-            verify(next && next !== to && next.visible, "Tab lands on " + next)
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-            verify(to.activeFocus, "Shift+Tab lands on " + v.Window.activeFocusItem)
-            keyClick(Qt.Key_Return)
-            const acted = {
-                "end": () => call.calls.some(c => c.name === "hangup"),
-                "mute": () => call.calls.some(c => c.name === "toggleMute"),
-                "hold": () => call.calls.some(c => c.name === "toggleHold"),
-                "merge": () => v.mergeDialog.opened,
-                "noise": () => call.calls.some(c => c.name === "setNoiseCancellation"),
-                "queue": () => to.keyTipOpen === false
-            }
-            verify(acted[d.control](), "Return did not act on " + d.to.name + ": " + JSON.stringify(call.calls))
-            call.muted = false
-            call.noiseCancellationAllowed = false
         }
 
         // With the header card, Tab reads the page top down: the header's controls, then the
@@ -482,7 +335,7 @@ Item {
             ]
         }
         function test_tabOrderWithHeaderCard(d) {
-            serve({ call: { "state": "in-progress" }, account: d.account })
+            InCallFixture.serve({ call: { "state": "in-progress" }, account: d.account })
             incoming.incomingCalls = [{ "callId": "q1", "number": "+919812345678", "name": "", "queuedAt": Date.now() }]
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 668 })
             waitForRendering(v)
@@ -525,7 +378,7 @@ Item {
             ]
         }
         function test_header(d) {
-            serve(d)
+            InCallFixture.serve(d)
             availability.copilotEnabled = true // keeps the header on a wide window
             const v = makeView(700)
             waitForRendering(v)
@@ -604,7 +457,7 @@ Item {
             ]
         }
         function test_headerKeepsTheNumber(d) {
-            serve({ call: { "state": "in-progress", "backendStatus": "in-progress", "mediaPath": "WebRTC · direct",
+            InCallFixture.serve({ call: { "state": "in-progress", "backendStatus": "in-progress", "mediaPath": "WebRTC · direct",
                             "number": "+91 98765 43210" },
                     account: { "transcript": d.transcript, "copilot": true } })
             const v = makeView(d.w)

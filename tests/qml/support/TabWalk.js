@@ -55,3 +55,31 @@ function walk(tc, win, area, frame, nameOf) {
 function unseen(stops) {
     return stops.filter(s => s.cut !== "").map(s => s.name + ": cut by " + s.cut)
 }
+
+// The kit's focus ring drawn inside `item`, its background included, or null.
+function ringOf(item) {
+    const stack = [item]
+    while (stack.length) {
+        const it = stack.pop()
+        if (it !== item && it.innerRadius !== undefined && it.shown !== undefined)
+            return it
+        for (let i = 0; i < it.children.length; ++i)
+            stack.push(it.children[i])
+        if (it.background)
+            stack.push(it.background)
+    }
+    return null
+}
+
+// The shown item of that name under `item`, where a page builds a part twice and hides one.
+function shownChild(item, name) {
+    const stack = [item]
+    while (stack.length) {
+        const it = stack.pop()
+        if (it.objectName === name && it.visible)
+            return it
+        for (let i = 0; i < it.children.length; ++i)
+            stack.push(it.children[i])
+    }
+    return null
+}
