@@ -29,6 +29,8 @@ inline const QString kTokenHyderabad = QStringLiteral("99c4d4ea-f3a0-58ac-9dfc-3
 inline const QString kTokenKolkata = QStringLiteral("13026e8c-f041-5fdf-9733-994c5a77f03f");
 inline const QString kAgentPriya = QStringLiteral("602cb6bf-4222-53e3-905d-1f7650a42de7");
 inline const QString kAgentKabir = QStringLiteral("992e3f87-a65e-5469-8637-96dc8a0aa9ed");
+/// A completed call of the fixtures (rk-5).
+inline const QString kCompletedCall = QStringLiteral("4a5c3f67-9e4e-5934-8f3f-686812946432");
 
 /// The value of `key` in each row of a list of maps, as text.
 inline QStringList keys(const QVariantList& list, const char* key = "id")
