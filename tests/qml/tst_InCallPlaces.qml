@@ -329,6 +329,9 @@ Item {
             const summary = findChild(v, "summaryCard")
             wheelTo(v, d.at)
             restPointer(v)
+            // What the agent sees: a frame drawn once the wheel's glide has ended, as the anchor
+            // keeps things where they were drawn.
+            Waits.frames(testCase, v.Window.window, 1)
             if (d.change === "summary given up")
                 verify(summary.mapToItem(flick, 0, summary.height).y <= 0, "the summary's card is in view")
             // To the whole pixel: the wheel's glide may end a fraction off the pixel grid.
@@ -374,6 +377,7 @@ Item {
             const rest = flick.contentY
             mouseWheel(clear, clear.width / 2, clear.height / 2, 0, 60)
             tryVerify(() => !flick.moving && flick.contentY < rest - 0.5, Waits.ceiling, "the wheel did not scroll the page")
+            Waits.frames(testCase, v.Window.window, 1) // the glide's end drawn
             const before = chipRects(v)
             mouseClick(clear, clear.width / 2, clear.height - 4)
             compare(call.disposition, "")
