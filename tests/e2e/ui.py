@@ -41,7 +41,18 @@ def _bus():
 
 
 def start_registry():
-    _bus().call(REGISTRY, ROOT, ACCESSIBLE, "GetChildren")
+    """Has the bus start the accessibility registry. On a busy machine a registry just started
+    can leave the bus before it answers the first call; the next call starts it again."""
+    def answered():
+        try:
+            _bus().call(REGISTRY, ROOT, ACCESSIBLE, "GetChildren")
+            return True
+        except wire.Error as e:
+            if e.name not in ("org.freedesktop.DBus.Error.NoReply",
+                              "org.freedesktop.DBus.Error.ServiceUnknown"):
+                raise
+            return False
+    poll(answered, DEFAULT_TIMEOUT, "the accessibility registry to answer", interval=0.2)
 
 
 def _bit(state):
