@@ -208,12 +208,14 @@ private slots:
         } else {
             call().outbox()->flush(first);
         }
-        QCOMPARE(count(op), tries + 1);
+        // The kept edit's try reaches the sandbox a moment after flush() sends it.
+        QTRY_COMPARE(count(op), tries + 1);
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         QTRY_VERIFY(call().prospectUnsaved().isEmpty());
         QCOMPARE(recordValue(loan), QStringLiteral("PL-OLD"));
         QCOMPARE(recordValue(QStringLiteral("consent")), consent);
         // Stored with the later state, the first call's edit has no try left.
+        QVERIFY(!call().outbox()->pending(first, CallDataOutbox::Prospect));
         call().outbox()->flush(first);
         QCOMPARE(count(op), tries + 1);
         call().hangup();
