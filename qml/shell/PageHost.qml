@@ -78,7 +78,7 @@ Item {
         objectName: "bodyLoadingBar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         running: ShellLogic.loadingBarRuns(root.situation)
-        z: 1
+        z: 2
     }
 
     PageSlot {

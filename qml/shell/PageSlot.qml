@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // One page of the body: built while `wanted` holds (kept once built when `resident`), faded in
-// while `shown` holds. A faded-out page takes no input.
+// while `shown` holds. The page shown lies over one fading out and takes input from the moment
+// it is picked; a page fading out takes none, so a quick click reaches the page picked.
 Loader {
     id: root
 
@@ -19,12 +20,15 @@ Loader {
     property bool instant: false
     // The resident page was built once.
     property bool _latched: false
+    readonly property bool _showing: root.shown && root.status === Loader.Ready
 
     anchors.fill: parent
     asynchronous: false
     active: root.wanted || (root.resident && root._latched)
-    opacity: root.instant ? 1 : (root.shown && root.status === Loader.Ready ? 1 : 0)
-    visible: root.active && root.opacity > 0
+    opacity: root.instant ? 1 : (root._showing ? 1 : 0)
+    visible: root.active && (root._showing || root.opacity > 0)
+    enabled: root.instant || root.shown
+    z: root.shown ? 1 : 0
 
     onActiveChanged: if (root.active && root.resident) root._latched = true
     Component.onCompleted: if (root.active && root.resident) root._latched = true

@@ -521,6 +521,8 @@ TestCase {
         availability.dialerAccessChecked = true
         tryVerify(() => w.body.dialerLoader.item !== null, Waits.ceiling)
         const field = () => w.body.dialerLoader.item ? w.body.dialerLoader.item.numberField : null
+        // The fresh dialer takes the keyboard the moment it shows, before the agent can act.
+        tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)
         // Where the keyboard was before: in the field with its cursor at the end, nothing selected.
         const inField = () => {
             tryVerify(() => field() !== null && field().activeFocus, Waits.ceiling)

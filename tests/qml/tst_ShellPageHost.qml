@@ -204,6 +204,34 @@ TestCase {
         verify(h.dialerLoader.item !== dialer, "every call gets a fresh dialer page")
     }
 
+    // A click just after the agent picks another page reaches the page picked, not the one
+    // still fading out over it, whichever of the two lies above the other.
+    function test_clickDuringTheFadeReachesThePagePicked_data() {
+        return [
+            { tag: "history to dialer", from: "history", to: "dialer", field: "numberField" },
+            { tag: "contacts to dialer", from: "contacts", to: "dialer", field: "numberField" },
+            { tag: "dialer to contacts", from: "dialer", to: "contacts", field: "searchField" }
+        ]
+    }
+    function test_clickDuringTheFadeReachesThePagePicked(d) {
+        const h = makeHost({ "view": d.from })
+        const left = h.slots[d.from]
+        tryCompare(left, "opacity", 1)
+        // The page picked is built before the click, as the shell builds it on the first pick.
+        h.view = d.to
+        tryVerify(() => h.slots[d.to].item !== null)
+        h.view = d.from
+        tryCompare(left, "opacity", 1)
+        h.view = d.to
+        verify(left.opacity > 0.5, "the page left is still fading out")
+        const field = findNamed(h.slots[d.to].item, d.field)
+        verify(field)
+        mouseClick(field)
+        verify(field.activeFocus, d.field + " took no click; the keyboard is on "
+               + h.Window.activeFocusItem)
+        compare(h.view, d.to)
+    }
+
     function test_cardFitsMinimumWidth_data() {
         return [ { tag: "access", name: "accessCard", p: { "dialerAccess": false, "canDial": false } },
                  { tag: "offline", name: "offlineCard", p: { "canDial": false } },
