@@ -474,11 +474,27 @@ TestCase {
                                                           : last() ? last().unassignButton : null
         if (d.stop === "unassign_n6")
             verify(list.contentHeight > list.height, "the last number lies below the fold")
+        // The row of the list the keyboard is in, or -1.
+        const rowOf = (f) => {
+            for (let j = 0; j < list.count; ++j) {
+                const row = list.itemAtIndex(j)
+                for (let p = f; row && p; p = p.parent)
+                    if (p === row)
+                        return j
+            }
+            return -1
+        }
         for (let i = 0; i < 40 && !(targetOf() && targetOf().activeFocus); ++i) {
             keyClick(Qt.Key_Tab)
             const f = sheet.contentItem.Window.activeFocusItem
             verify(f && inSheet(sheet, f), "Tab left the sheet: " + f)
             verify(f !== rows[1].track, "Tab stopped on a switch an AI agent holds")
+            // The list builds the next row as it scrolls this one into view; Tab goes on to it
+            // only once it is there, as it would for an agent, who cannot type that fast.
+            const r = rowOf(f)
+            if (r >= 0 && r + 1 < list.count)
+                tryVerify(() => list.itemAtIndex(r + 1) !== null, Waits.ceiling,
+                          "row " + (r + 1) + " is never built")
         }
         const target = targetOf()
         verify(target && target.activeFocus, "Tab never reached " + d.stop)
