@@ -133,19 +133,23 @@ class KeyboardSteps:
                             (frame.x, frame.y, frame.width, frame.height)))
 
     def assertRingShown(self, node, back, inside=False):
-        """The pixels at the control's edge change when the keyboard leaves it: a ring was drawn
-        there. inside: look just within the edges, for a list row whose ring the list's clip keeps
+        """The pixels at the control's edge change when the keyboard leaves it (or, where they did
+        not, when it comes back): a ring was drawn there. inside: look just within the edges, for a list row whose ring the list's clip keeps
         within the row."""
         self.assertIsNotNone(self.ui.place(node), "%r has no place on screen" % node)
+        display = self.run_.env["DISPLAY"]
         with_focus, r = self.settled(node)
         here = repr(node)
         self.ui.key("Tab" if back else "shift+Tab")
         drive.poll(lambda: repr(self.focus()) != here, what="the focus to leave %s" % here)
+        without = None
         try:
-            drive.poll(lambda: self.ring_gone(with_focus, drive.grab(self.run_.env["DISPLAY"]), r, inside),
-                       interval=0.1)
+            drive.poll(lambda: self.ring_gone(with_focus, drive.grab(display), r, inside), interval=0.1)
         except drive.DriveError:
-            self.ringless.append(repr(node))
+            # A starved machine may not yet have drawn the ring's fade-in when its shot was taken,
+            # so that shot and one without the keyboard read the same: the ring must then come
+            # back against the control settled without it.
+            without, _ = self.settled(node)
         self.ui.key("shift+Tab" if back else "Tab")
         # Once the system check under the settings button has opened (the keyboard rested on the
         # button long enough, as on a busy machine), Tab from the button enters it, and Tab from
@@ -159,6 +163,11 @@ class KeyboardSteps:
             self.ui.key("Tab")
             drive.poll(lambda: repr(self.focus()) == here,
                        what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))
+        if without is not None:
+            try:
+                drive.poll(lambda: self.ring_gone(without, drive.grab(display), r, inside), interval=0.1)
+            except drive.DriveError:
+                self.ringless.append(repr(node))
 
     def settled(self, node):
         """A shot of the display and the control's place once neither changes any more: the tree
