@@ -3,27 +3,12 @@
 // key, with what filing would write, so that a crash loses at most that moment; taken as written
 // when the call is filed, which a quit or a sign-out does too.
 #include <QDebug>
-#include <optional>
 
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+#include "RecordEdits.h"
 #include "TypedDrafts.h"
-
-namespace {
-
-// The value of the first row with `key`, if there is one.
-std::optional<QString> firstValue(const QVariantList& rows, const QString& key)
-{
-    for (const QVariant& row : rows) {
-        const QVariantMap map = row.toMap();
-        if (map.value(QStringLiteral("key")).toString() == key)
-            return map.value(QStringLiteral("value")).toString();
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 void CallController::setUpDrafts()
 {
@@ -88,14 +73,16 @@ void CallController::takeTypedText()
     if (typed.hasNote)
         setDispositionNote(typed.note);
     // Only a value that differs: an untouched one stays as the board or the record has it.
+    const auto differs = [](const QVariantList& rows, const QString& key, const QString& typed) {
+        const QVariantMap row = RecordEdits::changeOf(rows, key);
+        return !row.isEmpty() && row.value(QStringLiteral("value")).toString() != typed;
+    };
     for (auto it = typed.values.cbegin(); it != typed.values.cend(); ++it) {
-        const std::optional<QString> shown = firstValue(m_dataFields, it.key());
-        if (shown && *shown != it.value())
+        if (differs(m_dataFields, it.key(), it.value()))
             setDataValue(it.key(), it.value());
     }
     for (auto it = typed.record.cbegin(); it != typed.record.cend(); ++it) {
-        const std::optional<QString> shown = firstValue(m_prospect.data, it.key());
-        if (shown && *shown != it.value())
+        if (differs(m_prospect.data, it.key(), it.value()))
             setProspectField(it.key(), it.value());
     }
 }

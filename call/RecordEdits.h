@@ -25,7 +25,7 @@ QVariantList merge(const QVariantList& earlier, const QVariantList& later);
 /// `record` holds every one of `changes`.
 bool holds(const QVariantList& record, const QVariantList& changes);
 
-/// The change of `key` among `changes`; an empty map without one.
+/// The row of `key` among `changes` (or a record's pairs); an empty map without one.
 QVariantMap changeOf(const QVariantList& changes, const QString& key);
 
 } // namespace RecordEdits
