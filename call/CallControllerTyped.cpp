@@ -55,13 +55,12 @@ void CallController::keepDrafts()
         = sent.size() == 3 ? sent.at(2).toMap().value(QStringLiteral("value")).toString() : QString();
     const QString key = m_disposition.key.isEmpty() ? m_dialer->defaultDispositionKey() : m_disposition.key;
     const bool noteToKeep = note != sentNote && (!key.isEmpty() || m_dataWrites.dispositionWrite != 0);
-    m_drafts->keep(writeOf(CallDataOutbox::Disposition,
-        noteToKeep ? CallDisposition::pairs(key, m_disposition.sub, note) : QVariantList()));
-
     const QVariantList board = m_dataWrites.unstored(pairsToWrite(typed.values));
     const bool boardSent
         = m_dataWrites.boardPending() && board == m_dataWrites.boardPairs.value(m_dataWrites.boardWrite);
-    m_drafts->keep(writeOf(CallDataOutbox::Data, boardSent ? QVariantList() : board));
+    m_drafts->keep({ writeOf(CallDataOutbox::Disposition,
+                         noteToKeep ? CallDisposition::pairs(key, m_disposition.sub, note) : QVariantList()),
+                     writeOf(CallDataOutbox::Data, boardSent ? QVariantList() : board) });
 }
 
 void CallController::takeTypedText()

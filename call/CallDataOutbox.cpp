@@ -171,31 +171,29 @@ CallDataOutbox::KeptEdits CallDataOutbox::keptEdits(const Write& call, const QVa
     return edits;
 }
 
-void CallDataOutbox::keepDraft(const Write& write)
+void CallDataOutbox::keepDrafts(const QList<Write>& drafts)
 {
-    if (write.callId.isEmpty() || write.user.isEmpty())
-        return;
-    for (Write& draft : m_drafts) {
-        if (draft.callId != write.callId || draft.kind != write.kind)
+    bool changed = false;
+    for (const Write& write : drafts) {
+        const auto same = [&](const Write& d) { return d.callId == write.callId && d.kind == write.kind; };
+        const auto kept = std::find_if(m_drafts.begin(), m_drafts.end(), same);
+        if (write.pairs.isEmpty()) {
+            if (kept == m_drafts.end())
+                continue;
+            m_drafts.erase(kept);
+        } else if (write.callId.isEmpty() || write.user.isEmpty()) {
             continue;
-        if (draft.pairs == write.pairs)
-            return;
-        draft = write;
-        save();
-        return;
+        } else if (kept == m_drafts.end()) {
+            m_drafts << write;
+        } else if (kept->pairs != write.pairs) {
+            *kept = write;
+        } else {
+            continue;
+        }
+        changed = true;
     }
-    m_drafts << write;
-    save();
-}
-
-void CallDataOutbox::dropDraft(const QString& callId, Kind kind)
-{
-    const auto gone = std::remove_if(m_drafts.begin(), m_drafts.end(),
-        [&](const Write& d) { return d.callId == callId && d.kind == kind; });
-    if (gone == m_drafts.end())
-        return;
-    m_drafts.erase(gone, m_drafts.end());
-    save();
+    if (changed)
+        save();
 }
 
 void CallDataOutbox::resume()

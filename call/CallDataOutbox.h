@@ -112,13 +112,13 @@ public:
     /// own state carries them and none is superseded by a state that never showed it. Another
     /// agent's, or another account's, are not that call's to show or send.
     KeptEdits keptEdits(const Write& call, const QVariantList& read) const;
-    /// Keeps `write` in the file only, for the next start should this run end before the call is
-    /// filed: what filing would write now, with what the agent is still typing. Nothing of it goes
-    /// in this run nor shows as waiting; it replaces the call's draft of that kind, and a write
-    /// submitted for that call and kind replaces it. Read back at the next start, it is a kept
-    /// write like any other, and goes in place of the one it was newer than.
-    void keepDraft(const Write& write);
-    void dropDraft(const QString& callId, Kind kind);
+    /// Keeps each of `drafts` in the file only, for the next start should this run end before the
+    /// call is filed: what filing would write now, with what the agent is still typing. Nothing of
+    /// it goes in this run nor shows as waiting; it replaces the call's draft of that kind (one
+    /// without pairs drops it), and a write submitted for that call and kind replaces it. Read
+    /// back at the next start, it is a kept write like any other, and goes in place of the one it
+    /// was newer than. The file is written once, and only when a draft changed.
+    void keepDrafts(const QList<Write>& drafts);
     /// Sign-out: the owner tokens kept in memory go; the writes stay for their agent.
     void forgetTokens();
     /// Another client of this profile still runs and sends the kept writes: what was read of the
@@ -223,7 +223,7 @@ private:
     QString m_path;
     QString m_unreadFile;
     QList<Entry> m_entries;
-    /// Kept for the next start only, by call and kind (keepDraft).
+    /// Kept for the next start only, by call and kind (keepDrafts).
     QList<Write> m_drafts;
     QList<Refusal> m_refusals;
     QList<Superseded> m_superseded;

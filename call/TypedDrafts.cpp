@@ -41,12 +41,9 @@ void TypedDrafts::keepSoon()
         m_timer->start();
 }
 
-void TypedDrafts::keep(const CallDataOutbox::Write& draft)
+void TypedDrafts::keep(const QList<CallDataOutbox::Write>& drafts)
 {
-    if (draft.pairs.isEmpty())
-        m_outbox->dropDraft(draft.callId, draft.kind);
-    else
-        m_outbox->keepDraft(draft);
+    m_outbox->keepDrafts(drafts);
 }
 
 void TypedDrafts::forget(const QString& callId)
@@ -55,6 +52,10 @@ void TypedDrafts::forget(const QString& callId)
     m_typed = TypedText();
     if (callId.isEmpty())
         return;
-    m_outbox->dropDraft(callId, CallDataOutbox::Disposition);
-    m_outbox->dropDraft(callId, CallDataOutbox::Data);
+    CallDataOutbox::Write none;
+    none.callId = callId;
+    none.kind = CallDataOutbox::Disposition;
+    CallDataOutbox::Write noData = none;
+    noData.kind = CallDataOutbox::Data;
+    m_outbox->keepDrafts({ none, noData });
 }

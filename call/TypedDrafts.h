@@ -10,7 +10,7 @@ class QTimer;
 
 /// What the agent is still typing into the call's editors, and the call's drafts of it on disk:
 /// a moment after a key, due() asks the call for what filing would write now, which keep() puts
-/// in the outbox's file only (CallDataOutbox::keepDraft), for the next start should this run end
+/// in the outbox's file only (CallDataOutbox::keepDrafts), for the next start should this run end
 /// before the call is filed. Filing takes the typed text, then forgets the drafts. Kept by the
 /// call controller (GUI thread only).
 class TypedDrafts : public QObject
@@ -36,8 +36,8 @@ public:
     /// due() a moment from now, unless it is coming already: a long stretch of typing is kept
     /// once a moment too, not put off by every key.
     void keepSoon();
-    /// Keeps `draft` as its call's draft of its kind; one without pairs drops that draft.
-    void keep(const CallDataOutbox::Write& draft);
+    /// Keeps each of `drafts` as its call's draft of its kind; one without pairs drops that draft.
+    void keep(const QList<CallDataOutbox::Write>& drafts);
     /// The call is filed or let go: nothing is typed any more, and its drafts are not needed for
     /// a next start.
     void forget(const QString& callId);
