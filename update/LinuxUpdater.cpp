@@ -196,9 +196,7 @@ void LinuxUpdater::check(bool userAsked)
     const QUrl feed = UpdateManifest::feedUrl();
     if (!UpdateManifest::isSecureTransport(feed)) {
         qWarning().noquote() << "[Updater] refusing insecure feed:" << feed.toString();
-        m_errorMessage = userAsked ? QStringLiteral("Couldn't reach the update server") : QString();
-        setState(userAsked ? QStringLiteral("check-failed") : QStringLiteral("idle"));
-        emit changed();
+        endFailedCheck(userAsked, QStringLiteral("Couldn't reach the update server"));
         return;
     }
     QNetworkRequest request(feed);
