@@ -256,7 +256,7 @@ ColumnLayout {
             delegate: Item {
                 required property var modelData
                 required property int index
-                readonly property real pitch: chart.n > 1 ? (chart.width - 8) / (chart.n - 1) : chart.width
+                readonly property real pitch: Logic.pitch(chart.n, chart.width)
 
                 objectName: "dayFigures"
                 x: chart.px(index) - pitch / 2

@@ -12,10 +12,16 @@ function peakOf(seriesPeak) {
     return Math.max(1, Number(seriesPeak) || 0)
 }
 
+// How far apart the buckets stand on a canvas `width` wide holding n of them; the whole width
+// for a lone one.
+function pitch(n, width) {
+    return n > 1 ? (width - 8) / (n - 1) : width
+}
+
 // x of bucket i on a canvas `width` wide holding n buckets.
 function px(i, n, width) {
     if (n > 1)
-        return 4 + i * (width - 8) / (n - 1)
+        return 4 + i * pitch(n, width)
     return width / 2
 }
 
@@ -87,8 +93,7 @@ function isStale(series, range, now) {
 function labelStep(count, width, widest, gap) {
     if (count < 2 || width <= 8)
         return 1
-    const pitch = (width - 8) / (count - 1)
-    return Math.max(1, Math.ceil((widest + gap) / pitch))
+    return Math.max(1, Math.ceil((widest + gap) / pitch(count, width)))
 }
 
 // Whether bucket `index` of `count` is labelled: counted back from the last, today's, which
