@@ -166,15 +166,20 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
                 qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << logError(error);
                 return;
             }
-            if (affectedRows(data, QStringLiteral("orvixCallHangUp"), -1) != 0) {
+            // An answer without the mutation's result (an empty body, data null) does not show the
+            // call ended: it is checked as one that changed no row.
+            const QString field = QStringLiteral("orvixCallHangUp");
+            const bool answered = data.contains(field);
+            if (answered && affectedRows(data, field, -1) != 0) {
                 qInfo().noquote() << "[Dialer] hangUpCall OK for" << logId(callId)
                                   << logJson(data, CallStatusWords::known());
                 return;
             }
             const char* scope = ownerScoped ? "(owner-scoped)" : "(own tenant)";
             const QString reply = logJson(data, CallStatusWords::known());
-            const auto notEnded = [callId, scope, reply] {
-                qWarning().noquote() << "[Dialer] hangUpCall affected 0 rows for" << logId(callId) << scope
+            const QString what = answered ? QStringLiteral("affected 0 rows") : QStringLiteral("answered without its result");
+            const auto notEnded = [callId, scope, reply, what] {
+                qWarning().noquote() << "[Dialer] hangUpCall" << what << "for" << logId(callId) << scope
                                      << "— the carrier leg was NOT ended:" << reply;
             };
             if (!alive) {
@@ -185,13 +190,13 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
             // agent's hang-up first, or the far end left): only its status row tells.
             fetchCallStatus(
                 callId,
-                [callId, scope, reply, notEnded](const QString& status, const QString& statusError) {
+                [callId, scope, reply, what, notEnded](const QString& status, const QString& statusError) {
                     if (!statusError.isEmpty() || !CallStatusWords::isTerminal(status)) {
                         notEnded();
                         return;
                     }
                     qInfo().noquote()
-                        << "[Dialer] hangUpCall affected 0 rows for" << logId(callId) << scope
+                        << "[Dialer] hangUpCall" << what << "for" << logId(callId) << scope
                         << QStringLiteral("— the call had already ended (%1):").arg(status) << reply;
                 },
                 token);

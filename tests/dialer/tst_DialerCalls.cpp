@@ -17,6 +17,7 @@
 #include "LogCapture.h"
 #include "PhoneLookup.h"
 #include "ProspectInfo.h"
+#include "ReplyShapes.h"
 #include "TestWaits.h"
 
 using namespace DialerTest;
@@ -442,25 +443,40 @@ private slots:
         QCOMPARE(count("HangUpCall"), 1);
     }
 
-    // A hang-up that changes no row: a call that was over already (the bridge passed the agent's
-    // hang-up on first) is no alarm; one still up, or whose row cannot be read, is.
+    // A hang-up that changes no row, or is answered without its result: a call that was over
+    // already (the bridge passed the agent's hang-up on first) is no alarm; one still up, or
+    // whose row cannot be read, is.
     void hangUpThatChangesNothing_data()
     {
         QTest::addColumn<bool>("endedFirst"); // else the backend answers 0 rows for a ringing call
+        QTest::addColumn<QJsonObject>("shape"); // the answer without its result, if any
         QTest::addColumn<QString>("statusFault");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("says");
+        const QString zero = QStringLiteral("affected 0 rows");
         QTest::newRow("already over")
-            << true << "" << int(QtInfoMsg) << "the call had already ended (completed):";
+            << true << QJsonObject() << "" << int(QtInfoMsg) << zero + " for %1 (own tenant) — the call had already ended (completed):";
         QTest::newRow("still ringing")
-            << false << "" << int(QtWarningMsg) << "the carrier leg was NOT ended:";
-        QTest::newRow("status unreadable")
-            << true << "database unavailable" << int(QtWarningMsg) << "the carrier leg was NOT ended:";
+            << false << QJsonObject() << "" << int(QtWarningMsg) << zero + " for %1 (own tenant) — the carrier leg was NOT ended:";
+        QTest::newRow("status unreadable") << true << QJsonObject() << "database unavailable" << int(QtWarningMsg)
+                                           << zero + " for %1 (own tenant) — the carrier leg was NOT ended:";
+        const QString none = QStringLiteral("answered without its result");
+        for (const ReplyShapes::Shape& shape : ReplyShapes::withoutData()) {
+            if (shape.fault.value(QStringLiteral("body")).isString())
+                continue; // a page in the answer's place fails as a request
+            QTest::newRow(qPrintable(QStringLiteral("%1, still ringing").arg(QLatin1String(shape.name))))
+                << false << shape.fault << "" << int(QtWarningMsg)
+                << none + " for %1 (own tenant) — the carrier leg was NOT ended:";
+        }
+        QTest::newRow("an empty object, already over")
+            << true << ReplyShapes::withoutData().first().fault << "" << int(QtInfoMsg)
+            << none + " for %1 (own tenant) — the call had already ended (completed):";
     }
 
     void hangUpThatChangesNothing()
     {
         QFETCH(bool, endedFirst);
+        QFETCH(QJsonObject, shape);
         QFETCH(QString, statusFault);
         QFETCH(int, type);
         QFETCH(QString, says);
@@ -469,14 +485,16 @@ private slots:
         if (endedFirst) {
             dialer().hangUpCall(callId, QString(), QString());
             QTRY_COMPARE(count("HangUpCall"), 1);
-        } else {
-            script("HangUpCall", json(R"({"data":{"orvixCallHangUp":{"affected_rows":0}}})"));
         }
+        if (!shape.isEmpty())
+            fault(shape, QStringLiteral("HangUpCall"));
+        else if (!endedFirst)
+            script("HangUpCall", json(R"({"data":{"orvixCallHangUp":{"affected_rows":0}}})"));
         if (!statusFault.isEmpty())
             fail("CallStatus", statusFault);
-        const QString line = "[Dialer] hangUpCall affected 0 rows for " + callId + " (own tenant) — " + says;
+        const QString line = "[Dialer] hangUpCall " + says.arg(callId);
         QTest::ignoreMessage(QtMsgType(type),
-            QRegularExpression("^" + QRegularExpression::escape(line) + " \\{\"orvixCallHangUp\":"));
+            QRegularExpression("^" + QRegularExpression::escape(line) + " \\{"));
         LogCapture log(LogCapture::Output::PassedOn);
         dialer().hangUpCall(callId, kAgentId, m_session->ownToken());
         QTRY_VERIFY(log.contains(line));
