@@ -24,10 +24,12 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, Shows shows)
     // Only the backend's own error answer can be definite. A gateway's 5xx, a 401 and an expired
     // or missing token say nothing about the write itself, nor does a failure inside the backend
     // (its database out of reach, an unexpected fault); a request it gave up waiting for (408) or
-    // would not take so soon (429) may go again, whatever the words.
+    // would not take so soon (429) may go again, whatever the words; nor does its own trouble,
+    // whatever code it comes with.
     const int status = result.httpStatus;
     const bool definite = result.graphqlError && !ErrorAnswer::isTransientStatus(status) && status != 401
-        && !isSessionError(result.error) && isRequestError(result.errorCode, result.error);
+        && !isSessionError(result.error) && !ErrorAnswer::tellsTransientTrouble(result.error)
+        && isRequestError(result.errorCode, result.error);
     return { definite ? Refused : NotAnswered, result.error, result.httpStatus, result.errorCode,
         ErrorAnswer::refusesToken(result) };
 }

@@ -145,9 +145,20 @@ private slots:
         QTest::newRow("expected an answer of its own")
             << answer("expected a response for request 42 within 30s", "") << int(WriteResult::NotAnswered)
             << "";
+        // The same trouble coded as a refusal is still the backend's own.
+        QTest::newRow("database host not found, coded not-found")
+            << answer("Host db not found", "not-found") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("connection not found, coded not-exists")
+            << answer("connection not found", "not-exists") << int(WriteResult::NotAnswered) << "";
+        QTest::newRow("expected an answer of its own, coded validation-failed")
+            << answer("expected a response for request 42 within 30s", "validation-failed")
+            << int(WriteResult::NotAnswered) << "";
         QTest::newRow("call of that id not found")
             << answer("call 4a5c3f67-9e4e-5934-8f3f-686812946432 not found", "") << int(WriteResult::Refused)
             << "";
+        QTest::newRow("call of that id not found, coded")
+            << answer("call 4a5c3f67-9e4e-5934-8f3f-686812946432 not found", "not-found")
+            << int(WriteResult::Refused) << "";
         QTest::newRow("wrong type of a field")
             << answer("expected a string for type 'String', but found an object", "")
             << int(WriteResult::Refused) << "";
