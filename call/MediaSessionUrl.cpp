@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "Endpoints.h"
+#include "LogRedact.h"
 
 namespace MediaSessionUrl {
 namespace {
@@ -147,16 +148,24 @@ QString refusal(const QUrl& url)
 
 QString forLog(const QUrl& url)
 {
-    QUrl out(url);
-    out.setQuery(QString());
-    out.setUserInfo(QString());
-    QStringList keys;
+    // The backend chooses the URL: only the bridge's own host and session path show, and of the
+    // query only the keys the session speaks.
+    static const QStringList keys { QStringLiteral("callId"), QStringLiteral("sampleRate"),
+        QStringLiteral("role"), QStringLiteral("transcriptionLanguage"), QStringLiteral("wire"),
+        QStringLiteral("codec"), QStringLiteral("replaces"), QStringLiteral("client_device"),
+        QStringLiteral("agent_id"), QStringLiteral("transcription_language") };
+    QUrl own(bridgeBase());
+    QString path = own.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    own.setPath(path + QStringLiteral("/ws"));
+    QStringList shown;
     const auto items = QUrlQuery(url).queryItems();
     for (const auto& pair : items)
-        keys << pair.first + QStringLiteral("=…");
-    QString text = out.toString();
-    if (!keys.isEmpty())
-        text += QLatin1Char('?') + keys.join(QLatin1Char('&'));
+        shown << logKnown(pair.first, keys) + QStringLiteral("=…");
+    QString text = logUrl(url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment), own);
+    if (!shown.isEmpty())
+        text += QLatin1Char('?') + shown.join(QLatin1Char('&'));
     return text;
 }
 

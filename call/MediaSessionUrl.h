@@ -38,7 +38,8 @@ QVariantMap offerExtras(const QUrl& url, const QString& agentId);
 /// Why a media URL may not be opened, empty when it may: "ws" or "wss" only, and plain "ws" only
 /// to a loopback host or when the bridge base itself is "ws".
 QString refusal(const QUrl& url);
-/// The URL for the log: query keys kept, their values left out.
+/// The URL for the log: the host and path as logUrl() shows them against the bridge's own
+/// session URL, the query's keys the session knows, no values.
 QString forLog(const QUrl& url);
 
 } // namespace MediaSessionUrl

@@ -193,6 +193,35 @@ private slots:
             QStringLiteral("ws://127.0.0.1:9/ws?callId=…&wire=…&codec=…&wire=…&sampleRate=…"));
     }
 
+    // The backend chooses a call's media URL: the log shows the bridge's own host and session
+    // path and the session's query keys; a name or number in another host, path, key or the user
+    // info does not reach it.
+    void mediaUrlForLog_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        const QUrl base(MediaSessionUrl::bridgeBase());
+        const QString own = base.scheme() + "://" + base.host() + (base.port() >= 0 ? ":" + QString::number(base.port()) : "");
+        QTest::newRow("the bridge's session") << own + "/ws?callId=c1&sampleRate=8000&role=human"
+                                              << own + "/ws?callId=…&sampleRate=…&role=…";
+        QTest::newRow("loopback") << "ws://127.0.0.1:9/ws?transcriptionLanguage=hi&replaces=x"
+                                  << "ws://127.0.0.1:9/ws?transcriptionLanguage=…&replaces=…";
+        QTest::newRow("a name in the path")
+            << own + "/calls/priya-sharma/ws?callId=c1" << own + "/<21 chars>?callId=…";
+        QTest::newRow("a number in the path") << own + "/9812345678?callId=c1" << own + "/<10 chars>?callId=…";
+        QTest::newRow("another host") << "wss://sunita-iyer.example/ws" << "wss://<19 chars>/ws";
+        QTest::newRow("user info") << "wss://priya:9812345678@127.0.0.1/ws" << "wss://127.0.0.1/ws";
+        QTest::newRow("a name as a key") << own + "/ws?meenakshi_venkataraman=1&callId=c1"
+                                         << own + "/ws?<22 chars>=…&callId=…";
+    }
+
+    void mediaUrlForLog()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        QCOMPARE(MediaSessionUrl::forLog(QUrl(url)), logged);
+    }
+
     void wireRate_data()
     {
         QTest::addColumn<QString>("query");
