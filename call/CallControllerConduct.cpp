@@ -148,8 +148,12 @@ void CallController::setTranscriptionLanguage(const QString& lang)
     QTimer::singleShot(limitMs, this, [this, lang, limitMs] {
         if (!m_conduct.switchingLanguage || m_conduct.transcriptionLanguage != lang)
             return;
-        qWarning().noquote() << "[Call] language switch to" << lang << "not confirmed in" << limitMs
-                             << "ms — reverting to" << m_conduct.confirmedLanguage;
+        // The language in force is the bridge's word: only one of the list shows.
+        QStringList known;
+        for (const QVariant& row : transcriptionLanguages())
+            known << row.toMap().value(QStringLiteral("k")).toString();
+        qWarning().noquote() << "[Call] language switch to" << logKnown(lang, known) << "not confirmed in"
+                             << limitMs << "ms — reverting to" << logKnown(m_conduct.confirmedLanguage, known);
         rollBackLanguage();
     });
 }

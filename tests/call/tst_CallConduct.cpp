@@ -147,24 +147,27 @@ private slots:
 
     void language_data()
     {
+        QTest::addColumn<QString>("first"); // the language the bridge confirmed first
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("settled");
-        QTest::newRow("confirmed") << "hi"
-                                   << "default"
-                                   << "hi";
-        QTest::newRow("rejected") << "fr"
-                                  << "default"
-                                  << "en";
-        QTest::newRow("never confirmed: reverted") << "hi"
-                                                   << "none"
-                                                   << "en";
+        QTest::addColumn<QString>("logged"); // how the revert names the language confirmed
+        QTest::newRow("confirmed") << "en" << "hi" << "default" << "hi" << "";
+        QTest::newRow("rejected") << "en" << "fr" << "default" << "en" << "";
+        QTest::newRow("never confirmed: reverted") << "en" << "hi" << "none" << "en" << "<2 chars>";
+        QTest::newRow("never confirmed: reverted to one of the list")
+            << "English" << "hi" << "none" << "English" << "English";
+        // The bridge's word for the language is its own: a name in its place stays out of the log.
+        QTest::newRow("never confirmed: reverted to a name")
+            << "Sunita Iyer" << "hi" << "none" << "Sunita Iyer" << "<11 chars>";
     }
     void language()
     {
+        QFETCH(QString, first);
         QFETCH(QString, lang);
         QFETCH(QString, reply);
         QFETCH(QString, settled);
+        QFETCH(QString, logged);
         // A confirmation is waited for as long as any test waits; one that never comes, briefly.
         if (reply == QLatin1String("none")) {
             scriptBridge({ { "replies", QJsonObject { { "setTranscriptionLanguage", "none" } } } });
@@ -175,14 +178,19 @@ private slots:
         QVERIFY(inProgress());
         // The session's language becomes known only from the bridge.
         QVERIFY(sendAndSettle(
-            { QJsonObject { { "event", "transcriptionLanguageChanged" }, { "language", "en" } } }));
-        QCOMPARE(call().transcriptionLanguage(), QStringLiteral("en"));
+            { QJsonObject { { "event", "transcriptionLanguageChanged" }, { "language", first } } }));
+        QCOMPARE(call().transcriptionLanguage(), first);
+        LogCapture log(LogCapture::Output::PassedOn);
         call().setTranscriptionLanguage(lang);
         QCOMPARE(call().transcriptionLanguage(), lang);
         QVERIFY(call().switchingLanguage());
         QTRY_VERIFY(!call().switchingLanguage());
         QCOMPARE(call().transcriptionLanguage(), settled);
         QCOMPARE(clientEvents(call().callId()).count("setTranscriptionLanguage"), 1);
+        if (!logged.isEmpty()) {
+            QVERIFY(log.contains("ms — reverting to " + logged));
+            QVERIFY(!log.contains(first) || first == logged);
+        }
     }
 
     void languageIgnored()
