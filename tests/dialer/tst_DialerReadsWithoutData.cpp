@@ -43,6 +43,7 @@ class TestDialerReadsWithoutData : public DialerCase
         static const QHash<QString, QString> ops { { "calling numbers", "GetTokens" },
             { "calling numbers, role-based", "RbacClientTokens" },
             { "calling numbers, REST", "/campaign/rbac_client_tokens" }, { "AI agents", "GetAgents" },
+            { "AI agents' coaching", "AgentCoaching" },
             { "dispositions", "GetDispositions" }, { "follow-ups", "FollowUps" },
             { "inbound numbers", "InboundNumbers" }, { "pre-call brief", "PreCallBrief" },
             { "data schema", "AgentSchema" }, { "call status", "CallStatus" },
@@ -64,7 +65,7 @@ class TestDialerReadsWithoutData : public DialerCase
             QVERIFY(!dialer().tokens().isEmpty());
         }
         fault(shape, opOf(read));
-        if (read.startsWith("calling numbers") || read == "AI agents" || read == "dispositions") {
+        if (read.startsWith("calling numbers") || read.startsWith("AI agents") || read == "dispositions") {
             dialer().load(read == "calling numbers, role-based" || read == "calling numbers, REST");
             QVERIFY(loaded());
             if (read == "calling numbers" || read == "calling numbers, REST") {
@@ -75,6 +76,11 @@ class TestDialerReadsWithoutData : public DialerCase
                 failure = count("/campaign/rbac_client_tokens") == 1 ? "fell back" : "";
             } else if (read == "AI agents") {
                 failure = dialer().agentsError();
+            } else if (read == "AI agents' coaching") {
+                // The agents stay listed without their grades; only the warning says so.
+                QVERIFY(m_session->waitForReplies());
+                QVERIFY(!dialer().agents().isEmpty());
+                failure = warning(log, "[Dialer] agent coaching fields unavailable");
             } else {
                 QVERIFY(m_session->waitForReplies());
                 QVERIFY(!dialer().dispositions().isEmpty());
@@ -135,7 +141,7 @@ private slots:
     void aReplyWithoutItsDataIsAFailedRead_data()
     {
         ReplyShapes::addRows({ "calling numbers", "calling numbers, role-based", "calling numbers, REST",
-            "AI agents", "dispositions", "follow-ups", "inbound numbers", "pre-call brief", "data schema",
+            "AI agents", "AI agents' coaching", "dispositions", "follow-ups", "inbound numbers", "pre-call brief", "data schema",
             "call status", "call summary", "customer record", "customer's number" });
     }
 
