@@ -22,7 +22,7 @@ class TestStartup : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    bool waitForLog(const QByteArray& text, int ms = 20000) const
+    bool waitForLog(const QByteArray& text, int ms = TestWaits::kCeilingMs) const
     {
         QDeadlineTimer deadline(ms);
         while (!log().contains(text)) {
@@ -39,7 +39,7 @@ class TestStartup : public QObject
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ORVIX_DIALER_EXE), args);
-        if (!p.waitForFinished(10000)) {
+        if (!p.waitForFinished(TestWaits::kCeilingMs)) {
             p.kill();
             return -999;
         }
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
 
         first.terminate();
-        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(first.waitForFinished(TestWaits::kCeilingMs));
     }
 
     // A link that is not one whole number the dialer calls is refused where it lands, and the

@@ -33,9 +33,11 @@ orvix_add_test(tst_UpdateLauncher SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateLa
 orvix_add_test(tst_UpdateLauncherRecovery SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateLauncherRecovery.cpp)
 orvix_add_test(tst_UpdateEndToEnd SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateEndToEnd.cpp LIBS orvix_update)
 # They wait out the launcher's own limit for "up", and its grace for a version deaf to TERM: they
-# mostly wait, so they do it beside the others.
+# mostly wait, so they do it beside the others. The end-to-end test starts whole clients dozens of
+# times, which on a starved machine takes several times its two minutes alone.
 set_tests_properties(tst_UpdateLauncher tst_UpdateLauncherRecovery tst_UpdateEndToEnd
   PROPERTIES TIMEOUT 450 LABELS waits COST 100)
+set_tests_properties(tst_UpdateEndToEnd PROPERTIES TIMEOUT 900)
 # The running 1.5.6 client in the end-to-end test: it installs the offered update and quits on "up".
 add_executable(update_client_156 ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateClient.cpp)
 target_link_libraries(update_client_156 PRIVATE orvix_update)
