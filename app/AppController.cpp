@@ -251,7 +251,11 @@ QString AppController::normalizePhone(const QString& raw)
             kept += c;
         }
     }
-    if (kept.isEmpty() || kept.startsWith(QLatin1Char('+')))
+    const bool global = kept.startsWith(QLatin1Char('+'));
+    // What follows the zeros would be dialled as a country code it is not.
+    if (PhoneDigits::zerosRefused(QStringView(kept).mid(global ? 1 : 0), global))
+        return QString();
+    if (kept.isEmpty() || global)
         return kept;
     const qsizetype zeros = PhoneDigits::leadingZeros(kept);
     const QString rest = kept.mid(zeros);

@@ -58,7 +58,7 @@ public:
     Q_INVOKABLE void openLogsFolder() const;
     /// ASCII digits (written in any script) with at most one leading "+"; a bare ten-digit number
     /// is taken as an Indian national number (+91), anything else without "+" loses leading zeros
-    /// and gains "+".
+    /// and gains "+". Empty for a number starting as none does (PhoneDigits::zerosRefused).
     Q_INVOKABLE static QString normalizePhone(const QString& raw);
     /// Pre-fills the dialer with a number; nothing is dialled.
     Q_INVOKABLE void requestDial(const QString& rawNumber);

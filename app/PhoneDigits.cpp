@@ -35,3 +35,9 @@ qsizetype PhoneDigits::leadingZeros(QStringView digits)
         ++zeros;
     return zeros;
 }
+
+bool PhoneDigits::zerosRefused(QStringView digits, bool global)
+{
+    const qsizetype zeros = leadingZeros(digits);
+    return global ? zeros > 0 : zeros > 2;
+}

@@ -19,4 +19,8 @@ struct PhoneDigits
 
     /// How many "0" the ASCII digits start with.
     static qsizetype leadingZeros(QStringView digits);
+    /// The ASCII digits (those after the "+" when `global`) start as no number does: a country
+    /// code never starts with "0", and no trunk or international prefix has more than two zeros,
+    /// so what follows more would be read as a country code it is not.
+    static bool zerosRefused(QStringView digits, bool global);
 };

@@ -49,15 +49,15 @@ QString digitsOf(QStringView text)
 }
 
 // The number when the dialer can take it, else empty. Zeros alone are only a trunk or
-// international prefix, and no prefix has more than two: the dialer would read what follows
-// more zeros as a country code. The digit count is the one the dialer keeps, which drops the
-// leading zeros of a number without "+".
+// international prefix; more zeros than a prefix has, or a country code starting with one, are
+// no number. The digit count is the one the dialer keeps, which drops the leading zeros of a
+// number without "+".
 QString taken(const QString& number)
 {
     const bool global = number.startsWith(QLatin1Char('+'));
     const QStringView digits = QStringView(number).mid(global ? 1 : 0);
     const qsizetype zeros = PhoneDigits::leadingZeros(digits);
-    if (zeros == digits.size() || (!global && zeros > 2))
+    if (zeros == digits.size() || PhoneDigits::zerosRefused(digits, global))
         return QString();
     const qsizetype kept = global ? digits.size() : digits.size() - zeros;
     return kept <= TelArgument::kMaxDigits ? number : QString();

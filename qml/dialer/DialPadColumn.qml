@@ -63,14 +63,18 @@ Item {
             }
         }
 
-        // Two numbers run together are refused before anything is sent; this says why. Its line
-        // is always kept, so the keys and the Call button never move under a tapping pointer.
+        // Two numbers run together, or zeros no number starts with, are refused before anything
+        // is sent; this says why. Its line is always kept, so the keys and the Call button never
+        // move under a tapping pointer.
         Text {
             objectName: "numberTooLong"
             readonly property int digits: root.screen ? DialPadLogic.digitCount(root._s.number) : 0
-            readonly property bool shown: digits > DialPadLogic.maxDigits
+            readonly property bool tooLong: digits > DialPadLogic.maxDigits
+            readonly property bool zeros: root.screen ? DialPadLogic.zerosRefused(root._s.number) : false
+            readonly property bool shown: tooLong || zeros
             opacity: shown ? 1 : 0
-            text: qsTr("%2 digits: a phone number has at most %1").arg(DialPadLogic.maxDigits).arg(digits)
+            text: tooLong ? qsTr("%2 digits: a phone number has at most %1").arg(DialPadLogic.maxDigits).arg(digits)
+                          : qsTr("No phone number starts with these zeros")
             textFormat: Text.PlainText
             color: Theme.red
             font.family: Theme.fontUi
@@ -82,8 +86,9 @@ Item {
             Layout.maximumWidth: 560
             Layout.alignment: Qt.AlignHCenter
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
-                                 .arg(DialPadLogic.maxDigits).arg(digits)
+            Accessible.name: tooLong ? qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
+                                           .arg(DialPadLogic.maxDigits).arg(digits)
+                                     : qsTr("No phone number starts with these zeros. Check the number.")
             Accessible.ignored: !shown
         }
 

@@ -20,6 +20,16 @@ function tooLong(text) {
     return digitCount(text) > maxDigits
 }
 
+// Whether the text starts as no phone number does: a country code never starts with 0, and no
+// trunk or international prefix has more than two zeros. The rest would be dialled as a country
+// code it is not, so nothing goes.
+function zerosRefused(text) {
+    const s = String(text === undefined || text === null ? "" : text).replace(/[^0-9+]/g, "")
+    const global = s.charAt(0) === "+"
+    const zeros = /^0*/.exec(s.slice(global ? 1 : 0))[0].length
+    return global ? zeros > 0 : zeros > 2
+}
+
 // Whether the action bar's labels fit beside their icons in `count` equal cells; where they
 // do not, the bar shows icons alone rather than cut labels.
 function actionLabelsFit(barWidth, count, spacing, sidePadding, iconSize, gap, widestLabel) {

@@ -121,6 +121,17 @@ private slots:
             << QString::fromUtf8("००६५ ६१२३ ४५६७") << "+6561234567";
         QTest::newRow("digits beyond the basic plane") << QString::fromUtf8("𝟗𝟖𝟕") << "+987";
         QTest::newRow("digits of two scripts") << QString::fromUtf8("+91 ९८१२३ ४५६७२") << "+919812345672";
+        // More zeros than a prefix has, or a country code starting with one: no number, rather
+        // than the rest dialled as a country code it is not.
+        QTest::newRow("three zeros before a national number") << "000 98123 45678"
+                                                              << "";
+        QTest::newRow("many zeros before a number") << "0000000009812345678"
+                                                    << "";
+        QTest::newRow("many zeros in other digits") << QString::fromUtf8("०००९८१२३४५६७८") << "";
+        QTest::newRow("zeros behind a plus") << "+0009812345678"
+                                             << "";
+        QTest::newRow("a zero behind a plus") << "+09812345678"
+                                              << "";
     }
 
     void normalizePhone()

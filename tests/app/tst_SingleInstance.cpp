@@ -122,6 +122,9 @@ private slots:
         row("many zeros before a number", "tel:0000000009812345678", "");
         row("many zeros in other digits", QString::fromUtf8("tel:٠٠٠٠٩٨١٢٣٤٥٦٧٨"), "");
         row("many zeros before a context", "tel:00009812345678;phone-context=+91", "");
+        // Refused: a country code never starts with a zero.
+        row("zeros behind a plus before a number", "tel:+0009812345678", "");
+        row("a zero behind a plus", "tel:+09812345678", "");
         // Refused: more digits than the dialer calls, however the link reaches it.
         row("sixteen digits", "tel:+1234567890123456", "");
         row("a context makes sixteen", "tel:012345678901234;phone-context=+44", "");

@@ -391,7 +391,14 @@ Item {
                 { tag: "17 typed, 15 once normalised: the warning's count holds", mode: "manual", agent: "",
                   typed: "00919812345622123", norm: "+919812345622123", dial: null, noted: [], tooLong: 17 },
                 { tag: "22 digits: a new number typed after the last one", mode: "manual", agent: "",
-                  typed: "+9198123456229812345641", norm: "+9198123456229812345641", dial: null, noted: [], tooLong: 22 }
+                  typed: "+9198123456229812345641", norm: "+9198123456229812345641", dial: null, noted: [], tooLong: 22 },
+                // The rest would go as a country code it is not.
+                { tag: "three zeros before a number", mode: "manual", agent: "", typed: "0009812345678", norm: "",
+                  dial: null, noted: [], zeros: true },
+                { tag: "a zero behind a plus", mode: "manual", agent: "", typed: "+09812345678", norm: "",
+                  dial: null, noted: [], zeros: true },
+                { tag: "two zeros are the international prefix", mode: "manual", agent: "", typed: "0065 6123 4567",
+                  norm: "+6561234567", dial: ["+6561234567", "t1", "", "All Agents"], noted: [] }
             ]
         }
         // The warning's line is kept whether it shows or not: the keys and the Call button stay
@@ -426,11 +433,14 @@ Item {
             // More digits than a phone number has: said under the field before anything is tried.
             const warning = s.padColumn ? findItem(s.padColumn, "numberTooLong") : null
             verify(warning)
-            compare(warning.shown, d.tooLong !== undefined)
-            compare(warning.opacity, d.tooLong !== undefined ? 1 : 0)
+            const refused = d.tooLong !== undefined || !!d.zeros
+            compare(warning.shown, refused)
+            compare(warning.opacity, refused ? 1 : 0)
             if (d.tooLong !== undefined)
                 verify(warning.Accessible.name.indexOf("at most 15 digits; this one has " + d.tooLong) >= 0,
                        warning.Accessible.name)
+            if (d.zeros)
+                compare(warning.Accessible.name, "No phone number starts with these zeros. Check the number.")
             s.placeCall()
             compare(callsOf(app, "normalizePhone"), [[d.typed]])
             if (d.dial === null) {
