@@ -109,8 +109,13 @@ private slots:
     {
         QVERIFY(SandboxHelpers::signIn(*m_services.auth));
         settle();
-        const QString admin = m_services.availability->accountAdminId();
-        QCOMPARE(m_services.analytics->scopeUserId, admin.isEmpty() ? m_services.store->userId() : admin);
+        // The scope follows the account's admin once it is known, which a busy machine may take
+        // a while to read.
+        const auto scope = [this] {
+            const QString admin = m_services.availability->accountAdminId();
+            return admin.isEmpty() ? m_services.store->userId() : admin;
+        };
+        QTRY_COMPARE(m_services.analytics->scopeUserId, scope());
         QVERIFY(!m_services.analytics->scopeUserId.isEmpty());
 
         m_services.history->refresh();

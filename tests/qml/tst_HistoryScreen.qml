@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -325,11 +326,11 @@ Item {
         function test_replacedListLeavesNoOldRows() {
             history.calls = ["a", "b", "c"].map((id, i) => ({ "id": id, "number": "555000" + i, "status": "failed" }))
             const s = make(1100)
-            tryVerify(() => rows(s).length === 3)
-            wait(600) // past the entrance animation: the rows are settled
+            // The rows settled: their entrance has ended.
+            const settled = (n) => rows(s).length === n && rows(s).every(r => r.opacity === 1)
+            tryVerify(() => settled(3), Waits.ceiling)
             history.calls = ["x", "y"].map((id, i) => ({ "id": id, "number": "555100" + i, "status": "failed" }))
-            tryVerify(() => rows(s).length === 2 && rows(s)[0].callId === "x")
-            wait(400)
+            tryVerify(() => settled(2) && rows(s)[0].callId === "x", Waits.ceiling)
             compare(rows(s).map(r => r.callId), ["x", "y"])
         }
 
