@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 import "ContactsLogic.js" as ContactsLogic
 
-// One call of a contact's call log: direction, time over agent, duration. Not interactive.
+// One call of a contact's call log: direction, time over agent, duration when there is one.
+// Not interactive.
 Item {
     id: root
 
@@ -33,7 +34,8 @@ Item {
             color: root.good ? Theme.green : Theme.red
         }
         Column {
-            width: Math.max(0, content.width - 13 - durationText.width - 2 * content.spacing)
+            width: Math.max(0, content.width - 13 - content.spacing
+                                  - (durationText.visible ? durationText.width + content.spacing : 0))
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
 
@@ -69,6 +71,8 @@ Item {
             id: durationText
             objectName: "durationText"
             anchors.verticalCenter: parent.verticalCenter
+            // Hidden, and so not read out, when there is no duration to tell.
+            visible: text !== ""
             text: ContactsLogic.talkTime(root.callRow.billDuration, root.callRow.duration)
             textFormat: Text.PlainText
             color: Theme.textFaint

@@ -39,10 +39,10 @@ function whenText(iso) {
     return Qt.formatDateTime(d, "d MMM yyyy, hh:mm")
 }
 
-// A call's talk time, written and rounded as the history list writes it: the billed duration
-// when there is one, else the duration.
+// A call's talk time, written and rounded as the history list's rows write it: the billed
+// duration when there is one, else the duration, and nothing when there is none to tell.
 function talkTime(billDuration, duration) {
-    return HistoryLogic.durText(billDuration, duration)
+    return HistoryLogic.rowDurText(billDuration, duration)
 }
 
 // The letters of an avatar; none for a masked agent when they hold digits of the number.

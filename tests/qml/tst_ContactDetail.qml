@@ -59,22 +59,23 @@ Item {
             return out.sort((a, b) => a.y - b.y)
         }
 
-        // Talk time written and rounded as the history list writes it.
+        // Talk time written and rounded as the history list's rows write it: none when there is
+        // none to tell.
         function test_talkTime_data() {
             return [
                 { tag: "over an hour", bill: 0, sec: 3725, text: "1:02:05" },
                 { tag: "minute", bill: 0, sec: 75, text: "01:15" },
                 { tag: "fraction rounds", bill: 0, sec: 59.5, text: "01:00" },
                 { tag: "billed wins", bill: 42.6, sec: 30, text: "00:43" },
-                { tag: "missing", bill: undefined, sec: undefined, text: "-" },
-                { tag: "null", bill: null, sec: null, text: "-" },
-                { tag: "nan", bill: NaN, sec: NaN, text: "-" },
-                { tag: "negative", bill: 0, sec: -5, text: "-" }
+                { tag: "missing", bill: undefined, sec: undefined, text: "" },
+                { tag: "null", bill: null, sec: null, text: "" },
+                { tag: "nan", bill: NaN, sec: NaN, text: "" },
+                { tag: "negative", bill: 0, sec: -5, text: "" }
             ]
         }
         function test_talkTime(data) {
             compare(ContactsLogic.talkTime(data.bill, data.sec), data.text)
-            compare(ContactsLogic.talkTime(data.bill, data.sec), HistoryLogic.durText(data.bill, data.sec))
+            compare(ContactsLogic.talkTime(data.bill, data.sec), HistoryLogic.rowDurText(data.bill, data.sec))
         }
 
         function test_whenText_data() {
@@ -158,6 +159,25 @@ Item {
             compare(findChild(row, "durationText").text, "01:15")
             compare(findChild(row, "agentText").opacity, 0, "no agent line without a name")
             compare(findChild(row, "timeText").text, "")
+        }
+
+        // A call without a duration to tell shows none on its row: no lone dash, and nothing the
+        // screen reader reads out (a hidden text is not in the accessibility tree).
+        function test_callRowDuration_data() {
+            return [
+                { tag: "duration", call: { "duration": 75 }, shown: "01:15" },
+                { tag: "billed", call: { "duration": 30, "billDuration": 42.6 }, shown: "00:43" },
+                { tag: "none held", call: {}, shown: "" },
+                { tag: "zero", call: { "duration": 0, "billDuration": 0 }, shown: "" }
+            ]
+        }
+        function test_callRowDuration(data) {
+            history.calls = [Object.assign({ "id": "a", "number": "9812345678", "outbound": true,
+                                             "status": "completed" }, data.call)]
+            const d = makeDetail({ "phone": "9812345678" })
+            history.loadCallsForNumber("9812345678")
+            const dur = findChild(callRows(d)[0], "durationText")
+            compare([dur.visible, dur.text], [data.shown !== "", data.shown])
         }
 
         function test_header_data() {
