@@ -122,12 +122,12 @@ Item {
                     border.width: 1
                     border.color: mergeNumberField.activeFocus ? Theme.brand : Theme.borderHard
 
+                    // The field fills the whole box, its text inset by padding: the field a
+                    // screen reader places, and the area a click focuses, is the box drawn.
                     TextField {
                         id: mergeNumberField
                         objectName: "mergeNumberField"
                         anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
                         placeholderText: qsTr("Phone number")
                         placeholderTextColor: Theme.textFaint
                         color: Theme.text
@@ -135,8 +135,8 @@ Item {
                         selectedTextColor: "white"
                         font.family: Theme.fontMono
                         font.pixelSize: 14
-                        leftPadding: 0
-                        rightPadding: 0
+                        leftPadding: 12
+                        rightPadding: 12
                         background: Item {}
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         Accessible.name: qsTr("Phone number")

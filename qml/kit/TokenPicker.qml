@@ -286,6 +286,7 @@ ColumnLayout {
                 spacing: 4
 
                 Rectangle {
+                    objectName: "searchBox"
                     Layout.fillWidth: true
                     Layout.margins: 2
                     implicitHeight: 34
@@ -294,63 +295,74 @@ ColumnLayout {
                     border.width: 1
                     border.color: search.activeFocus ? Theme.brand : Theme.borderHard
 
-                    RowLayout {
-                        anchors.fill: parent
+                    // The field fills the whole box, its text kept clear of the glyph and the
+                    // clear button laid over its ends: the field a screen reader places, and the
+                    // area a click focuses, is the box drawn.
+                    Text {
+                        id: searchGlyph
+                        objectName: "searchGlyph"
+                        anchors.left: parent.left
                         anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "⌕"
+                        textFormat: Text.PlainText
+                        color: Theme.textDim
+                        font.pixelSize: 14
+                    }
+                    TextField {
+                        id: search
+                        objectName: "search"
+                        anchors.fill: parent
+                        leftPadding: searchGlyph.anchors.leftMargin + searchGlyph.width + 6
+                        rightPadding: clearSearch.visible ? clearSearch.width + clearSearch.anchors.rightMargin + 6 : 6
+                        background: null
+                        text: root.query
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                        font.pixelSize: 13
+                        verticalAlignment: TextInput.AlignVCenter
+                        placeholderText: qsTr("Search number or name…")
+                        placeholderTextColor: Theme.textFaint
+                        selectByMouse: true
+                        Accessible.name: qsTr("Search from number")
+                        onTextChanged: {
+                            root.query = text
+                            list.currentIndex = 0
+                        }
+                        // The arrows walk the rows while the typing stays in the search.
+                        Keys.onUpPressed: list.decrementCurrentIndex()
+                        Keys.onDownPressed: list.incrementCurrentIndex()
+                        onAccepted: {
+                            const i = list.currentIndex
+                            if (i >= 0 && i < root.filtered.length)
+                                root.pick(root.filtered[i].id)
+                        }
+                    }
+                    Rectangle {
+                        id: clearSearch
+                        objectName: "clearSearch"
+                        anchors.right: parent.right
                         anchors.rightMargin: 6
-                        spacing: 6
-                        Text {
-                            text: "⌕"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: root.query !== ""
+                        width: 20
+                        height: 20
+                        radius: 10
+                        color: clearMouse.containsMouse ? Theme.cardAlt : "transparent"
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "x"
+                            size: 12
                             color: Theme.textDim
-                            font.pixelSize: 14
                         }
-                        TextField {
-                            id: search
-                            objectName: "search"
-                            Layout.fillWidth: true
-                            background: null
-                            text: root.query
-                            color: Theme.text
-                            font.family: Theme.fontUi
-                            font.pixelSize: 13
-                            placeholderText: qsTr("Search number or name…")
-                            placeholderTextColor: Theme.textFaint
-                            selectByMouse: true
-                            Accessible.name: qsTr("Search from number")
-                            onTextChanged: {
-                                root.query = text
-                                list.currentIndex = 0
-                            }
-                            // The arrows walk the rows while the typing stays in the search.
-                            Keys.onUpPressed: list.decrementCurrentIndex()
-                            Keys.onDownPressed: list.incrementCurrentIndex()
-                            onAccepted: {
-                                const i = list.currentIndex
-                                if (i >= 0 && i < root.filtered.length)
-                                    root.pick(root.filtered[i].id)
-                            }
-                        }
-                        Rectangle {
-                            visible: root.query !== ""
-                            implicitWidth: 20
-                            implicitHeight: 20
-                            radius: 10
-                            color: clearMouse.containsMouse ? Theme.cardAlt : "transparent"
-                            Icon {
-                                anchors.centerIn: parent
-                                name: "x"
-                                size: 12
-                                color: Theme.textDim
-                            }
-                            MouseArea {
-                                id: clearMouse
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: {
-                                    root.query = ""
-                                    search.forceActiveFocus()
-                                }
+                        MouseArea {
+                            id: clearMouse
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: {
+                                root.query = ""
+                                search.forceActiveFocus()
                             }
                         }
                     }

@@ -74,6 +74,17 @@ TestCase {
         verify(!field.activeFocus)
     }
 
+    // A screen reader's box for the number field is the box drawn round it.
+    function test_numberAccessibleBox() {
+        const d = openDialog()
+        waitForRendering(testCase)
+        const box = findChild(d.popup.contentItem, "numberBox")
+        const field = d.numberField
+        const at = field.mapToItem(box, 0, 0)
+        compare([Math.round(at.x), Math.round(at.y), Math.round(field.width), Math.round(field.height)],
+                [0, 0, Math.round(box.width), Math.round(box.height)])
+    }
+
     // Return or the button hands over the number normalised as the main dial does it (the
     // country code added); a blank entry or one that normalises to nothing sends nothing.
     function test_submit_data() {

@@ -210,6 +210,33 @@ Item {
             keyClick(Qt.Key_Escape)
         }
 
+        // A screen reader's box for the search field is the search box drawn in the list, with
+        // or without the clear button over its end; the text keeps clear of the glyph and button.
+        function test_searchAccessibleBox_data() {
+            return [
+                { tag: "empty", query: "" },
+                { tag: "typed", query: "987" }
+            ]
+        }
+        function test_searchAccessibleBox(d) {
+            const p = make({ tokenId: "A" })
+            mouseClick(p.box)
+            tryVerify(() => p.box.popup.opened)
+            const content = p.box.popup.contentItem
+            const field = find(content, "search")
+            field.text = d.query
+            waitForRendering(host)
+            const box = find(content, "searchBox")
+            const at = field.mapToItem(box, 0, 0)
+            compare([Math.round(at.x), Math.round(at.y), Math.round(field.width), Math.round(field.height)],
+                    [0, 0, Math.round(box.width), Math.round(box.height)])
+            const glyph = find(content, "searchGlyph")
+            verify(glyph.x + glyph.width <= field.leftPadding)
+            const clear = find(content, "clearSearch")
+            if (clear.visible)
+                verify(clear.x >= field.width - field.rightPadding)
+        }
+
         // Typing a search never moves or resizes the open list: near the window's foot it opens
         // above the box and stays there while the matches narrow.
         function test_popupHoldsItsPlace_data() {
