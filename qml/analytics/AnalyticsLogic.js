@@ -81,15 +81,17 @@ function outcomeRows(list) {
     })
 }
 
-// The count of the first entry whose key equals key exactly, or -1 when none has it.
-function usage(list, key) {
+// The place of the first entry whose key equals key exactly, or -1 when none has it.
+function entryIndex(list, key) {
     const entries = Array.isArray(list) ? list : []
     const k = String(key)
-    for (const e of entries) {
-        if (e && String(e.key) === k)
-            return Number(e.count) || 0
-    }
-    return -1
+    return entries.findIndex(e => e && String(e.key) === k)
+}
+
+// The count of the first entry whose key equals key exactly, or -1 when none has it.
+function usage(list, key) {
+    const i = entryIndex(list, key)
+    return i < 0 ? -1 : Number(list[i].count) || 0
 }
 
 function total(list) {
@@ -97,12 +99,15 @@ function total(list) {
     return entries.reduce((sum, e) => sum + (Number(e && e.count) || 0), 0)
 }
 
-// Share of all tagged calls to a tenth of a percent, halves up, shortest form: "37.5%", "50%".
-// Empty when there is no count to report.
-function share(used, whole) {
-    if (!(used >= 1) || !(whole > 0))
-        return ""
-    return String(PageFormat.pct(used * 10, whole) / 10) + "%"
+// Each entry's share of all tagged calls to a tenth of a percent, shortest form: "37.5%", "50%";
+// empty for an entry with no count to report. Shares of one whole round by largest remainder, so
+// the column adds up to 100 % rather than 99.9 or 100.1.
+function shares(list) {
+    const entries = Array.isArray(list) ? list : []
+    const counts = entries.map(e => Math.max(0, Number(e && e.count) || 0))
+    const whole = counts.reduce((a, b) => a + b, 0)
+    const tenths = PageFormat.pcts(counts.map(c => c * 10), whole)
+    return counts.map((c, i) => c >= 1 ? String(tenths[i] / 10) + "%" : "")
 }
 
 // A cell a spreadsheet would run as a formula gets an apostrophe in front.
@@ -122,6 +127,7 @@ function exportRow(d, parentKey, counts, escape, isSub) {
     const cell = v => escape(neutralise(text(v)))
     const key = text(d.key)
     const sub = isSub === undefined ? text(parentKey) !== "" : isSub === true
+    const at = entryIndex(counts, key)
     const used = usage(counts, key)
     return [
         cell(key),
@@ -132,7 +138,7 @@ function exportRow(d, parentKey, counts, escape, isSub) {
         cell(d.color),
         cell(d.icon),
         used < 0 ? "" : String(used),
-        share(used, total(counts))
+        at < 0 ? "" : shares(counts)[at]
     ].join(",")
 }
 

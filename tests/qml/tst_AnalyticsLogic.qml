@@ -118,19 +118,29 @@ TestCase {
         compare(rows.map(r => r.key), data.list.map(e => e.key))
     }
 
-    function test_share_data() {
+    // Each outcome's share of all tagged calls, to a tenth of a percent: the shares of one whole
+    // round by largest remainder (the earlier on a tie), so the column adds up to 100 %.
+    function test_exportShares_data() {
+        const n = (key, count) => ({ key: key, count: count })
         return [
-            { tag: "1 of 2", used: 1, total: 2, text: "50%" },
-            { tag: "3 of 8", used: 3, total: 8, text: "37.5%" },
-            { tag: "1 of 16 rounds up", used: 1, total: 16, text: "6.3%" },
-            { tag: "2 of 3", used: 2, total: 3, text: "66.7%" },
-            { tag: "all", used: 4, total: 4, text: "100%" },
-            { tag: "not in the breakdown", used: -1, total: 8, text: "" },
-            { tag: "no total", used: 1, total: 0, text: "" }
+            { tag: "halves", counts: [n("a", 1), n("b", 1)], shares: ["50%", "50%"] },
+            { tag: "3 and 5 of 8", counts: [n("a", 3), n("b", 5)], shares: ["37.5%", "62.5%"] },
+            { tag: "thirds", counts: [n("a", 1), n("b", 1), n("c", 1)], shares: ["33.4%", "33.3%", "33.3%"] },
+            { tag: "sixths", counts: ["a", "b", "c", "d", "e", "f"].map(k => n(k, 1)),
+              shares: ["16.7%", "16.7%", "16.7%", "16.7%", "16.6%", "16.6%"] },
+            { tag: "1 and 15 of 16", counts: [n("a", 1), n("b", 15)], shares: ["6.3%", "93.7%"] },
+            { tag: "2 and 1 of 3", counts: [n("a", 2), n("b", 1)], shares: ["66.7%", "33.3%"] },
+            { tag: "all", counts: [n("a", 4)], shares: ["100%"] },
+            { tag: "none used", counts: [n("a", 0), n("b", 4)], shares: ["", "100%"] },
+            { tag: "not in the breakdown", counts: [n("a", 2)], extra: "x", shares: ["100%", ""] },
+            { tag: "no total", counts: [n("a", 0)], shares: [""] }
         ]
     }
-    function test_share(data) {
-        compare(Logic.share(data.used, data.total), data.text)
+    function test_exportShares(data) {
+        const keys = data.counts.map(c => c.key).concat(data.extra ? [data.extra] : [])
+        const file = Logic.exportFile(keys.map(k => ({ key: k, label: k })), data.counts, esc)
+        const lines = file.text.split("\n").slice(1, -1)
+        compare(lines.map(l => l.split(",")[8]), data.shares)
     }
 
     function test_neutralise_data() {
