@@ -162,7 +162,16 @@ QString Store::lastTokenId() const
 }
 void Store::setLastTokenId(const QString& id)
 {
+    const QString was = lastTokenId();
     setUserString(QStringLiteral("last_token_id"), id, false);
+    announceTokenIdChange(was);
+}
+
+// The remembered calling number is the signed-in agent's: it changes with the agent, too.
+void Store::announceTokenIdChange(const QString& was)
+{
+    if (lastTokenId() != was)
+        emit lastTokenIdChanged();
 }
 
 QStringList Store::recentTokenIds() const
@@ -259,10 +268,12 @@ void Store::storeTokens(const QString& token, const QString& refreshToken)
 void Store::saveAuth(
     const QString& token, const QString& refreshToken, const QString& userId, const QString& phone)
 {
+    const QString tokenWas = lastTokenId();
     storeTokens(token, refreshToken);
     m_settings.setValue(kUserId, userId);
     m_settings.setValue(kPhone, phone);
     sync();
+    announceTokenIdChange(tokenWas);
 }
 
 void Store::updateTokens(const QString& token, const QString& refreshToken, const QString& newUserId)
@@ -272,13 +283,16 @@ void Store::updateTokens(const QString& token, const QString& refreshToken, cons
     if (!newUserId.isEmpty() && newUserId != oldId) {
         qWarning().noquote() << "[Store] auth/id corrected on refresh:" << logId(oldId) << "->"
                              << logId(newUserId);
+        const QString tokenWas = lastTokenId();
         m_settings.setValue(kUserId, newUserId);
+        announceTokenIdChange(tokenWas);
     }
     sync();
 }
 
 void Store::clearAuth()
 {
+    const QString tokenWas = lastTokenId();
     stopReadingSecrets();
     m_authToken.clear();
     m_refreshToken.clear();
@@ -286,6 +300,7 @@ void Store::clearAuth()
     m_secrets->remove(kRefreshToken);
     m_settings.remove(QStringLiteral("auth"));
     sync();
+    announceTokenIdChange(tokenWas);
 }
 
 QString Store::inputDeviceId() const

@@ -24,6 +24,9 @@ class QTimer;
 class Store : public QObject
 {
     Q_OBJECT
+    /// A calling number is remembered for the signed-in agent: a call back dials from it at once
+    /// rather than putting the number in the dialer's field.
+    Q_PROPERTY(bool callingNumberRemembered READ callingNumberRemembered NOTIFY lastTokenIdChanged)
 public:
     /// First retry of an unanswered keychain read; each further one waits twice as long, up to the cap.
     static constexpr int kSecretsRetryMs = 30000;
@@ -43,6 +46,7 @@ public:
     Q_INVOKABLE void setLastCalledNumber(const QString& number);
     Q_INVOKABLE QString lastTokenId() const;
     Q_INVOKABLE void setLastTokenId(const QString& id);
+    bool callingNumberRemembered() const { return !lastTokenId().isEmpty(); }
     Q_INVOKABLE QStringList recentTokenIds() const;
     Q_INVOKABLE void noteTokenUsed(const QString& id);
     Q_INVOKABLE QString lastAgentMode() const;
@@ -125,6 +129,8 @@ public:
 signals:
     /// The keychain answered late with the stored tokens: hasAuth() holds now.
     void sessionRestored();
+    /// The remembered calling number changed: set, or another agent signed in or out.
+    void lastTokenIdChanged();
 
 private:
     void readSecrets(int waitMs);
@@ -136,6 +142,7 @@ private:
     void storeTokens(const QString& token, const QString& refreshToken);
     void sync();
     void removeOnlyValue(const QString& key);
+    void announceTokenIdChange(const QString& was);
 
     QSettings m_settings;
     SecretStore* m_secrets;

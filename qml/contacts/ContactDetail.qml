@@ -195,6 +195,8 @@ Item {
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             Accessible.name: qsTr("Call %1").arg(root.name !== "" ? root.nameText : root.numberText)
+            // It dials nothing: a screen reader says where the number goes.
+            Accessible.description: qsTr("Puts the number in the number field; nothing is dialled")
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)

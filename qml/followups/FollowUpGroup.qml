@@ -10,6 +10,8 @@ Column {
     property var group: ({ "title": "", "overdue": false, "rows": [] })
     property var now: new Date()
     property bool callEnabled: true
+    // Call dials at once; otherwise it only puts the number in the dialer's field.
+    property bool dialsAtOnce: true
 
     signal callRequested(string number)
     signal doneRequested(string id)
@@ -36,6 +38,7 @@ Column {
             overdue: root.group.overdue
             now: root.now
             callEnabled: root.callEnabled
+            dialsAtOnce: root.dialsAtOnce
             onCallRequested: (number) => root.callRequested(number)
             onDoneRequested: (id) => root.doneRequested(id)
         }

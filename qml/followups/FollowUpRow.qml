@@ -19,6 +19,9 @@ Rectangle {
     property var now: new Date()
     // Calls may be placed (no call is up).
     property bool callEnabled: true
+    // Call dials at once; otherwise it only puts the number in the dialer's field, which a
+    // screen reader is told.
+    property bool dialsAtOnce: true
 
     readonly property string phone: root.followUp.phone ? String(root.followUp.phone) : ""
     readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
@@ -88,7 +91,9 @@ Rectangle {
                 text: qsTr("Call")
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Call %1").arg(PhoneFormat.shown(root.phone, dialerPerms))
-                Accessible.description: root.title
+                Accessible.description: root.dialsAtOnce
+                    ? root.title
+                    : qsTr("%1. Puts the number in the number field; nothing is dialled").arg(root.title)
                 Keys.onReturnPressed: callButton.clicked()
                 Keys.onEnterPressed: callButton.clicked()
                 onClicked: root.callRequested(root.phone)

@@ -230,6 +230,8 @@ Rectangle {
                         group: modelData
                         now: root.now
                         callEnabled: root.idleCall
+                        // As callBack() decides: from the remembered calling number, else the dialer.
+                        dialsAtOnce: store.callingNumberRemembered // qmllint disable
                         onCallRequested: (number) => root.callBack(number)
                         onDoneRequested: (id) => dialer.markFollowUpDone(id) // qmllint disable
                     }

@@ -18,6 +18,9 @@ Rectangle {
     property bool sel: false
     // Whether a call back may be placed now.
     property bool canCall: false
+    // The call-back button dials at once; otherwise it only puts the number in the dialer's
+    // field, which a screen reader is told.
+    property bool dialsAtOnce: true
     // The call's writes the backend has not stored ({"waiting", "error"}), or null.
     property var saveEntry: null
     // The keyboard is on this row (the list's current row while the list has the focus).
@@ -202,6 +205,7 @@ Rectangle {
         // The current row's button is the Tab stop after the list; a click leaves the focus.
         focusPolicy: root.current ? Qt.TabFocus : Qt.NoFocus
         Accessible.name: root.number !== "" ? qsTr("Call back %1").arg(root.numberText) : qsTr("Call back")
+        Accessible.description: root.dialsAtOnce ? "" : qsTr("Puts the number in the number field; nothing is dialled")
         onClicked: root.callBackRequested(root.number)
         // Rows that came and went above without moving this one take nothing from it: once the
         // keyboard leaves for anywhere but the row itself, what moved() noted is dropped.

@@ -355,6 +355,8 @@ Item {
                         page: root
                         sel: history.openCallId !== "" && row.callId === history.openCallId
                         canCall: call.state === "idle"
+                        // As callBack() decides: from the saved calling number, else the dialer.
+                        dialsAtOnce: store.callingNumberRemembered
                         // The list's own flag: the index and the list's current index change
                         // apart while rows come in above.
                         current: ListView.isCurrentItem

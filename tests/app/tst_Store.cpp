@@ -172,6 +172,30 @@ private slots:
         QCOMPARE(raw().value(QStringLiteral("last_token_id/u1")).toString(), QStringLiteral("one"));
     }
 
+    // Whether a calling number is remembered is announced when it changes: set, or with the
+    // agent signing in or out, each agent's own kept apart.
+    void callingNumberRememberedIsAnnounced()
+    {
+        Store s;
+        QSignalSpy changed(&s, &Store::lastTokenIdChanged);
+        signIn(s, QStringLiteral("u1"));
+        QCOMPARE(changed.count(), 0);
+        s.setLastTokenId(QStringLiteral("t1"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(s.callingNumberRemembered());
+        s.setLastTokenId(QStringLiteral("t1"));
+        QCOMPARE(changed.count(), 1);
+        signIn(s, QStringLiteral("u2"));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!s.callingNumberRemembered());
+        signIn(s, QStringLiteral("u1"));
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(s.callingNumberRemembered());
+        s.clearAuth();
+        QCOMPARE(changed.count(), 4);
+        QVERIFY(!s.callingNumberRemembered());
+    }
+
     void recentTokens_data()
     {
         QTest::addColumn<QString>("stored");

@@ -198,6 +198,9 @@ Item {
             compare(findChild(d, "detailName").text, data.nameText)
             compare(findChild(d, "detailNumber").text, data.number)
             compare(findChild(d, "detailCallButton").Accessible.name, data.access)
+            // It dials nothing, and a screen reader says so.
+            compare(findChild(d, "detailCallButton").Accessible.description,
+                    "Puts the number in the number field; nothing is dialled")
         }
 
         function test_buttons() {

@@ -197,7 +197,8 @@ Item {
                 { tag: "remembered number", token: "tok-1", masked: false },
                 { tag: "no remembered number", token: "", masked: false },
                 { tag: "masked, remembered number", token: "tok-1", masked: true },
-                { tag: "masked, no remembered number", token: "", masked: true }
+                { tag: "masked, no remembered number", token: "", masked: true },
+                { tag: "remembered while shown", token: "", later: "tok-1", masked: false }
             ]
         }
         function test_dial(data) {
@@ -207,6 +208,8 @@ Item {
             dialer.followUps = [{ "id": "a", "text": "Call back about 9876543210", "due_at": iso(5, 15, 30),
                                   "phone": "+919812345678" }]
             const s = make()
+            if (data.later)
+                store._lastTokenId = data.later
             const row = rowsOf(s)[0]
             const due = one(row, "dueLine").text
             const title = one(row, "rowTitle").text
@@ -219,9 +222,12 @@ Item {
                 compare(due, "Today, 3:30 PM  ·  +91 98123 45678")
                 compare(title, "Call back about 9876543210")
             }
+            // Without a calling number it only fills the dialer's field: a screen reader says so.
+            compare(callButton.Accessible.description, store._lastTokenId
+                    ? title : title + ". Puts the number in the number field; nothing is dialled")
             mouseClick(callButton)
             const dials = call.calls.filter(c => c.name === "dial")
-            if (data.token) {
+            if (store._lastTokenId) {
                 compare(dials.length, 1)
                 compare(dials[0].args, ["+919812345678", "tok-1", "", "All Agents"])
                 compare(dialSpy.count, 0)

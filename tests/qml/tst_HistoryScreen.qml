@@ -214,7 +214,9 @@ Item {
             return [
                 { tag: "saved calling number dials", token: "tok1", dial: [["+919812345678", "tok1", "", "All Agents"]],
                   request: [] },
-                { tag: "none saved hands to the dialer", token: "", dial: [], request: [["+919812345678"]] }
+                { tag: "none saved hands to the dialer", token: "", dial: [], request: [["+919812345678"]] },
+                { tag: "saved while shown", token: "", later: "tok1", dial: [["+919812345678", "tok1", "", "All Agents"]],
+                  request: [] }
             ]
         }
         function test_callBack(data) {
@@ -222,7 +224,12 @@ Item {
             history.calls = host.sample
             const s = make(1100)
             tryVerify(() => rows(s).length === 3)
+            if (data.later)
+                store._lastTokenId = data.later
             const btn = findChild(rowOf(s, "c1"), "callBackButton")
+            // Without a calling number it only fills the dialer's field: a screen reader says so.
+            compare(btn.Accessible.description, data.dial.length ? ""
+                    : "Puts the number in the number field; nothing is dialled")
             mouseClick(btn)
             compare(call.calls.filter(c => c.name === "dial").map(c => c.args), data.dial)
             compare(app.calls.filter(c => c.name === "requestDial").map(c => c.args), data.request)

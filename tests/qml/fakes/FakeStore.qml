@@ -13,6 +13,7 @@ QtObject {
     property bool _darkMode: false
     property string _lastCalledNumber: ""
     property string _lastTokenId: ""
+    readonly property bool callingNumberRemembered: root._lastTokenId !== ""
     property var _recentTokenIds: []
     property string _lastAgentMode: ""
     property string _lastAgentId: ""
