@@ -23,6 +23,9 @@ Rectangle {
     // screen reader is told.
     property bool dialsAtOnce: true
 
+    // Names the row to the page's scroll anchor, which finds it again when the groups are built
+    // anew around it.
+    readonly property string anchorKey: root.followUp.id ? String(root.followUp.id) : ""
     readonly property string phone: root.followUp.phone ? String(root.followUp.phone) : ""
     readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
         + (root.phone === "" ? "" : "  ·  " + PhoneFormat.shown(root.phone, dialerPerms))

@@ -64,6 +64,13 @@ Rectangle {
     onRowsChanged: root._tick()
 
     KeyboardReveal { area: list }
+    // The row the pointer or the keyboard is on stays where it is drawn as the groups are built
+    // anew (a row falling overdue, the day turning), whatever comes or goes above it.
+    ScrollAnchor {
+        area: list.contentItem as Flickable
+        content: listColumn
+        keepsLowestLine: false
+    }
 
     // Fires when the grouping next changes; woken early it simply re-arms for what is left.
     Timer {
@@ -219,6 +226,7 @@ Rectangle {
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             Column {
+                id: listColumn
                 width: list.availableWidth
                 spacing: 18
 

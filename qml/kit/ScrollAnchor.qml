@@ -7,6 +7,7 @@ import "ScrollAnchorLogic.js" as Anchor
 // the keyboard, else the page's lowest line in view, is looked for again after each layout, and
 // the page moves by as much as it moved. The agent's own scrolling is never undone. A page puts
 // one beside its scroll area, as it does a KeyboardReveal; while it is disabled it does nothing.
+// A row that carries an `anchorKey` is followed by it when its page builds the rows anew.
 Item {
     id: root
 
@@ -17,33 +18,47 @@ Item {
     // Follows the content; false while another rule places the page (it still keeps looking, so
     // it takes over from where that rule left the page).
     property bool active: true
+    // With neither the pointer nor the keyboard on the page, keeps its lowest line in view where
+    // it is; false leaves such a page as its layout puts it, so what arrives above shows.
+    property bool keepsLowestLine: true
 
-    // The item looked at, its place in the content, and how far below the view's top it was.
+    // The item looked at, its key when it has one, its place in the content, and how far below
+    // the view's top it was.
     property Item _anchor: null
+    property string _key: ""
     property real _anchorTop: 0
     property real _viewTop: 0
 
     width: 0
     height: 0
-    onEnabledChanged: root._anchor = null
+    onEnabledChanged: {
+        root._anchor = null
+        root._key = ""
+    }
 
     function _lookAt() {
         const f = root.area
         root._anchor = null
+        root._key = ""
         if (!f || !root.content || !f.visible)
             return
         const focused = root.Window.activeFocusItem
         const inside = focused && focused.visible && Anchor.layoutTop(focused, root.content) !== null
         const fTop = inside ? focused.mapToItem(f, 0, 0).y : null
         const pointer = hover.hovered ? f.mapFromItem(null, hover.point.scenePosition) : null
+        if (!pointer && !root.keepsLowestLine && !Anchor.inView(fTop, inside ? focused.height : 0, f.height))
+            return
         const y = Anchor.lookY(pointer ? pointer.y : null, fTop, inside ? focused.height : 0, f.height)
         const x = pointer ? pointer.x : inside ? focused.mapToItem(f, focused.width / 2, 0).x : f.width / 2
         const at = root.content.mapFromItem(f, x, y)
-        const item = Anchor.itemAt(root.content, at.x, at.y)
+        const found = Anchor.itemAt(root.content, at.x, at.y)
+        const keyed = found ? Anchor.keyed(found, root.content) : null
+        const item = keyed || found
         const top = item ? Anchor.layoutTop(item, f.contentItem) : null
         if (top === null)
             return
         root._anchor = item
+        root._key = keyed ? keyed.anchorKey : ""
         root._anchorTop = top
         root._viewTop = top - f.contentY
     }
@@ -51,7 +66,10 @@ Item {
     // Once a frame, after the layouts have placed everything and before it is drawn.
     function _frame() {
         const f = root.area
-        const a = root._anchor
+        let a = root._anchor
+        // A row built anew in its place (its list given again) is found by its key.
+        if (root._key !== "" && f && (!a || Anchor.layoutTop(a, f.contentItem) === null))
+            a = Anchor.findKeyed(root.content, root._key)
         if (root.active && f && a && a.visible && !f.moving) {
             const top = Anchor.layoutTop(a, f.contentItem)
             if (top !== null && Math.abs(top - root._anchorTop) > 0.5)

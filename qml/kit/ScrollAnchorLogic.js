@@ -9,9 +9,14 @@
 function lookY(pointerY, focusTop, focusHeight, viewHeight) {
     if (pointerY !== null && pointerY !== undefined)
         return pointerY
-    if (focusTop !== null && focusTop !== undefined && focusTop < viewHeight && focusTop + focusHeight > 0)
+    if (inView(focusTop, focusHeight, viewHeight))
         return Math.max(0, Math.min(viewHeight - 1, focusTop + focusHeight / 2))
     return Math.max(0, viewHeight - 1)
+}
+
+// Whether any of a control `focusTop` down the view (null: none) shows in it.
+function inView(focusTop, focusHeight, viewHeight) {
+    return focusTop !== null && focusTop !== undefined && focusTop < viewHeight && focusTop + focusHeight > 0
 }
 
 // The scroll position that draws an item now `top` down the content where it was drawn before,
@@ -63,6 +68,31 @@ function itemAt(content, x, y) {
         const c = content.children[i]
         if (c.visible && y >= c.y && y < c.y + c.height)
             return c
+    }
+    return null
+}
+
+// The item from `item` up to `content` that names itself by a key (`anchorKey`), as the rows a
+// page builds anew do: the row built again under the same key is the same row.
+function keyed(item, content) {
+    for (let p = item; p && p !== content; p = p.parent) {
+        if (typeof p.anchorKey === "string" && p.anchorKey !== "")
+            return p
+    }
+    return null
+}
+
+// The shown item under `item` whose key is `key`, or null.
+function findKeyed(item, key) {
+    for (let i = 0; i < item.children.length; ++i) {
+        const c = item.children[i]
+        if (!c.visible)
+            continue
+        if (c.anchorKey === key)
+            return c
+        const found = findKeyed(c, key)
+        if (found)
+            return found
     }
     return null
 }

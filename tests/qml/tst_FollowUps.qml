@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -12,6 +13,15 @@ Item {
         id: screenComponent
         FollowUpsScreen {
             anchors.fill: parent
+        }
+    }
+
+    // A window too short for its rows: the list scrolls.
+    Component {
+        id: shortScreenComponent
+        FollowUpsScreen {
+            width: host.width
+            height: 480
         }
     }
 
@@ -145,6 +155,48 @@ Item {
             s.regroupTimer.triggered()
             compare(headers(s), ["OVERDUE  ·  1", "TODAY  ·  1"])
             compare(s.dueText(dialer.followUps[1].due_at), "Today, 12:30 AM")
+        }
+
+        // A row falling overdue builds the groups anew, a group coming or going above the rows in
+        // view: the row the pointer rests on further down stays where it was drawn.
+        function test_regroupMovesNoRow_data() {
+            return [
+                { tag: "a group comes above", overdue: 0, today: 3, after: ["OVERDUE  ·  1", "TODAY  ·  3", "UPCOMING  ·  10"] },
+                { tag: "a group goes above", overdue: 2, today: 0, after: ["OVERDUE  ·  3", "UPCOMING  ·  10"] }
+            ]
+        }
+        function test_regroupMovesNoRow(d) {
+            const rows = []
+            for (let i = 0; i < d.overdue; ++i)
+                rows.push({ "id": "o" + i, "text": "Overdue " + i, "due_at": iso(4, 9 + i, 0), "phone": "1" })
+            rows.push({ "id": "soon", "text": "Soon", "due_at": iso(5, 14, 0, 30), "phone": "2" })
+            for (let i = 0; i < d.today; ++i)
+                rows.push({ "id": "t" + i, "text": "Today " + i, "due_at": iso(5, 16 + i, 0), "phone": "3" })
+            for (let i = 0; i < 10; ++i)
+                rows.push({ "id": "u" + i, "text": "Upcoming " + i, "due_at": iso(7 + i, 10, 0), "phone": "4" })
+            dialer.followUpsState = "ok"
+            dialer.followUps = rows
+            const s = createTemporaryObject(shortScreenComponent, host, { "pinnedNow": tc.fixedNow })
+            waitForRendering(s)
+            const flick = one(s, "followUpList").contentItem
+            verify(flick.contentHeight > flick.height + 200, "the list does not scroll")
+            // Short of the end, where the list's bounds would make up for rows going above.
+            flick.contentY = flick.contentHeight - flick.height - 120
+            // The row nearest the middle of the view, the pointer on its text.
+            const middle = flick.mapToItem(s, 0, flick.height / 2).y
+            const centre = r => r.mapToItem(s, 0, r.height / 2).y
+            const row = rowsOf(s).reduce((a, b) => Math.abs(centre(a) - middle) <= Math.abs(centre(b) - middle) ? a : b)
+            verify(row.followUp.id.startsWith("u"), "no upcoming row in the middle of the view")
+            const id = row.followUp.id
+            mouseMove(s, flick.mapToItem(s, 40, 0).x, centre(row))
+            Waits.frames(tc, s.Window.window, 1)
+            const before = row.mapToItem(s, 0, 0).y
+            s.pinnedNow = at(5, 14, 1)
+            s.regroupTimer.triggered()
+            // The frame that lays the new groups out, and two more for what it set off.
+            Waits.frames(tc, s.Window.window, 3)
+            compare(headers(s), d.after)
+            compare(rowsOf(s).find(r => r.followUp.id === id).mapToItem(s, 0, 0).y, before)
         }
 
         // Hidden, the page keeps no timer; shown again it catches up with the clock at once.

@@ -9,7 +9,8 @@ import "support/Waits.js" as Waits
 // under the pointer, else the control with the keyboard, else the page's lowest line in view,
 // stays where it was drawn; what the agent looks at itself grows downward, and a word moving
 // inside the control under the pointer moves nothing else; a page the anchor is not asked to
-// follow is left where it is, and the agent's own wheel is never undone.
+// follow, or whose lowest line it is not asked to keep, is left where it is, and the agent's own
+// wheel is never undone.
 Item {
     id: host
     width: 400
@@ -21,6 +22,7 @@ Item {
             readonly property alias flick: flick
             readonly property alias column: column
             property bool follow: true
+            property bool lowest: true
             width: 400
             height: 300
 
@@ -48,6 +50,7 @@ Item {
                 area: flick
                 content: column
                 active: parent.follow
+                keepsLowestLine: parent.lowest
             }
         }
     }
@@ -63,6 +66,7 @@ Item {
                 { tag: "pointer, a card above goes", look: "pointer", row: 6, change: -100, kept: "row6" },
                 { tag: "keyboard, a card above grows", look: "keyboard", row: 5, change: 60, kept: "row5" },
                 { tag: "nothing, a card above grows", look: "none", change: 60, kept: "row6" },
+                { tag: "nothing, the lowest line not kept", look: "none", change: 60, kept: "", lowest: false },
                 { tag: "pointer on the card that grows", look: "pointer", row: 0, change: 60, kept: "row0", at: 0 },
                 { tag: "pointer on a word that moves inside its control", look: "pointer", row: 6, change: 0,
                   kept: "row6" },
@@ -70,7 +74,8 @@ Item {
             ]
         }
         function test_keepsWhatIsLookedAt(d) {
-            const page = createTemporaryObject(pageComponent, host, { "follow": d.follow !== false })
+            const page = createTemporaryObject(pageComponent, host, { "follow": d.follow !== false,
+                                                                      "lowest": d.lowest !== false })
             const flick = page.flick
             flick.contentY = d.at === undefined ? 400 : d.at
             Waits.frames(testCase, host.Window.window, 1)
