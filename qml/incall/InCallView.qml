@@ -162,6 +162,12 @@ Rectangle {
             call.holdWrapup()
     }
 
+    // The board's row as call assist arrived above it in a narrow window during the call: it keeps
+    // that height, so the page grows by the whole panel instead of squeezing the board, and the
+    // field the agent looks at can be kept where it was drawn.
+    property real _rowKept: 0
+    onAssistOnChanged: root._rowKept = root.assistOn && root.live && !root.wide ? panelRow.height : 0
+
     // The brief has something to say about this call's number.
     readonly property bool _briefShown: Logic.briefShown(sideBrief)
     readonly property bool _ended: call.state === "completed"
@@ -358,12 +364,14 @@ Rectangle {
         }
 
         RowLayout {
+            id: panelRow
             objectName: "panelRow"
             Layout.fillWidth: true
             Layout.fillHeight: true
             // Room for a few tiles of the board and for the contact card under the brief; on a
             // shorter window the page scrolls instead of squeezing the cards over each other.
-            Layout.minimumHeight: Math.max(wideDataPanel.floorHeight, sideColumn.visible
+            Layout.minimumHeight: Math.max(wideDataPanel.floorHeight, root.wide ? 0 : root._rowKept,
+                                           sideColumn.visible
                                            ? (sideBrief.visible ? sideBrief.implicitHeight + sideColumn.spacing : 0)
                                              + (call.hasProspect === true ? 220 : 0)
                                            : 0)
@@ -489,13 +497,16 @@ Rectangle {
 
     }
 
-    // Wherever the agent has scrolled the wrap-up, what comes or grows above what they look at
-    // leaves it in place; resting on the outcomes, the rest keeps the page's end instead.
+    // Wherever the agent has scrolled the live call or the wrap-up, what comes or grows above
+    // what they look at (call assist's panel, the summary) leaves it in place; resting on the
+    // outcomes, the rest keeps the page's end instead. During the call a page nobody looks at
+    // stays put, so what arrives shows.
     ScrollAnchor {
         area: pageFlick
         content: column
-        enabled: root._ended
+        enabled: root.live || root._ended
         active: !root._resting
+        keepsLowestLine: root._ended
     }
 
     // The call's controls stay under the page, outside its scroll, as the wrap-up does: Mute,

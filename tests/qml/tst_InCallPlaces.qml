@@ -169,6 +169,49 @@ Item {
             call.othersHeld = false
         }
 
+        // Call assist arriving mid-call in a narrow window opens its panel above the board: the
+        // field the pointer rests on, or the one the agent types in with the pointer off the page,
+        // stays where it was drawn.
+        function test_boardStaysAsAssistArrives_data() {
+            const rows = []
+            for (const s of sizes.slice(0, 2)) {
+                for (const look of ["pointer", "keyboard"])
+                    rows.push({ tag: s.tag + ", " + look, w: s.w, h: s.h, look: look })
+            }
+            return rows
+        }
+        function test_boardStaysAsAssistArrives(d) {
+            call.hasProspect = false
+            call.state = "in-progress"
+            call.durationSec = 30
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            const flick = findChild(v, "inCallScroll")
+            const field = findChild(findChild(v, "open:" + testCase.fields[0].key), "valueField")
+            // The field in the middle of the view, as far as the page scrolls.
+            flick.contentY = Math.max(0, Math.min(field.mapToItem(flick.contentItem, 0, 0).y - flick.height / 2,
+                                                  flick.contentHeight - flick.height))
+            mouseMove(host, host.width - 4, host.height - 4) // off the page
+            if (d.look === "pointer") {
+                const at = field.mapToItem(host, field.width / 2, field.height / 2)
+                mouseMove(host, at.x, at.y)
+            } else {
+                field.forceActiveFocus(Qt.TabFocusReason)
+            }
+            // The page scrolled to the focus, and the frame that draws it.
+            Waits.frames(testCase, v.Window.window, 2)
+            const before = JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val)
+            verify(rectIn(field, v).y >= 0 && rectIn(field, v).y + field.height <= flick.height, "the field is out of view")
+            call.assist.received = true
+            // The frame that lays the arrival out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
+            verify(findChild(v, "assistPanelNarrow").visible, "call assist did not open")
+            compare(JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val), before)
+            if (d.look === "keyboard")
+                verify(field.activeFocus, "the keyboard left the field")
+            call.assist.received = false
+        }
+
         // A short catalogue, and the sandbox's: seven outcomes, three with sub-dispositions, more
         // than the card shows at once in a short window.
         readonly property var catalogues: ({
