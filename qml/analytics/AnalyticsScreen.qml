@@ -21,6 +21,9 @@ PageFrame {
     readonly property alias dispoNoteTimer: noteTimer
 
     objectName: "analyticsScreen"
+    // The export's note, on a line of its own on a narrow page, goes after a while under rows the
+    // agent may be reading.
+    keepsPlace: true
 
     function fmtDuration(sec) {
         return PageFormat.fmtDuration(sec)

@@ -14,6 +14,9 @@ Rectangle {
     readonly property alias column: col
     // The width the content has, the scroll bar's gutter included.
     readonly property real areaWidth: flick.width - 2 * root._ringRoom
+    // Keeps what the pointer or the keyboard is on where it is drawn while the page's content
+    // changes around it (a note coming or going).
+    property alias keepsPlace: anchor.enabled
 
     color: "transparent"
 
@@ -22,6 +25,13 @@ Rectangle {
     readonly property int _ringRoom: 4
 
     KeyboardReveal { area: flick }
+    ScrollAnchor {
+        id: anchor
+        area: flick
+        content: col
+        enabled: false
+        keepsLowestLine: false
+    }
 
     Flickable {
         id: flick

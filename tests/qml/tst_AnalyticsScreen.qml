@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -536,6 +537,46 @@ Item {
             s.dispoNoteTimer.triggered()
             compare(s.dispoNote, "")
             verify(!findChild(s, data.shown).visible)
+        }
+
+        // On a narrow page the note has a line of its own under Download: when it goes, the
+        // outcome row the pointer rests on below it stays where it was drawn. (At the page's end
+        // the page's bounds already keep it.)
+        function test_noteGoesMovingNothing_data() {
+            return [ { tag: "a little short of the end", width: 600, height: 540, up: 20 },
+                     { tag: "narrower, further up", width: 420, height: 500, up: 50 } ]
+        }
+        function test_noteGoesMovingNothing(d) {
+            dialer.dispositions = host.catalogue
+            analytics.dispositions = host.tagged
+            analytics.series = host.weekSeries
+            analytics.seriesPeak = 12
+            fileIo._savedPath = "/tmp/x.csv"
+            const s = make(d.width)
+            s.height = d.height
+            const flick = s.flick
+            const button = findChild(s, "downloadButton")
+            flick.contentY = Math.min(button.mapToItem(flick.contentItem, 0, 0).y - 20, flick.contentHeight - flick.height)
+            Waits.frames(tc, s.Window.window, 1)
+            mouseClick(button)
+            verify(findChild(s, "dispoNoteNarrow").visible, "no note on a line of its own")
+            s.dispoNoteTimer.stop() // held: it goes when the test says
+            Waits.frames(tc, s.Window.window, 1) // the note laid out
+            flick.contentY = flick.contentHeight - flick.height - d.up
+            const view = flick.mapToItem(s, 0, 0)
+            const bars = visibleChildren(findChild(s, "dispositionBars"), "outcomeRow").filter(
+                r => r.mapToItem(s, 0, r.height).y <= view.y + flick.height)
+            verify(bars.length > 0, "no outcome row in view")
+            const row = bars[bars.length - 1]
+            const at = row.mapToItem(s, row.width / 2, row.height / 2)
+            mouseMove(s, at.x, at.y)
+            Waits.frames(tc, s.Window.window, 1)
+            const before = row.mapToItem(s, 0, 0).y
+            s.dispoNoteTimer.triggered()
+            // The frame that lays the note's going out, and two more for what it set off.
+            Waits.frames(tc, s.Window.window, 3)
+            verify(!findChild(s, "dispoNoteNarrow").visible, "the note stayed")
+            compare(row.mapToItem(s, 0, 0).y, before)
         }
 
         // Outcomes that failed to load say so in the card, with a retry reached by keyboard; held
