@@ -338,6 +338,18 @@ Item {
                             list.positionViewAtIndex(list.currentIndex, ListView.Contain)
                     }
 
+                    // Where the layout last put the list's top. The short-list banner coming or
+                    // going above a list scrolled down (a further page failed as the agent reached
+                    // the end) moves that edge: the rows are scrolled by as much, so they stay where
+                    // they were drawn under the pointer.
+                    property real _laidTop: 0
+                    onYChanged: {
+                        const moved = list.y - list._laidTop
+                        list._laidTop = list.y
+                        if (list.contentY > list.originY + 0.5)
+                            list.contentY = Math.max(list.originY, list.contentY + moved)
+                    }
+
                     onContentYChanged: {
                         if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
                                                    list.contentHeight, list.height, list.contentY))

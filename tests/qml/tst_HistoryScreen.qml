@@ -430,6 +430,70 @@ Item {
             verify(findChild(s, "callList").activeFocus)
         }
 
+        // A further page that fails while the agent is scrolled down the list puts the short-list
+        // banner above it: the row under the pointer and every row still in view stay where they
+        // were drawn, at the list's end or further up.
+        function test_failedPageMovesNoRow_data() {
+            return [
+                { tag: "wide, at the end", width: 1100, height: 640, at: "end" },
+                { tag: "wide, half way", width: 1100, height: 640, at: "half" },
+                { tag: "800x600, at the end", width: 720, height: 500, at: "end" },
+                { tag: "800x600, half way", width: 720, height: 500, at: "half" }
+            ]
+        }
+        function test_failedPageMovesNoRow(d) {
+            history.calls = Array.from({ length: 40 }, (_, i) => ({
+                "id": "r" + i, "number": "98000" + (10000 + i), "status": "completed",
+                "createdAt": "2024-05-02T10:00:00", "duration": 30 }))
+            history.hasMore = true
+            const s = createTemporaryObject(screenComponent, host, { "width": d.width, "height": d.height })
+            const list = findChild(s, "callList")
+            // Each row in its own place once its entrance is over, before and after the scroll.
+            const settled = () => {
+                const shown = rows(s)
+                const ys = shown.map(r => r.y)
+                return ys.length > 0 && new Set(ys).size === ys.length && shown.every(r => r.opacity === 1)
+            }
+            tryVerify(settled, Waits.ceiling, "the rows never came in")
+            // Down the list with the wheel, as the agent scrolls it.
+            const far = () => d.at === "end" ? list.atYEnd : list.indexAt(10, list.contentY + list.height / 2) >= 20
+            for (let i = 0; i < 60 && !far(); ++i) {
+                mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                tryVerify(() => !list.moving, Waits.ceiling, "the wheel's scroll never ended")
+            }
+            verify(far(), "the wheel did not reach " + d.at)
+            tryVerify(settled, Waits.ceiling, "the rows scrolled to never came in")
+            history.loadingMore = true
+            // The row nearest the middle of the list, the pointer on it.
+            Waits.frames(tc, s.Window.window, 1)
+            const middle = list.mapToItem(host, 0, list.height / 2).y
+            const centre = r => r.mapToItem(host, 0, r.height / 2).y
+            const row = rows(s).reduce((a, b) => Math.abs(centre(a) - middle) <= Math.abs(centre(b) - middle) ? a : b)
+            const pointed = row.callId
+            mouseMove(host, list.mapToItem(host, list.width / 2, 0).x, centre(row))
+            Waits.frames(tc, s.Window.window, 1)
+            const tops = {}
+            for (const r of rows(s))
+                tops[r.callId] = r.mapToItem(host, 0, 0).y
+            history.loadingMore = false
+            history.hasMore = false
+            history.callsError = "HTTP 500"
+            // The frame that lays the banner out, and two more for what it set off.
+            Waits.frames(tc, s.Window.window, 3)
+            verify(findChild(s, "shortListBanner").visible, "no banner came")
+            const listTop = list.mapToItem(host, 0, 0).y
+            let inView = 0
+            for (const r of rows(s)) {
+                const y = r.mapToItem(host, 0, 0).y
+                if (y >= listTop && y + r.height <= listTop + list.height) {
+                    ++inView
+                    compare(y, tops[r.callId], r.callId)
+                }
+            }
+            verify(inView > 2, "only " + inView + " rows are in view")
+            compare(rowOf(s, pointed).mapToItem(host, 0, 0).y, tops[pointed])
+        }
+
         // From the keyboard: Tab reaches the list, the arrows move, Return and Space open a call,
         // and the next Tab is the current row's Call back.
         function test_listKeys_data() {
