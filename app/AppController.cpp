@@ -242,20 +242,11 @@ QString AppController::normalizePhone(const QString& raw)
 {
     // Each digit as ASCII, whatever script it is written in: the backend dials ASCII digits. This
     // rule keeps every digit it finds, so digits of mixed scripts each count as their value.
-    const QString ascii = PhoneDigits::fromText(raw).text;
-    QString kept;
-    for (const QChar c : ascii) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            kept += c;
-        } else if (c == QLatin1Char('+') && kept.isEmpty()) {
-            kept += c;
-        }
-    }
-    const bool global = kept.startsWith(QLatin1Char('+'));
+    const QString kept = PhoneDigits::dialable(raw);
     // What follows the zeros would be dialled as a country code it is not.
-    if (PhoneDigits::zerosRefused(QStringView(kept).mid(global ? 1 : 0), global))
+    if (PhoneDigits::zerosRefused(kept))
         return QString();
-    if (kept.isEmpty() || global)
+    if (kept.isEmpty() || kept.startsWith(QLatin1Char('+')))
         return kept;
     const qsizetype zeros = PhoneDigits::leadingZeros(kept);
     const QString rest = kept.mid(zeros);
@@ -270,7 +261,11 @@ QString AppController::normalizePhone(const QString& raw)
 
 void AppController::requestDial(const QString& rawNumber)
 {
-    const QString n = normalizePhone(rawNumber);
+    QString n = normalizePhone(rawNumber);
+    // Zeros no number starts with go in as written, so that the dialer says why it will not call
+    // them rather than keeping the number it had.
+    if (const QString digits = PhoneDigits::dialable(rawNumber); n.isEmpty() && PhoneDigits::zerosRefused(digits))
+        n = digits;
     if (n.isEmpty())
         return;
     m_pendingDialNumber = n;

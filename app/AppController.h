@@ -60,7 +60,8 @@ public:
     /// is taken as an Indian national number (+91), anything else without "+" loses leading zeros
     /// and gains "+". Empty for a number starting as none does (PhoneDigits::zerosRefused).
     Q_INVOKABLE static QString normalizePhone(const QString& raw);
-    /// Pre-fills the dialer with a number; nothing is dialled.
+    /// Pre-fills the dialer with a number, normalised; nothing is dialled. A number starting with
+    /// zeros no number starts with goes in as its digits, for the dialer to refuse.
     Q_INVOKABLE void requestDial(const QString& rawNumber);
     /// A "tel:" link held no number the dialer can take: nothing is filled, the window says so.
     void refuseDialLink();

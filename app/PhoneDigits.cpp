@@ -36,8 +36,21 @@ qsizetype PhoneDigits::leadingZeros(QStringView digits)
     return zeros;
 }
 
-bool PhoneDigits::zerosRefused(QStringView digits, bool global)
+QString PhoneDigits::dialable(QStringView text)
 {
-    const qsizetype zeros = leadingZeros(digits);
+    QString kept;
+    for (const QChar c : fromText(text).text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            kept += c;
+        else if (c == QLatin1Char('+') && kept.isEmpty())
+            kept += c;
+    }
+    return kept;
+}
+
+bool PhoneDigits::zerosRefused(QStringView number)
+{
+    const bool global = number.startsWith(QLatin1Char('+'));
+    const qsizetype zeros = leadingZeros(number.mid(global ? 1 : 0));
     return global ? zeros > 0 : zeros > 2;
 }

@@ -19,8 +19,11 @@ struct PhoneDigits
 
     /// How many "0" the ASCII digits start with.
     static qsizetype leadingZeros(QStringView digits);
-    /// The ASCII digits (those after the "+" when `global`) start as no number does: a country
-    /// code never starts with "0", and no trunk or international prefix has more than two zeros,
-    /// so what follows more would be read as a country code it is not.
-    static bool zerosRefused(QStringView digits, bool global);
+    /// The text's digits, as ASCII digits, with a "+" that comes before the first of them; the
+    /// rest of the text is dropped.
+    static QString dialable(QStringView text);
+    /// `number` (ASCII digits, perhaps behind one "+") starts as no number does: a country code
+    /// never starts with "0", and no trunk or international prefix has more than two zeros, so
+    /// what follows more would be dialled as a country code it is not.
+    static bool zerosRefused(QStringView number);
 };

@@ -57,7 +57,7 @@ QString taken(const QString& number)
     const bool global = number.startsWith(QLatin1Char('+'));
     const QStringView digits = QStringView(number).mid(global ? 1 : 0);
     const qsizetype zeros = PhoneDigits::leadingZeros(digits);
-    if (zeros == digits.size() || PhoneDigits::zerosRefused(digits, global))
+    if (zeros == digits.size() || PhoneDigits::zerosRefused(number))
         return QString();
     const qsizetype kept = global ? digits.size() : digits.size() - zeros;
     return kept <= TelArgument::kMaxDigits ? number : QString();

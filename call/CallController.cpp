@@ -333,7 +333,7 @@ void CallController::dial(
     const QString refused = CallCreation::numberError(number);
     if (!refused.isEmpty()) {
         CallDebugLog::write(
-            QStringLiteral("dial: REFUSED %1 — more digits than a phone number has").arg(logPhone(number)));
+            QStringLiteral("dial: REFUSED %1 — not a number that can be dialled").arg(logPhone(number)));
         m_errorMessage = refused;
         emit errorMessageChanged();
         return;

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "Endpoints.h"
+#include "PhoneDigits.h"
 
 QString CallCreation::numberError(const QString& number)
 {
@@ -13,11 +14,14 @@ QString CallCreation::numberError(const QString& number)
         if (c.isDigit())
             ++digits;
     }
-    if (digits <= kMaxNumberDigits)
-        return QString();
-    return QStringLiteral("A phone number has at most %1 digits; this one has %2.")
-        .arg(kMaxNumberDigits)
-        .arg(digits);
+    if (digits > kMaxNumberDigits) {
+        return QStringLiteral("A phone number has at most %1 digits; this one has %2.")
+            .arg(kMaxNumberDigits)
+            .arg(digits);
+    }
+    if (PhoneDigits::zerosRefused(PhoneDigits::dialable(number)))
+        return QStringLiteral("No phone number starts with these zeros.");
+    return QString();
 }
 
 QJsonObject CallCreation::variables(const QString& number, const QString& tokenId, const QString& agentId)

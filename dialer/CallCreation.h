@@ -18,7 +18,8 @@ struct Outcome
 constexpr int kMaxNumberDigits = 15;
 
 /// Why `number` cannot be called, for the agent; empty when it can. A number with more digits
-/// than any telephone number (two numbers run together) is never sent.
+/// than any telephone number (two numbers run together), or starting with zeros no number starts
+/// with (PhoneDigits::zerosRefused), is never sent.
 QString numberError(const QString& number);
 
 /// {"number", "client_token_id"} and "agent_id" only for a call with an AI agent.

@@ -65,7 +65,7 @@ ApplicationWindow {
     }
     // A page hands a number to the dialer; nothing is dialled.
     function handOverDial(number) {
-        app.requestDial(app.normalizePhone(number))
+        app.requestDial(number)
         win.currentView = "dialer"
     }
     // Navigation from the rail ("settings" opens the sheet and keeps the page).

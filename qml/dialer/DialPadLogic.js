@@ -24,9 +24,16 @@ function tooLong(text) {
 // trunk or international prefix has more than two zeros. The rest would be dialled as a country
 // code it is not, so nothing goes.
 function zerosRefused(text) {
-    const s = String(text === undefined || text === null ? "" : text).replace(/[^0-9+]/g, "")
-    const global = s.charAt(0) === "+"
-    const zeros = /^0*/.exec(s.slice(global ? 1 : 0))[0].length
+    // Read as the number is dialled: its digits, with a "+" only before the first of them.
+    let kept = ""
+    for (const c of String(text === undefined || text === null ? "" : text)) {
+        if (c >= "0" && c <= "9")
+            kept += c
+        else if (c === "+" && kept === "")
+            kept += c
+    }
+    const global = kept.charAt(0) === "+"
+    const zeros = /^0*/.exec(kept.slice(global ? 1 : 0))[0].length
     return global ? zeros > 0 : zeros > 2
 }
 

@@ -157,6 +157,12 @@ private slots:
         app.clearPendingDial();
         QCOMPARE(pending.count(), 3);
         QVERIFY(app.pendingDialNumber().isEmpty());
+        // Zeros no number starts with go in as written, for the dialer to say why it refuses them.
+        app.requestDial(QStringLiteral("000 98123 45678"));
+        QCOMPARE(app.pendingDialNumber(), QStringLiteral("0009812345678"));
+        app.requestDial(QString::fromUtf8("+०९८१२३४५६७८"));
+        QCOMPARE(app.pendingDialNumber(), QStringLiteral("+09812345678"));
+        QCOMPARE(requested.count(), 4);
     }
 
     void jwtClaims_data()

@@ -171,26 +171,37 @@ private slots:
         }
     }
 
-    // A number longer than any phone number is refused before the call starts: no request, the
+    // A number longer than any phone number, or starting with zeros no number starts with (a call
+    // back dials a stored number as it is), is refused before the call starts: no request, the
     // controller stays idle and says why. Fifteen digits are dialled.
     void dialRefusesOverlongNumbers_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::addColumn<bool>("dialled");
-        QTest::newRow("12 digits") << "+919812345622" << true;
-        QTest::newRow("15 digits") << "+919812345622123" << true;
-        QTest::newRow("16 digits") << "+9198123456221234" << false;
-        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false;
+        QTest::addColumn<QString>("refusal"); // empty: dialled
+        const QString tooLong = QStringLiteral("at most 15 digits");
+        const QString zeros = QStringLiteral("No phone number starts with these zeros.");
+        QTest::newRow("12 digits") << "+919812345622" << "";
+        QTest::newRow("15 digits") << "+919812345622123" << "";
+        QTest::newRow("16 digits") << "+9198123456221234" << tooLong;
+        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << tooLong;
+        QTest::newRow("two zeros: the international prefix") << "00919812345622" << "";
+        QTest::newRow("three zeros before a number") << "0009812345622" << zeros;
+        QTest::newRow("a zero behind a plus") << "+0919812345622" << zeros;
     }
 
     void dialRefusesOverlongNumbers()
     {
         QFETCH(QString, number);
-        QFETCH(bool, dialled);
+        QFETCH(QString, refusal);
+        const bool dialled = refusal.isEmpty();
         delay(QStringLiteral("MakeDirectCall"), 3000);
         call().dial(number, kToken, QString(), QStringLiteral("Priya"));
         QCOMPARE(call().state(), dialled ? "connecting" : "idle");
-        QCOMPARE(call().errorMessage().contains("at most 15 digits"), !dialled);
+        const QString said = call().errorMessage();
+        if (dialled)
+            QVERIFY2(!said.contains("at most 15 digits") && !said.contains("zeros"), qPrintable(said));
+        else
+            QVERIFY2(said.contains(refusal), qPrintable(said));
         // The create is held for 3 s: one sent shows while the call still connects.
         if (dialled) {
             QTRY_COMPARE(count(QStringLiteral("MakeDirectCall")), 1);

@@ -143,6 +143,9 @@ private slots:
         QTest::newRow("15 digits written with blanks") << "+91 98123 45622 123" << true;
         QTest::newRow("16 digits") << "+9198123456221234" << false;
         QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false;
+        // Zeros no number starts with: the rest would go as a country code it is not.
+        QTest::newRow("three zeros before a number") << "0009812345622" << false;
+        QTest::newRow("a zero behind a plus") << "+0919812345622" << false;
     }
 
     void createDirectCallNumberLength()
@@ -152,7 +155,8 @@ private slots:
         const Created c = create(number, kTokenBangalore, QString());
         QCOMPARE(c.calls, 1);
         QCOMPARE(c.error.isEmpty(), goesOut);
-        QCOMPARE(c.error.contains("at most 15 digits"), !goesOut);
+        QCOMPARE(c.error.contains("at most 15 digits") || c.error.contains("No phone number starts with these zeros."),
+            !goesOut);
         QCOMPARE(sent("MakeDirectCall").size(), goesOut ? 1 : 0);
     }
 

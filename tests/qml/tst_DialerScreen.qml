@@ -397,6 +397,8 @@ Item {
                   dial: null, noted: [], zeros: true },
                 { tag: "a zero behind a plus", mode: "manual", agent: "", typed: "+09812345678", norm: "",
                   dial: null, noted: [], zeros: true },
+                { tag: "a plus after a zero counts for nothing", mode: "manual", agent: "", typed: "0+0009812345678",
+                  norm: "", dial: null, noted: [], zeros: true },
                 { tag: "two zeros are the international prefix", mode: "manual", agent: "", typed: "0065 6123 4567",
                   norm: "+6561234567", dial: ["+6561234567", "t1", "", "All Agents"], noted: [] }
             ]
