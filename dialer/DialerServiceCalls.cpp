@@ -166,10 +166,10 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
                 qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << logError(error);
                 return;
             }
-            // An answer without the mutation's result (an empty body, data null) does not show the
-            // call ended: it is checked as one that changed no row.
+            // An answer without the mutation's result (an empty body, data null, the result null)
+            // does not show the call ended: it is checked as one that changed no row.
             const QString field = QStringLiteral("orvixCallHangUp");
-            const bool answered = data.contains(field);
+            const bool answered = data.value(field).isObject();
             if (answered && affectedRows(data, field, -1) != 0) {
                 qInfo().noquote() << "[Dialer] hangUpCall OK for" << logId(callId)
                                   << logJson(data, CallStatusWords::known());

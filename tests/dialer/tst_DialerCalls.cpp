@@ -472,6 +472,9 @@ private slots:
                 << false << shape.fault << "" << int(QtWarningMsg)
                 << none + " for %1 (own tenant) — the carrier leg was NOT ended:";
         }
+        QTest::newRow("the result null, still ringing")
+            << false << QJsonObject { { "body", QJsonObject { { "data", QJsonObject { { "orvixCallHangUp", QJsonValue::Null } } } } } }
+            << "" << int(QtWarningMsg) << none + " for %1 (own tenant) — the carrier leg was NOT ended:";
         QTest::newRow("an empty object, already over")
             << true << ReplyShapes::withoutData().first().fault << "" << int(QtInfoMsg)
             << none + " for %1 (own tenant) — the call had already ended (completed):";
