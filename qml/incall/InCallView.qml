@@ -238,7 +238,8 @@ Rectangle {
             return
         root._resting = false
         pageFlick.contentY = y
-        root._resting = Math.abs(y - root._restY()) < 0.5
+        // Resting is the wrap-up's: in the call the anchor keeps what the agent looks at.
+        root._resting = root._ended && Math.abs(y - root._restY()) < 0.5
     }
     function _inside(item, container) {
         for (let p = item; p; p = p.parent) {
