@@ -91,8 +91,10 @@ void Store::onSecretsRead(quint64 generation, const SecretStore::Values& values)
     m_refreshToken = values.found.value(kRefreshToken);
     // The keychain itself says the token is gone: a user id without it is no session at all.
     if (m_authToken.isEmpty() && !userId().isEmpty()) {
+        const QString tokenWas = lastTokenId();
         m_settings.remove(QStringLiteral("auth"));
         sync();
+        announceTokenIdChange(tokenWas);
     } else if (hasAuth()) {
         emit sessionRestored();
     }

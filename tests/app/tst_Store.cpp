@@ -422,6 +422,29 @@ private slots:
         QVERIFY(s.secretsPersistent());
     }
 
+    // A keychain that answers late that the token is gone ends the session kept on disk, and with
+    // it the calling number remembered for that agent.
+    void tokenGoneFromTheKeychainForgetsTheCallingNumber()
+    {
+        FakeKeychain::mode = FakeKeychain::Answering;
+        {
+            Store before(new FakeKeychain);
+            signIn(before, QStringLiteral("u1"));
+            before.setLastTokenId(QStringLiteral("tok1"));
+        }
+        FakeKeychain::entries.clear();
+        FakeKeychain::mode = FakeKeychain::Silent;
+        Store s(new FakeKeychain);
+        QSignalSpy changed(&s, &Store::lastTokenIdChanged);
+        QVERIFY(s.callingNumberRemembered());
+        FakeKeychain::mode = FakeKeychain::Answering;
+        FakeKeychain::answerWaitingReads();
+        QTRY_VERIFY(!s.secretsPending());
+        QVERIFY(s.userId().isEmpty());
+        QVERIFY(!s.callingNumberRemembered());
+        QCOMPARE(changed.count(), 1);
+    }
+
     // A sign-in after such a start is saved in the keychain, and the late answer cannot undo it.
     void signInAfterAnUnansweredStartIsSaved()
     {
