@@ -109,13 +109,10 @@ private slots:
     {
         QVERIFY(SandboxHelpers::signIn(*m_services.auth));
         settle();
-        // The scope follows the account's admin once it is known, which a busy machine may take
-        // a while to read.
-        const auto scope = [this] {
-            const QString admin = m_services.availability->accountAdminId();
-            return admin.isEmpty() ? m_services.store->userId() : admin;
-        };
-        QTRY_COMPARE(m_services.analytics->scopeUserId, scope());
+        // The scope follows the account's admin, read with the account: a busy machine may hand it
+        // to the statistics a moment later.
+        const QString admin = m_services.availability->accountAdminId();
+        QTRY_COMPARE(m_services.analytics->scopeUserId, admin.isEmpty() ? m_services.store->userId() : admin);
         QVERIFY(!m_services.analytics->scopeUserId.isEmpty());
 
         m_services.history->refresh();
