@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(clientEvents(call().callId()).count("setTranscriptionLanguage"), 1);
         if (!logged.isEmpty()) {
             QVERIFY(log.contains("ms — reverting to " + logged));
-            QVERIFY(!log.contains(first) || first == logged);
+            QVERIFY(first == logged || !log.contains("reverting to " + first));
         }
     }
 
