@@ -154,11 +154,7 @@ QString forLog(const QUrl& url)
         QStringLiteral("role"), QStringLiteral("transcriptionLanguage"), QStringLiteral("wire"),
         QStringLiteral("codec"), QStringLiteral("replaces"), QStringLiteral("client_device"),
         QStringLiteral("agent_id"), QStringLiteral("transcription_language") };
-    QUrl own(bridgeBase());
-    QString path = own.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    own.setPath(path + QStringLiteral("/ws"));
+    const QUrl own = session({});
     QStringList shown;
     const auto items = QUrlQuery(url).queryItems();
     for (const auto& pair : items)
