@@ -165,7 +165,8 @@ Item {
     PageSlot {
         id: profileSlot
         pageKey: "profile"
-        z: 5
+        // Over the call's page and the cards while shown; fading out, under the page picked.
+        z: shown ? 5 : 0
         wanted: root._wanted("profile")
         shown: root._shown("profile")
         source: "../profile/ProfileScreen.qml"

@@ -210,7 +210,8 @@ TestCase {
         return [
             { tag: "history to dialer", from: "history", to: "dialer", field: "numberField" },
             { tag: "contacts to dialer", from: "contacts", to: "dialer", field: "numberField" },
-            { tag: "dialer to contacts", from: "dialer", to: "contacts", field: "searchField" }
+            { tag: "dialer to contacts", from: "dialer", to: "contacts", field: "searchField" },
+            { tag: "profile to dialer", from: "profile", to: "dialer", field: "numberField" }
         ]
     }
     function test_clickDuringTheFadeReachesThePagePicked(d) {
