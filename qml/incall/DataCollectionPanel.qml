@@ -412,4 +412,9 @@ FocusScope {
             }
         }
     }
+
+    // A card arriving above the board leaves the agent's place in it alone.
+    ScrollHold {
+        area: bodyFlick
+    }
 }

@@ -12,6 +12,7 @@ list(APPEND orvix_qml_files
   kit/KeyboardReveal.qml
   kit/ScrollAnchorLogic.js
   kit/ScrollAnchor.qml
+  kit/ScrollHold.qml
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

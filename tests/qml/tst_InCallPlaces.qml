@@ -171,12 +171,15 @@ Item {
 
         // Call assist arriving mid-call in a narrow window opens its panel above the board: the
         // field the pointer rests on, or the one the agent types in with the pointer off the page,
-        // stays where it was drawn.
+        // stays where it was drawn, the board's first field or one the agent scrolled the board to.
         function test_boardStaysAsAssistArrives_data() {
             const rows = []
             for (const s of sizes.slice(0, 2)) {
-                for (const look of ["pointer", "keyboard"])
-                    rows.push({ tag: s.tag + ", " + look, w: s.w, h: s.h, look: look })
+                for (const look of ["pointer", "keyboard"]) {
+                    rows.push({ tag: s.tag + ", " + look, w: s.w, h: s.h, look: look, field: 0 })
+                    rows.push({ tag: s.tag + ", " + look + ", deep in the board", w: s.w, h: s.h, look: look,
+                                field: 5 })
+                }
             }
             return rows
         }
@@ -187,7 +190,12 @@ Item {
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
             waitForRendering(v)
             const flick = findChild(v, "inCallScroll")
-            const field = findChild(findChild(v, "open:" + testCase.fields[0].key), "valueField")
+            const field = findChild(findChild(v, "open:" + testCase.fields[d.field].key), "valueField")
+            // The board's own scroll, a whole notch of pixels, puts the field in its middle.
+            const board = findChild(v, "bodyFlick")
+            board.contentY = Math.round(Math.max(0, Math.min(field.mapToItem(board.contentItem, 0, 0).y - board.height / 2,
+                                                             board.contentHeight - board.height)))
+            verify(d.field === 0 || board.contentY > 0, "the board did not scroll")
             // The field in the middle of the view, as far as the page scrolls.
             flick.contentY = Math.max(0, Math.min(field.mapToItem(flick.contentItem, 0, 0).y - flick.height / 2,
                                                   flick.contentHeight - flick.height))
@@ -202,11 +210,13 @@ Item {
             Waits.frames(testCase, v.Window.window, 2)
             const before = JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val)
             verify(rectIn(field, v).y >= 0 && rectIn(field, v).y + field.height <= flick.height, "the field is out of view")
+            const boardY = board.contentY
             call.assist.received = true
             // The frame that lays the arrival out, and two more for what it set off.
             Waits.frames(testCase, v.Window.window, 3)
             verify(findChild(v, "assistPanelNarrow").visible, "call assist did not open")
             compare(JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val), before)
+            compare(board.contentY, boardY, "the board's own scroll moved")
             if (d.look === "keyboard")
                 verify(field.activeFocus, "the keyboard left the field")
             call.assist.received = false

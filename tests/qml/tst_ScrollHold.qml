@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtTest
+import OrvixDialer
+
+// A scroll area inside a page, scrolled by the agent, whose height the page's layout changes:
+// a passing change leaves it where the agent scrolled it, a lasting one keeps it as far as it
+// fits, and what the agent scrolls in between is the place kept.
+Item {
+    id: host
+    width: 400
+    height: 800
+
+    Component {
+        id: areaComponent
+        Item {
+            readonly property alias flick: flick
+            width: 400
+            height: 300
+
+            Flickable {
+                id: flick
+                width: parent.width
+                height: parent.height
+                contentHeight: 600
+                boundsBehavior: Flickable.StopAtBounds
+
+                Rectangle {
+                    width: flick.width
+                    height: 600
+                    color: "lightsteelblue"
+                }
+            }
+            ScrollHold {
+                area: flick
+            }
+        }
+    }
+
+    TestCase {
+        name: "ScrollHold"
+        when: windowShown
+
+        // Each step: a height for the area, or the agent's own scroll to a place.
+        function test_keepsTheAgentsPlace_data() {
+            return [
+                { tag: "a passing growth, undone at once", steps: [{ h: 500 }, { h: 300 }], y: 250 },
+                { tag: "a passing growth, undone a frame later", steps: [{ h: 500 }, { frame: true }, { h: 300 }],
+                  y: 250 },
+                { tag: "a lasting growth keeps as much as fits", steps: [{ h: 500 }], y: 100 },
+                { tag: "a growth past the content", steps: [{ h: 700 }, { h: 300 }], y: 250 },
+                { tag: "the agent's scroll while it is grown", steps: [{ h: 500 }, { scroll: 40 }, { h: 300 }], y: 40 },
+                { tag: "a shrink", steps: [{ h: 200 }], y: 250 }
+            ]
+        }
+        function test_keepsTheAgentsPlace(d) {
+            const page = createTemporaryObject(areaComponent, host)
+            waitForRendering(page)
+            page.flick.contentY = 250
+            for (const step of d.steps) {
+                if (step.h !== undefined)
+                    page.height = step.h
+                else if (step.scroll !== undefined)
+                    page.flick.contentY = step.scroll
+                else
+                    waitForRendering(page)
+            }
+            waitForRendering(page)
+            compare(page.flick.contentY, d.y)
+        }
+    }
+}
