@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import OrvixDialer
 import "FollowUpsLogic.js" as FollowUpsLogic
+import "../kit/ScrollAnchorLogic.js" as Anchor
 
 // The agent's open follow-ups, grouped by when they are due, with a one-click call back and a
 // done mark. The rows are the dialer service's; the groups move on at midnight while shown.
@@ -37,6 +38,74 @@ Rectangle {
         else
             root.dialRequested(num)
     }
+
+    // The keyboard on a row's Call or Done: the row's key, its place among the rows, the
+    // control's name and whether it showed its ring. The rows are built anew whenever the list or
+    // its groups change; the keyboard goes back to the same control, on a row gone to the row
+    // that took its place (else the one before it), with no rows left to Refresh.
+    property var _keyboardAt: null
+    property Item _keyboardItem: null
+    readonly property Item _focusItem: root.Window.activeFocusItem
+
+    function _shownRows() {
+        const out = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (!c.visible)
+                    continue
+                if (typeof c.anchorKey === "string" && c.anchorKey !== "")
+                    out.push(c)
+                else
+                    walk(c)
+            }
+        }
+        walk(listColumn)
+        return out
+    }
+    function _named(item, name) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const c = item.children[i]
+            const found = c.objectName === name ? c : root._named(c, name)
+            if (found)
+                return found
+        }
+        return null
+    }
+    function _noteKeyboard() {
+        const f = root._focusItem
+        if (f && Anchor.layoutTop(f, listColumn) !== null) { // qmllint disable
+            const row = Anchor.keyed(f, listColumn) // qmllint disable
+            root._keyboardAt = row ? { "key": row.anchorKey, "index": root._shownRows().indexOf(row),
+                                       "name": f.objectName, "ring": f.visualFocus === true } : null
+            root._keyboardItem = f
+            return
+        }
+        // Lost with its row as the rows are built anew, the keyboard falls back to what encloses
+        // the list: kept for _keyboardBack.
+        const was = root._keyboardItem
+        if (root._keyboardAt && (!was || !f || Anchor.layoutTop(was, f) !== null)) // qmllint disable
+            return
+        root._keyboardAt = null
+        root._keyboardItem = null
+    }
+    function _keyboardBack() {
+        const at = root._keyboardAt
+        const was = root._keyboardItem
+        if (!at || !root.visible || (was && was.activeFocus))
+            return
+        const rows = root._shownRows()
+        const row = rows.find(r => r.anchorKey === at.key) || rows[Math.min(at.index, rows.length - 1)]
+        let to = row ? root._named(row, at.name) : refreshButton
+        if (row && (!to || !to.enabled || !to.visible))
+            to = root._named(row, "doneButton")
+        root._keyboardAt = null
+        root._keyboardItem = null
+        if (to)
+            to.forceActiveFocus(at.ring ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+    on_FocusItemChanged: root._noteKeyboard()
+    onGroupsChanged: Qt.callLater(root._keyboardBack) // qmllint disable
 
     function clockNow() { return root.pinnedNow ? new Date(root.pinnedNow.getTime()) : new Date() }
 

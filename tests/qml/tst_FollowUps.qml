@@ -326,6 +326,59 @@ Item {
                 compare(dialer.calls.filter(c => c.name === "markFollowUpDone").map(c => c.args[0]), ["a"])
         }
 
+        // The rows are built anew as the list or its groups change: the keyboard on a row's Call
+        // or Done stays on that control, its ring as it was; on a row marked done it goes to the
+        // row that took its place, else the one before; with no rows left, to Refresh.
+        function test_keyboardStaysThroughRebuild_data() {
+            return [
+                { tag: "a regroup, on Call", on: ["b", "callButton"], change: "regroup", to: ["b", "callButton"] },
+                { tag: "the list read again, on Done", on: ["b", "doneButton"], change: "read", to: ["b", "doneButton"] },
+                { tag: "Done pressed", on: ["b", "doneButton"], change: "space", to: ["c", "doneButton"] },
+                { tag: "Done pressed on the last row", on: ["c", "doneButton"], change: "space", to: ["b", "doneButton"] },
+                { tag: "Done pressed on the only row", only: true, on: ["a", "doneButton"], change: "space",
+                  to: ["", "refreshButton"] },
+                { tag: "clicked, no ring", on: ["b", "callButton"], click: true, change: "read", to: ["b", "callButton"] },
+                { tag: "on Refresh", on: ["", "refreshButton"], change: "regroup", to: ["", "refreshButton"] }
+            ]
+        }
+        function test_keyboardStaysThroughRebuild(d) {
+            const rows = [
+                { "id": "a", "text": "Send the quote", "due_at": iso(4, 10, 0), "phone": "+919812345678" },
+                { "id": "b", "text": "Call back after lunch", "due_at": iso(5, 14, 0, 30), "phone": "+919812345679" },
+                { "id": "c", "text": "Renewal reminder", "due_at": iso(9, 11, 0), "phone": "+919812345670" }
+            ]
+            dialer.followUpsState = "ok"
+            dialer.followUps = d.only ? rows.slice(0, 1) : rows
+            const s = make()
+            const rowOf = id => rowsOf(s).find(r => r.followUp.id === id)
+            const control = at => at[0] === "" ? one(s, at[1]) : one(rowOf(at[0]), at[1])
+            const from = control(d.on)
+            if (d.click)
+                mouseClick(from)
+            else
+                from.forceActiveFocus(Qt.TabFocusReason)
+            verify(from.activeFocus)
+            const ring = from.visualFocus
+            compare(ring, !d.click)
+            const rowBefore = d.on[0] === "" ? null : rowOf(d.on[0])
+            if (d.change === "regroup") {
+                s.pinnedNow = at(5, 14, 1)
+                s.regroupTimer.triggered()
+            } else if (d.change === "read") {
+                dialer.followUps = dialer.followUps.concat([{ "id": "d", "text": "Send the brochure", "due_at": null,
+                                                              "phone": "+919812345671" }])
+            } else {
+                keyClick(Qt.Key_Space)
+            }
+            // The rows were built anew (or the pressed one went).
+            if (rowBefore)
+                tryVerify(() => rowOf(d.on[0]) !== rowBefore, Waits.ceiling, "the rows were not built anew")
+            const to = () => d.to[0] === "" || rowOf(d.to[0]) ? control(d.to) : null
+            tryVerify(() => to() && to().activeFocus, Waits.ceiling,
+                      "the keyboard is on " + s.Window.activeFocusItem + ", not " + d.to.join(" "))
+            compare(to().visualFocus, ring)
+        }
+
         // Masking follows the permissions as they settle, without a reload.
         function test_maskFollowsPermissions() {
             dialer.followUpsState = "ok"
