@@ -15,18 +15,21 @@ Item {
     // The dialog itself, for hosts and review pages.
     readonly property alias popup: dialog
     readonly property alias numberField: mergeNumberField
+    // Says under the field why Add sent nothing.
+    readonly property alias refusal: refusal
     readonly property bool opened: dialog.opened
 
     function open() { dialog.open() }
     function close() { dialog.close() }
 
     // Hands the number over, normalised as the dialer's Call button does it (the country code
-    // added), and closes; an entry that normalises to nothing keeps the dialog open.
+    // added), and closes; an entry that normalises to nothing keeps the dialog open and says so.
     function doMerge() {
         const typed = mergeNumberField.text.trim()
         if (typed === "")
             return
         const number = app.normalizePhone(typed)
+        refusal.shown = !number
         if (!number)
             return
         call.mergeParticipant(number)
@@ -141,7 +144,30 @@ Item {
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         Accessible.name: qsTr("Phone number")
                         onAccepted: root.doMerge()
+                        onTextEdited: refusal.shown = false
                     }
+                }
+
+                // Why Add sent nothing. Its line is always kept, so the buttons under the pointer
+                // that pressed Add do not move.
+                Label {
+                    id: refusal
+                    objectName: "mergeRefusal"
+                    property bool shown: false
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 18
+                    Layout.rightMargin: 18
+                    Layout.topMargin: -6
+                    opacity: refusal.shown ? 1 : 0
+                    text: qsTr("This can't be dialled. Check the number.")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.red
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: refusal.text
+                    Accessible.ignored: !refusal.shown
                 }
 
                 RowLayout {

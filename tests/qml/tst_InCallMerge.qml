@@ -86,31 +86,45 @@ TestCase {
     }
 
     // Return or the button hands over the number normalised as the main dial does it (the
-    // country code added); a blank entry or one that normalises to nothing sends nothing.
+    // country code added); a blank entry or one that normalises to nothing sends nothing, the
+    // latter saying why under the field without moving the buttons, until the entry is edited.
     function test_submit_data() {
         return [
             { tag: "return", typed: "  98765 43210 ", how: "return", sent: ["+919876543210"] },
             { tag: "button", typed: "+91 98765-43210", how: "button", sent: ["+919876543210"] },
             { tag: "letters refused", typed: "ext 12", how: "return", sent: [], enabled: true },
+            { tag: "zeros refused, button", typed: "000 98123 45678", how: "button", sent: [], enabled: true },
             { tag: "blanks, return", typed: "   ", how: "return", sent: [] },
             { tag: "blanks, button", typed: "   ", how: "button", sent: [] },
             { tag: "empty, return", typed: "", how: "return", sent: [] },
         ]
     }
     function test_submit(d) {
-        app._normalized = { "98765 43210": "+919876543210", "+91 98765-43210": "+919876543210", "ext 12": "" }
+        app._normalized = { "98765 43210": "+919876543210", "+91 98765-43210": "+919876543210", "ext 12": "",
+                           "000 98123 45678": "" }
         const dlg = openDialog()
         dlg.numberField.text = d.typed
         const add = findChild(dlg.popup.contentItem, "mergeAdd")
         compare(add.enabled, d.sent.length > 0 || d.enabled === true)
+        const refusal = findChild(dlg.popup.contentItem, "mergeRefusal")
+        waitForRendering(testCase)
+        const addAt = add.mapToItem(null, 0, 0).y
         if (d.how === "return")
             keyClick(Qt.Key_Return)
         else
             mouseClick(add)
         compare(sent(), d.sent)
+        const refused = d.sent.length === 0 && d.typed.trim() !== ""
+        compare(refusal.opacity, refused ? 1 : 0)
+        compare(refusal.Accessible.ignored, !refused)
         if (d.sent.length === 0) {
             verify(dlg.popup.opened)
             compare(dlg.numberField.text, d.typed)
+            waitForRendering(testCase)
+            compare(add.mapToItem(null, 0, 0).y, addAt)
+            dlg.numberField.forceActiveFocus()
+            keyClick(Qt.Key_5)
+            compare(refusal.opacity, 0)
             return
         }
         tryCompare(dlg.popup, "visible", false)

@@ -2,7 +2,7 @@
 import QtQuick
 import OrvixDialer
 
-// The add-to-call dialog, empty and with a number typed, and the conference toast confirming an
+// The add-to-call dialog, empty, with a number typed and with one it cannot dial, and the conference toast confirming an
 // added party, and with a short failure and a long one whose reply body stays in the log.
 Item {
     id: page
@@ -43,6 +43,12 @@ Item {
         State {
             name: "dialog-typed"
             PropertyChanges { target: merge.numberField; text: "+91 98765 43210" }
+            PropertyChanges { target: merge.popup; visible: true }
+        },
+        State {
+            name: "dialog-refused"
+            PropertyChanges { target: merge.numberField; text: "000 98123 45678" }
+            PropertyChanges { target: merge.refusal; shown: true }
             PropertyChanges { target: merge.popup; visible: true }
         },
         State {
