@@ -552,31 +552,13 @@ Rectangle {
         }
     }
 
-    // Sees every turn of the wheel and every drag over the wrap-up and passes it on untouched to
-    // what lies under it: scrolling the page, the board or a card holds the countdown.
-    Item {
+    // Scrolling the page, the board or a card in the wrap-up holds the countdown.
+    WrapupScrollWatch {
         objectName: "wrapupScrollWatch"
         anchors.fill: parent
         visible: root._ended
         z: 30
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.NoButton
-            onWheel: (wheel) => {
-                root._holdForScroll()
-                wheel.accepted = false
-            }
-        }
-        PointHandler {
-            id: dragWatch
-            // A press that travels is a drag: of the page, a scroll bar or a list.
-            readonly property bool dragged: dragWatch.active
-                && Math.abs(dragWatch.point.position.y - dragWatch.point.pressPosition.y)
-                   + Math.abs(dragWatch.point.position.x - dragWatch.point.pressPosition.x)
-                   >= Qt.styleHints.startDragDistance // qmllint disable
-            onDraggedChanged: if (dragWatch.dragged) root._holdForScroll()
-        }
+        onScrolled: root._holdForScroll()
     }
 
     // The keyboard on a call control goes along when the bars swap.

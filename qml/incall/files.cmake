@@ -66,6 +66,7 @@ list(APPEND orvix_qml_files
   incall/DispositionCard.qml
   incall/WrapupBar.qml
   incall/WrapupSaveNote.qml
+  incall/WrapupScrollWatch.qml
   incall/WrapupLogic.js
   incall/ContactPanel.qml
   incall/ContactLogic.js
