@@ -83,8 +83,7 @@ Rectangle {
         }
         // Lost with its row as the rows are built anew, the keyboard falls back to what encloses
         // the list: kept for _keyboardBack.
-        const was = root._keyboardItem
-        if (root._keyboardAt && (!was || !f || Anchor.layoutTop(was, f) !== null)) // qmllint disable
+        if (root._keyboardAt && (!f || Anchor.layoutTop(listColumn, f) !== null)) // qmllint disable
             return
         root._keyboardAt = null
         root._keyboardItem = null
@@ -92,8 +91,14 @@ Rectangle {
     function _keyboardBack() {
         const at = root._keyboardAt
         const was = root._keyboardItem
-        if (!at || !root.visible || (was && was.activeFocus))
+        if (!at || (was && was.activeFocus))
             return
+        // A page hidden or fading out gives the keyboard to none of its controls.
+        if (!root.visible || !root.enabled) {
+            root._keyboardAt = null
+            root._keyboardItem = null
+            return
+        }
         const rows = root._shownRows()
         const row = rows.find(r => r.anchorKey === at.key) || rows[Math.min(at.index, rows.length - 1)]
         let to = row ? root._named(row, at.name) : refreshButton

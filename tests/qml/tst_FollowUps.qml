@@ -338,7 +338,9 @@ Item {
                 { tag: "Done pressed on the only row", only: true, on: ["a", "doneButton"], change: "space",
                   to: ["", "refreshButton"] },
                 { tag: "clicked, no ring", on: ["b", "callButton"], click: true, change: "read", to: ["b", "callButton"] },
-                { tag: "on Refresh", on: ["", "refreshButton"], change: "regroup", to: ["", "refreshButton"] }
+                { tag: "on Refresh", on: ["", "refreshButton"], change: "regroup", to: ["", "refreshButton"] },
+                // What the keyboard was on while the page was hidden pulls nothing back later.
+                { tag: "the page hidden, then Refresh", on: ["b", "callButton"], change: "hidden", to: null }
             ]
         }
         function test_keyboardStaysThroughRebuild(d) {
@@ -364,6 +366,22 @@ Item {
             if (d.change === "regroup") {
                 s.pinnedNow = at(5, 14, 1)
                 s.regroupTimer.triggered()
+            } else if (d.change === "hidden") {
+                // The rows built anew while the page is hidden, then the agent back on it.
+                s.visible = false
+                s.pinnedNow = at(5, 14, 1)
+                s.regroupTimer.triggered()
+                wait(0)
+                s.visible = true
+                verify(rowOf(d.on[0]) !== rowBefore, "the rows were not built anew")
+                const refresh = one(s, "refreshButton")
+                mouseClick(refresh)
+                verify(refresh.activeFocus)
+                dialer.followUps = dialer.followUps.concat([{ "id": "d", "text": "Send the brochure", "due_at": null,
+                                                              "phone": "+919812345671" }])
+                Waits.frames(tc, s.Window.window, 2)
+                verify(refresh.activeFocus, "the keyboard was pulled off Refresh onto " + s.Window.activeFocusItem)
+                return
             } else if (d.change === "read") {
                 dialer.followUps = dialer.followUps.concat([{ "id": "d", "text": "Send the brochure", "due_at": null,
                                                               "phone": "+919812345671" }])
