@@ -2,10 +2,12 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // A scroll area inside a page, scrolled by the agent, whose height the page's layout changes:
-// a passing change leaves it where the agent scrolled it, a lasting one keeps it as far as it
-// fits, and what the agent scrolls in between is the place kept.
+// a change undone before it is drawn leaves it where the agent scrolled it, one that lasts keeps
+// it as far as it fits and is where it rests from then on, and what the agent scrolls in between
+// is the place kept.
 Item {
     id: host
     width: 400
@@ -38,6 +40,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "ScrollHold"
         when: windowShown
 
@@ -45,8 +48,8 @@ Item {
         function test_keepsTheAgentsPlace_data() {
             return [
                 { tag: "a passing growth, undone at once", steps: [{ h: 500 }, { h: 300 }], y: 250 },
-                { tag: "a passing growth, undone a frame later", steps: [{ h: 500 }, { frame: true }, { h: 300 }],
-                  y: 250 },
+                { tag: "a growth drawn for some frames, then undone", steps: [{ h: 500 }, { frames: 3 }, { h: 300 }],
+                  y: 100 },
                 { tag: "a lasting growth keeps as much as fits", steps: [{ h: 500 }], y: 100 },
                 { tag: "a growth past the content", steps: [{ h: 700 }, { h: 300 }], y: 250 },
                 { tag: "the agent's scroll while it is grown", steps: [{ h: 500 }, { scroll: 40 }, { h: 300 }], y: 40 },
@@ -63,7 +66,7 @@ Item {
                 else if (step.scroll !== undefined)
                     page.flick.contentY = step.scroll
                 else
-                    waitForRendering(page)
+                    Waits.frames(testCase, page.Window.window, step.frames)
             }
             waitForRendering(page)
             compare(page.flick.contentY, d.y)
