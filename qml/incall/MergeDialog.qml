@@ -30,8 +30,11 @@ Item {
             return
         const number = app.normalizePhone(typed)
         refusal.shown = !number
-        if (!number)
+        if (!number) {
+            // Back in the field to mend the entry, where a screen reader reads why.
+            mergeNumberField.forceActiveFocus()
             return
+        }
         call.mergeParticipant(number)
         mergeNumberField.text = ""
         dialog.close()
@@ -143,6 +146,7 @@ Item {
                         background: Item {}
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         Accessible.name: qsTr("Phone number")
+                        Accessible.description: refusal.shown ? refusal.text : ""
                         onAccepted: root.doMerge()
                         onTextEdited: refusal.shown = false
                     }

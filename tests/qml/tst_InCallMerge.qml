@@ -117,6 +117,9 @@ TestCase {
         const refused = d.sent.length === 0 && d.typed.trim() !== ""
         compare(refusal.opacity, refused ? 1 : 0)
         compare(refusal.Accessible.ignored, !refused)
+        compare(dlg.numberField.Accessible.description, refused ? refusal.text : "")
+        if (refused)
+            verify(dlg.numberField.activeFocus, "the keyboard is not back in the field")
         if (d.sent.length === 0) {
             verify(dlg.popup.opened)
             compare(dlg.numberField.text, d.typed)
