@@ -261,11 +261,10 @@ QString AppController::normalizePhone(const QString& raw)
 
 void AppController::requestDial(const QString& rawNumber)
 {
-    QString n = normalizePhone(rawNumber);
     // Zeros no number starts with go in as written, so that the dialer says why it will not call
     // them rather than keeping the number it had.
-    if (const QString digits = PhoneDigits::dialable(rawNumber); n.isEmpty() && PhoneDigits::zerosRefused(digits))
-        n = digits;
+    const QString digits = PhoneDigits::dialable(rawNumber);
+    const QString n = PhoneDigits::zerosRefused(digits) ? digits : normalizePhone(rawNumber);
     if (n.isEmpty())
         return;
     m_pendingDialNumber = n;

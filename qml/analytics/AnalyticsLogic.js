@@ -121,8 +121,9 @@ function text(v) {
 }
 
 // One catalogue row without its line end; escape quotes a field for CSV. A sub-outcome row is
-// one with a parent key, or one marked as such when its parent has no key.
-function exportRow(d, parentKey, counts, escape, isSub) {
+// one with a parent key, or one marked as such when its parent has no key. `cells`, the whole
+// file's shares when the caller has them, spares working them out again for each row.
+function exportRow(d, parentKey, counts, escape, isSub, cells) {
     d = d || {}
     const cell = v => escape(neutralise(text(v)))
     const key = text(d.key)
@@ -138,21 +139,22 @@ function exportRow(d, parentKey, counts, escape, isSub) {
         cell(d.color),
         cell(d.icon),
         used < 0 ? "" : String(used),
-        at < 0 ? "" : shares(counts)[at]
+        at < 0 ? "" : (cells || shares(counts))[at]
     ].join(",")
 }
 
 // The whole file's text (the writer adds the byte-order mark) and what it holds.
 function exportFile(catalogue, counts, escape) {
     const lines = [csvHeader]
+    const cells = shares(counts)
     let outcomes = 0
     let subs = 0
     for (const d of (Array.isArray(catalogue) ? catalogue : [])) {
-        lines.push(exportRow(d, "", counts, escape, false))
+        lines.push(exportRow(d, "", counts, escape, false, cells))
         ++outcomes
         const k = text(d.key)
         for (const c of (Array.isArray(d.children) ? d.children : [])) {
-            lines.push(exportRow(c, k, counts, escape, true))
+            lines.push(exportRow(c, k, counts, escape, true, cells))
             ++subs
         }
     }

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "FollowUpsLogic.js" as FollowUpsLogic
 import "../kit/ScrollAnchorLogic.js" as Anchor
+import "../kit/FocusReturn.js" as FocusReturn
 
 // The agent's open follow-ups, grouped by when they are due, with a one-click call back and a
 // done mark. The rows are the dialer service's; the groups move on at midnight while shown.
@@ -47,22 +48,6 @@ Rectangle {
     property Item _keyboardItem: null
     readonly property Item _focusItem: root.Window.activeFocusItem
 
-    function _shownRows() {
-        const out = []
-        const walk = (item) => {
-            for (let i = 0; i < item.children.length; ++i) {
-                const c = item.children[i]
-                if (!c.visible)
-                    continue
-                if (typeof c.anchorKey === "string" && c.anchorKey !== "")
-                    out.push(c)
-                else
-                    walk(c)
-            }
-        }
-        walk(listColumn)
-        return out
-    }
     function _named(item, name) {
         for (let i = 0; i < item.children.length; ++i) {
             const c = item.children[i]
@@ -76,7 +61,7 @@ Rectangle {
         const f = root._focusItem
         if (f && Anchor.layoutTop(f, listColumn) !== null) { // qmllint disable
             const row = Anchor.keyed(f, listColumn) // qmllint disable
-            root._keyboardAt = row ? { "key": row.anchorKey, "index": root._shownRows().indexOf(row),
+            root._keyboardAt = row ? { "key": row.anchorKey, "index": Anchor.keyedItems(listColumn).indexOf(row), // qmllint disable
                                        "name": f.objectName, "ring": f.visualFocus === true } : null
             root._keyboardItem = f
             return
@@ -99,15 +84,14 @@ Rectangle {
             root._keyboardItem = null
             return
         }
-        const rows = root._shownRows()
+        const rows = Anchor.keyedItems(listColumn) // qmllint disable
         const row = rows.find(r => r.anchorKey === at.key) || rows[Math.min(at.index, rows.length - 1)]
         let to = row ? root._named(row, at.name) : refreshButton
         if (row && (!to || !to.enabled || !to.visible))
             to = root._named(row, "doneButton")
         root._keyboardAt = null
         root._keyboardItem = null
-        if (to)
-            to.forceActiveFocus(at.ring ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        FocusReturn.restore({ "item": to, "ring": at.ring }) // qmllint disable
     }
     on_FocusItemChanged: root._noteKeyboard()
     onGroupsChanged: Qt.callLater(root._keyboardBack) // qmllint disable

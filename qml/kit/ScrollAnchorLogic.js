@@ -82,17 +82,23 @@ function keyed(item, content) {
     return null
 }
 
-// The shown item under `item` whose key is `key`, or null.
-function findKeyed(item, key) {
+// The shown items under `item` that name themselves by a key, in the order they are laid out;
+// what lies inside a keyed item is not looked at.
+function keyedItems(item, out) {
+    out = out || []
     for (let i = 0; i < item.children.length; ++i) {
         const c = item.children[i]
         if (!c.visible)
             continue
-        if (c.anchorKey === key)
-            return c
-        const found = findKeyed(c, key)
-        if (found)
-            return found
+        if (typeof c.anchorKey === "string" && c.anchorKey !== "")
+            out.push(c)
+        else
+            keyedItems(c, out)
     }
-    return null
+    return out
+}
+
+// The shown item under `item` whose key is `key`, or null.
+function findKeyed(item, key) {
+    return keyedItems(item).find(c => c.anchorKey === key) || null
 }
