@@ -190,6 +190,8 @@ private slots:
         if (!logged.isEmpty()) {
             QVERIFY(log.contains("ms — reverting to " + logged));
             QVERIFY(first == logged || !log.contains("reverting to " + first));
+            // A name in the word's place is nowhere in the log (a two-letter word may be inside others).
+            QVERIFY(first == logged || first.size() <= 3 || !log.contains(first));
         }
     }
 

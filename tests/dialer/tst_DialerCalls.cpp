@@ -138,25 +138,28 @@ private slots:
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<bool>("goesOut");
-        QTest::newRow("12 digits") << "+919812345622" << true;
-        QTest::newRow("15 digits") << "+919812345622123" << true;
-        QTest::newRow("15 digits written with blanks") << "+91 98123 45622 123" << true;
-        QTest::newRow("16 digits") << "+9198123456221234" << false;
-        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false;
+        QTest::addColumn<QString>("refusal");
+        const QString tooLong = QStringLiteral("at most 15 digits");
+        const QString zeros = QStringLiteral("No phone number starts with these zeros.");
+        QTest::newRow("12 digits") << "+919812345622" << true << QString();
+        QTest::newRow("15 digits") << "+919812345622123" << true << QString();
+        QTest::newRow("15 digits written with blanks") << "+91 98123 45622 123" << true << QString();
+        QTest::newRow("16 digits") << "+9198123456221234" << false << tooLong;
+        QTest::newRow("22 digits: two numbers run together") << "+9198123456229812345641" << false << tooLong;
         // Zeros no number starts with: the rest would go as a country code it is not.
-        QTest::newRow("three zeros before a number") << "0009812345622" << false;
-        QTest::newRow("a zero behind a plus") << "+0919812345622" << false;
+        QTest::newRow("three zeros before a number") << "0009812345622" << false << zeros;
+        QTest::newRow("a zero behind a plus") << "+0919812345622" << false << zeros;
     }
 
     void createDirectCallNumberLength()
     {
         QFETCH(QString, number);
         QFETCH(bool, goesOut);
+        QFETCH(QString, refusal);
         const Created c = create(number, kTokenBangalore, QString());
         QCOMPARE(c.calls, 1);
         QCOMPARE(c.error.isEmpty(), goesOut);
-        QCOMPARE(c.error.contains("at most 15 digits") || c.error.contains("No phone number starts with these zeros."),
-            !goesOut);
+        QVERIFY2(goesOut || c.error.contains(refusal), qPrintable(c.error));
         QCOMPARE(sent("MakeDirectCall").size(), goesOut ? 1 : 0);
     }
 

@@ -128,13 +128,13 @@ private slots:
         QTRY_VERIFY(sink->processedUSecs() > 3500000);
         const qint64 pastTheAsset = sink->processedUSecs();
         QTRY_VERIFY(sink->processedUSecs() > pastTheAsset + 500000);
-        QVERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
+        QTRY_VERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
         listener.forget();
         // A whole cadence played: the second round is heard too. Played, not waited: a busy
         // machine may feed the sink more slowly than the clock runs.
         const qint64 secondRound = sink->processedUSecs();
         QTRY_VERIFY(sink->processedUSecs() > secondRound + 3000000);
-        QVERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
+        QTRY_VERIFY2(listener.peak() > 0.2, qPrintable(QString::number(listener.peak())));
 
         player.stop();
         QCOMPARE(log.take(), QStringList { QStringLiteral("[Ringback] stopped") });

@@ -572,10 +572,12 @@ Item {
             mouseMove(s, at.x, at.y)
             Waits.frames(tc, s.Window.window, 1)
             const before = row.mapToItem(s, 0, 0).y
+            const inPage = row.mapToItem(flick.contentItem, 0, 0).y
             s.dispoNoteTimer.triggered()
             // The frame that lays the note's going out, and two more for what it set off.
             Waits.frames(tc, s.Window.window, 3)
             verify(!findChild(s, "dispoNoteNarrow").visible, "the note stayed")
+            verify(row.mapToItem(flick.contentItem, 0, 0).y < inPage - 10, "the note's going moved nothing up the page")
             compare(row.mapToItem(s, 0, 0).y, before)
         }
 

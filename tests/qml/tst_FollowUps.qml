@@ -340,7 +340,7 @@ Item {
                 { tag: "clicked, no ring", on: ["b", "callButton"], click: true, change: "read", to: ["b", "callButton"] },
                 { tag: "on Refresh", on: ["", "refreshButton"], change: "regroup", to: ["", "refreshButton"] },
                 // What the keyboard was on while the page was hidden pulls nothing back later.
-                { tag: "the page hidden, then Refresh", on: ["b", "callButton"], change: "hidden", to: null }
+                { tag: "the page hidden and shown again", on: ["b", "callButton"], change: "hidden", to: null }
             ]
         }
         function test_keyboardStaysThroughRebuild(d) {
@@ -374,13 +374,15 @@ Item {
                 wait(0)
                 s.visible = true
                 verify(rowOf(d.on[0]) !== rowBefore, "the rows were not built anew")
-                const refresh = one(s, "refreshButton")
-                mouseClick(refresh)
-                verify(refresh.activeFocus)
+                const onARow = () => rowsOf(s).some(r => one(r, "callButton").activeFocus
+                                                         || one(r, "doneButton").activeFocus)
+                Waits.frames(tc, s.Window.window, 2)
+                verify(!onARow(), "the keyboard was pulled back onto " + s.Window.activeFocusItem)
+                // Nor by the next rebuild.
                 dialer.followUps = dialer.followUps.concat([{ "id": "d", "text": "Send the brochure", "due_at": null,
                                                               "phone": "+919812345671" }])
                 Waits.frames(tc, s.Window.window, 2)
-                verify(refresh.activeFocus, "the keyboard was pulled off Refresh onto " + s.Window.activeFocusItem)
+                verify(!onARow(), "the keyboard was pulled back onto " + s.Window.activeFocusItem)
                 return
             } else if (d.change === "read") {
                 dialer.followUps = dialer.followUps.concat([{ "id": "d", "text": "Send the brochure", "due_at": null,

@@ -475,6 +475,7 @@ Item {
             const tops = {}
             for (const r of rows(s))
                 tops[r.callId] = r.mapToItem(host, 0, 0).y
+            const listTopBefore = list.mapToItem(host, 0, 0).y
             history.loadingMore = false
             history.hasMore = false
             history.callsError = "HTTP 500"
@@ -482,6 +483,7 @@ Item {
             Waits.frames(tc, s.Window.window, 3)
             verify(findChild(s, "shortListBanner").visible, "no banner came")
             const listTop = list.mapToItem(host, 0, 0).y
+            verify(listTop > listTopBefore, "the banner did not come above the list")
             let inView = 0
             for (const r of rows(s)) {
                 const y = r.mapToItem(host, 0, 0).y

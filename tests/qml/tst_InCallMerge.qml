@@ -77,7 +77,7 @@ TestCase {
     // A screen reader's box for the number field is the box drawn round it.
     function test_numberAccessibleBox() {
         const d = openDialog()
-        waitForRendering(testCase)
+        Waits.frames(testCase, testCase.Window.window, 1)
         const box = findChild(d.popup.contentItem, "numberBox")
         const field = d.numberField
         const at = field.mapToItem(box, 0, 0)
@@ -93,7 +93,7 @@ TestCase {
             { tag: "return", typed: "  98765 43210 ", how: "return", sent: ["+919876543210"] },
             { tag: "button", typed: "+91 98765-43210", how: "button", sent: ["+919876543210"] },
             { tag: "letters refused", typed: "ext 12", how: "return", sent: [], enabled: true },
-            { tag: "zeros refused, button", typed: "000 98123 45678", how: "button", sent: [], enabled: true },
+            { tag: "refused, button", typed: "ext 34", how: "button", sent: [], enabled: true },
             { tag: "blanks, return", typed: "   ", how: "return", sent: [] },
             { tag: "blanks, button", typed: "   ", how: "button", sent: [] },
             { tag: "empty, return", typed: "", how: "return", sent: [] },
@@ -101,13 +101,13 @@ TestCase {
     }
     function test_submit(d) {
         app._normalized = { "98765 43210": "+919876543210", "+91 98765-43210": "+919876543210", "ext 12": "",
-                           "000 98123 45678": "" }
+                           "ext 34": "" }
         const dlg = openDialog()
         dlg.numberField.text = d.typed
         const add = findChild(dlg.popup.contentItem, "mergeAdd")
         compare(add.enabled, d.sent.length > 0 || d.enabled === true)
         const refusal = findChild(dlg.popup.contentItem, "mergeRefusal")
-        waitForRendering(testCase)
+        Waits.frames(testCase, testCase.Window.window, 1)
         const addAt = add.mapToItem(null, 0, 0).y
         if (d.how === "return")
             keyClick(Qt.Key_Return)
@@ -123,7 +123,7 @@ TestCase {
         if (d.sent.length === 0) {
             verify(dlg.popup.opened)
             compare(dlg.numberField.text, d.typed)
-            waitForRendering(testCase)
+            Waits.frames(testCase, testCase.Window.window, 1)
             compare(add.mapToItem(null, 0, 0).y, addAt)
             dlg.numberField.forceActiveFocus()
             keyClick(Qt.Key_5)

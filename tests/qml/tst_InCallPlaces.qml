@@ -208,18 +208,21 @@ Item {
             }
             // The page scrolled to the focus, and the frame that draws it.
             Waits.frames(testCase, v.Window.window, 2)
-            const before = JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val)
-            verify(rectIn(field, v).y >= 0 && rectIn(field, v).y + field.height <= flick.height, "the field is out of view")
+            const place = () => JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val)
+            const before = place()
+            const inView = field.mapToItem(flick, 0, 0).y
+            verify(inView >= 0 && inView + field.height <= flick.height, "the field is out of view")
             const boardY = board.contentY
+            const boardTop = board.mapToItem(flick.contentItem, 0, 0).y
             call.assist.received = true
             // The frame that lays the arrival out, and two more for what it set off.
             Waits.frames(testCase, v.Window.window, 3)
             verify(findChild(v, "assistPanelNarrow").visible, "call assist did not open")
-            compare(JSON.stringify(rectIn(field, v), (k, val) => typeof val === "number" ? Math.round(val) : val), before)
+            verify(board.mapToItem(flick.contentItem, 0, 0).y > boardTop + 100, "the panel did not open above the board")
+            compare(place(), before)
             compare(board.contentY, boardY, "the board's own scroll moved")
             if (d.look === "keyboard")
                 verify(field.activeFocus, "the keyboard left the field")
-            call.assist.received = false
         }
 
         // A short catalogue, and the sandbox's: seven outcomes, three with sub-dispositions, more

@@ -58,7 +58,7 @@ Item {
         }
         function test_keepsTheAgentsPlace(d) {
             const page = createTemporaryObject(areaComponent, host)
-            waitForRendering(page)
+            Waits.frames(testCase, page.Window.window, 1)
             page.flick.contentY = 250
             for (const step of d.steps) {
                 if (step.h !== undefined)
@@ -68,7 +68,7 @@ Item {
                 else
                     Waits.frames(testCase, page.Window.window, step.frames)
             }
-            waitForRendering(page)
+            Waits.frames(testCase, page.Window.window, 1)
             compare(page.flick.contentY, d.y)
         }
     }

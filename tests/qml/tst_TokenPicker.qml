@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // TestCase itself is not visible: the components live in this item.
 Item {
@@ -221,11 +222,11 @@ Item {
         function test_searchAccessibleBox(d) {
             const p = make({ tokenId: "A" })
             mouseClick(p.box)
-            tryVerify(() => p.box.popup.opened)
+            tryVerify(() => p.box.popup.opened, Waits.ceiling)
             const content = p.box.popup.contentItem
             const field = find(content, "search")
             field.text = d.query
-            waitForRendering(host)
+            Waits.frames(testCase, host.Window.window, 1)
             const box = find(content, "searchBox")
             const at = field.mapToItem(box, 0, 0)
             compare([Math.round(at.x), Math.round(at.y), Math.round(field.width), Math.round(field.height)],
@@ -233,8 +234,8 @@ Item {
             const glyph = find(content, "searchGlyph")
             verify(glyph.x + glyph.width <= field.leftPadding)
             const clear = find(content, "clearSearch")
-            if (clear.visible)
-                verify(clear.x >= field.width - field.rightPadding)
+            compare(clear.visible, d.query !== "")
+            verify(!clear.visible || clear.x >= field.width - field.rightPadding)
         }
 
         // Typing a search never moves or resizes the open list: near the window's foot it opens
