@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// Runs fuzz targets built with the ordinary compiler over inputs that are kept, so that every
-// target keeps compiling and its seeds keep passing without clang or libFuzzer.
+// The main of a fuzz target built with the ordinary compiler: it runs the target over inputs that
+// are kept, so that every target keeps compiling, linking from its own sources and passing its
+// seeds without clang or libFuzzer.
 //
-//   fuzz_replay <target>                 the empty input, then every seed of corpus/<target>/
-//   fuzz_replay <target> <file|dir>...   those inputs instead (a crash found by scripts/fuzz)
-//   fuzz_replay --list                   the targets built in
+//   fuzz_<name>                  the empty input, then every seed of corpus/<name>/
+//   fuzz_<name> <file|dir>...    those inputs instead (a crash found by scripts/fuzz)
 //
 // A property that does not hold aborts, as it does under the fuzzer; the input's path is
 // printed before it runs so that the failing one is named.
@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,16 @@
 namespace {
 struct Target
 {
+    std::string name;
     Fuzz::OneInput one = nullptr;
     Fuzz::Initialize init = nullptr;
 };
 
-std::map<std::string, Target>& targets()
+// The program's one target, enrolled before main runs.
+Target& target()
 {
-    static std::map<std::string, Target> all;
-    return all;
+    static Target one;
+    return one;
 }
 
 // A directory stands for its files, in name order; libFuzzer ignores subdirectories too.
@@ -63,32 +64,22 @@ bool replay(const Target& target, const QString& path)
 
 bool Fuzz::enrol(const char* name, OneInput one, Initialize init)
 {
-    targets()[name] = Target { one, init };
+    target() = Target { name, one, init };
     return true;
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <target> [input file or directory...] | --list\n", argv[0]);
+    const Target& target = ::target();
+    if (!target.one) {
+        std::fprintf(stderr, "%s: no fuzz target built in\n", argv[0]);
         return 2;
     }
-    const std::string name = argv[1];
-    if (name == "--list") {
-        for (const auto& [target, _] : targets())
-            std::printf("%s\n", target.c_str());
-        return 0;
-    }
-    const auto found = targets().find(name);
-    if (found == targets().end()) {
-        std::fprintf(stderr, "no fuzz target '%s' (--list names them)\n", name.c_str());
-        return 2;
-    }
-    const Target& target = found->second;
+    const std::string& name = target.name;
 
     QStringList inputs;
-    if (argc > 2) {
-        for (int i = 2; i < argc; ++i)
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i)
             inputs << inputsOf(QString::fromLocal8Bit(argv[i]));
     } else {
         inputs = inputsOf(QStringLiteral(ORVIX_FUZZ_CORPUS "/") + QString::fromStdString(name));
@@ -103,7 +94,7 @@ int main(int argc, char** argv)
     int initArgc = 1;
     if (target.init)
         target.init(&initArgc, &argv);
-    if (argc == 2) {
+    if (argc == 1) {
         const uint8_t nothing = 0;
         target.one(&nothing, 0);
     }
@@ -111,6 +102,6 @@ int main(int argc, char** argv)
         if (!replay(target, input))
             return 1;
     }
-    std::printf("%s: %lld inputs passed\n", name.c_str(), qint64(inputs.size()) + (argc == 2 ? 1 : 0));
+    std::printf("%s: %lld inputs passed\n", name.c_str(), qint64(inputs.size()) + (argc == 1 ? 1 : 0));
     return 0;
 }
