@@ -5,13 +5,17 @@
 
 namespace {
 const QString kRedacted = QStringLiteral("<redacted>");
-}
+// What a URL's authority never holds raw: a blank, a quote, a bracket or the like ends the URL (in
+// JSON, a dump or a sentence), so nothing after it is taken for its user info.
+const QString kAuthorityChar = QStringLiteral("[^\\s/?#\"'<>\\\\^`{|}\\[\\]]");
+} // namespace
 
 QString LogRedaction::withoutUrlQueries(const QString& text)
 {
     // User info runs to the authority's last "@": a raw "@" inside it must not end it early.
     static const QRegularExpression userInfo(
-        QStringLiteral("\\b([a-z][a-z0-9+.-]*://)[^\\s/?#]*@"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("\\b([a-z][a-z0-9+.-]*://)") + kAuthorityChar + QStringLiteral("*@"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression query(
         QStringLiteral("\\b([a-z][a-z0-9+.-]*://[^\\s?#\"'<>]*)[?#][^\\s\"'<>]*"),
         QRegularExpression::CaseInsensitiveOption);
@@ -30,7 +34,8 @@ QString LogRedaction::withoutIcePasswords(const QString& text)
                        "(?:\\(string\\)\\s*)?['\"]?)[^\\s'\",;)\\]}\\\\]+"),
         QRegularExpression::CaseInsensitiveOption);
     // "turn:user:pass@host" and "turn://user:pass@host".
-    static const QRegularExpression iceUrl(QStringLiteral("\\b((?:turns?|stuns?):(?://)?)[^\\s/?#]+@"),
+    static const QRegularExpression iceUrl(
+        QStringLiteral("\\b((?:turns?|stuns?):(?://)?)") + kAuthorityChar + QStringLiteral("+@"),
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(field, QStringLiteral("\\1") + kRedacted);

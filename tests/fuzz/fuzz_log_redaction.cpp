@@ -37,6 +37,17 @@ QString withoutLoopback(QString text)
     return text.replace(QLatin1String("127.0.0.1"), QLatin1String("<loopback>"));
 }
 
+// The blanks, quotes and angle brackets of a text, in order.
+QString delimiters(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (c.isSpace() || QStringView(u"\"'<>").contains(c))
+            kept += c;
+    }
+    return kept;
+}
+
 bool breaksTheLine(const QString& text)
 {
     for (const QChar c : text) {
@@ -95,6 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString out = LogRedaction::withoutIcePasswords(LogRedaction::withoutUrlQueries(planted));
     if (!text.contains(QLatin1String("SECRET")))
         Fuzz::require(!out.contains(QLatin1String("SECRET")));
+    // A URL ends at a blank, a quote or an angle bracket: taking out its parts keeps every one of
+    // them, so no text after a URL is taken for its part. What is redacted stays as it is.
+    const QString withoutQueries = LogRedaction::withoutUrlQueries(text);
+    Fuzz::require(delimiters(withoutQueries) == delimiters(text));
+    Fuzz::require(LogRedaction::withoutUrlQueries(withoutQueries) == withoutQueries);
+    const QString withoutPasswords = LogRedaction::withoutIcePasswords(text);
+    Fuzz::require(LogRedaction::withoutIcePasswords(withoutPasswords) == withoutPasswords);
 
     int digits = 0;
     for (const QChar c : logPhone(text))

@@ -28,6 +28,9 @@ private slots:
                                                   << "turns:<redacted>@relay";
         QTest::newRow("turn url, raw @ in the user name") << "turn:agent@corp.example:S3cretPass@relay:3478"
                                                           << "turn:<redacted>@relay:3478";
+        QTest::newRow("stun url in json, an address after it")
+            << "{\"urls\":\"stun:relay.example:3478\",\"agent\":\"a@b.example\"}"
+            << "{\"urls\":\"stun:relay.example:3478\",\"agent\":\"a@b.example\"}";
         QTest::newRow("nothing to hide") << "ice-ufrag:abc stun://127.0.0.1:3478 credentials set"
                                          << "ice-ufrag:abc stun://127.0.0.1:3478 credentials set";
     }
@@ -37,6 +40,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         QCOMPARE(LogRedaction::withoutIcePasswords(text), logged);
+        QCOMPARE(LogRedaction::withoutIcePasswords(logged), logged);
     }
 
     void urlQueries_data()
@@ -57,6 +61,14 @@ private slots:
             << "https://bridge.example/u/a@b and mail a@b.example";
         QTest::newRow("two urls, quoted") << "'wss://a/b?t=1' and http://c/d?e"
                                           << "'wss://a/b' and http://c/d";
+        QTest::newRow("url in json, an address after it")
+            << "{\"url\":\"wss://bridge.example\",\"agent\":\"a@b.example\"}"
+            << "{\"url\":\"wss://bridge.example\",\"agent\":\"a@b.example\"}";
+        QTest::newRow("url in a dump, an address after it") << "{'url': 'wss://bridge.example', 'to': 'a@b'}"
+                                                            << "{'url': 'wss://bridge.example', 'to': 'a@b'}";
+        QTest::newRow("user info and query in json")
+            << "{\"url\":\"wss://u:p@bridge.example/ws?t=1\",\"agent\":\"a@b.example\"}"
+            << "{\"url\":\"wss://bridge.example/ws\",\"agent\":\"a@b.example\"}";
         QTest::newRow("no url") << "what? a=b"
                                 << "what? a=b";
     }
@@ -66,6 +78,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         QCOMPARE(LogRedaction::withoutUrlQueries(text), logged);
+        // What the log shows is redacted already: a second pass changes nothing.
+        QCOMPARE(LogRedaction::withoutUrlQueries(logged), logged);
     }
 };
 
