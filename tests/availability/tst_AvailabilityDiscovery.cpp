@@ -181,8 +181,8 @@ private slots:
             << "" << false << false << 1 << false << 2000;
         // Nor is a server in trouble taken for one that does not know the query.
         QTest::newRow("role service 'not found in type' with an HTTP 429: retried, no fallback")
-            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) }
-            << "" << r << false << ""
+            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) } << ""
+            << r << false << ""
             << "" << false << false << 1 << false << 2000;
         QTest::newRow("legacy table 'no such table' with an HTTP 503: retried, no account")
             << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
@@ -308,20 +308,34 @@ private slots:
         auto a = makeService();
         QElapsedTimer clock;
         QList<qint64> failedAt;
-        connect(a.get(), &AvailabilityService::error, this, [&] { failedAt << clock.elapsed(); });
+        QList<int> scheduled;
+        connect(a.get(), &AvailabilityService::error, this, [&] {
+            failedAt << clock.elapsed();
+            // The retry is set once the failure has been told: read what was set after that.
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    const auto* retry = a->findChild<QTimer*>(QStringLiteral("discoveryRetry"));
+                    if (retry && retry->isActive())
+                        scheduled << retry->interval();
+                },
+                Qt::QueuedConnection);
+        });
         fault({ { "status", 502 } }, "RbacMappedAccounts", 5);
         clock.start();
         a->fetch();
-        QVERIFY(QTest::qWaitFor([&] { return failedAt.size() == 5; }, 30000));
+        // Four waits of 2 to 8 s, each within the suite's ceiling.
+        QVERIFY(QTest::qWaitFor([&] { return failedAt.size() == 5; }, 20000 + 4 * TestWaits::kCeilingMs));
         QVERIFY(retryIdle(*a));
         QCOMPARE(count("RbacMappedAccounts"), 5);
-        // Qt's coarse timers may fire up to 5 % early.
-        const QList<qint64> expected { 2000, 4000, 6000, 8000 };
+        const QList<int> expected { 2000, 4000, 6000, 8000 };
+        QCOMPARE(scheduled, expected);
+        // None came early (Qt's coarse timers may fire up to 5 % early); a late one is the machine's.
         QStringList gaps;
         for (int i = 0; i < expected.size(); ++i) {
             const qint64 gap = failedAt.at(i + 1) - failedAt.at(i);
             gaps << QString::number(gap);
-            QVERIFY2(gap >= expected.at(i) * 95 / 100 && gap < expected.at(i) + 700,
+            QVERIFY2(gap >= expected.at(i) * 95 / 100,
                 qPrintable(QStringLiteral("retry %1 after %2 ms").arg(i + 1).arg(gap)));
         }
         qInfo("discovery retried after %s ms", qPrintable(gaps.join(", ")));
@@ -435,7 +449,8 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("adminId");
-        QTest::newRow("own account") << "" << "";
+        QTest::newRow("own account") << ""
+                                     << "";
         QTest::newRow("under an administrator (token, features, overrides)") << kNorthwind << kNorthwind;
     }
 
@@ -446,8 +461,9 @@ private slots:
         store()->setPreferredAdminId(remembered);
         auto a = makeService();
         QList<bool> settledAtSignal;
-        connect(a.get(), &AvailabilityService::changed, this,
-            [&] { settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId); });
+        connect(a.get(), &AvailabilityService::changed, this, [&] {
+            settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId);
+        });
 
         a->fetch();
         QVERIFY(settle(*a));
