@@ -69,6 +69,9 @@ private slots:
         QTest::newRow("user info and query in json")
             << "{\"url\":\"wss://u:p@bridge.example/ws?t=1\",\"agent\":\"a@b.example\"}"
             << "{\"url\":\"wss://bridge.example/ws\",\"agent\":\"a@b.example\"}";
+        QTest::newRow("a no-break space ends the query")
+            << QString::fromUtf8("at wss://b.example/ws?t=1\u00a0and a@b.example")
+            << QString::fromUtf8("at wss://b.example/ws\u00a0and a@b.example");
         QTest::newRow("no url") << "what? a=b"
                                 << "what? a=b";
     }
