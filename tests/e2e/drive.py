@@ -120,8 +120,11 @@ class Run:
 
         _allow_core()
         rfd, wfd = os.pipe()
+        # No key repeats: on a starved machine xdotool's press and release of one key can lie past
+        # the server's repeat delay, which typed "3" twice into a number.
         self._spawn(["Xvfb", "-displayfd", str(wfd), "-nolisten", "tcp",
-                     "-screen", "0", self.screen + "x24", "-dpi", "96", "-br"], pass_fds=(wfd,),
+                     "-screen", "0", self.screen + "x24", "-dpi", "96", "-br",
+                     "-ardelay", "60000", "-arinterval", "60000"], pass_fds=(wfd,),
                     stderr=subprocess.DEVNULL)
         os.close(wfd)
         with os.fdopen(rfd) as f:
