@@ -23,6 +23,12 @@ QString pass(bool ok)
     return ok ? QStringLiteral("pass") : QStringLiteral("fail");
 }
 
+SystemInfo::Probe defaultProbe()
+{
+    const auto [host, port] = SystemInfo::probeAddress();
+    return { host, port, SystemInfo::kProbeTimeoutMs };
+}
+
 QString deviceValue(int count, const QString& name)
 {
     if (count == 0)
@@ -32,8 +38,14 @@ QString deviceValue(int count, const QString& name)
 } // namespace
 
 SystemInfo::SystemInfo(AudioDevices* devices, QObject* parent)
+    : SystemInfo(devices, defaultProbe(), parent)
+{
+}
+
+SystemInfo::SystemInfo(AudioDevices* devices, Probe probe, QObject* parent)
     : QObject(parent)
     , m_devices(devices)
+    , m_probe(std::move(probe))
 {
     build();
     startProbe();
@@ -59,6 +71,9 @@ QString SystemInfo::cpuStatus(int reportedCores)
 
 void SystemInfo::refresh()
 {
+    // A failed connection is checked again in view; a good one stands until a probe fails.
+    if (m_network == Network::Failed)
+        m_network = Network::Checking;
     build();
     startProbe();
 }
@@ -72,6 +87,16 @@ void SystemInfo::build()
     const int inputs = m_devices ? int(m_devices->inputs().size()) : 0;
     const int outputs = m_devices ? int(m_devices->outputs().size()) : 0;
 
+    // A probe that could not connect says so, and what the agent can do about it.
+    const QVariantMap net = m_network == Network::Connected
+        ? row("net", "Internet connection", QStringLiteral("Connected"), QStringLiteral("pass"),
+            "A stable connection is required for live calls")
+        : m_network == Network::Failed
+        ? row("net", "Internet connection", QStringLiteral("Not connected"), QStringLiteral("fail"),
+            "Can't reach the service. Check the cable, Wi-Fi or VPN, then check again.")
+        : row("net", "Internet connection", QStringLiteral("Checking…"), QStringLiteral("warn"),
+            "A stable connection is required for live calls");
+
     m_checks.clear();
     m_checks << row("os", "Operating system", osName, pass(is64), "Windows 10/11 (64-bit) required")
              << row("ram", "Memory (RAM)", QStringLiteral("Unknown"), QStringLiteral("warn"),
@@ -83,10 +108,7 @@ void SystemInfo::build()
              << row("speaker", "Speakers / headset",
                     deviceValue(outputs, m_devices ? m_devices->outputName() : QString()), pass(outputs > 0),
                     "Speakers or a headset are required")
-             << row("net", "Internet connection",
-                    m_networkOk ? QStringLiteral("Connected") : QStringLiteral("Checking…"),
-                    m_networkOk ? QStringLiteral("pass") : QStringLiteral("warn"),
-                    "A stable connection is required for live calls");
+             << net;
 
     bool anyFail = false;
     for (const QVariant& r : std::as_const(m_checks))
@@ -94,7 +116,7 @@ void SystemInfo::build()
     if (anyFail) {
         m_overall = QStringLiteral("fail");
         m_summary = QStringLiteral("This PC does not meet some requirements");
-    } else if (cpuStatus(reportedCores) == QLatin1String("pass") && m_networkOk) {
+    } else if (cpuStatus(reportedCores) == QLatin1String("pass") && m_network == Network::Connected) {
         m_overall = QStringLiteral("pass");
         m_summary = QStringLiteral("This PC is ready for calls");
     } else {
@@ -109,12 +131,12 @@ void SystemInfo::startProbe()
     auto* socket = new QTcpSocket(this);
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
-    timer->setInterval(kProbeTimeoutMs);
+    timer->setInterval(m_probe.timeoutMs);
     const auto done = [this, socket, timer](bool ok) {
         socket->disconnect(this);
         timer->disconnect(this);
         timer->stop();
-        m_networkOk = ok;
+        m_network = ok ? Network::Connected : Network::Failed;
         build();
         socket->deleteLater();
         timer->deleteLater();
@@ -126,6 +148,5 @@ void SystemInfo::startProbe()
         done(false);
     });
     timer->start();
-    const auto [host, port] = probeAddress();
-    socket->connectToHost(host, port);
+    socket->connectToHost(m_probe.host, m_probe.port);
 }

@@ -8,7 +8,8 @@ class AudioDevices;
 
 /// Whether this computer is fit for calls: six checks (system, memory, processor, microphone,
 /// speakers, internet), an overall verdict and a one-line summary. The internet check is a TCP
-/// connect to the backend's API host. GUI thread only.
+/// connect to the backend's API host: "Checking…" while it runs, then connected, or failed with
+/// what to do (refused, unreachable or no answer in time). GUI thread only.
 class SystemInfo : public QObject
 {
     Q_OBJECT
@@ -21,7 +22,17 @@ class SystemInfo : public QObject
 public:
     static constexpr int kProbeTimeoutMs = 4000;
 
+    /// Where the internet check connects and how long it waits for the connection.
+    struct Probe
+    {
+        QString host;
+        quint16 port = 443;
+        int timeoutMs = kProbeTimeoutMs;
+    };
+
     SystemInfo(AudioDevices* devices, QObject* parent = nullptr);
+    /// Test seam: another probe target or limit.
+    SystemInfo(AudioDevices* devices, Probe probe, QObject* parent = nullptr);
 
     QVariantList checks() const { return m_checks; }
     QString overall() const { return m_overall; }
@@ -39,12 +50,15 @@ signals:
     void changed();
 
 private:
+    enum class Network { Checking, Connected, Failed };
+
     void build();
     void startProbe();
 
     AudioDevices* m_devices;
+    Probe m_probe;
     QVariantList m_checks;
     QString m_overall = QStringLiteral("warn");
     QString m_summary;
-    bool m_networkOk = false;
+    Network m_network = Network::Checking;
 };

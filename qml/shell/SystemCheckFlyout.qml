@@ -26,6 +26,8 @@ Popup {
     readonly property var entries: Logic.rows(systemInfo.checks, root.mic ? root.mic.state : "",
                                               NavLogic.micLabel(root.mic ? root.mic.state : ""))
     readonly property string overall: Logic.overall(root.entries)
+    // What to do while the connection fails.
+    readonly property string hint: Logic.hint(systemInfo.checks)
     readonly property color overallColor: Theme[Logic.tone(root.overall)]
 
     // The button was clicked: go away before the sheet opens.
@@ -251,6 +253,21 @@ Popup {
                         Accessible.ignored: true
                     }
                 }
+            }
+
+            Text {
+                objectName: "sysHint"
+                visible: root.hint !== ""
+                Layout.fillWidth: true
+                Layout.maximumWidth: 232
+                text: root.hint
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

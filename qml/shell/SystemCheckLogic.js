@@ -38,6 +38,17 @@ function micStatus(state) {
     return state === "checking" ? "warn" : ""
 }
 
+// What to do about a connection that failed: the internet record's detail while it fails, else "".
+function hint(checks) {
+    const list = checks || []
+    for (let i = 0; i < list.length; ++i) {
+        const r = list[i]
+        if (r && r.key === "net")
+            return r.status === "fail" && r.detail ? String(r.detail) : ""
+    }
+    return ""
+}
+
 // "fail" on the first failing row, "warn" when any row is not "pass", else "pass".
 function overall(entries) {
     let warn = false

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "SandboxTestMain.h"
 #include "SystemInfo.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 namespace {
 QVariantMap rowOf(const SystemInfo& info, const QString& key)
@@ -14,6 +20,39 @@ QVariantMap rowOf(const SystemInfo& info, const QString& key)
             return r.toMap();
     }
     return {};
+}
+
+// A port on loopback that takes no connection: its backlog of one is filled and never accepted,
+// so a further connect waits for an answer that never comes. The descriptors close with it.
+struct SilentPort
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    quint16 port = 0;
+
+    SilentPort()
+    {
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), length) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0
+            || ::connect(filler, reinterpret_cast<sockaddr*>(&addr), length) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+    }
+    ~SilentPort()
+    {
+        ::close(filler);
+        ::close(listener);
+    }
+};
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
 }
 } // namespace
 
@@ -74,6 +113,60 @@ private slots:
         info.refresh();
         QCOMPARE(changed.count(), 3); // each refresh rebuilds at once
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 5, SystemInfo::kProbeTimeoutMs + 2000);
+    }
+
+    // A probe that cannot connect, refused or unanswered, shows the connection as failed with
+    // what to do; checking again shows the check running, then its result again.
+    void internetRowSaysWhatTheProbeFound_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("reachable") << "sandbox"
+                                   << "Connected"
+                                   << "pass";
+        QTest::newRow("refused") << "closed"
+                                 << "Not connected"
+                                 << "fail";
+        QTest::newRow("no answer") << "silent"
+                                   << "Not connected"
+                                   << "fail";
+    }
+    void internetRowSaysWhatTheProbeFound()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, value);
+        QFETCH(QString, status);
+        SilentPort silent;
+        QVERIFY(silent.port != 0);
+        SystemInfo::Probe probe { SystemInfo::probeAddress().first, SystemInfo::probeAddress().second, 300 };
+        if (target == QLatin1String("closed"))
+            probe.port = closedPort();
+        else if (target == QLatin1String("silent"))
+            probe.port = silent.port;
+        else
+            probe.timeoutMs = TestWaits::kCeilingMs;
+        QVERIFY(probe.port != 0);
+        SystemInfo info(nullptr, probe);
+        QSignalSpy changed(&info, &SystemInfo::changed);
+        for (const bool again : { false, true }) {
+            if (again) {
+                info.refresh();
+                QCOMPARE(rowOf(info, "net").value("value").toString(),
+                    status == QLatin1String("pass") ? value : QStringLiteral("Checking…"));
+            }
+            // Each probe ends in one rebuild.
+            const int before = changed.count();
+            QTRY_VERIFY(changed.count() > before);
+            const QVariantMap net = rowOf(info, "net");
+            QCOMPARE(net.value("value").toString(), value);
+            QCOMPARE(net.value("status").toString(), status);
+            if (status == QLatin1String("fail")) {
+                QVERIFY2(net.value("detail").toString().contains(QLatin1String("check again")),
+                    qPrintable(net.value("detail").toString()));
+                QCOMPARE(info.overall(), QStringLiteral("fail"));
+            }
+        }
     }
 };
 

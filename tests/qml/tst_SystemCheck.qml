@@ -189,6 +189,41 @@ TestCase {
         verify(bottom <= find(f.contentItem, "sysRow_net", [])[0].y + 0.5, "over the next row")
     }
 
+    // A connection that failed says what to do under the rows, for a screen reader too; nothing
+    // is added while it is checked or up, nor for another row's failure.
+    function test_failedConnectionSaysWhatToDo_data() {
+        const what = "Can't reach the service. Check the cable, Wi-Fi or VPN, then check again."
+        const net = (status, value) => ({ "key": "net", "label": "", "value": value, "status": status,
+                                          "detail": status === "fail" ? what : "Needed for calls" })
+        return [
+            { tag: "failed", checks: [rec("os", "pass"), net("fail", "Not connected")], hint: what },
+            { tag: "checking", checks: [rec("os", "pass"), net("warn", "Checking…")], hint: "" },
+            { tag: "connected", checks: [rec("os", "pass"), net("pass", "Connected")], hint: "" },
+            { tag: "another row fails",
+              checks: [{ "key": "mic", "label": "", "value": "Not found", "status": "fail", "detail": "A microphone is required" },
+                       net("pass", "Connected")], hint: "" }
+        ]
+    }
+    function test_failedConnectionSaysWhatToDo(d) {
+        systemInfo.checks = d.checks
+        const f = createTemporaryObject(flyoutComponent, testCase)
+        f.open()
+        tryCompare(f, "opened", true)
+        const hint = find(f.contentItem, "sysHint", [])[0]
+        verify(hint, "no hint line")
+        compare(hint.visible, d.hint !== "")
+        compare(hint.text, d.hint)
+        if (d.hint === "")
+            return
+        compare(hint.Accessible.role, Accessible.StaticText)
+        compare(hint.Accessible.name, d.hint)
+        verify(!hint.truncated)
+        // Its lines lie inside the flyout once the layout has taken in their wrapping.
+        const bottom = () => hint.mapToItem(f.contentItem, 0, hint.height).y
+        tryVerify(() => bottom() <= f.contentItem.height + 0.5, Waits.ceiling, "below the flyout's content: " + bottom())
+        verify(hint.lineCount > 1)
+    }
+
     // A screen reader meets each row with its label and value, and the verdict pill with its word.
     function test_screenReader_data() {
         return [

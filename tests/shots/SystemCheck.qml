@@ -17,7 +17,7 @@ Item {
     ]
 
     implicitWidth: 300
-    implicitHeight: 200
+    implicitHeight: 260
 
     // A popup opens only once the page is in a window.
     readonly property bool inWindow: root.Window.window !== null
@@ -84,6 +84,20 @@ Item {
                     { "key": "os", "label": "", "value": "Debian GNU/Linux 12", "status": "pass", "detail": "" },
                     { "key": "mic", "label": "", "value": "No microphone found", "status": "fail", "detail": "" },
                     { "key": "speaker", "label": "", "value": "Built-in Audio", "status": "warn", "detail": "" }
+                ]
+            }
+        },
+        // The connection failed: the row says so and the line under the rows says what to do.
+        State {
+            name: "offline"
+            PropertyChanges {
+                target: systemInfo
+                checks: [
+                    { "key": "os", "label": "", "value": "Debian GNU/Linux 12", "status": "pass", "detail": "" },
+                    { "key": "mic", "label": "", "value": "Built-in Audio", "status": "pass", "detail": "" },
+                    { "key": "speaker", "label": "", "value": "Built-in Audio", "status": "pass", "detail": "" },
+                    { "key": "net", "label": "", "value": "Not connected", "status": "fail",
+                      "detail": "Can't reach the service. Check the cable, Wi-Fi or VPN, then check again." }
                 ]
             }
         },
