@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RetryDelays.h"
 #include "TelArgument.h"
 
 namespace {
@@ -23,6 +24,26 @@ bool isPrivateDirectory(const QString& path)
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool fits(const QString& path)
+{
+    return QFile::encodeName(path).size() <= SingleInstance::kMaxPathBytes;
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// `dir`, made for this user alone when it is missing; empty when it is not theirs alone.
+QString ownDirectory(const QString& dir)
+{
+    if (!QDir().mkdir(dir, kOwnerOnly)) {
+        struct stat st;
+        // One of theirs that others may write to is made theirs alone; anything else is left be.
+        if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && st.st_uid == ::getuid())
+            QFile::setPermissions(dir, kOwnerOnly);
+    }
+    return isPrivateDirectory(dir) ? dir : QString();
 }
 
 bool isOwnSocket(const QString& path)
@@ -66,20 +87,25 @@ bool SingleInstance::waitForPredecessor(const QStringList& arguments, int timeou
 QString SingleInstance::socketPath()
 {
     // Never a shared directory such as /tmp: another user could listen there and take the numbers.
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir::isAbsolutePath(dir) || !isPrivateDirectory(dir)) {
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (cache.isEmpty())
-            return QString();
-        dir = cache + QStringLiteral("/orvix-dialer");
+    const QString name = QLatin1Char('/') + kSocketName;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateDirectory(runtime)
+        && fits(runtime + name))
+        return runtime + name;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && fits(cache + QStringLiteral("/orvix-dialer") + name)) {
         QDir().mkpath(cache);
-        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        if (!QDir().mkdir(dir, ownerOnly))
-            QFile::setPermissions(dir, ownerOnly);
-        if (!isPrivateDirectory(dir))
-            return QString();
+        const QString dir = ownDirectory(cache + QStringLiteral("/orvix-dialer"));
+        return dir.isEmpty() ? QString() : dir + name;
     }
-    return dir + QLatin1Char('/') + kSocketName;
+    // A home too deep for a socket address: a short directory of this user's own in /tmp (or in
+    // TMPDIR when that is short too).
+    const QString own = QStringLiteral("/orvix-dialer-%1").arg(::getuid());
+    const QString temp = fits(QDir::tempPath() + own + name) ? QDir::tempPath() : QStringLiteral("/tmp");
+    const QString dir = ownDirectory(temp + own);
+    if (dir.isEmpty())
+        qWarning("[App] the single-instance directory in the temporary directory is not this user's own");
+    return dir.isEmpty() ? QString() : dir + name;
 }
 
 bool SingleInstance::handOff(const QString& number, bool linkRefused)
@@ -108,20 +134,43 @@ bool SingleInstance::handOff(const QString& number, bool linkRefused)
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
+    , m_retry(new QTimer(this))
 {
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &SingleInstance::listen);
 }
 
 bool SingleInstance::listen()
 {
+    m_retry->stop();
     const QString path = socketPath();
     if (path.isEmpty()) {
         qWarning("[App] no private directory for the single-instance socket — later starts run on their own");
+        listenLater();
         return false;
     }
     QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server->listen(path);
+    if (!m_server->listen(path)) {
+        qWarning().noquote() << "[App] cannot listen for later starts:" << m_server->errorString()
+                             << QStringLiteral("(a path of %1 bytes)").arg(QFile::encodeName(path).size())
+                             << "— they run on their own meanwhile";
+        listenLater();
+        return false;
+    }
+    if (m_failures > 0)
+        qInfo("[App] listening for later starts");
+    m_failures = 0;
+    return true;
+}
+
+void SingleInstance::listenLater()
+{
+    const RetryDelays delays = RetryDelays::fromEnvironment("ORVIX_LISTEN_RETRY_MS", 5000, 5 * 60 * 1000);
+    const int delay = delays.delayAfter(++m_failures);
+    qInfo().noquote() << "[App] listening for later starts again in" << delay << "ms";
+    m_retry->start(delay);
 }
 
 void SingleInstance::onNewConnection()

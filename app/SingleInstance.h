@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLocalServer;
+class QTimer;
 
 /// Keeps one running instance per user: a later process hands its number (or "FOCUS", or
 /// "REFUSED" for a link that held none) to the running one over a local socket and exits. The
@@ -26,9 +27,15 @@ public:
     static constexpr int kReadMs = 5000;
     static constexpr int kMaxPayload = 1024;
 
+    /// The longest socket path that listens: a socket address holds 108 bytes with its NUL, and
+    /// the server first binds in a private directory beside the socket whose name is 8 bytes longer.
+    static constexpr int kMaxPathBytes = 99;
+
     /// Where the socket lives: the user's runtime directory when it is theirs alone, else a
-    /// directory of their own (0700) under their cache; never a shared one. Empty when neither
-    /// can be had: nothing is handed over then and every start runs on its own.
+    /// directory of their own (0700) under their cache; where either would make the path too long
+    /// for a socket address, a short one of their own (0700) in the temporary directory, made for
+    /// it. Never a shared directory itself. Empty when none can be had: nothing is handed over
+    /// then and every start runs on its own.
     static QString socketPath();
 
     /// Client side: hands `number` (or "FOCUS" when empty, or the refusal when `linkRefused`) to a
@@ -48,7 +55,9 @@ public:
 
     explicit SingleInstance(QObject* parent = nullptr);
 
-    /// Server side: replaces a stale server entry and listens for later instances.
+    /// Server side: replaces a stale server entry and listens for later instances. A failure is
+    /// logged and tried again after 5 s, doubling to 5 minutes (ORVIX_LISTEN_RETRY_MS shortens the
+    /// first wait), until it listens.
     bool listen();
 
 signals:
@@ -61,6 +70,9 @@ signals:
 
 private:
     void onNewConnection();
+    void listenLater();
 
     QLocalServer* m_server;
+    QTimer* m_retry;
+    int m_failures = 0;
 };

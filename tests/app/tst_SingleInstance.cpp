@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,41 +270,135 @@ private slots:
     }
 
     // Without a runtime directory of the user's own, the socket goes to one under their cache,
-    // never to a shared one such as /tmp.
+    // never to a shared one such as /tmp; where that path would not fit a socket address (a deep
+    // home), to a short directory of their own made for it. Wherever it goes, it listens and a
+    // later start hands over to it.
     void socketStaysOutOfSharedDirectories_data()
     {
-        QTest::addColumn<QString>("runtime"); // "private", "unset" or "writable by others"
-        QTest::addColumn<bool>("underRuntime");
-        QTest::newRow("private runtime directory") << "private" << true;
-        QTest::newRow("no runtime directory") << "unset" << false;
-        QTest::newRow("runtime directory writable by others") << "writable by others" << false;
+        QTest::addColumn<QString>("runtime"); // "private", "unset", "empty" or "writable by others"
+        QTest::addColumn<bool>("deepHome");
+        QTest::addColumn<QString>("where"); // "runtime", "cache" or "short"
+        QTest::newRow("private runtime directory") << "private" << false << "runtime";
+        QTest::newRow("no runtime directory") << "unset" << false << "cache";
+        QTest::newRow("runtime directory writable by others") << "writable by others" << false << "cache";
+        QTest::newRow("empty runtime directory, deep home") << "empty" << true << "short";
+        QTest::newRow("private runtime directory, deep home") << "private" << true << "runtime";
     }
 
     void socketStaysOutOfSharedDirectories()
     {
         QFETCH(QString, runtime);
-        QFETCH(bool, underRuntime);
+        QFETCH(bool, deepHome);
+        QFETCH(QString, where);
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", saved);
+            qputenv("XDG_CACHE_HOME", savedCache);
+        });
         QTemporaryDir shared(m_root + QStringLiteral("/shared-XXXXXX"));
         if (runtime == QLatin1String("unset")) {
             qunsetenv("XDG_RUNTIME_DIR");
+        } else if (runtime == QLatin1String("empty")) {
+            qputenv("XDG_RUNTIME_DIR", "");
         } else if (runtime == QLatin1String("writable by others")) {
             QVERIFY(QFile::setPermissions(shared.path(),
                 kOwnerOnly | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
                     | QFile::ExeOther));
             qputenv("XDG_RUNTIME_DIR", shared.path().toUtf8());
         }
+        // A home whose cache path alone is longer than a socket address holds.
+        const QString deepCache = m_root + QStringLiteral("/") + QString(60, QLatin1Char('h'))
+            + QStringLiteral("/") + QString(60, QLatin1Char('c'));
+        if (deepHome)
+            qputenv("XDG_CACHE_HOME", deepCache.toUtf8());
         const QString path = SingleInstance::socketPath();
-        qputenv("XDG_RUNTIME_DIR", saved);
 
-        const QString cacheDir = m_root + QStringLiteral("/cache/orvix-dialer");
-        QCOMPARE(path,
-            (underRuntime ? QString::fromUtf8(saved) : cacheDir) + QLatin1Char('/')
-                + SingleInstance::kSocketName);
-        QVERIFY2(!path.startsWith(QDir::tempPath()), qPrintable(path));
+        const QString expectedDir = where == QLatin1String("runtime") ? QString::fromUtf8(saved)
+            : where == QLatin1String("cache")
+            ? m_root + QStringLiteral("/cache/orvix-dialer")
+            : QDir::tempPath() + QStringLiteral("/orvix-dialer-%1").arg(::getuid());
+        QCOMPARE(path, expectedDir + QLatin1Char('/') + SingleInstance::kSocketName);
+        QVERIFY2(QFileInfo(path).absolutePath() != QDir::tempPath(), qPrintable(path));
+        QVERIFY2(QFileInfo(path).absolutePath() != QStringLiteral("/tmp"), qPrintable(path));
         QCOMPARE(QFile::permissions(QFileInfo(path).absolutePath())
                 & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
             kOwnerOnly);
+
+        SingleInstance server;
+        QVERIFY(server.listen());
+        QSignalSpy raise(&server, &SingleInstance::raiseRequested);
+        QVERIFY(SingleInstance::handOff(QString()));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
+    }
+
+    // A directory of this user's that others may write to is made theirs alone before the socket
+    // goes in; one of another user's is not used at all.
+    void shortDirectoryIsTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("planted"); // "open to others" or "another user's"
+        QTest::addColumn<bool>("used");
+        QTest::newRow("left open to others") << "open to others" << true;
+        QTest::newRow("another user's") << "another user's" << false;
+    }
+    void shortDirectoryIsTheUsersAlone()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, used);
+        if (planted == QLatin1String("another user's") && ::getuid() != 0)
+            QSKIP("giving the directory to another user needs root");
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", saved);
+            qputenv("XDG_CACHE_HOME", savedCache);
+        });
+        qputenv("XDG_RUNTIME_DIR", "");
+        qputenv("XDG_CACHE_HOME", (m_root + QStringLiteral("/") + QString(120, QLatin1Char('c'))).toUtf8());
+        const QString dir = QDir::tempPath() + QStringLiteral("/orvix-dialer-%1").arg(::getuid());
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkdir(dir));
+        QVERIFY(QFile::setPermissions(
+            dir, kOwnerOnly | QFile::WriteGroup | QFile::ExeGroup | QFile::WriteOther | QFile::ExeOther));
+        if (planted == QLatin1String("another user's")) {
+            QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+            QTest::ignoreMessage(QtWarningMsg,
+                "[App] the single-instance directory in the temporary directory is not this user's own");
+        }
+        const QString path = SingleInstance::socketPath();
+        QCOMPARE(path.isEmpty(), !used);
+        if (used)
+            QCOMPARE(QFile::permissions(dir)
+                    & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                kOwnerOnly);
+        QDir(dir).removeRecursively();
+    }
+
+    // A listen that fails is said in the log and tried again until it listens: a later start then
+    // hands over to this one rather than running a second client.
+    void failedListenIsLoggedAndTriedAgain()
+    {
+        qputenv("ORVIX_LISTEN_RETRY_MS", "50");
+        const auto restore = qScopeGuard([] { qunsetenv("ORVIX_LISTEN_RETRY_MS"); });
+        // Something that is no socket and cannot be removed as one stands where the socket goes.
+        const QString path = SingleInstance::socketPath();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral(
+                "^\\[App\\] cannot listen for later starts: .* — they run on their own meanwhile$")));
+        SingleInstance server;
+        QVERIFY(!server.listen());
+        auto* listener = server.findChild<QLocalServer*>();
+        QVERIFY(listener);
+        QVERIFY(!listener->isListening());
+        QVERIFY(!SingleInstance::handOff(QString()));
+
+        QVERIFY(QDir(path).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(listener->isListening(), TestWaits::kCeilingMs);
+        QSignalSpy raise(&server, &SingleInstance::raiseRequested);
+        QVERIFY(SingleInstance::handOff(QString()));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
     }
 
     // The number goes only to the user's own socket: not to one of another user, nor through a
