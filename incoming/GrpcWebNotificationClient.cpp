@@ -107,13 +107,15 @@ void GrpcWebNotificationClient::connectStream(const QString& clientId, const QSt
 
     qInfo().noquote() << "[grpc] connectStream: AddConnection for clientId=" << logId(clientId)
                       << "deviceId=" << deviceId;
-    QNetworkReply* reply = postGrpc(QStringLiteral("AddConnection"), GrpcWebCodec::addConnectionRequest(clientId, deviceId));
+    QNetworkReply* reply = postGrpc(QStringLiteral("AddConnection"),
+        GrpcWebCodec::addConnectionRequest(clientId, deviceId), requestTimeoutMs);
     addConnectionReply = reply;
     connect(reply, &QNetworkReply::finished, this,
         [this, reply, gen, clientId] { onAddConnectionFinished(reply, gen, clientId); });
 }
 
-QNetworkReply* GrpcWebNotificationClient::postGrpc(const QString& method, const QByteArray& message)
+QNetworkReply* GrpcWebNotificationClient::postGrpc(
+    const QString& method, const QByteArray& message, int timeoutMs)
 {
     QNetworkRequest request { QUrl(kBase + kMethodPrefix + method) };
     request.setRawHeader("Content-Type", kGrpcWebProto);
@@ -122,6 +124,7 @@ QNetworkReply* GrpcWebNotificationClient::postGrpc(const QString& method, const 
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(timeoutMs);
     return network->post(request, GrpcWebCodec::frame(message));
 }
 
@@ -175,7 +178,7 @@ void GrpcWebNotificationClient::startStream(const QString& connectionId)
     qInfo().noquote() << "[grpc] startStream: opening StreamNotifications connId=" << logId(connectionId);
     drop(streamReply);
     staleEnding = false;
-    streamReply = postGrpc(QStringLiteral("StreamNotifications"), message);
+    streamReply = postGrpc(QStringLiteral("StreamNotifications"), message, 0);
     connect(streamReply, &QNetworkReply::readyRead, this, &GrpcWebNotificationClient::onStreamData);
     connect(streamReply, &QNetworkReply::finished, this, &GrpcWebNotificationClient::onStreamFinished);
     staleTimer->start();
@@ -324,6 +327,7 @@ void GrpcWebNotificationClient::sendHeartbeatAck()
     request.setRawHeader("Content-Type", "application/json");
     if (!apiKey.isEmpty())
         request.setRawHeader("X-API-KEY", apiKey.toUtf8());
+    request.setTransferTimeout(requestTimeoutMs);
     QNetworkReply* reply = network->post(request, QByteArrayLiteral("{}"));
     ackReply = reply;
     const int gen = generation;

@@ -19,7 +19,9 @@ class QTimer;
 /// not wait for a back-off.
 ///
 /// A stream frame longer than 1 MiB aborts the stream and reconnects; AddConnection counts as
-/// connected only with gRPC status 0.
+/// connected only with gRPC status 0. A registration or an acknowledgement that moves no byte for
+/// 30 s is given up (the registration then reconnects with back-off): a stalled one would hold
+/// the stream, or every later acknowledgement, back for good.
 ///
 /// GUI thread only: every step runs from network reply signals and timers, without locking.
 class GrpcWebNotificationClient : public QObject
@@ -37,9 +39,13 @@ public:
     /// Stops everything; no reconnect follows.
     void disconnectStream();
 
-    /// Test seams: the source of the back-off jitter, and a shorter silence limit.
+    static constexpr int kRequestTimeoutMs = 30000;
+
+    /// Test seams: the source of the back-off jitter, a shorter silence limit, and a shorter
+    /// limit for a registration or acknowledgement that moves nothing.
     void setRandomSource(std::function<quint32()> source);
     void setStaleTimeoutMs(int ms);
+    void setRequestTimeoutMs(int ms) { requestTimeoutMs = ms; }
 
 signals:
     void notificationReceived(const QString& callId, const QString& clientId, const QString& type,
@@ -63,7 +69,8 @@ private:
     void scheduleReconnect(Pace pace = Pace::BackOff);
     void sendHeartbeatAck();
     void handleFrame(bool trailer, const QByteArray& payload);
-    QNetworkReply* postGrpc(const QString& method, const QByteArray& message);
+    /// `timeoutMs` 0: no limit of the network layer's (the stream's silence limit is its own).
+    QNetworkReply* postGrpc(const QString& method, const QByteArray& message, int timeoutMs);
     static void logReply(const QString& label, QNetworkReply* reply, const QByteArray& body);
     static void drop(QNetworkReply*& reply);
 
@@ -90,6 +97,7 @@ private:
     QString deviceId;
     bool stopped = false;
     int backoffMs = 2000;
+    int requestTimeoutMs = kRequestTimeoutMs;
     bool streamLive = false;
     int lastGrpcStatus = -1;
     int failedPreconditionCount = 0;

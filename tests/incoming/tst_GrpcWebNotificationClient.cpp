@@ -326,6 +326,40 @@ private slots:
         QVERIFY(!headers.contains("Authorization"));
     }
 
+    // A registration or an acknowledgement that the server takes and never answers is given up:
+    // the registration reconnects, and the next heartbeat is acknowledged.
+    void aStalledRequestIsGivenUp_data()
+    {
+        QTest::addColumn<QString>("stalled");
+        QTest::newRow("registration") << "/notification.NotificationService/AddConnection";
+        QTest::newRow("acknowledgement") << "/kestrin/heartbeat_ack";
+    }
+    void aStalledRequestIsGivenUp()
+    {
+        QFETCH(QString, stalled);
+        client().setRequestTimeoutMs(300);
+        QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
+        QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
+        LogCapture log;
+        SandboxHelpers::fault({ { "stall", true } }, stalled);
+        if (stalled.endsWith(QLatin1String("AddConnection"))) {
+            client().connectStream(kClient, kDevice, "tok-1");
+            QVERIFY(waitFor(scheduled, 1));
+            QVERIFY(waitFor(connected, 1));
+            QVERIFY(streamOpen());
+            return;
+        }
+        QVERIFY(connectAndOpen());
+        gateway("heartbeat");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.contains("[grpc] heartbeat ack failed"); }, TestWaits::kCeilingMs));
+        gateway("heartbeat");
+        QVERIFY(
+            QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, TestWaits::kCeilingMs));
+        QCOMPARE(ackRequests(), 2);
+        QVERIFY(scheduled.isEmpty());
+    }
+
     // The routing service no longer knows the connection: a new registration at once, no back-off.
     void anAcknowledgement404ReRegisters()
     {
