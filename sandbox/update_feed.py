@@ -6,6 +6,8 @@ An archive is published through the admin call POST /_sandbox/update/publish wit
 Until an archive is published the real feed (newer.json) is not there at all, as before a first
 release: a client pointed at it is offered nothing, rather than an offer without a digest.
 POST /_sandbox/update/withdraw takes the archive back.
+The case "crawl" offers the archive served one byte every 100 ms (?every_ms= changes it), and the
+manifest "crawl-newer.json" is the "newer" one served at that pace, as a stalled server would.
 """
 import asyncio
 import hashlib
@@ -48,6 +50,7 @@ def _manifest(request, case):
         "drop": {"url": base + FEED + "drop.tar.gz"},
         "oversized": {"url": base + FEED + "oversized.bin"},
         "redirect": {"url": base + FEED + "redirect.tar.gz"},
+        "crawl": {"url": base + FEED + "crawl.tar.gz"},
     }
     if case not in cases:
         return None
@@ -61,10 +64,36 @@ def _manifest(request, case):
 
 
 async def get_manifest(request):
-    manifest = _manifest(request, request.match_info["case"])
+    case = request.match_info["case"]
+    crawl = case.startswith("crawl-")
+    manifest = _manifest(request, case[len("crawl-"):] if crawl else case)
     if manifest is None:
         raise web.HTTPNotFound()
+    if crawl:
+        return await _crawl(request, json.dumps(manifest).encode(), "application/json")
     return web.json_response(manifest, headers={"Cache-Control": "no-store"})
+
+
+async def _crawl(request, data, content_type):
+    """Sends `data` a byte at a time, every_ms apart, until it is all sent or the client goes."""
+    every = int(request.query.get("every_ms", "100")) / 1000.0
+    response = web.StreamResponse(headers={"Content-Type": content_type})
+    response.content_length = len(data)
+    await response.prepare(request)
+    try:
+        for offset in range(len(data)):
+            if request.transport is None or request.transport.is_closing():
+                return response
+            await response.write(data[offset:offset + 1])
+            await asyncio.sleep(every)
+        await response.write_eof()
+    except ConnectionResetError:
+        pass
+    return response
+
+
+async def get_crawl(request):
+    return await _crawl(request, _published(request.app)["data"], "application/gzip")
 
 
 async def _stream(request, data, pace, drop_at=None, length=None):
@@ -148,6 +177,7 @@ def add_routes(app):
     app.router.add_get(FEED + "drop.tar.gz", get_drop)
     app.router.add_get(FEED + "oversized.bin", get_oversized)
     app.router.add_get(FEED + "redirect.tar.gz", get_redirect)
+    app.router.add_get(FEED + "crawl.tar.gz", get_crawl)
     app.router.add_get(FEED + "{case}.json", get_manifest)
 
 

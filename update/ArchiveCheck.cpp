@@ -10,6 +10,8 @@ namespace {
 constexpr int kBlock = 512;
 constexpr int kChecksumAt = 148;
 constexpr int kChecksumLength = 8;
+// A file system's usual block: each entry takes whole ones, a directory or an empty file one.
+constexpr qint64 kDiskBlock = 4096;
 
 QString field(const char* block, int offset, int length)
 {
@@ -93,8 +95,9 @@ QString checkEntry(const QString& name, char type, qint64 size)
 }
 } // namespace
 
-QString ArchiveCheck::check(int fd, QStringList* regularFiles)
+QString ArchiveCheck::check(int fd, QStringList* regularFiles, qint64* unpackedBytes)
 {
+    qint64 room = 0;
     const int copy = ::dup(fd);
     if (copy < 0)
         return QStringLiteral("archive unreadable");
@@ -143,6 +146,7 @@ QString ArchiveCheck::check(int fd, QStringList* regularFiles)
         if (!error.isEmpty())
             break;
         ++entries;
+        room += qMax<qint64>(1, (size + kDiskBlock - 1) / kDiskBlock) * kDiskBlock;
         if (type == '0' || type == '\0') {
             if (regularFiles)
                 regularFiles->append(QDir::cleanPath(name));
@@ -156,5 +160,7 @@ QString ArchiveCheck::check(int fd, QStringList* regularFiles)
     ::gzclose(gz); // closes the duplicate
     if (error.isEmpty() && entries == 0)
         error = QStringLiteral("empty archive");
+    if (unpackedBytes)
+        *unpackedBytes = room;
     return error;
 }

@@ -14,6 +14,7 @@ class ArchiveCheck
 {
 public:
     /// Empty when every entry is safe; otherwise why the archive is refused. Reads `fd` from its
-    /// start through a duplicate (so the descriptor stays open; its offset moves).
-    static QString check(int fd, QStringList* regularFiles = nullptr);
+    /// start through a duplicate (so the descriptor stays open; its offset moves). `unpackedBytes`
+    /// gets the room its entries take once unpacked, each counted in whole 4 KiB blocks.
+    static QString check(int fd, QStringList* regularFiles = nullptr, qint64* unpackedBytes = nullptr);
 };

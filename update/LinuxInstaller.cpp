@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "LinuxInstaller.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <cstdio>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -15,10 +17,8 @@
 #include "UpdateManifest.h"
 
 namespace {
-constexpr int kTarTimeoutMs = 120000;
-constexpr int kProbeTimeoutMs = 15000;
-// Loading the whole window offscreen takes longer than printing a version.
-constexpr int kStartCheckTimeoutMs = 60000;
+// How often a wait for a child looks at the stop flag.
+constexpr int kStopPollMs = 50;
 const QString kIncoming = QStringLiteral(".incoming-");
 const QString kRetired = QStringLiteral(".retired-");
 
@@ -66,6 +66,14 @@ QString LinuxInstaller::defaultRoot()
         + QStringLiteral("/orvix-dialer");
 }
 
+qint64 LinuxInstaller::freeSpaceAt(const QString& path)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
 LinuxInstaller::LinuxInstaller(const QString& root)
     : m_root(root)
 {
@@ -101,8 +109,11 @@ QString LinuxInstaller::currentVersion() const
     return target.isEmpty() ? QString() : QFileInfo(target).fileName();
 }
 
-QString LinuxInstaller::install(int fd, const QString& version)
+QString LinuxInstaller::install(int fd, const QString& version, const std::atomic<bool>* stop)
 {
+    m_stop = stop;
+    m_roomNeeded = 0;
+    m_roomFree = 0;
     const QString versions = m_root + QStringLiteral("/versions");
     if (!QDir().mkpath(versions))
         return QStringLiteral("cannot create ") + versions;
@@ -114,12 +125,24 @@ QString LinuxInstaller::install(int fd, const QString& version)
     m_refused = true;
 
     QStringList files;
-    const QString refused = ArchiveCheck::check(fd, &files);
+    qint64 unpacked = 0;
+    const QString refused = ArchiveCheck::check(fd, &files, &unpacked);
     if (!refused.isEmpty())
         return QStringLiteral("archive refused: ") + refused;
     if (!files.contains(kBinary))
         return QStringLiteral("archive refused: no ") + kBinary;
     m_refused = false;
+    if (stopped())
+        return QStringLiteral("stopped");
+
+    // Declined before anything is written: an archive that fills the disk fails late and leaves
+    // the user's other files without room.
+    const qint64 free = m_freeSpace(versions);
+    if (free >= 0 && free < unpacked + kHeadroomBytes) {
+        m_roomNeeded = unpacked + kHeadroomBytes;
+        m_roomFree = free;
+        return QStringLiteral("not enough room: %1 bytes needed, %2 free").arg(m_roomNeeded).arg(free);
+    }
 
     const QString staging = makeTempDir(versions + QLatin1Char('/') + kIncoming);
     if (staging.isEmpty())
@@ -130,6 +153,10 @@ QString LinuxInstaller::install(int fd, const QString& version)
         if (error.isEmpty())
             error = probeStart(staging + QLatin1Char('/') + kBinary);
         m_refused = !error.isEmpty();
+    }
+    if (stopped()) {
+        error = QStringLiteral("stopped");
+        m_refused = false;
     }
     if (!error.isEmpty()) {
         QDir(staging).removeRecursively();
@@ -150,7 +177,7 @@ QString LinuxInstaller::install(int fd, const QString& version)
     }
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
         return QStringLiteral("cannot move the new version into place");
-    if (!step(Step::Moved))
+    if (!step(Step::Moved) || stopped())
         return QStringLiteral("stopped before switching");
 
     error = switchCurrent(version);
@@ -172,11 +199,8 @@ QString LinuxInstaller::unpack(int fd, const QString& into) const
         { QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), QStringLiteral("-"),
             QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"), QStringLiteral("-C"),
             into });
-    if (!tar.waitForFinished(kTarTimeoutMs)) {
-        tar.kill();
-        tar.waitForFinished();
+    if (!finishes(tar, m_limits.unpackMs))
         return QStringLiteral("unpacking failed");
-    }
     if (tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
         return QStringLiteral("unpacking failed: ") + QString::fromUtf8(tar.readAllStandardError()).trimmed();
     return QString();
@@ -192,11 +216,8 @@ QString LinuxInstaller::probeVersion(const QString& binary, const QString& expec
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(env);
     probe.start(binary, { QStringLiteral("--version") });
-    if (!probe.waitForFinished(kProbeTimeoutMs)) {
-        probe.kill();
-        probe.waitForFinished();
+    if (!finishes(probe, m_limits.versionMs))
         return QStringLiteral("the new version did not answer");
-    }
     const QString said = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
     if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0 || said != expected)
         return QStringLiteral("the new version reports \"%1\", expected \"%2\"").arg(said.left(64), expected);
@@ -209,14 +230,26 @@ QString LinuxInstaller::probeStart(const QString& binary) const
     probe.setStandardOutputFile(QProcess::nullDevice());
     probe.setStandardErrorFile(QProcess::nullDevice());
     probe.start(binary, { QStringLiteral("--self-check") });
-    if (!probe.waitForFinished(kStartCheckTimeoutMs)) {
-        probe.kill();
-        probe.waitForFinished();
+    if (!finishes(probe, m_limits.startCheckMs))
         return QStringLiteral("the new version did not finish its start-up check");
-    }
     if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QStringLiteral("the new version failed its start-up check");
     return QString();
+}
+
+bool LinuxInstaller::finishes(QProcess& process, int ms) const
+{
+    const QDeadlineTimer deadline(ms);
+    while (!process.waitForFinished(kStopPollMs)) {
+        if (process.state() == QProcess::NotRunning)
+            return process.error() != QProcess::FailedToStart;
+        if (stopped() || deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished(-1);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString LinuxInstaller::switchBack()

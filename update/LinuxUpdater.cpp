@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "InstallJob.h"
 #include "LinuxInstaller.h"
 #include "LogRedact.h"
 #include "RestartHandover.h"
@@ -69,6 +70,7 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
     if (!m_options.quit)
         m_options.quit = quitApplication;
     m_download->setMaxBytes(m_options.maxBytes);
+    m_download->setStallWindowMs(m_options.stallWindowMs);
     connect(m_download, &VerifiedDownload::progress, this, [this](qint64 received, qint64 total) {
         if (total < 1)
             return;
@@ -95,8 +97,10 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
 
 LinuxUpdater::~LinuxUpdater()
 {
+    // Quitting mid-install stops it; its thread ends before the installer goes.
+    delete std::exchange(m_job, nullptr);
     // Quitting before the new version said it is up: it is stopped, and the next start runs this one.
-    if (m_installer) {
+    if (m_installer && !m_installer->installedVersion().isEmpty()) {
         delete std::exchange(m_handover, nullptr);
         const QString error = m_installer->switchBack();
         if (!error.isEmpty())
@@ -188,7 +192,7 @@ void LinuxUpdater::check(bool userAsked)
     if (!userAsked && m_holdNotice)
         return;
     if (m_state == QLatin1String("downloading") || m_state == QLatin1String("checking")
-        || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty())
+        || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty() || m_installer)
         return;
     setState(QStringLiteral("checking"));
     m_errorMessage.clear();
@@ -204,6 +208,7 @@ void LinuxUpdater::check(bool userAsked)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     QNetworkReply* reply = m_nam->get(request);
+    TransferFloor::watch(reply, m_options.stallWindowMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked, feed] {
         reply->deleteLater();
         // An offer already on its way in is not replaced by a check that was still out.
@@ -213,7 +218,10 @@ void LinuxUpdater::check(bool userAsked)
         }
         if (reply->error() != QNetworkReply::NoError) {
             // The feed server's reason phrase, and a redirect's path, are its own words.
-            qInfo().noquote() << "[Updater] check failed:" << logError(reply->errorString(), feed);
+            if (TransferFloor::ended(reply))
+                qInfo("[Updater] check failed: the feed stalled");
+            else
+                qInfo().noquote() << "[Updater] check failed:" << logError(reply->errorString(), feed);
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             endFailedCheck(userAsked,
                 status == 404 ? QStringLiteral("No update has been published yet")
@@ -249,6 +257,16 @@ void LinuxUpdater::check(bool userAsked)
         qInfo().noquote() << "[Updater] current=" << quoted(m_options.currentVersion)
                           << "latest=" << quoted(m_latestVersion)
                           << "updateAvailable=" << (m_updateAvailable ? "true" : "false");
+        // The archive that did not fit is offered again only once there is room for it.
+        if (m_updateAvailable && m.version == m_roomVersion && m.sha256 == m_roomDigest) {
+            const qint64 free = m_options.freeSpace(m_options.installRoot + QStringLiteral("/versions"));
+            if (free >= 0 && free < m_roomNeeded) {
+                qInfo().noquote() << "[Updater]" << quoted(m.version) << "still has no room:" << m_roomNeeded
+                                  << "bytes needed," << free << "free";
+                fail(roomMessage(m.version, m_roomNeeded, free));
+                return;
+            }
+        }
         setState(m_updateAvailable ? QStringLiteral("available") : QStringLiteral("checked"));
         emit changed();
     });
@@ -257,7 +275,7 @@ void LinuxUpdater::check(bool userAsked)
 void LinuxUpdater::downloadAndInstall()
 {
     if (m_state == QLatin1String("downloading") || m_state == QLatin1String("installing")
-        || !m_pendingVersion.isEmpty())
+        || !m_pendingVersion.isEmpty() || m_installer)
         return;
     // Only an offer that a check found newer, and that passed the feed's rules, is fetched.
     if (m_downloadUrl.isEmpty() || !m_updateAvailable) {
@@ -303,6 +321,9 @@ void LinuxUpdater::onDownloadFinished(VerifiedDownload::Outcome outcome)
     case VerifiedDownload::Mismatch:
         m_errorMessage = QStringLiteral("Update failed verification and was discarded");
         break;
+    case VerifiedDownload::Stalled:
+        m_errorMessage = QStringLiteral("The download stalled — please try again");
+        break;
     }
     setState(QStringLiteral("error"));
     emit changed();
@@ -311,7 +332,7 @@ void LinuxUpdater::onDownloadFinished(VerifiedDownload::Outcome outcome)
 bool LinuxUpdater::installUnderWay() const
 {
     return m_state == QLatin1String("downloading") || m_state == QLatin1String("ready")
-        || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty();
+        || m_state == QLatin1String("installing") || !m_pendingVersion.isEmpty() || m_installer;
 }
 
 void LinuxUpdater::setBusy(bool busy)
@@ -324,6 +345,9 @@ void LinuxUpdater::setBusy(bool busy)
     if (m_quitWhenIdle) {
         m_quitWhenIdle = false;
         m_options.quit();
+    } else if (m_startWhenIdle) {
+        m_startWhenIdle = false;
+        startNewVersion();
     } else if (!m_pendingVersion.isEmpty()) {
         installWhenIdle();
     }
@@ -341,12 +365,45 @@ void LinuxUpdater::installWhenIdle()
     setState(QStringLiteral("installing"));
     qInfo().noquote() << "[Updater] installing" << quoted(m_download->path());
     m_installer = std::make_unique<LinuxInstaller>(m_options.installRoot);
-    const QString error = m_installer->install(m_download->fd(), version);
+    m_installer->setLimits(m_options.installLimits);
+    m_installer->setFreeSpace(m_options.freeSpace);
+    // The window goes on meanwhile: calls ring, the agent may get busy.
+    m_job = new InstallJob(m_installer.get(), m_download->fd(), version, this);
+    connect(m_job, &InstallJob::finished, this,
+        [this, version](const QString& error) { onInstalled(version, error); });
+    m_job->start();
+}
+
+QString LinuxUpdater::roomMessage(const QString& version, qint64 needed, qint64 free) const
+{
+    const auto megabytes
+        = [](qint64 bytes) { return (qMax<qint64>(bytes, 0) + 1024 * 1024 - 1) / (1024 * 1024); };
+    return QStringLiteral("Not enough disk space for v%1 — it needs %2 MB free, %3 MB are")
+        .arg(version)
+        .arg(megabytes(needed))
+        .arg(megabytes(free));
+}
+
+void LinuxUpdater::onInstalled(const QString& version, const QString& error)
+{
+    m_job->deleteLater();
+    m_job = nullptr;
     m_download->discard();
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Updater] install failed" << quoted(error);
         const bool versionRefused = m_installer->versionRefused();
+        const qint64 needed = m_installer->roomNeeded();
+        const qint64 free = m_installer->roomFree();
         m_installer.reset();
+        if (needed > 0) {
+            // Not the archive's fault: kept on offer, and offered again once there is room.
+            m_roomVersion = version;
+            m_roomDigest = m_installingDigest;
+            m_roomNeeded = needed;
+            m_updateAvailable = !m_dismissed;
+            fail(roomMessage(version, needed, free));
+            return;
+        }
         if (versionRefused) {
             // Fetching the same archive again would fail the same way.
             refuse(version, m_installingDigest);
@@ -358,12 +415,26 @@ void LinuxUpdater::installWhenIdle()
         fail(QStringLiteral("The install failed — please try again"));
         return;
     }
+    m_roomVersion.clear();
+    m_roomDigest.clear();
+    m_roomNeeded = 0;
     {
         const auto s = settings();
         s->setValue(kTrialVersionKey, version);
         s->setValue(kTrialDigestKey, m_installingDigest);
         s->sync();
     }
+    // A call that came in during the install is not shared with a starting client.
+    if (m_busy) {
+        qInfo("[Updater] installed — starting it once the agent is free");
+        m_startWhenIdle = true;
+        return;
+    }
+    startNewVersion();
+}
+
+void LinuxUpdater::startNewVersion()
+{
     qInfo().noquote() << "[Updater] installed; starting it" << quoted(m_installer->launcher());
     delete m_handover;
     m_handover = new RestartHandover(this);
@@ -419,6 +490,8 @@ void LinuxUpdater::dismiss()
     m_holdNotice = false;
     m_updateAvailable = false;
     m_dismissed = true;
-    setState(QStringLiteral("idle"));
+    // An install under way goes on, and says so until it ends.
+    if (!m_installer)
+        setState(QStringLiteral("idle"));
     emit changed();
 }

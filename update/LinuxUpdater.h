@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "LauncherNote.h"
+#include "LinuxInstaller.h"
+#include "TransferFloor.h"
 #include "UpdateManifest.h"
 #include "VerifiedDownload.h"
 
-class LinuxInstaller;
+class InstallJob;
 class QNetworkAccessManager;
 class QSettings;
 class QTimer;
@@ -26,7 +28,11 @@ class RestartHandover;
 /// A version refused, failing its checks or switched back from (here or by the launcher, which
 /// leaves a note shown once at start) is remembered in the settings and not offered again until
 /// the feed names another version or archive. A `current` the launcher could not run is said at
-/// start too. Lives on the GUI thread; so do all its callbacks.
+/// start too. An archive that would not fit on the disk is declined before it is unpacked, with
+/// the room it needs said, and offered again by a check that finds that room (it is not refused).
+/// Lives on the GUI thread; so do all its callbacks. The install itself runs on a thread of its own
+/// (InstallJob), and the feed and the download end once they crawl (TransferFloor), so no state
+/// waits for good: each leads back to a check.
 class LinuxUpdater : public QObject
 {
     Q_OBJECT
@@ -48,6 +54,12 @@ public:
         /// Where private download directories are made.
         QString downloadParent = defaultDownloadParent();
         qint64 maxBytes = VerifiedDownload::kDefaultMaxBytes;
+        /// The window in which the feed and the download must each move TransferFloor's floor.
+        int stallWindowMs = TransferFloor::kWindowMs;
+        /// How long the install's child processes may take.
+        LinuxInstaller::Limits installLimits;
+        /// How free space on the install's disk is read.
+        LinuxInstaller::FreeSpace freeSpace = LinuxInstaller::freeSpaceAt;
         bool timers = true;
         /// How long the new version may take to report that it is up. The launcher's trial starts
         /// only at "up", so a version that misses this limit is never taken as good, however the
@@ -111,6 +123,9 @@ private:
     void endFailedCheck(bool userAsked, const QString& message);
     void onDownloadFinished(VerifiedDownload::Outcome outcome);
     void installWhenIdle();
+    void onInstalled(const QString& version, const QString& error);
+    void startNewVersion();
+    QString roomMessage(const QString& version, qint64 needed, qint64 free) const;
     void onNewVersionUp();
     void onNewVersionFailed(const QString& reason);
     bool installUnderWay() const;
@@ -125,7 +140,8 @@ private:
     Options m_options;
     VerifiedDownload* m_download;
     QTimer* m_repeat;
-    std::unique_ptr<LinuxInstaller> m_installer; // the install whose new version is starting
+    std::unique_ptr<LinuxInstaller> m_installer; // the install under way, or whose new version starts
+    InstallJob* m_job = nullptr; // while the installer runs on its thread
     RestartHandover* m_handover = nullptr;
     QString m_latestVersion;
     QString m_releaseNotes;
@@ -143,5 +159,10 @@ private:
     bool m_dismissed = false;
     bool m_busy = false;
     bool m_quitWhenIdle = false; // the new version is up and waits for this one to quit
+    bool m_startWhenIdle = false; // installed while the agent became busy: started once free
+    // The offer declined for want of room, and the room it needs: offered again once it is there.
+    QString m_roomVersion;
+    QString m_roomDigest;
+    qint64 m_roomNeeded = 0;
     bool m_holdNotice = false; // a switch back at start is shown until the agent acts on it
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "LogRedact.h"
+#include "TransferFloor.h"
 #include "UpdateManifest.h"
 
 VerifiedDownload::VerifiedDownload(QNetworkAccessManager* nam, QObject* parent)
@@ -19,6 +20,7 @@ VerifiedDownload::VerifiedDownload(QNetworkAccessManager* nam, QObject* parent)
     , m_nam(nam)
     , m_hash(EVP_MD_CTX_new())
     , m_buffer(256 * 1024, Qt::Uninitialized)
+    , m_stallWindowMs(TransferFloor::kWindowMs)
 {
 }
 
@@ -60,6 +62,7 @@ bool VerifiedDownload::start(const QUrl& url, const QString& expectedSha256, con
     m_reply = m_nam->get(request);
     m_reply->setReadBufferSize(0);
     QNetworkReply* reply = m_reply;
+    TransferFloor::watch(reply, m_stallWindowMs);
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& to) {
         if (UpdateManifest::isSameOrigin(m_origin, to)) {
             emit reply->redirectAllowed();
@@ -136,6 +139,10 @@ void VerifiedDownload::onFinished()
     reply->deleteLater();
     if (m_redirectRefused)
         return fail(RedirectRefused);
+    if (failed && TransferFloor::ended(reply)) {
+        qWarning().noquote() << "[Updater] the download stalled at" << m_written << "bytes — given up";
+        return fail(Stalled);
+    }
     if (failed)
         return fail(Failed);
     unsigned char md[EVP_MAX_MD_SIZE];

@@ -12,13 +12,14 @@ class QNetworkReply;
 struct evp_md_ctx_st;
 
 /// Downloads one file into a directory created for it alone (0700), opened exclusively without
-/// following links, hashing while it writes and stopping at a size cap. The open descriptor is
-/// what the installer reads afterwards, never the path. Lives on the GUI thread.
+/// following links, hashing while it writes and stopping at a size cap, or once it crawls below
+/// a floor (TransferFloor). The open descriptor is what the installer reads afterwards, never the
+/// path. Lives on the GUI thread.
 class VerifiedDownload : public QObject
 {
     Q_OBJECT
 public:
-    enum Outcome { Verified, CannotWrite, Failed, RedirectRefused, TooLarge, Mismatch };
+    enum Outcome { Verified, CannotWrite, Failed, RedirectRefused, TooLarge, Mismatch, Stalled };
     Q_ENUM(Outcome)
 
     static constexpr qint64 kDefaultMaxBytes = 512LL * 1024 * 1024;
@@ -27,6 +28,8 @@ public:
     ~VerifiedDownload() override;
 
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    /// The window of TransferFloor (its floor stays): a shorter one for tests.
+    void setStallWindowMs(int ms) { m_stallWindowMs = ms; }
     /// Test seam: runs after the private directory exists and before the file is created in it.
     void setAboutToOpen(std::function<void(const QString& path)> hook) { m_aboutToOpen = std::move(hook); }
 
@@ -64,6 +67,7 @@ private:
     QString m_dir;
     QString m_path;
     qint64 m_maxBytes = kDefaultMaxBytes;
+    int m_stallWindowMs;
     qint64 m_written = 0;
     int m_fd = -1;
     bool m_redirectRefused = false;

@@ -643,8 +643,9 @@ private slots:
         u->checkForUpdates();
         QCOMPARE(u->state(), QStringLiteral("ready"));
 
+        // Installed beside the window's work once the agent is free.
         u->setBusy(false);
-        QCOMPARE(version(launcher()), QStringLiteral("1.5.7"));
+        QVERIFY(within(30000, [&] { return version(launcher()) == QLatin1String("1.5.7"); }));
         QVERIFY(QTest::qWaitFor([&] { return m_quits > 0; }, 30000));
     }
 };

@@ -6,7 +6,8 @@
 // it said "up" (ORVIX_STANDIN_CRASH_AFTER_MS, 2000 by default), or once the launcher has taken it
 // as good (ORVIX_STANDIN_CRASH_ONCE_GOOD set: `good` names it; a minute at most). Otherwise, and
 // when started by hand (no handover), it runs until it is ended. It leaves the launcher's "up"
-// mark as the client does.
+// mark as the client does. With ORVIX_STANDIN_HOLD_CHECK naming a file, its start-up check writes
+// its pid to that name with ".held" added and waits until the file exists (ten minutes at most).
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -45,6 +46,17 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0) {
+        const QString hold = qEnvironmentVariable("ORVIX_STANDIN_HOLD_CHECK");
+        if (!hold.isEmpty()) {
+            // Whole when it appears.
+            QFile held(hold + QStringLiteral(".held.part"));
+            if (held.open(QIODevice::WriteOnly))
+                held.write(QByteArray::number(qint64(::getpid())));
+            held.close();
+            held.rename(hold + QStringLiteral(".held"));
+            for (int i = 0; i < 30000 && !QFile::exists(hold); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         if (standinMode == LosesItsBinary)
             QFile::remove(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
         return standinMode == FailsCheck ? 1 : 0;

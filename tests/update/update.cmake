@@ -44,7 +44,11 @@ target_link_libraries(update_client_156 PRIVATE orvix_update)
 set_target_properties(update_client_156 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
 list(APPEND update_standins update_client_156)
 orvix_add_test(tst_UpdateRestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateRestart.cpp LIBS orvix_core)
-foreach(t tst_UpdateInstaller tst_UpdateEndToEnd)
+# The install beside the window's work: in a program of its own, as it links the notification
+# client to ring a call meanwhile.
+orvix_add_test(tst_UpdateInstallWhileWorking SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateInstallWhileWorking.cpp
+  LIBS orvix_update orvix_incoming ALONE)
+foreach(t tst_UpdateInstaller tst_UpdateEndToEnd tst_UpdateInstallWhileWorking)
   orvix_test_target(${t} program)
   add_dependencies(${program} ${update_standins})
   target_compile_definitions(${program} PRIVATE ORVIX_STANDIN_DIR="${update_standin_dir}")

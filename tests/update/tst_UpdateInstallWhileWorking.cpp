@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+// The install goes on beside the window's work, against the sandbox's feed and gateway: an
+// inbound call's notification arrives while the new version's start-up check still runs,
+// quitting mid-install stops it, an archive that would not fit is declined before it is unpacked
+// and offered again once there is room, and every state of the updater leads back to a check.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "GrpcWebNotificationClient.h"
+#include "LinuxInstaller.h"
+#include "LinuxUpdater.h"
+#include "SandboxTestMain.h"
+#include "TestWaits.h"
+
+namespace {
+const QString kRunning = QStringLiteral("1.5.6");
+const QString kClient = QStringLiteral("5b0e7c2a-1d4f-4e8a-9b3c-6a7d8e9f0a1b");
+const QString kArchivePath = QStringLiteral("/update/linux/archive.tar.gz");
+
+QString feedCase(const QString& name)
+{
+    return SandboxTestMain::sandbox().url(QStringLiteral("base")) + QStringLiteral("/update/linux/") + name
+        + QStringLiteral(".json");
+}
+
+// Alive, and not a zombie waiting for its parent.
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+int archiveRequests()
+{
+    return int(SandboxTestMain::sandbox().requests(kArchivePath).size());
+}
+
+// The states in which the version card offers "Check for updates".
+bool offersACheck(const QString& state)
+{
+    return state == QLatin1String("idle") || state == QLatin1String("checked")
+        || state == QLatin1String("check-failed") || state == QLatin1String("error");
+}
+} // namespace
+
+class TestUpdateInstallWhileWorking : public QObject
+{
+    Q_OBJECT
+
+    QNetworkAccessManager m_nam;
+    std::unique_ptr<QTemporaryDir> m_home;
+    int m_quits = 0;
+
+    QString root() const { return m_home->filePath(QStringLiteral("orvix-dialer")); }
+    QString cache() const { return m_home->filePath(QStringLiteral("cache")); }
+    QString settingsFile() const { return m_home->filePath(QStringLiteral("settings.ini")); }
+    // Its presence ends a held start-up check.
+    QString release() const { return m_home->filePath(QStringLiteral("release")); }
+    bool held() const { return QFileInfo::exists(release() + QStringLiteral(".held")); }
+    qint64 heldPid() const
+    {
+        QFile f(release() + QStringLiteral(".held"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toLongLong() : 0;
+    }
+    void releaseTheCheck()
+    {
+        QFile f(release());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    LinuxUpdater::Options options()
+    {
+        LinuxUpdater::Options o;
+        o.currentVersion = kRunning;
+        o.installRoot = root();
+        o.downloadParent = cache();
+        o.settingsFile = settingsFile();
+        o.timers = false;
+        o.quit = [this] { ++m_quits; };
+        return o;
+    }
+    static bool offered(LinuxUpdater& u)
+    {
+        u.checkForUpdates();
+        return QTest::qWaitFor(
+            [&] { return u.state() == QLatin1String("available"); }, TestWaits::kCeilingMs);
+    }
+    static bool settled(LinuxUpdater& u)
+    {
+        return QTest::qWaitFor([&] { return offersACheck(u.state()); }, TestWaits::kCeilingMs);
+    }
+    QStringList versions() const
+    {
+        return QDir(root() + QStringLiteral("/versions"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // Serves a package of 1.5.7 whose binary is the stand-in `program`.
+    void publish(const QString& program)
+    {
+        const QString package = m_home->filePath(QStringLiteral("package"));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/bin")));
+        const QString binary = package + QStringLiteral("/bin/orvix-dialer");
+        QFile::remove(binary);
+        QVERIFY(QFile::copy(QStringLiteral(ORVIX_STANDIN_DIR "/") + program, binary));
+        const QString archive = m_home->filePath(QStringLiteral("package.tar.gz"));
+        QProcess tar;
+        tar.start(QStringLiteral("tar"),
+            { QStringLiteral("--format=ustar"), QStringLiteral("-czf"), archive, QStringLiteral("-C"),
+                package, QStringLiteral("bin") });
+        QVERIFY(tar.waitForFinished(TestWaits::kCeilingMs));
+        QCOMPARE(tar.exitCode(), 0);
+        SandboxTestMain::sandbox().admin(
+            "POST", QStringLiteral("update/publish"), { { "path", archive }, { "version", "1.5.7" } });
+    }
+
+private slots:
+    void init()
+    {
+        m_quits = 0;
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/versions/1.5.6/bin")));
+        QFile binary(root() + QStringLiteral("/versions/1.5.6/bin/orvix-dialer"));
+        QVERIFY(binary.open(QIODevice::WriteOnly));
+        binary.write("running");
+        binary.close();
+        QVERIFY(QFile::link(QStringLiteral("versions/1.5.6"), root() + QStringLiteral("/current")));
+        QVERIFY(QDir().mkpath(cache()));
+        qputenv("ORVIX_STANDIN_HOLD_CHECK", release().toUtf8());
+        qputenv("ORVIX_LINUX_FEED_URL", feedCase(QStringLiteral("newer")).toUtf8());
+    }
+    void cleanup()
+    {
+        // No start-up check is left waiting.
+        QFile(release()).open(QIODevice::WriteOnly);
+        qunsetenv("ORVIX_STANDIN_HOLD_CHECK");
+    }
+
+    // The window's thread turns all through the install: a call rung while the new version's
+    // start-up check runs is seen then, not once the install is over.
+    void inboundCallSeenWhileInstalling()
+    {
+        publish(QStringLiteral("update_standin_157_fails_check"));
+        GrpcWebNotificationClient notifications(&m_nam);
+        QSignalSpy connected(&notifications, &GrpcWebNotificationClient::connectedOk);
+        notifications.connectStream(kClient, QStringLiteral("device-1"), QStringLiteral("tok-1"));
+        QVERIFY(connected.wait(TestWaits::kCeilingMs));
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                return SandboxTestMain::sandbox()
+                           .requests(QStringLiteral("/notification.NotificationService/StreamNotifications"))
+                           .size()
+                    == 1;
+            },
+            TestWaits::kCeilingMs));
+
+        auto u = std::make_unique<LinuxUpdater>(&m_nam, options());
+        QStringList statesWhenRung;
+        connect(&notifications, &GrpcWebNotificationClient::notificationReceived, this,
+            [&] { statesWhenRung << u->state() + (held() && !QFileInfo::exists(release()) ? "+held" : ""); });
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY2(QTest::qWaitFor([&] { return u->state() == QLatin1String("installing") && held(); },
+                     TestWaits::kCeilingMs),
+            qPrintable(u->state() + QLatin1Char(' ') + u->errorMessage()));
+
+        SandboxTestMain::sandbox().admin("POST", QStringLiteral("grpc/notify"),
+            { { "client_id", kClient },
+                { "fields", QJsonObject { { "call_id", "c-1" }, { "type", "ring" } } } });
+        QTRY_COMPARE(statesWhenRung, QStringList { QStringLiteral("installing+held") });
+
+        releaseTheCheck();
+        QVERIFY(settled(*u));
+        QCOMPARE(u->errorMessage(), QStringLiteral("Version 1.5.7 was refused — it won't be offered again"));
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);
+    }
+
+    // Quitting while the install runs stops it at once: the start-up check is ended, nothing is
+    // switched, nothing is left half-unpacked and nothing restarts.
+    void quitDuringTheInstallStopsIt()
+    {
+        publish(QStringLiteral("update_standin_157"));
+        auto u = std::make_unique<LinuxUpdater>(&m_nam, options());
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return u->state() == QLatin1String("installing") && held(); }, TestWaits::kCeilingMs));
+        const qint64 check = heldPid();
+        QVERIFY(check > 0);
+        QVERIFY(running(check));
+        u.reset();
+        QVERIFY(!running(check));
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);
+        QCOMPARE(versions(), QStringList { kRunning });
+        QCOMPARE(
+            QDir(cache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(m_quits, 0);
+    }
+
+    // An archive that would not fit is declined before anything is unpacked, saying the room it
+    // needs; it is not refused: a check offers it again, not before there is room.
+    void anArchiveThatCannotFitIsOfferedAgainOnceThereIsRoom()
+    {
+        releaseTheCheck();
+        publish(QStringLiteral("update_standin_157"));
+        qint64 free = 5 * 1024 * 1024;
+        LinuxUpdater::Options o = options();
+        o.freeSpace = [&free](const QString&) { return free; };
+        auto u = std::make_unique<LinuxUpdater>(&m_nam, o);
+        QVERIFY(offered(*u));
+        u->downloadAndInstall();
+        QVERIFY(settled(*u));
+        const QString said = u->errorMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("Not enough disk space for v1.5.7 — it needs "))
+                && said.endsWith(QStringLiteral(" MB free, 5 MB are")),
+            qPrintable(said));
+        QCOMPARE(u->state(), QStringLiteral("error"));
+        QVERIFY(u->updateAvailable());
+        QCOMPARE(versions(), QStringList { kRunning });
+        QVERIFY(!QSettings(settingsFile(), QSettings::IniFormat).contains(LinuxUpdater::kRefusedVersionKey));
+
+        // Still no room: said again, and nothing fetched for it.
+        const int fetched = archiveRequests();
+        u->checkForUpdates();
+        QVERIFY(settled(*u));
+        QCOMPARE(u->errorMessage(), said);
+        QCOMPARE(archiveRequests(), fetched);
+
+        free = qint64(1) << 40;
+        QVERIFY(offered(*u));
+        QVERIFY(u->updateAvailable());
+    }
+
+    // From every state the agent gets back to "Check for updates": by itself (a stall limit, a
+    // start-up check's limit, the agent becoming free) or by the one control that state offers.
+    void everyStateLeadsBackToACheck_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("feed");
+        // What the agent reads where the check is offered again.
+        QTest::addColumn<QString>("said");
+        const QString refused = QStringLiteral("Version 1.5.7 was refused — it won't be offered again");
+        QTest::newRow("idle") << "idle"
+                              << ""
+                              << "";
+        QTest::newRow("checking, the feed crawls") << "checking"
+                                                   << "crawl-newer"
+                                                   << "Couldn't reach the update server";
+        QTest::newRow("checked") << "checked"
+                                 << "same"
+                                 << "";
+        QTest::newRow("check-failed") << "check-failed"
+                                      << "missing"
+                                      << "No update has been published yet";
+        QTest::newRow("available, dismissed") << "available"
+                                              << "newer"
+                                              << "";
+        QTest::newRow("downloading, the download crawls") << "downloading"
+                                                          << "crawl"
+                                                          << "The download stalled — please try again";
+        QTest::newRow("ready while the agent is busy") << "ready"
+                                                       << "newer" << refused;
+        QTest::newRow("installing, the start-up check hangs") << "installing"
+                                                              << "newer" << refused;
+        QTest::newRow("error") << "error"
+                               << "off-host"
+                               << "Update rejected: unexpected download location";
+    }
+    void everyStateLeadsBackToACheck()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, feed);
+        QFETCH(QString, said);
+        if (state != QLatin1String("installing"))
+            releaseTheCheck();
+        publish(QStringLiteral("update_standin_157_fails_check"));
+        if (!feed.isEmpty())
+            qputenv("ORVIX_LINUX_FEED_URL", feedCase(feed).toUtf8());
+        LinuxUpdater::Options o = options();
+        o.stallWindowMs = 300;
+        o.installLimits.startCheckMs = 300;
+        auto u = std::make_unique<LinuxUpdater>(&m_nam, o);
+
+        // Into the state.
+        if (state == QLatin1String("ready"))
+            u->setBusy(true);
+        if (state == QLatin1String("checking")) {
+            u->checkForUpdates();
+        } else if (state != QLatin1String("idle")) {
+            u->checkForUpdates();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return u->state() != QLatin1String("checking"); }, TestWaits::kCeilingMs));
+        }
+        if (state == QLatin1String("downloading") || state == QLatin1String("ready")
+            || state == QLatin1String("installing")) {
+            QCOMPARE(u->state(), QStringLiteral("available"));
+            u->downloadAndInstall();
+        }
+        if (state == QLatin1String("ready") || state == QLatin1String("installing"))
+            QVERIFY(QTest::qWaitFor([&] { return u->state() == state; }, TestWaits::kCeilingMs));
+        QCOMPARE(u->state(), state);
+
+        // And out of it.
+        if (state == QLatin1String("available"))
+            u->dismiss();
+        if (state == QLatin1String("ready"))
+            u->setBusy(false);
+        QVERIFY2(settled(*u), qPrintable(u->state()));
+        QCOMPARE(u->errorMessage(), said);
+        u->checkForUpdates();
+        QCOMPARE(u->state(), QStringLiteral("checking"));
+        QCOMPARE(m_quits, 0);
+    }
+};
+
+ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestUpdateInstallWhileWorking)
+#include "tst_UpdateInstallWhileWorking.moc"
