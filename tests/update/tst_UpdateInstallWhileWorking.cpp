@@ -14,10 +14,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "GrpcWebNotificationClient.h"
 #include "LinuxInstaller.h"
 #include "LinuxUpdater.h"
+#include "LogCapture.h"
 #include "SandboxTestMain.h"
 #include "TestWaits.h"
 
@@ -40,6 +42,18 @@ bool running(qint64 pid)
         return false;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+QList<qint64> processesRunning(const QString& binary)
+{
+    QList<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (isPid && running(pid) && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == binary)
+            found << pid;
+    }
+    return found;
 }
 
 int archiveRequests()
@@ -69,6 +83,10 @@ class TestUpdateInstallWhileWorking : public QObject
     // Its presence ends a held start-up check.
     QString release() const { return m_home->filePath(QStringLiteral("release")); }
     bool held() const { return QFileInfo::exists(release() + QStringLiteral(".held")); }
+    QList<qint64> newVersionProcesses() const
+    {
+        return processesRunning(root() + QStringLiteral("/versions/1.5.7/bin/orvix-dialer"));
+    }
     qint64 heldPid() const
     {
         QFile f(release() + QStringLiteral(".held"));
@@ -150,10 +168,11 @@ private slots:
     }
 
     // The window's thread turns all through the install: a call rung while the new version's
-    // start-up check runs is seen then, not once the install is over.
+    // start-up check runs is seen then, not once the install is over; and the new version is
+    // started only once the agent is free of that call.
     void inboundCallSeenWhileInstalling()
     {
-        publish(QStringLiteral("update_standin_157_fails_check"));
+        publish(QStringLiteral("update_standin_157"));
         GrpcWebNotificationClient notifications(&m_nam);
         QSignalSpy connected(&notifications, &GrpcWebNotificationClient::connectedOk);
         notifications.connectStream(kClient, QStringLiteral("device-1"), QStringLiteral("tok-1"));
@@ -169,8 +188,11 @@ private slots:
 
         auto u = std::make_unique<LinuxUpdater>(&m_nam, options());
         QStringList statesWhenRung;
-        connect(&notifications, &GrpcWebNotificationClient::notificationReceived, this,
-            [&] { statesWhenRung << u->state() + (held() && !QFileInfo::exists(release()) ? "+held" : ""); });
+        // As the application does, a ringing call makes the agent busy.
+        connect(&notifications, &GrpcWebNotificationClient::notificationReceived, this, [&] {
+            statesWhenRung << u->state() + (held() && !QFileInfo::exists(release()) ? "+held" : "");
+            u->setBusy(true);
+        });
         QVERIFY(offered(*u));
         u->downloadAndInstall();
         QVERIFY2(QTest::qWaitFor([&] { return u->state() == QLatin1String("installing") && held(); },
@@ -182,10 +204,23 @@ private slots:
                 { "fields", QJsonObject { { "call_id", "c-1" }, { "type", "ring" } } } });
         QTRY_COMPARE(statesWhenRung, QStringList { QStringLiteral("installing+held") });
 
+        // Installed during the call: the new version waits for its end rather than start beside it.
+        LogCapture log;
         releaseTheCheck();
-        QVERIFY(settled(*u));
-        QCOMPARE(u->errorMessage(), QStringLiteral("Version 1.5.7 was refused — it won't be offered again"));
-        QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.contains("[Updater] installed — starting it once the agent is free"); },
+            TestWaits::kCeilingMs));
+        QCOMPARE(u->state(), QStringLiteral("installing"));
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), QStringLiteral("1.5.7"));
+        QCOMPARE(newVersionProcesses(), QList<qint64>());
+
+        // The call ends: the new version starts, says it is up, and this client quits.
+        u->setBusy(false);
+        QTRY_COMPARE(m_quits, 1);
+        const QList<qint64> started = newVersionProcesses();
+        QCOMPARE(started.size(), 1);
+        for (const qint64 pid : started)
+            ::kill(pid_t(pid), SIGKILL);
     }
 
     // Quitting while the install runs stops it at once: the start-up check is ended, nothing is
