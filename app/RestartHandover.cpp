@@ -223,17 +223,6 @@ bool RestartHandover::reportUp(int fd)
     return n == kUp.size();
 }
 
-void RestartHandover::waitForPredecessor(int fd)
-{
-    char buffer[16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EINTR))
-            break;
-    }
-    ::close(fd);
-}
-
 int RestartHandover::upAfterMs(int defaultMs)
 {
     bool ok = false;

@@ -41,8 +41,6 @@ public:
     static int descriptorFromArguments(const QStringList& arguments);
     /// New side: tells the old client this one is up. False when the old one is already gone.
     static bool reportUp(int fd);
-    /// New side: blocks until the old client has exited, then closes `fd`.
-    static void waitForPredecessor(int fd);
     /// How long a client runs before it reports that it is up: `defaultMs`, or ORVIX_UP_AFTER_MS.
     static int upAfterMs(int defaultMs);
     /// New side: once `delayMs` have passed says "up" on `fd`, then calls `gone` when the old
