@@ -324,9 +324,12 @@ private slots:
         publish(QStringLiteral("update_standin_157_fails_check"));
         if (!feed.isEmpty())
             qputenv("ORVIX_LINUX_FEED_URL", feedCase(feed).toUtf8());
+        // Short limits only where the row waits them out: elsewhere a slow machine must not meet them.
         LinuxUpdater::Options o = options();
-        o.stallWindowMs = 300;
-        o.installLimits.startCheckMs = 300;
+        if (feed.startsWith(QLatin1String("crawl")))
+            o.stallWindowMs = 300;
+        if (state == QLatin1String("installing"))
+            o.installLimits.startCheckMs = 300;
         auto u = std::make_unique<LinuxUpdater>(&m_nam, o);
 
         // Into the state.
