@@ -345,6 +345,8 @@ private slots:
         if (stalled.endsWith(QLatin1String("AddConnection"))) {
             client().connectStream(kClient, kDevice, "tok-1");
             QVERIFY(waitFor(scheduled, 1));
+            // The next try is answered, however slowly.
+            client().setRequestTimeoutMs(TestWaits::kCeilingMs);
             QVERIFY(waitFor(connected, 1));
             QVERIFY(streamOpen());
             return;
@@ -353,6 +355,7 @@ private slots:
         gateway("heartbeat");
         QVERIFY(QTest::qWaitFor(
             [&] { return log.contains("[grpc] heartbeat ack failed"); }, TestWaits::kCeilingMs));
+        client().setRequestTimeoutMs(TestWaits::kCeilingMs);
         gateway("heartbeat");
         QVERIFY(
             QTest::qWaitFor([] { return connection().value("acks").toInt() == 1; }, TestWaits::kCeilingMs));
