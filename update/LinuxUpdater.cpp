@@ -378,7 +378,7 @@ QString LinuxUpdater::roomMessage(const QString& version, qint64 needed, qint64 
 {
     const auto megabytes
         = [](qint64 bytes) { return (qMax<qint64>(bytes, 0) + 1024 * 1024 - 1) / (1024 * 1024); };
-    return QStringLiteral("Not enough disk space for v%1 — it needs %2 MB free, %3 MB are")
+    return QStringLiteral("Not enough disk space for v%1 — it needs %2 MB free, only %3 MB are")
         .arg(version)
         .arg(megabytes(needed))
         .arg(megabytes(free));

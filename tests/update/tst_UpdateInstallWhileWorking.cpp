@@ -260,7 +260,7 @@ private slots:
         QVERIFY(settled(*u));
         const QString said = u->errorMessage();
         QVERIFY2(said.startsWith(QStringLiteral("Not enough disk space for v1.5.7 — it needs "))
-                && said.endsWith(QStringLiteral(" MB free, 5 MB are")),
+                && said.endsWith(QStringLiteral(" MB free, only 5 MB are")),
             qPrintable(said));
         QCOMPARE(u->state(), QStringLiteral("error"));
         QVERIFY(u->updateAvailable());
