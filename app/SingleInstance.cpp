@@ -10,9 +10,12 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "RetryDelays.h"
 #include "TelArgument.h"
@@ -45,6 +48,11 @@ QString ownDirectory(const QString& dir)
     }
     return isPrivateDirectory(dir) ? dir : QString();
 }
+
+QString g_systemRuntimeBase = QStringLiteral("/run/user");
+
+// How many names in the temporary directory are tried when another user holds the first.
+constexpr int kTemporaryNames = 8;
 
 bool isOwnSocket(const QString& path)
 {
@@ -98,14 +106,30 @@ QString SingleInstance::socketPath()
         const QString dir = ownDirectory(cache + QStringLiteral("/orvix-dialer"));
         return dir.isEmpty() ? QString() : dir + name;
     }
-    // A home too deep for a socket address: a short directory of this user's own in /tmp (or in
-    // TMPDIR when that is short too).
+    // A home too deep for a socket address: the system's runtime directory of this user, when it
+    // is theirs alone.
+    const QString systemRuntime = g_systemRuntimeBase + QStringLiteral("/%1").arg(::getuid());
+    if (isPrivateDirectory(systemRuntime) && fits(systemRuntime + name))
+        return systemRuntime + name;
+    // Else a short directory of this user's own in /tmp (or in TMPDIR when that is short too).
+    // Another user may have made the first name: the next ones are tried in the same order, so
+    // every start of this user finds the same one.
     const QString own = QStringLiteral("/orvix-dialer-%1").arg(::getuid());
-    const QString temp = fits(QDir::tempPath() + own + name) ? QDir::tempPath() : QStringLiteral("/tmp");
-    const QString dir = ownDirectory(temp + own);
-    if (dir.isEmpty())
-        qWarning("[App] the single-instance directory in the temporary directory is not this user's own");
-    return dir.isEmpty() ? QString() : dir + name;
+    const QString temp = fits(QDir::tempPath() + own + QStringLiteral("-0") + name) ? QDir::tempPath()
+                                                                                    : QStringLiteral("/tmp");
+    for (int i = 0; i < kTemporaryNames; ++i) {
+        const QString candidate = temp + own + (i == 0 ? QString() : QStringLiteral("-%1").arg(i));
+        if (!ownDirectory(candidate).isEmpty())
+            return candidate + name;
+        qWarning().noquote() << "[App] the single-instance directory" << candidate
+                             << "is not this user's own — trying another";
+    }
+    return QString();
+}
+
+void SingleInstance::setSystemRuntimeBase(const QString& base)
+{
+    g_systemRuntimeBase = base;
 }
 
 bool SingleInstance::handOff(const QString& number, bool linkRefused)
@@ -141,12 +165,45 @@ SingleInstance::SingleInstance(QObject* parent)
     connect(m_retry, &QTimer::timeout, this, &SingleInstance::listen);
 }
 
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+bool SingleInstance::holdsTheLock(const QString& path)
+{
+    if (m_lockFd >= 0 && m_lockPath == path)
+        return true;
+    if (m_lockFd >= 0)
+        ::close(std::exchange(m_lockFd, -1));
+    const int fd = ::open(
+        QFile::encodeName(path + kLockSuffix).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    // Never waits: taken now, or held by the instance that listens.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    m_lockPath = path;
+    return true;
+}
+
 bool SingleInstance::listen()
 {
     m_retry->stop();
     const QString path = socketPath();
     if (path.isEmpty()) {
         qWarning("[App] no private directory for the single-instance socket — later starts run on their own");
+        listenLater();
+        return false;
+    }
+    // Another instance that listens keeps its socket: one that started while this one could not
+    // listen took it over.
+    if (!holdsTheLock(path)) {
+        qWarning("[App] another instance listens for later starts — this one tries again later");
         listenLater();
         return false;
     }

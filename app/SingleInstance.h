@@ -33,10 +33,15 @@ public:
 
     /// Where the socket lives: the user's runtime directory when it is theirs alone, else a
     /// directory of their own (0700) under their cache; where either would make the path too long
-    /// for a socket address, a short one of their own (0700) in the temporary directory, made for
-    /// it. Never a shared directory itself. Empty when none can be had: nothing is handed over
-    /// then and every start runs on its own.
+    /// for a socket address, /run/user/<uid> when it is theirs alone, else a short one of their own
+    /// (0700) in the temporary directory, made for it: the first of a few names (a link, or one of
+    /// another user, is passed over). Never a shared directory itself. Empty when none can be had:
+    /// nothing is handed over then and every start runs on its own.
     static QString socketPath();
+    /// Test seam: where the system keeps users' runtime directories (/run/user).
+    static void setSystemRuntimeBase(const QString& base);
+    /// Beside the socket: held (flock) by the instance that listens, for its whole life.
+    static inline const QString kLockSuffix = QStringLiteral(".lock");
 
     /// Client side: hands `number` (or "FOCUS" when empty, or the refusal when `linkRefused`) to a
     /// running instance. True when one accepted the connection; the write itself is not checked.
@@ -54,10 +59,11 @@ public:
     static bool waitForPredecessor(const QStringList& arguments, int timeoutMs = kPredecessorWaitMs);
 
     explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
 
-    /// Server side: replaces a stale server entry and listens for later instances. A failure is
-    /// logged and tried again after 5 s, doubling to 5 minutes (ORVIX_LISTEN_RETRY_MS shortens the
-    /// first wait), until it listens.
+    /// Server side: replaces a stale server entry and listens for later instances. A socket whose
+    /// lock another instance holds is left to it. A failure is logged and tried again after 5 s,
+    /// doubling to 5 minutes (ORVIX_LISTEN_RETRY_MS shortens the first wait), until it listens.
     bool listen();
 
 signals:
@@ -71,8 +77,12 @@ signals:
 private:
     void onNewConnection();
     void listenLater();
+    /// Takes the lock beside the socket at `path` unless another instance holds it; never waits.
+    bool holdsTheLock(const QString& path);
 
     QLocalServer* m_server;
     QTimer* m_retry;
     int m_failures = 0;
+    int m_lockFd = -1;
+    QString m_lockPath;
 };

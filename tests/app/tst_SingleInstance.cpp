@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <unistd.h>
 
 #include "SingleInstance.h"
@@ -45,6 +46,8 @@ private slots:
     {
         m_root = TestEnv::isolate();
         qputenv("XDG_CACHE_HOME", (m_root + QStringLiteral("/cache")).toUtf8());
+        // The system's runtime directories of this machine stay out of it; a row makes its own.
+        SingleInstance::setSystemRuntimeBase(m_root + QStringLiteral("/run-user"));
     }
 
     // Only the number part counts (before ";" or "?"), less its visual separators; anything else
@@ -271,25 +274,48 @@ private slots:
 
     // Without a runtime directory of the user's own, the socket goes to one under their cache,
     // never to a shared one such as /tmp; where that path would not fit a socket address (a deep
-    // home), to a short directory of their own made for it. Wherever it goes, it listens and a
-    // later start hands over to it.
+    // home), to the system's runtime directory of the user when it is theirs alone, else to a short
+    // directory of their own made for it. Wherever it goes, it listens and a later start hands over
+    // to it.
     void socketStaysOutOfSharedDirectories_data()
     {
         QTest::addColumn<QString>("runtime"); // "private", "unset", "empty" or "writable by others"
         QTest::addColumn<bool>("deepHome");
-        QTest::addColumn<QString>("where"); // "runtime", "cache" or "short"
-        QTest::newRow("private runtime directory") << "private" << false << "runtime";
-        QTest::newRow("no runtime directory") << "unset" << false << "cache";
-        QTest::newRow("runtime directory writable by others") << "writable by others" << false << "cache";
-        QTest::newRow("empty runtime directory, deep home") << "empty" << true << "short";
-        QTest::newRow("private runtime directory, deep home") << "private" << true << "runtime";
+        QTest::addColumn<QString>("systemRuntime"); // "", "private" or "writable by others"
+        QTest::addColumn<QString>("where"); // "runtime", "cache", "system runtime" or "short"
+        QTest::newRow("private runtime directory") << "private" << false << ""
+                                                   << "runtime";
+        QTest::newRow("no runtime directory") << "unset" << false << ""
+                                              << "cache";
+        QTest::newRow("runtime directory writable by others") << "writable by others" << false << ""
+                                                              << "cache";
+        QTest::newRow("empty runtime directory, deep home") << "empty" << true << ""
+                                                            << "short";
+        QTest::newRow("private runtime directory, deep home") << "private" << true << ""
+                                                              << "runtime";
+        QTest::newRow("empty runtime directory, deep home, the system's runtime directory")
+            << "empty" << true << "private"
+            << "system runtime";
+        QTest::newRow("empty runtime directory, deep home, the system's runtime directory open to others")
+            << "empty" << true << "writable by others"
+            << "short";
     }
 
     void socketStaysOutOfSharedDirectories()
     {
         QFETCH(QString, runtime);
         QFETCH(bool, deepHome);
+        QFETCH(QString, systemRuntime);
         QFETCH(QString, where);
+        const QString systemRuntimeDir = m_root + QStringLiteral("/run-user/%1").arg(::getuid());
+        if (!systemRuntime.isEmpty()) {
+            QVERIFY(QDir().mkpath(systemRuntimeDir));
+            QVERIFY(QFile::setPermissions(systemRuntimeDir,
+                systemRuntime == QLatin1String("private")
+                    ? kOwnerOnly
+                    : kOwnerOnly | QFile::WriteOther | QFile::ExeOther));
+        }
+        const auto removeSystemRuntime = qScopeGuard([&] { QDir(systemRuntimeDir).removeRecursively(); });
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
         const auto restore = qScopeGuard([&] {
@@ -315,8 +341,9 @@ private slots:
         const QString path = SingleInstance::socketPath();
 
         const QString expectedDir = where == QLatin1String("runtime") ? QString::fromUtf8(saved)
-            : where == QLatin1String("cache")
-            ? m_root + QStringLiteral("/cache/orvix-dialer")
+            : where == QLatin1String("cache") ? m_root + QStringLiteral("/cache/orvix-dialer")
+            : where == QLatin1String("system runtime")
+            ? systemRuntimeDir
             : QDir::tempPath() + QStringLiteral("/orvix-dialer-%1").arg(::getuid());
         QCOMPARE(path, expectedDir + QLatin1Char('/') + SingleInstance::kSocketName);
         QVERIFY2(QFileInfo(path).absolutePath() != QDir::tempPath(), qPrintable(path));
@@ -333,45 +360,108 @@ private slots:
     }
 
     // A directory of this user's that others may write to is made theirs alone before the socket
-    // goes in; one of another user's is not used at all.
+    // goes in. One of another user's, or a link (even to a private directory of the user's own),
+    // is not used at all: the next name is, and every start of the user finds that same one.
     void shortDirectoryIsTheUsersAlone_data()
     {
-        QTest::addColumn<QString>("planted"); // "open to others" or "another user's"
-        QTest::addColumn<bool>("used");
-        QTest::newRow("left open to others") << "open to others" << true;
-        QTest::newRow("another user's") << "another user's" << false;
+        QTest::addColumn<QString>("planted"); // "open to others", "another user's" or "link"
+        QTest::addColumn<QString>("used"); // the directory's name in the temporary directory
+        const QString own = QStringLiteral("orvix-dialer-%1").arg(::getuid());
+        QTest::newRow("left open to others") << "open to others" << own;
+        QTest::newRow("another user's") << "another user's" << own + QStringLiteral("-1");
+        QTest::newRow("a link to a private directory of the user's") << "link" << own + QStringLiteral("-1");
     }
     void shortDirectoryIsTheUsersAlone()
     {
         QFETCH(QString, planted);
-        QFETCH(bool, used);
+        QFETCH(QString, used);
         if (planted == QLatin1String("another user's") && ::getuid() != 0)
             QSKIP("giving the directory to another user needs root");
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        const QString dir = QDir::tempPath() + QStringLiteral("/orvix-dialer-%1").arg(::getuid());
+        const QString second = dir + QStringLiteral("-1");
         const auto restore = qScopeGuard([&] {
             qputenv("XDG_RUNTIME_DIR", saved);
             qputenv("XDG_CACHE_HOME", savedCache);
+            QFile::remove(dir);
+            QDir(dir).removeRecursively();
+            QDir(second).removeRecursively();
         });
         qputenv("XDG_RUNTIME_DIR", "");
         qputenv("XDG_CACHE_HOME", (m_root + QStringLiteral("/") + QString(120, QLatin1Char('c'))).toUtf8());
-        const QString dir = QDir::tempPath() + QStringLiteral("/orvix-dialer-%1").arg(::getuid());
+        QFile::remove(dir);
         QDir(dir).removeRecursively();
-        QVERIFY(QDir().mkdir(dir));
-        QVERIFY(QFile::setPermissions(
-            dir, kOwnerOnly | QFile::WriteGroup | QFile::ExeGroup | QFile::WriteOther | QFile::ExeOther));
-        if (planted == QLatin1String("another user's")) {
-            QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
-            QTest::ignoreMessage(QtWarningMsg,
-                "[App] the single-instance directory in the temporary directory is not this user's own");
+        QDir(second).removeRecursively();
+        QTemporaryDir target(m_root + QStringLiteral("/private-XXXXXX"));
+        if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::setPermissions(target.path(), kOwnerOnly));
+            QVERIFY(QFile::link(target.path(), dir));
+        } else {
+            QVERIFY(QDir().mkdir(dir));
+            QVERIFY(QFile::setPermissions(
+                dir, kOwnerOnly | QFile::WriteGroup | QFile::ExeGroup | QFile::WriteOther | QFile::ExeOther));
         }
+        if (planted == QLatin1String("another user's"))
+            QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+        if (planted != QLatin1String("open to others"))
+            QTest::ignoreMessage(QtWarningMsg,
+                qPrintable(QStringLiteral(
+                    "[App] the single-instance directory %1 is not this user's own — trying another")
+                               .arg(dir)));
         const QString path = SingleInstance::socketPath();
-        QCOMPARE(path.isEmpty(), !used);
-        if (used)
-            QCOMPARE(QFile::permissions(dir)
-                    & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
-                kOwnerOnly);
-        QDir(dir).removeRecursively();
+        QCOMPARE(path,
+            QDir::tempPath() + QLatin1Char('/') + used + QLatin1Char('/') + SingleInstance::kSocketName);
+        QCOMPARE(QFile::permissions(QFileInfo(path).absolutePath())
+                & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            kOwnerOnly);
+        // Nothing went through the link.
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+
+        SingleInstance server;
+        if (planted != QLatin1String("open to others"))
+            QTest::ignoreMessage(QtWarningMsg,
+                qPrintable(QStringLiteral(
+                    "[App] the single-instance directory %1 is not this user's own — trying another")
+                               .arg(dir)));
+        QVERIFY(server.listen());
+        QSignalSpy raise(&server, &SingleInstance::raiseRequested);
+        if (planted != QLatin1String("open to others"))
+            QTest::ignoreMessage(QtWarningMsg,
+                qPrintable(QStringLiteral(
+                    "[App] the single-instance directory %1 is not this user's own — trying another")
+                               .arg(dir)));
+        QVERIFY(SingleInstance::handOff(QString()));
+        QVERIFY(raise.wait(TestWaits::kCeilingMs));
+    }
+
+    // An instance that cannot listen when it starts, and tries again later, leaves the socket of
+    // one that started meanwhile and listens: later starts go on to that one. Once it is gone,
+    // the first takes over.
+    void aListeningInstanceKeepsItsSocket()
+    {
+        qputenv("ORVIX_LISTEN_RETRY_MS", "50");
+        const auto restore = qScopeGuard([] { qunsetenv("ORVIX_LISTEN_RETRY_MS"); });
+        auto meanwhile = std::make_unique<SingleInstance>();
+        QVERIFY(meanwhile->listen());
+        QSignalSpy meanwhileRaised(meanwhile.get(), &SingleInstance::raiseRequested);
+
+        SingleInstance retrying;
+        QSignalSpy retryingRaised(&retrying, &SingleInstance::raiseRequested);
+        QTest::ignoreMessage(
+            QtWarningMsg, "[App] another instance listens for later starts — this one tries again later");
+        QVERIFY(!retrying.listen());
+        QVERIFY(SingleInstance::handOff(QString()));
+        QVERIFY(meanwhileRaised.wait(TestWaits::kCeilingMs));
+        QCOMPARE(retryingRaised.count(), 0);
+
+        meanwhile.reset();
+        auto* listener = retrying.findChild<QLocalServer*>();
+        QVERIFY(listener);
+        QTRY_VERIFY(listener->isListening());
+        QVERIFY(SingleInstance::handOff(QString()));
+        QVERIFY(retryingRaised.wait(TestWaits::kCeilingMs));
     }
 
     // A listen that fails is said in the log and tried again until it listens: a later start then
