@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 #include "AudioDevices.h"
 #include "Endpoints.h"
@@ -128,25 +129,34 @@ void SystemInfo::build()
 
 void SystemInfo::startProbe()
 {
-    auto* socket = new QTcpSocket(this);
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(m_probe.timeoutMs);
-    const auto done = [this, socket, timer](bool ok) {
-        socket->disconnect(this);
-        timer->disconnect(this);
-        timer->stop();
+    // Checking again replaces a probe still running: an older answer never overwrites a newer.
+    endProbe();
+    m_probeSocket = new QTcpSocket(this);
+    m_probeTimer = new QTimer(this);
+    m_probeTimer->setSingleShot(true);
+    m_probeTimer->setInterval(m_probe.timeoutMs);
+    const auto done = [this](bool ok) {
+        endProbe();
         m_network = ok ? Network::Connected : Network::Failed;
         build();
-        socket->deleteLater();
-        timer->deleteLater();
     };
-    connect(socket, &QTcpSocket::connected, this, [done] { done(true); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [done] { done(false); });
-    connect(timer, &QTimer::timeout, this, [socket, done] {
+    connect(m_probeSocket, &QTcpSocket::connected, this, [done] { done(true); });
+    connect(m_probeSocket, &QTcpSocket::errorOccurred, this, [done] { done(false); });
+    connect(m_probeTimer, &QTimer::timeout, this, [done] { done(false); });
+    m_probeTimer->start();
+    m_probeSocket->connectToHost(m_probe.host, m_probe.port);
+}
+
+void SystemInfo::endProbe()
+{
+    if (QTcpSocket* socket = std::exchange(m_probeSocket, nullptr)) {
+        socket->disconnect(this);
         socket->abort();
-        done(false);
-    });
-    timer->start();
-    socket->connectToHost(m_probe.host, m_probe.port);
+        socket->deleteLater();
+    }
+    if (QTimer* timer = std::exchange(m_probeTimer, nullptr)) {
+        timer->disconnect(this);
+        timer->stop();
+        timer->deleteLater();
+    }
 }

@@ -5,6 +5,8 @@
 #include <QVariantList>
 
 class AudioDevices;
+class QTcpSocket;
+class QTimer;
 
 /// Whether this computer is fit for calls: six checks (system, memory, processor, microphone,
 /// speakers, internet), an overall verdict and a one-line summary. The internet check is a TCP
@@ -54,6 +56,7 @@ private:
 
     void build();
     void startProbe();
+    void endProbe();
 
     AudioDevices* m_devices;
     Probe m_probe;
@@ -61,4 +64,6 @@ private:
     QString m_overall = QStringLiteral("warn");
     QString m_summary;
     Network m_network = Network::Checking;
+    QTcpSocket* m_probeSocket = nullptr; // the probe running, if any
+    QTimer* m_probeTimer = nullptr;
 };

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -41,6 +42,15 @@ struct SilentPort
             || ::connect(filler, reinterpret_cast<sockaddr*>(&addr), length) != 0)
             return;
         port = ntohs(addr.sin_port);
+    }
+    // Accepts the connection that fills the backlog, so the next one is taken.
+    bool takeOne()
+    {
+        const int taken = ::accept(listener, nullptr, nullptr);
+        if (taken < 0)
+            return false;
+        ::close(taken);
+        return true;
     }
     ~SilentPort()
     {
@@ -112,7 +122,41 @@ private slots:
         info.refresh();
         info.refresh();
         QCOMPARE(changed.count(), 3); // each refresh rebuilds at once
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 5, SystemInfo::kProbeTimeoutMs + 2000);
+        // The second replaces the probe the first started: one result.
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 4, SystemInfo::kProbeTimeoutMs + 2000);
+        QCOMPARE(rowOf(info, "net").value("value").toString(), QStringLiteral("Connected"));
+    }
+
+    // A probe still running when the agent checks again is replaced: its late failure never
+    // overwrites what the newer probe found. Without a newer probe the same failure shows, within
+    // the time this waits.
+    void anOlderProbeDoesNotOverwriteANewerOne_data()
+    {
+        QTest::addColumn<bool>("checkedAgain");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("not checked again") << false << "Not connected";
+        QTest::newRow("checked again, connected") << true << "Connected";
+    }
+    void anOlderProbeDoesNotOverwriteANewerOne()
+    {
+        QFETCH(bool, checkedAgain);
+        QFETCH(QString, value);
+        constexpr int kTimeoutMs = 800;
+        SilentPort silent;
+        QVERIFY(silent.port != 0);
+        QElapsedTimer started;
+        started.start();
+        SystemInfo info(nullptr, { QStringLiteral("127.0.0.1"), silent.port, kTimeoutMs });
+        QCOMPARE(rowOf(info, "net").value("value").toString(), QStringLiteral("Checking…"));
+        if (checkedAgain) {
+            // The connection comes back: the port takes the next connection at once.
+            QVERIFY(silent.takeOne());
+            info.refresh();
+            QTRY_COMPARE(rowOf(info, "net").value("value").toString(), value);
+            // Past the first probe's limit.
+            QTest::qWait(int(qMax<qint64>(0, kTimeoutMs + 400 - started.elapsed())));
+        }
+        QTRY_COMPARE(rowOf(info, "net").value("value").toString(), value);
     }
 
     // A probe that cannot connect, refused or unanswered, shows the connection as failed with
