@@ -337,12 +337,13 @@ private slots:
     void aStalledRequestIsGivenUp()
     {
         QFETCH(QString, stalled);
-        client().setRequestTimeoutMs(300);
         QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
         QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
         LogCapture log;
         SandboxHelpers::fault({ { "stall", true } }, stalled);
+        // The short limit only for the request that stalls: any other is answered, however slowly.
         if (stalled.endsWith(QLatin1String("AddConnection"))) {
+            client().setRequestTimeoutMs(300);
             client().connectStream(kClient, kDevice, "tok-1");
             QVERIFY(waitFor(scheduled, 1));
             // The next try is answered, however slowly.
@@ -352,6 +353,7 @@ private slots:
             return;
         }
         QVERIFY(connectAndOpen());
+        client().setRequestTimeoutMs(300);
         gateway("heartbeat");
         QVERIFY(QTest::qWaitFor(
             [&] { return log.contains("[grpc] heartbeat ack failed"); }, TestWaits::kCeilingMs));
