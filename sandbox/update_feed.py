@@ -6,8 +6,10 @@ An archive is published through the admin call POST /_sandbox/update/publish wit
 Until an archive is published the real feed (newer.json) is not there at all, as before a first
 release: a client pointed at it is offered nothing, rather than an offer without a digest.
 POST /_sandbox/update/withdraw takes the archive back.
-The case "crawl" offers the archive served one byte every 100 ms (?every_ms= changes it), and the
-manifest "crawl-newer.json" is the "newer" one served at that pace, as a stalled server would.
+The case "crawl" offers the archive served one byte every 100 ms (?every_ms= changes it, ?chunk= the
+bytes sent each time), and the manifest "crawl-newer.json" is the "newer" one served at that pace,
+as a stalled server would. The case "steady" offers it 32 KiB every 50 ms: slow, but far above any
+floor under a transfer's pace.
 """
 import asyncio
 import hashlib
@@ -51,6 +53,7 @@ def _manifest(request, case):
         "oversized": {"url": base + FEED + "oversized.bin"},
         "redirect": {"url": base + FEED + "redirect.tar.gz"},
         "crawl": {"url": base + FEED + "crawl.tar.gz"},
+        "steady": {"url": base + FEED + "crawl.tar.gz?chunk=32768&every_ms=50"},
     }
     if case not in cases:
         return None
@@ -75,16 +78,18 @@ async def get_manifest(request):
 
 
 async def _crawl(request, data, content_type):
-    """Sends `data` a byte at a time, every_ms apart, until it is all sent or the client goes."""
+    """Sends `data` chunk bytes at a time (one by default), every_ms apart, until it is all sent
+    or the client goes."""
     every = int(request.query.get("every_ms", "100")) / 1000.0
+    chunk = max(1, int(request.query.get("chunk", "1")))
     response = web.StreamResponse(headers={"Content-Type": content_type})
     response.content_length = len(data)
     await response.prepare(request)
     try:
-        for offset in range(len(data)):
+        for offset in range(0, len(data), chunk):
             if request.transport is None or request.transport.is_closing():
                 return response
-            await response.write(data[offset:offset + 1])
+            await response.write(data[offset:offset + chunk])
             await asyncio.sleep(every)
         await response.write_eof()
     except ConnectionResetError:

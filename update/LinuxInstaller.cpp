@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "LinuxInstaller.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +50,30 @@ QString makeTempDir(const QString& pattern)
 {
     QByteArray tmpl = QFile::encodeName(pattern + QStringLiteral("XXXXXX"));
     return ::mkdtemp(tmpl.data()) ? QFile::decodeName(tmpl) : QString();
+}
+
+// Inside the application thread's event loop: the window's thread, drawing and taking calls.
+bool onTheWindowsThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread() && QThread::currentThread()->loopLevel() > 0;
+}
+
+// The child processes yield to the calls and the window running beside them.
+void startLowered(QProcess& process)
+{
+    process.setChildProcessModifier([] { [[maybe_unused]] const int niceness = ::nice(10); });
+}
+
+// The bytes of the archive at `fd` when it lies on the same file system as `dir`, else 0.
+qint64 archiveBytesBeside(int fd, const QString& dir)
+{
+    struct stat archive;
+    struct stat target;
+    if (::fstat(fd, &archive) != 0 || ::stat(QFile::encodeName(dir).constData(), &target) != 0
+        || archive.st_dev != target.st_dev)
+        return 0;
+    return qint64(archive.st_size);
 }
 } // namespace
 
@@ -111,9 +139,17 @@ QString LinuxInstaller::currentVersion() const
 
 QString LinuxInstaller::install(int fd, const QString& version, const std::atomic<bool>* stop)
 {
-    m_stop = stop;
     m_roomNeeded = 0;
     m_roomFree = 0;
+    m_refused = false;
+    m_timedOut = false;
+    if (onTheWindowsThread()) {
+        qCritical("[Updater] an install was started on the window's thread — refused; it runs on its own");
+        return QStringLiteral("refused on the window's thread");
+    }
+    m_stop = stop;
+    // Only while the install runs: the flag belongs to its caller.
+    const auto forgetStop = qScopeGuard([this] { m_stop = nullptr; });
     const QString versions = m_root + QStringLiteral("/versions");
     if (!QDir().mkpath(versions))
         return QStringLiteral("cannot create ") + versions;
@@ -136,30 +172,41 @@ QString LinuxInstaller::install(int fd, const QString& version, const std::atomi
         return QStringLiteral("stopped");
 
     // Declined before anything is written: an archive that fills the disk fails late and leaves
-    // the user's other files without room.
+    // the user's other files without room. The archive goes once the install ends, and a new
+    // download takes its room again: on the same disk the room to ask for counts it.
+    const qint64 archive = archiveBytesBeside(fd, versions);
     const qint64 free = m_freeSpace(versions);
     if (free >= 0 && free < unpacked + kHeadroomBytes) {
-        m_roomNeeded = unpacked + kHeadroomBytes;
-        m_roomFree = free;
-        return QStringLiteral("not enough room: %1 bytes needed, %2 free").arg(m_roomNeeded).arg(free);
+        m_roomNeeded = unpacked + kHeadroomBytes + archive;
+        m_roomFree = free + archive;
+        return QStringLiteral("not enough room: %1 bytes needed, %2 free").arg(m_roomNeeded).arg(m_roomFree);
     }
 
     const QString staging = makeTempDir(versions + QLatin1Char('/') + kIncoming);
     if (staging.isEmpty())
         return QStringLiteral("cannot create a staging directory");
-    QString error = unpack(fd, staging);
+    bool full = false;
+    QString error = unpack(fd, staging, &full);
     if (error.isEmpty()) {
         error = probeVersion(staging + QLatin1Char('/') + kBinary, version);
         if (error.isEmpty())
             error = probeStart(staging + QLatin1Char('/') + kBinary);
-        m_refused = !error.isEmpty();
+        // A start-up check that ran out of time says nothing of the archive on a busy machine.
+        m_refused = !error.isEmpty() && !m_timedOut;
     }
     if (stopped()) {
         error = QStringLiteral("stopped");
         m_refused = false;
+        m_timedOut = false;
     }
     if (!error.isEmpty()) {
         QDir(staging).removeRecursively();
+        if (full && !stopped()) {
+            // The count fell short of what this file system takes: at least some more room.
+            const qint64 freeNow = qMax<qint64>(m_freeSpace(versions), 0);
+            m_roomNeeded = qMax(unpacked, freeNow) + kHeadroomBytes + archive;
+            m_roomFree = freeNow + archive;
+        }
         return error;
     }
     if (!step(Step::Unpacked))
@@ -177,8 +224,13 @@ QString LinuxInstaller::install(int fd, const QString& version, const std::atomi
     }
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
         return QStringLiteral("cannot move the new version into place");
-    if (!step(Step::Moved) || stopped())
+    if (!step(Step::Moved))
         return QStringLiteral("stopped before switching");
+    if (stopped()) {
+        // Never switched to: nothing is left of it.
+        removeEntry(QFileInfo(target));
+        return QStringLiteral("stopped");
+    }
 
     error = switchCurrent(version);
     if (!error.isEmpty())
@@ -190,10 +242,15 @@ QString LinuxInstaller::install(int fd, const QString& version, const std::atomi
     return QString();
 }
 
-QString LinuxInstaller::unpack(int fd, const QString& into) const
+QString LinuxInstaller::unpack(int fd, const QString& into, bool* full) const
 {
     // The verified file itself, through its descriptor: its path may have been swapped since.
     QProcess tar;
+    startLowered(tar);
+    // Its messages in one language, for the full disk to be told from other failures.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    tar.setProcessEnvironment(env);
     tar.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
     tar.start(QStringLiteral("tar"),
         { QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), QStringLiteral("-"),
@@ -201,8 +258,11 @@ QString LinuxInstaller::unpack(int fd, const QString& into) const
             into });
     if (!finishes(tar, m_limits.unpackMs))
         return QStringLiteral("unpacking failed");
-    if (tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
-        return QStringLiteral("unpacking failed: ") + QString::fromUtf8(tar.readAllStandardError()).trimmed();
+    if (tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
+        const QString said = QString::fromUtf8(tar.readAllStandardError()).trimmed();
+        *full = said.contains(QLatin1String("No space left on device"));
+        return (*full ? QStringLiteral("not enough room: ") : QStringLiteral("unpacking failed: ")) + said;
+    }
     return QString();
 }
 
@@ -212,6 +272,7 @@ QString LinuxInstaller::probeVersion(const QString& binary, const QString& expec
     if (info.isSymLink() || !info.isFile() || !info.isExecutable())
         return QStringLiteral("the new version has no runnable binary");
     QProcess probe;
+    startLowered(probe);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(env);
@@ -224,26 +285,29 @@ QString LinuxInstaller::probeVersion(const QString& binary, const QString& expec
     return QString();
 }
 
-QString LinuxInstaller::probeStart(const QString& binary) const
+QString LinuxInstaller::probeStart(const QString& binary)
 {
     QProcess probe;
+    startLowered(probe);
     probe.setStandardOutputFile(QProcess::nullDevice());
     probe.setStandardErrorFile(QProcess::nullDevice());
     probe.start(binary, { QStringLiteral("--self-check") });
-    if (!finishes(probe, m_limits.startCheckMs))
+    if (!finishes(probe, m_limits.startCheckMs, &m_timedOut))
         return QStringLiteral("the new version did not finish its start-up check");
     if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QStringLiteral("the new version failed its start-up check");
     return QString();
 }
 
-bool LinuxInstaller::finishes(QProcess& process, int ms) const
+bool LinuxInstaller::finishes(QProcess& process, int ms, bool* outOfTime) const
 {
     const QDeadlineTimer deadline(ms);
     while (!process.waitForFinished(kStopPollMs)) {
         if (process.state() == QProcess::NotRunning)
             return process.error() != QProcess::FailedToStart;
         if (stopped() || deadline.hasExpired()) {
+            if (outOfTime)
+                *outOfTime = !stopped();
             process.kill();
             process.waitForFinished(-1);
             return false;

@@ -16,9 +16,10 @@ class QProcess;
 /// `current` behind if the process dies there. An archive that would not fit on the disk, with
 /// room to spare, is declined before anything is unpacked.
 ///
-/// install() blocks (tar and the probes run as child processes, each within its limit): it runs
-/// on a thread of its own (InstallJob), never the window's. One thread at a time uses an
-/// installer; only the stop flag handed to install() is touched from another.
+/// install() blocks (tar and the probes run as child processes at a lower priority, each within
+/// its limit): it runs on a thread of its own (InstallJob), never the window's, and refuses to
+/// run inside the application thread's event loop. One thread at a time uses an installer; only
+/// the stop flag handed to install() is touched from another, while install() runs.
 class LinuxInstaller
 {
 public:
@@ -57,13 +58,16 @@ public:
     /// Installs the archive open at `fd` as `version` (already a plain version). Empty on success,
     /// else why it failed; `current` is untouched on every failure. Once `stop` (when given) is
     /// set, from any thread, a child process still running is killed and the install ends at the
-    /// next step with "stopped".
+    /// next step with "stopped", leaving nothing of the new version.
     QString install(int fd, const QString& version, const std::atomic<bool>* stop = nullptr);
     /// After a failed install(): whether the archive itself was at fault (refused, no runnable
     /// binary, a wrong version or a failed start-up check), not the machine.
     bool versionRefused() const { return m_refused; }
-    /// After an install() declined for want of room: the bytes it needs free, and those that were;
-    /// 0 and 0 otherwise.
+    /// After a failed install(): whether the start-up check ran out of its limit (not refused).
+    bool timedOut() const { return m_timedOut; }
+    /// After an install() declined for want of room, or that ran out of it unpacking: the bytes it
+    /// needs free and those that are, both once the archive is gone (on its disk a new download
+    /// takes its room again); 0 and 0 otherwise.
     qint64 roomNeeded() const { return m_roomNeeded; }
     qint64 roomFree() const { return m_roomFree; }
 
@@ -89,11 +93,13 @@ public:
     QString installedVersion() const { return m_installed; }
 
 private:
-    QString unpack(int fd, const QString& into) const;
+    /// `full` says whether tar ran out of room.
+    QString unpack(int fd, const QString& into, bool* full) const;
     QString probeVersion(const QString& binary, const QString& expected) const;
-    QString probeStart(const QString& binary) const;
-    /// Waits for `process` to end within `ms`, killing it on the limit or a stop; false then.
-    bool finishes(QProcess& process, int ms) const;
+    QString probeStart(const QString& binary);
+    /// Waits for `process` to end within `ms`, killing it on the limit or a stop; false then, and
+    /// `outOfTime` (when given) says whether the limit ended it.
+    bool finishes(QProcess& process, int ms, bool* outOfTime = nullptr) const;
     bool stopped() const { return m_stop && m_stop->load(); }
     QString switchCurrent(const QString& version) const;
     void removeLeftovers() const;
@@ -103,6 +109,7 @@ private:
     QString m_previous;
     QString m_installed;
     bool m_refused = false;
+    bool m_timedOut = false;
     qint64 m_roomNeeded = 0;
     qint64 m_roomFree = 0;
     Limits m_limits;

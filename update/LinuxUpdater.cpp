@@ -70,7 +70,7 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
     if (!m_options.quit)
         m_options.quit = quitApplication;
     m_download->setMaxBytes(m_options.maxBytes);
-    m_download->setStallWindowMs(m_options.stallWindowMs);
+    m_download->setStallWindowMs(m_options.downloadStallWindowMs);
     connect(m_download, &VerifiedDownload::progress, this, [this](qint64 received, qint64 total) {
         if (total < 1)
             return;
@@ -208,7 +208,7 @@ void LinuxUpdater::check(bool userAsked)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     QNetworkReply* reply = m_nam->get(request);
-    TransferFloor::watch(reply, m_options.stallWindowMs);
+    TransferFloor::watch(reply, m_options.feedStallWindowMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked, feed] {
         reply->deleteLater();
         // An offer already on its way in is not replaced by a check that was still out.
@@ -392,6 +392,7 @@ void LinuxUpdater::onInstalled(const QString& version, const QString& error)
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Updater] install failed" << quoted(error);
         const bool versionRefused = m_installer->versionRefused();
+        const bool timedOut = m_installer->timedOut();
         const qint64 needed = m_installer->roomNeeded();
         const qint64 free = m_installer->roomFree();
         m_installer.reset();
@@ -412,7 +413,8 @@ void LinuxUpdater::onInstalled(const QString& version, const QString& error)
             return;
         }
         m_updateAvailable = !m_dismissed;
-        fail(QStringLiteral("The install failed — please try again"));
+        fail(timedOut ? QStringLiteral("The new version took too long to start on this PC — please try again")
+                      : QStringLiteral("The install failed — please try again"));
         return;
     }
     m_roomVersion.clear();
@@ -428,6 +430,8 @@ void LinuxUpdater::onInstalled(const QString& version, const QString& error)
     if (m_busy) {
         qInfo("[Updater] installed — starting it once the agent is free");
         m_startWhenIdle = true;
+        // Nothing runs meanwhile: it waits for the call's end, as a download does.
+        setState(QStringLiteral("ready"));
         return;
     }
     startNewVersion();
@@ -435,6 +439,7 @@ void LinuxUpdater::onInstalled(const QString& version, const QString& error)
 
 void LinuxUpdater::startNewVersion()
 {
+    setState(QStringLiteral("installing"));
     qInfo().noquote() << "[Updater] installed; starting it" << quoted(m_installer->launcher());
     delete m_handover;
     m_handover = new RestartHandover(this);

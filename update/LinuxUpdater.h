@@ -29,8 +29,12 @@ class RestartHandover;
 /// leaves a note shown once at start) is remembered in the settings and not offered again until
 /// the feed names another version or archive. A `current` the launcher could not run is said at
 /// start too. An archive that would not fit on the disk is declined before it is unpacked, with
-/// the room it needs said, and offered again by a check that finds that room (it is not refused).
-/// Lives on the GUI thread; so do all its callbacks. The install itself runs on a thread of its own
+/// the room it needs said, and offered again by a check that finds that room (it is not refused);
+/// so is one whose start-up check ran out of its limit, which a busy machine may cause. An install
+/// that ends while the agent is busy waits in "ready" for them to be free before the new version
+/// starts; quitting meanwhile switches back and removes it (it never ran through the launcher's
+/// trial), and it is offered again at the next start. Lives on the GUI thread; so do all its
+/// callbacks. The install itself runs on a thread of its own
 /// (InstallJob), and the feed and the download end once they crawl (TransferFloor), so no state
 /// waits for good: each leads back to a check.
 class LinuxUpdater : public QObject
@@ -54,8 +58,9 @@ public:
         /// Where private download directories are made.
         QString downloadParent = defaultDownloadParent();
         qint64 maxBytes = VerifiedDownload::kDefaultMaxBytes;
-        /// The window in which the feed and the download must each move TransferFloor's floor.
-        int stallWindowMs = TransferFloor::kWindowMs;
+        /// The windows in which the feed and the download must each move TransferFloor's floor.
+        int feedStallWindowMs = TransferFloor::kWindowMs;
+        int downloadStallWindowMs = TransferFloor::kWindowMs;
         /// How long the install's child processes may take.
         LinuxInstaller::Limits installLimits;
         /// How free space on the install's disk is read.

@@ -7,9 +7,10 @@ class QNetworkReply;
 
 /// Ends a transfer that crawls: a reply that has received fewer than `floorBytes` in a window of
 /// `windowMs` is aborted, so a server that sends a byte now and then cannot hold it open for
-/// good (the network layer's own transfer timeout ends only one that sends nothing at all). A
-/// transfer faster than the floor is never ended, however long it takes. Runs on the reply's
-/// thread, through a timer that is the reply's child.
+/// good, and one that sends nothing at all is ended in the same window (a transfer timeout, which
+/// starts again with every byte, would end only the latter). A transfer faster than the floor is
+/// never ended, however long it takes. Runs on the reply's thread, through a timer that is the
+/// reply's child.
 class TransferFloor
 {
 public:

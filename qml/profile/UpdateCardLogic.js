@@ -40,7 +40,7 @@ function statusText(hasUpdater, st, downloadPercent, latestVersion, errorMessage
     switch (st) {
     case "checking": return qsTr("Checking for updates…")
     case "downloading": return qsTr("Downloading update… ") + percent(downloadPercent) + "%"
-    case "ready": return qsTr("Update downloaded — it installs when the call ends")
+    case "ready": return qsTr("Update ready — it finishes installing when the call ends")
     case "installing": return qsTr("Installing update…")
     case "error":
     case "check-failed": return message !== "" ? message : qsTr("Couldn't check for updates")

@@ -87,7 +87,7 @@ Item {
                 text: !root.hasUpdater ? ""
                     : root.mode === "downloading" || root.mode === "installing"
                         ? qsTr("The app will restart to finish installing")
-                    : root.mode === "waiting" ? qsTr("It installs and the app restarts once you're free")
+                    : root.mode === "waiting" ? qsTr("The app finishes installing and restarts once you're free")
                     : root.mode === "error" ? updater.errorMessage
                     : !root.canInstall ? qsTr("This copy can't update itself — install the new version with its package")
                     : updater.releaseNotes !== "" ? updater.releaseNotes

@@ -67,7 +67,7 @@ TestCase {
               action: "", dismiss: false, progress: true },
             { tag: "ready, waiting for the call", state: "ready", available: true, shown: true,
               title: "Update ready — waiting for the call to end",
-              subtitle: "It installs and the app restarts once you're free",
+              subtitle: "The app finishes installing and restarts once you're free",
               action: "", dismiss: false, progress: false },
             { tag: "installing", state: "installing", available: true, shown: true,
               title: "Installing update…", subtitle: "The app will restart to finish installing",

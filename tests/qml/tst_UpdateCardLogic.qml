@@ -19,7 +19,7 @@ TestCase {
             ["available", true, "available", true, "A new version is available — v1.6.0", "brand", "brand", "arrow-up-right", false, true, true, false, false],
             ["available, cannot install", true, "available", false, "A new version is available — v1.6.0", "brand", "brand", "arrow-up-right", true, true, false, true, false],
             ["downloading", true, "downloading", true, "Downloading update… 42%", "textDim", "textDim", "refresh", false, true, false, false, true],
-            ["ready, call up", true, "ready", true, "Update downloaded — it installs when the call ends", "textDim", "textDim", "refresh", false, true, false, false, true],
+            ["ready, call up", true, "ready", true, "Update ready — it finishes installing when the call ends", "textDim", "textDim", "refresh", false, true, false, false, true],
             ["installing", true, "installing", true, "Installing update…", "textDim", "textDim", "refresh", false, true, false, false, true],
             ["error", true, "error", true, "No update has been published yet", "red", "red", "x", true, true, false, false, false]
         ]

@@ -67,7 +67,7 @@ TestCase {
             { tag: "downloading", state: "downloading", percent: 42, text: "Downloading update… 42%",
               button: "", progress: true, icon: "refresh" },
             { tag: "ready", state: "ready", percent: 100,
-              text: "Update downloaded — it installs when the call ends", button: "", progress: true,
+              text: "Update ready — it finishes installing when the call ends", button: "", progress: true,
               icon: "refresh" },
             { tag: "installing", state: "installing", percent: 100, text: "Installing update…", button: "",
               progress: true, icon: "refresh" }

@@ -5,17 +5,20 @@
 // and offered again once there is room, and every state of the updater leads back to a check.
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
+#include "ArchiveCheck.h"
 #include "GrpcWebNotificationClient.h"
 #include "LinuxInstaller.h"
 #include "LinuxUpdater.h"
@@ -54,6 +57,18 @@ QList<qint64> processesRunning(const QString& binary)
             found << pid;
     }
     return found;
+}
+
+// The niceness of a process, from its stat line.
+int niceness(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -100;
+    const QByteArray line = stat.readAll();
+    // After the name in brackets: state is the first field, nice the seventeenth.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields.at(16).toInt() : -100;
 }
 
 int archiveRequests()
@@ -125,14 +140,23 @@ class TestUpdateInstallWhileWorking : public QObject
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    // Serves a package of 1.5.7 whose binary is the stand-in `program`.
-    void publish(const QString& program)
+    // Serves a package of 1.5.7 whose binary is the stand-in `program`, with `padding` bytes
+    // that do not compress beside it.
+    void publish(const QString& program, qsizetype padding = 0)
     {
         const QString package = m_home->filePath(QStringLiteral("package"));
         QVERIFY(QDir().mkpath(package + QStringLiteral("/bin")));
         const QString binary = package + QStringLiteral("/bin/orvix-dialer");
         QFile::remove(binary);
         QVERIFY(QFile::copy(QStringLiteral(ORVIX_STANDIN_DIR "/") + program, binary));
+        QFile::remove(package + QStringLiteral("/bin/padding"));
+        if (padding > 0) {
+            QFile pad(package + QStringLiteral("/bin/padding"));
+            QVERIFY(pad.open(QIODevice::WriteOnly));
+            QByteArray bytes(padding, Qt::Uninitialized);
+            QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), padding / 4);
+            pad.write(bytes);
+        }
         const QString archive = m_home->filePath(QStringLiteral("package.tar.gz"));
         QProcess tar;
         tar.start(QStringLiteral("tar"),
@@ -204,18 +228,20 @@ private slots:
                 { "fields", QJsonObject { { "call_id", "c-1" }, { "type", "ring" } } } });
         QTRY_COMPARE(statesWhenRung, QStringList { QStringLiteral("installing+held") });
 
-        // Installed during the call: the new version waits for its end rather than start beside it.
+        // Installed during the call: the new version waits for its end rather than start beside it,
+        // and says it waits.
         LogCapture log;
         releaseTheCheck();
         QVERIFY(QTest::qWaitFor(
             [&] { return log.contains("[Updater] installed — starting it once the agent is free"); },
             TestWaits::kCeilingMs));
-        QCOMPARE(u->state(), QStringLiteral("installing"));
+        QCOMPARE(u->state(), QStringLiteral("ready"));
         QCOMPARE(LinuxInstaller(root()).currentVersion(), QStringLiteral("1.5.7"));
         QCOMPARE(newVersionProcesses(), QList<qint64>());
 
         // The call ends: the new version starts, says it is up, and this client quits.
         u->setBusy(false);
+        QCOMPARE(u->state(), QStringLiteral("installing"));
         QTRY_COMPARE(m_quits, 1);
         const QList<qint64> started = newVersionProcesses();
         QCOMPARE(started.size(), 1);
@@ -236,6 +262,8 @@ private slots:
         const qint64 check = heldPid();
         QVERIFY(check > 0);
         QVERIFY(running(check));
+        // It yields to the calls and the window beside it.
+        QCOMPARE(niceness(check), qMin(niceness(::getpid()) + 10, 19));
         u.reset();
         QVERIFY(!running(check));
         QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);
@@ -246,21 +274,48 @@ private slots:
     }
 
     // An archive that would not fit is declined before anything is unpacked, saying the room it
-    // needs; it is not refused: a check offers it again, not before there is room.
+    // needs; it is not refused: a check offers it again, not before there is room. The archive
+    // itself takes room on the same disk while it waits to be installed: room enough only once it
+    // is gone is no room, as a new download takes it again.
+    void anArchiveThatCannotFitIsOfferedAgainOnceThereIsRoom_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::newRow("far too little") << "far too little";
+        QTest::newRow("enough only without the archive") << "without the archive";
+    }
     void anArchiveThatCannotFitIsOfferedAgainOnceThereIsRoom()
     {
+        QFETCH(QString, room);
         releaseTheCheck();
         publish(QStringLiteral("update_standin_157"));
-        qint64 free = 5 * 1024 * 1024;
+        // What the package takes unpacked, with the room kept free beside it, and the archive's size.
+        qint64 unpacked = 0;
+        qint64 archiveBytes = 0;
+        {
+            QFile archive(m_home->filePath(QStringLiteral("package.tar.gz")));
+            QVERIFY(archive.open(QIODevice::ReadOnly));
+            QCOMPARE(ArchiveCheck::check(archive.handle(), nullptr, &unpacked), QString());
+            archiveBytes = archive.size();
+        }
+        const qint64 needed = unpacked + LinuxInstaller::kHeadroomBytes;
+        // The disk's free room, less what the files in the download folder take.
+        qint64 total = room == QLatin1String("far too little") ? 5 * 1024 * 1024 : needed + archiveBytes / 2;
         LinuxUpdater::Options o = options();
-        o.freeSpace = [&free](const QString&) { return free; };
+        o.freeSpace = [&total, this](const QString&) {
+            qint64 taken = 0;
+            QDirIterator files(cache(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext())
+                taken += QFileInfo(files.next()).size();
+            return total - taken;
+        };
         auto u = std::make_unique<LinuxUpdater>(&m_nam, o);
         QVERIFY(offered(*u));
         u->downloadAndInstall();
         QVERIFY(settled(*u));
         const QString said = u->errorMessage();
         QVERIFY2(said.startsWith(QStringLiteral("Not enough disk space for v1.5.7 — it needs "))
-                && said.endsWith(QStringLiteral(" MB free, only 5 MB are")),
+                && said.endsWith(QStringLiteral(" MB free, only %1 MB are")
+                                     .arg((total + 1024 * 1024 - 1) / (1024 * 1024))),
             qPrintable(said));
         QCOMPARE(u->state(), QStringLiteral("error"));
         QVERIFY(u->updateAvailable());
@@ -274,9 +329,22 @@ private slots:
         QCOMPARE(u->errorMessage(), said);
         QCOMPARE(archiveRequests(), fetched);
 
-        free = qint64(1) << 40;
+        // Room for the archive and what it unpacks to: offered, and it installs.
+        total = needed + archiveBytes + 1024 * 1024;
         QVERIFY(offered(*u));
         QVERIFY(u->updateAvailable());
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return LinuxInstaller(root()).currentVersion() == QLatin1String("1.5.7")
+                    || offersACheck(u->state());
+            },
+            TestWaits::kCeilingMs));
+        QCOMPARE(u->errorMessage(), QString());
+        QCOMPARE(LinuxInstaller(root()).currentVersion(), QStringLiteral("1.5.7"));
+        u.reset();
+        for (const qint64 pid : newVersionProcesses())
+            ::kill(pid_t(pid), SIGKILL);
     }
 
     // From every state the agent gets back to "Check for updates": by itself (a stall limit, a
@@ -306,10 +374,17 @@ private slots:
         QTest::newRow("downloading, the download crawls") << "downloading"
                                                           << "crawl"
                                                           << "The download stalled — please try again";
+        // Slower than its window is long, but well above the floor: it completes and installs (the
+        // package's start-up check fails, as in every row that installs).
+        QTest::newRow("downloading, a steady download longer than its window") << "downloading"
+                                                                               << "steady" << refused;
         QTest::newRow("ready while the agent is busy") << "ready"
                                                        << "newer" << refused;
-        QTest::newRow("installing, the start-up check hangs") << "installing"
-                                                              << "newer" << refused;
+        // A check that runs out of time is not the archive's fault: it stays on offer.
+        QTest::newRow("installing, the start-up check hangs")
+            << "installing"
+            << "newer"
+            << "The new version took too long to start on this PC — please try again";
         QTest::newRow("error") << "error"
                                << "off-host"
                                << "Update rejected: unexpected download location";
@@ -321,13 +396,20 @@ private slots:
         QFETCH(QString, said);
         if (state != QLatin1String("installing"))
             releaseTheCheck();
-        publish(QStringLiteral("update_standin_157_fails_check"));
+        // A package that takes a few of the steady download's windows.
+        publish(
+            QStringLiteral("update_standin_157_fails_check"), feed == QLatin1String("steady") ? 2 << 20 : 0);
         if (!feed.isEmpty())
             qputenv("ORVIX_LINUX_FEED_URL", feedCase(feed).toUtf8());
-        // Short limits only where the row waits them out: elsewhere a slow machine must not meet them.
+        // Short limits only on the transfer the row waits out: elsewhere a slow machine must not
+        // meet them. The steady download's window holds forty times the floor.
         LinuxUpdater::Options o = options();
-        if (feed.startsWith(QLatin1String("crawl")))
-            o.stallWindowMs = 300;
+        if (feed == QLatin1String("crawl-newer"))
+            o.feedStallWindowMs = 300;
+        if (feed == QLatin1String("crawl"))
+            o.downloadStallWindowMs = 300;
+        if (feed == QLatin1String("steady"))
+            o.downloadStallWindowMs = 1000;
         if (state == QLatin1String("installing"))
             o.installLimits.startCheckMs = 300;
         auto u = std::make_unique<LinuxUpdater>(&m_nam, o);
@@ -358,6 +440,8 @@ private slots:
             u->setBusy(false);
         QVERIFY2(settled(*u), qPrintable(u->state()));
         QCOMPARE(u->errorMessage(), said);
+        QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).contains(LinuxUpdater::kRefusedVersionKey),
+            said.contains(QLatin1String("refused")));
         u->checkForUpdates();
         QCOMPARE(u->state(), QStringLiteral("checking"));
         QCOMPARE(m_quits, 0);

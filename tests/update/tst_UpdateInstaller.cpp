@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The per-user installer on a temporary home: archives whose entries would land outside the new
 // version are refused before anything is unpacked, a binary that reports another version is not
-// switched to, and an install stopped after any step leaves a runnable `current`.
+// switched to, an install stopped after any step leaves a runnable `current`, the room an archive
+// takes is counted before tar runs, and the install refuses to run inside the window's event loop.
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,10 +135,40 @@ class TestUpdateInstaller : public QObject
     {
         return { { "bin/", '5', {} }, { "bin/orvix-dialer", '0', standIn(version) } };
     }
+    QStringList versions() const
+    {
+        return QDir(root() + QStringLiteral("/versions"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // A `tar` found before the real one on the path: it notes each run in tar.log, then does as
+    // `script` says ("$TAR" runs the real one).
+    void plantTar(const QString& script)
+    {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("tar"));
+        QVERIFY(!real.isEmpty());
+        const QString bin = m_home->filePath(QStringLiteral("path"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile tar(bin + QStringLiteral("/tar"));
+        QVERIFY(tar.open(QIODevice::WriteOnly));
+        tar.write(QStringLiteral("#!/bin/sh\necho ran >> '%1'\nTAR='%2'\n%3\n")
+                      .arg(m_home->filePath(QStringLiteral("tar.log")), real, script)
+                      .toUtf8());
+        tar.close();
+        QVERIFY(tar.setPermissions(tar.permissions() | QFile::ExeOwner));
+        qputenv("PATH", bin.toUtf8() + ':' + m_path);
+    }
+    int tarRuns() const
+    {
+        QFile log(m_home->filePath(QStringLiteral("tar.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
+    }
+    QByteArray m_path = qgetenv("PATH");
 
 private slots:
     void init()
     {
+        qputenv("PATH", m_path);
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         QVERIFY(!standIn(QStringLiteral("1.5.6")).isEmpty());
@@ -239,6 +276,132 @@ private slots:
         ::close(fd);
         QVERIFY2(error.contains(QStringLiteral("reports \"1.5.7\"")), qPrintable(error));
         QCOMPARE(run(LinuxInstaller(root()).launcher()), QStringLiteral("1.5.6"));
+    }
+
+    // Each entry takes whole blocks of the file system's usual size once unpacked: a directory
+    // or an empty file one, a file its size rounded up.
+    void unpackedRoomIsCounted_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("a directory") << QList<Entry> { { "d/", '5', {} } } << qint64(4096);
+        QTest::newRow("an empty file") << QList<Entry> { { "e", '0', {} } } << qint64(4096);
+        QTest::newRow("a byte") << QList<Entry> { { "b", '0', "x" } } << qint64(4096);
+        QTest::newRow("a block exactly")
+            << QList<Entry> { { "b", '0', QByteArray(4096, 'x') } } << qint64(4096);
+        QTest::newRow("a byte over a block")
+            << QList<Entry> { { "b", '0', QByteArray(4097, 'x') } } << qint64(8192);
+        QTest::newRow("a directory and two files")
+            << QList<Entry> { { "d/", '5', {} }, { "d/a", '0', QByteArray(5000, 'x') }, { "d/e", '0', {} } }
+            << qint64(4096 + 8192 + 4096);
+    }
+    void unpackedRoomIsCounted()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(qint64, room);
+        const int fd = archive(entries);
+        qint64 counted = -1;
+        QCOMPARE(ArchiveCheck::check(fd, nullptr, &counted), QString());
+        ::close(fd);
+        QCOMPARE(counted, room);
+    }
+
+    // The room is counted before tar runs: an archive that would not fit is declined with the
+    // room it needs (its own bytes too, on the same disk: a new download takes them again), and
+    // nothing runs or is written; one that fits to the byte installs. A disk that fills while tar
+    // runs all the same is said as such, not refused.
+    void roomIsCheckedBeforeTarRuns_data()
+    {
+        QTest::addColumn<qint64>("shortBy"); // bytes fewer than needed free; negative: more
+        QTest::addColumn<QString>("tarDoes"); // "unpack" or "fill the disk"
+        QTest::addColumn<QString>("error");
+        QTest::newRow("room to the byte") << qint64(0) << "unpack"
+                                          << "";
+        QTest::newRow("a byte short") << qint64(1) << "unpack"
+                                      << "not enough room";
+        QTest::newRow("the disk fills while unpacking") << qint64(-1024) << "fill the disk"
+                                                        << "not enough room";
+    }
+    void roomIsCheckedBeforeTarRuns()
+    {
+        QFETCH(qint64, shortBy);
+        QFETCH(QString, tarDoes);
+        QFETCH(QString, error);
+        plantTar(tarDoes == QLatin1String("unpack")
+                ? QStringLiteral("exec \"$TAR\" \"$@\"")
+                : QStringLiteral(
+                    "echo \"tar: bin/orvix-dialer: Cannot write: No space left on device\" >&2\nexit 2"));
+        const QList<Entry> entries = package(QStringLiteral("1.5.7"));
+        const qint64 needed
+            = 4096 + (entries.last().body.size() + 4095) / 4096 * 4096 + LinuxInstaller::kHeadroomBytes;
+        const qint64 free = needed - shortBy;
+        LinuxInstaller installer(root());
+        installer.setFreeSpace([free](const QString&) { return free; });
+        const int fd = archive(entries);
+        const qint64 archiveBytes = QFileInfo(m_home->filePath(QStringLiteral("archive.tar.gz"))).size();
+        const QString said = installer.install(fd, QStringLiteral("1.5.7"));
+        ::close(fd);
+        QVERIFY2(error.isEmpty() ? said.isEmpty() : said.startsWith(error), qPrintable(said));
+        QVERIFY(!installer.versionRefused());
+        QCOMPARE(tarRuns(), shortBy > 0 ? 0 : 1);
+        if (shortBy > 0) {
+            QCOMPARE(installer.roomNeeded(), needed + archiveBytes);
+            QCOMPARE(installer.roomFree(), free + archiveBytes);
+        } else if (!error.isEmpty()) {
+            QVERIFY(installer.roomNeeded() > installer.roomFree());
+        }
+        QCOMPARE(
+            installer.currentVersion(), error.isEmpty() ? QStringLiteral("1.5.7") : QStringLiteral("1.5.6"));
+        const QStringList installed = error.isEmpty()
+            ? QStringList { QStringLiteral("1.5.6"), QStringLiteral("1.5.7") }
+            : QStringList { QStringLiteral("1.5.6") };
+        QCOMPARE(versions(), installed);
+    }
+
+    // Inside the application thread's event loop, where the window draws and calls ring, the
+    // install does nothing and says so; outside it (as here otherwise) it runs.
+    void refusesToRunInsideTheWindowsEventLoop()
+    {
+        plantTar(QStringLiteral("exec \"$TAR\" \"$@\""));
+        LinuxInstaller installer(root());
+        const int fd = archive(package(QStringLiteral("1.5.7")));
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        QString said = QStringLiteral("not run");
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            said = installer.install(fd, QStringLiteral("1.5.7"));
+            loop.quit();
+        });
+        QTest::ignoreMessage(QtCriticalMsg,
+            "[Updater] an install was started on the window's thread — refused; it runs on its own");
+        loop.exec();
+        QCOMPARE(said, QStringLiteral("refused on the window's thread"));
+        QVERIFY(!installer.versionRefused());
+        QCOMPARE(tarRuns(), 0);
+        QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
+
+        QCOMPARE(installer.install(fd, QStringLiteral("1.5.7")), QString());
+        QCOMPARE(tarRuns(), 1);
+        QCOMPARE(run(installer.launcher()), QStringLiteral("1.5.7"));
+    }
+
+    // A stop that lands between moving the new version into place and switching to it leaves
+    // nothing of it behind.
+    void aStopBeforeTheSwitchLeavesNothing()
+    {
+        LinuxInstaller installer(root());
+        std::atomic<bool> stop { false };
+        installer.setStepHook([&](LinuxInstaller::Step s) {
+            if (s == LinuxInstaller::Step::Moved)
+                stop = true;
+            return true;
+        });
+        const int fd = archive(package(QStringLiteral("1.5.7")));
+        const QString said = installer.install(fd, QStringLiteral("1.5.7"), &stop);
+        ::close(fd);
+        QCOMPARE(said, QStringLiteral("stopped"));
+        QCOMPARE(run(installer.launcher()), QStringLiteral("1.5.6"));
+        QCOMPARE(versions(), QStringList { QStringLiteral("1.5.6") });
     }
 
     void stoppedInstallLeavesRunnableCurrent_data()
