@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """The window's thread never waits once its event loop runs.
 
-Every call in the client's own code that can hold up the thread it runs on (a Qt waitFor*, a local
-event loop, a sleep, a join or wait on another thread, a wait for a child process) stands in the
-table below with the reason it may block where it stands: on a thread of its own, before the event
-loop starts or after it has ended, or the one documented wait at start-up (the Store's first
-keychain read). A new one fails this check until it moves off the window's thread or is listed
-with its reason; a listed one that is gone fails it too, so the table stays true.
+Every call in the client's own code that can hold up the thread it runs on stands in the table
+below, by file, enclosing function and how many such lines that function holds, with the reason it
+may block where it stands: on a thread of its own, before the event loop starts or after it has
+ended, or bounded to a moment. What counts as such a call: a Qt waitFor*, a local event loop, a
+sleep, a join or wait on another thread, a wait for a child process, a blocking cross-thread call,
+a future, a name lookup, a read or poll of a descriptor, a file lock, a synchronous D-Bus call, a
+GLib or GStreamer wait, a synchronous network request. A mutex held for a copy is not one.
 
-Run as `blocking_waits.py <source root>`; `--list` prints every call found.
+A function listed because it runs only off the window's thread (`blocks_callers`) blocks whoever
+calls it, so each call of it counts in turn, until the chain reaches the thread made for it: the
+installer's waits are allowed in its own functions, and a call of `install()` from anywhere but
+the install's own thread fails here.
+
+A new call fails this check until it moves off the window's thread or is listed; another one in a
+listed function changes its count and fails too; a listed one that is gone fails, so the table stays
+true. Run as `blocking_waits.py <source root>`; `--list` prints every call found with its function.
 """
+import collections
 import os
 import re
 import sys
@@ -17,64 +26,179 @@ import sys
 SOURCE_DIRS = ("app", "media", "dialer", "call", "availability", "incoming", "records", "update")
 
 KINDS = (
-    ("waitFor", re.compile(r"\bwaitFor[A-Z]\w*\s*\(")),
-    ("local event loop", re.compile(r"\bexec\s*\(|\bprocessEvents\s*\(")),
-    ("sleep", re.compile(r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep)\s*\(|\bQThread::sleep\s*\(|(?<![\w.:>])sleep\s*\(")),
-    ("join or wait", re.compile(r"(?:\.|->)join\s*\(\s*\)|(?:\.|->)(?:wait|wait_for|wait_until|acquire)\s*\(")),
-    ("child process", re.compile(r"\bwaitpid\s*\(|\bQProcess::execute\b|\bsystem\s*\(|\bpopen\s*\(")),
+    ("waitFor", r"\bwaitFor[A-Z]\w*\s*\("),
+    ("local event loop", r"\bexec\s*\(|\bprocessEvents\s*\("),
+    ("sleep", r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep)\s*\(|\bQThread::sleep\s*\("
+              r"|(?<![\w.:>])sleep\s*\("),
+    ("join or wait", r"(?:\.|->)join\s*\(\s*\)|(?:\.|->)(?:wait|wait_for|wait_until|acquire|tryAcquire)\s*\("),
+    ("child process", r"\bwaitpid\s*\(|\bwaitid\s*\(|(?<![\w.:>])(?:::)?wait\s*\(|\bQProcess::execute\b"
+                      r"|(?<![\w.:>])(?:::)?system\s*\(|\bpopen\s*\("),
+    ("blocking cross-thread call", r"\bBlockingQueuedConnection\b"),
+    ("future", r"\bQFuture\b|\bQtConcurrent::|\bstd::(?:future|shared_future|async|packaged_task)\b"),
+    ("name lookup", r"\bQHostInfo::fromName\s*\(|\bgetaddrinfo\s*\(|\bgethost\w*\s*\(|\bres_n?query\s*\("),
+    ("descriptor read or poll",
+     r"(?<![\w.:>])(?:::)?(?:ppoll|pselect|epoll_wait|epoll_pwait)\s*\("
+     r"|(?<![\w:])::(?:read|readv|pread|recv|recvfrom|recvmsg|accept|accept4|poll|select|connect)\s*\("),
+    ("file lock", r"\bQLockFile\b|(?<![\w.:>])(?:::)?(?:flock|lockf)\s*\(|\bF_SETLKW\b"),
+    ("synchronous D-Bus call", r"\bQDBusInterface\b|\bQDBusReply\b|\bQDBus::Block\w*|(?:\.|->)call(?:WithArgumentList)?\s*\("),
+    ("GLib or GStreamer wait", r"\bg_main_loop_run\s*\(|\bg_cond_wait\w*\s*\(|\bg_thread_join\s*\("
+                               r"|\bgst_element_get_state\s*\(|\bgst_bus_(?:timed_pop\w*|poll)\s*\("),
+    ("synchronous request", r"\bSynchronousRequestAttribute\b"),
 )
 
-# (file, a piece of the line's code, why it may block there). The piece is matched against the
-# line with its comments and string contents removed.
+
+class Wait(collections.namedtuple("Wait", "file function piece count why blocks_callers callers_in")):
+    """`count` lines of `function` in `file` hold `piece` (matched against the code with comments
+    and string contents removed), and may block for `why`. With `blocks_callers`, every call of
+    `function` is checked as a blocking call too: anywhere, or in the files whose path starts with
+    `callers_in` (for a private member, whose name others may use for something else)."""
+
+
+def wait(file, function, piece, count, why, blocks_callers=False, callers_in=""):
+    return Wait(file, function, piece, count, why, blocks_callers, callers_in)
+
+
+INSTALL_THREAD = "the install's own thread (InstallJob)"
+RTC_WORKER = "the teardown on the WebRTC worker: a few pauses of milliseconds"
+
 ALLOWED = (
-    ("app/SecretStore.cpp", "loop.exec(QEventLoop::ExcludeUserInputEvents)",
-     "the Store's first keychain read at start-up, at most 5 s, so the session is known before "
-     "anything runs (a later answer is still taken)"),
-    ("app/Services.cpp", "loop.exec()",
-     "at quit, after the event loop ended: the last replies and readiness push, at most 1.5 s"),
-    ("app/main.cpp", "SingleInstance::waitForPredecessor(",
-     "before the event loop: a restarted client waits for the one it replaces"),
-    ("app/SingleInstance.h", "static bool waitForPredecessor(", "that wait, declared"),
-    ("app/SingleInstance.cpp", "bool SingleInstance::waitForPredecessor(", "that wait"),
-    ("app/SingleInstance.cpp", "QThread::msleep(50)", "that wait's pause"),
-    ("app/SingleInstance.cpp", "socket.waitForConnected(kWaitMs)",
-     "before the event loop: a later start hands its number over, 300 ms at most"),
-    ("app/SingleInstance.cpp", "socket.waitForBytesWritten(",
-     "before the event loop: the hand-over's write"),
-    ("app/SingleInstance.cpp", "socket.waitForDisconnected(",
-     "before the event loop: the hand-over's close"),
-    ("app/RestartHandover.cpp", "std::this_thread::sleep_for(",
-     "killing a new version that failed to come up: a few rounds of 20 ms, only then"),
-    ("app/RestartHandover.cpp", "::waitpid(pid_t(pid), nullptr, 0)",
-     "reaping that killed version, which has already ended"),
-    ("app/CapSolver.cpp", "m_worker.join()", "a solve told to stop, which ends at its next step"),
-    ("app/main.cpp", "QApplication::exec()", "the event loop itself"),
-    ("media/AudioPipeline.cpp", "thread->wait()", "the audio thread, stopped as the application goes"),
-    ("media/NetworkQuality.cpp", "m_worker.join()",
-     "the link probe's worker, which has already queued its figure (or is woken at destruction)"),
-    ("media/rtc/Runtime.cpp", "m_worker.join()", "the WebRTC worker at exit"),
-    ("media/rtc/Runtime.cpp", "barrier->done.wait_for(",
-     "rtc::Cleanup() after the event loop ended, bounded"),
-    ("media/rtc/CallbackGate.cpp", "m_idle.wait_for(",
-     "closing a connection waits for a library callback already running to leave, bounded"),
-    ("media/rtc/PeerConnectionImpl.cpp", "g_offerReleased.wait_for(",
-     "on GStreamer's thread: a test's hold on an offer"),
-    ("media/rtc/PeerConnectionImplClose.cpp", "std::this_thread::sleep_for(",
-     "the teardown on the WebRTC worker"),
-    ("update/InstallJob.cpp", "m_thread->wait()",
-     "the install's thread, stopped at quit: its child processes are killed at once"),
-    ("update/LinuxInstaller.cpp", "process.waitForFinished(",
-     "the install's own thread (InstallJob)"),
+    # Before the event loop, or after it.
+    wait("app/main.cpp", "run", "SingleInstance::waitForPredecessor(", 1,
+         "before the event loop: a restarted client waits for the one it replaces"),
+    wait("app/main.cpp", "run", "QApplication::exec()", 1, "the event loop itself"),
+    wait("app/SingleInstance.cpp", "SingleInstance::waitForPredecessor", "QThread::msleep(50)", 1,
+         "that wait's pause, before the event loop"),
+    wait("app/SingleInstance.cpp", "SingleInstance::handOff", "socket.waitFor", 3,
+         "before the event loop: a later start hands its number over (connect, write, close), "
+         "300 ms at most each"),
+    wait("app/SecretStore.cpp", "SecretStore::read", "loop.exec(", 1,
+         "the Store's first keychain read, as the services are built before the event loop (at "
+         "most 5 s, so the session is known before anything runs; a later answer is still taken); "
+         "every later read passes no wait"),
+    wait("app/Services.cpp", "Services::shutDown", "loop.exec()", 1,
+         "at quit, after the event loop ended: the last replies and readiness push, at most 1.5 s"),
+    wait("media/AudioPipeline.cpp", "stopAudioThread", "thread->wait()", 1,
+         "the audio thread, stopped as the application object goes"),
+    wait("media/AudioPipeline.cpp", "AudioPipeline::~AudioPipeline", "Qt::BlockingQueuedConnection", 2,
+         "at quit, as the services are destroyed after the event loop: the devices are closed and "
+         "the worker deleted on the audio thread, which runs nothing longer than a device call"),
+    wait("media/rtc/Runtime.cpp", "rtc::impl::Runtime::~Runtime", "m_worker.join()", 1,
+         "the WebRTC worker at exit"),
+    wait("media/rtc/Runtime.cpp", "rtc::impl::Runtime::drainFor", "barrier->done.wait_for(", 1,
+         "the worker's queue drained at exit, bounded", blocks_callers=True, callers_in="media/rtc/"),
+    wait("media/rtc/Runtime.cpp", "rtc::impl::Runtime::~Runtime", "drainFor(", 1, "at exit"),
+    wait("media/rtc/Global.cpp", "rtc::Cleanup", "drainFor(", 1,
+         "rtc::Cleanup() after the event loop ended, bounded"),
+    # A moment on the window's thread.
+    wait("app/RestartHandover.cpp", "killSession", "std::this_thread::sleep_for(", 1,
+         "killing a new version that failed to come up: nine pauses of 20 ms at most, only then"),
+    wait("app/RestartHandover.cpp", "killAndReap", "::waitpid(", 1,
+         "reaping that killed version, which has already ended"),
+    wait("app/RestartHandover.cpp", "RestartHandover::onReadable", "::read(", 1,
+         "the handover's pipe, made non-blocking, read when its notifier says it is readable"),
+    wait("app/RestartHandover.cpp", "RestartHandover::reportUpAfter", "::read(", 1,
+         "the handover's pipe, made non-blocking first"),
+    wait("app/QuitSignals.cpp", "QuitSignals::onReadable", "::read(", 1, "the signal pipe, non-blocking"),
+    wait("app/SingleInstance.cpp", "SingleInstance::holdsTheLock", "::flock(", 1,
+         "LOCK_NB: taken at once or refused, never waited for"),
+    wait("app/CapSolver.cpp", "CapSolver::joinWorker", "m_worker.join()", 1,
+         "a solve told to stop, or already finished, which ends at its next step"),
+    wait("media/NetworkQuality.cpp", "NetworkQuality::~NetworkQuality", "m_worker.join()", 1,
+         "the link probe's worker, woken through its descriptor first"),
+    wait("media/NetworkQuality.cpp", "NetworkQuality::connectAndTime", "m_worker.join()", 1,
+         "the previous probe's worker, which has already queued its figure"),
+    wait("media/rtc/CallbackGate.cpp", "rtc::impl::CallbackGate::closeAndWait", "m_idle.wait_for(", 1,
+         "closing a connection waits for a library callback already running to leave, bounded"),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::stopStragglers", "gst_element_get_state(", 1,
+         "a zero timeout: it only reads the state"),
+    # On a thread of its own.
+    wait("media/NetworkQuality.cpp", "timeConnect", "::connect(", 1,
+         "the link probe's worker: a non-blocking connect", blocks_callers=True,
+         callers_in="media/NetworkQuality.cpp"),
+    wait("media/NetworkQuality.cpp", "timeConnect", "::poll(", 1,
+         "the link probe's worker, woken at destruction"),
+    wait("media/NetworkQuality.cpp", "NetworkQuality::connectAndTime", "timeConnect(", 1,
+         "the link probe's worker thread, made there"),
+    wait("media/rtc/Runtime.cpp", "rtc::impl::Runtime::Runtime", "g_main_loop_run(", 1,
+         "the WebRTC worker's own loop, on the thread made there"),
+    wait("media/rtc/PeerConnectionImpl.cpp", "rtc::impl::waitWhileOffersHeld", "g_offerReleased.wait_for(", 1,
+         "on GStreamer's thread: a test's hold on an offer", blocks_callers=True,
+         callers_in="media/rtc/PeerConnectionImpl.cpp"),
+    wait("media/rtc/PeerConnectionImpl.cpp", "rtc::impl::PeerConnectionImpl::onOfferCreated",
+         "waitWhileOffersHeld(", 1, "GStreamer's callback, on its own thread"),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::PeerConnectionImpl::sendCloseNotify",
+         "std::this_thread::sleep_for(", 2, RTC_WORKER, blocks_callers=True, callers_in="media/rtc/PeerConnectionImpl"),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::PeerConnectionImpl::handOverAndClose",
+         "std::this_thread::sleep_for(", 1, RTC_WORKER, blocks_callers=True, callers_in="media/rtc/PeerConnectionImpl"),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::PeerConnectionImpl::teardown",
+         "std::this_thread::sleep_for(", 1, RTC_WORKER, blocks_callers=True, callers_in="media/rtc/PeerConnectionImpl"),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::PeerConnectionImpl::teardown",
+         "handOverAndClose(", 1, RTC_WORKER),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::PeerConnectionImpl::teardown",
+         "sendCloseNotify(", 1, RTC_WORKER),
+    wait("media/rtc/PeerConnectionImplClose.cpp", "rtc::impl::PeerConnectionImpl::close",
+         "Runtime::instance().post(", 1, "posted to the WebRTC worker, never run here"),
+    wait("media/rtc/PeerConnectionImpl.cpp", "rtc::impl::PeerConnectionImpl::~PeerConnectionImpl",
+         "teardown(", 1, "only after start() threw half-way: a few pauses of milliseconds"),
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::finishes", "process.waitForFinished(", 2,
+         INSTALL_THREAD, blocks_callers=True, callers_in="update/LinuxInstaller.cpp"),
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::unpack", "finishes(", 1, INSTALL_THREAD,
+         blocks_callers=True, callers_in="update/LinuxInstaller.cpp"),
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::probeVersion", "finishes(", 1, INSTALL_THREAD,
+         blocks_callers=True, callers_in="update/LinuxInstaller.cpp"),
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::probeStart", "finishes(", 1, INSTALL_THREAD,
+         blocks_callers=True, callers_in="update/LinuxInstaller.cpp"),
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::install", "unpack(", 1, INSTALL_THREAD),
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::install", "probeVersion(", 1, INSTALL_THREAD),
+    # install() blocks whoever calls it, wherever; it also refuses to run inside the window's event
+    # loop.
+    wait("update/LinuxInstaller.cpp", "LinuxInstaller::install", "probeStart(", 1, INSTALL_THREAD,
+         blocks_callers=True),
+    wait("update/InstallJob.cpp", "InstallJob::start", "m_installer->install(", 1,
+         "the thread made for the install right there"),
+    wait("update/InstallJob.cpp", "InstallJob::~InstallJob", "m_thread->wait()", 1,
+         "the install's thread, stopped at quit: its child processes are killed at once"),
 )
+
+
+# A run of code without a comment, a literal, a directive or a line's first character.
+ORDINARY = re.compile(r"[^/\"'\n]*\n?|[^/\"'\n]+")
 
 
 def code_of(text):
-    """The source with comments and the contents of string and character literals blanked, line
-    numbers kept."""
+    """The source with comments, preprocessor lines and the contents of string and character
+    literals blanked, line numbers kept."""
     out = []
     i, n = 0, len(text)
+    line_start = True
     while i < n:
         c = text[i]
+        if line_start and c in " \t":
+            out.append(c)
+            i += 1
+            continue
+        if line_start and c == "#":
+            # A directive, with its continuation lines.
+            j = i
+            while True:
+                k = text.find("\n", j)
+                if k < 0:
+                    k = n
+                    break
+                if text[k - 1] != "\\":
+                    break
+                out.append("\n")
+                j = k + 1
+            i = k
+            line_start = False
+            continue
+        line_start = False
+        plain = ORDINARY.match(text, i)
+        if plain.end() > i:
+            out.append(plain.group(0))
+            line_start = plain.group(0).endswith("\n")
+            i = plain.end()
+            continue
         if text.startswith("//", i):
             j = text.find("\n", i)
             i = n if j < 0 else j
@@ -83,6 +207,14 @@ def code_of(text):
             j = n if j < 0 else j + 2
             out.append("\n" * text.count("\n", i, j))
             i = j
+        elif c == '"' and i > 0 and text[i - 1] == "R" and (i < 2 or not (text[i - 2].isalnum() or text[i - 2] == "_")
+                                                              or text[i - 2] in "uUL8"):
+            open_paren = text.find("(", i)
+            delimiter = text[i + 1:open_paren]
+            j = text.find(")" + delimiter + '"', open_paren)
+            j = n if j < 0 else j + len(delimiter) + 2
+            out.append('""' + "\n" * text.count("\n", i, j))
+            i = j
         elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
@@ -90,57 +222,219 @@ def code_of(text):
             out.append(c + c)
             i = j + 1
         else:
+            if c == "\n":
+                line_start = True
             out.append(c)
             i += 1
     return "".join(out)
 
 
-def calls(root):
-    """(file, line number, kind, code line) of every blocking call found."""
-    found = []
+NOT_NAMES = {"if", "for", "while", "switch", "return", "decltype", "alignas", "noexcept", "sizeof",
+             "static_assert", "__attribute__", "throw", "requires", "operator"}
+ACCESS = re.compile(r"\b(?:public|protected|private|signals|slots|Q_SIGNALS|Q_SLOTS)\s*(?:slots\s*)?:(?!:)")
+
+
+def function_name(header):
+    """The name a function definition's header gives it: the qualified identifier before its
+    parameter list (a lambda kept in a variable goes by the variable's name)."""
+    header = ACCESS.split(header)[-1]
+    lam = re.search(r"([A-Za-z_]\w*)\s*=\s*\[[^\]]*\]", header)
+    if lam:
+        return lam.group(1)
+    for m in re.finditer(r"((?:~?[A-Za-z_]\w*\s*(?:<[^()]*?>)?\s*::\s*)*~?[A-Za-z_]\w*|operator\s*\S+?)\s*\(", header):
+        name = re.sub(r"\s+", "", m.group(1))
+        bare = name.split("::")[-1].lstrip("~")
+        if bare in NOT_NAMES or re.fullmatch(r"[A-Z][A-Z0-9_]+", bare):
+            continue
+        return re.sub(r"<[^()]*?>", "", name)
+    return None
+
+
+def functions_by_line(code):
+    """For each line (1-based), the function whose body holds it: None outside any body."""
+    owner = [None] * (code.count("\n") + 2)
+    # Each scope: (kind, name); kinds "ns", "class", "func", "block" (inside a function), "data".
+    stack = []
+    current = None  # the function whose body the scan is in
+    header_start = 0
+    last_closed = None  # (depth, kind, name) of the scope closed last, while a constructor's
+    # initialiser list may still go on after it
+    line = 1
+    for token in re.finditer(r"[{};\n]", code):
+        c, i = token.group(0), token.start()
+        if c == "\n":
+            line += 1
+            if current is not None:
+                owner[line] = current
+        elif c == "{":
+            if current is not None:
+                stack.append(("block", current))
+            else:
+                stack.append(open_scope(code[header_start:i], stack, last_closed))
+                if stack[-1][0] == "func":
+                    current = stack[-1][1]
+                    owner[line] = current
+            header_start = i + 1
+            last_closed = None
+        elif c == "}":
+            closed = stack.pop() if stack else ("data", "")
+            current = next((s[1] for s in reversed(stack) if s[0] == "func"), None)
+            header_start = i + 1
+            last_closed = (len(stack), closed[0], closed[1])
+        elif current is None:
+            header_start = i + 1
+            last_closed = None
+    return owner
+
+
+def open_scope(header, stack, last_closed):
+    """The scope a brace opens outside any function, from the text since the last brace or
+    semicolon."""
+    flat = " ".join(header.split())
+    if re.search(r"\bnamespace\b", flat) or re.match(r"extern\s*\"\"", flat):
+        m = re.search(r"\bnamespace\s+([\w:]+)", flat)
+        return ("ns", m.group(1) if m else "")
+    if (flat == "" or flat.startswith(",")) and last_closed and last_closed[0] == len(stack) \
+            and last_closed[1] == "func":
+        return ("func", last_closed[2])
+    if re.search(r"\b(?:class|struct|union)\b", flat) and "(" not in flat:
+        m = re.search(r"\b(?:class|struct|union)\s+(?:\w+\s+)*?([A-Za-z_]\w*)\s*(?:final\b|:|$)", flat)
+        return ("class", m.group(1) if m else "")
+    if re.search(r"\benum\b", flat):
+        return ("data", "")
+    if "(" in flat or re.search(r"\]\s*$", flat):
+        name = function_name(flat) or "?"
+        scope = [s[1] for s in stack if s[0] in ("ns", "class") and s[1]]
+        if scope and not name.startswith(scope[0] + "::"):
+            name = "::".join(scope + [name])
+        return ("func", name)
+    return ("data", "")
+
+
+CALL_KEYWORDS = {"return", "else", "throw", "case", "co_await", "co_return", "new", "delete", "not", "and", "or"}
+
+
+def declares(text, match):
+    """Whether `match` names a function being declared or defined (a type before its name), not
+    a call of it."""
+    if not match.group(0).endswith("(") or not (match.group(0)[0].isalnum() or match.group(0)[0] in "_~"):
+        return False
+    before = text[:match.start()].rstrip()
+    # A qualified name: what stands before its qualifiers.
+    before = re.sub(r"(?:~?\w+\s*(?:<[^<>]*>)?\s*::\s*)+$", "", before).rstrip()
+    if not before or not re.search(r"[\w>*&]$", before):
+        return False
+    word = re.search(r"(\w+)$", before)
+    return not (word and word.group(1) in CALL_KEYWORDS)
+
+
+def sources(root):
+    """The relative path of every C++ file of the client's own code."""
     for top in SOURCE_DIRS:
-        for folder, _, files in os.walk(os.path.join(root, top)):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
             for name in sorted(files):
-                if not name.endswith((".cpp", ".h")):
-                    continue
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, root)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    lines = code_of(f.read()).split("\n")
-                for number, line in enumerate(lines, 1):
-                    if line.lstrip().startswith("#"):
-                        continue
-                    for kind, pattern in KINDS:
-                        if pattern.search(line):
-                            found.append((rel, number, kind, line.strip()))
-                            break
+                if name.endswith((".cpp", ".h")):
+                    yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def calls(root, extra_kinds=(), edited=None):
+    """(file, line number, function, kind, code line) of every blocking call found. `edited` maps
+    a relative path to the text to read in its place (a file of its own when new)."""
+    edited = edited or {}
+    kinds = [(k, re.compile(p), "") for k, p in KINDS] + list(extra_kinds)
+    # Each kind names one of these words: lines without any are passed over quickly.
+    anything = re.compile("|".join(["wait", "exec", "processEvents", "sleep", "join", "cquire", "system",
+                                    "popen", "Blocking", "QFuture", "QtConcurrent", "future", "async",
+                                    "packaged_task", "fromName", "getaddrinfo", "gethost", "res_", "read",
+                                    "recv", "accept", "poll", "select", "connect", "QLockFile", "flock",
+                                    "lockf", "F_SETLKW", "QDBus", "call", "g_main_loop_run", "g_cond_wait",
+                                    "g_thread_join", "gst_", "Synchronous"]
+                                   + [re.escape(k.split(" ")[-1].split("::")[-1]) for k, _, _ in extra_kinds]))
+    found = []
+    for rel in sorted(set(sources(root)) | set(edited)):
+        if rel in edited:
+            text = edited[rel]
+        else:
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        key = (rel, text, tuple((k, p.pattern, w) for k, p, w in kinds))
+        if key not in _SEEN:
+            _SEEN[key] = list(calls_in(rel, text, kinds, anything))
+        found.extend(_SEEN[key])
     return found
+
+
+# What each file held, by its text and the kinds looked for: a run that edits one file reads the
+# others once.
+_SEEN = {}
+
+
+def calls_in(rel, text, kinds, anything):
+    code = code_of(text)
+    owners = functions_by_line(code)
+    for number, line in enumerate(code.split("\n"), 1):
+        if not anything.search(line):
+            continue
+        function = owners[number] if number < len(owners) else None
+        for kind, pattern, where in kinds:
+            if rel.startswith(where) and any(not declares(line, m) for m in pattern.finditer(line)):
+                yield rel, number, function, kind, line.strip()
+                break
+
+
+def callers_kinds(allowed):
+    """A kind for each function that blocks its callers: a call of it by its bare name, and the
+    files it is looked for in."""
+    kinds = {}
+    for w in allowed:
+        if w.blocks_callers:
+            bare = re.escape(w.function.split("::")[-1])
+            pattern = re.compile(r"(?:(?<![\w.:>~])|(?:\.|->))" + bare + r"\s*\(")
+            kinds[w.function] = ("calls " + w.function, pattern, w.callers_in)
+    return list(kinds.values())
+
+
+def check(root, allowed=ALLOWED, edited=None):
+    """The failures, one message each, and the number of calls found."""
+    found = calls(root, callers_kinds(allowed), edited)
+    failures = []
+    counts = collections.Counter()
+    lines_of = collections.defaultdict(list)
+    for rel, number, function, kind, line in found:
+        # A blocking function's own header line is no call of it.
+        matches = [i for i, w in enumerate(allowed)
+                   if w.file == rel and w.function == function and w.piece in line]
+        if matches:
+            counts[matches[0]] += 1
+            lines_of[matches[0]].append(number)
+        else:
+            failures.append("%s:%d: %s in %s: %s\n    blocks the thread it runs on: move it off the "
+                            "window's thread, or list it in tests/checks/blocking_waits.py with why it "
+                            "may block there" % (rel, number, kind, function or "no function", line))
+    for i, w in enumerate(allowed):
+        if counts[i] == 0:
+            failures.append("%s: the listed wait \"%s\" in %s is no longer there: take it off the list"
+                            % (w.file, w.piece, w.function))
+        elif counts[i] != w.count:
+            failures.append("%s: %d lines with \"%s\" in %s (lines %s), %d listed: a new one blocks the "
+                            "thread it runs on; list it with why, or move it"
+                            % (w.file, counts[i], w.piece, w.function,
+                               ", ".join(map(str, lines_of[i])), w.count))
+    return failures, len(found)
 
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     root = args[0] if args else os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    found = calls(root)
     if "--list" in sys.argv:
-        for rel, number, kind, line in found:
-            print("%s:%d: %s: %s" % (rel, number, kind, line))
+        for rel, number, function, kind, line in calls(root, callers_kinds(ALLOWED)):
+            print("%s:%d: %s in %s: %s" % (rel, number, kind, function, line))
         return 0
-    failures = []
-    used = set()
-    for rel, number, kind, line in found:
-        matches = [i for i, (f, piece, _) in enumerate(ALLOWED) if f == rel and piece in line]
-        if matches:
-            used.update(matches)
-        else:
-            failures.append("%s:%d: %s: %s\n    blocks the thread it runs on: move it off the window's "
-                            "thread, or list it in tests/checks/blocking_waits.py with why it may block "
-                            "there" % (rel, number, kind, line))
-    for i, (f, piece, _) in enumerate(ALLOWED):
-        if i not in used:
-            failures.append("%s: the listed wait \"%s\" is no longer there: take it off the list" % (f, piece))
+    failures, total = check(root)
     for failure in failures:
         print(failure)
-    print("%d blocking calls, %d listed" % (len(found), len(found) - len(failures)))
+    print("%d blocking calls, %d failures" % (total, len(failures)))
     return 1 if failures else 0
 
 
