@@ -171,6 +171,9 @@ private slots:
         qputenv("PATH", m_path);
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
+        // Counting an archive's room needs no install.
+        if (qstrcmp(QTest::currentTestFunction(), "unpackedRoomIsCounted") == 0)
+            return;
         QVERIFY(!standIn(QStringLiteral("1.5.6")).isEmpty());
         // Version 1.5.6 installed as scripts/install lays it out.
         LinuxInstaller installer(root());
