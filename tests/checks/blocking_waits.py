@@ -311,7 +311,7 @@ def open_scope(header, stack, last_closed):
     return ("data", "")
 
 
-CALL_KEYWORDS = {"return", "else", "throw", "case", "co_await", "co_return", "new", "delete", "not", "and", "or"}
+CALL_KEYWORDS = {"return", "else", "do", "throw", "case", "co_await", "co_return", "new", "delete", "not", "and", "or"}
 
 
 def declares(text, match):

@@ -58,6 +58,8 @@ PLANTED = (
      "GLib or GStreamer wait in LinuxUpdater::setBusy"),
     ("a synchronous request", GUI_FILE, GUI_ANCHOR + "\n{",
      "request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, true);", "synchronous request in LinuxUpdater::setBusy"),
+    ("a sleep as a loop's body", GUI_FILE, GUI_ANCHOR + "\n{", "do sleep(1); while (m_busy);",
+     "sleep in LinuxUpdater::setBusy"),
     ("a wait in an inline function of a header", "update/LinuxUpdater.h", "QString state() const",
      "void hold() { QThread::msleep(10); }", "sleep in LinuxUpdater::hold"),
 )
