@@ -23,6 +23,7 @@
 #include "DtmfPlayer.h"
 #include "FileIo.h"
 #include "GraphQLClient.h"
+#include "HangUpRetry.h"
 #include "HistoryService.h"
 #include "IncomingCallService.h"
 #include "LinuxUpdater.h"
@@ -172,6 +173,9 @@ Services Services::build(QObject* owner)
     });
     QObject::connect(s.auth, &AuthService::loggedIn, s.call, [s] { s.call->outbox()->resume(); });
     QObject::connect(s.store, &Store::sessionRestored, s.call, [s] { s.call->outbox()->resume(); });
+    // So do hang-ups the backend has not confirmed.
+    QObject::connect(s.auth, &AuthService::loggedIn, s.call, [s] { s.call->hangUps()->resume(); });
+    QObject::connect(s.store, &Store::sessionRestored, s.call, [s] { s.call->hangUps()->resume(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, owner, [s]() mutable { s.shutDown(); });
     return s;
 }

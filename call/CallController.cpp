@@ -19,6 +19,7 @@
 #include "CallStatusWords.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "HangUpRetry.h"
 #include "LogRedact.h"
 #include "MediaSessionUrl.h"
 #include "NudgeEngine.h"
@@ -64,6 +65,11 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     m_transcript = new TranscriptModel(this);
     setUpOutbox();
     setUpDrafts();
+    m_hangUps = new HangUpRetry(m_dialer, m_store, HangUpRetry::pathFor(m_store), this);
+    connect(m_hangUps, &HangUpRetry::unconfirmedChanged, this, [this](const QString& callId) {
+        if (callId == m_ending.hangUpCallId)
+            emit hangUpUnconfirmedChanged();
+    });
     m_wrapup.summaryTimer = makeTimer(this, 2000, false);
     connect(m_wrapup.summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
@@ -257,9 +263,13 @@ void CallController::reset()
     m_drafts->forget(m_callId);
     m_callId.clear();
     m_dataWrites.startCall();
-    // Writes kept for the agent wait for their session; an owner's token leaves with this one.
+    // Writes and hang-ups kept for the agent wait for their session; an owner's token leaves with
+    // this one.
     m_outbox->forgetTokens();
+    m_hangUps->pause();
+    m_ending.hangUpCallId.clear();
     emit unsavedCallsChanged();
+    emit hangUpUnconfirmedChanged();
     m_number.clear();
     m_agentName.clear();
     m_agentId.clear();
@@ -289,6 +299,9 @@ void CallController::settleForSignOut()
         hangup();
     if (m_state == QLatin1String("completed"))
         finalizeCall();
+    // Earlier calls' hang-ups not confirmed yet get a last try while the credentials serve; what
+    // is still unconfirmed then is kept for the agent's next session.
+    m_hangUps->tryNow();
 }
 
 void CallController::beginCall(const QString& direction, bool keepAssist)
@@ -307,6 +320,10 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_answered = m_answerAnnounced = m_hangupRequested = false;
     m_ending.inProgressReported = m_ending.endReported = false;
     m_ending.backendEnded = m_ending.backendHungUp = m_answeredElsewhere = m_audioTest = false;
+    if (!m_ending.hangUpCallId.isEmpty()) {
+        m_ending.hangUpCallId.clear();
+        emit hangUpUnconfirmedChanged();
+    }
     m_answeredAtMs = m_ending.endedAtMs = 0;
     m_durationSec = 0;
     m_ending.finalStatus.clear();
@@ -379,7 +396,11 @@ void CallController::dropLateCreateReply(
     }
     qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up"
                       << logId(callId);
-    m_dialer->hangUpCall(callId, placedBy, placedWith);
+    HangUpRetry::Call late;
+    late.callId = callId;
+    late.user = late.ownerId = placedBy;
+    late.ownerToken = placedWith;
+    m_hangUps->hangUp(late);
 }
 
 void CallController::onCreateCallReply(const QString& number, const QString& agentId, const QString& callId,

@@ -43,6 +43,7 @@ class StatusPoller;
 class Store;
 class TranscriptModel;
 class TypedDrafts;
+class HangUpRetry;
 class WebRtcTransport;
 
 /// The one telephone call the desktop can have at a time, from dial or answer to the end of its
@@ -128,6 +129,9 @@ class CallController : public QObject
     /// Where unsent call data that could not be read at start was kept aside; empty once the
     /// agent has been told (dismissUnreadWrites()) or when nothing was lost.
     Q_PROPERTY(QString unreadWritesFile READ unreadWritesFile NOTIFY unreadWritesFileChanged)
+    /// The backend has not confirmed the hang-up this client sent for the call on hand (or the one
+    /// just filed): the customer's line may still be up. It is asked again until the call is over.
+    Q_PROPERTY(bool hangUpUnconfirmed READ hangUpUnconfirmed NOTIFY hangUpUnconfirmedChanged)
 
 public:
     /// Watchdog and delay lengths; tests shorten the long ones through the setters below.
@@ -215,6 +219,9 @@ public:
     Q_INVOKABLE void dismissUnreadWrites();
     /// Keeps the writes of the call data until the backend stores them.
     CallDataOutbox* outbox() const { return m_outbox; }
+    bool hangUpUnconfirmed() const;
+    /// Keeps the backend hang-ups of calls ended here until the backend shows each is over.
+    HangUpRetry* hangUps() const { return m_hangUps; }
 
     /// The current call's backend id; empty between calls.
     QString callId() const { return m_callId; }
@@ -331,6 +338,7 @@ signals:
     void dataSaveFinished(bool ok);
     void unsavedCallsChanged();
     void unreadWritesFileChanged();
+    void hangUpUnconfirmedChanged();
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();
@@ -368,6 +376,8 @@ private:
     /// The bearer for the account the call is made under.
     QString callAccountToken() const;
     void endLocally(const QString& finalStatus, const QString& source);
+    /// Ends the call's carrier leg on the backend, asking again until the backend shows it over.
+    void hangUpOnBackend();
     void finishCall(const QString& source);
     void cleanup();
     void finalizeCall();
@@ -549,6 +559,7 @@ private:
     CallDataWrites m_dataWrites;
     TypedDrafts* m_drafts = nullptr;
     CallDataOutbox* m_outbox = nullptr;
+    HangUpRetry* m_hangUps = nullptr;
     ProspectCard m_prospect;
     ProspectOverlay m_overlay;
 

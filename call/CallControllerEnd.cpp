@@ -12,6 +12,7 @@
 #include "CallRecord.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "HangUpRetry.h"
 #include "LogRedact.h"
 #include "NudgeEngine.h"
 #include "StatusPoller.h"
@@ -34,11 +35,8 @@ void CallController::hangup()
         ++m_dialGeneration;
     // A call the backend or the bridge already ended, or one hung up here before, needs no
     // second hang-up.
-    if (m_dialer && !m_callId.isEmpty() && !m_ending.backendHungUp && !m_ending.backendEnded
-        && !m_audioTest) {
-        m_ending.backendHungUp = true;
-        m_dialer->hangUpCall(m_callId, m_account.ownerClientId, m_account.ownerToken);
-    }
+    if (m_dialer && !m_callId.isEmpty() && !m_ending.backendHungUp && !m_ending.backendEnded && !m_audioTest)
+        hangUpOnBackend();
     // A test leaves its session without ending it: the session may carry a real call.
     if (controlChannelUp() && !m_audioTest) {
         sendControlMessage(QStringLiteral(R"({"event":"hangup","reason":"user"})"));
@@ -46,6 +44,24 @@ void CallController::hangup()
             m_media.socket->flush();
     }
     finishCall(QStringLiteral("user"));
+}
+
+void CallController::hangUpOnBackend()
+{
+    m_ending.backendHungUp = true;
+    m_ending.hangUpCallId = m_callId;
+    HangUpRetry::Call call;
+    call.callId = m_callId;
+    call.user = m_store ? m_store->userId() : QString();
+    call.ownerId = m_account.ownerClientId;
+    call.ownerToken = m_account.ownerToken;
+    call.accountToken = m_account.token;
+    m_hangUps->hangUp(call);
+}
+
+bool CallController::hangUpUnconfirmed() const
+{
+    return m_hangUps->unconfirmed(m_ending.hangUpCallId);
 }
 
 void CallController::endLocally(const QString& finalStatus, const QString& source)
@@ -87,9 +103,8 @@ void CallController::finishCall(const QString& source)
     // backend or the bridge reported needs nothing more.
     if (!m_ending.backendHungUp && !m_ending.backendEnded && !m_audioTest && m_dialer
         && !m_callId.isEmpty()) {
-        m_ending.backendHungUp = true;
         qInfo().noquote() << "[Call] ended here (" + source + ") — hanging the call up on the backend";
-        m_dialer->hangUpCall(m_callId, m_account.ownerClientId, m_account.ownerToken);
+        hangUpOnBackend();
     }
 
     if (!m_ending.endReported && !m_callId.isEmpty() && m_answeredAtMs > 0) {

@@ -73,6 +73,8 @@ public:
     using NumberDone = std::function<void(const QString& number)>;
     using WriteDone = std::function<void(const WriteResult& result)>;
     using TokenDone = std::function<void(const QString& token, const WriteResult& result)>;
+    /// `ended`: the backend changed the call's row, or its status shows the call is over.
+    using HangUpDone = std::function<void(bool ended)>;
 
     /// Agents are asked for in pages of this size.
     static constexpr int kAgentPageSize = 200;
@@ -138,7 +140,10 @@ public:
     /// `token` (an inbound call's owner token) is used when non-empty, else the effective token.
     void fetchCallStatus(const QString& callId, TextDone done, const QString& token = QString());
     /// Ends the carrier leg; owner-scoped when an owner id and a token other than the agent's own are given.
-    void hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken);
+    /// `done`, when set, hears once whether the backend showed the call ended (nothing is sent,
+    /// and it is not called, for an empty call id).
+    void hangUpCall(
+        const QString& callId, const QString& ownerId, const QString& ownerToken, HangUpDone done = {});
     void mergeIntoCall(
         const QString& callId, const QString& number, const QString& tokenId, MergeDone done = {});
     /// Sends a call-status report to the call-control service, retrying a failed send three times;

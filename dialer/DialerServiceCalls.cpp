@@ -150,7 +150,8 @@ void DialerService::fetchCallSummary(const QString& callId, TextDone done)
         });
 }
 
-void DialerService::hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken)
+void DialerService::hangUpCall(
+    const QString& callId, const QString& ownerId, const QString& ownerToken, HangUpDone done)
 {
     if (callId.isEmpty())
         return;
@@ -159,11 +160,16 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
     const QJsonObject variables { { QStringLiteral("call_id"), callId },
         { QStringLiteral("client_id"), ownerScoped ? ownerId : m_store->userId() } };
     const QString token = ownerScoped ? ownerToken : m_store->authToken();
+    const auto tell = [done](bool ended) {
+        if (done)
+            done(ended);
+    };
     m_gql->request(Endpoints::Orvix, DialerDocuments::HangUpCall, variables, token,
-        [this, alive = QPointer<DialerService>(this), callId, ownerScoped, token](
+        [this, alive = QPointer<DialerService>(this), callId, ownerScoped, token, tell](
             const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << logError(error);
+                tell(false);
                 return;
             }
             // An answer without the mutation's result (an empty body, data null, the result null)
@@ -173,14 +179,17 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
             if (answered && affectedRows(data, field, -1) != 0) {
                 qInfo().noquote() << "[Dialer] hangUpCall OK for" << logId(callId)
                                   << logJson(data, CallStatusWords::known());
+                tell(true);
                 return;
             }
             const char* scope = ownerScoped ? "(owner-scoped)" : "(own tenant)";
             const QString reply = logJson(data, CallStatusWords::known());
-            const QString what = answered ? QStringLiteral("affected 0 rows") : QStringLiteral("answered without its result");
-            const auto notEnded = [callId, scope, reply, what] {
+            const QString what = answered ? QStringLiteral("affected 0 rows")
+                                          : QStringLiteral("answered without its result");
+            const auto notEnded = [callId, scope, reply, what, tell] {
                 qWarning().noquote() << "[Dialer] hangUpCall" << what << "for" << logId(callId) << scope
                                      << "— the carrier leg was NOT ended:" << reply;
+                tell(false);
             };
             if (!alive) {
                 notEnded();
@@ -190,7 +199,8 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
             // agent's hang-up first, or the far end left): only its status row tells.
             fetchCallStatus(
                 callId,
-                [callId, scope, reply, what, notEnded](const QString& status, const QString& statusError) {
+                [callId, scope, reply, what, notEnded, tell](
+                    const QString& status, const QString& statusError) {
                     if (!statusError.isEmpty() || !CallStatusWords::isTerminal(status)) {
                         notEnded();
                         return;
@@ -198,6 +208,7 @@ void DialerService::hangUpCall(const QString& callId, const QString& ownerId, co
                     qInfo().noquote()
                         << "[Dialer] hangUpCall" << what << "for" << logId(callId) << scope
                         << QStringLiteral("— the call had already ended (%1):").arg(status) << reply;
+                    tell(true);
                 },
                 token);
         });

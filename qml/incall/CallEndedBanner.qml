@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import OrvixDialer
 import "WrapupLogic.js" as Wrapup
 
-// Why the call ended, tinted by how badly, with the talk time.
+// Why the call ended, tinted by how badly, with the talk time; while the backend has not
+// confirmed the hang-up this client sent, a second line says the customer's line may still be up.
+// The banner keeps its height either way.
 Rectangle {
     id: root
 
@@ -29,6 +31,7 @@ Rectangle {
 
     Accessible.role: Accessible.StaticText
     Accessible.name: reason.text + (time.text !== "" ? ", " + time.text : "")
+                     + (lineUp.visible ? ". " + lineUp.text : "")
 
     RowLayout {
         id: row
@@ -43,18 +46,37 @@ Rectangle {
             size: 18
             color: root.severe ? Theme.red : root.warn ? Theme.amber : Theme.textDim
         }
-        Text {
-            id: reason
-            objectName: "endReason"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            text: call.endReason
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: root.severe ? Theme.red : root.warn ? Theme.amber : Theme.text
-            font.family: Theme.fontUi
-            font.pixelSize: 15
-            font.bold: true
+            spacing: 0
+
+            Text {
+                id: reason
+                objectName: "endReason"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: call.endReason
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: root.severe ? Theme.red : root.warn ? Theme.amber : Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 15
+                font.bold: true
+            }
+            Text {
+                id: lineUp
+                objectName: "lineMayBeUp"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                visible: call.hangUpUnconfirmed === true
+                text: qsTr("Customer's line may still be open")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+            }
         }
         Text {
             id: time

@@ -14,6 +14,7 @@
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+#include "HangUpRetry.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
@@ -158,6 +159,7 @@ private slots:
         QVERIFY(m_session->restart());
         // Writes an earlier case left unstored are not this case's.
         QFile::remove(CallDataOutbox::pathFor(store()));
+        QFile::remove(HangUpRetry::pathFor(store()));
         m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
         m_call = std::make_unique<CallController>(m_dialer.get(), store());
         store()->setWrapupSeconds(20);

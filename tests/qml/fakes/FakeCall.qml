@@ -92,6 +92,7 @@ QtObject {
     // Calls whose writes the backend has not stored: id → {"waiting", "error", "superseded"}.
     property var unsavedCalls: ({})
     property bool notSavedYet: false
+    property bool hangUpUnconfirmed: false
     property string saveError: ""
     property bool recordSuperseded: false
     // Where unsent call data that could not be read was kept; "" when nothing to tell.
