@@ -286,7 +286,8 @@ public:
     Q_INVOKABLE void mergeParticipant(const QString& number);
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void setTranscriptionLanguage(const QString& lang);
-    /// The current prospect's stored fields, edited locally until saveProspectData writes them back.
+    /// The current prospect's stored fields, edited locally until saveProspectData writes them back
+    /// (filing the call saves an edit left unsaved).
     Q_INVOKABLE void setProspectField(const QString& key, const QString& value);
     Q_INVOKABLE void removeProspectField(const QString& key);
     Q_INVOKABLE void saveProspectData();
@@ -303,9 +304,10 @@ public:
     Q_INVOKABLE void setDispositionSub(const QString& key);
     Q_INVOKABLE void setDispositionNote(const QString& note);
     /// What an editor holds while the agent types in it, before its editing finishes: kept on
-    /// disk a moment after the last key (the note and board values, with what filing would
-    /// write, for the next start should this run end first; nothing is sent meanwhile), and
-    /// taken as written when the call is filed, also by a quit or a sign-out.
+    /// disk a moment after the last key (with what filing would write, for the next start should
+    /// this run end first; nothing is sent meanwhile), and taken as written when the call is
+    /// filed, also by a quit or a sign-out. Filing saves an edit of the customer's record that
+    /// the agent did not save.
     Q_INVOKABLE void typeDispositionNote(const QString& text);
     Q_INVOKABLE void typeDataValue(const QString& key, const QString& text);
     Q_INVOKABLE void typeProspectField(const QString& key, const QString& text);
@@ -411,6 +413,10 @@ private:
     /// Keeps with the drafts what filing would write now, typed text included.
     void keepDrafts();
     void takeTypedText();
+    /// The customer's record with `typed` laid over it, in `rows`; true when it differs from what
+    /// the lookup showed or the latest save took.
+    bool recordEdited(const QMap<QString, QString>& typed, QVariantList* rows) const;
+    void saveRecordAtFiling();
     void onWrapupTick();
     void onSummaryTick();
     void stopSummaryPoll();

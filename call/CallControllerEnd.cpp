@@ -271,6 +271,7 @@ void CallController::finalizeCall()
     m_wrapup.remaining = 0;
     // What an editor still holds is the agent's latest word, as if its editing had finished.
     takeTypedText();
+    saveRecordAtFiling();
     settleDisposition();
     persistCall();
     // Filed: what of the call still waits for its back-off goes now.

@@ -59,6 +59,7 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     // a save from this call carries them rather than superseding them unseen.
     const QVariantList read = prospect.value(QStringLiteral("data")).toList();
     m_prospect.data = m_overlay.lay(read, m_outbox->keptEdits(recordWrite({}), read));
+    m_prospect.settled = m_prospect.data;
     m_prospect.present = true;
     markUnsentEdits();
     emit prospectChanged();
@@ -78,6 +79,7 @@ void CallController::clearProspect()
     m_prospect.group.clear();
     m_prospect.id.clear();
     m_prospect.data.clear();
+    m_prospect.settled.clear();
     m_overlay.clear();
     m_prospect.present = false;
     m_prospect.saveStatus.clear();
@@ -135,6 +137,7 @@ void CallController::saveProspectData()
     }
     // The answer reaches this status while the call is the one on hand, also once it is filed.
     m_dataWrites.prospectWrite = write;
+    m_prospect.settled = m_prospect.data;
     m_prospect.saveStatus = QStringLiteral("saving");
     emit prospectChanged();
 }

@@ -2,6 +2,7 @@
 // What the agent is still typing into the call's editors: kept on disk a moment after the last
 // key, with what filing would write, so that a crash loses at most that moment; taken as written
 // when the call is filed, which a quit or a sign-out does too.
+#include <QDateTime>
 #include <QDebug>
 
 #include "CallController.h"
@@ -17,6 +18,7 @@ void CallController::setUpDrafts()
     // A change handed over may leave less (or more) for filing to write.
     connect(this, &CallController::dispositionChanged, this, &CallController::keepDraftsSoon);
     connect(this, &CallController::dataFieldsChanged, this, &CallController::keepDraftsSoon);
+    connect(this, &CallController::prospectChanged, this, &CallController::keepDraftsSoon);
 }
 
 void CallController::typeDispositionNote(const QString& text)
@@ -31,10 +33,11 @@ void CallController::typeDataValue(const QString& key, const QString& text)
     keepDraftsSoon();
 }
 
-// Taken into the call's own record at filing; the customer's record is written by its Save only.
+// Taken into the customer's record at filing, which saves an edit the agent did not save.
 void CallController::typeProspectField(const QString& key, const QString& text)
 {
     m_drafts->typeRecordField(key, text);
+    keepDraftsSoon();
 }
 
 void CallController::keepDraftsSoon()
@@ -58,9 +61,36 @@ void CallController::keepDrafts()
     const QVariantList board = m_dataWrites.unstored(pairsToWrite(typed.values));
     const bool boardSent
         = m_dataWrites.boardPending() && board == m_dataWrites.boardPairs.value(m_dataWrites.boardWrite);
+    QVariantList record;
+    const bool recordToKeep = recordEdited(typed.record, &record);
+    CallDataOutbox::Write recordDraft = recordWrite(recordToKeep ? record : QVariantList());
+    recordDraft.editedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_drafts->keep({ writeOf(CallDataOutbox::Disposition,
                          noteToKeep ? CallDisposition::pairs(key, m_disposition.sub, note) : QVariantList()),
-                     writeOf(CallDataOutbox::Data, boardSent ? QVariantList() : board) });
+        writeOf(CallDataOutbox::Data, boardSent ? QVariantList() : board), recordDraft });
+}
+
+bool CallController::recordEdited(const QMap<QString, QString>& typed, QVariantList* rows) const
+{
+    if (m_prospect.id.isEmpty())
+        return false;
+    QVariantList changes;
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+        changes << QVariantMap { { QStringLiteral("key"), it.key() },
+            { QStringLiteral("value"), it.value() } };
+    *rows = RecordEdits::apply(m_prospect.data, changes);
+    return *rows != m_prospect.settled;
+}
+
+// Filing is the agent's word that the call is done: an edit of the customer's record they made and
+// did not save is saved with it, as the note and the board are.
+void CallController::saveRecordAtFiling()
+{
+    QVariantList rows;
+    if (m_answeredElsewhere || m_audioTest || !recordEdited({}, &rows))
+        return;
+    qInfo().noquote() << "[Call] filing saves the customer's record, edited and not saved";
+    saveProspectData();
 }
 
 void CallController::takeTypedText()

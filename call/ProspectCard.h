@@ -16,6 +16,9 @@ struct ProspectCard
     QString id;
     /// The fields shown, as {"key", "value"} rows, kept edits of earlier calls laid over.
     QVariantList data;
+    /// The fields as the lookup showed them, or as the latest save took them: `data` differs from
+    /// them while the agent has an edit not saved.
+    QVariantList settled;
     /// The call has a record: the lookup found one, or the agent added a field.
     bool present = false;
     /// "saving", "saved" or "failed" for the latest save from this call; empty before one.

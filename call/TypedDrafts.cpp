@@ -57,5 +57,7 @@ void TypedDrafts::forget(const QString& callId)
     none.kind = CallDataOutbox::Disposition;
     CallDataOutbox::Write noData = none;
     noData.kind = CallDataOutbox::Data;
-    m_outbox->keepDrafts({ none, noData });
+    CallDataOutbox::Write noRecord = none;
+    noRecord.kind = CallDataOutbox::Prospect;
+    m_outbox->keepDrafts({ none, noData, noRecord });
 }

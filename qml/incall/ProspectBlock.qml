@@ -9,8 +9,9 @@ import "ProspectLogic.js" as Prospect
 
 // The stored contact on the data panel: who is on the line, and, opened, every stored field as
 // an editor with a remove button, a row for adding a field, and Save, which replaces the stored
-// fields. Edits stay local to the call until Save; the panel places two copies (above the board
-// and below it) that share the open state and the add row's draft.
+// fields. Edits stay local to the call until Save (filing the call saves one left unsaved); the
+// panel places two copies (above the board and below it) that share the open state and the add
+// row's draft.
 ColumnLayout {
     id: root
 
