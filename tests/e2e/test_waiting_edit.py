@@ -6,9 +6,13 @@ edits, each field the agent left alone in its own type, the mark goes, and neith
 its data is not saved or was superseded.
 
 The first edit's next try would come only after minutes (ORVIX_WRITE_RETRY_MS).
+
+A third call's edit of the record, typed and neither entered nor saved when the client is killed
+(kill -9), is kept on disk a moment after the last key and stored by the next start.
 """
 import json
 import os
+import signal
 import sys
 import unittest
 
@@ -72,6 +76,28 @@ class WaitingEditTest(unittest.TestCase):
                 [n.label() for n in ui.find("push button", lambda n: drive.digits_first(n) == CUSTOMER_E164)]),
                 what="the customer's calls in the history, none waiting or superseded")
             self.assertEqual(len(calls.record_writes(run)), 3)
+
+            # Typed over, the field still holding the keyboard, when the client is killed.
+            ui.click(ui.wait_for("push button", "Dialer"))
+            calls.dial_stored_customer(run, ui, CUSTOMER, LOAN)
+            ui.click(ui.wait_for("text", LOAN + ": PL-OLD"))
+            drive.poll(lambda: ui.holds("text", LOAN + ": PL-OLD", lambda f: f.focused),
+                       what="the loan account to take the keyboard")
+            ui.key("ctrl+a")
+            ui.type("PL-NEW")
+            kept = os.path.join(run.env["XDG_CONFIG_HOME"], "com.orvix", "OrvixDialerQt-private",
+                                "call-writes.json")
+            drive.poll(lambda: os.path.exists(kept) and "PL-NEW" in open(kept).read(),
+                       what="the typed edit to be kept on disk")
+            self.assertEqual(len(calls.record_writes(run)), 3)
+            run.app.send_signal(signal.SIGKILL)
+            self.assertEqual(run.app.wait(drive.DEFAULT_TIMEOUT), -signal.SIGKILL)
+            ui = run.start_app(APP_ENV)
+            drive.poll(lambda: any(r["answered"] and json.loads(r["body"])["variables"]["data"].get("loan_account")
+                                   == "PL-NEW" for r in calls.record_writes(run)),
+                       what="the kept edit to be stored by the next start")
+            run.app.send_signal(signal.SIGTERM)
+            self.assertEqual(run.app.wait(drive.DEFAULT_TIMEOUT), 0)
 
 
 if __name__ == "__main__":
