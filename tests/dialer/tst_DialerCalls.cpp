@@ -506,9 +506,12 @@ private slots:
         QTest::ignoreMessage(QtMsgType(type),
             QRegularExpression("^" + QRegularExpression::escape(line) + " \\{"));
         LogCapture log(LogCapture::Output::PassedOn);
-        dialer().hangUpCall(callId, kAgentId, m_session->ownToken());
+        // Whoever asked hears the call ended only where its status shows it over.
+        int ended = -1;
+        dialer().hangUpCall(callId, kAgentId, m_session->ownToken(), [&](bool e) { ended = e; });
         QTRY_VERIFY(log.contains(line));
         QCOMPARE(count("CallStatus"), 1);
+        QTRY_COMPARE(ended, int(type == QtInfoMsg));
     }
 
     void hangUpReplies_data()
