@@ -21,6 +21,8 @@
 #include "CallDataOutbox.h"
 #include "CaretBlink.h"
 #include "DebugMode.h"
+#include "HangUpRetry.h"
+#include "HangUpRetry.h"
 #include "LauncherNote.h"
 #include "LinuxUpdater.h"
 #include "LogWriter.h"
@@ -142,9 +144,11 @@ int run(int argc, char* argv[])
 
     // Every service lives as long as the application object.
     Services services = Services::build(&app);
-    // The old client still sends the call writes it keeps until it is gone.
-    if (handover >= 0)
+    // The old client still sends the call writes and the hang-ups it keeps until it is gone.
+    if (handover >= 0) {
         services.call->outbox()->hold();
+        services.call->hangUps()->hold();
+    }
     // The first call's DTLS certificate is made now, off the GUI thread, not when it rings.
     rtc::Preload();
 
@@ -197,6 +201,7 @@ int run(int argc, char* argv[])
             [instance, app = services.app, availability = services.availability, call = services.call] {
                 instance->listen();
                 call->outbox()->release();
+                call->hangUps()->release();
                 if (app->loggedIn())
                     availability->resyncKestrin();
             });

@@ -66,10 +66,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     setUpOutbox();
     setUpDrafts();
     m_hangUps = new HangUpRetry(m_dialer, m_store, HangUpRetry::pathFor(m_store), this);
-    connect(m_hangUps, &HangUpRetry::unconfirmedChanged, this, [this](const QString& callId) {
-        if (callId == m_ending.hangUpCallId)
-            emit hangUpUnconfirmedChanged();
-    });
+    connect(m_hangUps, &HangUpRetry::unconfirmedChanged, this, &CallController::hangUpUnconfirmedChanged);
     m_wrapup.summaryTimer = makeTimer(this, 2000, false);
     connect(m_wrapup.summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
@@ -267,9 +264,7 @@ void CallController::reset()
     // this one.
     m_outbox->forgetTokens();
     m_hangUps->pause();
-    m_ending.hangUpCallId.clear();
     emit unsavedCallsChanged();
-    emit hangUpUnconfirmedChanged();
     m_number.clear();
     m_agentName.clear();
     m_agentId.clear();
@@ -320,10 +315,6 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_answered = m_answerAnnounced = m_hangupRequested = false;
     m_ending.inProgressReported = m_ending.endReported = false;
     m_ending.backendEnded = m_ending.backendHungUp = m_answeredElsewhere = m_audioTest = false;
-    if (!m_ending.hangUpCallId.isEmpty()) {
-        m_ending.hangUpCallId.clear();
-        emit hangUpUnconfirmedChanged();
-    }
     m_answeredAtMs = m_ending.endedAtMs = 0;
     m_durationSec = 0;
     m_ending.finalStatus.clear();
@@ -370,7 +361,8 @@ void CallController::dial(
     m_audioAnswerTimer->start();
     CallDebugLog::write(QStringLiteral("dial: OUTBOUND to %1 tokenId=%2 agentId=%3 — creating call")
                             .arg(logPhone(number), logId(tokenId), logId(agentId)));
-    // A late reply is hung up with the credentials it was placed with, whoever is signed in by then.
+    // A late reply is hung up in the agent's session, or with the credentials it was placed with
+    // once that session has ended.
     const QString placedBy = m_store ? m_store->userId() : QString();
     const QString placedWith = m_store ? m_store->authToken() : QString();
     m_dialer->createDirectCall(number, tokenId, agentId,
@@ -383,24 +375,6 @@ void CallController::dial(
                 }
                 onCreateCallReply(number, agentId, callId, url, error);
             }));
-}
-
-// The agent hung up (or signed out, or dialled again) while the backend was still placing the call.
-void CallController::dropLateCreateReply(
-    const QString& callId, const QString& error, const QString& placedBy, const QString& placedWith)
-{
-    if (callId.isEmpty()) {
-        qInfo().noquote() << "[Call] create-call reply arrived after the call ended — nothing was placed:"
-                          << logError(error);
-        return;
-    }
-    qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up"
-                      << logId(callId);
-    HangUpRetry::Call late;
-    late.callId = callId;
-    late.user = late.ownerId = placedBy;
-    late.ownerToken = placedWith;
-    m_hangUps->hangUp(late);
 }
 
 void CallController::onCreateCallReply(const QString& number, const QString& agentId, const QString& callId,

@@ -33,6 +33,7 @@ Q_MOC_INCLUDE("TranscriptModel.h")
 class AssistState;
 class AudioDevices;
 class DialerService;
+class HangUpRetry;
 class NudgeEngine;
 class RxTrace;
 class QTimer;
@@ -43,7 +44,6 @@ class StatusPoller;
 class Store;
 class TranscriptModel;
 class TypedDrafts;
-class HangUpRetry;
 class WebRtcTransport;
 
 /// The one telephone call the desktop can have at a time, from dial or answer to the end of its
@@ -129,8 +129,9 @@ class CallController : public QObject
     /// Where unsent call data that could not be read at start was kept aside; empty once the
     /// agent has been told (dismissUnreadWrites()) or when nothing was lost.
     Q_PROPERTY(QString unreadWritesFile READ unreadWritesFile NOTIFY unreadWritesFileChanged)
-    /// The backend has not confirmed the hang-up this client sent for the call on hand (or the one
-    /// just filed): the customer's line may still be up. It is asked again until the call is over.
+    /// The backend has not confirmed a hang-up this client sent for one of the signed-in agent's
+    /// calls (this run's or one kept from the last): that customer's line may still be up. Each is
+    /// asked again until its call is over.
     Q_PROPERTY(bool hangUpUnconfirmed READ hangUpUnconfirmed NOTIFY hangUpUnconfirmedChanged)
 
 public:

@@ -49,19 +49,35 @@ void CallController::hangup()
 void CallController::hangUpOnBackend()
 {
     m_ending.backendHungUp = true;
-    m_ending.hangUpCallId = m_callId;
     HangUpRetry::Call call;
     call.callId = m_callId;
     call.user = m_store ? m_store->userId() : QString();
     call.ownerId = m_account.ownerClientId;
     call.ownerToken = m_account.ownerToken;
-    call.accountToken = m_account.token;
     m_hangUps->hangUp(call);
+}
+
+// The agent hung up (or signed out, or dialled again) while the backend was still placing the call.
+void CallController::dropLateCreateReply(
+    const QString& callId, const QString& error, const QString& placedBy, const QString& placedWith)
+{
+    if (callId.isEmpty()) {
+        qInfo().noquote() << "[Call] create-call reply arrived after the call ended — nothing was placed:"
+                          << logError(error);
+        return;
+    }
+    qInfo().noquote() << "[Call] create-call reply arrived after the call ended — hanging up"
+                      << logId(callId);
+    HangUpRetry::Call late;
+    late.callId = callId;
+    late.user = placedBy;
+    late.placedWith = placedWith;
+    m_hangUps->hangUp(late);
 }
 
 bool CallController::hangUpUnconfirmed() const
 {
-    return m_hangUps->unconfirmed(m_ending.hangUpCallId);
+    return m_hangUps->anyUnconfirmed();
 }
 
 void CallController::endLocally(const QString& finalStatus, const QString& source)

@@ -19,9 +19,6 @@ struct CallEnding
     bool backendEnded = false;
     /// The backend hang-up of this call has been sent.
     bool backendHungUp = false;
-    /// The call whose backend hang-up was asked for; kept after filing until the next call, so
-    /// its wrap-up still tells while the backend has not confirmed it.
-    QString hangUpCallId;
     /// The answer's and the end's call updates have gone to the backend (or must not go).
     bool inProgressReported = false;
     bool endReported = false;

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "HangUpRetry.h"
 
+#include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 
@@ -21,10 +16,8 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions kHangUpFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // The back-off is measured on the monotonic clock: a change of the wall clock neither holds nor
-// hurries it.
+// hurries it. When a hang-up was asked for outlives the run, so it is on the wall clock.
 qint64 hangUpClockMs()
 {
     static const QElapsedTimer clock = [] {
@@ -61,6 +54,11 @@ void HangUpRetry::setRetryDelays(int firstMs, int capMs)
     m_delays = RetryDelays(firstMs, capMs);
 }
 
+int HangUpRetry::nextTryInMs() const
+{
+    return m_timer->isActive() ? m_timer->remainingTime() : -1;
+}
+
 int HangUpRetry::indexOf(const QString& callId) const
 {
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -70,15 +68,47 @@ int HangUpRetry::indexOf(const QString& callId) const
     return -1;
 }
 
+QString HangUpRetry::sessionUser() const
+{
+    if (m_paused || !m_store || m_store->authToken().isEmpty())
+        return {};
+    return m_store->userId();
+}
+
+int HangUpRetry::current(const QString& callId, quint64 session)
+{
+    const int i = indexOf(callId);
+    // pause() and resume() let go of what was on its way.
+    if (i < 0 || session != m_session)
+        return -1;
+    if (sessionUser() != m_entries.at(i).call.user) {
+        m_entries[i].inFlight = false;
+        return -1;
+    }
+    return i;
+}
+
 void HangUpRetry::hangUp(const Call& call)
 {
-    if (!m_dialer || call.callId.isEmpty() || indexOf(call.callId) >= 0)
+    if (!m_dialer || call.callId.isEmpty() || call.user.isEmpty() || indexOf(call.callId) >= 0)
         return;
     Entry entry;
     entry.call = call;
+    entry.call.placedWith.clear();
+    entry.madeAtMs = QDateTime::currentMSecsSinceEpoch();
     m_entries << entry;
     save();
-    step(m_entries.last());
+    if (sessionUser() == call.user) {
+        step(m_entries.last());
+        return;
+    }
+    // The session the call was placed in has ended: the own account's call goes once with the
+    // token it was placed with; the rest waits for the agent's next session.
+    const bool ownAccount = call.ownerId.isEmpty() || call.ownerId == call.user;
+    if (ownAccount && !call.placedWith.isEmpty()) {
+        m_entries.last().inFlight = true;
+        send(call.callId, call.placedWith);
+    }
 }
 
 bool HangUpRetry::pending(const QString& callId) const
@@ -92,11 +122,19 @@ bool HangUpRetry::unconfirmed(const QString& callId) const
     return i >= 0 && m_entries.at(i).failures > 0;
 }
 
+bool HangUpRetry::anyUnconfirmed() const
+{
+    const QString user = sessionUser();
+    return !user.isEmpty() && std::any_of(m_entries.cbegin(), m_entries.cend(), [&user](const Entry& e) {
+        return e.call.user == user && e.failures > 0;
+    });
+}
+
 // The hang-up itself goes at once, without the status read before it: the credentials may be
 // gone by the time that read is answered.
 void HangUpRetry::tryNow()
 {
-    const QString user = m_store ? m_store->userId() : QString();
+    const QString user = sessionUser();
     QStringList now;
     for (const Entry& entry : std::as_const(m_entries)) {
         if (!entry.inFlight && !user.isEmpty() && entry.call.user == user)
@@ -104,23 +142,31 @@ void HangUpRetry::tryNow()
     }
     for (const QString& callId : std::as_const(now)) {
         m_entries[indexOf(callId)].inFlight = true;
-        send(callId);
+        withToken(callId, [this, callId](const QString& token) { send(callId, token); });
     }
 }
 
 void HangUpRetry::pause()
 {
     m_paused = true;
+    ++m_session;
     m_timer->stop();
     for (Entry& entry : m_entries) {
         entry.call.ownerToken.clear();
-        entry.call.accountToken.clear();
+        entry.inFlight = false;
     }
+    publish();
 }
 
 void HangUpRetry::resume()
 {
-    m_paused = false;
+    if (m_paused) {
+        m_paused = false;
+        ++m_session;
+        for (Entry& entry : m_entries)
+            entry.inFlight = false;
+    }
+    publish();
     process();
 }
 
@@ -128,90 +174,94 @@ void HangUpRetry::step(Entry& entry)
 {
     entry.inFlight = true;
     const QString callId = entry.call.callId;
-    if (entry.failures == 0) {
-        send(callId);
-        return;
-    }
-    // The status row is the owner's to read: each token that may act for it is tried in turn.
-    QStringList tokens;
-    for (const QString& token :
-        { entry.call.ownerToken, entry.call.accountToken, m_store ? m_store->authToken() : QString() }) {
-        if (!token.isEmpty() && !tokens.contains(token))
-            tokens << token;
-    }
-    readStatus(callId, tokens, 0);
+    const bool first = entry.failures == 0;
+    withToken(callId, [this, callId, first](const QString& token) {
+        if (first)
+            send(callId, token);
+        else
+            readStatus(callId, token);
+    });
 }
 
-void HangUpRetry::readStatus(const QString& callId, const QStringList& tokens, int index)
+// Where a try's token is chosen, by the account that owns the call: the agent's own account goes
+// with the session's own token; another account with the token that came with the call, else one
+// minted for it with the agent's own. Without one nothing goes in another account's name: the try
+// counts as unconfirmed and the back-off asks again.
+void HangUpRetry::withToken(const QString& callId, const TokenDone& go)
 {
-    if (index >= tokens.size()) {
-        send(callId);
+    const Call& call = m_entries.at(indexOf(callId)).call;
+    if (call.ownerId.isEmpty() || call.ownerId == call.user) {
+        go(m_store->authToken());
         return;
     }
-    m_dialer->fetchCallStatus(callId,
-        guardedBy(this,
-            [this, callId, tokens, index](const QString& status, const QString& error) {
-                const int i = indexOf(callId);
-                if (i < 0)
-                    return;
-                // What was on its way when the session ended goes no further.
-                if (m_paused) {
-                    m_entries[i].inFlight = false;
-                    return;
-                }
-                if (!error.isEmpty() || status.isEmpty())
-                    readStatus(callId, tokens, index + 1);
-                else if (CallStatusWords::isTerminal(status))
-                    settle(callId, "its status says it is over");
-                else
-                    send(callId);
-            }),
-        tokens.at(index));
-}
-
-// A kept hang-up of another account's call lost its owner's token with the run it was made in:
-// the agent's own token asks for one, and without it the hang-up goes in the agent's own name.
-void HangUpRetry::send(const QString& callId)
-{
-    const Call call = m_entries.at(indexOf(callId)).call;
-    if (call.ownerId.isEmpty() || call.ownerId == call.user || !call.ownerToken.isEmpty()) {
-        sendWith(callId, call.ownerToken);
+    if (!call.ownerToken.isEmpty()) {
+        go(call.ownerToken);
         return;
     }
+    const quint64 session = m_session;
     m_dialer->mintAccountToken(
-        call.ownerId, guardedBy(this, [this, callId](const QString& token, const WriteResult&) {
-            const int i = indexOf(callId);
+        call.ownerId, guardedBy(this, [this, callId, session, go](const QString& token, const WriteResult&) {
+            const int i = current(callId, session);
             if (i < 0)
                 return;
+            if (token.isEmpty()) {
+                onAnswered(callId, session, false);
+                return;
+            }
             m_entries[i].call.ownerToken = token;
-            sendWith(callId, token);
+            go(token);
         }));
 }
 
-void HangUpRetry::sendWith(const QString& callId, const QString& ownerToken)
+void HangUpRetry::readStatus(const QString& callId, const QString& token)
 {
-    const Call& call = m_entries.at(indexOf(callId)).call;
-    m_dialer->hangUpCall(callId, call.ownerId, ownerToken,
-        guardedBy(this, [this, callId](bool ended) { onAnswered(callId, ended); }));
+    const quint64 session = m_session;
+    m_dialer->fetchCallStatus(callId,
+        guardedBy(this,
+            [this, callId, session](const QString& status, const QString& error) {
+                if (error.isEmpty() && CallStatusWords::isTerminal(status)) {
+                    settle(callId, "its status says it is over");
+                    return;
+                }
+                // Live, or not read: hung up again, while the session it was read in is on.
+                if (current(callId, session) >= 0)
+                    withToken(callId, [this, callId](const QString& token) { send(callId, token); });
+            }),
+        token);
 }
 
-void HangUpRetry::onAnswered(const QString& callId, bool ended)
+void HangUpRetry::send(const QString& callId, const QString& token)
+{
+    const quint64 session = m_session;
+    if (token.isEmpty()) {
+        onAnswered(callId, session, false);
+        return;
+    }
+    const Call& call = m_entries.at(indexOf(callId)).call;
+    m_dialer->hangUpCall(callId, call.ownerId.isEmpty() ? call.user : call.ownerId, token,
+        guardedBy(this, [this, callId, session](bool ended) { onAnswered(callId, session, ended); }));
+}
+
+void HangUpRetry::onAnswered(const QString& callId, quint64 session, bool ended)
 {
     const int i = indexOf(callId);
     if (i < 0)
         return;
+    // Over is over, whichever session asked.
     if (ended) {
         settle(callId, "the backend ended it");
         return;
     }
+    // The session that asked has ended: what is left is for the next one.
+    if (session != m_session)
+        return;
     Entry& entry = m_entries[i];
     entry.inFlight = false;
     const int delay = m_delays.delayAfter(++entry.failures);
     entry.dueAtMs = hangUpClockMs() + delay;
     qWarning().noquote() << "[Call] the backend has not confirmed the hang-up of" << logId(callId)
                          << "— the customer's line may still be up; asking again in" << delay << "ms";
-    if (entry.failures == 1)
-        emit unconfirmedChanged(callId);
+    publish();
     process();
 }
 
@@ -223,19 +273,39 @@ void HangUpRetry::settle(const QString& callId, const char* how)
     const bool wasUnconfirmed = m_entries.at(i).failures > 0;
     m_entries.removeAt(i);
     save();
-    if (wasUnconfirmed) {
+    if (wasUnconfirmed)
         qInfo().noquote() << "[Call] hang-up of" << logId(callId) << "confirmed:" << how;
-        emit unconfirmedChanged(callId);
-    }
+    publish();
     process();
+}
+
+// Whoever's it is: a hang-up its agent never comes back for goes too.
+void HangUpRetry::giveUpOld()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto old = [now](const Entry& e) { return now - e.madeAtMs >= kGiveUpMs; };
+    bool dropped = false;
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (!old(entry))
+            continue;
+        qWarning().noquote() << "[Call] giving up the hang-up of" << logId(entry.call.callId)
+                             << "— not confirmed in" << kGiveUpMs / (60 * 60 * 1000) << "hours";
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), old), m_entries.end());
+    save();
 }
 
 // Goes only for the agent signed in, while their session is on; the timer wakes for the next due.
 void HangUpRetry::process()
 {
-    const QString user = m_store ? m_store->userId() : QString();
-    if (m_paused || !m_dialer || user.isEmpty() || m_store->authToken().isEmpty()) {
+    giveUpOld();
+    const QString user = sessionUser();
+    if (!m_dialer || user.isEmpty()) {
         m_timer->stop();
+        publish();
         return;
     }
     const qint64 now = hangUpClockMs();
@@ -258,56 +328,35 @@ void HangUpRetry::process()
         m_timer->start(int(std::max<qint64>(0, next - now)));
     else
         m_timer->stop();
+    publish();
 }
 
-// Read back, a hang-up is one the backend never confirmed: its next try reads the status first.
-void HangUpRetry::load()
+void HangUpRetry::publish()
 {
-    if (m_path.isEmpty())
+    const bool now = anyUnconfirmed();
+    if (now == m_published)
         return;
-    QFile file(m_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject()) {
-        qWarning().noquote() << "[Call] kept hang-ups could not be read; the file is written anew";
-        return;
-    }
-    for (const QJsonValue& value : doc.object().value(QStringLiteral("hang_ups")).toArray()) {
-        const QJsonObject o = value.toObject();
-        Entry entry;
-        entry.call.callId = o.value(QStringLiteral("call_id")).toString();
-        entry.call.user = o.value(QStringLiteral("user")).toString();
-        entry.call.ownerId = o.value(QStringLiteral("owner_id")).toString();
-        entry.failures = 1;
-        if (!entry.call.callId.isEmpty() && !entry.call.user.isEmpty() && indexOf(entry.call.callId) < 0)
-            m_entries << entry;
-    }
-    if (!m_entries.isEmpty())
-        qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed hang-up(s) kept from the last run";
+    m_published = now;
+    emit unconfirmedChanged();
 }
 
-void HangUpRetry::save() const
+void HangUpRetry::hold()
 {
-    if (m_path.isEmpty())
+    m_held = true;
+    // Nothing read back has gone yet: the event loop has not run since the file was read.
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                        [](const Entry& e) { return e.restored && !e.inFlight; }),
+        m_entries.end());
+    publish();
+}
+
+void HangUpRetry::release()
+{
+    if (!m_held)
         return;
-    QJsonArray calls;
-    for (const Entry& entry : m_entries) {
-        calls.append(QJsonObject { { QStringLiteral("call_id"), entry.call.callId },
-            { QStringLiteral("user"), entry.call.user },
-            { QStringLiteral("owner_id"), entry.call.ownerId } });
-    }
-    const QString dir = QFileInfo(m_path).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, kHangUpFileMode | QFileDevice::ExeOwner);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "[Call] unconfirmed hang-ups could not be kept:" << file.errorString();
-        return;
-    }
-    file.setPermissions(kHangUpFileMode);
-    file.write(
-        QJsonDocument(QJsonObject { { QStringLiteral("hang_ups"), calls } }).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        qWarning().noquote() << "[Call] unconfirmed hang-ups could not be kept:" << file.errorString();
+    m_held = false;
+    // A hang-up asked for here is the one kept of its call; load() skips the file's.
+    load();
+    save();
+    process();
 }

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+#include <functional>
 
 #include "RetryDelays.h"
 
@@ -16,13 +16,19 @@ class Store;
 /// A hang-up answered without showing that (an error, no result, no row changed while the status
 /// still says the call is live) is tried again with a growing back-off; each later try first reads
 /// the call's status and stops once it says the call is over. Until then the customer's line may
-/// still be up, which unconfirmed() tells.
+/// still be up, which unconfirmed() tells. One not confirmed within kGiveUpMs of being asked for is
+/// given up (a line in the log): no real call lasts that long, and the call may be gone.
+///
+/// Each try goes in the name of the account that owns the call: the agent's own account with the
+/// session's own token, another account with the token that came with the call or one minted for
+/// it with the agent's own (kept in memory only); without one nothing goes, and the try counts as
+/// unconfirmed. Only the signed-in agent's hang-ups go, and only while their session is on
+/// (resume() to pause()): what a try of an ended session brings back goes no further, unless it
+/// shows the call over.
 ///
 /// Kept in an owner-only file before the first try, so what a quit or a crash leaves unconfirmed
-/// goes on in its agent's next session; a sign-out keeps it for the agent's next sign-in. An
-/// owner's token stays in memory: after a restart a token for the owning account is asked for with
-/// the agent's own. Only the signed-in agent's hang-ups go, and only while a session is on
-/// (resume() to pause()).
+/// goes on in its agent's next session; a sign-out keeps it for the agent's next sign-in. A file
+/// that cannot be read whole is moved aside, never written over.
 ///
 /// GUI thread only: submissions, answers and the retry timer all run there.
 class HangUpRetry : public QObject
@@ -32,19 +38,21 @@ public:
     /// Back-off after the first unconfirmed try; it doubles per try up to the cap.
     static constexpr int kFirstRetryMs = 2000;
     static constexpr int kRetryCapMs = 30000;
+    /// How long after it was first asked for a hang-up is tried.
+    static constexpr qint64 kGiveUpMs = 6LL * 60 * 60 * 1000;
 
     struct Call
     {
         QString callId;
         /// The agent whose call it was.
         QString user;
-        /// The account that owns the call, when the call named one (an inbound call's owner).
+        /// The account that owns the call; empty for the agent's own.
         QString ownerId;
-        /// That owner's token (memory only).
+        /// A token acting for that owner, when the call came with one (memory only).
         QString ownerToken;
-        /// The session's token for the account the call was made under (memory only): it may be
-        /// the one that reads the call's status.
-        QString accountToken;
+        /// For a call of the agent's own account asked to be hung up once the session it was
+        /// placed in has ended: that session's token, which its first try goes with (memory only).
+        QString placedWith;
     };
 
     /// Where the hang-ups of the agents of this settings store are kept; empty without a store.
@@ -59,21 +67,29 @@ public:
     bool pending(const QString& callId) const;
     /// Asked at least once and not shown to be over: the customer's line may still be up.
     bool unconfirmed(const QString& callId) const;
+    /// unconfirmed() holds for some call of the signed-in agent.
+    bool anyUnconfirmed() const;
     /// The signed-in agent's kept hang-ups not on their way go now, not at the end of their
     /// back-off: a sign-out or a quit, while the session's credentials still serve.
     void tryNow();
-    /// The session is over: nothing more goes until resume() (a try on its way is still
-    /// answered), and the tokens kept in memory go.
+    /// The session is over: nothing more goes until resume(), and the tokens kept in memory go.
     void pause();
     /// The agent's session is on: their kept hang-ups go on.
     void resume();
+    /// Another client of this profile still runs and tries the kept hang-ups: what was read of
+    /// the file is let go, and the file is neither read nor written until release(). Hang-ups
+    /// asked for here meanwhile go as usual.
+    void hold();
+    /// That client is gone: what it left in the file goes on with the hang-ups asked for here.
+    void release();
+    /// How long until the next try is due; -1 when none is scheduled.
+    int nextTryInMs() const;
 
     void setRetryDelays(int firstMs, int capMs);
-    QString filePath() const { return m_path; }
 
 signals:
-    /// unconfirmed(callId) changed.
-    void unconfirmedChanged(const QString& callId);
+    /// anyUnconfirmed() changed.
+    void unconfirmedChanged();
 
 private:
     struct Entry
@@ -81,19 +97,32 @@ private:
         Call call;
         int failures = 0;
         qint64 dueAtMs = 0;
+        /// When the hang-up was first asked for, ms since the epoch (kept in the file).
+        qint64 madeAtMs = 0;
         bool inFlight = false;
+        /// Read from the file.
+        bool restored = false;
     };
+    using TokenDone = std::function<void(const QString& token)>;
 
     int indexOf(const QString& callId) const;
+    /// The signed-in agent while their session is on; empty otherwise.
+    QString sessionUser() const;
+    /// The index of the call's entry while the try made in `session` may go on; -1 once the
+    /// entry is gone or that session has ended (the entry is then no longer on its way).
+    int current(const QString& callId, quint64 session);
     /// Reads the status, unless this is the first try, then hangs up unless the call is over.
     void step(Entry& entry);
-    void readStatus(const QString& callId, const QStringList& tokens, int index);
-    void send(const QString& callId);
-    void sendWith(const QString& callId, const QString& ownerToken);
-    void onAnswered(const QString& callId, bool ended);
+    void withToken(const QString& callId, const TokenDone& go);
+    void readStatus(const QString& callId, const QString& token);
+    void send(const QString& callId, const QString& token);
+    void onAnswered(const QString& callId, quint64 session, bool ended);
     void settle(const QString& callId, const char* how);
+    void giveUpOld();
     void process();
+    void publish();
     void load();
+    void setAside();
     void save() const;
 
     DialerService* m_dialer;
@@ -103,4 +132,8 @@ private:
     QTimer* m_timer;
     RetryDelays m_delays { kFirstRetryMs, kRetryCapMs };
     bool m_paused = false;
+    bool m_held = false;
+    /// Moves on at every pause() and resume(): a try of an earlier session goes no further.
+    quint64 m_session = 0;
+    bool m_published = false;
 };

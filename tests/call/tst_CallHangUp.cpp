@@ -45,34 +45,22 @@ class TestCallHangUp : public CallCase
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(callId.toUtf8());
     }
 
-    /// Waits past the longest back-off, then says whether more hang-ups came than `before`.
-    bool askedAgainAfter(const QString& callId, int before)
-    {
-        QTest::qWait(2 * kRetryCapMs);
-        return hangUpsFor(callId) > before;
-    }
-
 private slots:
     // shape: how the backend answers the hang-ups that fail; failing: how many do (0: all);
     // end: what ends the call on the backend ("hang-up": the first hang-up that gets through,
     // "status": its status turns over while every hang-up still fails, "restart": the client
-    // starts again meanwhile, "sign-out": the agent signs out and in again meanwhile).
+    // starts again meanwhile, "sign-out": the agent signs out and in again meanwhile). How each
+    // answer's shape reads is the dialer service's to tell.
     void hangUpUntilOver_data()
     {
         QTest::addColumn<QJsonObject>("shape");
         QTest::addColumn<int>("failing");
         QTest::addColumn<QString>("end");
         const QJsonObject hostNotFound { { "error", "Host db not found" } };
-        for (const ReplyShapes::Shape& shape : ReplyShapes::withoutData())
-            QTest::newRow(shape.name) << shape.fault << 2 << "hang-up";
-        QTest::newRow("the result null")
-            << json(R"({"body":{"data":{"orvixCallHangUp":null}}})") << 2 << "hang-up";
-        QTest::newRow("no row changed, still live")
-            << json(R"({"body":{"data":{"orvixCallHangUp":{"affected_rows":0}}}})") << 2 << "hang-up";
+        QTest::newRow("answered without its result")
+            << ReplyShapes::withoutData().first().fault << 2 << "hang-up";
         QTest::newRow("Host db not found") << hostNotFound << 2 << "hang-up";
         QTest::newRow("Host db not found, status over") << hostNotFound << 0 << "status";
-        QTest::newRow("an empty object, status over")
-            << ReplyShapes::withoutData().first().fault << 0 << "status";
         QTest::newRow("Host db not found, restart") << hostNotFound << 0 << "restart";
         QTest::newRow("Host db not found, sign-out") << hostNotFound << 0 << "sign-out";
     }
@@ -107,9 +95,9 @@ private slots:
             // Nothing goes without a session; the next sign-in takes it up again.
             call().settleForSignOut();
             call().reset();
-            QTRY_VERIFY(sent(QStringLiteral("HangUpCall")).last().answered);
+            QVERIFY(m_session->waitForReplies());
             const int before = hangUpsFor(id);
-            QVERIFY(!askedAgainAfter(id, before));
+            QCOMPARE(call().hangUps()->nextTryInMs(), -1);
             QVERIFY(call().hangUps()->pending(id));
             call().hangUps()->resume();
             QTRY_VERIFY(hangUpsFor(id) > before);
@@ -128,12 +116,48 @@ private slots:
             QCOMPARE(told.size(), 2); // told, then no more
         if (failing > 0)
             QCOMPARE(hangUpsFor(id), failing + 1);
-        // Once the status is over nothing more is asked, however long the back-off runs.
-        const int settled = hangUpsFor(id);
-        QVERIFY(!askedAgainAfter(id, settled));
+        // Once the status is over nothing more is asked.
+        QCOMPARE(call().hangUps()->nextTryInMs(), -1);
         QVERIFY(!kept(id));
         if (call().state() == QLatin1String("completed"))
             call().finishWrapup();
+    }
+
+    // A call placed while the agent signs out is hung up when its creation is answered, with the
+    // credentials it was placed with; asked again at the agent's next sign-in, it goes with that
+    // session's token.
+    void lateCreateReplyAfterSignOut()
+    {
+        shortenRetries();
+        scriptCalls({ { "statuses", ringingForever() } });
+        scriptBridge({ { "opening", QJsonArray() }, { "audio", "none" } });
+        hold(QStringLiteral("MakeDirectCall"), QStringLiteral("create"));
+        dial();
+        QTRY_COMPARE(count(QStringLiteral("MakeDirectCall")), 1);
+        const QString placedWith = store()->authToken();
+        fault({ { "error", "Host db not found" } }, QStringLiteral("HangUpCall"));
+        call().settleForSignOut();
+        call().reset();
+        store()->clearAuth();
+        release(QStringLiteral("create"));
+        QTRY_COMPARE(count(QStringLiteral("HangUpCall")), 1);
+        const Sent first = sent(QStringLiteral("HangUpCall")).first();
+        QCOMPARE(first.bearer(), placedWith);
+        const QString id = first.variables().value("call_id").toString();
+        QVERIFY(m_session->waitForReplies());
+        QVERIFY(call().hangUps()->pending(id));
+
+        QVERIFY(SandboxHelpers::signIn(*m_session->auth()));
+        QVERIFY(store()->authToken() != placedWith);
+        call().hangUps()->resume();
+        QTRY_VERIFY(!call().hangUps()->pending(id));
+        QCOMPARE(backendStatus(id), QStringLiteral("completed"));
+        for (const QString& op : { QStringLiteral("HangUpCall"), QStringLiteral("CallStatus") }) {
+            for (const Sent& s : sent(op).mid(op == QLatin1String("HangUpCall") ? 1 : 0)) {
+                if (s.variables().value("call_id").toString() == id)
+                    QCOMPARE(s.bearer(), store()->authToken());
+            }
+        }
     }
 
     // A hang-up the backend confirms at once is asked once, and the agent is told nothing.
