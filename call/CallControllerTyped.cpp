@@ -62,8 +62,9 @@ void CallController::keepDrafts()
     const bool boardSent
         = m_dataWrites.boardPending() && board == m_dataWrites.boardPairs.value(m_dataWrites.boardWrite);
     QVariantList record;
-    const bool recordToKeep = recordEdited(typed.record, &record);
-    CallDataOutbox::Write recordDraft = recordWrite(recordToKeep ? record : QVariantList());
+    // A record's draft without fields is a state of its own; one that names no record is none.
+    CallDataOutbox::Write recordDraft
+        = recordEdited(typed.record, &record) ? recordWrite(record) : writeOf(CallDataOutbox::Prospect, {});
     recordDraft.editedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_drafts->keep({ writeOf(CallDataOutbox::Disposition,
                          noteToKeep ? CallDisposition::pairs(key, m_disposition.sub, note) : QVariantList()),
@@ -74,10 +75,13 @@ bool CallController::recordEdited(const QMap<QString, QString>& typed, QVariantL
 {
     if (m_prospect.id.isEmpty())
         return false;
+    // As filing takes them: a field typed in and then removed stays removed.
     QVariantList changes;
-    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-        changes << QVariantMap { { QStringLiteral("key"), it.key() },
-            { QStringLiteral("value"), it.value() } };
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+        if (!RecordEdits::changeOf(m_prospect.data, it.key()).isEmpty())
+            changes << QVariantMap { { QStringLiteral("key"), it.key() },
+                { QStringLiteral("value"), it.value() } };
+    }
     *rows = RecordEdits::apply(m_prospect.data, changes);
     return *rows != m_prospect.settled;
 }

@@ -177,7 +177,9 @@ void CallDataOutbox::keepDrafts(const QList<Write>& drafts)
     for (const Write& write : drafts) {
         const auto same = [&](const Write& d) { return d.callId == write.callId && d.kind == write.kind; };
         const auto kept = std::find_if(m_drafts.begin(), m_drafts.end(), same);
-        if (write.pairs.isEmpty()) {
+        // A customer's record without fields is a state of its own: only one that names no
+        // record is none.
+        if (write.kind == Prospect ? write.target.isEmpty() : write.pairs.isEmpty()) {
             if (kept == m_drafts.end())
                 continue;
             m_drafts.erase(kept);

@@ -115,7 +115,8 @@ public:
     /// Keeps each of `drafts` in the file only, for the next start should this run end before the
     /// call is filed: what filing would write now, with what the agent is still typing. Nothing of
     /// it goes in this run nor shows as waiting; it replaces the call's draft of that kind (one
-    /// without pairs drops it), and a write submitted for that call and kind replaces it. Read
+    /// without pairs drops it; for a customer's record, one that names no record), and a write
+    /// submitted for that call and kind replaces it. Read
     /// back at the next start, it is a kept write like any other, and goes in place of the one it
     /// was newer than. The file is written once, and only when a draft changed.
     void keepDrafts(const QList<Write>& drafts);

@@ -36,7 +36,8 @@ public:
     /// due() a moment from now, unless it is coming already: a long stretch of typing is kept
     /// once a moment too, not put off by every key.
     void keepSoon();
-    /// Keeps each of `drafts` as its call's draft of its kind; one without pairs drops that draft.
+    /// Keeps each of `drafts` as its call's draft of its kind; one without pairs (for a customer's
+    /// record, one that names no record) drops that draft.
     void keep(const QList<CallDataOutbox::Write>& drafts);
     /// The call is filed or let go: nothing is typed any more, and its drafts are not needed for
     /// a next start.

@@ -4,6 +4,8 @@
 // Nothing of it goes to the backend while it is typed. An edit of the customer's record left
 // unsaved is saved when the call is filed (Done too), and one the backend has not stored yet shows
 // in the next call to that customer, marked.
+#include <QJsonDocument>
+
 #include "OutboxTestSupport.h"
 
 using namespace OutboxTest;
@@ -15,6 +17,27 @@ const QString kField = QStringLiteral("remarks");
 /// A customer stored under the agent's own account, and a field of their record.
 const QString kTypedCustomer = QStringLiteral("+919876543210");
 const QString kTypedRecordField = QStringLiteral("loan_account");
+/// Another customer of the agent's own account, whose record has that field too.
+const QString kOtherCustomer = QStringLiteral("919812345670");
+
+QStringList rowKeys(const QVariantList& rows)
+{
+    QStringList keys;
+    for (const QVariant& row : rows)
+        keys << row.toMap().value(QStringLiteral("key")).toString();
+    return keys;
+}
+
+/// The keys of the customer's record as the call's draft of it on disk has them.
+QStringList draftKeys(const QString& path)
+{
+    const QJsonArray drafts = QJsonDocument::fromJson(readAll(path)).object().value("drafts").toArray();
+    for (const QJsonValue& draft : drafts) {
+        if (draft.toObject().value("kind").toString() == QLatin1String("prospect"))
+            return rowKeys(draft.toObject().value("pairs").toArray().toVariantList());
+    }
+    return { QStringLiteral("<no draft>") };
+}
 
 QString rowValue(const QVariantList& rows, const QString& key)
 {
@@ -61,21 +84,24 @@ class TestCallTypedText : public OutboxCase
         if (what.endsWith(QLatin1String("entered")))
             call().setProspectField(kTypedRecordField, text);
     }
-    /// The value the backend's record of the known customer holds under `key`.
-    QString recordValue(const QString& key)
+    /// The fields of the backend's record of the known customer.
+    QVariantList recordRows()
     {
         QVariantMap record;
         dialer().fetchProspect(QString(), kTypedCustomer, [&](const QVariantMap& p) { record = p; });
         if (!QTest::qWaitFor([&] { return !record.isEmpty(); }, TestWaits::kCeilingMs))
-            return QStringLiteral("<no answer>");
-        return rowValue(record.value(QStringLiteral("data")).toList(), key);
+            return { QVariantMap { { "key", "<no answer>" } } };
+        return record.value(QStringLiteral("data")).toList();
     }
-    /// Dials the known customer, hangs up, and waits in the wrap-up with their record shown.
-    bool callKnownCustomer()
+    /// The value the backend's record of the known customer holds under `key`.
+    QString recordValue(const QString& key) { return rowValue(recordRows(), key); }
+    /// Dials a customer (the known one unless named) and waits until the call rings with their
+    /// record shown.
+    bool callKnownCustomer(const QString& number = kTypedCustomer)
     {
         scriptCalls({ { "statuses", ringingForever() } });
         scriptBridge({ { "audio", "none" } });
-        call().dial(kTypedCustomer, kToken, QString(), QStringLiteral("Priya"));
+        call().dial(number, kToken, QString(), QStringLiteral("Priya"));
         return waitForState(QStringLiteral("ringing"))
             && QTest::qWaitFor([&] { return call().hasProspect(); }, TestWaits::kCeilingMs);
     }
@@ -153,6 +179,8 @@ private slots:
             QTRY_COMPARE(recordValue(kTypedRecordField), kTyped);
             QTRY_VERIFY(call().unsavedCalls().isEmpty());
             QVERIFY(!readAll(path).contains(kTyped.toUtf8()));
+            QVERIFY(m_session->waitForReplies());
+            QCOMPARE(count(op), writes + 1);
         } else {
             QTRY_COMPARE(storedLatest(callId, board ? kField : QStringLiteral("disposition_note")), kTyped);
             if (!board)
@@ -163,16 +191,25 @@ private slots:
     }
 
     // The record's edit left by a quit or a crash that the backend has not stored yet shows in the
-    // next call to that customer over what that call reads, marked as not saved yet.
+    // next call to that customer over what that call reads, marked as not saved yet; never on
+    // another customer's record, nor on that customer's record in another account.
     void keptRecordEditShowsInTheNextCall_data()
     {
         QTest::addColumn<QString>("end");
-        QTest::newRow("asked quit") << "asked quit";
-        QTest::newRow("crash") << "crash";
+        QTest::addColumn<QString>("next"); // whose record the next call shows
+        QTest::newRow("asked quit") << "asked quit"
+                                    << "same customer";
+        QTest::newRow("crash") << "crash"
+                               << "same customer";
+        QTest::newRow("crash, another customer next") << "crash"
+                                                      << "another customer";
+        QTest::newRow("crash, the same number in another account next") << "crash"
+                                                                        << "another account";
     }
     void keptRecordEditShowsInTheNextCall()
     {
         QFETCH(QString, end);
+        QFETCH(QString, next);
         const QString op = QStringLiteral("UpdateProspectData");
         QVERIFY(callKnownCustomer());
         const QString read = rowValue(call().prospectData(), kTypedRecordField);
@@ -191,12 +228,100 @@ private slots:
             restartClient();
         }
         QTRY_VERIFY(count(op) >= 1);
-
-        QVERIFY(callKnownCustomer());
         QCOMPARE(recordValue(kTypedRecordField), read);
-        QCOMPARE(rowValue(call().prospectData(), kTypedRecordField), kTyped);
-        QCOMPARE(call().prospectUnsaved(), QStringList { kTypedRecordField });
+
+        if (next == QLatin1String("another account")) {
+            store()->tenantId = kNorthwind;
+            store()->tenantToken = m_session->accountToken(kNorthwind);
+        }
+        QVERIFY(
+            callKnownCustomer(next == QLatin1String("another customer") ? kOtherCustomer : kTypedCustomer));
+        if (next == QLatin1String("same customer")) {
+            QCOMPARE(rowValue(call().prospectData(), kTypedRecordField), kTyped);
+            QCOMPARE(call().prospectUnsaved(), QStringList { kTypedRecordField });
+        } else {
+            // That customer's own record, as it reads.
+            QCOMPARE(rowValue(call().prospectData(), kTypedRecordField),
+                next == QLatin1String("another customer") ? QStringLiteral("PL-009921")
+                                                          : QStringLiteral("<none>"));
+            QVERIFY(call().prospectUnsaved().isEmpty());
+        }
         call().hangup();
+        store()->tenantId.clear();
+        store()->tenantToken.clear();
+    }
+
+    // Filing saves the customer's record only when the agent left it other than it was read or
+    // last saved: an edit undone, or one saved, is not written again.
+    void recordSavedOnlyWhenChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("entered, then Done") << "entered" << 1;
+        QTest::newRow("typed back to what was read") << "typed back" << 0;
+        QTest::newRow("entered back to what was read") << "entered back" << 0;
+        QTest::newRow("saved, then Done") << "saved" << 1;
+    }
+    void recordSavedOnlyWhenChanged()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, writes);
+        const QString op = QStringLiteral("UpdateProspectData");
+        QVERIFY(callKnownCustomer());
+        const QString read = rowValue(call().prospectData(), kTypedRecordField);
+        call().hangup();
+        if (edit == QLatin1String("typed back")) {
+            type(QStringLiteral("record field"), kTyped);
+            type(QStringLiteral("record field"), read);
+        } else {
+            call().setProspectField(kTypedRecordField, kTyped);
+            if (edit == QLatin1String("entered back"))
+                call().setProspectField(kTypedRecordField, read);
+        }
+        if (edit == QLatin1String("saved")) {
+            call().saveProspectData();
+            QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+        }
+        call().saveCollectedData();
+        call().finishWrapup();
+        QCOMPARE(call().state(), QStringLiteral("idle"));
+        QVERIFY(m_session->waitForReplies());
+        QCOMPARE(count(op), writes);
+        QCOMPARE(recordValue(kTypedRecordField), writes > 0 ? kTyped : read);
+    }
+
+    // The record's draft on disk is what filing would save: a field typed in and then removed
+    // stays removed, and a record with every field removed is a state of its own. A crash then
+    // stores that.
+    void recordDraftIsWhatFilingSaves_data()
+    {
+        QTest::addColumn<bool>("all"); // every field removed, else the one typed in
+        QTest::newRow("a field typed in, then removed") << false;
+        QTest::newRow("every field removed") << true;
+    }
+    void recordDraftIsWhatFilingSaves()
+    {
+        QFETCH(bool, all);
+        QVERIFY(callKnownCustomer());
+        QStringList expected = rowKeys(call().prospectData());
+        QVERIFY(expected.contains(kTypedRecordField));
+        call().hangup();
+        if (all) {
+            for (const QString& key : std::as_const(expected))
+                call().removeProspectField(key);
+            expected.clear();
+        } else {
+            type(QStringLiteral("record field"), kTyped);
+            call().removeProspectField(kTypedRecordField);
+            expected.removeAll(kTypedRecordField);
+        }
+        const QString path = CallDataOutbox::pathFor(store());
+        QTRY_COMPARE(draftKeys(path), expected);
+        const QByteArray onDisk = readAll(path);
+        tearDownCall();
+        writeFile(path, onDisk);
+        restartClient();
+        QTRY_COMPARE(rowKeys(recordRows()), expected);
     }
 };
 
