@@ -4,9 +4,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "WrapupLogic.js" as Wrapup
 
-// Why the call ended, tinted by how badly, with the talk time; while the backend has not
-// confirmed the hang-up this client sent, a second line says the customer's line may still be up.
-// The banner keeps its height either way.
+// Why the call ended, tinted by how badly, with the talk time.
 Rectangle {
     id: root
 
@@ -31,7 +29,6 @@ Rectangle {
 
     Accessible.role: Accessible.StaticText
     Accessible.name: reason.text + (time.text !== "" ? ", " + time.text : "")
-                     + (lineUp.visible ? ". " + lineUp.text : "")
 
     RowLayout {
         id: row
@@ -46,37 +43,18 @@ Rectangle {
             size: 18
             color: root.severe ? Theme.red : root.warn ? Theme.amber : Theme.textDim
         }
-        ColumnLayout {
+        Text {
+            id: reason
+            objectName: "endReason"
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            spacing: 0
-
-            Text {
-                id: reason
-                objectName: "endReason"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-                text: call.endReason
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: root.severe ? Theme.red : root.warn ? Theme.amber : Theme.text
-                font.family: Theme.fontUi
-                font.pixelSize: 15
-                font.bold: true
-            }
-            Text {
-                id: lineUp
-                objectName: "lineMayBeUp"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-                visible: call.hangUpUnconfirmed === true
-                text: qsTr("Customer's line may still be open")
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: Theme.text
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-            }
+            text: call.endReason
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root.severe ? Theme.red : root.warn ? Theme.amber : Theme.text
+            font.family: Theme.fontUi
+            font.pixelSize: 15
+            font.bold: true
         }
         Text {
             id: time

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The signed-in frame around the pages: the header, the rail, the drawer, the update banner, the
-// notice about unread call data and the one about a failed account switch.
+// notice about unread call data, the one about a failed account switch and the one about a
+// hang-up not confirmed.
 // Its own file, so that the window loads it, and every page it holds, only when first shown.
 ShellRow {
     id: shell
@@ -27,9 +28,15 @@ ShellRow {
         y: updateBanner.height
     }
     AccountSwitchNotice {
+        id: switchNotice
         parent: shell.bannerSlot
         width: parent.width
         y: updateBanner.height + unreadNotice.height
+    }
+    HangUpNotice {
+        parent: shell.bannerSlot
+        width: parent.width
+        y: updateBanner.height + unreadNotice.height + switchNotice.height
     }
     HeaderBar {
         id: headerBar

@@ -37,6 +37,7 @@ list(APPEND orvix_qml_files
   shell/ShellNotice.qml
   shell/UnreadWritesNotice.qml
   shell/AccountSwitchNotice.qml
+  shell/HangUpNotice.qml
   shell/SystemCheckLogic.js
   shell/SystemCheckDot.qml
   shell/SystemCheckFlyout.qml

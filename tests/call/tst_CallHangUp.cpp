@@ -80,6 +80,13 @@ private slots:
         // Asked again, and the agent is told while the backend has not shown the call over.
         QTRY_VERIFY(hangUpsFor(id) >= 2);
         QVERIFY(!told.isEmpty());
+        if (end == QLatin1String("status")) {
+            // Told after Done too, and while the next call rings.
+            call().finishWrapup();
+            QVERIFY(call().hangUpUnconfirmed());
+            QVERIFY(ringing());
+            QVERIFY(call().hangUpUnconfirmed());
+        }
 
         if (end == QLatin1String("restart")) {
             // Kept on disk: a new client takes it up at the start of the agent's session.
@@ -90,6 +97,7 @@ private slots:
             m_call = std::make_unique<CallController>(m_dialer.get(), store());
             shortenRetries();
             QVERIFY(call().hangUps()->pending(id));
+            QVERIFY(call().hangUpUnconfirmed());
             QTRY_VERIFY(hangUpsFor(id) > before);
         } else if (end == QLatin1String("sign-out")) {
             // Nothing goes without a session; the next sign-in takes it up again.
@@ -121,6 +129,10 @@ private slots:
         QVERIFY(!kept(id));
         if (call().state() == QLatin1String("completed"))
             call().finishWrapup();
+        if (call().state() == QLatin1String("ringing")) {
+            fault({}, QStringLiteral("HangUpCall"));
+            call().hangup();
+        }
     }
 
     // A call placed while the agent signs out is hung up when its creation is answered, with the

@@ -82,7 +82,6 @@ Item {
         call.wrapupRemaining = 0
         call.wrapupHeld = false
         call.notSavedYet = false
-        call.hangUpUnconfirmed = false
         call.saveError = ""
         call.recordSuperseded = false
     }
@@ -196,33 +195,6 @@ Item {
             call.durationSec = data.sec
             const b = createTemporaryObject(bannerC, host)
             compare(find(b, "endTime").text, data.out)
-        }
-
-        // While the backend has not confirmed the hang-up the banner says the customer's line may
-        // still be up, to the eye and to a screen reader, and keeps its height when that goes.
-        function test_lineMayBeUp_data() {
-            return [
-                { tag: "confirmed", unconfirmed: false, shown: false },
-                { tag: "not confirmed", unconfirmed: true, shown: true },
-            ]
-        }
-        function test_lineMayBeUp(data) {
-            call.state = "completed"
-            call.endReason = "Call ended — connection lost"
-            call.durationSec = 65
-            call.hangUpUnconfirmed = data.unconfirmed
-            const b = createTemporaryObject(bannerC, host)
-            const note = find(b, "lineMayBeUp")
-            compare(note.visible, data.shown)
-            compare(note.textFormat, Text.PlainText)
-            const said = "Customer's line may still be open"
-            compare(note.text, said)
-            compare(b.Accessible.name, "Call ended — connection lost, 01:05" + (data.shown ? ". " + said : ""))
-            const height = b.implicitHeight
-            call.hangUpUnconfirmed = !data.unconfirmed
-            compare(note.visible, !data.shown)
-            compare(b.implicitHeight, height)
-            compare(find(b, "endReason").text, "Call ended — connection lost")
         }
 
         function test_visible_data() {

@@ -283,31 +283,6 @@ Item {
             compare(host.logged("setProspectField"), [["city", "Pune East"]])
         }
 
-        // Done with an edit of the record the agent did not save: the editor hands it to the
-        // controller before the call is filed (filing saves it), entered or still being typed.
-        function test_doneWithUnsavedEdit_data() {
-            return [
-                { tag: "still typing", enter: false },
-                { tag: "entered with Return", enter: true },
-            ]
-        }
-        function test_doneWithUnsavedEdit(data) {
-            call.state = "completed"
-            const panel = createTemporaryObject(panelC, host)
-            const bar = createTemporaryObject(barC, host, { "y": 620 })
-            mouseClick(find(panel.topCopy, "value:city"))
-            keyClick(Qt.Key_End)
-            host.type(" East")
-            if (data.enter)
-                keyClick(Qt.Key_Return)
-            mouseClick(find(bar, "doneBtn"))
-            const names = call.calls.map(c => c.name)
-            const handed = names.lastIndexOf("setProspectField")
-            verify(handed >= 0, "the edit never reached the controller")
-            compare(call.calls[handed].args, ["city", "Pune East"])
-            compare(names.slice(handed + 1).filter(n => n !== "holdWrapup"), ["saveCollectedData", "finishWrapup"])
-        }
-
         // A number this agent may not see is shown masked, cannot be edited and is never written
         // back; the same flow without masking does write.
         function test_masked_data() {

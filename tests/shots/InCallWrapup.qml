@@ -72,10 +72,6 @@ Item {
             PropertyChanges { target: call; endReason: "Call ended — connection lost"; durationSec: 65 }
         },
         State {
-            name: "connection-lost-line-may-be-up"
-            PropertyChanges { target: call; endReason: "Call ended — connection lost"; durationSec: 65; hangUpUnconfirmed: true }
-        },
-        State {
             name: "audio-failed"
             PropertyChanges { target: call; endReason: "Audio could not connect"; durationSec: 0 }
         },
