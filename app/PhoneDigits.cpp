@@ -54,3 +54,25 @@ bool PhoneDigits::zerosRefused(QStringView number)
     const qsizetype zeros = leadingZeros(number.mid(global ? 1 : 0));
     return global ? zeros > 0 : zeros > 2;
 }
+
+qsizetype PhoneDigits::numberDigits(QStringView number)
+{
+    const QStringView digits
+        = number.startsWith(QLatin1Char('+')) ? number.mid(1) : number.mid(leadingZeros(number));
+    return digits.size();
+}
+
+PhoneDigits::Fault PhoneDigits::fault(QStringView text)
+{
+    const QString number = dialable(text);
+    const qsizetype digits = numberDigits(number);
+    if (digits > kMaxDigits)
+        return Fault::TooLong;
+    if (zerosRefused(number))
+        return Fault::Zeros;
+    if (digits == 0)
+        return Fault::NoDigits;
+    if (digits < kMinDigits)
+        return Fault::TooShort;
+    return Fault::None;
+}

@@ -26,4 +26,32 @@ struct PhoneDigits
     /// never starts with "0", and no trunk or international prefix has more than two zeros, so
     /// what follows more would be dialled as a country code it is not.
     static bool zerosRefused(QStringView number);
+
+    /// The fewest digits a telephone number has with its country code: the shortest numbers of
+    /// the international plan have 7.
+    static constexpr int kMinDigits = 7;
+    /// The most digits a telephone number has with its country code.
+    static constexpr int kMaxDigits = 15;
+
+    /// The digits of the number itself in `number` (ASCII digits, perhaps behind one "+"): those
+    /// after its "+", or after the zeros of a trunk or international prefix.
+    static qsizetype numberDigits(QStringView number);
+
+    /// What no telephone number can be. The dialer's field, the add-to-call dialog, call backs,
+    /// links and numbers handed over all read a number by this one rule (the screens' copy is
+    /// kit/DialRule.js's `refusal`; one table of numbers holds the two alike).
+    enum class Fault {
+        None,
+        /// More digits than any number: two numbers run together.
+        TooLong,
+        /// Zeros no number starts with (zerosRefused).
+        Zeros,
+        /// No digit of a number at all (blank, "*#", a bare "+" or trunk zero).
+        NoDigits,
+        /// Some digits, but fewer than any number has.
+        TooShort,
+    };
+    /// The fault of `text` read as it is dialled (dialable()), the first that holds in the order
+    /// above.
+    static Fault fault(QStringView text);
 };

@@ -48,19 +48,12 @@ QString digitsOf(QStringView text)
     return hasDigit ? kept : QString();
 }
 
-// The number when the dialer can take it, else empty. Zeros alone are only a trunk or
-// international prefix; more zeros than a prefix has, or a country code starting with one, are
-// no number. The digit count is the one the dialer keeps, which drops the leading zeros of a
-// number without "+".
+// The number when the dialer can take it, else empty: zeros alone are only a trunk or
+// international prefix, and what no phone number can be (PhoneDigits::fault) is refused. The
+// digits counted are the number's own, without the zeros of a prefix.
 QString taken(const QString& number)
 {
-    const bool global = number.startsWith(QLatin1Char('+'));
-    const QStringView digits = QStringView(number).mid(global ? 1 : 0);
-    const qsizetype zeros = PhoneDigits::leadingZeros(digits);
-    if (zeros == digits.size() || PhoneDigits::zerosRefused(number))
-        return QString();
-    const qsizetype kept = global ? digits.size() : digits.size() - zeros;
-    return kept <= TelArgument::kMaxDigits ? number : QString();
+    return PhoneDigits::fault(number) == PhoneDigits::Fault::None ? number : QString();
 }
 
 // The decoded value of the link's "phone-context" parameter, or empty.

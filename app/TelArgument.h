@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include "PhoneDigits.h"
+
 /// The number carried by the first "tel:" argument (any letter case). Only the link's number
 /// part counts: what stands before its first ";" or "?", percent-decoded. Its visual separators
 /// ("-", ".", "(", ")" and blanks) are dropped; what is left must be digits, with at most a "+"
@@ -14,13 +16,13 @@
 /// "phone-context" is a number prefix ("+44") gets that prefix in place of its trunk zero; a
 /// global number, a number starting with "00" and any other context are left as written. A
 /// number of zeros alone (a bare trunk or international prefix), one starting with more zeros
-/// than a prefix has (three or more) and one with more digits than the dialer calls are refused
-/// too.
+/// than a prefix has (three or more) and one with more or fewer digits than a phone number has
+/// (PhoneDigits::fault) are refused too.
 struct TelArgument
 {
     /// The most digits a number may have as the dialer keeps it (a number without "+" loses its
     /// leading zeros there), country code included.
-    static constexpr int kMaxDigits = 15;
+    static constexpr int kMaxDigits = PhoneDigits::kMaxDigits;
 
     /// A "tel:" argument was given.
     bool present = false;

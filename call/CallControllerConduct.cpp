@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "CallController.h"
+#include "CallCreation.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -235,6 +236,14 @@ void CallController::mergeParticipant(const QString& number)
     const QString n = number.trimmed();
     if (n.isEmpty()) {
         emit mergeFailed(tr("Enter a number to add"));
+        return;
+    }
+    // What no phone number can be is never sent (the dialog says why before it gets here).
+    const QString refused = CallCreation::numberError(n);
+    if (!refused.isEmpty()) {
+        qInfo().noquote() << "[Call] merge REFUSED for" << logPhone(n)
+                          << "— not a number that can be dialled";
+        emit mergeFailed(refused);
         return;
     }
     if (m_callId.isEmpty() || m_state == QLatin1String("idle")) {

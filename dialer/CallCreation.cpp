@@ -5,22 +5,26 @@
 #include <QUrlQuery>
 
 #include "Endpoints.h"
-#include "PhoneDigits.h"
 
 QString CallCreation::numberError(const QString& number)
 {
-    int digits = 0;
-    for (const QChar c : number) {
-        if (c.isDigit())
-            ++digits;
-    }
-    if (digits > kMaxNumberDigits) {
+    const qsizetype digits = PhoneDigits::numberDigits(PhoneDigits::dialable(number));
+    switch (PhoneDigits::fault(number)) {
+    case PhoneDigits::Fault::TooLong:
         return QStringLiteral("A phone number has at most %1 digits; this one has %2.")
-            .arg(kMaxNumberDigits)
+            .arg(PhoneDigits::kMaxDigits)
             .arg(digits);
-    }
-    if (PhoneDigits::zerosRefused(PhoneDigits::dialable(number)))
+    case PhoneDigits::Fault::Zeros:
         return QStringLiteral("No phone number starts with these zeros.");
+    case PhoneDigits::Fault::NoDigits:
+        return QStringLiteral("There is no phone number to call.");
+    case PhoneDigits::Fault::TooShort:
+        return QStringLiteral("A phone number has at least %1 digits with its country code; this one has %2.")
+            .arg(PhoneDigits::kMinDigits)
+            .arg(digits);
+    case PhoneDigits::Fault::None:
+        break;
+    }
     return QString();
 }
 

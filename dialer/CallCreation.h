@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "PhoneDigits.h"
+
 /// What an outbound call's creation sends and reads, and the media URL the call then joins.
 namespace CallCreation {
 
@@ -15,11 +17,11 @@ struct Outcome
 };
 
 /// The most digits a telephone number can have, country code included.
-constexpr int kMaxNumberDigits = 15;
+constexpr int kMaxNumberDigits = PhoneDigits::kMaxDigits;
 
-/// Why `number` cannot be called, for the agent; empty when it can. A number with more digits
-/// than any telephone number (two numbers run together), or starting with zeros no number starts
-/// with (PhoneDigits::zerosRefused), is never sent.
+/// Why `number` cannot be called, for the agent; empty when it can. What no telephone number can
+/// be (PhoneDigits::fault: too many digits, too few or none, or zeros no number starts with) is
+/// never sent.
 QString numberError(const QString& number);
 
 /// {"number", "client_token_id"} and "agent_id" only for a call with an AI agent.

@@ -67,7 +67,7 @@ void DialerService::createDirectCall(
     const QString refused = CallCreation::numberError(number);
     if (!refused.isEmpty()) {
         qWarning().noquote() << "[Dialer] call not created: the number" << logPhone(number)
-                             << "has more digits than a phone number";
+                             << "is no phone number";
         QTimer::singleShot(0, this, [done, refused] { done(QString(), QString(), refused); });
         return;
     }

@@ -21,6 +21,10 @@ TextField {
     // The real number: what is dialled, whatever the field shows.
     readonly property string value: root._masking ? root._real : root.text
 
+    // The number is whole: written by code, or tried with Call. Too few digits is said only
+    // then; the agent's next edit clears it.
+    property bool checked: false
+
     property bool _masking: false
     property string _real: ""
     property bool _writing: false
@@ -39,6 +43,7 @@ TextField {
         root.cursorPosition = root.length
         root._writing = false
         root._changed()
+        root.checked = true
     }
 
     // Puts the keyboard here with the number selected, as Tab does: used wherever the window
@@ -75,6 +80,7 @@ TextField {
     }
 
     function _unmask() {
+        root.checked = false
         root._writing = true
         root._masking = false
         root._real = ""
@@ -118,7 +124,12 @@ TextField {
                                  || root.focusReason === Qt.ShortcutFocusReason))
             root.selectAll()
     }
-    onValueChanged: if (!root._writing) root._changed()
+    onValueChanged: {
+        if (root._writing)
+            return
+        root.checked = false
+        root._changed()
+    }
     // Any other change of a masked display (a drop, an input method, an undo) also starts over.
     onTextChanged: if (root._masking && !root._writing) root._unmask()
 

@@ -63,18 +63,16 @@ Item {
             }
         }
 
-        // Two numbers run together, or zeros no number starts with, are refused before anything
-        // is sent; this says why. Its line is always kept, so the keys and the Call button never
-        // move under a tapping pointer.
+        // What no phone number can be is refused before anything is sent; this says why. Too
+        // few digits is said only once the number is whole (written by code, or tried with Call):
+        // every number is short while it is typed. Its line is always kept, so the keys and the
+        // Call button never move under a tapping pointer.
         Text {
             objectName: "numberTooLong"
-            readonly property int digits: root.screen ? DialPadLogic.digitCount(root._s.number) : 0
-            readonly property bool tooLong: digits > DialPadLogic.maxDigits
-            readonly property bool zeros: root.screen ? DialPadLogic.zerosRefused(root._s.number) : false
-            readonly property bool shown: tooLong || zeros
+            readonly property var words: DialRule.refusalWords(root.screen ? root._s.number : "")
+            readonly property bool shown: words.line !== "" && (words.kind !== "short" || entry.field.checked)
             opacity: shown ? 1 : 0
-            text: tooLong ? qsTr("%2 digits: a phone number has at most %1").arg(DialPadLogic.maxDigits).arg(digits)
-                          : qsTr("No phone number starts with these zeros")
+            text: words.line
             textFormat: Text.PlainText
             color: Theme.red
             font.family: Theme.fontUi
@@ -86,9 +84,7 @@ Item {
             Layout.maximumWidth: 560
             Layout.alignment: Qt.AlignHCenter
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: tooLong ? qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
-                                           .arg(DialPadLogic.maxDigits).arg(digits)
-                                     : qsTr("No phone number starts with these zeros. Check the number.")
+            Accessible.name: words.spoken
             Accessible.ignored: !shown
         }
 

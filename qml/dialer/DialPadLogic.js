@@ -6,37 +6,6 @@
 
 var toneKeys = "0123456789*#"
 
-// The most digits a telephone number can have, country code included.
-var maxDigits = 15
-
-// How many digits the text holds ("+", "*", "#" and blanks are not digits).
-function digitCount(text) {
-    const m = String(text === undefined || text === null ? "" : text).match(/[0-9]/g)
-    return m ? m.length : 0
-}
-
-// Whether the text has more digits than any phone number: two numbers run together.
-function tooLong(text) {
-    return digitCount(text) > maxDigits
-}
-
-// Whether the text starts as no phone number does: a country code never starts with 0, and no
-// trunk or international prefix has more than two zeros. The rest would be dialled as a country
-// code it is not, so nothing goes.
-function zerosRefused(text) {
-    // Read as the number is dialled: its digits, with a "+" only before the first of them.
-    let kept = ""
-    for (const c of String(text === undefined || text === null ? "" : text)) {
-        if (c >= "0" && c <= "9")
-            kept += c
-        else if (c === "+" && kept === "")
-            kept += c
-    }
-    const global = kept.charAt(0) === "+"
-    const zeros = /^0*/.exec(kept.slice(global ? 1 : 0))[0].length
-    return global ? zeros > 0 : zeros > 2
-}
-
 // Whether the action bar's labels fit beside their icons in `count` equal cells; where they
 // do not, the bar shows icons alone rather than cut labels.
 function actionLabelsFit(barWidth, count, spacing, sidePadding, iconSize, gap, widestLabel) {

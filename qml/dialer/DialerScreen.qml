@@ -4,7 +4,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "DialerLogic.js" as DialerLogic
-import "DialPadLogic.js" as DialPadLogic
 
 // The dialer home page: the shared state of its blocks, the restore from the store, placing a
 // call, and the three columns laid out by width. The shell builds it afresh after every call,
@@ -69,12 +68,17 @@ Item {
     property bool _revealingAgent: false
 
     // Places the call for what the field holds; nothing happens when it normalises to nothing,
-    // or when it has more digits than a phone number (the field says so under it).
+    // or when it is no phone number (the field says why under it).
     function placeCall() {
         const typed = root._field ? root._field.value : root.number
         const n = app.normalizePhone(typed)
-        // The warning under the field counts what was typed: whenever it shows, nothing goes.
-        if (!n || DialPadLogic.tooLong(n) || DialPadLogic.tooLong(typed))
+        if (DialRule.refusal(DialRule.entryText(typed, n)) !== "") {
+            // Tried whole: a number too short to be one is said to be so now.
+            if (root._field)
+                root._field.checked = true
+            return
+        }
+        if (!n)
             return
         root._writeNumber(n)
         store.setLastCalledNumber(n)

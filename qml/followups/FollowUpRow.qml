@@ -30,6 +30,8 @@ Rectangle {
     readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
         + (root.phone === "" ? "" : "  ·  " + PhoneFormat.shown(root.phone, dialerPerms))
     readonly property string title: PhoneFormat.shown(root.followUp.text, dialerPerms)
+    // A number the dialer's rule takes; Call hands any other to the dialer, which says why.
+    readonly property bool dialable: DialRule.refusal(root.phone) === ""
 
     // The agent wants to call the stored number.
     signal callRequested(string number)
@@ -94,7 +96,7 @@ Rectangle {
                 text: qsTr("Call")
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Call %1").arg(PhoneFormat.shown(root.phone, dialerPerms))
-                Accessible.description: root.dialsAtOnce
+                Accessible.description: root.dialsAtOnce && root.dialable
                     ? root.title
                     : qsTr("%1. Puts the number in the number field; nothing is dialled").arg(root.title)
                 Keys.onReturnPressed: callButton.clicked()

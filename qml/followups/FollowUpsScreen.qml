@@ -29,12 +29,13 @@ Rectangle {
     function bucketOf(due) { return FollowUpsLogic.bucketOf(due, root.now) }
     function dueText(due) { return FollowUpsLogic.dueText(due, root.now) }
 
-    // From the remembered calling number at once, without an AI agent; otherwise via the dialer.
+    // From the remembered calling number at once, without an AI agent; otherwise via the dialer,
+    // as is a number no phone number can be, which the dialer then says why it will not call.
     function callBack(num) {
         if (num === null || num === undefined || num === "")
             return
         const tokenId = store.lastTokenId() // qmllint disable
-        if (tokenId)
+        if (DialRule.callBackRoute(num, tokenId) === "dial")
             call.dial(num, tokenId, "", "All Agents") // qmllint disable
         else
             root.dialRequested(num)

@@ -43,12 +43,13 @@ Item {
     function fmtDur(sec) { return HistoryLogic.fmtDur(sec) }
     function fmtTime(iso) { return HistoryLogic.fmtTime(iso) }
 
-    // Dials at once from the saved calling number, else hands the number to the dialer page.
+    // Dials at once from the saved calling number, else hands the number to the dialer page; so
+    // does a number no phone number can be, which the dialer then says why it will not call.
     function callBack(num) {
         if (num === undefined || num === null || num === "")
             return
         const tokenId = store.lastTokenId()
-        if (tokenId !== "")
+        if (DialRule.callBackRoute(num, tokenId) === "dial")
             call.dial(num, tokenId, "", "All Agents")
         else
             app.requestDial(num)
@@ -368,7 +369,7 @@ Item {
                         sel: history.openCallId !== "" && row.callId === history.openCallId
                         canCall: call.state === "idle"
                         // As callBack() decides: from the saved calling number, else the dialer.
-                        dialsAtOnce: store.callingNumberRemembered
+                        dialsAtOnce: store.callingNumberRemembered && DialRule.refusal(model.number) === ""
                         // The list's own flag: the index and the list's current index change
                         // apart while rows come in above.
                         current: ListView.isCurrentItem

@@ -23,14 +23,16 @@ Item {
     function close() { dialog.close() }
 
     // Hands the number over, normalised as the dialer's Call button does it (the country code
-    // added), and closes; an entry that normalises to nothing keeps the dialog open and says so.
+    // added), and closes; an entry that normalises to nothing, or that no phone number can be (the
+    // dialer's rule), keeps the dialog open and says why.
     function doMerge() {
         const typed = mergeNumberField.text.trim()
         if (typed === "")
             return
         const number = app.normalizePhone(typed)
-        refusal.shown = !number
-        if (!number) {
+        refusal.readAs = number
+        refusal.shown = DialRule.refusal(DialRule.entryText(typed, number)) !== ""
+        if (refusal.shown) {
             // Back in the field to mend the entry, where a screen reader reads why.
             mergeNumberField.forceActiveFocus()
             return
@@ -146,7 +148,7 @@ Item {
                         background: Item {}
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         Accessible.name: qsTr("Phone number")
-                        Accessible.description: refusal.shown ? refusal.text : ""
+                        Accessible.description: refusal.shown ? refusal.Accessible.name : ""
                         onAccepted: root.doMerge()
                         onTextEdited: refusal.shown = false
                     }
@@ -158,19 +160,25 @@ Item {
                     id: refusal
                     objectName: "mergeRefusal"
                     property bool shown: false
+                    // The entry as Add normalised it (empty before the first Add).
+                    property string readAs: ""
+                    // The dialer's words for what no phone number can be; none for an entry with
+                    // no number in it.
+                    readonly property var words: DialRule.refusalWords(
+                        DialRule.entryText(mergeNumberField.text.trim(), refusal.readAs))
                     Layout.fillWidth: true
                     Layout.leftMargin: 18
                     Layout.rightMargin: 18
                     Layout.topMargin: -6
                     opacity: refusal.shown ? 1 : 0
-                    text: qsTr("This can't be dialled. Check the number.")
+                    text: refusal.words.line !== "" ? refusal.words.line : qsTr("This can't be dialled. Check the number.")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.red
                     font.family: Theme.fontUi
                     font.pixelSize: 12
                     Accessible.role: Accessible.AlertMessage
-                    Accessible.name: refusal.text
+                    Accessible.name: refusal.words.spoken !== "" ? refusal.words.spoken : refusal.text
                     Accessible.ignored: !refusal.shown
                 }
 

@@ -38,6 +38,7 @@ list(APPEND orvix_qml_files
   kit/StatTile.qml
   kit/CallingTokens.js
   kit/PhoneFormat.js
+  kit/DialRule.js
   kit/Initials.js
   kit/TokenPicker.qml
   kit/AgentRows.js

@@ -63,18 +63,18 @@ private slots:
         QTest::newRow("none") << QStringList { "orvix-dialer", "--preview-login" } << "" << false;
         QTest::newRow("not a prefix") << QStringList { "orvix-dialer", "xtel:123" } << "" << false;
         QTest::newRow("first of two")
-            << QStringList { "orvix-dialer", "Tel:111", "tel:222" } << "111" << false;
+            << QStringList { "orvix-dialer", "Tel:1112223", "tel:2223334" } << "1112223" << false;
         QTest::newRow("refused first of two")
-            << QStringList { "orvix-dialer", "tel:abc", "tel:222" } << "" << true;
+            << QStringList { "orvix-dialer", "tel:abc", "tel:2223334" } << "" << true;
         row("encoded blanks, brackets, hyphens", "tel:%2B1%20(555)%20010-0199", "+15550100199");
-        row("upper-case prefix, encoded plus", "TEL:%2B91", "+91");
+        row("upper-case prefix, encoded plus", "TEL:%2B919812345678", "+919812345678");
         row("dots and blanks", "tel:+1.555.010 0199", "+15550100199");
         row("plus inside brackets", "tel:(+44)%2020%207946%200000", "+442079460000");
         // Digits of any one script are ASCII digits before any other rule reads them.
         row("Arabic-Indic digits", QString::fromUtf8("tel:+٩١٩٨١٢٣٤٥٦٧٢"), "+919812345672");
         row("Devanagari digits", QString::fromUtf8("tel:९८१२३-४५६७२"), "9812345672");
-        row("encoded Persian digits", "tel:%DB%B9%DB%B8%DB%B1%DB%B2", "9812");
-        row("digits beyond the basic plane", QString::fromUtf8("tel:𝟗𝟖𝟏𝟐"), "9812");
+        row("encoded Persian digits", "tel:%DB%B9%DB%B8%DB%B1%DB%B2%DB%B3%DB%B4%DB%B5", "9812345");
+        row("digits beyond the basic plane", QString::fromUtf8("tel:𝟗𝟖𝟏𝟐𝟑𝟒𝟓"), "9812345");
         row("trunk zero in other digits before a context", QString::fromUtf8("tel:٠٨٠٠١٢٣;phone-context=+٤٤"),
             "+44800123");
         row("digits of two scripts", QString::fromUtf8("tel:+91٩٨١٢٣٤٥٦٧٢"), "");
@@ -89,15 +89,15 @@ private slots:
         // The link's query and parameters never join the number.
         row("query dropped", "tel:+919812345678?autodial=1&x=<img src=http://127.0.0.1:39184/q>",
             "+919812345678");
-        row("extension dropped", "tel:55;ext=7", "55");
+        row("extension dropped", "tel:5550100;ext=7", "5550100");
         row("global number, extension dropped", "tel:+1-800-555-0100;ext=1234", "+18005550100");
         row("query after a context", "tel:555-0100;phone-context=+1-212?x=9", "+12125550100");
         row("local number in a country context", "tel:0800123;phone-context=+44", "+44800123");
         row("context after another parameter, any case", "tel:98765-43210;isub=12;Phone-Context=+91",
             "+919876543210");
         row("global number ignores a context", "tel:+442079460000;phone-context=+1", "+442079460000");
-        row("domain context ignored", "tel:7042;phone-context=example.com", "7042");
-        row("malformed context ignored", "tel:0800123;phone-context=+44x", "0800123");
+        row("domain context ignored", "tel:7042123;phone-context=example.com", "7042123");
+        row("malformed context ignored", "tel:08001234;phone-context=+44x", "08001234");
         row("international access code keeps its context out", "tel:0049301234;phone-context=+44",
             "0049301234");
         row("leading zeros count as the dialer drops them", "tel:00441234567890123", "00441234567890123");
@@ -134,6 +134,11 @@ private slots:
         row("sixteen digits", "tel:+1234567890123456", "");
         row("a context makes sixteen", "tel:012345678901234;phone-context=+44", "");
         row("1100 digits", "tel:+" + QString(1100, QLatin1Char('9')), "");
+        // Refused: fewer digits than any phone number has with its country code; a context counts.
+        row("six digits", "tel:123456", "");
+        row("seven digits", "tel:1234567", "1234567");
+        row("six digits after a trunk zero", "tel:0123456", "");
+        row("a context makes seven", "tel:012345;phone-context=+44", "+4412345");
         row("more digits than a text field holds", "tel:" + QString(40000, QLatin1Char('9')), "");
     }
 

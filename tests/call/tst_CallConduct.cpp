@@ -392,6 +392,12 @@ private slots:
                                << "Enter a number to add";
         QTest::newRow("no call") << "+919800000001"
                                  << "No active call to merge into";
+        // What no phone number can be is refused before anything else is looked at.
+        QTest::newRow("two digits")
+            << "+12"
+            << "A phone number has at least 7 digits with its country code; this one has 2.";
+        QTest::newRow("zeros") << "0009812345678"
+                               << "No phone number starts with these zeros.";
     }
     void mergeRefused()
     {
@@ -402,6 +408,25 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), message);
         QVERIFY(!call().merging());
+    }
+
+    // During a call, a number no phone number can be goes nowhere; a number that can be goes out,
+    // which shows the count would have seen the first.
+    void mergeRefusesWhatIsNoNumber()
+    {
+        store()->setLastTokenId(kToken);
+        QVERIFY(inProgress());
+        QSignalSpy failed(&call(), &CallController::mergeFailed);
+        call().mergeParticipant(QStringLiteral("+12"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.first().first().toString().contains(QStringLiteral("at least 7 digits")));
+        QVERIFY(!call().merging());
+        call().mergeParticipant(QStringLiteral("+919812345670"));
+        QVERIFY(call().merging());
+        QTRY_COMPARE(count(QStringLiteral("/callctl/orvix/merge-into-call")), 1);
+        QCOMPARE(
+            sent(QStringLiteral("/callctl/orvix/merge-into-call")).first().body.value("number").toString(),
+            QStringLiteral("+919812345670"));
     }
 
     // Hold and language confirmed on one call do not show on the next one from its dial on.

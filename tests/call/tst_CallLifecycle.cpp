@@ -171,9 +171,9 @@ private slots:
         }
     }
 
-    // A number longer than any phone number, or starting with zeros no number starts with (a call
-    // back dials a stored number as it is), is refused before the call starts: no request, the
-    // controller stays idle and says why. Fifteen digits are dialled.
+    // A number longer or shorter than any phone number, or starting with zeros no number starts
+    // with (a call back dials a stored number as it is), is refused before the call starts: no
+    // request, the controller stays idle and says why. Fifteen digits are dialled.
     void dialRefusesOverlongNumbers_data()
     {
         QTest::addColumn<QString>("number");
@@ -187,6 +187,8 @@ private slots:
         QTest::newRow("two zeros: the international prefix") << "00919812345622" << "";
         QTest::newRow("three zeros before a number") << "0009812345622" << zeros;
         QTest::newRow("a zero behind a plus") << "+0919812345622" << zeros;
+        QTest::newRow("six digits: fewer than any number")
+            << "+441234" << QStringLiteral("at least 7 digits");
     }
 
     void dialRefusesOverlongNumbers()

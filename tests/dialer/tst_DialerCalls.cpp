@@ -132,8 +132,8 @@ private slots:
                 + "&wire=bin&codec=ulaw");
     }
 
-    // More digits than any phone number has (two numbers run together) is answered with the
-    // reason and never sent; up to fifteen go out as given.
+    // More digits than any phone number has (two numbers run together), or fewer, is answered with
+    // the reason and never sent; seven to fifteen go out as given.
     void createDirectCallNumberLength_data()
     {
         QTest::addColumn<QString>("number");
@@ -149,6 +149,8 @@ private slots:
         // Zeros no number starts with: the rest would go as a country code it is not.
         QTest::newRow("three zeros before a number") << "0009812345622" << false << zeros;
         QTest::newRow("a zero behind a plus") << "+0919812345622" << false << zeros;
+        QTest::newRow("six digits: fewer than any number")
+            << "+441234" << false << QStringLiteral("at least 7 digits");
     }
 
     void createDirectCallNumberLength()

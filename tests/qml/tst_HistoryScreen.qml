@@ -216,12 +216,18 @@ Item {
                   request: [] },
                 { tag: "none saved hands to the dialer", token: "", dial: [], request: [["+919812345678"]] },
                 { tag: "saved while shown", token: "", later: "tok1", dial: [["+919812345678", "tok1", "", "All Agents"]],
-                  request: [] }
+                  request: [] },
+                // No phone number starts so: the dialer gets it, and says so, as it does for Contacts.
+                { tag: "zeros no number starts with go to the dialer", token: "tok1", number: "0009812345678",
+                  dial: [], request: [["0009812345678"]] },
+                { tag: "fewer digits than any number go to the dialer", token: "tok1", number: "+441234",
+                  dial: [], request: [["+441234"]] }
             ]
         }
         function test_callBack(data) {
             store._lastTokenId = data.token
-            history.calls = host.sample
+            history.calls = host.sample.map(c => c.id === "c1" && data.number
+                                            ? Object.assign({}, c, { "number": data.number }) : c)
             const s = make(1100)
             tryVerify(() => rows(s).length === 3)
             if (data.later)

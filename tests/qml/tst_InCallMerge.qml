@@ -92,16 +92,16 @@ TestCase {
         return [
             { tag: "return", typed: "  98765 43210 ", how: "return", sent: ["+919876543210"] },
             { tag: "button", typed: "+91 98765-43210", how: "button", sent: ["+919876543210"] },
-            { tag: "letters refused", typed: "ext 12", how: "return", sent: [], enabled: true },
-            { tag: "refused, button", typed: "ext 34", how: "button", sent: [], enabled: true },
+            { tag: "letters refused", typed: "ext", how: "return", sent: [], enabled: true },
+            { tag: "refused, button", typed: "call me", how: "button", sent: [], enabled: true },
             { tag: "blanks, return", typed: "   ", how: "return", sent: [] },
             { tag: "blanks, button", typed: "   ", how: "button", sent: [] },
             { tag: "empty, return", typed: "", how: "return", sent: [] },
         ]
     }
     function test_submit(d) {
-        app._normalized = { "98765 43210": "+919876543210", "+91 98765-43210": "+919876543210", "ext 12": "",
-                           "ext 34": "" }
+        app._normalized = { "98765 43210": "+919876543210", "+91 98765-43210": "+919876543210", "ext": "",
+                           "call me": "" }
         const dlg = openDialog()
         dlg.numberField.text = d.typed
         const add = findChild(dlg.popup.contentItem, "mergeAdd")

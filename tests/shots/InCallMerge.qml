@@ -2,8 +2,9 @@
 import QtQuick
 import OrvixDialer
 
-// The add-to-call dialog, empty, with a number typed and with one it cannot dial, and the conference toast confirming an
-// added party, and with a short failure and a long one whose reply body stays in the log.
+// The add-to-call dialog, empty, with a number typed, with one it cannot dial and with one too
+// short to be a number, and the conference toast confirming an added party, and with a short
+// failure and a long one whose reply body stays in the log.
 Item {
     id: page
 
@@ -48,6 +49,12 @@ Item {
         State {
             name: "dialog-refused"
             PropertyChanges { target: merge.numberField; text: "000 98123 45678" }
+            PropertyChanges { target: merge.refusal; shown: true }
+            PropertyChanges { target: merge.popup; visible: true }
+        },
+        State {
+            name: "dialog-short"
+            PropertyChanges { target: merge.numberField; text: "12" }
             PropertyChanges { target: merge.refusal; shown: true }
             PropertyChanges { target: merge.popup; visible: true }
         },
