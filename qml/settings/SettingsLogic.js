@@ -82,8 +82,14 @@ function availabilitySentence(isAvailable) {
     return isAvailable ? qsTr("You can receive and make calls") : qsTr("You're offline")
 }
 
+// When a picked device is used. The call's audio moves to it at once while a call is placed,
+// rings or runs; a call being wrapped up has no audio left to move.
 function audioNote(callState) {
-    return callState === "idle" ? qsTr("Applies on your next call.") : qsTr("Takes effect on your next call.")
+    if (callState === "idle")
+        return qsTr("Applies on your next call.")
+    if (callState === "connecting" || callState === "ringing" || callState === "in-progress")
+        return qsTr("Switches the call you're on right away.")
+    return qsTr("Takes effect on your next call.")
 }
 
 // What the inbound card shows below its header: "collapsed", "loading" (nothing yet), "list",

@@ -185,7 +185,8 @@ TestCase {
     function test_audioNote_data() {
         return [
             { tag: "idle", state: "idle", text: "Applies on your next call." },
-            { tag: "in a call", state: "connected", text: "Takes effect on your next call." }
+            { tag: "in a call", state: "in-progress", text: "Switches the call you're on right away." },
+            { tag: "wrap-up", state: "completed", text: "Takes effect on your next call." }
         ]
     }
     function test_audioNote(d) {

@@ -102,8 +102,13 @@ TestCase {
             { tag: "available", got: Logic.availabilitySentence(true), out: "You can receive and make calls" },
             { tag: "offline", got: Logic.availabilitySentence(false), out: "You're offline" },
             { tag: "idle", got: Logic.audioNote("idle"), out: "Applies on your next call." },
-            { tag: "in call", got: Logic.audioNote("connected"), out: "Takes effect on your next call." },
-            { tag: "dialing", got: Logic.audioNote("dialing"), out: "Takes effect on your next call." }
+            // A device picked while a call is placed, rings or runs moves the call's audio at once.
+            { tag: "placing", got: Logic.audioNote("connecting"), out: "Switches the call you're on right away." },
+            { tag: "ringing", got: Logic.audioNote("ringing"), out: "Switches the call you're on right away." },
+            { tag: "in call", got: Logic.audioNote("in-progress"), out: "Switches the call you're on right away." },
+            // The call's audio has closed.
+            { tag: "wrap-up", got: Logic.audioNote("completed"), out: "Takes effect on your next call." },
+            { tag: "failed to start", got: Logic.audioNote("error"), out: "Takes effect on your next call." }
         ]
     }
     function test_sentences(d) {

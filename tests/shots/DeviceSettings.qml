@@ -92,7 +92,7 @@ Item {
         },
         State {
             name: "in-call-updating"
-            PropertyChanges { target: call; state: "connected"; wrapupSeconds: 600 }
+            PropertyChanges { target: call; state: "in-progress"; wrapupSeconds: 600 }
             PropertyChanges { target: availability; mode: "available"; updating: true }
         },
         State {
