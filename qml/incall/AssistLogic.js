@@ -22,13 +22,23 @@ function countText(covered, total) {
 
 // --- cards ---------------------------------------------------------------------------------
 
-// The first card with exactly this id, or null; an empty id finds nothing.
+// The key the panel opens a card by: its id. A card that came without one is keyed by its title
+// behind a NUL character, so that it opens and closes like any other instead of matching the
+// empty key that means no card is open (a printable id never equals it).
+function cardKey(c) {
+    if (!c)
+        return ""
+    const id = c.id !== undefined && c.id !== null ? String(c.id) : ""
+    return id !== "" ? id : "\u0000" + String(c.title || "")
+}
+
+// The first card with exactly this key (cardKey), or null; an empty key finds nothing.
 function cardById(cards, id) {
     if (id === undefined || id === null || id === "")
         return null
     const list = cards || []
     for (let i = 0; i < list.length; ++i) {
-        if (list[i] && list[i].id === id)
+        if (list[i] && cardKey(list[i]) === id)
             return list[i]
     }
     return null

@@ -13,7 +13,7 @@ Rectangle {
 
     // The live assist model; every read goes through it, actions go to call.assist.
     readonly property var assist: call.assist
-    // Id of the expanded battle card; empty for none.
+    // Id of the expanded battle card (AssistLogic.cardKey); empty for none.
     property string openCard: ""
     // Id of the checklist stage the agent pinned; empty follows the call.
     property string openStage: ""

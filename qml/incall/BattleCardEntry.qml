@@ -22,7 +22,9 @@ Column {
     property bool dimmed: false
 
     readonly property string cardId: String(root.card.id !== undefined && root.card.id !== null ? root.card.id : "")
-    readonly property bool isOpen: root.panel !== null && root.panel.openCard === root.cardId
+    // What the panel's openCard names this card by: its id, or a key of its own without one.
+    readonly property string openKey: AssistLogic.cardKey(root.card)
+    readonly property bool isOpen: root.panel !== null && root.panel.openCard === root.openKey
     readonly property bool lit: AssistLogic.isLit(root.card)
     readonly property string quote: String(root.card.quote || "")
 
@@ -34,8 +36,10 @@ Column {
             root.panel.openCard = ""
             return
         }
-        root.panel.openCard = root.cardId
-        call.assist.openCard(root.cardId)
+        root.panel.openCard = root.openKey
+        // A card without an id opens here only: the service could not tell which it is.
+        if (root.cardId !== "")
+            call.assist.openCard(root.cardId)
     }
     // Closes the card that fired; the keyboard, when on Dismiss, goes back to the card's title.
     function dismiss() {

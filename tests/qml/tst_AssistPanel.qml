@@ -460,6 +460,38 @@ Item {
             compare(p.openCard, "")
         }
 
+        // A card that came without an id is closed until clicked, opens and closes like any other
+        // (it tells the service nothing, which could not tell which card it is), and another
+        // card's opening closes it.
+        function test_cardWithoutId() {
+            const c = cards()
+            c.unshift({ "title": "Asks for a discount", "kind": "objection", "steps": ["Hold the price"], "fired": false })
+            snapshot({ "cards": c })
+            const p = makePanel()
+            p.openList = "sit"
+            waitForRendering(p)
+            const entries = all(p, "cardEntry")
+            compare(entries.length, 3)
+            verify(!entries[0].isOpen, "a card without an id shows closed")
+            compare(all(entries[0], "stepText").length, 0)
+            verify(!entries[1].dimmed && !entries[2].dimmed)
+            click(p, findChild(entries[0], "cardTitleRow"))
+            verify(entries[0].isOpen)
+            compare(all(entries[0], "stepText").map(t => t.text), ["Hold the price"])
+            verify(entries[1].dimmed)
+            compare(logNames(), [])
+            // A new snapshot of the same cards keeps it open.
+            snapshot({ "cards": c })
+            verify(entries[0].isOpen)
+            click(p, findChild(entries[0], "cardTitleRow"))
+            verify(!entries[0].isOpen)
+            compare(p.openCard, "")
+            click(p, findChild(entries[0], "cardTitleRow"))
+            click(p, findChild(entries[1], "cardTitleRow"))
+            verify(!entries[0].isOpen && entries[1].isOpen)
+            compare(logNames(), ["openCard(price)"])
+        }
+
         // A snapshot that rebuilds the cards keeps the open card expanded in the same entry.
         function test_openCardSurvivesSnapshot() {
             const p = makePanel()

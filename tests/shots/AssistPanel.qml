@@ -4,7 +4,8 @@ import OrvixDialer
 
 // The call assist panel in the in-call screen's two slots (narrow: 340 × 260; wide: 360 × 600):
 // unavailable with its reason, waiting for the first state, the playbook in progress, a card that
-// fired opening in place, and the knowledge answer in each of its looks.
+// fired opening in place, the situations open with a card that came without an id (closed like
+// the rest), and the knowledge answer in each of its looks.
 Item {
     id: page
 
@@ -67,7 +68,11 @@ Item {
         a.reason = page.state === "unavailable" ? "no_playbook" : ""
         a.playbookName = on ? (page.state === "markup" ? page.markup : "Inbound sales — spring offer") : ""
         a.stages = on ? page.stages() : []
-        a.cards = on ? page.cards(page.state === "cardFired" || page.state === "markup", page.state === "markup" ? page.markup : "") : []
+        const cards = on ? page.cards(page.state === "cardFired" || page.state === "markup", page.state === "markup" ? page.markup : "") : []
+        if (page.state === "cardWithoutId")
+            cards.splice(1, 0, { "title": "Asks for a discount", "kind": "objection",
+                                 "steps": ["Hold the price and restate the value"], "fired": false, "dismissed": false })
+        a.cards = cards
         a.coveredCount = on ? 3 : 0
         a.totalItems = on ? 8 : 0
         a.answers = on ? page.answers(page.state) : []
@@ -76,7 +81,10 @@ Item {
         if (page.state === "cardFired" || page.state === "markup")
             a.cardFired("price")
         else
-            panel.openList = ""
+            panel.openList = page.state === "cardWithoutId" ? "sit" : ""
+        // Another card open: the one without an id reads closed, and dimmed like the rest.
+        if (page.state === "cardWithoutId")
+            panel.openCard = "price"
     }
 
     Component.onCompleted: page.rebuild()
@@ -92,6 +100,7 @@ Item {
         State { name: "unavailable" },
         State { name: "waiting" },
         State { name: "cardFired" },
+        State { name: "cardWithoutId" },
         State { name: "answerPending" },
         State { name: "answerFound" },
         State { name: "answerNotFound" },
