@@ -274,6 +274,8 @@ void ContactsModel::onRecentPage(
         return;
     }
     m_retries = 0;
+    // A further page that failed before and came now leaves the list whole again.
+    m_error.clear();
     const QJsonArray page = data.value(QStringLiteral("orvix_prospects")).toArray();
     QList<Row> rows;
     rows.reserve(page.size());

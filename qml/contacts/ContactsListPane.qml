@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import OrvixDialer
 import "ContactsLogic.js" as ContactsLogic
+import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The contacts page's list pane: the contact list, the skeleton while the first rows load, or
 // the block for the failed, no-match and empty states; exactly one of them shows.
@@ -17,6 +19,17 @@ Rectangle {
     // "list", "skeleton", "failed", "nomatch" or "empty".
     readonly property string paneCase: ContactsLogic.paneCase(contactsModel.loading === true, contactsModel.count,
                                                               contactsModel.error || "", contactsModel.mode)
+
+    // What the list's footer shows: "loading", "failed" or "" (ContactsLogic.footerCase).
+    readonly property string footerCase: ContactsLogic.footerCase(contactsModel.loading === true,
+                                                                  contactsModel.loadingMore === true,
+                                                                  contactsModel.count, contactsModel.error || "",
+                                                                  root._retryingMore)
+    // The agent asked for the failed page again: the notice, and the keyboard on its button, stay
+    // until it is answered.
+    property bool _retryingMore: false
+    readonly property bool _busy: contactsModel.loading === true || contactsModel.loadingMore === true
+    on_BusyChanged: if (!root._busy) root._retryingMore = false
 
     // Asks for the next page once the visible bottom nears the end of what is loaded.
     function maybeLoadMore() {
@@ -92,19 +105,81 @@ Rectangle {
             onCallRequested: (number) => { if (root._p) root._p.dialRequested(number) }
         }
 
+        // One room for both of its lines, so that a page failing where "Loading more…" stood
+        // moves nothing under the pointer.
         footer: Item {
             width: contactList.width
-            height: contactsModel.loadingMore === true ? 36 : 0
+            height: root.footerCase !== "" ? 36 : 0
             visible: height > 0
 
             Text {
                 objectName: "footerText"
                 anchors.centerIn: parent
+                visible: root.footerCase === "loading"
                 text: qsTr("Loading more…")
                 textFormat: Text.PlainText
                 color: Theme.textFaint
                 font.family: Theme.fontUi
                 font.pixelSize: 11
+            }
+            // A further page failed for good: the rows above are not all there are. Said in the
+            // look and words of History's short-list notice.
+            Rectangle {
+                objectName: "moreFailed"
+                anchors.fill: parent
+                // As wide as the rows: clear of the scroll bar's lane.
+                anchors.rightMargin: contactList.overflows ? 14 : 0
+                visible: root.footerCase === "failed"
+                radius: 10
+                color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.10)
+                border.color: Theme.amber
+                border.width: 1
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 2
+                    spacing: 8
+
+                    Text {
+                        id: moreFailedText
+                        objectName: "moreFailedText"
+                        readonly property string whole: qsTr("Couldn't load more contacts. This list may be incomplete.")
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        // Its first sentence alone where the whole would be cut.
+                        text: moreFailedText.width >= wholeMetrics.advanceWidth ? moreFailedText.whole
+                                                                               : qsTr("Couldn't load more contacts.")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        // Read out when it appears; the service's own text is its description.
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: moreFailedText.whole
+                        Accessible.description: PhoneFormat.masked(contactsModel.error || "", dialerPerms)
+                        Accessible.ignored: root.footerCase !== "failed"
+
+                        TextMetrics {
+                            id: wholeMetrics
+                            font: moreFailedText.font
+                            text: moreFailedText.whole
+                        }
+                    }
+                    ActionButton {
+                        objectName: "moreFailedRetry"
+                        Layout.alignment: Qt.AlignVCenter
+                        label: qsTr("Retry")
+                        iconName: "refresh"
+                        hint: qsTr("Load the next contacts again")
+                        busy: root._retryingMore
+                        onClicked: {
+                            root._retryingMore = true
+                            contactsModel.loadMore()
+                        }
+                    }
+                }
             }
         }
 

@@ -24,6 +24,16 @@ function paneCase(loading, count, error, mode) {
     return mode === "search" ? "nomatch" : "empty"
 }
 
+// What the list's footer shows: "loading" while a further page loads (also while the model waits
+// to ask for it again), "failed" once it failed for good and the rows shown are not all there are
+// (History's rule of a list shown short; kept while the agent's retry is answered), else "".
+function footerCase(loading, loadingMore, count, error, retrying) {
+    const busy = loadingMore || (loading && count > 0)
+    if (count > 0 && (HistoryLogic.listShort(busy, error, "") || (retrying && busy)))
+        return "failed"
+    return busy ? "loading" : ""
+}
+
 // True when the visible bottom of the list is within the last 600 px of its content.
 function wantsMore(hasMore, loadingMore, contentY, viewHeight, contentHeight) {
     return hasMore && !loadingMore && contentHeight > 0 && contentY + viewHeight > contentHeight - 600

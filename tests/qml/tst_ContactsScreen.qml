@@ -354,15 +354,79 @@ Item {
             compare(callNames().filter(c => c === "loadMore()").length, data.calls)
         }
 
-        function test_footer() {
+        // The footer: a further page loading (also while the model waits to ask for it again),
+        // and one that failed for good, which says the list may be short, as History does.
+        function test_footer_data() {
+            return [
+                { tag: "nothing to load", shows: "" },
+                { tag: "a further page loading", loadingMore: true, shows: "loading" },
+                { tag: "waiting to ask again", loading: true, shows: "loading" },
+                { tag: "failed for good", error: "Network unreachable for +919812345678", shows: "failed" },
+                { tag: "failed, asked again by scrolling", error: "boom", loadingMore: true, shows: "loading" }
+            ]
+        }
+        function test_footer(data) {
             contactsModel._setRows(host.sample)
+            dialerPerms.masked = true
             const s = makeScreen()
-            const footer = findChild(s, "footerText")
-            verify(!footer.parent.visible)
+            contactsModel.loading = data.loading === true
+            contactsModel.loadingMore = data.loadingMore === true
+            contactsModel.error = data.error || ""
+            const text = findChild(s, "footerText"), failed = findChild(s, "moreFailed")
+            const footer = text.parent
+            compare(footer.visible, data.shows !== "")
+            compare(footer.height, data.shows !== "" ? 36 : 0)
+            compare(text.visible, data.shows === "loading")
+            compare(text.text, "Loading more…")
+            compare(failed.visible, data.shows === "failed")
+            const said = findChild(s, "moreFailedText")
+            compare(said.Accessible.name, "Couldn't load more contacts. This list may be incomplete.")
+            compare(said.Accessible.role, Accessible.AlertMessage)
+            compare(said.Accessible.ignored, data.shows !== "failed")
+            if (data.shows === "failed") {
+                compare(said.text, said.Accessible.name, "the whole of it, where it fits")
+                assertNoNumber(said.Accessible.description, "the failure's reason")
+            }
+        }
+
+        // The failure comes where "Loading more…" stood at the end of the list, and Retry asks
+        // for the page again: nothing under the pointer moves, and the notice (and the keyboard
+        // on Retry) stays until the page is answered.
+        function test_failedPageRetry() {
+            const many = []
+            for (let i = 0; i < 40; ++i)
+                many.push({ "name": "Contact " + i, "phone": "98000" + String(10000 + i) })
+            contactsModel._setRows(many)
+            contactsModel.hasMore = true
             contactsModel.loadingMore = true
-            verify(footer.parent.visible)
-            compare(footer.parent.height, 36)
-            compare(footer.text, "Loading more…")
+            const s = makeScreen()
+            const list = findChild(s, "contactList")
+            list.positionViewAtEnd()
+            waitForRendering(list)
+            const at = list.contentY
+            const last = rows(s).slice(-1)[0]
+            const lastY = last.mapToItem(s, 0, 0).y
+            // The model changes both at once; the fake takes them one by one, the error first, so
+            // that no state between shows that the model never does.
+            contactsModel.error = "boom"
+            contactsModel.loadingMore = false
+            waitForRendering(list)
+            compare(list.contentY, at)
+            compare(last.mapToItem(s, 0, 0).y, lastY)
+            const retry = findChild(s, "moreFailedRetry")
+            verify(retry.visible)
+            contactsModel.calls = []
+            mouseClick(retry)
+            compare(callNames(), ["loadMore()"])
+            contactsModel.loadingMore = true
+            verify(findChild(s, "moreFailed").visible, "the notice stays while the page is asked for")
+            verify(retry.busy)
+            // Answered: the rows come, and the list is whole again.
+            contactsModel._appendRows([{ "name": "Contact 40", "phone": "9800010040" }])
+            contactsModel.error = ""
+            contactsModel.loadingMore = false
+            verify(!findChild(s, "moreFailed").visible)
+            verify(!retry.busy)
         }
 
         function test_detailColumn() {

@@ -274,6 +274,27 @@ private slots:
         QCOMPARE(count("RecentContacts"), 3);
     }
 
+    // A further page that fails for good leaves the rows and says so (error); asked again and
+    // answered, the list is whole and the error goes.
+    void furtherPageFailsThenComes()
+    {
+        QCOMPARE(importInOneMutation(ContactsModel::kPageSize).size(), ContactsModel::kPageSize);
+        model().loadRecent();
+        QVERIFY(settled());
+        QVERIFY(model().hasMore());
+        fail("RecentContacts", "boom", 1 + ContactsModel::kMaxRetries);
+        model().loadMore();
+        QVERIFY(settled());
+        QCOMPARE(model().error(), QStringLiteral("boom"));
+        QCOMPARE(model().count(), ContactsModel::kPageSize);
+        QVERIFY(model().hasMore());
+        model().loadMore();
+        QVERIFY(model().loadingMore());
+        QVERIFY(settled());
+        QCOMPARE(model().count(), ContactsModel::kPageSize + kFixtureContacts.size());
+        QCOMPARE(model().error(), QString());
+    }
+
     void displayForms_data()
     {
         QTest::addColumn<QString>("phone");

@@ -3,7 +3,7 @@ import QtQuick
 import OrvixDialer
 
 // The contacts page: filled, empty, loading, searching (the keyboard in the search field and
-// not), one contact open and masked, a contact's calls being asked for or failing, and a
+// not), a further page loading and failed for good, one contact open and masked, a contact's calls being asked for or failing, and a
 // right-to-left name. At 1100 and 900 the detail stands beside the list; at 899 and 360 it opens
 // as a sheet.
 Item {
@@ -96,6 +96,10 @@ Item {
         State {
             name: "loading-more"
             PropertyChanges { target: contactsModel; loadingMore: true }
+        },
+        State {
+            name: "more-failed"
+            PropertyChanges { target: contactsModel; error: "Request failed. Please try again." }
         },
         State {
             name: "detail"
