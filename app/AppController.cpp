@@ -11,17 +11,12 @@
 #include "AuthService.h"
 #include "AvailabilityService.h"
 #include "CallController.h"
-#include "CallCreation.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "IncomingCallService.h"
 #include "LogWriter.h"
 #include "PhoneDigits.h"
 #include "Store.h"
-#include "TelArgument.h"
-
-// A link fills the dialer only with a number the dialer would call.
-static_assert(TelArgument::kMaxDigits == CallCreation::kMaxNumberDigits);
 
 namespace {
 const char* boolText(bool b)
@@ -270,6 +265,34 @@ void AppController::requestDial(const QString& rawNumber)
     m_pendingDialNumber = n;
     emit pendingDialNumberChanged();
     emit dialNumberRequested(n);
+}
+
+QVariantMap AppController::numberFault(const QString& text)
+{
+    const PhoneDigits::Fault fault = PhoneDigits::fault(text);
+    QString name;
+    int limit = 0;
+    switch (fault) {
+    case PhoneDigits::Fault::TooLong:
+        name = QStringLiteral("long");
+        limit = PhoneDigits::kMaxDigits;
+        break;
+    case PhoneDigits::Fault::Zeros:
+        name = QStringLiteral("zeros");
+        break;
+    case PhoneDigits::Fault::NoDigits:
+        name = QStringLiteral("nodigits");
+        break;
+    case PhoneDigits::Fault::TooShort:
+        name = QStringLiteral("short");
+        limit = PhoneDigits::kMinDigits;
+        break;
+    case PhoneDigits::Fault::None:
+        break;
+    }
+    return { { QStringLiteral("name"), name },
+        { QStringLiteral("digits"), int(PhoneDigits::numberDigits(PhoneDigits::dialable(text))) },
+        { QStringLiteral("limit"), limit } };
 }
 
 void AppController::refuseDialLink()

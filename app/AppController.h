@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariantMap>
 
 class AuthService;
 class AvailabilityService;
@@ -63,6 +64,11 @@ public:
     /// Pre-fills the dialer with a number, normalised; nothing is dialled. A number starting with
     /// zeros no number starts with goes in as its digits, for the dialer to refuse.
     Q_INVOKABLE void requestDial(const QString& rawNumber);
+    /// What no telephone number can be, read by PhoneDigits::fault as every number dialled is:
+    /// {"name": "long", "zeros", "nodigits", "short" or "" when `text` may be a number; "digits":
+    /// the number's own; "limit": the most or the fewest digits a number has, for "long" and
+    /// "short"}. The screens say it in their words (kit/DialRule.js).
+    Q_INVOKABLE static QVariantMap numberFault(const QString& text);
     /// A "tel:" link held no number the dialer can take: nothing is filled, the window says so.
     void refuseDialLink();
 

@@ -38,8 +38,8 @@ struct PhoneDigits
     static qsizetype numberDigits(QStringView number);
 
     /// What no telephone number can be. The dialer's field, the add-to-call dialog, call backs,
-    /// links and numbers handed over all read a number by this one rule (the screens' copy is
-    /// kit/DialRule.js's `refusal`; one table of numbers holds the two alike).
+    /// links and numbers handed over all read a number by this one rule (the screens through
+    /// AppController::numberFault).
     enum class Fault {
         None,
         /// More digits than any number: two numbers run together.

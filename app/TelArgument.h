@@ -3,8 +3,6 @@
 
 #include <QStringList>
 
-#include "PhoneDigits.h"
-
 /// The number carried by the first "tel:" argument (any letter case). Only the link's number
 /// part counts: what stands before its first ";" or "?", percent-decoded. Its visual separators
 /// ("-", ".", "(", ")" and blanks) are dropped; what is left must be digits, with at most a "+"
@@ -20,10 +18,6 @@
 /// (PhoneDigits::fault) are refused too.
 struct TelArgument
 {
-    /// The most digits a number may have as the dialer keeps it (a number without "+" loses its
-    /// leading zeros there), country code included.
-    static constexpr int kMaxDigits = PhoneDigits::kMaxDigits;
-
     /// A "tel:" argument was given.
     bool present = false;
     /// What fills the dialer; empty when there is no link or it was refused.

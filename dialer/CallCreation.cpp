@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "Endpoints.h"
+#include "PhoneDigits.h"
 
 QString CallCreation::numberError(const QString& number)
 {

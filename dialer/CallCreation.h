@@ -4,8 +4,6 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "PhoneDigits.h"
-
 /// What an outbound call's creation sends and reads, and the media URL the call then joins.
 namespace CallCreation {
 
@@ -15,9 +13,6 @@ struct Outcome
     QString websocketUrl;
     QString error;
 };
-
-/// The most digits a telephone number can have, country code included.
-constexpr int kMaxNumberDigits = PhoneDigits::kMaxDigits;
 
 /// Why `number` cannot be called, for the agent; empty when it can. What no telephone number can
 /// be (PhoneDigits::fault: too many digits, too few or none, or zeros no number starts with) is

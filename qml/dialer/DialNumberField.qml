@@ -21,8 +21,8 @@ TextField {
     // The real number: what is dialled, whatever the field shows.
     readonly property string value: root._masking ? root._real : root.text
 
-    // The number is whole: written by code, or tried with Call. Too few digits is said only
-    // then; the agent's next edit clears it.
+    // The number is whole: written by code, or tried with Call. Too few digits, or none, is said
+    // only then; the agent's next edit clears it.
     property bool checked: false
 
     property bool _masking: false

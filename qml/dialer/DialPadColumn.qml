@@ -64,13 +64,15 @@ Item {
         }
 
         // What no phone number can be is refused before anything is sent; this says why. Too
-        // few digits is said only once the number is whole (written by code, or tried with Call):
-        // every number is short while it is typed. Its line is always kept, so the keys and the
-        // Call button never move under a tapping pointer.
+        // few digits, or none, is said only once the number is whole (written by code, or tried
+        // with Call): every number is short while it is typed. Its line is always kept, so the
+        // keys and the Call button never move under a tapping pointer.
         Text {
-            objectName: "numberTooLong"
-            readonly property var words: DialRule.refusalWords(root.screen ? root._s.number : "")
-            readonly property bool shown: words.line !== "" && (words.kind !== "short" || entry.field.checked)
+            objectName: "numberRefusal"
+            readonly property string typed: root.screen ? root._s.number : ""
+            readonly property var fault: app.numberFault(typed)
+            readonly property var words: DialRule.refusalWords(fault)
+            readonly property bool shown: DialRule.saidNow(fault, typed, entry.field.checked)
             opacity: shown ? 1 : 0
             text: words.line
             textFormat: Text.PlainText

@@ -67,17 +67,17 @@ Item {
     // The agent picker is being brought into sight (showAgentPicker).
     property bool _revealingAgent: false
 
-    // Places the call for what the field holds; nothing happens when it normalises to nothing,
-    // or when it is no phone number (the field says why under it).
+    // Places the call for what the field holds; nothing happens when it is no phone number (the
+    // field says why under it).
     function placeCall() {
         const typed = root._field ? root._field.value : root.number
-        const n = app.normalizePhone(typed)
-        if (DialRule.refusal(DialRule.entryText(typed, n)) !== "") {
-            // Tried whole: a number too short to be one is said to be so now.
+        if (app.numberFault(typed).name !== "") {
+            // Tried whole: a number too short to be one, or with no digit, is said to be so now.
             if (root._field)
                 root._field.checked = true
             return
         }
+        const n = app.normalizePhone(typed)
         if (!n)
             return
         root._writeNumber(n)

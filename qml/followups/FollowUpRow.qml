@@ -30,8 +30,10 @@ Rectangle {
     readonly property string dueLine: FollowUpsLogic.dueText(root.followUp.due_at, root.now)
         + (root.phone === "" ? "" : "  ·  " + PhoneFormat.shown(root.phone, dialerPerms))
     readonly property string title: PhoneFormat.shown(root.followUp.text, dialerPerms)
-    // A number the dialer's rule takes; Call hands any other to the dialer, which says why.
-    readonly property bool dialable: DialRule.refusal(root.phone) === ""
+    // What the dialer's rule says of the number: Call hands a number it refuses to the dialer,
+    // which says why, and is off for text with no digit to call.
+    readonly property var fault: app.numberFault(root.phone)
+    readonly property bool hasDigits: root.fault.name !== "nodigits"
 
     // The agent wants to call the stored number.
     signal callRequested(string number)
@@ -91,13 +93,13 @@ Rectangle {
                 implicitWidth: Math.max(72, callContent.implicitWidth + 24)
                 implicitHeight: 32
                 hoverEnabled: true
-                enabled: root.callEnabled && root.phone !== ""
+                enabled: root.callEnabled && root.hasDigits
                 focusPolicy: Qt.StrongFocus
                 text: qsTr("Call")
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Call %1").arg(PhoneFormat.shown(root.phone, dialerPerms))
-                Accessible.description: root.dialsAtOnce && root.dialable
-                    ? root.title
+                Accessible.description: !root.hasDigits ? qsTr("%1. There is no phone number to call").arg(root.title)
+                    : root.dialsAtOnce && root.fault.name === "" ? root.title
                     : qsTr("%1. Puts the number in the number field; nothing is dialled").arg(root.title)
                 Keys.onReturnPressed: callButton.clicked()
                 Keys.onEnterPressed: callButton.clicked()

@@ -31,13 +31,15 @@ Rectangle {
 
     // From the remembered calling number at once, without an AI agent; otherwise via the dialer,
     // as is a number no phone number can be, which the dialer then says why it will not call.
+    // Text with no digit calls nothing (its row's Call is off and says why).
     function callBack(num) {
-        if (num === null || num === undefined || num === "")
+        if (num === null || num === undefined)
             return
         const tokenId = store.lastTokenId() // qmllint disable
-        if (DialRule.callBackRoute(num, tokenId) === "dial")
+        const route = DialRule.callBackRoute(app.numberFault(num), tokenId) // qmllint disable
+        if (route === "dial")
             call.dial(num, tokenId, "", "All Agents") // qmllint disable
-        else
+        else if (route === "dialer")
             root.dialRequested(num)
     }
 

@@ -30,6 +30,8 @@ Rectangle {
 
     readonly property string callId: root.row.callId || ""
     readonly property string number: root.row.number || ""
+    // The number holds a digit to call ("anonymous" and the like do not).
+    readonly property bool hasDigits: app.numberFault(root.number).name !== "nodigits"
     readonly property real billDuration: root.row.record ? Number(root.row.record.billDuration || 0)
                                                          : Number(root.row.billDuration || 0)
     // Numbers on screen and in accessible names as this agent may see them.
@@ -199,13 +201,14 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 36
-        enabled: root.number !== "" && root.canCall
+        enabled: root.hasDigits && root.canCall
         opacity: enabled ? 1 : 0.5
         hoverEnabled: true
         // The current row's button is the Tab stop after the list; a click leaves the focus.
         focusPolicy: root.current ? Qt.TabFocus : Qt.NoFocus
         Accessible.name: root.number !== "" ? qsTr("Call back %1").arg(root.numberText) : qsTr("Call back")
-        Accessible.description: root.dialsAtOnce ? "" : qsTr("Puts the number in the number field; nothing is dialled")
+        Accessible.description: !root.hasDigits ? qsTr("There is no phone number to call")
+                                : root.dialsAtOnce ? "" : qsTr("Puts the number in the number field; nothing is dialled")
         onClicked: root.callBackRequested(root.number)
         // Rows that came and went above without moving this one take nothing from it: once the
         // keyboard leaves for anywhere but the row itself, what moved() noted is dropped.

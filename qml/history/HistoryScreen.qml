@@ -45,13 +45,15 @@ Item {
 
     // Dials at once from the saved calling number, else hands the number to the dialer page; so
     // does a number no phone number can be, which the dialer then says why it will not call.
+    // Text with no digit calls nothing (its row's call-back button is off and says why).
     function callBack(num) {
-        if (num === undefined || num === null || num === "")
+        if (num === undefined || num === null)
             return
         const tokenId = store.lastTokenId()
-        if (DialRule.callBackRoute(num, tokenId) === "dial")
+        const route = DialRule.callBackRoute(app.numberFault(num), tokenId)
+        if (route === "dial")
             call.dial(num, tokenId, "", "All Agents")
-        else
+        else if (route === "dialer")
             app.requestDial(num)
     }
 
@@ -369,7 +371,7 @@ Item {
                         sel: history.openCallId !== "" && row.callId === history.openCallId
                         canCall: call.state === "idle"
                         // As callBack() decides: from the saved calling number, else the dialer.
-                        dialsAtOnce: store.callingNumberRemembered && DialRule.refusal(model.number) === ""
+                        dialsAtOnce: store.callingNumberRemembered && app.numberFault(model.number).name === ""
                         // The list's own flag: the index and the list's current index change
                         // apart while rows come in above.
                         current: ListView.isCurrentItem

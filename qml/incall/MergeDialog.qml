@@ -23,21 +23,19 @@ Item {
     function close() { dialog.close() }
 
     // Hands the number over, normalised as the dialer's Call button does it (the country code
-    // added), and closes; an entry that normalises to nothing, or that no phone number can be (the
-    // dialer's rule), keeps the dialog open and says why.
+    // added), and closes; an entry that no phone number can be (the dialer's rule) keeps the
+    // dialog open and says why.
     function doMerge() {
         const typed = mergeNumberField.text.trim()
         if (typed === "")
             return
-        const number = app.normalizePhone(typed)
-        refusal.readAs = number
-        refusal.shown = DialRule.refusal(DialRule.entryText(typed, number)) !== ""
+        refusal.shown = app.numberFault(typed).name !== ""
         if (refusal.shown) {
             // Back in the field to mend the entry, where a screen reader reads why.
             mergeNumberField.forceActiveFocus()
             return
         }
-        call.mergeParticipant(number)
+        call.mergeParticipant(app.normalizePhone(typed))
         mergeNumberField.text = ""
         dialog.close()
     }
@@ -160,25 +158,21 @@ Item {
                     id: refusal
                     objectName: "mergeRefusal"
                     property bool shown: false
-                    // The entry as Add normalised it (empty before the first Add).
-                    property string readAs: ""
-                    // The dialer's words for what no phone number can be; none for an entry with
-                    // no number in it.
-                    readonly property var words: DialRule.refusalWords(
-                        DialRule.entryText(mergeNumberField.text.trim(), refusal.readAs))
+                    // The dialer's words for what no phone number can be (any edit hides them).
+                    readonly property var words: DialRule.refusalWords(app.numberFault(mergeNumberField.text.trim()))
                     Layout.fillWidth: true
                     Layout.leftMargin: 18
                     Layout.rightMargin: 18
                     Layout.topMargin: -6
                     opacity: refusal.shown ? 1 : 0
-                    text: refusal.words.line !== "" ? refusal.words.line : qsTr("This can't be dialled. Check the number.")
+                    text: refusal.words.line
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.red
                     font.family: Theme.fontUi
                     font.pixelSize: 12
                     Accessible.role: Accessible.AlertMessage
-                    Accessible.name: refusal.words.spoken !== "" ? refusal.words.spoken : refusal.text
+                    Accessible.name: refusal.words.spoken
                     Accessible.ignored: !refusal.shown
                 }
 

@@ -17,30 +17,9 @@
 #include "DialerService.h"
 #include "GraphQLClient.h"
 #include "MeteredNetworkAccessManager.h"
-#include "PhoneDigits.h"
 #include "Store.h"
 #include "TelArgument.h"
 #include "TestEnv.h"
-
-namespace {
-// The rule's answer as the table writes it (the screens' DialRule.refusal names them alike).
-QString faultName(PhoneDigits::Fault fault)
-{
-    switch (fault) {
-    case PhoneDigits::Fault::TooLong:
-        return QStringLiteral("long");
-    case PhoneDigits::Fault::Zeros:
-        return QStringLiteral("zeros");
-    case PhoneDigits::Fault::NoDigits:
-        return QStringLiteral("nodigits");
-    case PhoneDigits::Fault::TooShort:
-        return QStringLiteral("short");
-    case PhoneDigits::Fault::None:
-        break;
-    }
-    return QString();
-}
-} // namespace
 
 class TestDialRule : public QObject
 {
@@ -89,15 +68,25 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, handed);
 
-        QCOMPARE(faultName(PhoneDigits::fault(typed)), fault);
-        QCOMPARE(PhoneDigits::numberDigits(PhoneDigits::dialable(typed)), digits);
+        // The screens read the rule here.
+        const QVariantMap read = AppController::numberFault(typed);
+        QCOMPARE(read.value("name").toString(), fault);
+        QCOMPARE(read.value("digits").toInt(), digits);
         QCOMPARE(AppController::normalizePhone(typed), dialled);
+        // A number the rule takes is one the dialer can send.
+        if (fault.isEmpty())
+            QVERIFY(!dialled.isEmpty());
         // The controller's dial and merge and the dialer service's create refuse by this, as typed
-        // (a call back sends the row's number as it is held) and as the screens normalise it.
+        // (a call back sends the row's number as it is held) and as the screens normalise it, and
+        // name the limit the screens name.
         const QString said = CallCreation::numberError(typed);
         QCOMPARE(said.isEmpty(), fault.isEmpty());
         if (!dialled.isEmpty())
             QCOMPARE(CallCreation::numberError(dialled), said);
+        const int limit = read.value("limit").toInt();
+        QCOMPARE(limit != 0, fault == QLatin1String("long") || fault == QLatin1String("short"));
+        if (limit != 0)
+            QVERIFY2(said.contains(QStringLiteral(" %1 digits").arg(limit)), qPrintable(said));
         // A link, and a later start handing its number over.
         QCOMPARE(
             TelArgument::fromArguments({ QStringLiteral("orvix-dialer"), QStringLiteral("tel:") + typed })
@@ -108,8 +97,8 @@ private slots:
         m_app->clearPendingDial();
         m_app->requestDial(typed);
         QCOMPARE(m_app->pendingDialNumber(), handed);
-        if (!handed.isEmpty() && fault != QLatin1String("nodigits"))
-            QCOMPARE(faultName(PhoneDigits::fault(handed)), fault);
+        if (!handed.isEmpty())
+            QCOMPARE(AppController::numberFault(handed).value("name").toString(), fault);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "FuzzSupport.h"
+#include "PhoneDigits.h"
 #include "TelArgument.h"
 
 ORVIX_FUZZ_QUIET
@@ -26,7 +27,7 @@ void requireWholeNumber(const QString& number)
     const qsizetype digits = number.size() - (global ? 1 : 0);
     Fuzz::require(zeros < digits);
     Fuzz::require(global || zeros <= 2);
-    Fuzz::require((global ? digits : digits - zeros) <= TelArgument::kMaxDigits);
+    Fuzz::require((global ? digits : digits - zeros) <= PhoneDigits::kMaxDigits);
 }
 } // namespace
 

@@ -382,7 +382,7 @@ Item {
                   dial: ["+9876543210", "t1", "a2", "Survey"], noted: [["a2"]] },
                 { tag: "agent mode without an agent", mode: "agent", agent: "", typed: "1234567", norm: "+1234567",
                   dial: ["+1234567", "t1", "", "All Agents"], noted: [[""]] },
-                { tag: "only star and hash", mode: "manual", agent: "", typed: "*#*", norm: "", dial: null, noted: [] },
+                { tag: "only star and hash", mode: "manual", agent: "", typed: "*#*", norm: "", dial: null, noted: [], none: true },
                 { tag: "empty", mode: "manual", agent: "", typed: "", norm: "", dial: null, noted: [] },
                 { tag: "15 digits", mode: "manual", agent: "", typed: "+919812345622123", norm: "+919812345622123",
                   dial: ["+919812345622123", "t1", "", "All Agents"], noted: [] },
@@ -419,7 +419,7 @@ Item {
             const key = at("key_5"), btn = at("callBtn")
             setNumber(s, "+9198123456221234")
             waitForRendering(s)
-            verify(findItem(s.padColumn, "numberTooLong").shown)
+            verify(findItem(s.padColumn, "numberRefusal").shown)
             compare(at("key_5").y, key.y)
             compare(at("callBtn").y, btn.y)
         }
@@ -435,10 +435,11 @@ Item {
             setNumber(s, d.typed)
             store.calls = []
             app.calls = []
-            // More digits than a phone number has: said under the field before anything is tried.
-            const warning = s.padColumn ? findItem(s.padColumn, "numberTooLong") : null
+            // What no phone number can be: said under the field before anything is tried (the
+            // number was written whole).
+            const warning = s.padColumn ? findItem(s.padColumn, "numberRefusal") : null
             verify(warning)
-            const refused = d.tooLong !== undefined || !!d.zeros
+            const refused = d.tooLong !== undefined || !!d.zeros || !!d.none
             compare(warning.shown, refused)
             compare(warning.opacity, refused ? 1 : 0)
             if (d.tooLong !== undefined)
@@ -446,8 +447,10 @@ Item {
                        warning.Accessible.name)
             if (d.zeros)
                 compare(warning.Accessible.name, "No phone number starts with these zeros. Check the number.")
+            if (d.none)
+                compare(warning.Accessible.name, "There is no phone number to call.")
             s.placeCall()
-            compare(callsOf(app, "normalizePhone"), [[d.typed]])
+            compare(callsOf(app, "normalizePhone"), d.dial === null ? [] : [[d.typed]])
             if (d.dial === null) {
                 compare(s.number, d.typed, "the field keeps what was typed")
                 compare(store.calls, [])

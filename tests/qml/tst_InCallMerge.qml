@@ -117,7 +117,9 @@ TestCase {
         const refused = d.sent.length === 0 && d.typed.trim() !== ""
         compare(refusal.opacity, refused ? 1 : 0)
         compare(refusal.Accessible.ignored, !refused)
-        compare(dlg.numberField.Accessible.description, refused ? refusal.text : "")
+        // What is refused here holds no digit (the rest: tst_DialRule).
+        compare(refusal.text, refused ? "There is no phone number to call" : refusal.text)
+        compare(dlg.numberField.Accessible.description, refused ? "There is no phone number to call." : "")
         if (refused)
             verify(dlg.numberField.activeFocus, "the keyboard is not back in the field")
         if (d.sent.length === 0) {

@@ -3,10 +3,11 @@ import QtQuick
 import OrvixDialer
 
 // The dial-pad column: empty, typed, zeros no number starts with, two numbers run together, fewer
-// digits than any number (handed over, or tried with Call), a masked number written by a call-back, the brief loading,
-// filled and with promises, the Call button disabled, enabled and hovered, a call the backend
-// could not create, the keyboard in the number field (its ring round the box) and on the action
-// bar's Keypad; at the widths the column gets in the tiny, compact, medium and wide layouts.
+// digits than any number and no digit at all (handed over, or tried with Call), a masked number
+// written by a call-back, the brief loading, filled and with promises, the Call button disabled,
+// enabled and hovered, a call the backend could not create, the keyboard in the number field (its
+// ring round the box) and on the action bar's Keypad; at the widths the column gets in the tiny,
+// compact, medium and wide layouts.
 Item {
     id: page
 
@@ -116,6 +117,10 @@ Item {
         State {
             name: "too-short"
             PropertyChanges { target: page; prefill: "+123456" }
+        },
+        State {
+            name: "no-number"
+            PropertyChanges { target: page; prefill: "+" }
         },
         State {
             name: "masked-prefilled"

@@ -2,8 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The add-to-call dialog, empty, with a number typed, with one it cannot dial and with one too
-// short to be a number, and the conference toast confirming an added party, and with a short
+// The add-to-call dialog, empty, with a number typed, with zeros no number starts with, with one
+// too short to be a number and with no number in it, and the conference toast confirming an added party, and with a short
 // failure and a long one whose reply body stays in the log.
 Item {
     id: page
@@ -55,6 +55,12 @@ Item {
         State {
             name: "dialog-short"
             PropertyChanges { target: merge.numberField; text: "12" }
+            PropertyChanges { target: merge.refusal; shown: true }
+            PropertyChanges { target: merge.popup; visible: true }
+        },
+        State {
+            name: "dialog-no-number"
+            PropertyChanges { target: merge.numberField; text: "call me back" }
             PropertyChanges { target: merge.refusal; shown: true }
             PropertyChanges { target: merge.popup; visible: true }
         },

@@ -21,6 +21,9 @@ QtObject {
     property string pendingDialNumber: ""
     // Raw text → what normalizePhone answers for it; anything else comes back unchanged.
     property var _normalized: ({})
+    // Raw text → what numberFault answers for it ({name, digits, limit}); anything else is read
+    // by the plain rule below, which knows ASCII digits only (digits of other scripts go here).
+    property var _faults: ({})
 
     signal dialNumberRequested(string number)
     signal dialLinkRefused()
@@ -38,6 +41,24 @@ QtObject {
     function normalizePhone(raw) {
         _log("normalizePhone", [raw])
         return root._normalized.hasOwnProperty(raw) ? root._normalized[raw] : raw
+    }
+    function numberFault(text) {
+        const raw = String(text === undefined || text === null ? "" : text)
+        if (root._faults.hasOwnProperty(raw))
+            return root._faults[raw]
+        let kept = ""
+        for (const c of raw) {
+            if (c >= "0" && c <= "9")
+                kept += c
+            else if (c === "+" && kept === "")
+                kept += c
+        }
+        const global = kept.charAt(0) === "+"
+        const zeros = /^0*/.exec(kept.slice(global ? 1 : 0))[0].length
+        const digits = global ? kept.length - 1 : kept.length - zeros
+        const name = digits > 15 ? "long" : (global ? zeros > 0 : zeros > 2) ? "zeros"
+                   : digits === 0 ? "nodigits" : digits < 7 ? "short" : ""
+        return { "name": name, "digits": digits, "limit": name === "long" ? 15 : name === "short" ? 7 : 0 }
     }
     function requestDial(rawNumber) {
         _log("requestDial", [rawNumber])
