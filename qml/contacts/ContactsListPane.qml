@@ -25,11 +25,34 @@ Rectangle {
                                                                   contactsModel.loadingMore === true,
                                                                   contactsModel.count, contactsModel.error || "",
                                                                   root._retryingMore)
-    // The agent asked for the failed page again: the notice, and the keyboard on its button, stay
-    // until it is answered.
+    // The agent asked for the failed page again: the notice stays until it is answered.
     property bool _retryingMore: false
+    // Retry held the keyboard when pressed (by Tab: its ring showed), or -1; and the rows there
+    // were then. The button is off while the page is asked for, so the answer puts the keyboard
+    // back in view: on Retry when the page failed again, else on the first contact that came.
+    property int _retryFocusReason: -1
+    property int _rowsBeforeRetry: 0
     readonly property bool _busy: contactsModel.loading === true || contactsModel.loadingMore === true
-    on_BusyChanged: if (!root._busy) root._retryingMore = false
+    on_BusyChanged: {
+        if (root._busy)
+            return
+        root._retryingMore = false
+        const reason = root._retryFocusReason
+        root._retryFocusReason = -1
+        if (reason < 0)
+            return
+        if (root.footerCase === "failed" && contactList.footerItem) {
+            const retry = contactList.footerItem.retry // qmllint disable
+            // Focus came back to it on its own, without the reason its ring shows by.
+            retry.focus = false
+            retry.forceActiveFocus(reason)
+        } else if (root.paneCase === "list" && contactList.count > 0) {
+            contactList.currentIndex = Math.min(root._rowsBeforeRetry, contactList.count - 1)
+            contactList.forceActiveFocus(reason)
+            if (contactList.currentItem)
+                contactList.currentItem.forceActiveFocus(reason)
+        }
+    }
 
     // Asks for the next page once the visible bottom nears the end of what is loaded.
     function maybeLoadMore() {
@@ -108,6 +131,8 @@ Rectangle {
         // One room for both of its lines, so that a page failing where "Loading more…" stood
         // moves nothing under the pointer.
         footer: Item {
+            // Retry, for the keyboard's return to it.
+            readonly property alias retry: retryButton
             width: contactList.width
             height: root.footerCase !== "" ? 36 : 0
             visible: height > 0
@@ -168,6 +193,7 @@ Rectangle {
                         }
                     }
                     ActionButton {
+                        id: retryButton
                         objectName: "moreFailedRetry"
                         Layout.alignment: Qt.AlignVCenter
                         label: qsTr("Retry")
@@ -175,6 +201,9 @@ Rectangle {
                         hint: qsTr("Load the next contacts again")
                         busy: root._retryingMore
                         onClicked: {
+                            root._retryFocusReason = !retryButton.activeFocus ? -1
+                                                     : retryButton.visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+                            root._rowsBeforeRetry = contactsModel.count
                             root._retryingMore = true
                             contactsModel.loadMore()
                         }

@@ -429,6 +429,65 @@ Item {
             verify(!retry.busy)
         }
 
+        // Retry takes the keyboard off its button while the page is asked for. Answered, the
+        // keyboard is on a control in view: back on Retry when the page failed again, else on
+        // the first contact that came (with its ring where Retry showed one), and Tab goes on.
+        function test_retryLeavesKeyboardInView_data() {
+            return [
+                { tag: "from the keyboard, the page comes", key: true, comes: true },
+                { tag: "from the keyboard, it fails again", key: true, comes: false },
+                { tag: "by the pointer, the page comes", key: false, comes: true }
+            ]
+        }
+        function test_retryLeavesKeyboardInView(data) {
+            const many = []
+            for (let i = 0; i < 40; ++i)
+                many.push({ "name": "Contact " + i, "phone": "98000" + String(10000 + i) })
+            contactsModel._setRows(many)
+            contactsModel.hasMore = true
+            contactsModel.error = "boom"
+            const s = makeScreen()
+            const list = findChild(s, "contactList")
+            list.positionViewAtEnd()
+            waitForRendering(list)
+            const retry = findChild(s, "moreFailedRetry")
+            verify(retry.visible)
+            contactsModel.calls = []
+            if (data.key) {
+                retry.forceActiveFocus(Qt.TabFocusReason)
+                verify(retry.visualFocus)
+                keyClick(Qt.Key_Space)
+            } else {
+                mouseClick(retry)
+            }
+            compare(callNames(), ["loadMore()"])
+            contactsModel.loadingMore = true
+            if (data.comes)
+                contactsModel._appendRows([{ "name": "Contact 40", "phone": "9800010040" },
+                                           { "name": "Contact 41", "phone": "9800010041" }])
+            else
+                contactsModel.error = "boom again"
+            if (data.comes)
+                contactsModel.error = ""
+            contactsModel.loadingMore = false
+            waitForRendering(list)
+            const focused = s.Window.activeFocusItem
+            verify(focused, "the keyboard is somewhere")
+            if (!data.comes) {
+                compare(focused, retry)
+                compare(retry.visualFocus, true)
+                return
+            }
+            verify(!findChild(s, "moreFailed").visible)
+            compare(list.currentIndex, 40, "the first contact that came")
+            compare(focused, list.currentItem)
+            const at = focused.mapToItem(list, 0, 0)
+            verify(at.y >= 0 && at.y + focused.height <= list.height, "in view: " + at.y)
+            compare(list.currentItem.keyboardOn, true)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(list.currentItem, "callButton").activeFocus, "Tab goes on to its call button")
+        }
+
         function test_detailColumn() {
             history.calls = [{ "id": "c1", "number": "919812345678", "outbound": true, "status": "completed" }]
             contactsModel._setRows(host.sample)
