@@ -24,7 +24,8 @@ function countText(covered, total) {
 
 // The key the panel opens a card by: its id. A card that came without one is keyed by its title
 // behind a NUL character, so that it opens and closes like any other instead of matching the
-// empty key that means no card is open (a printable id never equals it).
+// empty key that means no card is open (a printable id never equals it). Two such cards with one
+// title share the key, and so open and close together.
 function cardKey(c) {
     if (!c)
         return ""

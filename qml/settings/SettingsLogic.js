@@ -83,11 +83,14 @@ function availabilitySentence(isAvailable) {
 }
 
 // When a picked device is used. The call's audio moves to it at once while a call is placed,
-// rings or runs; a call being wrapped up has no audio left to move.
+// rings or runs, but the ringing tone plays on where it started; a call being wrapped up has no
+// audio left to move.
 function audioNote(callState) {
     if (callState === "idle")
         return qsTr("Applies on your next call.")
-    if (callState === "connecting" || callState === "ringing" || callState === "in-progress")
+    if (callState === "ringing")
+        return qsTr("Switches the call at once; not the ringing tone.")
+    if (callState === "connecting" || callState === "in-progress")
         return qsTr("Switches the call you're on right away.")
     return qsTr("Takes effect on your next call.")
 }

@@ -104,7 +104,8 @@ TestCase {
             { tag: "idle", got: Logic.audioNote("idle"), out: "Applies on your next call." },
             // A device picked while a call is placed, rings or runs moves the call's audio at once.
             { tag: "placing", got: Logic.audioNote("connecting"), out: "Switches the call you're on right away." },
-            { tag: "ringing", got: Logic.audioNote("ringing"), out: "Switches the call you're on right away." },
+            // The ringing tone plays on where it started.
+            { tag: "ringing", got: Logic.audioNote("ringing"), out: "Switches the call at once; not the ringing tone." },
             { tag: "in call", got: Logic.audioNote("in-progress"), out: "Switches the call you're on right away." },
             // The call's audio has closed.
             { tag: "wrap-up", got: Logic.audioNote("completed"), out: "Takes effect on your next call." },

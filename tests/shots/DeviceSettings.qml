@@ -4,8 +4,8 @@ import OrvixDialer
 
 // The settings sheet open over a page, at the width where it turns two-column, one below and the
 // smallest window: devices listed, saved and missing, presence and switches, the stepper at 0,
-// in a call, a short window that scrolls, the device drop-down, and the inbound card loading,
-// empty, failed, listed, scrolling and masked.
+// in a call and while it rings, a short window that scrolls, the device drop-down, and the
+// inbound card loading, empty, failed, listed, scrolling and masked.
 Item {
     id: root
 
@@ -94,6 +94,10 @@ Item {
             name: "in-call-updating"
             PropertyChanges { target: call; state: "in-progress"; wrapupSeconds: 600 }
             PropertyChanges { target: availability; mode: "available"; updating: true }
+        },
+        State {
+            name: "ringing"
+            PropertyChanges { target: call; state: "ringing" }
         },
         State {
             name: "short-window"
