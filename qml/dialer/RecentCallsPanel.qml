@@ -44,7 +44,10 @@ Item {
         const field = root._s ? root._s.numberField : null
         if (!field)
             return
-        field.setValue(app.normalizePhone(number))
+        // A number the rule refuses goes in as written, so the field says why it will not call it
+        // rather than coming up empty.
+        const normalized = app.normalizePhone(number)
+        field.setValue(normalized !== "" ? normalized : number)
         if (root._s.stacked)
             root._s.pane = "keypad"
         field.forceActiveFocus()

@@ -72,6 +72,7 @@ Item {
             history.callsError = ""
             history._callLog = []
             app.calls = []
+            app._normalized = ({})
             dialerPerms.masked = false
             fakeScreen.tab = "recent"
             fakeScreen.pane = "recent"
@@ -338,6 +339,21 @@ Item {
             mouseMove(noNumber, noNumber.width / 2, noNumber.height / 2)
             tryCompare(noNumber, "hovered", true)
             compare(findChild(noNumber, "redialBtn").visible, false)
+        }
+
+        // Zeros no number starts with normalise to nothing: the number goes in as written, so the
+        // field has something to say why it will not call, rather than coming up empty.
+        function test_redialRefused() {
+            const stored = "0009812345678"
+            app._normalized = ({ [stored]: "" })
+            history.calls = [Object.assign({}, host.sample[0], { "number": stored, "label": "" })]
+            const p = makePanel()
+            const row = rowAt(p, 0)
+            mouseMove(row, row.width / 2, row.height / 2)
+            const btn = findChild(row, "redialBtn")
+            tryCompare(btn, "visible", true)
+            mouseClick(btn)
+            compare(field.value, stored)
         }
 
         function test_openRow_data() {
