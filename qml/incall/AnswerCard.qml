@@ -59,7 +59,7 @@ Rectangle {
                 implicitHeight: 14
                 radius: 4
                 color: Theme.brand
-                Text {
+                ReadText {
                     id: autoText
                     anchors.centerIn: parent
                     text: qsTr("AUTO")
@@ -69,7 +69,7 @@ Rectangle {
                     font.bold: true
                 }
             }
-            Text {
+            ReadText {
                 objectName: "answerQuery"
                 Layout.fillWidth: true
                 text: String(root.answer.query || "")
@@ -87,7 +87,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "answerText"
             width: parent.width
             // A miss with no words of its own still says so: an empty card reads as broken.
@@ -117,6 +117,10 @@ Rectangle {
                     readonly property string snippet: String(chip.modelData ? chip.modelData.snippet || "" : "")
 
                     objectName: "sourceChip"
+                    // The snippet shows on hover only; a screen reader hears it with the source.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: qsTr("Source: %1").arg(chipText.text)
+                    Accessible.description: chip.snippet
                     width: Math.min(chipText.implicitWidth + 10, content.width)
                     height: 16
                     radius: 4

@@ -82,7 +82,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            ReadText {
                 text: qsTr("CALL ASSIST")
                 color: Theme.textFaint
                 font.family: Theme.fontUi
@@ -90,7 +90,7 @@ Rectangle {
                 font.bold: true
                 font.letterSpacing: 1.5
             }
-            Text {
+            ReadText {
                 objectName: "playbookName"
                 Layout.fillWidth: true
                 visible: root.assist.enabled === true
@@ -105,8 +105,10 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: root.assist.enabled !== true
             }
-            Text {
+            ReadText {
+                id: coveredCount
                 objectName: "coveredCount"
+                Accessible.name: qsTr("%1 covered").arg(coveredCount.text)
                 visible: root.assist.enabled === true && Number(root.assist.totalItems) > 0
                 text: AssistLogic.countText(root.assist.coveredCount, root.assist.totalItems)
                 color: Theme.brandLight
@@ -130,7 +132,7 @@ Rectangle {
                 size: 26
                 color: Theme.textFaint
             }
-            Text {
+            ReadText {
                 objectName: "reasonText"
                 Layout.fillWidth: true
                 text: root.reasonText(String(root.assist.reason || ""))

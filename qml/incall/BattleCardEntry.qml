@@ -62,7 +62,9 @@ Column {
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: String(root.card.title || "")
-        Accessible.description: root.isOpen ? qsTr("Open") : qsTr("Closed")
+        // The NOW tag is drawn, not named: it is said here.
+        Accessible.description: root.lit ? (root.isOpen ? qsTr("Now, open") : qsTr("Now, closed"))
+                                         : (root.isOpen ? qsTr("Open") : qsTr("Closed"))
         Accessible.onPressAction: root.toggle()
         Keys.onPressed: (event) => KeyActivation.press(event, root.toggle)
 
@@ -130,7 +132,7 @@ Column {
         spacing: 4
         bottomPadding: 5
 
-        Text {
+        ReadText {
             objectName: "heardLine"
             width: parent.width
             visible: root.lit && root.quote !== ""
@@ -154,6 +156,9 @@ Column {
 
                 width: parent.width
                 spacing: 7
+                // A step as a screen reader hears it: its number, then what to do.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("Step %1: %2").arg(step.index + 1).arg(String(step.modelData))
                 Rectangle {
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 3

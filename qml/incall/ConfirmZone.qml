@@ -156,6 +156,7 @@ ColumnLayout {
                             leftPadding: 6
                             rightPadding: 6
                             Accessible.name: qsTr("Confirm %1").arg(Logic.prettyKey(confirmRow.key))
+                            Accessible.description: qsTr("Right")
                             contentItem: RowLayout {
                                 spacing: 5
                                 Icon {

@@ -76,7 +76,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            ReadText {
                 objectName: "contactHeader"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
@@ -131,7 +131,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "emptyNote"
             Layout.fillWidth: true
             visible: root.rows.length === 0
@@ -182,7 +182,7 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 6
 
-                        Text {
+                        ReadText {
                             Layout.preferredWidth: 96
                             text: fieldRow.pretty
                             textFormat: Text.PlainText

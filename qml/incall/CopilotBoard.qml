@@ -110,7 +110,7 @@ Rectangle {
                             NumberAnimation { from: 0.3; to: 1; duration: 500 }
                         }
                     }
-                    Text {
+                    ReadText {
                         objectName: "stateText"
                         text: root.pending ? qsTr("thinking") : qsTr("enabled")
                         color: dot.color
@@ -135,7 +135,7 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 14
                 spacing: 4
-                Text {
+                ReadText {
                     text: qsTr("SAY THIS")
                     color: Theme.brandLight
                     font.family: Theme.fontUi
@@ -146,7 +146,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    ReadText {
                         id: nowText
                         objectName: "nowText"
                         Layout.fillWidth: true
@@ -212,6 +212,9 @@ Rectangle {
                 width: earlier.width
                 height: histRow.index === 0 ? 0 : histText.implicitHeight + 18
                 visible: histRow.index !== 0
+                // An earlier line as a screen reader hears it: the words, then when.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("%1, at %2").arg(histRow.line).arg(histRow.at)
                 radius: 10
                 color: Theme.surfaceSubtle
                 border.width: 1

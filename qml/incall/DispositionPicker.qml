@@ -158,6 +158,7 @@ ColumnLayout {
                 Accessible.name: String(chip.modelData.label || "")
                 Accessible.checkable: true
                 Accessible.checked: chip.sel
+                Accessible.description: badge.suggested ? qsTr("Suggested") : ""
                 Accessible.onPressAction: chip.pick()
 
                 function pick() {

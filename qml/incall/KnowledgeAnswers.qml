@@ -127,7 +127,7 @@ Column {
                 RowLayout {
                     width: parent.width
                     spacing: 6
-                    Text {
+                    ReadText {
                         objectName: "earlierQuery"
                         Layout.fillWidth: true
                         text: String(earlierCard.answer.query || "")
@@ -150,7 +150,7 @@ Column {
                         }
                     }
                 }
-                Text {
+                ReadText {
                     objectName: "earlierText"
                     width: parent.width
                     // A question still waiting shows nothing here.

@@ -290,7 +290,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
 
-                    Text {
+                    ReadText {
                         Layout.preferredWidth: 88
                         text: fieldRow.pretty
                         textFormat: Text.PlainText

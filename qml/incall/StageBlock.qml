@@ -47,7 +47,7 @@ Column {
     RowLayout {
         width: parent.width
         spacing: 8
-        Text {
+        ReadText {
             objectName: "stageTitle"
             Layout.fillWidth: true
             text: String(root.stage.title || "")
@@ -58,14 +58,16 @@ Column {
             font.pixelSize: 12
             font.weight: Font.DemiBold
         }
-        Text {
+        ReadText {
+            id: stageCount
             objectName: "stageCount"
+            Accessible.name: qsTr("%1 covered").arg(stageCount.text)
             text: (Number(root.stage.covered) || 0) + "/" + (Number(root.stage.total) || 0)
             color: Number(root.stage.covered) === Number(root.stage.total) ? Theme.green : Theme.textFaint
             font.family: Theme.fontUi
             font.pixelSize: 11
         }
-        Text {
+        ReadText {
             objectName: "stagePosition"
             text: root.ahead ? qsTr("Next up") : qsTr("Stage %1 of %2").arg(root.entry.idx).arg(root.stageCount)
             color: Theme.textFaint
@@ -101,6 +103,10 @@ Column {
                 Accessible.name: String(row.item.label || "")
                 Accessible.checkable: true
                 Accessible.checked: row.covered
+                // The Must mark, the time it was covered and what was heard, as drawn.
+                Accessible.description: [mustTag.shown ? mustTag.text : "", stampText.shown ? stampText.text : "",
+                    String(row.item.quote || "") !== "" ? qsTr("Heard: “%1”").arg(String(row.item.quote)) : ""]
+                    .filter(part => part !== "").join(", ")
                 Accessible.onPressAction: row.toggle()
                 Keys.onPressed: (event) => KeyActivation.press(event, row.toggle)
 
@@ -140,9 +146,11 @@ Column {
                         font.pixelSize: 12
                     }
                     Text {
+                        id: mustTag
+                        readonly property bool shown: row.item.mandatory === true && !row.covered
                         objectName: "mustTag"
                         Layout.alignment: Qt.AlignTop
-                        visible: row.item.mandatory === true && !row.covered
+                        visible: mustTag.shown
                         text: qsTr("Must")
                         color: Theme.amber
                         font.family: Theme.fontUi
@@ -151,9 +159,10 @@ Column {
                     }
                     Text {
                         id: stampText
+                        readonly property bool shown: AssistLogic.showsStamp(row.item)
                         objectName: "itemStamp"
                         Layout.alignment: Qt.AlignTop
-                        visible: AssistLogic.showsStamp(row.item)
+                        visible: stampText.shown
                         text: AssistLogic.stamp(row.item.source, row.item.coveredAt)
                         color: row.item.source === "auto" ? Theme.brandLight : Theme.textFaint
                         font.family: Theme.fontUi
@@ -194,7 +203,7 @@ Column {
                 radius: 1
                 color: Theme.brand
             }
-            Text {
+            ReadText {
                 id: nextText
                 objectName: "nextText"
                 anchors.left: parent.left

@@ -114,6 +114,9 @@ Item {
             // and the list would meanwhile see rows of height 0 and make delegates for them all.
             // Whole pixels, so every row and its bubble's halves start on a pixel row.
             height: Math.ceil(speakerLabel.height) + 3 + bubble.height
+            // One line as a screen reader hears it: who spoke, then what they said.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: rowItem.speaker + ": " + rowItem.shownText
 
             Text {
                 id: speakerLabel

@@ -14,6 +14,9 @@ RowLayout {
 
     Layout.fillWidth: true
     spacing: 8
+    // The zone's label and its count, as one heading.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.count > 0 ? root.title + ", " + root.count : root.title
 
     Text {
         text: root.title

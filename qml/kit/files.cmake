@@ -6,6 +6,7 @@ list(APPEND orvix_qml_files
   kit/SvgData.js
   kit/Icon.qml
   kit/FocusRing.qml
+  kit/ReadText.qml
   kit/KeyActivation.js
   kit/FocusReturn.js
   kit/FocusReveal.js
