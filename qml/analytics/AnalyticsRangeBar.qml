@@ -87,7 +87,7 @@ RowLayout {
 
     Item { Layout.fillWidth: true }
 
-    Text {
+    ReadText {
         objectName: "loadingLabel"
         visible: analytics.loading // qmllint disable
         text: qsTr("Loading…")

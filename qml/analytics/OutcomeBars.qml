@@ -27,6 +27,9 @@ ColumnLayout {
             readonly property real frac: outcomeRow.modelData.frac
 
             objectName: "outcomeRow"
+            // The figure the bar draws, in words.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: outcomeRow.modelData.label + ": " + outcomeRow.modelData.count
             Layout.fillWidth: true
             spacing: 10
 

@@ -73,7 +73,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 10
 
-            Text {
+            ReadText {
                 text: qsTr("Call dispositions")
                 color: Theme.text
                 font.family: Theme.fontUi
@@ -89,7 +89,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
 
-            Text {
+            ReadText {
                 id: noteText
                 objectName: "dispoNote"
                 visible: root.note !== "" && !root.narrow
@@ -118,7 +118,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "dispoNoteNarrow"
             visible: root.note !== "" && root.narrow
             opacity: root._noteOpacity
@@ -170,7 +170,7 @@ Rectangle {
             visible: root.dispositions.length === 0 && !root.failed && !root.unread
             spacing: 6
 
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 text: qsTr("No dispositions recorded yet.")
                 color: Theme.textDim
@@ -178,7 +178,7 @@ Rectangle {
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }
-            Text {
+            ReadText {
                 objectName: "dispoEmptyHint"
                 Layout.fillWidth: true
                 text: root.outcomes.length > 0
@@ -206,7 +206,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            ReadText {
                 text: qsTr("Outcomes read from the call")
                 color: Theme.text
                 font.family: Theme.fontUi
@@ -216,7 +216,7 @@ Rectangle {
                 Layout.minimumWidth: 40
                 Layout.preferredWidth: implicitWidth
             }
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 Layout.minimumWidth: implicitWidth
                 text: qsTr("Call Assist")

@@ -57,7 +57,7 @@ PageFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                ReadText {
                     Layout.fillWidth: true
                     text: qsTr("Call summary")
                     color: Theme.text
@@ -66,7 +66,7 @@ PageFrame {
                     font.bold: true
                     elide: Text.ElideRight
                 }
-                Text {
+                ReadText {
                     objectName: "rangeTitle"
                     Layout.fillWidth: true
                     text: TotalsLogic.rangeTitle(analytics.range) // qmllint disable
@@ -120,7 +120,7 @@ PageFrame {
             width: parent.width - 48
             spacing: 6
 
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTr("TOTAL CALLS DIALLED")
@@ -131,7 +131,7 @@ PageFrame {
                 font.letterSpacing: 1.2
                 elide: Text.ElideRight
             }
-            Text {
+            ReadText {
                 objectName: "heroValue"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -143,7 +143,7 @@ PageFrame {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 24
             }
-            Text {
+            ReadText {
                 objectName: "talkTime"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -201,7 +201,7 @@ PageFrame {
                             radius: 2
                             color: modelData.tint
                         }
-                        Text {
+                        ReadText {
                             text: modelData.label + modelData.share + "%"
                             color: Theme.textDim
                             font.family: Theme.fontUi
@@ -274,7 +274,7 @@ PageFrame {
             size: 34
             color: Theme.textFaint
         }
-        Text {
+        ReadText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("No calls in this period yet")
@@ -284,7 +284,7 @@ PageFrame {
             font.bold: true
             wrapMode: Text.Wrap
         }
-        Text {
+        ReadText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Place a call and the numbers will show up here.")

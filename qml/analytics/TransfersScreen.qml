@@ -55,7 +55,7 @@ PageFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                ReadText {
                     Layout.fillWidth: true
                     text: qsTr("Call transfers")
                     color: Theme.text
@@ -64,7 +64,7 @@ PageFrame {
                     font.bold: true
                     elide: Text.ElideRight
                 }
-                Text {
+                ReadText {
                     objectName: "rangeTitle"
                     Layout.fillWidth: true
                     text: TotalsLogic.rangeTitle(analytics.range) // qmllint disable
@@ -131,7 +131,7 @@ PageFrame {
                     color: "#60a5fa"
                 }
             }
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 horizontalAlignment: Text.AlignHCenter
@@ -143,7 +143,7 @@ PageFrame {
                 font.letterSpacing: 1.2
                 elide: Text.ElideRight
             }
-            Text {
+            ReadText {
                 objectName: "heroValue"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -155,7 +155,7 @@ PageFrame {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 24
             }
-            Text {
+            ReadText {
                 objectName: "shareLine"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -213,7 +213,7 @@ PageFrame {
         visible: TotalsLogic.showEmpty(analytics.loading, root.failure || root.outcomesFailed, root.transferred) // qmllint disable
         spacing: 8
 
-        Text {
+        ReadText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("No transfers in this period")
@@ -223,7 +223,7 @@ PageFrame {
             font.bold: true
             wrapMode: Text.Wrap
         }
-        Text {
+        ReadText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Calls handed off to another agent or number will be counted here.")

@@ -42,7 +42,7 @@ Rectangle {
             spacing: 8
             Layout.fillWidth: true
 
-            Text {
+            ReadText {
                 objectName: "chartTitle"
                 Layout.fillWidth: true
                 text: Logic.chartTitle(root.range)
@@ -71,7 +71,7 @@ Rectangle {
                             radius: 2
                             color: legendItem.modelData.c
                         }
-                        Text {
+                        ReadText {
                             text: legendItem.modelData.t
                             color: Theme.textDim
                             font.family: Theme.fontUi
@@ -126,6 +126,11 @@ Rectangle {
                         readonly property alias slotHeight: barSlot.height
 
                         objectName: "barCol"
+                        // A day (or week) as a screen reader hears it: the bar's figures in words.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: (barCol.modelData.label === undefined ? "" : String(barCol.modelData.label) + ": ")
+                            + (barCol.total === 1 ? qsTr("1 call") : qsTr("%1 calls").arg(barCol.total))
+                            + " · " + qsTr("%1 out / %2 in").arg(barCol.outbound).arg(barCol.inbound)
                         width: barsRow.columnWidth
                         height: barsRow.height
                         spacing: 6

@@ -16,6 +16,9 @@ Item {
     readonly property string agentText: root.callRow.agentName ? String(root.callRow.agentName) : ""
 
     height: 46
+    // The row as a screen reader hears it: when, who, how long.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: ContactsLogic.spoken([timeText.text, root.agentText, durationText.text])
 
     Row {
         id: content
@@ -40,6 +43,7 @@ Item {
             spacing: 1
 
             Text {
+                id: timeText
                 objectName: "timeText"
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft

@@ -61,7 +61,7 @@ Item {
             color: Theme.textFaint
             opacity: 0.7
         }
-        Text {
+        ReadText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Select a contact")
@@ -72,7 +72,7 @@ Item {
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
-        Text {
+        ReadText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Their details and call history appear here.")
@@ -101,7 +101,7 @@ Item {
                 radius: 22
                 color: Theme.brandSoft
 
-                Text {
+                ReadText {
                     objectName: "detailInitials"
                     anchors.centerIn: parent
                     visible: root.discText !== ""
@@ -124,7 +124,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
 
-                Text {
+                ReadText {
                     objectName: "detailName"
                     Layout.fillWidth: true
                     // Left, by the disc, also for a name written right to left.
@@ -138,7 +138,7 @@ Item {
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                 }
-                Text {
+                ReadText {
                     objectName: "detailNumber"
                     Layout.fillWidth: true
                     // Left, by the disc, also for a name written right to left.
@@ -243,7 +243,7 @@ Item {
             color: Theme.border
         }
 
-        Text {
+        ReadText {
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: root.callLog.length === 0 ? qsTr("CALL HISTORY")
@@ -304,7 +304,7 @@ Item {
                     Accessible.role: root.logState === "failed" ? Accessible.AlertMessage : Accessible.StaticText
                     Accessible.name: text
                 }
-                Text {
+                ReadText {
                     objectName: "callsErrorText"
                     width: parent.width
                     visible: root.logState === "failed"

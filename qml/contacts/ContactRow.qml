@@ -109,7 +109,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             color: Theme.brandSoft
 
-            Text {
+            ReadText {
                 objectName: "initialsText"
                 anchors.centerIn: parent
                 visible: root.discText !== ""

@@ -137,7 +137,7 @@ Rectangle {
             height: root.footerCase !== "" ? 36 : 0
             visible: height > 0
 
-            Text {
+            ReadText {
                 objectName: "footerText"
                 anchors.centerIn: parent
                 visible: root.footerCase === "loading"
@@ -281,7 +281,7 @@ Rectangle {
             name: root.paneCase === "failed" ? "x" : "users"
             color: root.paneCase === "failed" ? Theme.red : Theme.textFaint
         }
-        Text {
+        ReadText {
             objectName: "stateTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -294,7 +294,7 @@ Rectangle {
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }
-        Text {
+        ReadText {
             objectName: "stateText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

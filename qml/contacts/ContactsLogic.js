@@ -75,3 +75,8 @@ function callGood(outbound, status) {
 function passesSheet(key) {
     return key === Qt.Key_Tab || key === Qt.Key_Backtab
 }
+
+// The parts of a row a screen reader hears, the empty ones left out.
+function spoken(parts) {
+    return parts.filter(function (part) { return part !== "" }).join(", ")
+}

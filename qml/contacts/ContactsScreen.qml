@@ -133,7 +133,7 @@ Item {
                 Layout.minimumWidth: 0
                 spacing: 1
 
-                Text {
+                ReadText {
                     Layout.fillWidth: true
                     text: qsTr("Contacts")
                     textFormat: Text.PlainText
@@ -143,7 +143,7 @@ Item {
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
                 }
-                Text {
+                ReadText {
                     objectName: "statusLine"
                     Layout.fillWidth: true
                     text: root.statusText

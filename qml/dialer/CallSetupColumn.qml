@@ -173,7 +173,7 @@ ColumnLayout {
                     color: Theme.brandSoft
                     Icon { anchors.centerIn: parent; name: "user"; size: 14; color: Theme.brandLight }
                 }
-                Text {
+                ReadText {
                     text: qsTr("Call mode")
                     color: Theme.text
                     font.family: Theme.fontUi
@@ -235,7 +235,7 @@ ColumnLayout {
                 visible: reason !== ""
                 text: qsTr("Couldn't load your AI agents (%1). Reload to try again.").arg(shownReason)
             }
-            Text {
+            ReadText {
                 objectName: "agentHint"
                 visible: root.agentMode === "agent" && root.screen !== null && root._s.agentId === ""
                 text: qsTr("Pick an agent, or the call runs in manual mode.")
@@ -285,7 +285,7 @@ ColumnLayout {
                             color: root.ncEnabled ? Theme.brandLight : Theme.red
                         }
                     }
-                    Text {
+                    ReadText {
                         text: qsTr("Noise cancellation")
                         color: Theme.text
                         font.family: Theme.fontUi
@@ -304,7 +304,7 @@ ColumnLayout {
                         color: root.lockedRed(0.12)
                         border.width: 1
                         border.color: root.lockedRed(0.45)
-                        Text {
+                        ReadText {
                             id: chipText
                             anchors.centerIn: parent
                             text: qsTr("Not enabled")
@@ -321,7 +321,7 @@ ColumnLayout {
                     Layout.alignment: root.oneLine ? (Qt.AlignRight | Qt.AlignVCenter) : Qt.AlignLeft
                 }
             }
-            Text {
+            ReadText {
                 objectName: "ncDescription"
                 text: root.ncEnabled
                     ? qsTr("Strips background voices, fans and keyboard noise from your microphone before it leaves this machine. Leave it off on a quiet line.")

@@ -30,6 +30,8 @@ Canvas {
     Accessible.role: Accessible.StaticText
     Accessible.name: qsTr("Connect rate: ") + (root.missing ? "\u2014"
         : DialerFormat.percent(analytics.connectedCalls, analytics.totalCalls) + "%")
+    // The ring's own words, short for the name.
+    Accessible.description: root.percentText + " " + qsTr("conn.")
 
     // From the share drawn now to the new one, so a change mid-sweep does not snap.
     function sweepTo(v) {

@@ -190,7 +190,7 @@ Item {
                     width: textCol.width
                     spacing: 8
 
-                    Text {
+                    ReadText {
                         id: titleText
                         width: Math.min(implicitWidth, textCol.width)
                         height: Math.max(implicitHeight, chipBox.height)
@@ -216,7 +216,7 @@ Item {
                             border.color: Qt.rgba(1, 1, 1, 0.35)
                             border.width: 1
 
-                            Text {
+                            ReadText {
                                 id: upcomingTxt
                                 objectName: "upcomingTxt"
                                 anchors.centerIn: parent
@@ -231,7 +231,7 @@ Item {
                         }
                     }
                 }
-                Text {
+                ReadText {
                     id: strap
                     width: parent.width
                     text: Branding.shortName + " · " + qsTr("your next line, whispered live")

@@ -39,9 +39,11 @@ Item {
         font: tipText.font
     }
 
-    Text {
+    ReadText {
         id: tipText
         objectName: "tipText"
+        // The whole tip, besides the part typed so far.
+        Accessible.description: root.tips[root.idx]
         width: root.width
         text: CopilotCardLogic.tipLine(root.tips[root.idx], root.animate ? root.n : root.tipLength,
                                        root.caret && typeTimer.running)

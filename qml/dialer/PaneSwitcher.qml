@@ -53,6 +53,7 @@ Rectangle {
 
                 Accessible.role: Accessible.Button
                 Accessible.name: segment.modelData.label
+                Accessible.description: segment.badged ? qsTr("%1 missed").arg(root.missedCount) : ""
                 Accessible.onPressAction: root.paneChosen(segment.modelData.key)
                 activeFocusOnTab: true
                 Keys.onPressed: (event) => KeyActivation.press(event, () => root.paneChosen(segment.modelData.key))

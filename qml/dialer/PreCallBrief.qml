@@ -103,7 +103,7 @@ Rectangle {
                 size: 12
                 color: Theme.textFaint
             }
-            Text {
+            ReadText {
                 objectName: "briefHeader"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
@@ -115,7 +115,7 @@ Rectangle {
                 font.pixelSize: 11
                 font.bold: true
             }
-            Text {
+            ReadText {
                 objectName: "briefEarlier"
                 visible: root.calls.length > 1
                 text: qsTr("+%1 earlier").arg(root.calls.length - 1)
@@ -126,7 +126,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "briefSummary"
             Layout.fillWidth: true
             visible: root.summary !== ""
@@ -140,7 +140,7 @@ Rectangle {
             font.pixelSize: 12
         }
 
-        Text {
+        ReadText {
             objectName: "briefNote"
             Layout.fillWidth: true
             visible: root.summary === "" && root.note !== ""
@@ -156,7 +156,7 @@ Rectangle {
             objectName: "briefPromises"
             model: root.promises
 
-            Text {
+            ReadText {
                 required property var modelData
                 Layout.fillWidth: true
                 text: root._mask(root.promiseText(modelData))

@@ -87,7 +87,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             color: Theme.brandSoft
 
-            Text {
+            ReadText {
                 objectName: "avatarText"
                 anchors.centerIn: parent
                 // A masked number lends the avatar no digits: the last two would be all that tells

@@ -182,7 +182,7 @@ Item {
                 spacing: 8
                 visible: root.listState !== "rows"
 
-                Text {
+                ReadText {
                     objectName: "emptyText"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -195,7 +195,7 @@ Item {
                     font.family: Theme.fontUi
                     font.pixelSize: 13
                 }
-                Text {
+                ReadText {
                     objectName: "errorText"
                     width: parent.width
                     visible: root.listState === "error"

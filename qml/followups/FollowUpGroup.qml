@@ -18,10 +18,12 @@ Column {
 
     spacing: 8
 
-    Text {
+    ReadText {
         objectName: "groupHeader"
         width: root.width
         text: root.group.title.toUpperCase() + "  ·  " + root.group.rows.length
+        // In its own case: capitals may be spelt out letter by letter.
+        Accessible.name: root.group.title + ", " + root.group.rows.length
         color: root.group.overdue ? Theme.amber : Theme.textFaint
         font.family: Theme.fontUi
         font.pixelSize: 11

@@ -60,7 +60,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 3
-            Text {
+            ReadText {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -71,7 +71,7 @@ Rectangle {
                 font.bold: true
                 wrapMode: Text.WordWrap
             }
-            Text {
+            ReadText {
                 objectName: "dueLine"
                 Layout.fillWidth: true
                 text: root.dueLine

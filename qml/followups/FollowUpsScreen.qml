@@ -149,7 +149,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 10
 
-            Text {
+            ReadText {
                 Layout.minimumWidth: 0
                 Layout.preferredWidth: implicitWidth
                 text: qsTr("Follow-ups")
@@ -159,10 +159,15 @@ Rectangle {
                 font.bold: true
                 elide: Text.ElideRight
             }
-            Text {
+            ReadText {
+                id: openCount
+                // How many of them are late: the red of the overdue group is not heard.
+                readonly property int overdue: root.groups.filter(g => g.overdue).reduce((n, g) => n + g.rows.length, 0)
                 objectName: "openCount"
                 visible: root.rows.length > 0
                 text: qsTr("%1 open").arg(root.rows.length)
+                Accessible.name: openCount.overdue > 0 ? qsTr("%1 open, %2 overdue").arg(root.rows.length).arg(openCount.overdue)
+                                                       : openCount.text
                 color: Theme.textDim
                 font.family: Theme.fontUi
                 font.pixelSize: 13
@@ -205,7 +210,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "errorLine"
             Layout.fillWidth: true
             visible: root.loadState === "error"
@@ -216,7 +221,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
 
-        Text {
+        ReadText {
             objectName: "loadingLine"
             Layout.fillWidth: true
             visible: root.loadState === "loading" && root.rows.length === 0
@@ -253,7 +258,7 @@ Rectangle {
                         color: Theme.green
                     }
                 }
-                Text {
+                ReadText {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("You're all caught up")
@@ -263,7 +268,7 @@ Rectangle {
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
-                Text {
+                ReadText {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Nothing to chase right now. Promises you make on a call — a callback, a link to send — land here automatically.")

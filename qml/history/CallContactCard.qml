@@ -79,7 +79,7 @@ Rectangle {
                 size: 14
                 color: Theme.brandLight
             }
-            Text {
+            ReadText {
                 text: qsTr("CONTACT")
                 color: Theme.textFaint
                 font.family: Theme.fontUi
@@ -90,7 +90,7 @@ Rectangle {
             Item {
                 Layout.fillWidth: true
             }
-            Text {
+            ReadText {
                 objectName: "groupText"
                 visible: root.group !== ""
                 Layout.maximumWidth: root.width / 2

@@ -97,6 +97,7 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Back to calls")
+                Accessible.description: backLabel.text
                 Accessible.onPressAction: back.goBack(false)
                 Keys.onReturnPressed: back.goBack(true)
                 Keys.onEnterPressed: back.goBack(true)
@@ -128,6 +129,7 @@ Item {
                         color: Theme.textDim
                     }
                     Text {
+                        id: backLabel
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("All calls")
                         color: Theme.textDim
@@ -163,7 +165,7 @@ Item {
                         color: Theme.textFaint
                         opacity: 0.7
                     }
-                    Text {
+                    ReadText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -217,7 +219,7 @@ Item {
                             size: 13
                             color: Theme.brandLight
                         }
-                        Text {
+                        ReadText {
                             text: qsTr("CALL SUMMARY")
                             color: Theme.textFaint
                             font.family: Theme.fontUi
@@ -226,7 +228,7 @@ Item {
                             font.letterSpacing: 1.5
                         }
                     }
-                    Text {
+                    ReadText {
                         objectName: "summaryText"
                         Layout.fillWidth: true
                         text: PhoneFormat.masked(history.callSummary, dialerPerms)
@@ -269,7 +271,7 @@ Item {
                             size: 13
                             color: Theme.brandLight
                         }
-                        Text {
+                        ReadText {
                             Layout.fillWidth: true
                             text: qsTr("COLLECTED ON THIS CALL")
                             elide: Text.ElideRight
@@ -279,9 +281,11 @@ Item {
                             font.bold: true
                             font.letterSpacing: 1.5
                         }
-                        Text {
+                        ReadText {
+                            id: collectedCount
                             objectName: "collectedCount"
                             text: root.collected.length
+                            Accessible.name: qsTr("%1 collected").arg(collectedCount.text)
                             color: Theme.textFaint
                             font.family: Theme.fontUi
                             font.pixelSize: 11

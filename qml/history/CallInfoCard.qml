@@ -91,7 +91,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 text: qsTr("CALL INFO")
                 color: Theme.textFaint
@@ -110,7 +110,7 @@ Rectangle {
                 border.width: 1
                 border.color: statusText.color
 
-                Text {
+                ReadText {
                     id: statusText
                     objectName: "statusText"
                     anchors.centerIn: parent

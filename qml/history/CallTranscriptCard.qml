@@ -25,7 +25,7 @@ Rectangle {
         anchors.margins: 12
         spacing: 6
 
-        Text {
+        ReadText {
             Layout.fillWidth: true
             text: qsTr("TRANSCRIPT")
             color: Theme.textFaint
@@ -42,7 +42,7 @@ Rectangle {
             running: history.loadingDetail
         }
 
-        Text {
+        ReadText {
             objectName: "noTranscript"
             Layout.fillWidth: true
             visible: root.state_ === "empty"
@@ -62,7 +62,7 @@ Rectangle {
             visible: root.state_ === "failed"
             spacing: 8
 
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -72,7 +72,7 @@ Rectangle {
                 font.pixelSize: 12
                 font.bold: true
             }
-            Text {
+            ReadText {
                 objectName: "detailErrorText"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter

@@ -120,7 +120,7 @@ Item {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Text {
+                    ReadText {
                         Layout.fillWidth: true
                         text: qsTr("Recent calls")
                         elide: Text.ElideRight
@@ -254,7 +254,7 @@ Item {
                         name: "x"
                         color: Theme.red
                     }
-                    Text {
+                    ReadText {
                         objectName: "errorTitle"
                         width: parent.width
                         visible: root.emptyKind === "error"

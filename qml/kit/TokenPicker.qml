@@ -93,7 +93,7 @@ ColumnLayout {
                 color: Theme.brandLight
             }
         }
-        Text {
+        ReadText {
             text: qsTr("From Number")
             color: Theme.text
             font.family: Theme.fontUi
@@ -137,6 +137,7 @@ ColumnLayout {
                 Behavior on color { ColorAnimation { duration: Theme.durFast } }
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Recently used number %1").arg(chip.shown)
+                Accessible.description: chip.origin
                 Accessible.onPressAction: root.tokenSelected(chip.modelData)
                 activeFocusOnTab: chip.visible
                 Keys.onPressed: (event) => KeyActivation.press(event, () => root.tokenSelected(chip.modelData))
@@ -370,7 +371,7 @@ ColumnLayout {
 
                 // Keeps its line while no search is typed, so the popup does not grow under the
                 // typing.
-                Text {
+                ReadText {
                     objectName: "countLine"
                     Layout.preferredHeight: 14
                     opacity: root.query !== "" ? 1 : 0
@@ -406,6 +407,9 @@ ColumnLayout {
                         height: 40
                         hoverEnabled: true
                         Accessible.name: CallingTokens.shownLabel(row.label)
+                        // The tags drawn beside the number.
+                        Accessible.description: [row.origin, root.isRecent(row.modelData.id) ? "RECENT" : ""]
+                            .filter(tag => tag !== "").join(", ")
                         onClicked: root.pick(modelData.id)
 
                         contentItem: RowLayout {
@@ -472,7 +476,7 @@ ColumnLayout {
         }
     }
 
-    Text {
+    ReadText {
         Layout.fillWidth: true
         text: CallingTokens.hint(root.recentIds)
         color: Theme.textFaint

@@ -128,6 +128,9 @@ Item {
             compare(h.find(x => x.text.startsWith("OVERDUE")).color, Theme.amber)
             compare(h.find(x => x.text.startsWith("NO DATE")).color, Theme.textFaint)
             compare(one(s, "openCount").text, "4 open")
+            // Heard, the count says how many are late, as the amber heading shows.
+            compare(one(s, "openCount").Accessible.name, "4 open, 3 overdue")
+            compare(h.map(x => x.Accessible.name), ["Overdue, 3", "No date, 1"])
             compare(rowsOf(s).map(r => r.followUp.id), ["a", "b", "c", "d"])
         }
 
