@@ -30,7 +30,7 @@ SettingsCard {
         selectedId: audioDevices.outputId
         onPicked: (id) => audioDevices.setOutputId(id)
     }
-    Text {
+    ReadText {
         objectName: "audioNote"
         Layout.fillWidth: true
         text: Logic.audioNote(call.state)

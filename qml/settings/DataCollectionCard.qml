@@ -72,10 +72,14 @@ SettingsCard {
                     id: decrease
                     glyph: "\u2212"
                     Accessible.name: qsTr("Shorter")
+                    // The value it changes, heard again as it changes.
+                    Accessible.description: wrapupValue.Accessible.name
                     onClicked: root.step(-1)
                 }
-                Text {
+                ReadText {
+                    id: wrapupValue
                     objectName: "wrapupValue"
+                    Accessible.name: qsTr("Data collection after call: %1").arg(wrapupValue.text)
                     width: 54
                     height: 34
                     text: Logic.wrapupText(call.wrapupSeconds)
@@ -90,12 +94,13 @@ SettingsCard {
                     id: increase
                     glyph: "+"
                     Accessible.name: qsTr("Longer")
+                    Accessible.description: wrapupValue.Accessible.name
                     onClicked: root.step(1)
                 }
             }
         }
     }
-    Text {
+    ReadText {
         objectName: "wrapupNote"
         Layout.fillWidth: true
         text: Logic.wrapupNote(call.wrapupSeconds)

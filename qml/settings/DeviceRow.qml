@@ -33,7 +33,7 @@ ColumnLayout {
     spacing: 6
     Component.onCompleted: sync()
 
-    Text {
+    ReadText {
         Layout.fillWidth: true
         text: root.title
         color: Theme.textDim

@@ -59,7 +59,7 @@ Item {
             Layout.fillWidth: true
             spacing: 0
 
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 text: root.shownNumber
                 color: Theme.text
@@ -68,7 +68,7 @@ Item {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 visible: root.hasAgent
                 text: qsTr("AI agent assigned — unassign first")

@@ -117,7 +117,7 @@ SettingsCard {
         }
     }
 
-    Text {
+    ReadText {
         objectName: "inboundEmpty"
         Layout.fillWidth: true
         visible: root.view === "empty"
@@ -135,7 +135,7 @@ SettingsCard {
         visible: root.view === "failed"
         spacing: 12
 
-        Text {
+        ReadText {
             Layout.fillWidth: true
             text: qsTr("Couldn't load your numbers.")
             color: Theme.red

@@ -14,7 +14,7 @@ RowLayout {
     Layout.fillWidth: true
     spacing: 12
 
-    Text {
+    ReadText {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         text: root.description

@@ -41,7 +41,7 @@ Rectangle {
                 size: 16
                 color: Theme.textDim
             }
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 text: root.title
                 color: Theme.text

@@ -225,7 +225,8 @@ TestCase {
         compare(callsNamed(app, "openLogsFolder").length, 1)
     }
 
-    // Every click writes the clamped value at once; the note follows the value.
+    // Every click writes the clamped value at once; the note follows the value, and both buttons
+    // say the value a screen reader would otherwise never hear.
     function test_stepper_data() {
         return [
             { tag: "off stays off", from: 0, dir: -1, to: 0, note: "Off — data saves immediately when the call ends." },
@@ -243,6 +244,8 @@ TestCase {
         compare(call.wrapupSeconds, d.to)
         compare(findChild(sheet.dataCard, "wrapupValue").text, d.to + "s")
         compare(findChild(sheet.dataCard, "wrapupNote").text, d.note)
+        for (const button of [sheet.dataCard.decrease, sheet.dataCard.increase])
+            compare(button.Accessible.description, "Data collection after call: " + d.to + "s")
     }
 
     function test_availability_data() {
