@@ -266,7 +266,7 @@ Rectangle {
                 width: flick.width
                 spacing: 2
 
-                Text {
+                ReadText {
                     text: qsTr("Work in")
                     leftPadding: 10
                     topPadding: 6

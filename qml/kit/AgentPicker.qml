@@ -176,6 +176,9 @@ Item {
 
                     objectName: "agentRow"
                     Accessible.name: entry.name === undefined ? "" : String(entry.name)
+                    // The row's tags and second line, as drawn.
+                    Accessible.description: AgentRows.spoken([row.ready ? readyText.text : "",
+                        row.graded ? gradeText.text : "", row.second])
                     width: ListView.view.width - (root.overflow ? 14 : 0)
                     height: 48
                     hoverEnabled: false

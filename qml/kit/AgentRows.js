@@ -53,3 +53,8 @@ function secondLine(entry) {
     var why = entry.scoreWhy ? String(entry.scoreWhy) : ""
     return why !== "" ? why : (entry.purpose ? String(entry.purpose) : "")
 }
+
+// The parts of a row a screen reader hears, the empty ones left out.
+function spoken(parts) {
+    return parts.filter(function (part) { return part !== "" }).join(", ")
+}

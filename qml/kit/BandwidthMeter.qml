@@ -31,6 +31,10 @@ RowLayout {
     })
 
     spacing: 6
+    // The figures as drawn, with the tooltip's detail.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: total.text + ", " + splitLabel.text + (chip.visible ? ", " + chipLabel.text : "")
+    Accessible.description: root.tooltipText.trim()
 
     Icon {
         objectName: "glyph"

@@ -63,6 +63,8 @@ ColumnLayout {
                 transform: Translate { id: shift; y: 6 }
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData
+                // The letters under the digit, as on the key.
+                Accessible.description: key.subLabel
                 Keys.onReturnPressed: key.clicked()
                 Keys.onEnterPressed: key.clicked()
 

@@ -194,6 +194,11 @@ Item {
                 width: list.width - 4
                 height: 30
                 hoverEnabled: true
+                // The row's words: the language, and its short label as the pill shows it.
+                Accessible.name: row.modelData.k
+                Accessible.description: row.modelData.t
+                Accessible.checkable: true
+                Accessible.checked: row.chosen
                 padding: 0
                 leftPadding: 4
                 rightPadding: 4

@@ -33,6 +33,8 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.CheckBox
     Accessible.name: qsTr("Noise cancellation")
+    // The pill's words (locked, "off") and what the tooltip says.
+    Accessible.description: label.text + " — " + tip.text
     Accessible.checkable: true
     Accessible.checked: root.on
     Accessible.onPressAction: root.toggle()
@@ -137,6 +139,7 @@ Item {
     }
 
     PlainToolTip {
+        id: tip
         objectName: "tooltip"
         visible: pointer.containsMouse || root.activeFocus
         delay: 300

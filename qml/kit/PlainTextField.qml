@@ -11,7 +11,9 @@ TextField {
     // Shown while the field is empty, as plain text.
     property string plainPlaceholder: ""
 
-    Text {
+    // Read out as a label inside the field: the field's own description follows the style's
+    // placeholder, which stays empty here.
+    ReadText {
         objectName: "plainPlaceholder"
         x: control.leftPadding
         y: control.topPadding
