@@ -54,7 +54,7 @@ Rectangle {
                 sourceSize.width: 128
                 sourceSize.height: 128
             }
-            Text {
+            ReadText {
                 objectName: "avatarInitials"
                 anchors.centerIn: parent
                 // Also when the picture is refused or fails, so the circle is never blank.
@@ -74,7 +74,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             spacing: 3
 
-            Text {
+            ReadText {
                 objectName: "nameLine"
                 Layout.fillWidth: true
                 text: Logic.nameLine(root.name, Branding.userFallback)
@@ -86,7 +86,7 @@ Rectangle {
                 font.pixelSize: 20
                 font.bold: true
             }
-            Text {
+            ReadText {
                 objectName: "handleLine"
                 visible: root.handle.length > 0
                 Layout.fillWidth: true
@@ -107,7 +107,7 @@ Rectangle {
                 radius: 8
                 color: Theme.brandSoft
 
-                Text {
+                ReadText {
                     id: roleText
                     objectName: "roleText"
                     anchors.centerIn: parent

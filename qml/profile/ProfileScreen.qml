@@ -108,7 +108,7 @@ PageFrame {
                         Layout.preferredWidth: 0
                         spacing: 1
 
-                        Text {
+                        ReadText {
                             Layout.fillWidth: true
                             text: qsTr("Phone + OTP sign-in")
                             textFormat: Text.PlainText
@@ -118,7 +118,7 @@ PageFrame {
                             font.pixelSize: 13
                             font.bold: true
                         }
-                        Text {
+                        ReadText {
                             Layout.fillWidth: true
                             text: qsTr("Your account is secured with a one-time code sent to your phone — there's no password to manage.")
                             textFormat: Text.PlainText

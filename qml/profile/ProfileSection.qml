@@ -27,7 +27,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: 16
 
-        Text {
+        ReadText {
             Layout.bottomMargin: root.captionGap
             text: root.caption
             textFormat: Text.PlainText

@@ -39,7 +39,7 @@ Rectangle {
         anchors.margins: 16
         spacing: 12
 
-        Text {
+        ReadText {
             text: qsTr("APP")
             color: Theme.textFaint
             font.family: Theme.fontUi
@@ -75,7 +75,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 1
 
-                Text {
+                ReadText {
                     objectName: "versionLabel"
                     Layout.fillWidth: true
                     text: qsTr("Version ") + (root.hasUpdater ? "v" + root._u.currentVersion : "")
@@ -86,7 +86,7 @@ Rectangle {
                     font.pixelSize: 13
                     font.bold: true
                 }
-                Text {
+                ReadText {
                     objectName: "statusLine"
                     Layout.fillWidth: true
                     text: Logic.statusText(root.hasUpdater, root.st,
@@ -120,7 +120,7 @@ Rectangle {
             Layout.preferredHeight: 34
         }
 
-        Text {
+        ReadText {
             objectName: "cannotInstallNote"
             visible: Logic.showCannotInstall(root.hasUpdater, root.st, root.canInstall)
             Layout.fillWidth: true
@@ -154,7 +154,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "restartNote"
             visible: Logic.showProgress(root.hasUpdater, root.st)
             Layout.fillWidth: true
@@ -167,7 +167,7 @@ Rectangle {
         }
 
         // The feed's notes are text, never markup: a manifest cannot make the card fetch anything.
-        Text {
+        ReadText {
             objectName: "releaseNotes"
             visible: Logic.showNotes(root.hasUpdater, root.st, root.hasUpdater ? root._u.releaseNotes : "")
             Layout.fillWidth: true

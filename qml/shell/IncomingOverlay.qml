@@ -180,7 +180,7 @@ Rectangle {
         spacing: 18
         visible: !root.multi
 
-        Text {
+        ReadText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Incoming call")
             textFormat: Text.PlainText
@@ -222,7 +222,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadText {
             objectName: "callerNumber"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, card.width)
@@ -236,7 +236,7 @@ Rectangle {
             font.bold: true
         }
 
-        Text {
+        ReadText {
             objectName: "callerName"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, card.width)
@@ -270,7 +270,7 @@ Rectangle {
                     Accessible.name: qsTr("Decline")
                     onClicked: incoming.reject()
                 }
-                Text {
+                ReadText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("Decline")
                     textFormat: Text.PlainText
@@ -292,7 +292,7 @@ Rectangle {
                     Accessible.name: qsTr("Accept")
                     onClicked: incoming.accept()
                 }
-                Text {
+                ReadText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("Accept")
                     textFormat: Text.PlainText
@@ -334,7 +334,7 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Text {
+                ReadText {
                     objectName: "queueTitle"
                     Layout.fillWidth: true
                     text: incoming.count + qsTr(" incoming calls")
@@ -345,7 +345,7 @@ Rectangle {
                     font.pixelSize: 20
                     font.bold: true
                 }
-                Text {
+                ReadText {
                     Layout.fillWidth: true
                     text: qsTr("Pick one to answer — the rest keep ringing")
                     textFormat: Text.PlainText
@@ -413,7 +413,7 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        ReadText {
                             objectName: "rowNumber"
                             Layout.fillWidth: true
                             text: row.shownNumber
@@ -424,7 +424,7 @@ Rectangle {
                             font.pixelSize: 15
                             font.bold: true
                         }
-                        Text {
+                        ReadText {
                             objectName: "rowName"
                             Layout.fillWidth: true
                             visible: Logic.showName(row.modelData.name, row.modelData.number)
@@ -435,7 +435,7 @@ Rectangle {
                             font.family: Theme.fontUi
                             font.pixelSize: 12
                         }
-                        Text {
+                        ReadText {
                             objectName: "rowPlace"
                             Layout.fillWidth: true
                             text: row.place

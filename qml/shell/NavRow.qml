@@ -173,6 +173,8 @@ Item {
         border.width: 1
         border.color: Theme.border
         onVisibleChanged: if (visible) tip.place()
+        Accessible.role: Accessible.ToolTip
+        Accessible.name: tipText.text
 
         Text {
             id: tipText

@@ -77,6 +77,9 @@ Rectangle {
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.expanded
+                    // The wordmark, its two halves as one name.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: Branding.wordmarkPrefix + " " + Branding.wordmarkAccent
 
                     Text {
                         text: Branding.wordmarkPrefix

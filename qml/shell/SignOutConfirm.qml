@@ -58,7 +58,7 @@ Popup {
             anchors.fill: parent
             spacing: 16
 
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 Layout.topMargin: 22
                 Layout.leftMargin: 22
@@ -70,7 +70,7 @@ Popup {
                 font.pixelSize: 18
                 font.bold: true
             }
-            Text {
+            ReadText {
                 Layout.fillWidth: true
                 Layout.leftMargin: 22
                 Layout.rightMargin: 22

@@ -116,9 +116,10 @@ ColumnLayout {
         Layout.preferredHeight: 1
         color: Theme.border
     }
-    Text {
+    ReadText {
         visible: !root.compact
         text: "STATUS"
+        Accessible.name: qsTr("Status")
         color: Theme.textFaint
         font.family: Theme.fontUi
         font.pixelSize: 10

@@ -45,7 +45,7 @@ Rectangle {
                 sourceSize.height: 24
                 fillMode: Image.PreserveAspectFit
             }
-            Text {
+            ReadText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Branding.wordmarkPrefix + Branding.wordmarkAccent
                 textFormat: Text.PlainText

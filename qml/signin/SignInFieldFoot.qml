@@ -46,7 +46,7 @@ Column {
         width: parent.width
         spacing: 4
 
-        Text {
+        ReadText {
             visible: foot.resendState.prefix
             text: qsTranslate("LoginScreen", "Didn't receive the OTP?")
             textFormat: Text.PlainText

@@ -65,7 +65,7 @@ Column {
             smooth: true
             source: "qrc:/qt/qml/OrvixDialer/assets/logo.svg"
         }
-        Text {
+        ReadText {
             anchors.verticalCenter: parent.verticalCenter
             text: Branding.wordmarkPrefix + Branding.wordmarkAccent
             textFormat: Text.PlainText
@@ -81,7 +81,7 @@ Column {
         width: parent.width
         spacing: 40
 
-        Text {
+        ReadText {
             id: heading
             width: parent.width
             text: form.screen.step === "phone" ? qsTranslate("LoginScreen", "Sign In") : qsTranslate("LoginScreen", "Verify mobile number")
@@ -103,7 +103,7 @@ Column {
                 width: parent.width
                 spacing: 8
 
-                Text {
+                ReadText {
                     width: parent.width
                     lineHeightMode: Text.FixedHeight
                     lineHeight: 22

@@ -68,12 +68,14 @@ Rectangle {
         width: 470
         spacing: 16
 
-        Text {
+        ReadText {
             width: parent.width
             // Our own words with the brand colour on the second group; no service text here.
             text: qsTranslate("LoginScreen", "Your Calling") + " <font color=\"" + pitch.screen.brandHex + "\">"
                 + qsTranslate("LoginScreen", "Workspace") + "</font>"
             textFormat: Text.StyledText
+            // The words without the colour's markup.
+            Accessible.name: qsTranslate("LoginScreen", "Your Calling") + " " + qsTranslate("LoginScreen", "Workspace")
             wrapMode: Text.WordWrap
             lineHeightMode: Text.FixedHeight
             lineHeight: 70
@@ -83,7 +85,7 @@ Rectangle {
             font.weight: Font.Medium
             font.letterSpacing: -3
         }
-        Text {
+        ReadText {
             text: qsTranslate("LoginScreen", "Everything a telecaller needs, in one window")
             textFormat: Text.PlainText
             color: "white"
@@ -133,7 +135,7 @@ Rectangle {
                     required property int index
                     width: parent.width
                     spacing: 4
-                    Text {
+                    ReadText {
                         width: parent.width
                         height: 22
                         verticalAlignment: Text.AlignVCenter
@@ -146,7 +148,7 @@ Rectangle {
                         font.weight: Font.Medium
                         font.letterSpacing: -0.16
                     }
-                    Text {
+                    ReadText {
                         width: parent.width
                         height: 18
                         verticalAlignment: Text.AlignVCenter

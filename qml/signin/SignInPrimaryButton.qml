@@ -25,6 +25,8 @@ Button {
 
     Accessible.role: Accessible.Button
     Accessible.name: btn.accessibleName
+    // The words on the button ("Sending OTP…") where they are not its name.
+    Accessible.description: btn.text === btn.accessibleName ? "" : btn.text
 
     Keys.onReturnPressed: btn.clicked()
     Keys.onEnterPressed: btn.clicked()

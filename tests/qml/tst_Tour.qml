@@ -277,12 +277,12 @@ TestCase {
         compare(finishedSpy.count, 0)
     }
 
-    // A screen reader reads the card's words, not only its buttons: the welcome card's title,
-    // text and length, and each step's counter, title and text, in the order they stand.
+    // A screen reader reads the card's words, not only its buttons: the welcome card's wordmark,
+    // title, text and length, and each step's counter, title and text, in the order they stand.
     function test_screenReader_data() {
         return [
             { tag: "welcome", steps: 0, card: "tourWelcome",
-              read: ["Welcome to Orvix Dialer", "Your calling workspace, all in one place. Let's take a quick tour so you can start calling with confidence.",
+              read: ["OrvixDial", "Welcome to Orvix Dialer", "Your calling workspace, all in one place. Let's take a quick tour so you can start calling with confidence.",
                      "7 steps · about a minute"] },
             { tag: "first step", steps: 1, card: "tourPopover",
               read: ["Step 1 of 7", "Your calling workspace", "Everything starts here. The Dialer is where you place calls, pick the number you call from, and choose which AI agent handles the conversation."] },
