@@ -5,7 +5,8 @@
 // the real clock, light and dark, and counts the frames drawn: none, unless the page names the
 // state as animated. A page that shows a whole window (`shotWindow`) is shown at each of its
 // `shotSizes` instead, and the layout check looks at every state, theme and size for overlapping
-// or cut-off text and for controls out of reach.
+// or cut-off text and for controls out of reach. On every page, state and size the reading check
+// looks for text on screen that a screen reader cannot read out.
 //
 // orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
 #include <QCursor>
@@ -30,7 +31,9 @@
 #include "FakeServices.h"
 #include "LayoutCheck.h"
 #include "ManualAnimationDriver.h"
+#include "ReadingCheck.h"
 #include "SceneGraphChoice.h"
+#include "ScreenReaderStandIn.h"
 #include "TestWaits.h"
 
 namespace {
@@ -136,8 +139,10 @@ public:
         if (window && sizes.isEmpty())
             m_failures << name + QLatin1String(": shotWindow without shotSizes");
         QQuickWindow* target = window && !sizes.isEmpty() ? window : &view;
-        // The layout check's own fixture names the faults each state must give, and only those.
+        // The layout check's own fixture names the faults each state must give, and only those;
+        // so does the reading check's, which the layout check's leaves alone.
         const QVariant expected = root->property("expectedLayoutFaults");
+        const QVariant expectedReading = root->property("expectedReadingFaults");
 
         const QStringList states = QStringList { QString() }
             + stringList(evaluate(root, QStringLiteral("Array.prototype.map.call(states, s => s.name)")));
@@ -173,6 +178,18 @@ public:
                                 where, faults, stringList(expected.toMap().value(fileState(state))));
                         else
                             for (const QString& fault : faults)
+                                m_failures << where + fault;
+                    }
+                    // What is read out does not change with the theme.
+                    if (!dark && !expected.isValid()) {
+                        const QString where = QStringLiteral("%1 %2 %3: ").arg(name, fileState(state), size);
+                        const QStringList unread = ReadingCheck::run(
+                            target, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+                        if (expectedReading.isValid())
+                            compareFaults(
+                                where, unread, stringList(expectedReading.toMap().value(fileState(state))));
+                        else
+                            for (const QString& fault : unread)
                                 m_failures << where + fault;
                     }
                     if (!m_images)
@@ -386,7 +403,18 @@ int main(int argc, char** argv)
     // One thread renders on the GUI thread's hand clock; the Basic style, as the application.
     qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    // The reading check needs the accessibility tree a screen reader gets.
+    ScreenReaderStandIn reader;
+    QString readerError;
+    if (!reader.startBus(&readerError)) {
+        std::fprintf(stderr, "FAIL screen reader stand-in: %s\n", qPrintable(readerError));
+        return 1;
+    }
     QGuiApplication app(argc, argv);
+    if (!reader.switchOn(&readerError)) {
+        std::fprintf(stderr, "FAIL screen reader stand-in: %s\n", qPrintable(readerError));
+        return 1;
+    }
     // The scene graph the client itself would pick on this machine.
     SceneGraphChoice::apply();
     g_previousHandler = qInstallMessageHandler(messageHandler);

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+
+// Texts for the reading check's fixture. Always shown: texts that are read (as themselves, as
+// the name of the control that holds them, a field's words and placeholder, styled text) and
+// texts that are not on screen or say nothing (folded, scrolled out, faded, hidden, beyond the
+// window's edge, a glyph). `fault` adds one that a screen reader cannot read.
+Rectangle {
+    id: root
+
+    property string fault: ""
+
+    color: "white"
+    implicitHeight: column.implicitHeight + 20
+
+    Column {
+        id: column
+        x: 10
+        y: 10
+        width: root.width - 20
+        spacing: 6
+
+        Text {
+            text: "Heard: price"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Label { text: "A label reads itself" }
+        Button {
+            text: "Call"
+            Accessible.name: "Call Priya Shah"
+        }
+        Rectangle {
+            width: 200
+            height: 24
+            Accessible.role: Accessible.Button
+            Accessible.name: "Mark done: Overdue 2 d"
+            Text {
+                text: "Overdue 2 d"
+                Accessible.ignored: true
+            }
+        }
+        Text { text: "✦ ▏" }
+        // The words as a screen reader says them: punctuation, a caret and direction marks
+        // aside ("Overdue, 2" reads as "OVERDUE · 2"), a number masked as drawn.
+        Rectangle {
+            width: 200
+            height: 20
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Overdue, 2"
+            Text { text: "OVERDUE · 2▏"; Accessible.ignored: true }
+        }
+        Button {
+            Accessible.name: "Call +91 98••••3210"
+            contentItem: Text { text: "\u2066+91 98••••3210\u2069" }
+        }
+        Text {
+            textFormat: Text.StyledText
+            text: "<b>6</b> open"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "6 open"
+        }
+        TextField { text: "typed words" }
+        TextField { placeholderText: "Search name or number…" }
+        Item {
+            width: 100
+            height: 0
+            clip: true
+            Text { text: "folded away" }
+        }
+        Flickable {
+            width: 200
+            height: 30
+            clip: true
+            contentHeight: 300
+            Text { y: 200; text: "scrolled out" }
+        }
+        Text { text: "faded out"; opacity: 0 }
+        Text { text: "hidden"; visible: false }
+        Item {
+            width: 10
+            height: 10
+            Text { x: -600; text: "beyond the edge" }
+        }
+
+        Text {
+            objectName: "plainText"
+            visible: root.fault === "plain"
+            text: "Overdue 1 d — was 3 Mar"
+        }
+        Item {
+            visible: root.fault === "ignored"
+            width: 200
+            height: 20
+            Text {
+                objectName: "ignoredText"
+                text: "hidden on purpose"
+                Accessible.ignored: true
+            }
+        }
+        // A picker's row whose words are drawn by its own texts: the row has no name.
+        ItemDelegate {
+            visible: root.fault === "nameless"
+            width: 200
+            contentItem: Row {
+                spacing: 8
+                Text { text: "Hindi" }
+                Text { text: "हिंदी" }
+            }
+        }
+        Text {
+            objectName: "misnamedText"
+            visible: root.fault === "misnamed"
+            text: "Shown words"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Other words"
+        }
+        // A tag whose word is only part of a word in its holder's name.
+        Rectangle {
+            visible: root.fault === "partword"
+            width: 200
+            height: 20
+            Accessible.role: Accessible.Button
+            Accessible.name: "Recently used number +91 80471 12233 INTL"
+            Text {
+                objectName: "tagText"
+                text: "IN"
+            }
+        }
+        // The number drawn masked, the button naming it in full.
+        Button {
+            visible: root.fault === "unmasked"
+            Accessible.name: "Call +91 98765 43210"
+            contentItem: Text {
+                objectName: "maskedText"
+                text: "+91 98••••3210"
+            }
+        }
+    }
+}
