@@ -8,7 +8,8 @@
 // "nodigits" (blank, a word, "*#", a bare "+" or trunk zero), "short", and "" for a number.
 
 // What the agent is told of `fault`: `line`, one short line where the number was typed, and
-// `spoken`, what a screen reader says; both empty for a number the rule takes.
+// `spoken`, what a screen reader says: the line itself, so what is drawn is heard, then what to
+// do; both empty for a number the rule takes.
 function refusalWords(fault) {
     const name = fault ? fault.name : ""
     const digits = fault ? fault.digits : 0
@@ -16,14 +17,14 @@ function refusalWords(fault) {
     switch (name) {
     case "long":
         return { "line": qsTr("%2 digits: a phone number has at most %1").arg(limit).arg(digits),
-                 "spoken": qsTr("A phone number has at most %1 digits; this one has %2. Check the number.")
+                 "spoken": qsTr("%2 digits: a phone number has at most %1 digits. Check the number.")
                                .arg(limit).arg(digits) }
     case "zeros":
         return { "line": qsTr("No phone number starts with these zeros"),
                  "spoken": qsTr("No phone number starts with these zeros. Check the number.") }
     case "short":
         return { "line": qsTr("%2 digits: a phone number has at least %1").arg(limit).arg(digits),
-                 "spoken": qsTr("A phone number has at least %1 digits with its country code; this one has %2. Check the number.")
+                 "spoken": qsTr("%2 digits: a phone number has at least %1 digits with its country code. Check the number.")
                                .arg(limit).arg(digits) }
     case "nodigits":
         return { "line": qsTr("There is no phone number to call"),

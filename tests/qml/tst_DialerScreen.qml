@@ -443,7 +443,7 @@ Item {
             compare(warning.shown, refused)
             compare(warning.opacity, refused ? 1 : 0)
             if (d.tooLong !== undefined)
-                verify(warning.Accessible.name.indexOf("at most 15 digits; this one has " + d.tooLong) >= 0,
+                verify(warning.Accessible.name.indexOf(d.tooLong + " digits: a phone number has at most 15 digits") >= 0,
                        warning.Accessible.name)
             if (d.zeros)
                 compare(warning.Accessible.name, "No phone number starts with these zeros. Check the number.")
