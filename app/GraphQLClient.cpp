@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "ErrorAnswer.h"
 #include "OneShotUpload.h"
 
 namespace {
@@ -124,7 +125,7 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
     // QJsonObject sorts its keys, which puts "query" before "variables" as the backend expects.
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     onFinished(post(endpoint, token, payload, resend, transferTimeoutMs),
-        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+        [this, token, done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
             Result r;
             r.httpStatus = httpStatus(reply);
             const QJsonDocument doc = QJsonDocument::fromJson(raw);
@@ -149,6 +150,8 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
             } else {
                 r.data = data;
             }
+            if (!token.isEmpty() && ErrorAnswer::refusesToken(r))
+                emit tokenRefused(token);
             done(r);
         });
 }

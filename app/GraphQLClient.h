@@ -86,6 +86,11 @@ public:
     /// How long a request may go without progress before it is abandoned.
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
 
+signals:
+    /// A GraphQL answer said the backend no longer takes `token`, the one its request carried
+    /// (ErrorAnswer::refusesToken); emitted before the request's own callback hears it.
+    void tokenRefused(const QString& token);
+
 private:
     QNetworkRequest makeRequest(const QString& url, const QString& token, int transferTimeoutMs = 0) const;
     QNetworkReply* post(const QString& url, const QString& token, const QByteArray& payload, Resend resend,

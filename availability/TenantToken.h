@@ -16,8 +16,7 @@ constexpr int kLatestMs = 83100000 - kRenewBeforeMs;
 /// When the expiry cannot be read.
 constexpr int kUnknownExpiryMs = 43200000;
 
-/// The token's "exp" as milliseconds since the epoch (UTC); none when the payload is missing,
-/// not Base64url, not a JSON object, or "exp" is not a number.
+/// The token's "exp" as milliseconds since the epoch (UTC), as TokenExpiry reads it.
 std::optional<qint64> expiryMs(const QString& token);
 /// How long from `nowMs` until the token should be renewed.
 int renewalDelayMs(const QString& token, qint64 nowMs);

@@ -311,8 +311,7 @@ Inbound inboundCall()
 
 bool answer(CallController& call, const Inbound& in)
 {
-    return call.answerInbound(
-        in.callId, QStringLiteral("hi"), kCaller, QString(), QString(), in.ownerId, in.ownerToken);
+    return call.answerInbound(in.callId, QStringLiteral("hi"), kCaller, QString(), QString(), in.ownerId);
 }
 
 // Brings the line up; ms from wanting it to its first pong (NAN when it did not come).

@@ -3,17 +3,18 @@
 
 #include <QString>
 
-/// Whose name a call's requests go in. The account the call is made under is the one worked
-/// under when it starts or is answered, with the token the session held for it then; the call's
-/// polls and writes go with that account, whatever the session works in later. Kept by the call
-/// controller (GUI thread only).
+/// Whose a call is. The account it is made under is the one worked under when it starts or is
+/// answered (its local record names it); the account that owns it is the one an inbound call's
+/// offer names, else that same account. Every request of the call acts for the owner, whatever
+/// the session works in later (CallTokens gives their tokens). Kept by the call controller (GUI
+/// thread only).
 struct CallAccount
 {
     /// The account the call is made under.
     QString id;
-    /// The session's token for that account at the start; empty for the own account.
-    QString token;
-    /// The client account that owns an inbound call, and its token, when the offer named them.
+    /// The account that owns an inbound call, as its offer named it; empty when it named none.
     QString ownerClientId;
-    QString ownerToken;
+
+    /// The account every request of the call acts for.
+    QString owner() const { return ownerClientId.isEmpty() ? id : ownerClientId; }
 };

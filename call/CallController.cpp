@@ -17,6 +17,8 @@
 #include "CallOutcome.h"
 #include "CallRecord.h"
 #include "CallStatusWords.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "HangUpRetry.h"
@@ -57,15 +59,17 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     : QObject(parent)
     , m_dialer(dialer)
     , m_store(store)
+    , m_tokens(new CallTokens(dialer, store, this))
     , m_ringbackPlayer(new RingbackPlayer(this))
     , m_assist(new AssistState(this))
     , m_nudge(new NudgeEngine(this))
-    , m_poller(new StatusPoller(dialer, store, this))
+    , m_poller(new StatusPoller(dialer, this))
 {
     m_transcript = new TranscriptModel(this);
+    connect(m_tokens, &CallTokens::tokenCame, this, &CallController::readAgain);
     setUpOutbox();
     setUpDrafts();
-    m_hangUps = new HangUpRetry(m_dialer, m_store, HangUpRetry::pathFor(m_store), this);
+    m_hangUps = new HangUpRetry(m_dialer, m_store, m_tokens, HangUpRetry::pathFor(m_store), this);
     connect(m_hangUps, &HangUpRetry::unconfirmedChanged, this, &CallController::hangUpUnconfirmedChanged);
     m_wrapup.summaryTimer = makeTimer(this, 2000, false);
     connect(m_wrapup.summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
@@ -220,7 +224,6 @@ void CallController::clearSuggestion()
 void CallController::clearCallFields()
 {
     m_account.ownerClientId.clear();
-    m_account.ownerToken.clear();
     m_backendStatus.clear();
     m_inboundMediaSeen = false;
     m_statusRowRead = false;
@@ -229,6 +232,7 @@ void CallController::clearCallFields()
     clearTranscript();
     clearSuggestion();
     m_dataFields.clear();
+    m_schemaFailed = false;
     m_dataSaved = false;
     emit dataFieldsChanged();
     m_disposition.key.clear();
@@ -310,7 +314,8 @@ void CallController::beginCall(const QString& direction, bool keepAssist)
     m_direction = direction;
     m_ending.persisted = false;
     m_account.id = m_store ? m_store->ownerId() : QString();
-    m_account.token = m_store ? m_store->tenantToken : QString();
+    // The session's token for the account is kept, should the session move on within the call.
+    m_tokens->keepSessionToken();
     m_errorMessage.clear();
     m_answered = m_answerAnnounced = m_hangupRequested = false;
     m_ending.inProgressReported = m_ending.endReported = false;
@@ -351,7 +356,7 @@ void CallController::dial(
     m_number = number;
     m_agentId = agentId;
     m_agentName = agentName;
-    m_dialer->requestBrief(number, QString());
+    requestCallBrief(number);
     emit infoChanged();
     emit errorMessageChanged();
     emit tick();
@@ -518,15 +523,12 @@ void CallController::pollCallStatus()
 {
     if (m_callId.isEmpty() || m_hangupRequested)
         return;
-    m_poller->poll(m_callId, m_account.ownerToken, callAccountToken());
-}
-
-QString CallController::callAccountToken() const
-{
-    // The session's while it still works in the call's account: it may have been renewed since.
-    if (m_store && m_store->ownerId() == m_account.id)
-        return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
-    return m_account.token;
+    const QString callId = m_callId;
+    m_tokens->withToken(
+        DialerDocuments::CallStatus, m_account.owner(), guardedBy(this, [this, callId](const QString& token) {
+            if (callId == m_callId && !m_hangupRequested)
+                m_poller->poll(callId, token);
+        }));
 }
 
 void CallController::onStatusRead(const QString& callId, const QString& status)

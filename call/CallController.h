@@ -32,6 +32,7 @@ Q_MOC_INCLUDE("TranscriptModel.h")
 
 class AssistState;
 class AudioDevices;
+class CallTokens;
 class DialerService;
 class HangUpRetry;
 class NudgeEngine;
@@ -115,6 +116,8 @@ class CallController : public QObject
     Q_PROPERTY(QString prospectSaveStatus READ prospectSaveStatus NOTIFY prospectChanged)
     /// Keys of the stored fields that show an earlier call's edit the backend has not stored yet.
     Q_PROPERTY(QStringList prospectUnsaved READ prospectUnsaved NOTIFY prospectChanged)
+    /// Why the customer's record could not be read; empty once read, or while not asked for.
+    Q_PROPERTY(QString prospectError READ prospectError NOTIFY prospectChanged)
     Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
     /// The agent's calls whose writes the backend has not stored: call id → {"waiting": a write
     /// waits to go again, "error": the backend's reason when it refused one, "superseded": its
@@ -210,6 +213,7 @@ public:
     bool hasProspect() const { return m_prospect.present; }
     QString prospectSaveStatus() const { return m_prospect.saveStatus; }
     QStringList prospectUnsaved() const { return m_overlay.unsaved(); }
+    QString prospectError() const { return m_prospect.readError; }
     bool wrapupHeld() const { return m_wrapup.held; }
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
@@ -223,6 +227,8 @@ public:
     bool hangUpUnconfirmed() const;
     /// Keeps the backend hang-ups of calls ended here until the backend shows each is over.
     HangUpRetry* hangUps() const { return m_hangUps; }
+    /// The tokens of every request of a call, the inbound queue's included.
+    CallTokens* tokens() const { return m_tokens; }
 
     /// The current call's backend id; empty between calls.
     QString callId() const { return m_callId; }
@@ -249,9 +255,9 @@ public:
     /// (default disposition, call record), so nothing is lost before the credentials go.
     void settleForSignOut();
 
-    /// Inbound details that arrive after the answer (agent, caller, owner token).
-    void adoptInboundDetails(const QString& callId, const QString& agentId, const QString& agentName,
-        const QString& callerNumber, const QString& ownerToken);
+    /// Inbound details that arrive after the answer (agent, caller).
+    void adoptInboundDetails(
+        const QString& callId, const QString& agentId, const QString& agentName, const QString& callerNumber);
     /// Keeps the path to the bridge warm while inbound calls wait (lookup, one idle connection,
     /// ICE servers); coolNetwork lets it go.
     void warmNetwork();
@@ -276,9 +282,10 @@ public:
     Q_INVOKABLE void setNoiseCancellation(bool on);
     Q_INVOKABLE void dial(
         const QString& number, const QString& tokenId, const QString& agentId, const QString& agentName);
+    /// `ownerClientId`: the account that owns the call, as its offer named it (its requests take
+    /// that account's token from CallTokens).
     Q_INVOKABLE bool answerInbound(const QString& callId, const QString& lang, const QString& callerNumber,
-        const QString& agentName, const QString& agentId, const QString& ownerClientId = QString(),
-        const QString& ownerToken = QString());
+        const QString& agentName, const QString& agentId, const QString& ownerClientId = QString());
     Q_INVOKABLE void hangup();
     Q_INVOKABLE void finishWrapup();
     Q_INVOKABLE void holdWrapup();
@@ -376,10 +383,9 @@ private:
     void announceAnswer();
     void onStatusRead(const QString& callId, const QString& status);
     void pollCallStatus();
-    /// The bearer for the account the call is made under.
-    QString callAccountToken() const;
     void endLocally(const QString& finalStatus, const QString& source);
-    /// Ends the call's carrier leg on the backend, asking again until the backend shows it over.
+    /// Ends the call's carrier leg on the backend, asking again until the backend shows it over:
+    /// as the agent for a call the agent placed, for its owner for an inbound one.
     void hangUpOnBackend();
     void finishCall(const QString& source);
     void cleanup();
@@ -491,7 +497,13 @@ private:
     /// Looks up the prospect of the current call (inbound callers without a number are first
     /// resolved from the call record); replies for another call are dropped.
     void fetchProspect();
-    void lookUpProspect(const QString& callId, const QString& ownerClientId, const QString& ownerToken);
+    void lookUpProspect(const QString& callId);
+    /// The earlier calls with the customer, in the account that owns the call.
+    void requestCallBrief(const QString& number);
+    /// The record could not be read: the call says so rather than show none.
+    void prospectUnread(const QString& callId, const QString& why);
+    /// A token of `account` came: what of the call it owns could not be read is read again.
+    void readAgain(const QString& account);
     void onProspectReply(const QString& callId, const QVariantMap& prospect);
     void clearProspect();
     /// A write of the customer's record on screen holding `pairs`, as this call makes it.
@@ -501,6 +513,7 @@ private:
 
     DialerService* m_dialer;
     Store* m_store;
+    CallTokens* m_tokens;
     AudioDevices* m_audioDevices = nullptr;
     QString m_micDeviceId;
     QString m_speakerDeviceId;
@@ -562,6 +575,8 @@ private:
     CallAudioCounters m_counters;
     TranscriptModel* m_transcript = nullptr;
     QVariantList m_dataFields;
+    /// The AI agent's fields could not be read for this call.
+    bool m_schemaFailed = false;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
     TypedDrafts* m_drafts = nullptr;

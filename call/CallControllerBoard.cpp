@@ -7,6 +7,8 @@
 #include "AssistState.h"
 #include "CallController.h"
 #include "CallDataOutbox.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -47,20 +49,30 @@ void CallController::loadDataSchema()
         return;
     }
     const quint64 generation = m_dataWrites.generation;
-    const QString token = m_direction == QLatin1String("inbound") ? m_account.ownerToken : QString();
-    m_dialer->fetchAgentSchema(m_agentId,
-        guardedBy(this,
-            [this, generation](const QVariantList& rows, const QString& error) {
-                // The call id is still empty at dial: the generation tells this call's reply apart.
-                if (generation != m_dataWrites.generation)
-                    return;
-                onSchemaReply(rows, error);
-            }),
-        token);
+    const QString agentId = m_agentId;
+    m_tokens->withToken(DialerDocuments::AgentSchema, m_account.owner(),
+        guardedBy(this, [this, generation, agentId](const QString& token) {
+            // The call id is still empty at dial: the generation tells this call's reply apart.
+            if (generation != m_dataWrites.generation)
+                return;
+            if (token.isEmpty()) {
+                onSchemaReply({}, QStringLiteral("no token of the call's account"));
+                return;
+            }
+            m_dialer->fetchAgentSchema(agentId,
+                guardedBy(this,
+                    [this, generation](const QVariantList& rows, const QString& error) {
+                        if (generation != m_dataWrites.generation)
+                            return;
+                        onSchemaReply(rows, error);
+                    }),
+                token);
+        }));
 }
 
 void CallController::onSchemaReply(const QVariantList& rows, const QString& error)
 {
+    m_schemaFailed = !error.isEmpty();
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Call] agent schema load failed:" << logError(error);
         return;

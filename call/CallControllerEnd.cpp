@@ -10,6 +10,8 @@
 #include "CallDataOutbox.h"
 #include "CallOutcome.h"
 #include "CallRecord.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "HangUpRetry.h"
@@ -52,8 +54,8 @@ void CallController::hangUpOnBackend()
     HangUpRetry::Call call;
     call.callId = m_callId;
     call.user = m_store ? m_store->userId() : QString();
-    call.ownerId = m_account.ownerClientId;
-    call.ownerToken = m_account.ownerToken;
+    call.ownerId = m_account.owner();
+    call.placed = m_direction != QLatin1String("inbound");
     m_hangUps->hangUp(call);
 }
 
@@ -71,6 +73,7 @@ void CallController::dropLateCreateReply(
     HangUpRetry::Call late;
     late.callId = callId;
     late.user = placedBy;
+    late.placed = true;
     late.placedWith = placedWith;
     m_hangUps->hangUp(late);
 }
@@ -248,23 +251,30 @@ void CallController::finishWrapup()
 void CallController::onSummaryTick()
 {
     const QString callId = m_callId;
-    m_dialer->fetchCallSummary(
-        callId, guardedBy(this, [this, callId](const QString& summary, const QString& error) {
-            if (callId != m_callId || !m_wrapup.summaryLoading)
-                return;
-            if (!error.isEmpty())
-                qWarning().noquote() << "[assist] summary fetch failed:" << logError(error);
-            const QString text = summary.trimmed();
-            if (!text.isEmpty()) {
-                m_wrapup.summary = text;
-                qInfo().noquote() << "[assist] summary received," << text.size() << "chars";
-                stopSummaryPoll();
+    const auto onSummary = [this, callId](const QString& summary, const QString& error) {
+        if (callId != m_callId || !m_wrapup.summaryLoading)
+            return;
+        if (!error.isEmpty())
+            qWarning().noquote() << "[assist] summary fetch failed:" << logError(error);
+        const QString text = summary.trimmed();
+        if (!text.isEmpty()) {
+            m_wrapup.summary = text;
+            qInfo().noquote() << "[assist] summary received," << text.size() << "chars";
+            stopSummaryPoll();
+            return;
+        }
+        if (++m_wrapup.summaryTries >= 12) {
+            qInfo().noquote() << "[assist] no summary after" << m_wrapup.summaryTries << "tries";
+            stopSummaryPoll();
+        }
+    };
+    m_tokens->withToken(DialerDocuments::CallSummary, m_account.owner(),
+        guardedBy(this, [this, callId, onSummary](const QString& token) {
+            if (token.isEmpty()) {
+                onSummary({}, QStringLiteral("no token of the call's account"));
                 return;
             }
-            if (++m_wrapup.summaryTries >= 12) {
-                qInfo().noquote() << "[assist] no summary after" << m_wrapup.summaryTries << "tries";
-                stopSummaryPoll();
-            }
+            m_dialer->fetchCallSummary(callId, guardedBy(this, onSummary), token);
         }));
 }
 

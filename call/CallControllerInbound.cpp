@@ -28,7 +28,7 @@ bool CallController::isUnknownNumber(const QString& number)
 }
 
 bool CallController::answerInbound(const QString& callId, const QString& lang, const QString& callerNumber,
-    const QString& agentName, const QString& agentId, const QString& ownerClientId, const QString& ownerToken)
+    const QString& agentName, const QString& agentId, const QString& ownerClientId)
 {
     if (m_state == QLatin1String("completed"))
         finalizeCall();
@@ -48,15 +48,14 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     const bool keepAssist = !callId.isEmpty() && m_assist->snapshotCallId() == callId;
     beginCall(QStringLiteral("inbound"), keepAssist);
     m_number = callerNumber;
-    m_dialer->requestBrief(callerNumber, callId);
     m_account.ownerClientId = ownerClientId;
-    m_account.ownerToken = ownerToken;
     m_agentId = agentId;
     m_agentName = agentName.isEmpty() ? incomingCallLabel() : agentName;
     m_agentSyncPending = false;
     m_callLanguage = lang.isEmpty() ? QStringLiteral("hi") : lang;
     m_callId = callId;
     m_dataWrites.callId = callId;
+    requestCallBrief(callerNumber);
     emit infoChanged();
     emit errorMessageChanged();
     emit tick();
@@ -71,13 +70,11 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     return true;
 }
 
-void CallController::adoptInboundDetails(const QString& callId, const QString& agentId,
-    const QString& agentName, const QString& callerNumber, const QString& ownerToken)
+void CallController::adoptInboundDetails(
+    const QString& callId, const QString& agentId, const QString& agentName, const QString& callerNumber)
 {
     if (callId.isEmpty() || callId != m_callId || m_direction != QLatin1String("inbound"))
         return;
-    if (m_account.ownerToken.isEmpty() && !ownerToken.isEmpty())
-        m_account.ownerToken = ownerToken;
     bool changed = false;
     if (!callerNumber.isEmpty() && isUnknownNumber(m_number)) {
         m_number = callerNumber;

@@ -5,6 +5,8 @@
 
 #include "CallController.h"
 #include "CallDataOutbox.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -15,35 +17,90 @@ void CallController::fetchProspect()
     if (m_callId.isEmpty())
         return;
     const QString callId = m_callId;
-    const QString ownerClientId = m_account.ownerClientId;
-    const QString ownerToken = m_account.ownerToken;
-    if (m_direction != QLatin1String("inbound") || ownerToken.isEmpty() || !isUnknownNumber(m_number)) {
-        lookUpProspect(callId, ownerClientId, ownerToken);
+    // The caller's number is asked of the call record only for a call whose offer named its
+    // account: without one nothing says whose record it is.
+    if (m_direction != QLatin1String("inbound") || m_account.ownerClientId.isEmpty()
+        || !isUnknownNumber(m_number)) {
+        lookUpProspect(callId);
         return;
     }
-    m_dialer->resolveCustomerNumber(
-        callId, ownerToken, guardedBy(this, [this, callId, ownerClientId, ownerToken](const QString& number) {
+    m_tokens->withToken(DialerDocuments::CallCustomer, m_account.owner(),
+        guardedBy(this, [this, callId](const QString& token) {
             if (callId != m_callId)
                 return;
-            if (!number.isEmpty()) {
-                qInfo().noquote() << "[Call] caller of" << logId(callId)
-                                  << "resolved from the call record:" << logPhone(number);
-                m_number = number;
-                emit infoChanged();
-                m_dialer->requestBrief(number, callId);
+            if (token.isEmpty()) {
+                prospectUnread(callId, tr("No access to the account this call belongs to right now."));
+                return;
             }
-            lookUpProspect(callId, ownerClientId, ownerToken);
+            m_dialer->resolveCustomerNumber(
+                callId, token, guardedBy(this, [this, callId](const QString& number) {
+                    if (callId != m_callId)
+                        return;
+                    if (!number.isEmpty()) {
+                        qInfo().noquote() << "[Call] caller of" << logId(callId)
+                                          << "resolved from the call record:" << logPhone(number);
+                        m_number = number;
+                        emit infoChanged();
+                        requestCallBrief(number);
+                    }
+                    lookUpProspect(callId);
+                }));
         }));
 }
 
-void CallController::lookUpProspect(
-    const QString& callId, const QString& ownerClientId, const QString& ownerToken)
+void CallController::lookUpProspect(const QString& callId)
 {
     if (callId != m_callId || isUnknownNumber(m_number))
         return;
-    m_dialer->fetchProspect(callId, m_number,
-        guardedBy(this, [this, callId](const QVariantMap& prospect) { onProspectReply(callId, prospect); }),
-        ownerClientId, ownerToken);
+    const QString owner = m_account.owner();
+    m_tokens->withToken(
+        DialerDocuments::GetProspect, owner, guardedBy(this, [this, callId, owner](const QString& token) {
+            if (callId != m_callId || isUnknownNumber(m_number))
+                return;
+            if (token.isEmpty()) {
+                prospectUnread(callId, tr("No access to the account this call belongs to right now."));
+                return;
+            }
+            m_dialer->fetchProspect(callId, m_number,
+                guardedBy(
+                    this, [this, callId](const QVariantMap& prospect) { onProspectReply(callId, prospect); }),
+                owner, token);
+        }));
+}
+
+void CallController::requestCallBrief(const QString& number)
+{
+    const QString callId = m_callId;
+    const QString owner = m_account.owner();
+    m_tokens->withToken(DialerDocuments::PreCallBrief, owner,
+        guardedBy(this, [this, number, callId, owner](const QString& token) {
+            if (callId == m_callId)
+                m_dialer->requestCallBrief(number, callId, owner, token);
+        }));
+}
+
+// A token of the call's account came after a read of the call found none, or went with one the
+// backend no longer took: what the call could not read is read now.
+void CallController::readAgain(const QString& account)
+{
+    if (m_callId.isEmpty() || account != m_account.owner())
+        return;
+    if (!m_prospect.readError.isEmpty())
+        fetchProspect();
+    if (m_schemaFailed)
+        loadDataSchema();
+    if (m_dialer->briefFailed() && !isUnknownNumber(m_number))
+        requestCallBrief(m_number);
+}
+
+void CallController::prospectUnread(const QString& callId, const QString& why)
+{
+    if (callId != m_callId)
+        return;
+    qWarning().noquote() << "[Call] the customer's record of" << logId(callId)
+                         << "could not be read: no token of the account that owns the call";
+    m_prospect.readError = why;
+    emit prospectChanged();
 }
 
 void CallController::onProspectReply(const QString& callId, const QVariantMap& prospect)
@@ -55,6 +112,7 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     m_prospect.phone = prospect.value(QStringLiteral("phone")).toString();
     m_prospect.group = prospect.value(QStringLiteral("group")).toString();
     m_prospect.id = prospect.value(QStringLiteral("id")).toString();
+    m_prospect.readError.clear();
     // Edits of this record that earlier calls kept unsent show on top of what was read, so that
     // a save from this call carries them rather than superseding them unseen.
     const QVariantList read = prospect.value(QStringLiteral("data")).toList();
@@ -72,7 +130,7 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
 void CallController::clearProspect()
 {
     if (!m_prospect.present && m_prospect.name.isEmpty() && m_prospect.id.isEmpty()
-        && m_prospect.data.isEmpty() && m_prospect.saveStatus.isEmpty())
+        && m_prospect.data.isEmpty() && m_prospect.saveStatus.isEmpty() && m_prospect.readError.isEmpty())
         return;
     m_prospect.name.clear();
     m_prospect.phone.clear();
@@ -83,6 +141,7 @@ void CallController::clearProspect()
     m_overlay.clear();
     m_prospect.present = false;
     m_prospect.saveStatus.clear();
+    m_prospect.readError.clear();
     emit prospectChanged();
 }
 

@@ -10,7 +10,7 @@
 
 void CallController::setUpOutbox()
 {
-    m_outbox = new CallDataOutbox(m_dialer, m_store, CallDataOutbox::pathFor(m_store), this);
+    m_outbox = new CallDataOutbox(m_dialer, m_tokens, m_store, CallDataOutbox::pathFor(m_store), this);
     connect(m_outbox, &CallDataOutbox::answered, this, &CallController::onWriteAnswered);
     connect(m_outbox, &CallDataOutbox::superseded, this, &CallController::onWriteSuperseded);
     connect(m_outbox, &CallDataOutbox::callsChanged, this, &CallController::unsavedCallsChanged);
@@ -27,11 +27,7 @@ CallDataOutbox::Write CallController::writeOf(int kind, const QVariantList& pair
     write.kind = CallDataOutbox::Kind(kind);
     write.pairs = pairs;
     write.user = m_store->userId();
-    // A call of another account is written in its owner's name; every other write in the name
-    // of the account the call was made under.
-    const bool ownerScoped = !m_account.ownerToken.isEmpty() && !m_account.ownerClientId.isEmpty();
-    write.account = ownerScoped ? m_account.ownerClientId : m_account.id;
-    write.ownerToken = ownerScoped ? m_account.ownerToken : QString();
+    write.account = m_account.owner();
     return write;
 }
 

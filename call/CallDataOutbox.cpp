@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -40,9 +42,11 @@ qint64 nowMs()
 
 } // namespace
 
-CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QString& filePath, QObject* parent)
+CallDataOutbox::CallDataOutbox(
+    DialerService* dialer, CallTokens* tokens, Store* store, const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_dialer(dialer)
+    , m_tokens(tokens)
     , m_store(store)
     , m_path(filePath)
     , m_retryTimer(new QTimer(this))
@@ -57,6 +61,8 @@ CallDataOutbox::CallDataOutbox(DialerService* dialer, Store* store, const QStrin
     m_slowTimer->setSingleShot(true);
     m_slowTimer->setTimerType(Qt::PreciseTimer);
     connect(m_slowTimer, &QTimer::timeout, this, &CallDataOutbox::publish);
+    // A token that came for an account, asked here or by a call of it, lets its writes go.
+    connect(m_tokens, &CallTokens::tokenCame, this, [this] { process(); });
     load();
     publish();
     if (!m_entries.isEmpty())
@@ -122,7 +128,9 @@ quint64 CallDataOutbox::submit(const Write& write)
     save();
     // Sent beside a try still on its way, it could be stored first and the older state last.
     Entry& kept = m_entries[indexOf(write.callId, write.kind)];
-    if (tryOf(kept).revision == 0 && !tokenFor(kept.write).isEmpty())
+    if (tokenFor(kept.write).isEmpty())
+        askMissingTokens();
+    else if (tryOf(kept).revision == 0)
         send(kept);
     publish();
     return entry.revision;
@@ -204,16 +212,13 @@ void CallDataOutbox::resume()
     if (blocked == 0)
         return;
     qInfo().noquote() << "[Call]" << blocked << "unconfirmed write(s) wait for the session they were made in";
-    mintMissingTokens();
+    askMissingTokens();
 }
 
 void CallDataOutbox::forgetTokens()
 {
-    for (Entry& entry : m_entries)
-        entry.write.ownerToken.clear();
-    m_accountTokens.clear();
-    m_notMember.clear();
-    m_mintFailures.clear();
+    m_tokens->forget();
+    m_askFailures.clear();
     publish();
 }
 
@@ -241,9 +246,10 @@ void CallDataOutbox::release()
     resume();
 }
 
-// A kept write of another account's call whose token went with the session it was made in: the
-// agent's own token asks for one that acts for that account, as during the call.
-void CallDataOutbox::mintMissingTokens()
+// A kept write of an account the session holds no token for (another account's call, kept
+// from an earlier session, or one whose token could not be had during the call): a token for
+// that account is asked for with the agent's own, again with the back-off until one comes.
+void CallDataOutbox::askMissingTokens()
 {
     if (!m_store)
         return;
@@ -251,19 +257,17 @@ void CallDataOutbox::mintMissingTokens()
     for (const Entry& entry : std::as_const(m_entries)) {
         const QString account = entry.write.account;
         const QString key = user + u'/' + account;
-        if (entry.write.user != user || account.isEmpty() || m_minting.contains(key)
+        if (entry.write.user != user || account.isEmpty() || m_asking.contains(key)
             || !tokenFor(entry.write).isEmpty())
             continue;
-        m_minting.insert(key);
-        m_dialer->mintAccountToken(account,
+        m_asking.insert(key);
+        m_tokens->ask(account,
             guardedBy(this, [this, user, account, key](const QString& token, const WriteResult& result) {
-                m_minting.remove(key);
+                m_asking.remove(key);
                 if (!m_store || m_store->userId() != user) // signed out meanwhile
                     return;
                 if (!token.isEmpty()) {
-                    m_accountTokens.insert(key, token);
-                    m_notMember.remove(key);
-                    m_mintFailures.remove(key);
+                    m_askFailures.remove(key);
                     process();
                     return;
                 }
@@ -271,15 +275,14 @@ void CallDataOutbox::mintMissingTokens()
                     // Kept all the same: the agent may be made a member again.
                     qWarning().noquote() << "[Call] unconfirmed writes of account" << logId(account)
                                          << "wait: the agent may no longer act for it";
-                    m_notMember.insert(key);
                     publish();
                     return;
                 }
                 // No answer: asked again later, or the writes would wait for the next sign-in.
-                const int delay = m_retryDelays.delayAfter(++m_mintFailures[key]);
+                const int delay = m_retryDelays.delayAfter(++m_askFailures[key]);
                 qWarning().noquote() << "[Call] no token for account" << logId(account) << "— asking again in"
                                      << delay << "ms";
-                QTimer::singleShot(delay, this, [this] { mintMissingTokens(); });
+                QTimer::singleShot(delay, this, [this] { askMissingTokens(); });
             }));
     }
 }
@@ -288,17 +291,9 @@ QString CallDataOutbox::tokenFor(const Write& write) const
 {
     if (!m_store || write.user.isEmpty() || write.user != m_store->userId())
         return {};
-    if (!write.ownerToken.isEmpty())
-        return write.ownerToken;
-    // The session's token, only while the session acts for the write's account; the agent's own
-    // account may also be written with the agent's own token.
-    const QString owner = m_store->tenantId.isEmpty() ? write.user : m_store->tenantId;
-    if (write.account == owner && !m_store->tenantToken.isEmpty())
-        return m_store->tenantToken;
-    if (write.account == write.user)
-        return m_store->authToken();
-    // Another account's: a token minted for it, while the agent may act for it.
-    return m_accountTokens.value(write.user + u'/' + write.account);
+    return m_tokens->known(
+        write.kind == Prospect ? DialerDocuments::UpdateProspectData : DialerDocuments::SaveCallData,
+        write.account);
 }
 
 void CallDataOutbox::send(Entry& entry)
@@ -333,12 +328,9 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
         m_storedEdits.insert(write.target, std::max(m_storedEdits.value(write.target, -1), write.editedAtMs));
         settleShown(write, result);
     }
+    // A token the backend no longer takes is let go by CallTokens, which asks for a new one: its
+    // arrival lets this write, or a newer state that waited, go again.
     const int i = indexOf(write.callId, write.kind);
-    // A token the backend no longer takes is asked for anew, also for a newer state that waited.
-    const bool tokenRefused = result.outcome == WriteResult::NotAnswered && result.tokenRefused
-        && (!write.ownerToken.isEmpty() || m_accountTokens.remove(write.user + u'/' + write.account) > 0);
-    if (tokenRefused && i >= 0 && m_entries.at(i).write.ownerToken == write.ownerToken)
-        m_entries[i].write.ownerToken.clear();
     // Withdrawn, or replaced by a newer state meanwhile: the answer is that state's alone, and
     // the newer one goes now.
     if (i >= 0 && m_entries.at(i).revision == revision) {
@@ -363,8 +355,6 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
         }
     }
     process();
-    if (tokenRefused)
-        mintMissingTokens();
     publish();
     emit answered(write.callId, write.kind, revision, result);
 }
@@ -482,7 +472,7 @@ void CallDataOutbox::publish()
         }
         QVariantMap state = calls.value(entry.write.callId).toMap();
         state.insert(QStringLiteral("waiting"), true);
-        if (m_notMember.contains(user + u'/' + entry.write.account))
+        if (m_tokens->notMember(entry.write.account))
             state.insert(QStringLiteral("error"),
                 tr("you are no longer a member of the account this call belongs to; it is kept and sent once "
                    "you are again"));

@@ -13,6 +13,7 @@
 #include "RetryDelays.h"
 #include "WriteResult.h"
 
+class CallTokens;
 class DialerService;
 class QJsonValue;
 class QTimer;
@@ -30,13 +31,12 @@ class Store;
 /// one stored since (by when the agent made it) is not sent over that one: its call is told
 /// that a newer edit superseded it.
 ///
-/// A write belongs to the agent who made it and to the account whose record it is: it goes
-/// only while that agent is signed in, with the session's token while the session acts for that
-/// account, the agent's own token for the agent's own account, or the call owner's token that
-/// came with the call (kept in memory, never on disk). After a restart, or once the backend no
-/// longer takes that token, a token for the write's account is asked for with the agent's own;
-/// while the backend says the agent may not act for it, the write is kept and its call says so.
-/// Another agent's writes wait in the file for their agent to sign in again.
+/// A write belongs to the agent who made it and to the account that owns its call: it goes only
+/// while that agent is signed in, with the token CallTokens gives for that account (never on
+/// disk). When none can be had, the write is kept and a token is asked for again with the
+/// back-off; once the backend no longer takes one, a new one is asked for; while the backend
+/// says the agent may not act for the account, the write is kept and its call says so. Another
+/// agent's writes wait in the file for their agent to sign in again.
 ///
 /// GUI thread only: submissions, replies and the retry timer all run there.
 class CallDataOutbox : public QObject
@@ -64,10 +64,8 @@ public:
         QVariantList pairs;
         /// The agent who made it.
         QString user;
-        /// The account whose record it is.
+        /// The account that owns the call: the write acts for it.
         QString account;
-        /// The call owner's token (memory only); empty: the session's.
-        QString ownerToken;
         /// When the agent made this state of a customer's record (ms since the epoch); stamped
         /// on submission when 0. A kept write of a file that had no stamps reads as 0: older
         /// than any stamped one.
@@ -92,7 +90,8 @@ public:
     static QString pathFor(Store* store);
 
     /// `filePath` empty: nothing is kept across a restart.
-    CallDataOutbox(DialerService* dialer, Store* store, const QString& filePath, QObject* parent = nullptr);
+    CallDataOutbox(DialerService* dialer, CallTokens* tokens, Store* store, const QString& filePath,
+        QObject* parent = nullptr);
 
     /// Keeps the write and sends it now, or once the try of the same call and kind on its way is
     /// answered; it replaces the write kept for that call and kind. Returns its revision, which
@@ -120,7 +119,7 @@ public:
     /// back at the next start, it is a kept write like any other, and goes in place of the one it
     /// was newer than. The file is written once, and only when a draft changed.
     void keepDrafts(const QList<Write>& drafts);
-    /// Sign-out: the owner tokens kept in memory go; the writes stay for their agent.
+    /// Sign-out: the writes stay for their agent; what was learnt of the tokens goes.
     void forgetTokens();
     /// Another client of this profile still runs and sends the kept writes: what was read of the
     /// file is let go and the file is neither read nor written until release(). Writes made here
@@ -205,7 +204,7 @@ private:
     /// Returns how many writes wait for their session.
     int process();
     QString tokenFor(const Write& write) const;
-    void mintMissingTokens();
+    void askMissingTokens();
     void load();
     /// One write of the file; false when it cannot be read as one.
     static bool parseWrite(const QJsonValue& value, Write& write);
@@ -220,6 +219,7 @@ private:
     void publish();
 
     DialerService* m_dialer;
+    CallTokens* m_tokens;
     Store* m_store;
     QString m_path;
     QString m_unreadFile;
@@ -233,13 +233,10 @@ private:
     QHash<QString, qint64> m_storedEdits;
     /// The try on its way per line (lineOf), whether or not its write is still kept.
     QHash<QString, Try> m_tries;
-    /// Tokens minted for other accounts' kept writes (memory only), by "user/account"; the
-    /// accounts being asked for; those the backend says the agent may no longer act for.
-    QHash<QString, QString> m_accountTokens;
-    QSet<QString> m_minting;
-    QSet<QString> m_notMember;
-    /// Tries in a row that got no token, by "user/account", for the next try's delay.
-    QHash<QString, int> m_mintFailures;
+    /// Accounts whose token is being asked for; tries in a row that got none, for the next
+    /// try's delay.
+    QSet<QString> m_asking;
+    QHash<QString, int> m_askFailures;
     QVariantMap m_published;
     QTimer* m_retryTimer;
     /// Publishes again when a try on its way turns slow; re-armed until that moment is reached,

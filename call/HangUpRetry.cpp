@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "CallStatusWords.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
 #include "LogRedact.h"
@@ -35,10 +37,12 @@ QString HangUpRetry::pathFor(Store* store)
     return store ? store->privateDir() + QStringLiteral("/hang-ups.json") : QString();
 }
 
-HangUpRetry::HangUpRetry(DialerService* dialer, Store* store, const QString& filePath, QObject* parent)
+HangUpRetry::HangUpRetry(
+    DialerService* dialer, Store* store, CallTokens* tokens, const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_dialer(dialer)
     , m_store(store)
+    , m_tokens(tokens)
     , m_path(filePath)
     , m_timer(new QTimer(this))
 {
@@ -102,12 +106,13 @@ void HangUpRetry::hangUp(const Call& call)
         step(m_entries.last());
         return;
     }
-    // The session the call was placed in has ended: the own account's call goes once with the
-    // token it was placed with; the rest waits for the agent's next session.
+    // The session the call was placed in has ended: a call the agent placed, or one of the own
+    // account, goes once with the token it was placed with; the rest waits for the agent's next
+    // session.
     const bool ownAccount = call.ownerId.isEmpty() || call.ownerId == call.user;
-    if (ownAccount && !call.placedWith.isEmpty()) {
+    if ((ownAccount || call.placed) && !call.placedWith.isEmpty()) {
         m_entries.last().inFlight = true;
-        send(call.callId, call.placedWith);
+        send(call.callId, call.user, call.placedWith);
     }
 }
 
@@ -142,7 +147,8 @@ void HangUpRetry::tryNow()
     }
     for (const QString& callId : std::as_const(now)) {
         m_entries[indexOf(callId)].inFlight = true;
-        withToken(callId, [this, callId](const QString& token) { send(callId, token); });
+        withToken(callId, DialerDocuments::HangUpCall,
+            [this, callId](const QString& account, const QString& token) { send(callId, account, token); });
     }
 }
 
@@ -151,10 +157,8 @@ void HangUpRetry::pause()
     m_paused = true;
     ++m_session;
     m_timer->stop();
-    for (Entry& entry : m_entries) {
-        entry.call.ownerToken.clear();
+    for (Entry& entry : m_entries)
         entry.inFlight = false;
-    }
     publish();
 }
 
@@ -174,43 +178,43 @@ void HangUpRetry::step(Entry& entry)
 {
     entry.inFlight = true;
     const QString callId = entry.call.callId;
-    const bool first = entry.failures == 0;
-    withToken(callId, [this, callId, first](const QString& token) {
-        if (first)
-            send(callId, token);
-        else
-            readStatus(callId, token);
-    });
+    if (entry.failures == 0) {
+        withToken(callId, DialerDocuments::HangUpCall,
+            [this, callId](const QString& account, const QString& token) { send(callId, account, token); });
+        return;
+    }
+    withToken(callId, DialerDocuments::CallStatus,
+        [this, callId](const QString&, const QString& token) { readStatus(callId, token); });
 }
 
-// Where a try's token is chosen, by the account that owns the call: the agent's own account goes
-// with the session's own token; another account with the token that came with the call, else one
-// minted for it with the agent's own. Without one nothing goes in another account's name: the try
-// counts as unconfirmed and the back-off asks again.
-void HangUpRetry::withToken(const QString& callId, const TokenDone& go)
+QString HangUpRetry::ownerOf(const Call& call)
+{
+    return call.ownerId.isEmpty() ? call.user : call.ownerId;
+}
+
+// CallTokens chooses every token. The owner's is asked for at each try whatever came of earlier
+// asks: the customer's line may still be up, and the back-off here paces the asks.
+void HangUpRetry::withToken(const QString& callId, const QString& document, const TokenDone& go)
 {
     const Call& call = m_entries.at(indexOf(callId)).call;
-    if (call.ownerId.isEmpty() || call.ownerId == call.user) {
-        go(m_store->authToken());
-        return;
-    }
-    if (!call.ownerToken.isEmpty()) {
-        go(call.ownerToken);
-        return;
-    }
+    const QString owner = ownerOf(call);
     const quint64 session = m_session;
-    m_dialer->mintAccountToken(
-        call.ownerId, guardedBy(this, [this, callId, session, go](const QString& token, const WriteResult&) {
-            const int i = current(callId, session);
-            if (i < 0)
+    const auto had = guardedBy(
+        this, [this, callId, session, go](const QString& account, const QString& token) {
+            if (current(callId, session) < 0)
                 return;
             if (token.isEmpty()) {
-                onAnswered(callId, session, false);
+                // Answered on the next turn, as a try that went would be.
+                QTimer::singleShot(0, this, [this, callId, session] { onAnswered(callId, session, false); });
                 return;
             }
-            m_entries[i].call.ownerToken = token;
-            go(token);
-        }));
+            go(account, token);
+        });
+    if (document == DialerDocuments::HangUpCall) {
+        m_tokens->forHangUp(owner, !call.placed, had);
+        return;
+    }
+    m_tokens->withTokenNow(document, owner, [had, owner](const QString& token) { had(owner, token); });
 }
 
 void HangUpRetry::readStatus(const QString& callId, const QString& token)
@@ -225,21 +229,28 @@ void HangUpRetry::readStatus(const QString& callId, const QString& token)
                 }
                 // Live, or not read: hung up again, while the session it was read in is on.
                 if (current(callId, session) >= 0)
-                    withToken(callId, [this, callId](const QString& token) { send(callId, token); });
+                    withToken(callId, DialerDocuments::HangUpCall,
+                        [this, callId](
+                            const QString& account, const QString& token) { send(callId, account, token); });
             }),
         token);
 }
 
-void HangUpRetry::send(const QString& callId, const QString& token)
+void HangUpRetry::send(const QString& callId, const QString& account, const QString& token)
 {
     const quint64 session = m_session;
     if (token.isEmpty()) {
         onAnswered(callId, session, false);
         return;
     }
+    // Whether a call the hang-up changed no row of was over already, its owner's status says.
     const Call& call = m_entries.at(indexOf(callId)).call;
-    m_dialer->hangUpCall(callId, call.ownerId.isEmpty() ? call.user : call.ownerId, token,
-        guardedBy(this, [this, callId, session](bool ended) { onAnswered(callId, session, ended); }));
+    const QString statusToken = sessionUser() == call.user
+        ? m_tokens->known(DialerDocuments::CallStatus, ownerOf(call))
+        : QString();
+    m_dialer->hangUpCall(callId, account, token,
+        guardedBy(this, [this, callId, session](bool ended) { onAnswered(callId, session, ended); }),
+        statusToken);
 }
 
 void HangUpRetry::onAnswered(const QString& callId, quint64 session, bool ended)

@@ -8,6 +8,7 @@
 
 #include "RetryDelays.h"
 
+class CallTokens;
 class DialerService;
 class QTimer;
 class Store;
@@ -19,10 +20,11 @@ class Store;
 /// still be up, which unconfirmed() tells. One not confirmed within kGiveUpMs of being asked for is
 /// given up (a line in the log): no real call lasts that long, and the call may be gone.
 ///
-/// Each try goes in the name of the account that owns the call: the agent's own account with the
-/// session's own token, another account with the token that came with the call or one minted for
-/// it with the agent's own (kept in memory only); without one nothing goes, and the try counts as
-/// unconfirmed. Only the signed-in agent's hang-ups go, and only while their session is on
+/// Each try takes its tokens from CallTokens, by the account that owns the call: a call the agent
+/// placed is hung up as the agent, an inbound one in its owner's name, and the status read before
+/// a try goes for the owner. When the owner's token cannot be had nothing goes under another
+/// account's: the try counts as unconfirmed and the back-off asks again (the token too, whatever
+/// came of earlier asks). Only the signed-in agent's hang-ups go, and only while their session is on
 /// (resume() to pause()): what a try of an ended session brings back goes no further, unless it
 /// shows the call over.
 ///
@@ -48,8 +50,8 @@ public:
         QString user;
         /// The account that owns the call; empty for the agent's own.
         QString ownerId;
-        /// A token acting for that owner, when the call came with one (memory only).
-        QString ownerToken;
+        /// The agent placed the call: it is hung up as the agent, as it was placed.
+        bool placed = false;
         /// For a call of the agent's own account asked to be hung up once the session it was
         /// placed in has ended: that session's token, which its first try goes with (memory only).
         QString placedWith;
@@ -59,7 +61,8 @@ public:
     static QString pathFor(Store* store);
 
     /// `filePath` empty: nothing is kept across a restart.
-    HangUpRetry(DialerService* dialer, Store* store, const QString& filePath, QObject* parent = nullptr);
+    HangUpRetry(DialerService* dialer, Store* store, CallTokens* tokens, const QString& filePath,
+        QObject* parent = nullptr);
 
     /// Hangs the call up on the backend now, and again until the backend shows it is over.
     void hangUp(const Call& call);
@@ -72,7 +75,7 @@ public:
     /// The signed-in agent's kept hang-ups not on their way go now, not at the end of their
     /// back-off: a sign-out or a quit, while the session's credentials still serve.
     void tryNow();
-    /// The session is over: nothing more goes until resume(), and the tokens kept in memory go.
+    /// The session is over: nothing more goes until resume().
     void pause();
     /// The agent's session is on: their kept hang-ups go on.
     void resume();
@@ -103,7 +106,7 @@ private:
         /// Read from the file.
         bool restored = false;
     };
-    using TokenDone = std::function<void(const QString& token)>;
+    using TokenDone = std::function<void(const QString& account, const QString& token)>;
 
     int indexOf(const QString& callId) const;
     /// The signed-in agent while their session is on; empty otherwise.
@@ -113,9 +116,13 @@ private:
     int current(const QString& callId, quint64 session);
     /// Reads the status, unless this is the first try, then hangs up unless the call is over.
     void step(Entry& entry);
-    void withToken(const QString& callId, const TokenDone& go);
+    /// The account that owns the call, named.
+    static QString ownerOf(const Call& call);
+    /// The account the request sending `document` names and its token; an empty token: none
+    /// could be had, and the try counts as unconfirmed.
+    void withToken(const QString& callId, const QString& document, const TokenDone& go);
     void readStatus(const QString& callId, const QString& token);
-    void send(const QString& callId, const QString& token);
+    void send(const QString& callId, const QString& account, const QString& token);
     void onAnswered(const QString& callId, quint64 session, bool ended);
     void settle(const QString& callId, const char* how);
     void giveUpOld();
@@ -127,6 +134,7 @@ private:
 
     DialerService* m_dialer;
     Store* m_store;
+    CallTokens* m_tokens;
     QString m_path;
     QList<Entry> m_entries;
     QTimer* m_timer;

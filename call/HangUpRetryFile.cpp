@@ -41,6 +41,7 @@ void HangUpRetry::load()
         entry.call.callId = o.value(QStringLiteral("call_id")).toString();
         entry.call.user = o.value(QStringLiteral("user")).toString();
         entry.call.ownerId = o.value(QStringLiteral("owner_id")).toString();
+        entry.call.placed = o.value(QStringLiteral("placed")).toBool();
         const QJsonValue madeAt = o.value(QStringLiteral("made_at"));
         entry.madeAtMs = madeAt.isDouble() ? madeAt.toInteger() : now;
         entry.failures = 1;
@@ -91,9 +92,13 @@ void HangUpRetry::save() const
         return;
     QJsonArray calls;
     for (const Entry& entry : m_entries) {
-        calls.append(QJsonObject { { QStringLiteral("call_id"), entry.call.callId },
+        QJsonObject call { { QStringLiteral("call_id"), entry.call.callId },
             { QStringLiteral("user"), entry.call.user }, { QStringLiteral("owner_id"), entry.call.ownerId },
-            { QStringLiteral("made_at"), entry.madeAtMs } });
+            { QStringLiteral("made_at"), entry.madeAtMs } };
+        // Written only when set: a file without it reads as before.
+        if (entry.call.placed)
+            call.insert(QStringLiteral("placed"), true);
+        calls.append(call);
     }
     const QString dir = QFileInfo(m_path).absolutePath();
     QDir().mkpath(dir);

@@ -23,4 +23,6 @@ struct ProspectCard
     bool present = false;
     /// "saving", "saved" or "failed" for the latest save from this call; empty before one.
     QString saveStatus;
+    /// Why the lookup could not read the record; empty once it did, or before it was made.
+    QString readError;
 };

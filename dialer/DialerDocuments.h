@@ -3,8 +3,9 @@
 
 #include <QString>
 
-/// The GraphQL documents the dialer data service sends to the main endpoint. The backend
-/// dispatches on the operation name; the text of each is fixed.
+/// The GraphQL documents the dialer data service and the inbound queue send to the main endpoint
+/// (and the one the token service takes). The backend dispatches on the operation name; the text
+/// of each is fixed.
 namespace DialerDocuments {
 
 inline const QString GetTokens = QStringLiteral(
@@ -124,5 +125,33 @@ inline const QString DisableInbound = QStringLiteral(
 inline const QString UnassignInbound = QStringLiteral(
     "mutation UnassignInbound($id: uuid!) { update_orvix_phone_numbers(where: { id: { _eq: $id } }, "
     "_set: { incoming_agent_id: null, incoming_routing_mode: \"dashboard\" }) { affected_rows } }");
+
+// An inbound call's own requests, which the inbound queue sends.
+
+inline const QString GetCallMetadata
+    = QStringLiteral("query GetCallMetadata($id: uuid!) { orvix_calls_by_pk(id: $id)"
+                     " { client_id phone_from phone_to call_status type agent_id agent { name } } }");
+
+inline const QString GetProspectName
+    = QStringLiteral("query GetProspectName($client_id: uuid!, $phones: [String!]!) {"
+                     " orvix_prospects(where: {client_id: {_eq: $client_id}, phone: {_in: $phones}},"
+                     " order_by: {created_at: desc}, limit: 1) { name } }");
+
+inline const QString RingStatus = QStringLiteral(
+    "query RingStatus($id: uuid!) { orvix_calls_by_pk(id: $id) { call_status }"
+    " orvix_notified_calls(where: {call_id: {_eq: $id}, status: {_eq: \"picked\"}}) { client_id } }");
+
+inline const QString UpsertNotifiedCallStatus = QStringLiteral(
+    "mutation UpsertNotifiedCallStatus($call_id: uuid!, $client_id: uuid!, $status: String!) {"
+    " insert_orvix_notified_calls(objects: [{call_id: $call_id, client_id: $client_id, status: $status}],"
+    " on_conflict: {constraint: notified_calls_call_id_client_id_key, update_columns: [status]})"
+    " { affected_rows } }");
+
+/// Sent to the token service (Endpoints::Zephel): a token of the agent that acts for an account
+/// the agent is a member of.
+inline const QString GetSignedAuth
+    = QStringLiteral("mutation GetSignedAuth($mapped_id: uuid = \"\", $user_id: uuid = \"\") {"
+                     " getSignedAuth_v3(request: {mapped_id: $mapped_id, user_id: $user_id})"
+                     " { auth_token id refresh_token status } }");
 
 } // namespace DialerDocuments

@@ -316,6 +316,18 @@ QString DialerService::defaultDispositionKey() const
 
 void DialerService::requestBrief(const QString& phone, const QString& excludeCallId)
 {
+    loadBrief(phone, excludeCallId, effectiveClientId(), effectiveToken());
+}
+
+void DialerService::requestCallBrief(
+    const QString& phone, const QString& callId, const QString& owner, const QString& token)
+{
+    loadBrief(phone, callId, owner, token);
+}
+
+void DialerService::loadBrief(
+    const QString& phone, const QString& excludeCallId, const QString& client, const QString& token)
+{
     const QString key = PreCallBriefData::keyFor(phone);
     if (key.size() < PreCallBriefData::kKeyDigits) {
         m_gate.supersede(RequestGate::Brief);
@@ -332,14 +344,22 @@ void DialerService::requestBrief(const QString& phone, const QString& excludeCal
         && !m_brief.value(QStringLiteral("loading")).toBool() && !m_briefFailed)
         return;
 
+    // A call whose account gave no token: its customer's earlier calls could not be read.
+    if (token.isEmpty()) {
+        m_gate.supersede(RequestGate::Brief);
+        m_brief = PreCallBriefData::make(key, excludeCallId, false, {});
+        m_briefFailed = true;
+        emit briefChanged();
+        return;
+    }
     m_brief = PreCallBriefData::make(key, excludeCallId, true, {});
     m_briefFailed = false;
     emit briefChanged();
 
     const QStringList variants = phoneLookupVariants(phone);
-    const QJsonObject variables { { QStringLiteral("client"), effectiveClientId() },
+    const QJsonObject variables { { QStringLiteral("client"), client },
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
-    send(m_gate.supersede(RequestGate::Brief), DialerDocuments::PreCallBrief, variables, effectiveToken(),
+    send(m_gate.supersede(RequestGate::Brief), DialerDocuments::PreCallBrief, variables, token,
         [this, key, excludeCallId](const QJsonObject& data, const QString& replyError) {
             const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
             QVariantList calls;

@@ -83,6 +83,9 @@ public:
     DialerService(GraphQLClient* gql, Store* store, QObject* parent = nullptr);
     ~DialerService() override;
 
+    /// The client its requests go through.
+    GraphQLClient* client() const { return m_gql; }
+
     QVariantList tokens() const { return m_tokens; }
     QVariantList agents() const { return m_agents; }
     QVariantList contacts() const { return m_contacts; }
@@ -119,6 +122,9 @@ public:
     Q_INVOKABLE void markFollowUpDone(const QString& id);
     /// Asks for the brief of a number (at least 10 digits), leaving out one call id.
     Q_INVOKABLE void requestBrief(const QString& phone, const QString& excludeCallId = QString());
+    /// The brief of a call's customer, read in the account that owns the call with its token.
+    void requestCallBrief(
+        const QString& phone, const QString& callId, const QString& owner, const QString& token);
 
     /// Loads calling numbers, agents, dispositions and follow-ups for the session's account;
     /// `mapped` says the agent works as a member under an administrator's account.
@@ -136,14 +142,18 @@ public:
         const QString& number, const QString& tokenId, const QString& agentId, CreateCallDone done);
     /// The bridge URL as this client joins it (path fixed, role and media items forced).
     static QString normalizeWebsocketUrl(const QString& url, bool hasAgent);
-    void fetchCallSummary(const QString& callId, TextDone done);
-    /// `token` (an inbound call's owner token) is used when non-empty, else the effective token.
+    /// A call's requests below take `token` (the one its owner's account gives) when non-empty,
+    /// else the effective token.
+    void fetchCallSummary(const QString& callId, TextDone done, const QString& token = QString());
     void fetchCallStatus(const QString& callId, TextDone done, const QString& token = QString());
-    /// Ends the carrier leg; owner-scoped when an owner id and a token other than the agent's own are given.
-    /// `done`, when set, hears once whether the backend showed the call ended (nothing is sent,
-    /// and it is not called, for an empty call id).
-    void hangUpCall(
-        const QString& callId, const QString& ownerId, const QString& ownerToken, HangUpDone done = {});
+    /// Ends the carrier leg; owner-scoped when an owner id and a token other than the agent's own
+    /// are given. An owner other than the agent's own without a token is not sent for: never
+    /// under another account. `done`, when set, hears once whether the backend showed the call
+    /// ended (nothing is sent, and it is not called, for an empty call id). A hang-up that changed
+    /// no row reads the call's status with `statusToken` (empty: the hang-up's) to tell whether
+    /// the call was over already.
+    void hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken,
+        HangUpDone done = {}, const QString& statusToken = QString());
     void mergeIntoCall(
         const QString& callId, const QString& number, const QString& tokenId, MergeDone done = {});
     /// Sends a call-status report to the call-control service, retrying a failed send three times;
@@ -207,6 +217,8 @@ private:
     void fetchAgentCoaching(const RequestGate::Ticket& ticket);
     void applyRecentAgents();
     void fetchDispositions();
+    void loadBrief(
+        const QString& phone, const QString& excludeCallId, const QString& client, const QString& token);
 
     GraphQLClient* m_gql;
     Store* m_store;

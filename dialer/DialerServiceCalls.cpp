@@ -128,14 +128,14 @@ void DialerService::fetchCallStatus(const QString& callId, TextDone done, const 
         });
 }
 
-void DialerService::fetchCallSummary(const QString& callId, TextDone done)
+void DialerService::fetchCallSummary(const QString& callId, TextDone done, const QString& token)
 {
     if (callId.isEmpty()) {
         done(QString(), QStringLiteral("no call id"));
         return;
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallSummary, { { QStringLiteral("id"), callId } },
-        effectiveToken(), [done](const QJsonObject& data, const QString& replyError) {
+        tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
             const QString error
                 = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls_by_pk"), replyError);
             if (!error.isEmpty()) {
@@ -151,21 +151,29 @@ void DialerService::fetchCallSummary(const QString& callId, TextDone done)
 }
 
 void DialerService::hangUpCall(
-    const QString& callId, const QString& ownerId, const QString& ownerToken, HangUpDone done)
+    const QString& callId, const QString& ownerId, const QString& ownerToken, HangUpDone done,
+    const QString& statusToken)
 {
     if (callId.isEmpty())
         return;
+    const auto tell = [done](bool ended) {
+        if (done)
+            done(ended);
+    };
+    if (!ownerId.isEmpty() && ownerId != m_store->userId() && ownerToken.isEmpty()) {
+        qWarning().noquote() << "[Dialer] hangUpCall: no token of the account that owns" << logId(callId)
+                             << "— not sent";
+        QTimer::singleShot(0, this, [tell] { tell(false); });
+        return;
+    }
     const bool ownerScoped
         = !ownerId.isEmpty() && !ownerToken.isEmpty() && ownerToken != m_store->authToken();
     const QJsonObject variables { { QStringLiteral("call_id"), callId },
         { QStringLiteral("client_id"), ownerScoped ? ownerId : m_store->userId() } };
     const QString token = ownerScoped ? ownerToken : m_store->authToken();
-    const auto tell = [done](bool ended) {
-        if (done)
-            done(ended);
-    };
     m_gql->request(Endpoints::Orvix, DialerDocuments::HangUpCall, variables, token,
-        [this, alive = QPointer<DialerService>(this), callId, ownerScoped, token, tell](
+        [this, alive = QPointer<DialerService>(this), callId, ownerScoped, tell,
+            statusToken = statusToken.isEmpty() ? token : statusToken](
             const QJsonObject& data, const QString& error) {
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] hangUpCall FAILED:" << logError(error);
@@ -210,7 +218,7 @@ void DialerService::hangUpCall(
                         << QStringLiteral("— the call had already ended (%1):").arg(status) << reply;
                     tell(true);
                 },
-                token);
+                statusToken);
         });
 }
 

@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// A token that acts for an account the agent is a member of, for the writes of that account's
-// calls kept from an earlier session.
+// A token that acts for an account the agent is a member of, for the requests of that account's
+// calls.
 #include <QDebug>
 
+#include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
 #include "Store.h"
-
-namespace {
-const QString kSignedAuth
-    = QStringLiteral("mutation GetSignedAuth($mapped_id: uuid = \"\", $user_id: uuid = \"\") {"
-                     " getSignedAuth_v3(request: {mapped_id: $mapped_id, user_id: $user_id})"
-                     " { auth_token id refresh_token status } }");
-} // namespace
 
 void DialerService::mintAccountToken(const QString& account, TokenDone done)
 {
@@ -22,7 +16,7 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
         return;
     const QJsonObject vars { { QStringLiteral("mapped_id"), account },
         { QStringLiteral("user_id"), m_store->userId() } };
-    m_gql->requestWithStatus(Endpoints::Zephel, kSignedAuth, vars, m_store->authToken(),
+    m_gql->requestWithStatus(Endpoints::Zephel, DialerDocuments::GetSignedAuth, vars, m_store->authToken(),
         [account, done](const GraphQLClient::Result& r) {
             const QString token = r.data.value(QStringLiteral("getSignedAuth_v3"))
                                       .toObject()

@@ -22,7 +22,8 @@ struct IncomingCall
     QString agentName;
     QString language = QStringLiteral("hi");
     QString ownerClientId;
-    QString ownerToken;
+    /// The caller's details could not be read: no token of the account that owns the call.
+    bool unread = false;
     bool notified = false;
     qint32 pollCount = 0;
     /// When it joined the queue, in ms since the epoch: the wait the queue shows.

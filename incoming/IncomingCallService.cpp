@@ -11,6 +11,7 @@
 
 #include "AvailabilityService.h"
 #include "CallController.h"
+#include "CallTokens.h"
 #include "DebugMode.h"
 #include "GraphQLClient.h"
 #include "GrpcWebNotificationClient.h"
@@ -41,6 +42,7 @@ IncomingCallService::IncomingCallService(
     connect(m_notifier, &GrpcWebNotificationClient::connectedOk, this, &IncomingCallService::onConnectedOk);
     connect(m_notifier, &GrpcWebNotificationClient::streamError, this, &IncomingCallService::onStreamError);
     connect(m_callController, &CallController::stateChanged, this, &IncomingCallService::onCallStateChanged);
+    connect(m_callController->tokens(), &CallTokens::tokenCame, this, &IncomingCallService::readUnread);
     m_ringPollTimer->setInterval(kRingPollMs);
     connect(m_ringPollTimer, &QTimer::timeout, this, &IncomingCallService::pollRingStatus);
     m_registrationTimer->setInterval(kRegistrationMs);
@@ -54,7 +56,8 @@ QVariantList IncomingCallService::incomingCalls() const
     QVariantList list;
     for (const IncomingCall& c : m_calls)
         list.append(QVariantMap { { QStringLiteral("callId"), c.callId }, { QStringLiteral("number"), c.number },
-            { QStringLiteral("name"), c.name }, { QStringLiteral("queuedAt"), c.queuedAtMs } });
+            { QStringLiteral("name"), c.name }, { QStringLiteral("queuedAt"), c.queuedAtMs },
+            { QStringLiteral("unread"), c.unread } });
     return list;
 }
 
@@ -171,14 +174,13 @@ void IncomingCallService::onNotification(
         later(kNotifyDelayMs, [this, callId] { notifyOnce(callId); });
     }
 
-    mintOwnerToken(call.ownerClientId, [this, callId](const QString& token) {
-        const int i = indexOf(callId);
-        if (i >= 0) {
-            m_calls[i].ownerToken = token;
+    mintOwnerToken(call.ownerClientId, [this, callId, owner = call.ownerClientId](const QString& token) {
+        // Without the owner's token nothing of the call is read, under no other account: the
+        // waiting call says its details could not be read; an answered one, its record.
+        if (token.isEmpty())
+            markUnread(callId, owner);
+        else if (indexOf(callId) >= 0 || callId == m_callController->callId())
             enrichCallMetadata(callId, token);
-        } else if (callId == m_callController->callId()) {
-            enrichCallMetadata(callId, token);
-        }
     });
 }
 

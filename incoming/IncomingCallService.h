@@ -30,10 +30,13 @@ class IncomingCallService : public QObject
     Q_OBJECT
     Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
-    /// {callId, number, name, queuedAt (ms since the epoch)} per waiting call, oldest first.
+    /// {callId, number, name, queuedAt (ms since the epoch), unread (its details could not be
+    /// read)} per waiting call, oldest first.
     Q_PROPERTY(QVariantList incomingCalls READ incomingCalls NOTIFY changed)
     Q_PROPERTY(QString callerNumber READ callerNumber NOTIFY changed)
     Q_PROPERTY(QString callerName READ callerName NOTIFY changed)
+    /// The first waiting call's details could not be read: no token of the account it belongs to.
+    Q_PROPERTY(bool callerUnread READ callerUnread NOTIFY changed)
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
 public:
     static constexpr int kRingPollMs = 3000;
@@ -59,6 +62,7 @@ public:
     QVariantList incomingCalls() const;
     QString callerNumber() const { return m_calls.isEmpty() ? QString() : m_calls.first().number; }
     QString callerName() const { return m_calls.isEmpty() ? QString() : m_calls.first().name; }
+    bool callerUnread() const { return !m_calls.isEmpty() && m_calls.first().unread; }
     bool connected() const { return m_connected; }
 
     /// An empty id means the first queued call.
@@ -111,9 +115,13 @@ private:
         std::function<void(const QJsonObject&, const QString&)> fn);
 
     // Caller identification.
-    QString effectiveToken() const;
-    QString effectiveOwner() const;
+    /// Calls `done` with the owner's token, empty when none can be had.
     void mintOwnerToken(const QString& owner, TokenCallback done);
+    /// The caller's details could not be read (no token of `owner`, the account that owns the
+    /// call): a waiting call says so, and is announced; they are read once a token comes.
+    void markUnread(const QString& callId, const QString& owner);
+    /// A token of `account` came: its calls whose details could not be read are read now.
+    void readUnread(const QString& account);
     void enrichCallMetadata(const QString& callId, const QString& token);
     void resolveProspectName(const QString& clientId, const QString& phone, const QString& callId);
     void notifyOnce(const QString& callId);
@@ -127,10 +135,9 @@ private:
     void giveUpAsMissed(const QString& callId);
     void markNotified(const QString& callId, const QString& status);
     void logMissedCall(const QString& callId);
-    QString ringStatusToken(const IncomingCall& call) const;
 
     // Accepting and rejecting.
-    void markPicked(const QString& callId, const QString& ownerToken);
+    void markPicked(const QString& callId, const QString& owner);
     void openDeclineSocket(const QString& callId, const QString& language);
 
     // Registration and the stream.
@@ -155,4 +162,7 @@ private:
     quint64 m_session = 0;
     QStringList m_finishedOrder;
     QSet<QString> m_finished;
+    /// The answered call whose details could not be read, and the account that owns it.
+    QString m_unreadAnswered;
+    QString m_unreadAnsweredOwner;
 };

@@ -25,14 +25,18 @@ void IncomingCallService::accept(const QString& callId)
                       << "userId=" << logId(m_store->userId()) << "ownerClientId=" << logId(owner);
     stopRing();
     const bool taken = m_callController->answerInbound(
-        id, call.language, call.number, call.agentName, call.agentId, call.ownerClientId, call.ownerToken);
+        id, call.language, call.number, call.agentName, call.agentId, call.ownerClientId);
     if (!taken) {
         qInfo().noquote() << "[Incoming] accept: controller busy — leaving" << id
                           << "queued (not marking picked). Will be handled when free.";
         return;
     }
     removeCall(id);
-    markPicked(id, call.ownerToken);
+    if (call.unread) {
+        m_unreadAnswered = id;
+        m_unreadAnsweredOwner = call.ownerClientId;
+    }
+    markPicked(id, call.ownerClientId);
 }
 
 void IncomingCallService::reject(const QString& callId)

@@ -7,26 +7,17 @@
 
 #include "CallController.h"
 #include "CallStatusWords.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "Guarded.h"
 #include "IncomingCallService.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
 #include "Store.h"
 
 namespace {
-const QString kSignedAuth = QStringLiteral(
-    "mutation GetSignedAuth($mapped_id: uuid = \"\", $user_id: uuid = \"\") {"
-    " getSignedAuth_v3(request: {mapped_id: $mapped_id, user_id: $user_id})"
-    " { auth_token id refresh_token status } }");
-const QString kCallMetadata = QStringLiteral(
-    "query GetCallMetadata($id: uuid!) { orvix_calls_by_pk(id: $id)"
-    " { client_id phone_from phone_to call_status type agent_id agent { name } } }");
-const QString kProspectName = QStringLiteral(
-    "query GetProspectName($client_id: uuid!, $phones: [String!]!) {"
-    " orvix_prospects(where: {client_id: {_eq: $client_id}, phone: {_in: $phones}},"
-    " order_by: {created_at: desc}, limit: 1) { name } }");
-
 const QStringList kDirections { QStringLiteral("inbound"), QStringLiteral("outbound") };
 
 bool isEnded(const QString& status)
@@ -57,38 +48,25 @@ Metadata readMetadata(const QJsonObject& data)
 }
 } // namespace
 
-QString IncomingCallService::effectiveToken() const
-{
-    return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
-}
-
-QString IncomingCallService::effectiveOwner() const
-{
-    return m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
-}
-
+// The account that owns the call decides the token of its lookups: the agent's own for the own
+// account, the session's for the account worked in, else one asked for that account.
 void IncomingCallService::mintOwnerToken(const QString& owner, TokenCallback done)
 {
-    if (owner.isEmpty() || owner == m_store->userId() || owner == effectiveOwner()) {
-        done(effectiveToken());
+    CallTokens* tokens = m_callController->tokens();
+    const QString known = tokens->known(DialerDocuments::GetCallMetadata, owner);
+    if (!known.isEmpty()) {
+        done(known);
         return;
     }
-    const QJsonObject vars { { QStringLiteral("mapped_id"), owner }, { QStringLiteral("user_id"), m_store->userId() } };
-    m_graphql->request(Endpoints::Zephel, kSignedAuth, vars, m_store->authToken(),
-        current([this, owner, done](const QJsonObject& data, const QString& error) {
-            if (!error.isEmpty()) {
-                qWarning().noquote() << "[Incoming] mintOwnerToken FAILED for" << logId(owner) << ":"
-                                     << logError(error);
-                done(effectiveToken());
+    const quint64 session = m_session;
+    tokens->ask(
+        owner, guardedBy(this, [this, session, owner, done](const QString& token, const WriteResult& result) {
+            if (session != m_session)
                 return;
-            }
-            const QString token = data.value(QLatin1String("getSignedAuth_v3"))
-                                      .toObject()
-                                      .value(QLatin1String("auth_token"))
-                                      .toString();
             if (token.isEmpty()) {
-                qWarning().noquote() << "[Incoming] mintOwnerToken: empty token for" << logId(owner);
-                done(effectiveToken());
+                qWarning().noquote() << "[Incoming] mintOwnerToken FAILED for" << logId(owner) << ":"
+                                     << logError(result.error);
+                done({});
                 return;
             }
             qInfo().noquote() << "[Incoming] owner token minted for tenant" << logId(owner);
@@ -98,7 +76,8 @@ void IncomingCallService::mintOwnerToken(const QString& owner, TokenCallback don
 
 void IncomingCallService::enrichCallMetadata(const QString& callId, const QString& token)
 {
-    m_graphql->request(Endpoints::Orvix, kCallMetadata, { { QStringLiteral("id"), callId } }, token,
+    m_graphql->request(Endpoints::Orvix, DialerDocuments::GetCallMetadata,
+        { { QStringLiteral("id"), callId } }, token,
         current([this, callId, token](const QJsonObject& data, const QString& error) {
             const int i = indexOf(callId);
             if (i < 0) {
@@ -108,7 +87,7 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
                 const Metadata m = readMetadata(data);
                 qInfo().noquote() << "[Incoming] metadata after answer: agentId=" << logId(m.agentId)
                                   << "customer=" << logPhone(m.customer);
-                m_callController->adoptInboundDetails(callId, m.agentId, m.agentName, m.customer, token);
+                m_callController->adoptInboundDetails(callId, m.agentId, m.agentName, m.customer);
                 return;
             }
             if (!error.isEmpty()) {
@@ -127,6 +106,7 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
                 return;
             }
             IncomingCall& call = m_calls[i];
+            call.unread = false;
             if (!m.customer.isEmpty())
                 call.number = m.customer;
             if (call.name.isEmpty() && !m.agentName.isEmpty())
@@ -148,26 +128,73 @@ void IncomingCallService::resolveProspectName(const QString& clientId, const QSt
         notifyOnce(callId);
         return;
     }
-    const IncomingCall* call = find(callId);
-    const QString token = call && !call->ownerToken.isEmpty() ? call->ownerToken : effectiveToken();
-    const QJsonObject vars { { QStringLiteral("client_id"), clientId },
-        { QStringLiteral("phones"), QJsonArray::fromStringList(phoneLookupVariants(phone)) } };
-    m_graphql->request(Endpoints::Orvix, kProspectName, vars, token,
-        current([this, callId](const QJsonObject& data, const QString& error) {
-            const int i = indexOf(callId);
-            if (i < 0)
+    // The prospect is looked for in the account that owns the call, with its token.
+    const quint64 session = m_session;
+    m_callController->tokens()->withToken(DialerDocuments::GetProspectName, clientId,
+        guardedBy(this, [this, session, clientId, phone, callId](const QString& token) {
+            if (session != m_session)
                 return;
-            if (error.isEmpty()) {
-                const QJsonArray rows = data.value(QLatin1String("orvix_prospects")).toArray();
-                const QString name = IncomingCall::cleanName(
-                    rows.isEmpty() ? QString() : rows.first().toObject().value(QLatin1String("name")).toString());
-                if (!name.isEmpty()) {
-                    m_calls[i].name = name;
-                    emit changed();
-                }
+            if (token.isEmpty()) {
+                markUnread(callId, clientId);
+                return;
             }
-            notifyOnce(callId);
+            const QJsonObject vars { { QStringLiteral("client_id"), clientId },
+                { QStringLiteral("phones"), QJsonArray::fromStringList(phoneLookupVariants(phone)) } };
+            m_graphql->request(Endpoints::Orvix, DialerDocuments::GetProspectName, vars, token,
+                current([this, callId](const QJsonObject& data, const QString& error) {
+                    const int i = indexOf(callId);
+                    if (i < 0)
+                        return;
+                    if (error.isEmpty()) {
+                        const QJsonArray rows = data.value(QLatin1String("orvix_prospects")).toArray();
+                        const QString name = IncomingCall::cleanName(rows.isEmpty()
+                                ? QString()
+                                : rows.first().toObject().value(QLatin1String("name")).toString());
+                        if (!name.isEmpty()) {
+                            m_calls[i].name = name;
+                            emit changed();
+                        }
+                    }
+                    notifyOnce(callId);
+                }));
         }));
+}
+
+void IncomingCallService::markUnread(const QString& callId, const QString& owner)
+{
+    const int i = indexOf(callId);
+    if (i < 0) {
+        // Answered before: its details go to the call in hand once they can be read.
+        if (callId == m_callController->callId()) {
+            m_unreadAnswered = callId;
+            m_unreadAnsweredOwner = owner;
+        }
+        return;
+    }
+    qWarning().noquote() << "[Incoming] caller details of" << callId
+                         << "could not be read: no token of the account that owns the call";
+    if (!m_calls.at(i).unread) {
+        m_calls[i].unread = true;
+        emit changed();
+    }
+    notifyOnce(callId);
+}
+
+void IncomingCallService::readUnread(const QString& account)
+{
+    const QString token = m_callController->tokens()->known(DialerDocuments::GetCallMetadata, account);
+    if (token.isEmpty())
+        return;
+    for (const IncomingCall& call : std::as_const(m_calls)) {
+        if (call.unread && call.ownerClientId == account)
+            enrichCallMetadata(call.callId, token);
+    }
+    if (m_unreadAnswered.isEmpty() || m_unreadAnsweredOwner != account)
+        return;
+    if (m_unreadAnswered == m_callController->callId())
+        enrichCallMetadata(m_unreadAnswered, token);
+    m_unreadAnswered.clear();
+    m_unreadAnsweredOwner.clear();
 }
 
 void IncomingCallService::notifyOnce(const QString& callId)

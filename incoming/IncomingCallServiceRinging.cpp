@@ -8,23 +8,17 @@
 #include <QTimer>
 
 #include "CallController.h"
+#include "CallTokens.h"
+#include "DialerDocuments.h"
 #include "Endpoints.h"
 #include "GraphQLClient.h"
+#include "Guarded.h"
 #include "IncomingCallService.h"
 #include "IncomingRingtone.h"
 #include "LogRedact.h"
 #include "Store.h"
 
 namespace {
-const QString kRingStatus = QStringLiteral(
-    "query RingStatus($id: uuid!) { orvix_calls_by_pk(id: $id) { call_status }"
-    " orvix_notified_calls(where: {call_id: {_eq: $id}, status: {_eq: \"picked\"}}) { client_id } }");
-const QString kUpsertNotified = QStringLiteral(
-    "mutation UpsertNotifiedCallStatus($call_id: uuid!, $client_id: uuid!, $status: String!) {"
-    " insert_orvix_notified_calls(objects: [{call_id: $call_id, client_id: $client_id, status: $status}],"
-    " on_conflict: {constraint: notified_calls_call_id_client_id_key, update_columns: [status]})"
-    " { affected_rows } }");
-
 bool callerEnded(const QString& status)
 {
     static const QStringList ended { QStringLiteral("busy"), QStringLiteral("failed"), QStringLiteral("missed"),
@@ -60,13 +54,6 @@ void IncomingCallService::stopRing()
     m_ringtone->stop();
 }
 
-QString IncomingCallService::ringStatusToken(const IncomingCall& call) const
-{
-    if (!call.ownerToken.isEmpty())
-        return call.ownerToken;
-    return m_store->tenantToken.isEmpty() ? m_store->authToken() : m_store->tenantToken;
-}
-
 void IncomingCallService::pollRingStatus()
 {
     if (m_calls.isEmpty()) {
@@ -94,9 +81,21 @@ void IncomingCallService::pollRingStatus()
 void IncomingCallService::queryRingStatus(const QString& callId, bool last)
 {
     const IncomingCall* call = find(callId);
-    m_graphql->request(Endpoints::Orvix, kRingStatus, { { QStringLiteral("id"), callId } }, ringStatusToken(*call),
-        current([this, callId, last](const QJsonObject& data, const QString& error) {
-            onRingStatus(callId, last, data, error);
+    const quint64 session = m_session;
+    m_callController->tokens()->withToken(DialerDocuments::RingStatus, call->ownerClientId,
+        guardedBy(this, [this, session, callId, last](const QString& token) {
+            if (session != m_session || indexOf(callId) < 0)
+                return;
+            // No token of the call's account: the poll reads nothing, and counts as one.
+            if (token.isEmpty()) {
+                onRingStatus(callId, last, {}, QStringLiteral("no token of the call's account"));
+                return;
+            }
+            m_graphql->request(Endpoints::Orvix, DialerDocuments::RingStatus,
+                { { QStringLiteral("id"), callId } }, token,
+                current([this, callId, last](const QJsonObject& data, const QString& error) {
+                    onRingStatus(callId, last, data, error);
+                }));
         }));
 }
 
@@ -146,7 +145,8 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
     }
     const QJsonObject vars { { QStringLiteral("call_id"), callId }, { QStringLiteral("client_id"), m_store->userId() },
         { QStringLiteral("status"), status } };
-    m_graphql->request(Endpoints::Orvix, kUpsertNotified, vars, m_store->authToken(),
+    m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
+        m_callController->tokens()->known(DialerDocuments::UpsertNotifiedCallStatus, {}),
         current([status](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
                 qWarning().noquote() << "[Incoming] markNotified" << status << "failed:" << logError(error);
@@ -155,31 +155,40 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
         }));
 }
 
-void IncomingCallService::markPicked(const QString& callId, const QString& ownerToken)
+void IncomingCallService::markPicked(const QString& callId, const QString& owner)
 {
+    CallTokens* tokens = m_callController->tokens();
     const QJsonObject vars { { QStringLiteral("call_id"), callId }, { QStringLiteral("client_id"), m_store->userId() },
         { QStringLiteral("status"), QStringLiteral("picked") } };
-    m_graphql->request(Endpoints::Orvix, kUpsertNotified, vars, m_store->authToken(),
+    m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
+        tokens->known(DialerDocuments::UpsertNotifiedCallStatus, owner),
         current([](const QJsonObject&, const QString& error) {
             if (!error.isEmpty())
                 qWarning().noquote() << "[Incoming] pickup upsert failed:" << logError(error);
         }));
-    IncomingCall owner;
-    owner.ownerToken = ownerToken;
-    m_graphql->request(Endpoints::Orvix, kRingStatus, { { QStringLiteral("id"), callId } }, ringStatusToken(owner),
-        current([this, callId](const QJsonObject& data, const QString& error) {
-            if (!error.isEmpty())
+    // Only the owner's token may read who else claimed the call; without it nothing is asked.
+    const quint64 session = m_session;
+    tokens->withToken(
+        DialerDocuments::RingStatus, owner, guardedBy(this, [this, session, callId](const QString& token) {
+            if (session != m_session || token.isEmpty())
                 return;
-            const QString me = m_store->userId();
-            for (const QJsonValue& row : data.value(QLatin1String("orvix_notified_calls")).toArray()) {
-                const QString client = row.toObject().value(QLatin1String("client_id")).toString();
-                if (!client.isEmpty() && client != me) {
-                    qInfo().noquote()
-                        << "[Incoming] notified_calls: client" << logId(client) << "also claimed" << callId
-                        << "— informational; the offer's outcome decides";
-                    break;
-                }
-            }
+            m_graphql->request(Endpoints::Orvix, DialerDocuments::RingStatus,
+                { { QStringLiteral("id"), callId } }, token,
+                current([this, callId](const QJsonObject& data, const QString& error) {
+                    if (!error.isEmpty())
+                        return;
+                    const QString me = m_store->userId();
+                    for (const QJsonValue& row :
+                        data.value(QLatin1String("orvix_notified_calls")).toArray()) {
+                        const QString client = row.toObject().value(QLatin1String("client_id")).toString();
+                        if (!client.isEmpty() && client != me) {
+                            qInfo().noquote()
+                                << "[Incoming] notified_calls: client" << logId(client) << "also claimed"
+                                << callId << "— informational; the offer's outcome decides";
+                            break;
+                        }
+                    }
+                }));
         }));
 }
 

@@ -18,6 +18,12 @@ How long the account tokens it mints stay valid, as a backend may issue short-li
 
 applies to the tokens minted from then on, until the next reset.
 
+A token the backend stops taking before its time (its session ended, its key rotated):
+
+  POST /_sandbox/availability/revoke {"token": text}
+
+refuses that token from then on, as a forged one is, until the next reset.
+
 An administrator changing what an account holds, read by the next features query:
 
   POST /_sandbox/availability/features {"client_id": id, "features": [key, ...]}
@@ -304,6 +310,15 @@ async def admin_token_ttl(request):
     return web.json_response({"ok": True})
 
 
+async def admin_revoke(request):
+    """POST /_sandbox/availability/revoke: see the module's docstring."""
+    token = (await _admin_body(request)).get("token")
+    if not isinstance(token, str) or not token:
+        return web.json_response({"error": "expected {\"token\": text}"}, status=400)
+    request.app["state"].sessions.setdefault("revoked_access", set()).add(token)
+    return web.json_response({"ok": True})
+
+
 async def admin_features(request):
     """POST /_sandbox/availability/features: see the module's docstring."""
     body = await _admin_body(request)
@@ -320,4 +335,5 @@ async def admin_features(request):
 
 def add_routes(app):
     app.router.add_post("/_sandbox/availability/token_ttl", admin_token_ttl)
+    app.router.add_post("/_sandbox/availability/revoke", admin_revoke)
     app.router.add_post("/_sandbox/availability/features", admin_features)

@@ -367,6 +367,15 @@ def _visible_call(state, who, call_id):
                  and (c["client_id"] == who.account or c.get("placed_by") == who.agent["id"])), None)
 
 
+def may_act_for_call(state, who, call):
+    """The agent behind a token may act for the call: it is of the agent's own account or of one
+    they are a member of, or they placed it."""
+    import availability  # imports this module: only at call time
+    account = call["client_id"]
+    return (account == who.agent["id"] or call.get("placed_by") == who.agent["id"]
+            or account in availability._member_accounts(state, who.agent["id"]))
+
+
 # -- call creation -----------------------------------------------------------------------------
 
 def create_call(state, request, who, args):

@@ -3,7 +3,8 @@
 - campaign: POST /campaign/rbac_client_tokens with the effective token answers {"tokens": [...]},
   the calling numbers the agent's role grants.
 - call control: POST /callctl/orvix/merge-into-call with the agent's own token dials a number into
-  a running call; POST /callctl/orvix/sip-direct-webhook, without any token, takes call control's
+  a running call of an account the agent may act for (their own, one they are a member of, or a
+  call they placed); POST /callctl/orvix/sip-direct-webhook, without any token, takes call control's
   status report {"input": {"request": {...}}}; POST /callctl/orvix/create-direct-call, without any
   token, is the test stand-in for call creation (the client's ORVIX_CREATE_CALL_URL override) and
   places the call for the sandbox's first agent.
@@ -60,6 +61,8 @@ async def merge_into_call(request):
     if not call_id or not number or not token_id:
         return _problem(400, "call_id, number and client_token_id are required")
     call = dialer.call_by_id(state, call_id)
+    if call is not None and not dialer.may_act_for_call(state, who, call):
+        return _problem(403, "permission denied: the agent may not act for the call's account")
     if call is None or dialer.status_of(state, call) != "in-progress":
         # The service answers 200 with an explanation when the call cannot take a participant.
         return web.json_response({"error": "Call is not in progress"})

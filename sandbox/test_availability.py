@@ -57,6 +57,17 @@ class AccountTokenTest(ServerTestCase):
         self.assertIn("errors", await self.features(short))
         self.assertNotIn("errors", await self.features(long_lived))
 
+    async def test_a_revoked_token_is_refused_before_its_time(self):
+        own, revoked = await self.agent_tokens()
+        _, other = await self.agent_tokens()
+        async with self.http.post(self.urls["admin"] + "availability/revoke", json={"token": revoked}) as reply:
+            self.assertEqual(reply.status, 200)
+        self.assertIn("errors", await self.features(revoked))
+        self.assertNotIn("errors", await self.features(other))
+        self.assertNotIn("errors", await self.features(own))
+        async with self.http.post(self.urls["admin"] + "availability/revoke", json={"token": 1}) as reply:
+            self.assertEqual(reply.status, 400)
+
     async def test_reset_restores_the_lifetime_and_bad_values_are_refused(self):
         for bad in ({"seconds": 0}, {"seconds": "5"}, {"seconds": True}, {}, []):
             self.assertEqual(await self.set_ttl(bad), 400, bad)

@@ -41,6 +41,11 @@ Rectangle {
     function _shownName(name) {
         return PhoneFormat.masked(name, dialerPerms)
     }
+    // The name line of a call: its name as shown, and that its details could not be read.
+    function _nameLine(name, number, unread) {
+        return Logic.nameLine(Logic.showName(name, number) ? root._shownName(name) : "",
+                              unread ? qsTr("Caller's details couldn't be read") : "")
+    }
 
     // Tab walks only the sheet's own buttons.
     function _tab(forward) {
@@ -241,8 +246,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, card.width)
             horizontalAlignment: Text.AlignHCenter
-            visible: Logic.showName(incoming.callerName, incoming.callerNumber)
-            text: root._shownName(incoming.callerName)
+            visible: text !== ""
+            text: root._nameLine(incoming.callerName, incoming.callerNumber, incoming.callerUnread === true)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: root._inkDim
@@ -427,8 +432,9 @@ Rectangle {
                         ReadText {
                             objectName: "rowName"
                             Layout.fillWidth: true
-                            visible: Logic.showName(row.modelData.name, row.modelData.number)
-                            text: root._shownName(row.modelData.name)
+                            visible: text !== ""
+                            text: root._nameLine(row.modelData.name, row.modelData.number,
+                                                 row.modelData.unread === true)
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: root._inkDim

@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The incoming-call sheet's rules: when a name line shows, the waits, the queue width.
+// The incoming-call sheet's rules: when a name line shows and what it says, the waits, the
+// queue width.
 .pragma library
 
 // A name line only when there is a name and it is not just the raw number again.
 function showName(name, number) {
     return !!name && String(name) !== String(number === undefined || number === null ? "" : number)
+}
+
+// The line under a caller's number: the name shown (empty when none shows), and what is said of
+// details that could not be read (empty when they were), side by side.
+function nameLine(shownName, unreadText) {
+    const name = shownName ? String(shownName) : ""
+    const unread = unreadText ? String(unreadText) : ""
+    return name && unread ? name + " · " + unread : name || unread
 }
 
 // How long a call has waited, "m:ss" (whole seconds, never negative); empty when unknown.

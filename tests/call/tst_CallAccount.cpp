@@ -3,20 +3,12 @@
 // status polls, its outcome and its record go with that account.
 #include <QJsonDocument>
 
+#include "BearerAccount.h"
 #include "CallTestSupport.h"
 
 using namespace CallTest;
 
 namespace {
-/// The account a bearer token acts for: the one its claim names, else its agent's own.
-QString actsFor(const QString& token)
-{
-    const QByteArray payload = QByteArray::fromBase64(
-        token.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding);
-    const QString tenant = QJsonDocument::fromJson(payload).object().value("tenant_id").toString();
-    return tenant.isEmpty() ? kAgentId : tenant;
-}
-
 /// The call data writes the sandbox received for one call, and whether it stored an outcome.
 QList<Sent> outcomeWrites(const QString& callId)
 {

@@ -256,8 +256,8 @@ private slots:
             const QJsonObject r = sandbox().admin("POST", QStringLiteral("calls/inbound"),
                 { { "owner", kNorthwind }, { "caller", "+919876501234" } });
             m_id = r.value("call_id").toString();
-            QVERIFY(call().answerInbound(m_id, QStringLiteral("hi"), QStringLiteral("+919876501234"), QString(),
-                QString(), r.value("owner_client_id").toString(), r.value("owner_token").toString()));
+            QVERIFY(call().answerInbound(m_id, QStringLiteral("hi"), QStringLiteral("+919876501234"),
+                QString(), QString(), r.value("owner_client_id").toString()));
         } else {
             scriptBridge(script);
             dial();

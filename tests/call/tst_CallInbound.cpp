@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QUrlQuery>
 
+#include "BearerAccount.h"
 #include "CallTestSupport.h"
 
 using namespace CallTest;
@@ -32,8 +33,8 @@ class TestCallInbound : public CallCase
 
     bool answer(const Inbound& in, const QString& lang = QStringLiteral("hi"))
     {
-        return call().answerInbound(in.callId, lang, QStringLiteral("+919876501234"), QString(), QString(),
-            in.ownerId, in.ownerToken);
+        return call().answerInbound(
+            in.callId, lang, QStringLiteral("+919876501234"), QString(), QString(), in.ownerId);
     }
 
 private slots:
@@ -117,7 +118,7 @@ private slots:
         QVERIFY(answer(in, QString()));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 1);
-        QCOMPARE(sent(QStringLiteral("CallStatus")).first().bearer(), in.ownerToken);
+        QCOMPARE(actsFor(sent(QStringLiteral("CallStatus")).first().bearer()), in.ownerId);
         QTRY_COMPARE(call().backendStatus(), QStringLiteral("in-progress"));
         // An empty language joins in Hindi.
         const QJsonObject session = bridgeSessions().last().toObject();
@@ -126,7 +127,7 @@ private slots:
         // The agent's hang-up goes out in the owner's name.
         call().hangup();
         QTRY_COMPARE(hangUpsFor(in.callId), 1);
-        QCOMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), in.ownerToken);
+        QCOMPARE(actsFor(sent(QStringLiteral("HangUpCall")).last().bearer()), in.ownerId);
     }
 
     // The caller is on the line from the start: the poll that runs while the media comes up does
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(waitForState(QStringLiteral("completed"), CallController::kMediaConnectMs + 5000));
         QCOMPARE(call().endReason(), QStringLiteral("Audio could not connect"));
         QTRY_COMPARE(hangUpsFor(in.callId), 1);
-        QCOMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), in.ownerToken);
+        QCOMPARE(actsFor(sent(QStringLiteral("HangUpCall")).last().bearer()), in.ownerId);
     }
 
     // A call of another account is written in its owner's name, the last chance at filing too:
@@ -174,7 +175,7 @@ private slots:
         call().finishWrapup();
         QTRY_COMPARE(count(QStringLiteral("SaveCallData")), writes);
         for (const Sent& s : sent(QStringLiteral("SaveCallData")))
-            QCOMPARE(s.bearer(), in.ownerToken);
+            QCOMPARE(actsFor(s.bearer()), in.ownerId);
         const auto stored = [&] {
             QStringList rows;
             const QJsonObject data = sandbox().admin("GET", QStringLiteral("calls/data?call_id=") + in.callId);
@@ -211,12 +212,12 @@ private slots:
         QFETCH(QString, expectedName);
         const Inbound in = inboundCall();
         QVERIFY(call().answerInbound(in.callId, QStringLiteral("hi"), QStringLiteral("Incoming call"),
-            QString(), QString(), in.ownerId, in.ownerToken));
+            QString(), QString(), in.ownerId));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         // The caller comes from the call record; a number adopted later does not replace it.
         QTRY_COMPARE(call().number(), QStringLiteral("+919876501234"));
         call().adoptInboundDetails(sameCall ? in.callId : QStringLiteral("other"), agentId, agentName,
-            QStringLiteral("+919800000001"), QString());
+            QStringLiteral("+919800000001"));
         QCOMPARE(call().agentName(), expectedName);
         QCOMPARE(call().number(), QStringLiteral("+919876501234"));
         if (sameCall && !agentId.isEmpty()) {

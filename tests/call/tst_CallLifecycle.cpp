@@ -493,18 +493,19 @@ private slots:
         call().hangup();
     }
 
-    // Polls walk the tokens that may see the row, one walk at a time.
-    void pollWalksTheTokens()
+    // Polls go with the token of the account the call was placed under, and with no other,
+    // also while that one reads no row.
+    void pollGoesUnderTheCallsAccountOnly()
     {
         scriptCalls({ { "visible", "empty" } });
+        store()->tenantId = kNorthwind;
         store()->tenantToken = QStringLiteral("tenant-token-that-sees-nothing");
         QVERIFY(ringing());
-        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 4);
-        const QList<Sent> polls = sent(QStringLiteral("CallStatus"));
-        QCOMPARE(polls.at(0).bearer(), store()->tenantToken);
-        QCOMPARE(polls.at(1).bearer(), m_session->ownToken());
-        QCOMPARE(polls.at(2).bearer(), store()->tenantToken);
+        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 3);
+        for (const Sent& poll : sent(QStringLiteral("CallStatus")))
+            QCOMPARE(poll.bearer(), store()->tenantToken);
         call().hangup();
+        store()->tenantId.clear();
         store()->tenantToken.clear();
     }
 

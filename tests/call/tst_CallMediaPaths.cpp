@@ -54,7 +54,7 @@ class TestCallMediaPaths : public CallCase
     bool answer(const InboundCall& in)
     {
         return call().answerInbound(in.callId, QStringLiteral("hi"), QStringLiteral("+919876501234"),
-            QString(), QString(), in.ownerId, in.ownerToken);
+            QString(), QString(), in.ownerId);
     }
 
     bool lineUp()

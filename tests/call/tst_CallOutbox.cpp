@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include "BearerAccount.h"
 #include "LogCapture.h"
 #include "OutboxTestSupport.h"
 
@@ -302,7 +303,7 @@ private slots:
                 { { "owner", kNorthwind }, { "caller", "+919876501234" } });
             ownerToken = in.value("owner_token").toString();
             QVERIFY(call().answerInbound(in.value("call_id").toString(), QStringLiteral("hi"),
-                QStringLiteral("+919876501234"), QString(), QString(), kNorthwind, ownerToken));
+                QStringLiteral("+919876501234"), QString(), QString(), kNorthwind));
             QVERIFY(waitForState(QStringLiteral("in-progress")));
         } else {
             QVERIFY(ringing());
@@ -312,6 +313,7 @@ private slots:
         QVERIFY(waitForState(QStringLiteral("completed")));
 
         const QString op = QStringLiteral("SaveCallData");
+        const int mintsBefore = count(QStringLiteral("GetSignedAuth"));
         if (failure == QLatin1String("stall")) {
             // Long enough for the second change to be made while the first is on its way.
             call().outbox()->setAttemptTimeout(4000);
@@ -337,17 +339,21 @@ private slots:
         const QList<Sent> tries = sent(op);
         QCOMPARE(tries.size(), 2);
         if (owner) {
-            QCOMPARE(tries.first().bearer(), ownerToken);
-            const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
+            // The first went with a token of the owner's account.
+            const QString first = tries.first().bearer();
+            QCOMPARE(actsFor(first), kNorthwind);
+            QVERIFY(first != store()->authToken());
+            const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth")).mid(mintsBefore);
             if (failure == QLatin1String("token")) {
                 // The newer state went with a token asked for anew, once.
                 QCOMPARE(mints.size(), 1);
                 QCOMPARE(mints.first().variables().value("mapped_id").toString(), kNorthwind);
-                QVERIFY(tries.last().bearer() != ownerToken && tries.last().bearer() != store()->authToken());
+                QVERIFY(tries.last().bearer() != first);
+                QCOMPARE(actsFor(tries.last().bearer()), kNorthwind);
             } else {
                 // A server that could not check the token said nothing of it: it is kept.
                 QVERIFY(mints.isEmpty());
-                QCOMPARE(tries.last().bearer(), ownerToken);
+                QCOMPARE(tries.last().bearer(), first);
             }
         }
         call().finishWrapup();
@@ -479,8 +485,8 @@ private slots:
         const QString callId = in.value("call_id").toString();
         const QString ownerToken = in.value("owner_token").toString();
         QCOMPARE(in.value("owner_client_id").toString(), kNorthwind);
-        QVERIFY(call().answerInbound(callId, QStringLiteral("hi"), QStringLiteral("+919876501234"), QString(),
-            QString(), kNorthwind, ownerToken));
+        QVERIFY(call().answerInbound(
+            callId, QStringLiteral("hi"), QStringLiteral("+919876501234"), QString(), QString(), kNorthwind));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         SandboxHelpers::fault(faultFor(QStringLiteral("503")), QStringLiteral("SaveCallData"), 1000);
         call().setDisposition(QStringLiteral("callback"));
@@ -488,8 +494,12 @@ private slots:
         QVERIFY(waitForState(QStringLiteral("completed")));
         call().finishWrapup();
         QTRY_VERIFY(unsaved(callId).value(QStringLiteral("waiting")).toBool());
-        for (const Sent& s : sent(QStringLiteral("SaveCallData")))
-            QCOMPARE(s.bearer(), ownerToken);
+        const QString usedInTheCall = sent(QStringLiteral("SaveCallData")).first().bearer();
+        for (const Sent& s : sent(QStringLiteral("SaveCallData"))) {
+            QCOMPARE(actsFor(s.bearer()), kNorthwind);
+            QCOMPARE(s.bearer(), usedInTheCall);
+        }
+        const int mintsBefore = count(QStringLiteral("GetSignedAuth"));
         if (!member)
             SandboxHelpers::fail(QStringLiteral("GetSignedAuth"),
                 QStringLiteral("permission denied: not a member of account ") + kNorthwind);
@@ -515,12 +525,13 @@ private slots:
         }
         QTRY_VERIFY(stored(callId).contains(expected.first()));
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
-        const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth"));
+        const QList<Sent> mints = sent(QStringLiteral("GetSignedAuth")).mid(mintsBefore);
         QCOMPARE(mints.size(), member && !mintUnanswered ? 1 : 2);
         QCOMPARE(mints.last().variables().value("mapped_id").toString(), kNorthwind);
         QCOMPARE(mints.last().bearer(), store()->authToken());
         const QString minted = sent(QStringLiteral("SaveCallData")).last().bearer();
-        QVERIFY(minted != ownerToken && minted != store()->authToken());
+        QVERIFY(minted != usedInTheCall && minted != store()->authToken());
+        QCOMPARE(actsFor(minted), kNorthwind);
     }
 
     // The kept writes are the owner's alone, and a crash mid-write cannot leave half a file.

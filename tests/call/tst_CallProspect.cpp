@@ -107,11 +107,10 @@ private slots:
             { { "owner", kNorthwind }, { "caller", kKnown } });
         const QString callId = in.value("call_id").toString();
         QVERIFY(call().answerInbound(callId, QStringLiteral("hi"), QStringLiteral("Incoming call"), QString(),
-            QString(), ownerToken ? in.value("owner_client_id").toString() : QString(),
-            ownerToken ? in.value("owner_token").toString() : QString()));
+            QString(), ownerToken ? in.value("owner_client_id").toString() : QString()));
         if (!ownerToken) {
             QCOMPARE(call().number(), QStringLiteral("Incoming call"));
-            call().adoptInboundDetails(callId, QString(), QString(), kKnown, QString());
+            call().adoptInboundDetails(callId, QString(), QString(), kKnown);
         }
         QTRY_COMPARE(call().prospectName(), name);
         QCOMPARE(call().number(), kKnown);

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "CallTokens.h"
 #include "LogCapture.h"
 #include "OutboxTestSupport.h"
 
@@ -27,14 +28,13 @@ struct LiveCall
     QString ownerToken;
 };
 
-/// A hang-up of the test agent's call, owned by `owner`.
-HangUpRetry::Call callOf(const QString& callId, const QString& owner, const QString& ownerToken = {})
+/// A hang-up of the test agent's inbound call, owned by `owner`.
+HangUpRetry::Call callOf(const QString& callId, const QString& owner)
 {
     HangUpRetry::Call call;
     call.callId = callId;
     call.user = kAgentId;
     call.ownerId = owner;
-    call.ownerToken = ownerToken;
     return call;
 }
 
@@ -59,6 +59,7 @@ class TestHangUpRetry : public QObject
 
     std::unique_ptr<AgentSession> m_session;
     std::unique_ptr<DialerService> m_dialer;
+    std::unique_ptr<CallTokens> m_tokens;
     std::unique_ptr<HangUpRetry> m_retry;
 
     Store* store() const { return m_session->store(); }
@@ -91,7 +92,9 @@ class TestHangUpRetry : public QObject
     void start()
     {
         m_retry.reset();
-        m_retry = std::make_unique<HangUpRetry>(m_dialer.get(), store(), path());
+        // Tokens are kept in memory only: a restart starts without them.
+        m_tokens = std::make_unique<CallTokens>(m_dialer.get(), store());
+        m_retry = std::make_unique<HangUpRetry>(m_dialer.get(), store(), m_tokens.get(), path());
         m_retry->setRetryDelays(kFirstRetryMs, HangUpRetryTest::kRetryCapMs);
     }
     /// The file as an earlier run left it: each of `calls` is {call_id, user, owner_id, made_at}.
@@ -112,6 +115,7 @@ class TestHangUpRetry : public QObject
     void otherAgentSignsIn()
     {
         m_retry->pause();
+        m_tokens->forget();
         store()->clearAuth();
         store()->saveAuth(
             QStringLiteral("not-a-token"), QStringLiteral("r"), kOtherAgent, QStringLiteral("+919800000002"));
@@ -121,6 +125,7 @@ class TestHangUpRetry : public QObject
     void agentSignsInAgain()
     {
         m_retry->pause();
+        m_tokens->forget();
         store()->clearAuth();
         QVERIFY(SandboxHelpers::signIn(*m_session->auth()));
         m_retry->resume();
@@ -145,6 +150,7 @@ private slots:
     void cleanup()
     {
         m_retry.reset();
+        m_tokens.reset();
         m_dialer.reset();
     }
 
@@ -179,6 +185,7 @@ private slots:
             otherAgentSignsIn();
         } else {
             m_retry->pause();
+            m_tokens->forget();
             store()->clearAuth();
         }
         release(QStringLiteral("held"));
@@ -219,14 +226,14 @@ private slots:
         QCOMPARE(status(live.id, store()->authToken()), QStringLiteral("completed"));
     }
 
-    // Another account's call is hung up and read only in that account's name: with the token that
-    // came with the call, else one asked for with the agent's own. Without one nothing goes in the
-    // agent's own name; it is asked again with the back-off.
+    // Another account's call is hung up and read only in that account's name, with a token asked
+    // for it with the agent's own. Without one nothing goes in the agent's own name; it is asked
+    // again with the back-off, a refusal for want of membership too.
     void ownedCallGoesInItsOwnersName_data()
     {
         QTest::addColumn<bool>("restarted"); // kept from the last run, its token gone with it
         QTest::addColumn<bool>("member"); // a token for the owner can be had
-        QTest::newRow("owner's token came with the call") << false << true;
+        QTest::newRow("asked for in this run") << false << true;
         QTest::newRow("kept from the last run, token had") << true << true;
         QTest::newRow("kept from the last run, token refused") << true << false;
     }
@@ -248,7 +255,7 @@ private slots:
             fault(kHostNotFound, QStringLiteral("HangUpCall"));
             fault({ { "error", "database unavailable" }, { "status", 503 } }, QStringLiteral("CallStatus"));
             start();
-            m_retry->hangUp(callOf(live.id, kNorthwind, live.ownerToken));
+            m_retry->hangUp(callOf(live.id, kNorthwind));
         }
         if (member) {
             QTRY_VERIFY(!m_retry->pending(live.id));

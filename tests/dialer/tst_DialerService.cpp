@@ -220,8 +220,6 @@ private slots:
             [](DialerService& d, Store&) { d.hangUpCall(kCallId, kOwnerId, kOwnerToken); });
         row("hang-up, owner token is the own token", "HangUpCall", true, OwnToken, "client_id", OwnId,
             [](DialerService& d, Store& s) { d.hangUpCall(kCallId, kOwnerId, s.authToken()); });
-        row("hang-up, owner id without token", "HangUpCall", true, OwnToken, "client_id", OwnId,
-            [](DialerService& d, Store&) { d.hangUpCall(kCallId, kOwnerId, QString()); });
         row("hang-up, no owner", "HangUpCall", true, OwnToken, "client_id", OwnId,
             [](DialerService& d, Store&) { d.hangUpCall(kCallId, QString(), QString()); });
         // No token at all.
@@ -265,6 +263,21 @@ private slots:
                 : vars.value(path.first()).toArray().first().toObject().value(path.last());
             QCOMPARE(value.toString(), expectedOwner);
         }
+    }
+
+    // A hang-up of another account's call without that account's token is not sent under the
+    // agent's own: only the one that carries the owner's token goes.
+    void hangUpWithoutTheOwnersTokenIsNotSent()
+    {
+        store()->tenantId = kNorthwind;
+        store()->tenantToken = kTenantToken;
+        auto d = makeService();
+        d->hangUpCall(kCallId, kOwnerId, QString());
+        d->hangUpCall(kCallId, kOwnerId, kOwnerToken);
+        QTRY_COMPARE(count(QStringLiteral("HangUpCall")), 1);
+        QVERIFY(m_session->waitForReplies());
+        QCOMPARE(count(QStringLiteral("HangUpCall")), 1);
+        QCOMPARE(sent(QStringLiteral("HangUpCall")).first().bearer(), kOwnerToken);
     }
 
     // -- calling numbers --------------------------------------------------------------------------

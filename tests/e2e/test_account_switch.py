@@ -3,7 +3,9 @@ fails, the agent calls from their own account, and Retry gets the token during t
 agent picks the other account and calls while its token is on its way, which comes only once the
 call is up. The notice says the switch comes after the call, the header keeps the own account (the
 number in full, as there), the call's status polls and outcome go with the own account's token,
-and the switch lands once the call is filed."""
+and the switch lands once the call is filed. Then, working in that account, the agent takes a call
+that rings for their own account: its caller's name and record are the own account's, and its
+outcome and note are stored with it, every request of it carrying the own account's token."""
 import os
 import sys
 import unittest
@@ -15,6 +17,10 @@ from test_signin import sign_in  # noqa: E402
 
 CUSTOMER = "9812345673"
 NORTHWIND = "Northwind Collections"
+AGENT_ID = "3f6c1a52-8d0e-4b7a-9c21-5e4f0a7d2b10"
+# A customer of the agent's own account, as its records name them.
+OWN_CALLER, OWN_NAME = "+919876543210", "Rahul Khanna"
+NOTE = "Wants EMI moved"
 
 
 def pill(name):
@@ -112,6 +118,42 @@ class AccountSwitchTest(unittest.TestCase):
             self.assertEqual(set(authorizations(run, "SaveCallData", call_id)), own)
             # The token held for the end of the call is the one the switch lands with.
             self.assertEqual(len(run.sandbox.operations("RbacSwitchToAdmin")), asked + 1)
+
+            self.own_call_in_northwind(run, ui, own)
+
+    def own_call_in_northwind(self, run, ui, own):
+        # Away, the call rings on the overlay rather than being answered at once.
+        if ui.find("push button", "Presence: Available"):
+            calls.set_presence(ui, "Available", "Away")
+        ui.wait_for("push button", "Presence: Away")
+        since = max(r["at_ms"] for r in run.sandbox.admin("requests")["requests"])
+        ring = run.sandbox.admin("incoming/ring", {"owner": AGENT_ID, "caller": OWN_CALLER})
+        self.assertTrue(ring["delivered"], "no stream got the ring")
+        call_id = ring["call_id"]
+        ui.wait_for("dialog", "Incoming call")
+        # The caller's name is asked for in the own account's records before the call is taken.
+        drive.poll(lambda: set(authorizations(run, "GetProspectName", after_ms=since)) == own,
+                   what="the caller's name to be asked for in the own account")
+        ui.click(ui.wait_for("push button", "Accept"))
+        ui.wait_gone("dialog", "Incoming call")
+        ui.wait_for(None, lambda n: bool(n) and OWN_NAME in n)
+
+        ui.click(ui.wait_for("push button", "End call"))
+        ui.wait_for("push button", "Done")
+        ui.click(calls.first(ui, "an outcome", ("push button", "Callback requested"))[0])
+        ui.click(ui.wait_for("text", "Disposition note"))
+        drive.poll(lambda: ui.holds("text", "Disposition note", lambda f: f.focused),
+                   what="the note field to take the keyboard")
+        ui.type(NOTE)
+        drive.poll(lambda: ui.holds("text", "Disposition note", lambda f: f.text == NOTE),
+                   what="the note typed in full")
+        ui.click(ui.wait_for("push button", "Done"))
+        ui.wait_gone("push button", "Done")
+        calls.wait_stored_as_shown(run, call_id, ("callback", "", NOTE))
+        for op in ("GetCallMetadata", "RingStatus", "CallStatus", "HangUpCall", "SaveCallData"):
+            self.assertEqual(set(authorizations(run, op, call_id)), own, op)
+        for op in ("GetProspectName", "GetProspect"):
+            self.assertEqual(set(authorizations(run, op, after_ms=since)), own, op)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // A minted account token: its payload's "exp" decides when it is renewed.
 #include "FuzzSupport.h"
 #include "TenantToken.h"
+#include "TokenExpiry.h"
 
 ORVIX_FUZZ_QUIET
 
@@ -14,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The payload part as the fuzzer wrote it, wrapped the way tokens come.
     const QByteArray payload
         = Fuzz::bytes(data, size).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    (void)TenantToken::expiryMs(QStringLiteral("h.") + QString::fromLatin1(payload) + QStringLiteral(".s"));
+    const QString wrapped = QStringLiteral("h.") + QString::fromLatin1(payload) + QStringLiteral(".s");
+    (void)TenantToken::expiryMs(wrapped);
+    (void)TokenExpiry::issuedMs(wrapped);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,8 +14,10 @@
 #include "AgentSession.h"
 #include "AppIdentity.h"
 #include "CallController.h"
+#include "CallDataOutbox.h"
 #include "DialerService.h"
 #include "GrpcWebNotificationClient.h"
+#include "HangUpRetry.h"
 #include "IncomingCallService.h"
 #include "IncomingRingtone.h"
 #include "SandboxHelpers.h"
@@ -105,8 +108,8 @@ protected:
     void makeBusy()
     {
         const Ring other = ringRow();
-        QVERIFY(m_call->answerInbound(other.callId, QStringLiteral("hi"), kCaller, QString(), QString(), other.owner,
-            other.ownerToken));
+        QVERIFY(m_call->answerInbound(
+            other.callId, QStringLiteral("hi"), kCaller, QString(), QString(), other.owner));
         QVERIFY(m_call->state() != QLatin1String("idle"));
     }
     void newService()
@@ -130,6 +133,9 @@ private slots:
     void init()
     {
         QVERIFY(m_session->restart());
+        // What an earlier case left unconfirmed or unstored is not this case's.
+        QFile::remove(CallDataOutbox::pathFor(store()));
+        QFile::remove(HangUpRetry::pathFor(store()));
         sandbox().admin("POST", QStringLiteral("bridge/ws/script"), { { "call_id", "*" }, { "audio", "none" } });
         m_dialer = std::make_unique<DialerService>(m_session->gql(), store());
         m_call = std::make_unique<CallController>(m_dialer.get(), store());

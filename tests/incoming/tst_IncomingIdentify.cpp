@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Caller identification: the owner's token, the call's metadata and the prospect's name, shown
 // as plain text of a bounded length, and the details of a call answered before they came.
+#include "BearerAccount.h"
 #include "LogCapture.h"
 #include "TestWaits.h"
 #include "tst_IncomingCase.h"
@@ -34,12 +35,11 @@ private slots:
         QCOMPARE(started.at(0).at(1).toString(), prospect);
         QCOMPARE(service().callerName(), prospect);
         QCOMPARE(count(QStringLiteral("GetSignedAuth")), ownAccount ? 0 : 1);
-        const IncomingCall* queued = service().find(callId);
-        QVERIFY(queued);
-        QVERIFY(!queued->ownerToken.isEmpty());
-        for (const QString& op : { QStringLiteral("GetCallMetadata"), QStringLiteral("GetProspectName") })
-            QCOMPARE(sent(op).last().bearer(), queued->ownerToken);
-        QCOMPARE(queued->ownerToken == m_session->ownToken(), ownAccount);
+        QVERIFY(service().find(callId));
+        for (const QString& op : { QStringLiteral("GetCallMetadata"), QStringLiteral("GetProspectName") }) {
+            QCOMPARE(actsFor(sent(op).last().bearer()), owner);
+            QCOMPARE(sent(op).last().bearer() == m_session->ownToken(), ownAccount);
+        }
         // Shown once only: the 1.6 s notification finds it done.
         QTest::qWait(IncomingCallService::kNotifyDelayMs + 200);
         QCOMPARE(started.size(), 1);

@@ -152,6 +152,30 @@ TestCase {
         compare(findAll(o, "rowName", []).length, d.shown ? 2 : 0)
     }
 
+    // A call whose details could not be read says so on its name line, beside a name it has.
+    function test_unreadDetails_data() {
+        const said = "Caller's details couldn't be read"
+        return [
+            { tag: "no name", name: "", unread: true, line: said },
+            { tag: "a name from the notification", name: "Ravi Kumar", unread: true, line: "Ravi Kumar · " + said },
+            { tag: "the number as the name", name: "9876543210", unread: true, line: said },
+            { tag: "a number in the name, masked", name: "Desk 9123456789", unread: true, masked: true,
+              line: "Desk (912) XXX-XXXX · " + said },
+            { tag: "read", name: "Ravi Kumar", unread: false, line: "Ravi Kumar" }
+        ]
+    }
+    function test_unreadDetails(d) {
+        dialerPerms.masked = d.masked === true
+        const calls = [{ "callId": "a", "number": "9876543210", "name": d.name, "unread": d.unread },
+                       { "callId": "b", "number": "555", "name": "" }]
+        const o = show(calls.slice(0, 1))
+        compare(find(o, "callerName").text, d.line)
+        compare(find(o, "callerName").textFormat, Text.PlainText)
+        incoming.incomingCalls = calls
+        waitForRendering(o)
+        compare(findAll(o, "rowName", []).map(r => r.text), [d.line])
+    }
+
     // Numbers are written as every page writes them, then masked; a number in the name is masked
     // as it is written.
     function test_masking_data() {

@@ -162,8 +162,8 @@ private slots:
         QVERIFY(workUnder(kNorthwind));
         const Ring in = ringRow(kCaller);
         sandbox().admin("POST", QStringLiteral("bridge/ws/script"), { { "call_id", "*" }, { "audio", "tone" } });
-        QVERIFY(m_call->answerInbound(
-            in.callId, QStringLiteral("hi"), kCaller, QString(), QString(), in.owner, in.ownerToken));
+        QVERIFY(
+            m_call->answerInbound(in.callId, QStringLiteral("hi"), kCaller, QString(), QString(), in.owner));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         m_call->hangup();
         QVERIFY(waitForState(QStringLiteral("completed")));

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The incoming-call sheet over a stand-in page: the queue of waiting calls, one call with its
-// ring (it beats a few times, then rests), masked numbers, and a queue long enough to scroll.
+// ring (it beats a few times, then rests), masked numbers, calls whose details could not be
+// read, and a queue long enough to scroll.
 Item {
     id: root
 
@@ -60,6 +61,22 @@ Item {
             name: "one-call-masked"
             PropertyChanges { target: incoming; incomingCalls: [root.threeCalls[0]] }
             PropertyChanges { target: dialerPerms; masked: true }
+        },
+        State {
+            name: "details-unread"
+            PropertyChanges {
+                target: incoming
+                incomingCalls: [{ "callId": "u", "number": "9876543210", "name": "", "unread": true },
+                                { "callId": "v", "number": "919812345678", "name": "Ravi Kumar", "unread": true,
+                                  "queuedAt": root.pinnedNow - 12000 }]
+            }
+        },
+        State {
+            name: "one-call-unread"
+            PropertyChanges {
+                target: incoming
+                incomingCalls: [{ "callId": "u", "number": "9876543210", "name": "", "unread": true }]
+            }
         },
         State {
             name: "long-name"

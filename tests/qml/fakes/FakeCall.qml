@@ -89,6 +89,8 @@ QtObject {
     property string prospectSaveStatus: ""
     // Keys of stored fields that show an earlier call's edit not stored yet.
     property var prospectUnsaved: []
+    // Why the customer's record could not be read; empty once read.
+    property string prospectError: ""
     // Calls whose writes the backend has not stored: id → {"waiting", "error", "superseded"}.
     property var unsavedCalls: ({})
     property bool notSavedYet: false

@@ -11,10 +11,11 @@ QtObject {
 
     property bool ringing: root.count > 0
     property int count: root.incomingCalls.length
-    // {"callId", "number", "name", "queuedAt"} per waiting call, oldest first.
+    // {"callId", "number", "name", "queuedAt", "unread"} per waiting call, oldest first.
     property var incomingCalls: []
     property string callerNumber: root.incomingCalls.length > 0 ? root.incomingCalls[0].number : ""
     property string callerName: root.incomingCalls.length > 0 ? root.incomingCalls[0].name : ""
+    property bool callerUnread: root.incomingCalls.length > 0 && root.incomingCalls[0].unread === true
     property bool connected: true
 
     signal ringStarted(string callerNumber, string callerName)
