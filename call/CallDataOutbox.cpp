@@ -271,6 +271,7 @@ void CallDataOutbox::askMissingTokens()
                     process();
                     return;
                 }
+                answerHeld(account, result);
                 if (result.outcome == WriteResult::Refused) {
                     // Kept all the same: the agent may be made a member again.
                     qWarning().noquote() << "[Call] unconfirmed writes of account" << logId(account)
@@ -285,6 +286,29 @@ void CallDataOutbox::askMissingTokens()
                 QTimer::singleShot(delay, this, [this] { askMissingTokens(); });
             }));
     }
+}
+
+// A write kept for want of a token is not on its way: its call hears that it was not stored,
+// once, and it waits as a write the backend did not answer.
+void CallDataOutbox::answerHeld(const QString& account, const WriteResult& why)
+{
+    const QString user = m_store->userId();
+    QList<Entry> held;
+    for (Entry& entry : m_entries) {
+        if (entry.write.user != user || entry.write.account != account || entry.failures > 0
+            || tryOf(entry).revision != 0)
+            continue;
+        ++entry.failures;
+        held << entry;
+    }
+    if (held.isEmpty())
+        return;
+    publish();
+    const WriteResult result { WriteResult::NotAnswered,
+        why.error.isEmpty() ? QStringLiteral("No token of the account this call belongs to.") : why.error,
+        why.httpStatus, why.code };
+    for (const Entry& entry : std::as_const(held))
+        emit answered(entry.write.callId, entry.write.kind, entry.revision, result);
 }
 
 QString CallDataOutbox::tokenFor(const Write& write) const

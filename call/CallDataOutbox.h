@@ -201,6 +201,8 @@ private:
     static QVariantList editsOf(const Write& kept, const QVariantList& read);
     void send(Entry& entry);
     void onAnswered(const Write& write, quint64 revision, const WriteResult& result);
+    /// No token of `account` came (`why`): its writes not yet answered are, as not stored.
+    void answerHeld(const QString& account, const WriteResult& why);
     /// Returns how many writes wait for their session.
     int process();
     QString tokenFor(const Write& write) const;

@@ -3,7 +3,8 @@
 // agent's alone and goes at sign-out; one about to expire, or one an answer refuses, is asked for
 // anew, and a call's polls go on with the new one; asks that fail wait their back-off and then
 // succeed; a refusal for want of membership is forgotten once a token comes; what a call could not
-// read without a token is read once one comes.
+// read without a token is read once one comes, and a customer-record save that waits for one says
+// it was not stored.
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -182,6 +183,39 @@ private slots:
         QCOMPARE(call().state(), QStringLiteral("in-progress"));
         call().hangup();
         QTRY_COMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), renewed);
+    }
+
+    // The backend stops taking the owner's token during the call and no new one can be had:
+    // the record's save says it was not stored (the write waits), and goes once a token comes.
+    void aRecordSaveThatWaitsForATokenIsNotShownOnItsWay()
+    {
+        tokens().setRetryDelays(300, 600);
+        call().outbox()->setRetryDelays(300, 600);
+        scriptBridge({ { "audio", "tone" } });
+        const QJsonObject in = sandbox().admin(
+            "POST", QStringLiteral("calls/inbound"), { { "owner", kAcme }, { "caller", kAcmeCustomer } });
+        const QString callId = in.value("call_id").toString();
+        QVERIFY(
+            call().answerInbound(callId, QStringLiteral("hi"), kAcmeCustomer, QString(), QString(), kAcme));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        QTRY_COMPARE(call().prospectName(), QStringLiteral("Ananya Das"));
+
+        fault({ { "error", "database unavailable" }, { "status", 503 } }, QStringLiteral("GetSignedAuth"),
+            1000);
+        const QString kept = tokens().known(DialerDocuments::UpdateProspectData, kAcme);
+        sandbox().admin("POST", QStringLiteral("availability/revoke"), { { "token", kept } });
+        // A poll finds it refused: it is let go.
+        QTRY_VERIFY(tokens().known(DialerDocuments::UpdateProspectData, kAcme).isEmpty());
+        call().setProspectField(QStringLiteral("note"), QStringLiteral("EMI date"));
+        call().saveProspectData();
+        QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("failed"));
+        QVERIFY(call().notSavedYet());
+        QCOMPARE(count(QStringLiteral("UpdateProspectData")), 0);
+
+        fault({}, QStringLiteral("GetSignedAuth"));
+        QTRY_COMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
+        QCOMPARE(actsFor(sent(QStringLiteral("UpdateProspectData")).last().bearer()), kAcme);
+        call().hangup();
     }
 
     // A call of another account answered while its token could not be had: its record, its AI

@@ -178,6 +178,8 @@ private slots:
         call().addDataField(QStringLiteral("visit"));
         call().setDataValue(QStringLiteral("visit"), QStringLiteral("Saturday"));
         call().saveCollectedData();
+        // Kept for want of a token, the board's save is not shown on its way.
+        QTRY_VERIFY(!call().dataSaving());
         if (tokenHad) {
             call().setProspectField(QStringLiteral("note"), QStringLiteral("EMI date"));
             call().saveProspectData();
