@@ -95,6 +95,8 @@ private slots:
         QTest::addColumn<QStringList>("also");
         const QString name = DialerDocuments::GetProspectName;
         const QString mint = DialerDocuments::GetSignedAuth;
+        // Assisted: it asks for its summary in the wrap-up (a while after it begins).
+        const QString summary = DialerDocuments::CallSummary;
         // The session works in Northwind throughout.
         QTest::newRow("own account, the session in Northwind")
             << kAgentId << kOwnAgent << "Rahul Khanna" << true << "waits" << QStringList { name };
@@ -103,12 +105,12 @@ private slots:
             << QStringList { DialerDocuments::CallCustomer };
         QTest::newRow("the account worked in")
             << kNorthwind << kNorthwindAgent << "Vikram Rao" << true << "waits" << QStringList { name };
-        QTest::newRow("a third account")
-            << kAcme << kOwnAgent << "Ananya Das" << true << "waits" << QStringList { mint, name };
+        QTest::newRow("a third account, assisted")
+            << kAcme << kOwnAgent << "Ananya Das" << true << "waits" << QStringList { mint, name, summary };
         QTest::newRow("the owner's token cannot be had")
             << kAcme << kOwnAgent << "" << false << "waits" << QStringList { mint };
-        QTest::newRow("placed in Northwind")
-            << kNorthwind << kNorthwindAgent << "Vikram Rao" << true << "placed" << QStringList {};
+        QTest::newRow("placed in Northwind, assisted")
+            << kNorthwind << kNorthwindAgent << "Vikram Rao" << true << "placed" << QStringList { summary };
     }
 
     void everyRequestActsForTheOwner()
@@ -120,15 +122,17 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QStringList, also);
         const bool placed = how == QLatin1String("placed");
+        const bool assisted = also.contains(DialerDocuments::CallSummary);
         workIn(kNorthwind);
         service().setRingPoll(300, 1000);
         call().tokens()->setRetryDelays(300, 600);
         call().outbox()->setRetryDelays(300, 600);
         call().hangUps()->setRetryDelays(300, 600);
         store()->setLastTokenId(kCallingNumber);
-        sandbox().admin("POST", QStringLiteral("bridge/ws/script"),
-            { { "call_id", "*" }, { "audio", "tone" },
-                { "assist", QJsonObject { { "scenario", "sales" } } } });
+        QJsonObject bridge { { "call_id", "*" }, { "audio", "tone" } };
+        if (assisted)
+            bridge.insert("assist", QJsonObject { { "scenario", "sales" } });
+        sandbox().admin("POST", QStringLiteral("bridge/ws/script"), bridge);
         QJsonObject calls { { "call_id", "*" }, { "summary", "Customer wants the EMI date moved." } };
         if (placed) // the far end answers at once
             calls.insert(
@@ -187,12 +191,12 @@ private slots:
         }
         call().setDisposition(QStringLiteral("interested"));
         call().setDispositionNote(QStringLiteral("Wants EMI moved"));
-        // An assisted call asks for its summary in the wrap-up.
-        QTRY_VERIFY(call().assistState()->enabled());
+        if (assisted)
+            QTRY_VERIFY(call().assistState()->enabled());
         call().hangup();
         QTRY_COMPARE(call().state(), QStringLiteral("completed"));
-        if (tokenHad)
-            QTRY_VERIFY(count(QStringLiteral("CallSummary")) >= 1);
+        if (assisted)
+            QTRY_VERIFY(count(CallTokens::operationOf(DialerDocuments::CallSummary)->name()) >= 1);
         call().finishWrapup();
 
         if (!tokenHad) {
