@@ -24,11 +24,11 @@ class Store;
 /// account with the agent's own. A token kept for an account (asked for, or the session's, kept
 /// should the session move on) is let go once it is within kExpiryMarginMs of its expiry, or
 /// once any answer says the backend no longer takes it; one is then asked for anew. What acts as
-/// the agent (a token being asked for, the agent's own pickup row, placing a call, a merge)
-/// carries the agent's own token; so does the hang-up of a call the agent placed (the backend
-/// lets whoever placed a call end it), while an inbound call's hang-up acts for its owner. When
-/// the owner's token cannot be had, a request gets none and is not sent: never under another
-/// account's token.
+/// the agent (a token being asked for, the agent's own pickup row, placing a call and a merge,
+/// which the dialer service sends as the agent) carries the agent's own token; so does the
+/// hang-up of a call the agent placed (the backend lets whoever placed a call end it), while an
+/// inbound call's hang-up acts for its owner. When the owner's token cannot be had, a request
+/// gets none and is not sent: never under another account's token.
 ///
 /// GUI thread only: requests for a token, their answers and the back-off all run there.
 class CallTokens : public QObject
@@ -73,6 +73,7 @@ public:
 
     /// The token the request sending `document`, of a call owned by `owner`, carries when it is
     /// known now without asking; empty otherwise. `owner` empty: the account the session works in.
+    /// The session's token it gives for the account worked in is kept, as keepSessionToken() does.
     QString known(const QString& document, const QString& owner);
     using TokenDone = std::function<void(const QString& token)>;
     /// Calls `done` once with the token, asking for the owner's first when it is not known
