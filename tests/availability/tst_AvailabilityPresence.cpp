@@ -167,6 +167,8 @@ private slots:
         }
         // The stored flag counts once the mode allows readiness again.
         a->setMode(QStringLiteral("available"));
+        // A starved client may send the push after the sandbox has been still for a while.
+        QTRY_COMPARE_WITH_TIMEOUT(count(kSetAvailability), 1, TestWaits::kCeilingMs);
         QVERIFY(quiet());
         QCOMPARE(sent(kSetAvailability).last().query, readiness(false, "available"));
 
@@ -175,6 +177,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "[Availability] device busy= true (kestrin ready= false )");
         a->setBusy(true);
         a->setBusy(true);
+        QTRY_COMPARE_WITH_TIMEOUT(count(kSetAvailability), 3, TestWaits::kCeilingMs);
         QVERIFY(quiet());
         QCOMPARE(count(kSetAvailability), 3);
     }
