@@ -14,6 +14,8 @@ list(APPEND orvix_qml_files
   kit/ScrollAnchorLogic.js
   kit/ScrollAnchor.qml
   kit/ScrollHold.qml
+  kit/PointerRest.qml
+  kit/PointerHold.qml
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls
 import OrvixDialer
 
 // The signed-in frame around the pages: the header, the rail, the drawer, the update banner, the
@@ -16,27 +17,18 @@ ShellRow {
     objectName: "shellRow"
     visible: shell.win.shellShown
 
-    UpdateBanner {
-        id: updateBanner
+    bannerRoom: strips.room
+
+    StripStack {
+        id: strips
         parent: shell.bannerSlot
         width: parent.width
-    }
-    UnreadWritesNotice {
-        id: unreadNotice
-        parent: shell.bannerSlot
-        width: parent.width
-        y: updateBanner.height
-    }
-    AccountSwitchNotice {
-        id: switchNotice
-        parent: shell.bannerSlot
-        width: parent.width
-        y: updateBanner.height + unreadNotice.height
-    }
-    HangUpNotice {
-        parent: shell.bannerSlot
-        width: parent.width
-        y: updateBanner.height + unreadNotice.height + switchNotice.height
+        restArea: shell.Overlay.overlay ? shell.Overlay.overlay.parent : null
+
+        UpdateBanner { width: parent.width }
+        UnreadWritesNotice { width: parent.width }
+        AccountSwitchNotice { width: parent.width }
+        HangUpNotice { width: parent.width }
     }
     HeaderBar {
         id: headerBar

@@ -18,6 +18,10 @@ Item {
     readonly property alias headerSlot: headerSlot
     readonly property alias bannerSlot: bannerSlot
     readonly property alias body: body
+    // The header, the strips and the page.
+    readonly property alias pageColumn: pageColumn
+    // The room the strips under the header take.
+    property real bannerRoom: 0
 
     RowLayout {
         anchors.fill: parent
@@ -34,6 +38,7 @@ Item {
             Layout.fillHeight: true
         }
         ColumnLayout {
+            id: pageColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumWidth: 0
@@ -56,12 +61,14 @@ Item {
                 Layout.preferredHeight: 1
                 color: Theme.surfaceSubtle
             }
-            // The update banner lands here; it takes no room while nothing is offered.
+            // The update banner and the notices land here, over the page: what comes while the
+            // pointer rests on the page lies over its edge until the room is made.
             Item {
                 id: bannerSlot
                 objectName: "bannerSlot"
+                z: 10
                 Layout.fillWidth: true
-                Layout.preferredHeight: childrenRect.height
+                Layout.preferredHeight: root.bannerRoom
             }
             PageHost {
                 id: body

@@ -35,6 +35,7 @@ list(APPEND orvix_qml_files
   shell/UpdateBannerLogic.js
   shell/UpdateBanner.qml
   shell/ShellNotice.qml
+  shell/StripStack.qml
   shell/UnreadWritesNotice.qml
   shell/AccountSwitchNotice.qml
   shell/HangUpNotice.qml

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+
+// What a page shows of a changing value that lays it out (a note above a list, a footer's room,
+// a scroll bar's gutter): the value itself, except while the pointer rests on the page, when it
+// stays as it was until the pointer moves or leaves, so nothing moves under the pointer.
+Item {
+    id: root
+
+    // Where the pointer rests (the page's PointerRest).
+    property PointerRest rest: null
+    // The value as it is.
+    property var value
+    // A larger number shows at once: room added at a list's end moves nothing above it.
+    property bool growsAtOnce: false
+    // The value as the page shows it.
+    property var shown: root.value
+
+    width: 0
+    height: 0
+    onValueChanged: root._follow(false)
+    Component.onCompleted: root.shown = root.value
+
+    function _follow(released) {
+        if (released || !root.rest || !root.rest.resting || (root.growsAtOnce && root.value > root.shown))
+            root.shown = root.value
+    }
+
+    Connections {
+        target: root.rest
+        function onReleased() { root._follow(true) }
+    }
+}
