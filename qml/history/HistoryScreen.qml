@@ -113,6 +113,20 @@ Item {
             color: Theme.surface
             border.color: Theme.border
 
+            PointerRest {
+                id: listRest
+                area: listPane
+            }
+            // A call coming on top leaves the row under the pointer where it is. Scrolled down,
+            // the list itself keeps its rows in place as rows come above them; at its start it
+            // would push them down.
+            ScrollAnchor {
+                area: list
+                content: list.contentItem
+                active: list.atYBeginning
+                keepsLowestLine: false
+            }
+
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 12
@@ -223,6 +237,14 @@ Item {
                     running: history.loadingCalls
                 }
 
+                // The note that the list is short comes and goes above the rows: while the
+                // pointer rests on the list it waits, so the row under it stays.
+                PointerHold {
+                    id: shortHold
+                    rest: listRest
+                    value: HistoryLogic.listShort(history.loadingCalls, history.callsError, root.emptyKind)
+                           || (shortBanner.retrying && shortBanner.loading)
+                }
                 CallsShortBanner {
                     id: shortBanner
                     objectName: "shortListBanner"
@@ -231,8 +253,7 @@ Item {
                     readonly property bool loading: history.loadingCalls === true
                     onLoadingChanged: if (!shortBanner.loading) shortBanner.retrying = false
                     Layout.fillWidth: true
-                    visible: HistoryLogic.listShort(history.loadingCalls, history.callsError, root.emptyKind)
-                             || (shortBanner.retrying && shortBanner.loading)
+                    visible: shortHold.shown
                     // A service's text may quote a customer's number.
                     error: PhoneFormat.masked(history.callsError, dialerPerms)
                     onRetry: {
@@ -333,11 +354,18 @@ Item {
                         if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
                             list.currentIndex = 0
                     }
+                    // The call of the current row: a call coming above shifts the index, not the row.
+                    property string _currentCall: ""
                     onCurrentIndexChanged: {
                         const row = list.currentItem as HistoryCallRow
                         if (row)
                             row.settled()
-                        if (list.currentIndex >= 0)
+                        const callId = row ? row.callId : ""
+                        const moved = callId !== list._currentCall
+                        list._currentCall = callId
+                        // The keyboard's row stays in view; without the keyboard on the list, a call
+                        // coming above leaves the list where the agent put it.
+                        if (list.currentIndex >= 0 && moved && list.activeFocus)
                             list.positionViewAtIndex(list.currentIndex, ListView.Contain)
                     }
 
@@ -363,6 +391,8 @@ Item {
                         // Declared, so the roles stay inside `model` and hide no context object.
                         required property int index
                         required property var model
+                        // The same call's row, built again when the list is given anew.
+                        readonly property string anchorKey: model.callId
                         // The scroll bar's lane is always kept: a row's width that followed the
                         // list's overflow would change the rows' heights, and so the overflow.
                         width: list.width - 14
@@ -415,8 +445,15 @@ Item {
                         readonly property bool offerMore: root.filter === "incomplete" && history.hasMore
                                                           && !history.loadingCalls && !list.overflow
                                                           && root.shownCount > 0
-                        height: history.loadingMore ? 24 : (offerMore ? 44 : 0)
+                        height: footerHold.shown
                         visible: height > 0
+                        // Room going at the list's end would move every row: it waits for the pointer.
+                        PointerHold {
+                            id: footerHold
+                            rest: listRest
+                            growsAtOnce: true
+                            value: history.loadingMore ? 24 : (parent.offerMore ? 44 : 0)
+                        }
                         LoadingBar {
                             anchors.left: parent.left
                             anchors.right: parent.right

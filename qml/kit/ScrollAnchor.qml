@@ -73,7 +73,7 @@ Item {
         if (root.active && f && a && a.visible && !f.moving) {
             const top = Anchor.layoutTop(a, f.contentItem)
             if (top !== null && Math.abs(top - root._anchorTop) > 0.5)
-                f.contentY = Anchor.followY(top, root._viewTop, f.contentHeight, f.height)
+                f.contentY = Anchor.followY(top, root._viewTop, f.contentHeight, f.height, f.originY)
         }
         root._lookAt()
     }

@@ -20,9 +20,11 @@ function inView(focusTop, focusHeight, viewHeight) {
 }
 
 // The scroll position that draws an item now `top` down the content where it was drawn before,
-// `viewTop` below the view's top edge, within the content's bounds.
-function followY(top, viewTop, contentHeight, viewHeight) {
-    return Math.max(0, Math.min(top - viewTop, Math.max(0, contentHeight - viewHeight)))
+// `viewTop` below the view's top edge, within the content's bounds (from `originY`, which a list
+// moves as rows come and go above).
+function followY(top, viewTop, contentHeight, viewHeight, originY) {
+    const origin = originY || 0
+    return Math.max(origin, Math.min(top - viewTop, origin + Math.max(0, contentHeight - viewHeight)))
 }
 
 // An item's place in `container` as the layouts put it: the items' own offsets, without the
@@ -46,6 +48,20 @@ function _control(item) {
     return item.activeFocusOnTab === true || item.pressed !== undefined
 }
 
+// The child of `item` drawn on top at (x, y) of `item`: the highest z, then the last. (A list
+// keeps an empty item, its highlight, last among its rows but drawn beneath them.)
+function _childAt(item, x, y) {
+    let best = null
+    for (let i = 0; i < item.children.length; ++i) {
+        const c = item.children[i]
+        if (!c.visible || x < c.x || y < c.y || x >= c.x + c.width || y >= c.y + c.height)
+            continue
+        if (!best || c.z >= best.z)
+            best = c
+    }
+    return best
+}
+
 // The innermost item the layouts place at (x, y) of `content`, or the child of `content` whose
 // height spans y where nothing is drawn there. A control, or a scrolling area, is taken whole:
 // a word or a glyph may shift inside it by itself (a label turning bold), and what scrolls in it
@@ -54,7 +70,7 @@ function itemAt(content, x, y) {
     let item = content
     let p = { "x": x, "y": y }
     for (;;) {
-        const c = item.childAt(p.x, p.y)
+        const c = _childAt(item, p.x, p.y)
         if (!c || (item !== content && c.children.length === 0 && !_control(c)))
             break
         p = c.mapFromItem(item, p.x, p.y)

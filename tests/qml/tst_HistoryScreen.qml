@@ -436,14 +436,16 @@ Item {
             verify(findChild(s, "callList").activeFocus)
         }
 
-        // A further page that fails while the agent is scrolled down the list puts the short-list
-        // banner above it: the row under the pointer and every row still in view stay where they
-        // were drawn, at the list's end or further up.
+        // A further page that fails while the agent is scrolled down the list, the pointer resting
+        // on a row: the row under the pointer and every row in view stay where they were drawn, at
+        // the list's end (the loading bar in view or not) or further up; the short-list banner
+        // and the loading bar's room wait for the pointer, and come once it moves.
         function test_failedPageMovesNoRow_data() {
             return [
                 { tag: "wide, at the end", width: 1100, height: 640, at: "end" },
                 { tag: "wide, half way", width: 1100, height: 640, at: "half" },
                 { tag: "800x600, at the end", width: 720, height: 500, at: "end" },
+                { tag: "800x600, the loading bar in view", width: 720, height: 500, at: "end", bar: true },
                 { tag: "800x600, half way", width: 720, height: 500, at: "half" }
             ]
         }
@@ -463,33 +465,38 @@ Item {
             tryVerify(settled, Waits.ceiling, "the rows never came in")
             // Down the list with the wheel, as the agent scrolls it.
             const far = () => d.at === "end" ? list.atYEnd : list.indexAt(10, list.contentY + list.height / 2) >= 20
-            for (let i = 0; i < 60 && !far(); ++i) {
-                mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
-                tryVerify(() => !list.moving, Waits.ceiling, "the wheel's scroll never ended")
+            const wheel = () => {
+                for (let i = 0; i < 60 && !far(); ++i) {
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                    tryVerify(() => !list.moving, Waits.ceiling, "the wheel's scroll never ended")
+                }
+                verify(far(), "the wheel did not reach " + d.at)
             }
-            verify(far(), "the wheel did not reach " + d.at)
+            wheel()
             tryVerify(settled, Waits.ceiling, "the rows scrolled to never came in")
             history.loadingMore = true
+            Waits.frames(tc, s.Window.window, 1)
+            // On to the end again, the loading bar under the last row.
+            if (d.bar)
+                wheel()
             // The row nearest the middle of the list, the pointer on it.
             Waits.frames(tc, s.Window.window, 1)
             const middle = list.mapToItem(host, 0, list.height / 2).y
             const centre = r => r.mapToItem(host, 0, r.height / 2).y
             const row = rows(s).reduce((a, b) => Math.abs(centre(a) - middle) <= Math.abs(centre(b) - middle) ? a : b)
             const pointed = row.callId
-            mouseMove(host, list.mapToItem(host, list.width / 2, 0).x, centre(row))
+            const x = list.mapToItem(host, list.width / 2, 0).x
+            mouseMove(host, x, centre(row))
             Waits.frames(tc, s.Window.window, 1)
             const tops = {}
             for (const r of rows(s))
                 tops[r.callId] = r.mapToItem(host, 0, 0).y
-            const listTopBefore = list.mapToItem(host, 0, 0).y
+            const listTop = list.mapToItem(host, 0, 0).y
             history.loadingMore = false
             history.hasMore = false
             history.callsError = "HTTP 500"
-            // The frame that lays the banner out, and two more for what it set off.
+            // The frame that lays the change out, and two more for what it set off.
             Waits.frames(tc, s.Window.window, 3)
-            verify(findChild(s, "shortListBanner").visible, "no banner came")
-            const listTop = list.mapToItem(host, 0, 0).y
-            verify(listTop > listTopBefore, "the banner did not come above the list")
             let inView = 0
             for (const r of rows(s)) {
                 const y = r.mapToItem(host, 0, 0).y
@@ -500,6 +507,11 @@ Item {
             }
             verify(inView > 2, "only " + inView + " rows are in view")
             compare(rowOf(s, pointed).mapToItem(host, 0, 0).y, tops[pointed])
+            verify(!findChild(s, "shortListBanner").visible, "the banner came under the resting pointer")
+            // The pointer moves on: the banner comes above the list.
+            mouseMove(host, x, centre(row) + 8)
+            tryVerify(() => findChild(s, "shortListBanner").visible, Waits.ceiling, "no banner came")
+            tryVerify(() => list.mapToItem(host, 0, 0).y > listTop, Waits.ceiling, "the banner did not come above the list")
         }
 
         // From the keyboard: Tab reaches the list, the arrows move, Return and Space open a call,

@@ -46,7 +46,7 @@ QtObject {
     property ListModel callsModel: ListModel {}
     // The rows of `callsModel` whose status is neither "completed" nor "done".
     property ListModel incompleteModel: ListModel {}
-    // Like the real models, a list that only grew gains rows at the end and keeps the others.
+    // Kept in step with `calls` by key, as the real models are (see _fill).
     // The calls of the number asked for follow the held rows, as the service's do.
     onCallsChanged: {
         if (root.numberCallsPhone !== "")
@@ -60,14 +60,23 @@ QtObject {
         root._fill(root.callsModel, rows)
         root._fill(root.incompleteModel, rows.filter((r) => !/^(completed|done)$/i.test(r.status)))
     }
+    // By key, as the real models: a row that stays keeps its place in the model (and its row in a
+    // list), new rows are inserted where they belong and rows that went are removed.
     function _fill(model, rows) {
-        let grown = model.count <= rows.length
-        for (let i = 0; grown && i < model.count; ++i)
-            grown = model.get(i).callId === rows[i].callId
-        if (!grown)
-            model.clear()
-        for (let j = model.count; j < rows.length; ++j)
-            model.append(rows[j])
+        for (let i = 0; i < rows.length; ++i) {
+            let at = -1
+            for (let k = i; k < model.count && at < 0; ++k)
+                at = model.get(k).callId === rows[i].callId ? k : -1
+            if (at < 0) {
+                model.insert(i, rows[i])
+                continue
+            }
+            if (at > i)
+                model.remove(i, at - i)
+            model.set(i, rows[i])
+        }
+        if (model.count > rows.length)
+            model.remove(rows.length, model.count - rows.length)
     }
 
     // The detail pane's members.
