@@ -91,6 +91,7 @@ PageFrame {
 
     // The range bar's refresh loads again, so the strip needs no retry of its own.
     TotalsError {
+        rest: root.pointerRest
         objectName: "errorStrip"
         Layout.fillWidth: true
         message: analytics.error // qmllint disable

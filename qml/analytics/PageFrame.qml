@@ -17,6 +17,8 @@ Rectangle {
     // Keeps what the pointer or the keyboard is on where it is drawn while the page's content
     // changes around it (a note coming or going).
     property alias keepsPlace: anchor.enabled
+    // Where the pointer rests on the page: notes that come and go above the content wait for it.
+    readonly property alias pointerRest: pageRest
 
     color: "transparent"
 
@@ -25,6 +27,17 @@ Rectangle {
     readonly property int _ringRoom: 4
 
     KeyboardReveal { area: flick }
+    PointerRest {
+        id: pageRest
+        area: root
+    }
+    // The scroll bar's gutter comes and goes with the overflow, moving what stands at the
+    // column's right edge: not while the pointer rests on the page.
+    PointerHold {
+        id: gutterHold
+        rest: pageRest
+        value: flick.overflow
+    }
     ScrollAnchor {
         id: anchor
         area: flick
@@ -54,7 +67,7 @@ Rectangle {
             id: col
             x: root._ringRoom
             y: root._ringRoom
-            width: root.areaWidth - (flick.overflow ? 14 : 0)
+            width: root.areaWidth - (gutterHold.shown ? 14 : 0)
             spacing: 16
         }
     }

@@ -90,6 +90,7 @@ PageFrame {
     }
 
     TotalsError {
+        rest: root.pointerRest
         objectName: "errorStrip"
         Layout.fillWidth: true
         message: root.failure
@@ -97,6 +98,7 @@ PageFrame {
     }
 
     TotalsError {
+        rest: root.pointerRest
         objectName: "outcomesStrip"
         Layout.fillWidth: true
         message: root.outcomesFailed ? qsTr("Transfers could not be loaded.") : ""

@@ -13,11 +13,15 @@ Rectangle {
     property int maxLines: 3
     // Whether the strip offers its own retry; a page with a refresh of its own may leave it out.
     property bool retryable: true
+    // The page's resting pointer: while it rests there the strip neither comes nor goes.
+    property PointerRest rest: null
+    // The failure as the strip shows it.
+    readonly property string shownMessage: hold.shown || ""
 
     // The agent asked to load again.
     signal retry()
 
-    visible: root.message !== ""
+    visible: root.shownMessage !== ""
     implicitHeight: Math.max(40, row.implicitHeight + 12)
     radius: Theme.radius
     color: Qt.rgba(0.898, 0.282, 0.302, 0.12)
@@ -25,7 +29,13 @@ Rectangle {
     border.color: Qt.rgba(0.898, 0.282, 0.302, 0.4)
 
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: root.message
+    Accessible.name: root.shownMessage
+
+    PointerHold {
+        id: hold
+        rest: root.rest
+        value: root.message
+    }
 
     RowLayout {
         id: row
@@ -42,7 +52,7 @@ Rectangle {
         Text {
             objectName: "errorText"
             Layout.fillWidth: true
-            text: root.message
+            text: root.shownMessage
             textFormat: Text.PlainText
             // Read once, through the strip.
             Accessible.ignored: true

@@ -88,6 +88,7 @@ PageFrame {
     }
 
     TotalsError {
+        rest: root.pointerRest
         objectName: "errorStrip"
         Layout.fillWidth: true
         message: root.failure
@@ -95,6 +96,7 @@ PageFrame {
     }
 
     TotalsError {
+        rest: root.pointerRest
         objectName: "outcomesStrip"
         Layout.fillWidth: true
         message: root.outcomesFailed ? qsTr("Transfers could not be loaded.") : ""

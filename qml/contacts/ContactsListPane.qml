@@ -84,6 +84,16 @@ Rectangle {
     border.width: 1
     clip: true
 
+    PointerRest {
+        id: listRest
+        area: root
+    }
+    PointerHold {
+        id: laneHold
+        rest: listRest
+        value: contactList.count * 60 - 2 > contactList.height
+    }
+
     ListView {
         id: contactList
         objectName: "contactList"
@@ -94,8 +104,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: contactsModel
-        // From the rows' fixed height: room for the scroll bar only when it shows.
-        readonly property bool overflows: contactList.count * 60 - 2 > contactList.height
+        // From the rows' fixed height: room for the scroll bar only when it shows. While the
+        // pointer rests on the list the rows keep their width, so the call buttons stay put.
+        readonly property bool overflows: laneHold.shown === true
 
         onContentYChanged: root.maybeLoadMore()
 
@@ -134,8 +145,16 @@ Rectangle {
             // Retry, for the keyboard's return to it.
             readonly property alias retry: retryButton
             width: contactList.width
-            height: root.footerCase !== "" ? 36 : 0
+            height: footerHold.shown
             visible: height > 0
+
+            // Room going at the list's end would move every row: it waits for the pointer.
+            PointerHold {
+                id: footerHold
+                rest: listRest
+                growsAtOnce: true
+                value: root.footerCase !== "" ? 36 : 0
+            }
 
             ReadText {
                 objectName: "footerText"

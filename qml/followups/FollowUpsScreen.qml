@@ -133,6 +133,16 @@ Rectangle {
         keepsLowestLine: false
     }
 
+    PointerRest {
+        id: pageRest
+        area: root
+    }
+    PointerHold {
+        id: errorHold
+        rest: pageRest
+        value: root.loadState === "error"
+    }
+
     // Fires when the grouping next changes; woken early it simply re-arms for what is left.
     Timer {
         id: regroupTimer
@@ -213,7 +223,8 @@ Rectangle {
         ReadText {
             objectName: "errorLine"
             Layout.fillWidth: true
-            visible: root.loadState === "error"
+            // Above the list: while the pointer rests on the page it neither comes nor goes.
+            visible: errorHold.shown === true
             text: qsTr("Follow-ups are unavailable right now.")
             color: Theme.amber
             font.family: Theme.fontUi
