@@ -24,7 +24,11 @@ FocusScope {
     // The last save was refused by the service, or could not be sent at all.
     property bool saveFailed: false
 
-    readonly property var _zones: Logic.zones(call.dataFields)
+    // The zones as drawn: call assist's fills wait while the pointer rests on the board (_update).
+    property var _zones: Logic.zones(call.dataFields)
+    // Each key's row as last drawn, and the rows of fields filled while the pointer rests.
+    property var _shownRows: ({})
+    property var _held: ({})
     readonly property var confirmFields: root._zones.confirm
     readonly property var openFields: root._zones.open
     readonly property var doneFields: root._zones.done
@@ -145,6 +149,19 @@ FocusScope {
         }
         return null
     }
+    // Draws the board as call.dataFields has it, but for the fields call assist filled while the
+    // pointer rests on the board: they stay as they were drawn until it moves or leaves.
+    function _update(released) {
+        const resting = !released && rest.resting
+        const h = Logic.holdFills(call.dataFields, root._shownRows, resting ? root._held : null)
+        const rows = resting ? h.rows : (call.dataFields || [])
+        root._held = resting ? h.held : ({})
+        const shown = {}
+        for (const r of rows)
+            shown[Logic.asText(r.key)] = r
+        root._shownRows = shown
+        root._zones = Logic.zones(rows)
+    }
     // Reads _zones itself: the lists bound to it may not have caught up when it signals.
     function _sync() {
         const z = root._zones
@@ -190,12 +207,20 @@ FocusScope {
         }
     }
     Component.onCompleted: {
+        root._update(true)
         root._sync()
         root.prospectOpen = true
     }
 
+    PointerRest {
+        id: rest
+        area: root
+        onReleased: root._update(true)
+    }
+
     Connections {
         target: call
+        function onDataFieldsChanged() { root._update(false) }
         function onStateChanged() {
             if ((call.state === "ringing" || call.state === "in-progress") && root.filledCount === 0) {
                 root.captureStarted = false
@@ -203,6 +228,9 @@ FocusScope {
             }
         }
         function onFieldAutoFilled(key) {
+            // Drawn as it was until the pointer moves: nothing to flash or scroll to yet.
+            if (root._held[key] !== undefined)
+                return
             root.flashKey = key
             flashClear.restart()
             root._revealKey = key

@@ -158,6 +158,31 @@ function zones(rows) {
     return z
 }
 
+// The rows as the board draws them while the pointer rests on it: a field call assist filled
+// since (`auto` set on a value it did not show) keeps the row it was drawn with, so the Confirm
+// card it would bring does not move the entry under the pointer; one the agent has since changed
+// shows as it is. `shown` maps each key to the row drawn last, `held` to the rows kept so far.
+// Returns {rows, held}.
+function holdFills(rows, shown, held) {
+    const out = []
+    const kept = {}
+    for (const r of rows || []) {
+        const key = asText(r.key)
+        const was = shown ? shown[key] : undefined
+        const filled = r.auto === true && !isEmpty(r.value)
+        const keep = held && held[key] !== undefined ? held[key]
+                   : was !== undefined && filled && (was.auto !== true || asText(was.value) !== asText(r.value)) ? was
+                   : undefined
+        if (keep !== undefined && filled) {
+            kept[key] = keep
+            out.push(keep)
+        } else {
+            out.push(r)
+        }
+    }
+    return { "rows": out, "held": kept }
+}
+
 // A row as the flat roles a ListModel holds (it keeps one type per role).
 function roles(r) {
     return {

@@ -201,6 +201,29 @@ Item {
         }
 
         // Rows that stay keep their delegate; only what changed is written.
+        // While the pointer rests on the board, which rows stay as they were drawn.
+        function test_holdFills_data() {
+            const empty = { key: "city", value: "", auto: false }
+            const heard = { key: "city", value: "Pune", auto: true }
+            const typed = { key: "city", value: "Pune", auto: false }
+            const again = { key: "city", value: "Mumbai", auto: true }
+            return [
+                { tag: "heard anew", shown: empty, now: heard, held: null, out: empty, kept: true },
+                { tag: "typed by the agent", shown: empty, now: typed, held: null, out: typed, kept: false },
+                { tag: "heard value already shown", shown: heard, now: heard, held: null, out: heard, kept: false },
+                { tag: "heard again, another value", shown: heard, now: again, held: null, out: heard, kept: true },
+                { tag: "still held", shown: empty, now: again, held: { "city": empty }, out: empty, kept: true },
+                { tag: "held, then the agent's value", shown: empty, now: typed, held: { "city": empty }, out: typed,
+                  kept: false },
+                { tag: "a field new to the board", shown: null, now: heard, held: null, out: heard, kept: false }
+            ]
+        }
+        function test_holdFills(data) {
+            const h = Logic.holdFills([data.now], data.shown ? { "city": data.shown } : {}, data.held)
+            compare(h.rows, [data.out])
+            compare(h.held.city !== undefined, data.kept)
+        }
+
         function test_syncByKey_data() {
             return [
                 { tag: "insert", from: ["a", "c"], to: ["a", "b", "c"] },
@@ -230,6 +253,7 @@ Item {
     }
 
     TestCase {
+        id: tc
         name: "DataCollectionPanel"
         when: windowShown
 
@@ -242,6 +266,8 @@ Item {
         ]
 
         function init() {
+            // Off the board: a pointer resting on it holds what call assist fills.
+            mouseMove(host, host.width - 2, host.height - 2)
             call.calls = []
             call.assist.log = []
             dialerPerms.calls = []
@@ -341,6 +367,50 @@ Item {
                 const shown = p.confirmModel.count + p.openModel.count + p.doneModel.count
                 compare(shown, call.dataFields.length)
             }
+        }
+
+        // Call assist hearing a field while the pointer rests on the board: the entry under the
+        // pointer stays where it is drawn and no Confirm card comes above it (whose Change or
+        // Right could then lie where the entry was) until the pointer moves or leaves. A value
+        // the agent stores shows at once, and with the pointer away the card comes at once.
+        function test_heardFieldWaitsForThePointer_data() {
+            return [
+                { tag: "pointer on an entry", at: "open:rating", key: "city", auto: true, waits: true },
+                { tag: "pointer on the heard field's own entry", at: "open:city", key: "city", auto: true, waits: true },
+                { tag: "pointer away", at: "", key: "city", auto: true, waits: false },
+                { tag: "pointer on an entry, the agent's own value", at: "open:rating", key: "city", auto: false,
+                  waits: false }
+            ]
+        }
+        function test_heardFieldWaitsForThePointer(data) {
+            const p = make()
+            const watched = find(p, "open:rating")
+            const top = () => watched.mapToItem(host, 0, 0).y
+            const before = top()
+            if (data.at !== "") {
+                const tile = find(p, data.at)
+                const c = tile.mapToItem(host, tile.width / 2, tile.height / 2)
+                mouseMove(host, c.x, c.y)
+            }
+            Waits.frames(tc, host.Window.window, 1)
+            setValue(data.key, "Pune", data.auto)
+            if (data.auto)
+                call.fieldAutoFilled(data.key)
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(tc, host.Window.window, 3)
+            const zone = data.auto ? "confirm:" : "done:"
+            const tile = () => find(p, zone + data.key)
+            if (!data.waits) {
+                verify(tile() && tile().visible, "the " + zone + " tile did not come")
+                return
+            }
+            compare(top(), before, "the entry under the pointer moved")
+            verify(!tile() || !tile().visible, "the Confirm card came under the resting pointer")
+            compare(find(p, "open:" + data.key).visible, true)
+            // The pointer moves on: the card comes.
+            const c = find(p, data.at).mapToItem(host, 10, 10)
+            mouseMove(host, c.x, c.y)
+            tryVerify(() => tile() && tile().visible, Waits.ceiling, "the Confirm card never came")
         }
 
         // Text typed but not yet committed stays in its tile (same tile, still focused) when the
