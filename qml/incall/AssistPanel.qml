@@ -25,6 +25,16 @@ Rectangle {
     property bool showEarlier: false
     // The question box, for the host's tests.
     readonly property Item questionField: field
+    // Where the pointer rests on the scroll body: what would move the sections under it (an
+    // answer coming or growing, the stage in play moving on, a card's list opening) waits until
+    // it moves or leaves.
+    readonly property alias pointerRest: bodyRest
+    // A card that fired while the pointer rested on the body: opened once it moves or leaves.
+    property string _firedCard: ""
+    function _openFired(cardId) {
+        root.openCard = cardId
+        root.openList = root.listFor(cardId)
+    }
 
     function reasonText(r) { return AssistLogic.reasonText(r) }
     function cardById(id) { return AssistLogic.cardById(root.assist.cards, id) }
@@ -55,8 +65,10 @@ Rectangle {
                 root.openCard = ""
         }
         function onCardFired(cardId) {
-            root.openCard = cardId
-            root.openList = root.listFor(cardId)
+            if (bodyRest.resting)
+                root._firedCard = cardId
+            else
+                root._openFired(cardId)
         }
     }
     Connections {
@@ -72,6 +84,17 @@ Rectangle {
     }
 
     KeyboardReveal { area: body }
+    PointerRest {
+        id: bodyRest
+        area: body
+        onReleased: {
+            if (root._firedCard === "")
+                return
+            const cardId = root._firedCard
+            root._firedCard = ""
+            root._openFired(cardId)
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -15,9 +15,9 @@ Column {
     property var panel: null
 
     readonly property var _assist: root.panel ? root.panel.assist : null
-    // The answers in model order, less those faded on this screen.
-    readonly property var liveAnswers: AssistLogic.liveAnswers(root._assist ? root._assist.answers : [],
-                                                               root.panel ? root.panel.fadedAnswers : {})
+    // The answers in model order, less those faded on this screen; while the pointer rests on
+    // the panel's body, as they were until it moves or leaves.
+    readonly property var liveAnswers: answersHold.shown || []
     readonly property var newest: root.liveAnswers.length > 0 ? root.liveAnswers[0] : ({})
     readonly property var earlier: root.liveAnswers.slice(1)
     readonly property bool _unfolded: root.panel !== null && root.panel.showEarlier === true
@@ -35,6 +35,12 @@ Column {
     spacing: 6
 
     ListModel { id: earlierModel }
+    PointerHold {
+        id: answersHold
+        rest: root.panel ? root.panel.pointerRest : null
+        value: AssistLogic.liveAnswers(root._assist ? root._assist.answers : [],
+                                       root.panel ? root.panel.fadedAnswers : {})
+    }
 
     AnswerCard {
         id: newestCard

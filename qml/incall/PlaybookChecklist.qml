@@ -15,11 +15,13 @@ Column {
     property var panel: null
 
     readonly property var stages: root.panel && root.panel.assist ? (root.panel.assist.stages || []) : []
-    // Id of the stage in play.
-    readonly property string activeStage: AssistLogic.activeStage(root.stages, root.panel ? root.panel.openStage : "")
+    // Id of the stage in play, and the label of its next item. While the pointer rests on the
+    // panel's body they stay as they were until it moves or leaves: the stage moving on, or its
+    // next line going, would bring other items under the pointer.
+    readonly property string activeStage: inPlay.shown ? inPlay.shown.stage : ""
+    readonly property string nextLabel: inPlay.shown ? inPlay.shown.next : ""
     // The stage in play and the one after it: [{s, idx, ahead}].
     readonly property var shownStages: AssistLogic.shownStages(root.stages, root.activeStage)
-    readonly property string nextLabel: AssistLogic.nextItemLabel(root.stages, root.activeStage)
     function nextItemLabel() { return root.nextLabel }
 
     readonly property var _stageKeys: AssistLogic.keysOf(root.stages)
@@ -33,6 +35,15 @@ Column {
 
     visible: root.stages.length > 0
     spacing: 7
+
+    PointerHold {
+        id: inPlay
+
+        readonly property string _stage: AssistLogic.activeStage(root.stages, root.panel ? root.panel.openStage : "")
+
+        rest: root.panel ? root.panel.pointerRest : null
+        value: ({ "stage": inPlay._stage, "next": AssistLogic.nextItemLabel(root.stages, inPlay._stage) })
+    }
 
     ListModel { id: barModel }
     ListModel { id: blockModel }

@@ -167,12 +167,14 @@ Column {
                         color: row.item.source === "auto" ? Theme.brandLight : Theme.textFaint
                         font.family: Theme.fontUi
                         font.pixelSize: 9
+                        // For the quote's tooltip only: a click goes through to the row, which is
+                        // the same control with or without the stamp.
                         MouseArea {
                             id: stampArea
                             anchors.fill: parent
                             hoverEnabled: true
+                            acceptedButtons: Qt.NoButton
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: row.toggle()
                         }
                         PlainToolTip {
                             visible: (stampArea.containsMouse || row.activeFocus) && String(row.item.quote || "") !== ""

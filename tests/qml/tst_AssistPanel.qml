@@ -54,6 +54,8 @@ Item {
             call.assist.changed()
         }
         function init() {
+            // Off the panel: a pointer resting on it holds what would move the sections.
+            mouseMove(host, host.width - 2, host.height - 2)
             call.assist.log = []
             call.state = "in-progress"
             snapshot()
@@ -193,6 +195,56 @@ Item {
                 verify(findChild(open[0], "cardSteps").visible)
             }
             compare(logNames(), [], "a card that fires tells the server nothing")
+        }
+
+        // With the pointer resting on an item of the checklist, what would move it waits until the
+        // pointer moves: an answer coming or growing above, the stage in play moving on, a card's
+        // list opening. With the pointer away (or once it moves) each shows at once.
+        function test_restingPointerHoldsTheSections_data() {
+            const answer = { "id": "a1", "query": "late fee", "answer": "Waived once a year.", "found": true,
+                             "pending": false, "auto": true, "sources": [] }
+            const covered = stages().map(st => st.id !== "disc" ? st : Object.assign({}, st, {
+                "covered": 2, "items": st.items.map(it => Object.assign({}, it, { "covered": true, "coveredAt": 95 })) }))
+            return [
+                { tag: "an unasked answer comes", change: { "answers": [answer] }, rest: true },
+                { tag: "an unasked answer comes, pointer away", change: { "answers": [answer] }, rest: false },
+                { tag: "the stage in play is covered", change: { "stages": covered }, rest: true },
+                { tag: "a card fires", fire: "price", rest: true },
+                { tag: "a card fires, pointer away", fire: "price", rest: false }
+            ]
+        }
+        function test_restingPointerHoldsTheSections(d) {
+            mouseMove(host, host.width - 2, host.height - 2)
+            const p = makePanel()
+            p.height = 420
+            Waits.frames(tc, host.Window.window, 1)
+            const budget = () => all(p, "itemRow").find(r => r.item.label === "Budget")
+            const row = budget()
+            verify(row, "Budget is in play")
+            const where = () => budget() ? budget().mapToItem(host, 0, 0).y : -1
+            const before = where()
+            const c = row.mapToItem(host, row.width / 2, row.height / 2)
+            if (d.rest)
+                mouseMove(host, c.x, c.y)
+            Waits.frames(tc, host.Window.window, 1)
+            const shown = () => d.fire ? p.openList === "sit" : d.change.answers ? all(p, "newestAnswer").length === 1
+                                                                                 : all(p, "stageTitle")[0].text === "Close"
+            if (d.fire)
+                call.assist.cardFired(d.fire)
+            else
+                snapshot(d.change)
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(tc, host.Window.window, 3)
+            if (!d.rest) {
+                verify(shown(), "the change did not show with the pointer away")
+                return
+            }
+            verify(!shown(), "the change showed under the resting pointer")
+            compare(where(), before, "the item under the pointer moved")
+            compare(budget(), row)
+            // The pointer moves on: the change shows.
+            mouseMove(host, c.x + 4, c.y)
+            tryVerify(shown, Waits.ceiling, "the change never showed")
         }
 
         function test_question_data() {
