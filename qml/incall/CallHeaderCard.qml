@@ -189,6 +189,13 @@ Rectangle {
             }
         }
 
+        // Next to the title, which gives it the room: a caller queuing or leaving moves nothing
+        // to its right.
+        QueueBadge {
+            id: badge
+            Layout.alignment: Qt.AlignVCenter
+        }
+
         BandwidthMeter {
             id: meter
             objectName: "headerMeter"
@@ -281,9 +288,5 @@ Rectangle {
             live: root.live
         }
 
-        QueueBadge {
-            id: badge
-            Layout.alignment: Qt.AlignVCenter
-        }
     }
 }

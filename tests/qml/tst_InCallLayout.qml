@@ -400,13 +400,14 @@ Item {
             call.othersHeld = false
         }
 
-        // The queue badge is a Tab stop in its row's reading order (after the language picker in
+        // The queue badge is a Tab stop in its row's reading order (before the language picker in
         // the header card, before the buttons in the simple layout's bar): it shows its ring and
         // the waiting callers, and Return, Enter or Space hides and shows them again.
         function test_queueBadgeKeyboard_data() {
             const rows = []
             for (const k of [["Return", Qt.Key_Return], ["Enter", Qt.Key_Enter], ["Space", Qt.Key_Space]]) {
-                rows.push({ tag: "header card, " + k[0], w: 744, h: 548, before: "languagePicker", key: k[1] })
+                rows.push({ tag: "header card, " + k[0], w: 744, h: 548, after: "languagePicker", transcript: true,
+                            key: k[1] })
                 rows.push({ tag: "simple layout's bar, " + k[0], w: 1044, h: 668, after: "topMute", key: k[1] })
             }
             return rows
@@ -415,7 +416,7 @@ Item {
             call.hasProspect = false
             call.durationSec = 5
             call.state = "in-progress"
-            availability.liveTranscriptEnabled = d.before !== undefined
+            availability.liveTranscriptEnabled = d.transcript === true
             incoming.incomingCalls = [{ "callId": "a", "number": "9123456789", "name": "Meera Iyer" }]
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
             waitForRendering(v)

@@ -327,9 +327,9 @@ Item {
         function test_tabOrderWithHeaderCard_data() {
             return [
                 { tag: "bar under the transcript", account: { transcript: true }, w: 1044,
-                  order: ["languagePicker", "queueBadge", "dataCard", "callBarMiddle"] },
+                  order: ["queueBadge", "languagePicker", "dataCard", "callBarMiddle"] },
                 { tag: "narrow, transcript", account: { transcript: true }, w: 744,
-                  order: ["languagePicker", "queueBadge", "dataCard", "callBarBottom"] },
+                  order: ["queueBadge", "languagePicker", "dataCard", "callBarBottom"] },
                 { tag: "bar at the bottom", account: { copilot: true }, w: 1044,
                   order: ["queueBadge", "dataCard", "callBarBottom"] },
             ]
