@@ -2,6 +2,7 @@
 import QtQuick
 import OrvixDialer
 import "window/WindowData.js" as Data
+import "window/ShellEvents.js" as ShellEvents
 
 // The application's real window through a call, at the five window sizes agents use: an inbound
 // call ringing, an outbound one ringing, live (transcript, Live Copilot, callers queued), on hold,
@@ -21,6 +22,70 @@ Item {
 
     implicitWidth: 1
     implicitHeight: 1
+
+    // What brings, grows or takes content during the call, for the resting-pointer check: one line
+    // each ({name, when(state), before, on, after}); `after` puts the state back.
+    readonly property var pointerEvents: ShellEvents.events(() => false).concat([
+        { name: "an unasked answer comes", when: page.withAssist,
+          on: () => { call.assist.answers = [Data.autoAnswer()].concat(page.answers) },
+          after: () => { call.assist.answers = page.answers } },
+        { name: "an asked question is answered", when: page.withAssist,
+          before: () => { call.assist.answers = [Data.pendingAnswer()].concat(page.answers) },
+          on: () => { call.assist.answers = [Data.answeredAnswer()].concat(page.answers) },
+          after: () => { call.assist.answers = page.answers } },
+        { name: "an answer goes", when: page.withAssist,
+          before: () => { call.assist.answers = [Data.autoAnswer()].concat(page.answers) },
+          on: () => { call.assist.answers = page.answers } },
+        { name: "an item is covered", when: page.withAssist,
+          on: () => { call.assist.stages = Data.covered(page.stages, 1) },
+          after: () => { call.assist.stages = page.stages } },
+        { name: "the stage in play is covered", when: page.withAssist,
+          on: () => { call.assist.stages = Data.covered(page.stages, 99) },
+          after: () => { call.assist.stages = page.stages } },
+        { name: "a card fires", when: page.withAssist,
+          on: () => { call.assist.cards = Data.fired(page.cards); call.assist.cardFired(Data.fired(page.cards)[0].id) },
+          after: () => { call.assist.cards = page.cards; page.assistViewsAtRest() } },
+        { name: "a field is heard", when: page.withBoard,
+          on: () => { call.dataFields = Data.heard(page.fields); call.fieldAutoFilled(Data.heard(page.fields).key) },
+          after: () => { call.dataFields = page.fields } },
+        { name: "a transcript line comes", when: page.live,
+          on: () => { call.transcript.append({ "speaker": "Caller", "text": "And the second charge, when does that come off?",
+                                               "agent": false, "interim": false, "tail": "" }) },
+          after: () => { call.transcript.remove(call.transcript.count - 1) } },
+        { name: "a caller is queued", when: page.live,
+          on: () => { incoming.incomingCalls = page.queued.concat([{ "callId": "q9", "number": "9811122233", "name": "Rohan Das" }]) },
+          after: () => { incoming.incomingCalls = page.queued } },
+        { name: "a suggestion comes", when: page.live,
+          before: () => { call.suggestion = "" },
+          on: () => { call.suggestion = "Offer the annual plan: it waives the late fee." },
+          after: () => { call.suggestion = page.suggestion } },
+        { name: "the call summary comes", when: page.wrapup,
+          before: () => { call.summaryLoading = true; call.callSummary = "" },
+          on: () => { call.summaryLoading = false; call.callSummary = Data.summary() },
+          after: () => { call.callSummary = page.summary } }
+    ])
+    // What the state shows, for the events to put back.
+    property var answers: []
+    property var stages: []
+    property var cards: []
+    property var fields: []
+    property var queued: []
+    property string suggestion: ""
+    property string summary: ""
+    function withAssist(state) { return state === "assist" || state === "assistSales" || state === "assistToast" }
+    function withBoard(state) { return ["assistSales", "wrapupBoard", "simpleWrapupBoard", "wrapupPicked", "wrapupNoDetail",
+                                        "wrapupSales"].indexOf(state) >= 0 }
+    function live(state) { return ["", "held", "assist", "assistSales", "assistToast", "liveToast", "simpleLive"].indexOf(state) >= 0 }
+    function wrapup(state) { return ["wrapupBoard", "simpleWrapupBoard", "wrapupPicked", "wrapupNoDetail", "wrapupSales"]
+                                    .indexOf(state) >= 0 }
+    // The assist panel's own view state as a fresh call has it: no list or card open.
+    function assistViewsAtRest() {
+        for (const panel of page.findAll(win.contentItem, "assistPanelWide", []).concat(
+                 page.findAll(win.contentItem, "assistPanelNarrow", []))) {
+            panel.openList = ""
+            panel.openCard = ""
+        }
+    }
 
     readonly property var lines: [
         { "speaker": "You", "text": "Good morning, this is Asha from Orvix Finance. Am I speaking with Priya?", "agent": true },
@@ -52,6 +117,9 @@ Item {
         call.assist.cards = assist ? Data.cards() : sales ? Data.salesCards() : []
         call.assist.answers = assist ? Data.answers() : sales ? Data.salesAnswers() : []
         call.assist.dispositionSuggestion = sales ? "interested" : ""
+        page.answers = call.assist.answers
+        page.stages = call.assist.stages
+        page.cards = call.assist.cards
         call.summaryLoading = false
         call.callSummary = state === "wrapupSales"
             ? "The customer wants a home loan of about 45 lakh for a flat in Pune and found the rate high; "
@@ -92,6 +160,10 @@ Item {
             { "key": "city", "type": "string", "description": "", "value": "Pune" },
             { "key": "email", "type": "string", "description": "", "value": "priya@example.com" }
         ] : []
+        page.fields = call.dataFields
+        page.queued = incoming.incomingCalls
+        page.suggestion = call.suggestion
+        page.summary = call.callSummary
         call.transcript.clear()
         if (call.state === "in-progress" || board)
             for (const l of page.lines)

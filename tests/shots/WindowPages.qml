@@ -2,6 +2,7 @@
 import QtQuick
 import OrvixDialer
 import "window/WindowData.js" as Data
+import "window/ShellEvents.js" as ShellEvents
 
 // The application's real window on every page an agent opens, full of data, at the five window
 // sizes agents use: sign-in, the dialer, history (also shown short, the backend's calls failed) and
@@ -19,6 +20,56 @@ Item {
 
     implicitWidth: 1
     implicitHeight: 1
+
+    // What brings, grows or takes content on each page, for the resting-pointer check: one line
+    // each ({name, when(state), before, on, after}); `after` puts the state back.
+    readonly property var pointerEvents: ShellEvents.events((strip, state) => strip === "update banner"
+                                                                              && state === "bannerDetail").concat([
+        { name: "a further page of calls comes", when: page.onHistory,
+          before: () => { history.loadingMore = true },
+          on: () => { history.calls = Data.historyRows().concat(Data.olderHistoryRows()); history.loadingMore = false },
+          after: () => { history.calls = Data.historyRows() } },
+        { name: "a further page of calls fails", when: page.onHistory,
+          before: () => { history.loadingMore = true },
+          on: () => { history.loadingMore = false; history.hasMore = false; history.callsError = page.callsError },
+          after: () => { history.hasMore = true; page.serve(page.state) } },
+        { name: "the first page of calls fails", when: (s) => page.onHistory(s) && s !== "historyShort",
+          before: () => { history.loadingCalls = true },
+          on: () => { history.loadingCalls = false; history.callsError = page.callsError },
+          after: () => { page.serve(page.state) } },
+        { name: "a new call comes on top of the calls", when: page.onHistory,
+          on: () => { history.calls = Data.newHistoryRows().concat(Data.historyRows()) },
+          after: () => { history.calls = Data.historyRows() } },
+        { name: "a call's detail comes", when: (s) => s === "historyDetail" || s === "bannerDetail",
+          before: () => { history.loadingDetail = true; history.messages = []; history.callSummary = "";
+                          history.collectedData = [] },
+          on: () => { history.loadingDetail = false; page.openDetail() } },
+        { name: "a further page of contacts comes", when: page.onContacts,
+          before: () => { contactsModel.loadingMore = true },
+          on: () => { contactsModel._appendRows(Data.moreContacts()); contactsModel.loadingMore = false },
+          after: () => { contactsModel._setRows(Data.contacts()) } },
+        { name: "a further page of contacts fails", when: page.onContacts,
+          before: () => { contactsModel.loadingMore = true },
+          on: () => { contactsModel.loadingMore = false; contactsModel.hasMore = false },
+          after: () => { contactsModel.hasMore = true } },
+        { name: "a follow-up comes", when: (s) => s === "followups",
+          on: () => { dialer.followUps = Data.newFollowUps().concat(Data.followUps()) },
+          after: () => { dialer.followUps = Data.followUps() } },
+        { name: "the follow-ups fail", when: (s) => s === "followups",
+          on: () => { dialer.followUpsState = "error" }, after: () => { dialer.followUpsState = "ok" } },
+        { name: "the figures come", when: page.onAnalytics,
+          before: () => { analytics.loading = true }, on: () => { analytics.loading = false } },
+        { name: "the figures fail", when: page.onAnalytics,
+          on: () => { analytics.error = page.callsError }, after: () => { analytics.error = "" } }
+    ])
+    readonly property string callsError: "Error transferring http://127.0.0.1/orvix/v1/graphql - server replied: Internal Server Error"
+    readonly property var views: ({ "history": "history", "historyShort": "history", "historyDetail": "history",
+                                    "bannerDetail": "history", "contacts": "contacts", "contactDetail": "contacts",
+                                    "followups": "followups", "analytics": "analytics", "analyticsWeeks": "analytics",
+                                    "totals": "totals", "transfers": "transfers", "profile": "profile" })
+    function onHistory(state) { return page.views[state] === "history" }
+    function onContacts(state) { return page.views[state] === "contacts" }
+    function onAnalytics(state) { return ["analytics", "totals", "transfers"].indexOf(page.views[state]) >= 0 }
 
     function find(item, test) {
         if (!item)
@@ -128,12 +179,8 @@ Item {
         app.loggedIn = state !== "signin"
         updater.state = "idle"
         updater.updateAvailable = false
-        history.callsError = state === "historyShort"
-            ? "Error transferring http://127.0.0.1/orvix/v1/graphql - server replied: Internal Server Error" : ""
-        const views = { "history": "history", "historyShort": "history", "historyDetail": "history", "bannerDetail": "history",
-                        "contacts": "contacts", "contactDetail": "contacts", "followups": "followups",
-                        "analytics": "analytics", "analyticsWeeks": "analytics", "totals": "totals",
-                        "transfers": "transfers", "profile": "profile" }
+        history.callsError = state === "historyShort" ? page.callsError : ""
+        const views = page.views
         // Sheets and the menu open over a page at rest.
         const over = { "settings": "history", "menu": "history", "signOut": "profile" }
         win.currentView = over[state] || views[state] || "dialer"

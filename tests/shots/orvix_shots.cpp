@@ -8,7 +8,9 @@
 // or cut-off text and for controls out of reach. On every page, state and size the reading check
 // looks for text on screen that a screen reader cannot read out.
 //
-// orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
+// With --pointer it runs only the resting-pointer check (PointerCheck) on the whole-window pages.
+//
+// orvix-shots [--no-images] [--pointer] [--states S,...] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +33,7 @@
 #include "FakeServices.h"
 #include "LayoutCheck.h"
 #include "ManualAnimationDriver.h"
+#include "PointerCheck.h"
 #include "ReadingCheck.h"
 #include "SceneGraphChoice.h"
 #include "ScreenReaderStandIn.h"
@@ -94,10 +97,12 @@ struct Shot
 class Shooter
 {
 public:
-    Shooter(QString outDir, bool images, int idleMs)
+    Shooter(QString outDir, bool images, int idleMs, bool pointer, QStringList only)
         : m_outDir(std::move(outDir))
         , m_images(images)
         , m_idleMs(idleMs)
+        , m_pointer(pointer)
+        , m_only(std::move(only))
         , m_clock(new ManualAnimationDriver(qApp))
     {
     }
@@ -144,14 +149,27 @@ public:
         const QVariant expected = root->property("expectedLayoutFaults");
         const QVariant expectedReading = root->property("expectedReadingFaults");
 
-        const QStringList states = QStringList { QString() }
+        QStringList states = QStringList { QString() }
             + stringList(evaluate(root, QStringLiteral("Array.prototype.map.call(states, s => s.name)")));
+        if (!m_only.isEmpty())
+            states.removeIf([this](const QString& s) { return !m_only.contains(fileState(s)); });
         const QStringList animated = stringList(root->property("animatedStates"));
         QList<int> widths;
         for (const QVariant& w : root->property("shotWidths").toList())
             widths << w.toInt();
         if (widths.isEmpty())
             widths << qCeil(root->implicitWidth());
+
+        if (m_pointer) {
+            if (target == &view)
+                m_failures << name + QLatin1String(": the resting-pointer check needs a whole window");
+            else
+                pointerCheck(name, root, target, states);
+            m_clock->uninstall();
+            for (const QString& w : std::as_const(g_warnings))
+                m_failures << name + QLatin1String(": warning: ") + w;
+            return;
+        }
 
         QList<Shot>& shots = m_sheet[name];
         for (const QString& state : states) {
@@ -265,7 +283,7 @@ private:
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
         waitForImages(window);
-        for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
+        for (int step = 0; step < m_runOutSteps && m_clock->isRunning(); ++step) {
             m_clock->advanceBy(16);
             QCoreApplication::processEvents();
         }
@@ -336,6 +354,48 @@ private:
         } while (building() && settling.elapsed() < TestWaits::kCeilingMs);
     }
 
+    // Every state at three window sizes (or the page's `pointerSizes`), light: nothing under a
+    // resting pointer moves as the page's events bring or take content.
+    void pointerCheck(const QString& name, QQuickItem* root, QQuickWindow* window, const QStringList& states)
+    {
+        evaluate(root, QStringLiteral("Theme.dark = false"));
+        // What moves a layout plays out within a second; a loading bar runs on for ever.
+        m_runOutSteps = 60;
+        const QVariant expected = root->property("expectedPointerFaults");
+        QList<QSize> sizes { QSize(800, 600), QSize(1024, 700), QSize(1920, 1080) };
+        if (root->property("pointerSizes").isValid()) {
+            sizes.clear();
+            for (const QVariant& s : root->property("pointerSizes").toList())
+                sizes << s.toSizeF().toSize();
+        }
+        for (const QString& state : states) {
+            for (const QSize& size : std::as_const(sizes)) {
+                root->setProperty("state", state);
+                settleWindow(window, size);
+                const QString where = QStringLiteral("%1 %2 %3x%4: ")
+                                          .arg(name, fileState(state))
+                                          .arg(size.width())
+                                          .arg(size.height());
+                int settles = 0;
+                PointerCheck check(window, root, [&] {
+                    ++settles;
+                    settleWindow(window, size);
+                });
+                QElapsedTimer took;
+                took.start();
+                const QStringList faults = check.run(state);
+                std::printf("%s%d faults, %d settles in %lld ms\n", qPrintable(where), int(faults.size()),
+                    settles, took.elapsed());
+                std::fflush(stdout);
+                if (expected.isValid())
+                    compareFaults(where, faults, stringList(expected.toMap().value(fileState(state))));
+                else
+                    for (const QString& fault : faults)
+                        m_failures << where + fault;
+            }
+        }
+    }
+
     void idleCheck(const QString& name, QQuickItem* root, QQuickWindow* view, const QStringList& states,
         const QStringList& animated, bool dark)
     {
@@ -391,6 +451,10 @@ private:
     QString m_outDir;
     bool m_images;
     int m_idleMs;
+    bool m_pointer;
+    QStringList m_only; // the states to look at; empty for all
+    // Hand-clock steps of 16 ms an endless animation runs before the shot (or the check) goes on.
+    int m_runOutSteps = 300;
     ManualAnimationDriver* m_clock;
     QMap<QString, QList<Shot>> m_sheet;
     QStringList m_failures;
@@ -403,15 +467,18 @@ int main(int argc, char** argv)
     // One thread renders on the GUI thread's hand clock; the Basic style, as the application.
     qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    // The reading check needs the accessibility tree a screen reader gets.
+    // The reading check needs the accessibility tree a screen reader gets. The resting-pointer
+    // check runs alone, offscreen, where no bridge would switch it on, and reads no tree.
+    const bool pointerOnly
+        = std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--pointer") == 0; });
     ScreenReaderStandIn reader;
     QString readerError;
-    if (!reader.startBus(&readerError)) {
+    if (!pointerOnly && !reader.startBus(&readerError)) {
         std::fprintf(stderr, "FAIL screen reader stand-in: %s\n", qPrintable(readerError));
         return 1;
     }
     QGuiApplication app(argc, argv);
-    if (!reader.switchOn(&readerError)) {
+    if (!pointerOnly && !reader.switchOn(&readerError)) {
         std::fprintf(stderr, "FAIL screen reader stand-in: %s\n", qPrintable(readerError));
         return 1;
     }
@@ -425,6 +492,8 @@ int main(int argc, char** argv)
     bool images = true;
     QString outDir = QStringLiteral("shots/out");
     int idleMs = 2000;
+    bool pointer = false;
+    QStringList only;
     QStringList pages;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -432,6 +501,10 @@ int main(int argc, char** argv)
             images = false;
         else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             outDir = args[++i];
+        else if (args[i] == QLatin1String("--pointer"))
+            pointer = true;
+        else if (args[i] == QLatin1String("--states") && i + 1 < args.size())
+            only = args[++i].split(QLatin1Char(','));
         else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size())
             idleMs = args[++i].toInt();
         else if (QFileInfo(args[i]).isDir())
@@ -442,16 +515,18 @@ int main(int argc, char** argv)
             pages << args[i];
     }
     if (pages.isEmpty()) {
-        std::fprintf(stderr, "usage: orvix-shots [--no-images] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...\n");
+        std::fprintf(stderr,
+            "usage: orvix-shots [--no-images] [--pointer] [--states S,...] [--out DIR] [--idle-ms N] "
+            "PAGE.qml|DIR ...\n");
         return 2;
     }
-    if (images)
+    if (images && !pointer)
         QDir().mkpath(outDir);
 
-    Shooter shooter(outDir, images, idleMs);
+    Shooter shooter(outDir, images && !pointer, idleMs, pointer, only);
     for (const QString& page : std::as_const(pages))
         shooter.page(page);
-    if (images) {
+    if (images && !pointer) {
         shooter.writeSheet();
         std::printf("contact sheet: %s/index.html\n", qPrintable(QDir(outDir).absolutePath()));
     }

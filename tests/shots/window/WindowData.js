@@ -26,6 +26,17 @@ function historyRows() {
     return rows
 }
 
+// The page of older calls that comes when the list is scrolled to its end.
+function olderHistoryRows() {
+    return historyRows().map((r, i) => Object.assign({}, r, { "id": "o" + i, "createdAt": iso(30 + i, 9 + i % 8, 5) }))
+}
+
+// A call just made, which a refresh puts on top.
+function newHistoryRows() {
+    return [{ "id": "n0", "number": "+919812300456", "displayLabel": "Kavya Reddy", "prospectName": "Kavya Reddy",
+              "outbound": true, "status": "completed", "createdAt": iso(0, 17, 40), "agentName": "Asha", "duration": 212 }]
+}
+
 function contacts() {
     return [
         { "name": "Ravi Kumar", "phone": "+919812345678" }, { "name": "Priya Sharma", "phone": "9876501234" },
@@ -197,4 +208,70 @@ function agents() {
         { "id": "a6", "name": "Survey", "purpose": "Post-call surveys" },
         { "id": "a7", "name": "Escalations desk", "purpose": "Hands over to a supervisor" }
     ]
+}
+
+// The next page of contacts.
+function moreContacts() {
+    return contacts().map((c, i) => ({ "name": c.name ? c.name + " (2)" : "", "phone": "+9190000" + String(10000 + i) }))
+}
+
+// A follow-up set during the last call, which a refresh puts on top.
+function newFollowUps() {
+    const f = followUps()[0]
+    return [Object.assign({}, f, { "id": "fnew" })]
+}
+
+// Call assist during the call: an answer it found on its own, a question still out and the same
+// question answered.
+function autoAnswer() {
+    return { "id": "auto-9", "query": "late fee waiver", "found": true, "pending": false, "auto": true,
+             "answer": "The late fee is waived once a year when the customer moves to the annual plan.",
+             "sources": [{ "source": "kb/fees", "snippet": "waived once a year" }] }
+}
+function pendingAnswer() {
+    return { "id": "ask-9", "query": "Can the EMI date move?", "pending": true, "auto": false }
+}
+function answeredAnswer() {
+    return { "id": "ask-9", "query": "Can the EMI date move?", "found": true, "pending": false, "auto": false,
+             "answer": "The EMI date can move once in the loan's life, to any day from the 1st to the 10th; the change "
+                       + "applies from the next cycle and the interest for the days between is added to that EMI.",
+             "sources": [{ "source": "kb/emi-date", "snippet": "once in the loan's life" }] }
+}
+
+// The stages with up to `count` more items of the stage in play covered (99: all of them).
+function covered(stages, count) {
+    let left = count
+    let inPlay = stages.findIndex(s => Number(s.covered) < Number(s.total))
+    return stages.map((s, i) => {
+        if (i !== inPlay)
+            return s
+        const items = s.items.map(it => {
+            if (it.covered || left <= 0)
+                return it
+            left -= 1
+            return Object.assign({}, it, { "covered": true, "coveredAt": 95, "source": "auto" })
+        })
+        return Object.assign({}, s, { "items": items, "covered": items.filter(it => it.covered).length })
+    })
+}
+
+// The cards with the first that had not fired fired now.
+function fired(cards) {
+    const at = cards.findIndex(c => !c.fired)
+    return cards.map((c, i) => i === at ? Object.assign({}, c, { "fired": true, "quote": "we are happy with what we have" }) : c)
+}
+
+// The board with a value heard for its first empty field that is neither first nor last.
+function heard(fields) {
+    const empty = fields.map((f, i) => i).filter(i => !fields[i].value)
+    const at = empty.length > 2 ? empty[1] : empty[0]
+    const out = fields.map((f, i) => i === at ? Object.assign({}, f, { "value": f.type === "boolean" ? "true" : "Heard value",
+                                                                        "auto": true }) : f)
+    out.key = fields[at] ? fields[at].key : ""
+    return out
+}
+
+function summary() {
+    return "The customer asked why the bill was charged twice; the second charge is a duplicate and will be "
+         + "reversed within five working days."
 }

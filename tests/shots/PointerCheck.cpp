@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "PointerCheck.h"
+
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+// Layouts round to the pixel; less than this is no move.
+constexpr qreal kMoved = 0.5;
+// Where the pointer rests on its way out between events: off the window.
+const QPoint kAway(-40, -40);
+
+QString typeName(const QObject* o)
+{
+    static const QRegularExpression qmlSuffix(QStringLiteral("(_QML(TYPE)?_\\d+)+$"));
+    QString name = QString::fromLatin1(o->metaObject()->className());
+    name.remove(qmlSuffix);
+    if (name.startsWith(QLatin1String("QQuick")))
+        name = name.mid(6);
+    return name;
+}
+
+// "objectName-or-type in nearest-named-ancestor": enough to find the control in the page's code.
+QString describe(const QQuickItem* item)
+{
+    QString self = item->objectName().isEmpty() ? typeName(item) : item->objectName();
+    for (const QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->objectName().isEmpty())
+            return self + QLatin1String(" in ") + p->objectName();
+    }
+    return self;
+}
+
+// What takes a click: a control, a mouse area that takes a button, an item with a tap handler.
+bool clickable(const QQuickItem* item)
+{
+    if (!item->isEnabled() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    if (item->inherits("QQuickMouseArea"))
+        return item->property("acceptedButtons").toInt() != 0;
+    if (item->inherits("QQuickAbstractButton") || item->activeFocusOnTab())
+        return true;
+    if (item->inherits("QQuickControl") && (item->property("focusPolicy").toInt() & Qt::ClickFocus))
+        return true;
+    const QObjectList children = item->children();
+    return std::any_of(children.begin(), children.end(),
+        [](const QObject* c) { return c->inherits("QQuickTapHandler") && c->property("enabled").toBool(); });
+}
+
+// A control and where it was drawn, with what it shows, to tell a row built again in its place
+// from another row that came there.
+struct Spot
+{
+    QPointF point; // where the pointer would rest
+    QPointer<QQuickItem> control; // under it; null for none
+    QRectF rect; // the control's scene rectangle
+    QString what; // the control, described
+    QString shows;
+};
+
+struct Snapshot
+{
+    QList<QPointer<QQuickItem>> controls;
+    QList<QRectF> rects;
+    QList<Spot> spots; // one per control in view, at the middle of its shown part
+};
+
+class Scene
+{
+public:
+    explicit Scene(QQuickWindow* window)
+        : m_window(window)
+    {
+        // A popup takes the presses inside it (a tooltip none), and while a modal one is open a
+        // press outside every popup reaches nothing beneath.
+        const QList<QObject*> all = window->findChildren<QObject*>();
+        for (const QObject* o : all) {
+            if (!o->inherits("QQuickPopup") || !o->property("visible").toBool()
+                || o->inherits("QQuickToolTip"))
+                continue;
+            if (auto* content = o->property("contentItem").value<QQuickItem*>())
+                m_popups << content->parentItem();
+            m_modal = m_modal || o->property("modal").toBool();
+        }
+    }
+
+    // The topmost item a press at `p` (scene) would land on, if it is one that takes it.
+    QQuickItem* controlAt(const QPointF& p) const { return hit(m_window->contentItem(), p); }
+
+    Snapshot snapshot() const
+    {
+        Snapshot s;
+        QList<QRectF> frames;
+        walk(m_window->contentItem(), QRectF(QPointF(0, 0), m_window->size()), s, frames);
+        for (int i = 0; i < s.controls.size(); ++i) {
+            const QRectF shown = s.rects[i] & frames[i];
+            if (shown.width() < 2 || shown.height() < 2)
+                continue;
+            s.spots << spotAt(shown.center());
+        }
+        return s;
+    }
+
+    Spot spotAt(const QPointF& p) const
+    {
+        QQuickItem* c = controlAt(p);
+        return Spot { p, c, c ? rectOf(c) : QRectF(), c ? describe(c) : QString(), c ? shows(c) : QString() };
+    }
+
+    static QRectF rectOf(const QQuickItem* item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
+    // The texts drawn beside a control (its own and its parent's), which name the row it is in.
+    static QString shows(const QQuickItem* control)
+    {
+        QStringList texts;
+        collectTexts(control->parentItem() ? control->parentItem() : control, texts, 3);
+        return texts.join(QLatin1Char('|'));
+    }
+
+private:
+    static void collectTexts(const QQuickItem* item, QStringList& out, int depth)
+    {
+        if (!item->isVisible() || out.size() >= 6 || depth < 0)
+            return;
+        if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
+            const QString t = item->property("text").toString();
+            if (!t.isEmpty())
+                out << t;
+        }
+        for (const QQuickItem* child : item->childItems())
+            collectTexts(child, out, depth - 1);
+    }
+
+    bool blocks(QQuickItem* item) const
+    {
+        return m_popups.contains(item) || (m_modal && item->inherits("QQuickOverlay"));
+    }
+
+    static QList<QQuickItem*> paintOrder(const QQuickItem* item)
+    {
+        QList<QQuickItem*> kids = item->childItems();
+        std::stable_sort(kids.begin(), kids.end(),
+            [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        return kids;
+    }
+
+    QQuickItem* hit(QQuickItem* item, const QPointF& p) const
+    {
+        if (!item->isVisible())
+            return nullptr;
+        const bool inside = item->contains(item->mapFromScene(p));
+        if (item->clip() && !inside)
+            return nullptr;
+        const QList<QQuickItem*> kids = paintOrder(item);
+        for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
+            if (QQuickItem* h = hit(*it, p))
+                return h;
+        }
+        return inside && (clickable(item) || blocks(item)) ? item : nullptr;
+    }
+
+    void walk(QQuickItem* item, QRectF frame, Snapshot& s, QList<QRectF>& frames) const
+    {
+        if (!item->isVisible())
+            return;
+        const QRectF rect = rectOf(item);
+        if (clickable(item)) {
+            s.controls << item;
+            s.rects << rect;
+            frames << frame;
+        }
+        if (item->clip())
+            frame &= rect;
+        for (QQuickItem* child : item->childItems())
+            walk(child, frame, s, frames);
+    }
+
+    QQuickWindow* m_window;
+    QList<QQuickItem*> m_popups;
+    bool m_modal = false;
+};
+
+QString fmt(qreal v)
+{
+    return QString::number(qRound(v * 10) / 10.0);
+}
+
+// What went wrong for a pointer resting at `was.point`, or an empty text.
+QString fault(const Spot& was, const Snapshot& before, QQuickItem* now)
+{
+    QQuickItem* c = was.control.data();
+    const bool shown = c && c->isVisible() && c->window();
+    if (shown) {
+        const QRectF r = Scene::rectOf(c);
+        const QPointF d = r.topLeft() - was.rect.topLeft();
+        if (qAbs(d.x()) > kMoved || qAbs(d.y()) > kMoved)
+            return QStringLiteral("%1 moved by %2,%3").arg(describe(c), fmt(d.x()), fmt(d.y()));
+        if (now != c)
+            return QStringLiteral("%1 now lies under %2")
+                .arg(describe(c), now ? describe(now) : QStringLiteral("nothing that takes a click"));
+        return QString();
+    }
+    if (!now)
+        return QString();
+    // Something is under the pointer now that was not: it moved there, or took the place of what
+    // went (unless it is what went, built again in the same place).
+    const int i = before.controls.indexOf(now);
+    const QRectF r = Scene::rectOf(now);
+    if (i >= 0) {
+        const QPointF d = r.topLeft() - before.rects[i].topLeft();
+        if (qAbs(d.x()) > kMoved || qAbs(d.y()) > kMoved)
+            return QStringLiteral("%1 moved by %2,%3 to under the pointer%4")
+                .arg(describe(now), fmt(d.x()), fmt(d.y()),
+                    was.control.isNull() && !was.rect.isNull() ? QStringLiteral(", where a control went")
+                                                               : QString());
+        return QString();
+    }
+    if (was.rect.isNull())
+        return QString(); // new content came where nothing was
+    // Over most of its place: another kind of control taking it (a button that turns into the
+    // next step) is a change of that control, and the same one built again no change at all; one
+    // like it that shows another row came from elsewhere.
+    const QRectF both = r & was.rect;
+    const qreal least = qMin(r.width() * r.height(), was.rect.width() * was.rect.height());
+    const bool inPlace = both.width() * both.height() >= 0.5 * least;
+    if (inPlace && (describe(now) != was.what || Scene::shows(now) == was.shows))
+        return QString();
+    return QStringLiteral("%1 under the pointer went and %2 came in its place").arg(was.what, describe(now));
+}
+
+} // namespace
+
+PointerCheck::PointerCheck(QQuickWindow* window, QQuickItem* page, std::function<void()> settle)
+    : m_window(window)
+    , m_page(page)
+    , m_settle(std::move(settle))
+{
+}
+
+namespace {
+
+class Run
+{
+public:
+    Run(QQuickWindow* window, QQuickItem* page, const std::function<void()>& settle)
+        : m_window(window)
+        , m_page(page)
+        , m_settle(settle)
+    {
+    }
+
+    QVariant eval(const QString& js)
+    {
+        QQmlExpression e(qmlContext(m_page), m_page, js);
+        const QVariant v = e.evaluate();
+        if (e.hasError())
+            m_faults << QStringLiteral("pointer check: %1: %2").arg(js, e.error().toString());
+        return v;
+    }
+
+    void call(const QString& event, const char* step)
+    {
+        eval(
+            QStringLiteral("(function (e) { if (e && e.%1) e.%1() })(pointerEvents.find(e => e.name === %2))")
+                .arg(QLatin1String(step), quoted(event)));
+    }
+
+    static QString quoted(const QString& s)
+    {
+        QString q = s;
+        q.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+
+    void away() { QTest::mouseMove(m_window, kAway); }
+    void rest(const QPointF& p) { QTest::mouseMove(m_window, p.toPoint()); }
+
+    // The scroll areas that can scroll: at their top, middle or end (0, 0.5, 1).
+    QList<QQuickItem*> scrollAreas() const
+    {
+        QList<QQuickItem*> out;
+        collect(m_window->contentItem(), out);
+        return out;
+    }
+    static void collect(QQuickItem* item, QList<QQuickItem*>& out)
+    {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickFlickable") && item->height() > 0
+            && item->property("contentHeight").toReal() > item->height() + 1)
+            out << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child, out);
+    }
+    // Scrolls the areas to `at`; false when they were there already.
+    static bool scroll(const QList<QQuickItem*>& areas, qreal at)
+    {
+        bool moved = false;
+        for (QQuickItem* f : areas) {
+            const qreal top = f->property("originY").toReal();
+            const qreal span = f->property("contentHeight").toReal() - f->height();
+            const qreal y = top + qMax<qreal>(0, span) * at;
+            if (qAbs(f->property("contentY").toReal() - y) > 0.5) {
+                f->setProperty("contentY", y);
+                moved = true;
+            }
+        }
+        return moved;
+    }
+
+    // Puts the state before the event, with the views at `at`, and the pointer at rest on `p`.
+    // Returns false when the views do not scroll (and `at` is not their top).
+    bool prepare(const QString& event, qreal at, const QPointF& p, Spot& spot, Snapshot& snapshot)
+    {
+        away();
+        call(event, "before");
+        m_settle();
+        const QList<QQuickItem*> areas = scrollAreas();
+        if (at > 0 && areas.isEmpty())
+            return false;
+        // A list builds the rows it reaches and learns its length as it goes: again to its end.
+        if (scroll(areas, at))
+            m_settle();
+        if (at > 0 && scroll(areas, at))
+            m_settle();
+        rest(p);
+        m_settle();
+        const Scene scene(m_window);
+        spot = scene.spotAt(p);
+        snapshot = scene.snapshot();
+        return true;
+    }
+
+    void finish(const QString& event)
+    {
+        away();
+        call(event, "after");
+    }
+
+    // One event at one scroll with the pointer resting on `p`; the places the event moved a
+    // control from (had the pointer rested there) go to `risks`. False when the views do not
+    // scroll to `at`.
+    bool trial(const QString& event, qreal at, const QString& where, const QPointF& p, QList<QPointF>* risks)
+    {
+        Spot spot;
+        Snapshot before;
+        if (!prepare(event, at, p, spot, before)) {
+            call(event, "after");
+            return false;
+        }
+        call(event, "on");
+        m_settle();
+        const Scene after(m_window);
+        const QString f = fault(spot, before, after.controlAt(p));
+        if (!f.isEmpty())
+            m_faults << QStringLiteral("%1 (%2), pointer at %3,%4: %5")
+                            .arg(event, where)
+                            .arg(qRound(p.x()))
+                            .arg(qRound(p.y()))
+                            .arg(f);
+        if (risks) {
+            for (const Spot& s : before.spots) {
+                if (s.control && s.control == spot.control)
+                    continue;
+                if (!fault(s, before, after.controlAt(s.point)).isEmpty())
+                    *risks << s.point;
+            }
+        }
+        finish(event);
+        return true;
+    }
+
+    QStringList run(const QString& state)
+    {
+        const QStringList events
+            = eval(QStringLiteral("pointerEvents.filter(e => !e.when || e.when(%1)).map(e => e.name)")
+                       .arg(quoted(state)))
+                  .toStringList();
+        const QPointF middle(m_window->width() / 2.0, m_window->height() / 2.0);
+        for (const QString& event : events) {
+            const struct
+            {
+                qreal at;
+                const char* name;
+            } scrolls[] = { { 0, "top" }, { 0.5, "middle" }, { 1, "end" } };
+            for (const auto& s : scrolls) {
+                const QString where = QStringLiteral("views at their %1").arg(QLatin1String(s.name));
+                QList<QPointF> risks;
+                // A page that does not scroll is at its top, middle and end at once.
+                if (!trial(event, s.at, where, middle, &risks))
+                    break;
+                std::sort(risks.begin(), risks.end(), [](const QPointF& a, const QPointF& b) {
+                    return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+                });
+                if (!risks.isEmpty())
+                    trial(event, s.at, where, risks.first(), nullptr);
+                if (risks.size() > 1)
+                    trial(event, s.at, where, risks.last(), nullptr);
+            }
+        }
+        away();
+        m_settle();
+        return m_faults;
+    }
+
+private:
+    QQuickWindow* m_window;
+    QQuickItem* m_page;
+    const std::function<void()>& m_settle;
+    QStringList m_faults;
+};
+
+} // namespace
+
+QStringList PointerCheck::run(const QString& state)
+{
+    return Run(m_window, m_page, m_settle).run(state);
+}
