@@ -17,6 +17,9 @@ namespace {
 constexpr qreal kMoved = 0.5;
 // Where the pointer rests on its way out between events: off the window.
 const QPoint kAway(-40, -40);
+// Frames drawn after an event: the one that lays it out, and one for what that set off (a scroll
+// kept in place follows a frame after the layout that moved it).
+constexpr int kEventFrames = 2;
 
 QString typeName(const QObject* o)
 {
@@ -241,7 +244,7 @@ QString fault(const Spot& was, const Snapshot& before, QQuickItem* now)
 
 } // namespace
 
-PointerCheck::PointerCheck(QQuickWindow* window, QQuickItem* page, std::function<void()> settle)
+PointerCheck::PointerCheck(QQuickWindow* window, QQuickItem* page, std::function<void(int)> settle)
     : m_window(window)
     , m_page(page)
     , m_settle(std::move(settle))
@@ -253,7 +256,7 @@ namespace {
 class Run
 {
 public:
-    Run(QQuickWindow* window, QQuickItem* page, const std::function<void()>& settle)
+    Run(QQuickWindow* window, QQuickItem* page, const std::function<void(int)>& settle)
         : m_window(window)
         , m_page(page)
         , m_settle(settle)
@@ -325,17 +328,17 @@ public:
     {
         away();
         call(event, "before");
-        m_settle();
+        m_settle(1);
         const QList<QQuickItem*> areas = scrollAreas();
         if (at > 0 && areas.isEmpty())
             return false;
         // A list builds the rows it reaches and learns its length as it goes: again to its end.
         if (scroll(areas, at))
-            m_settle();
+            m_settle(1);
         if (at > 0 && scroll(areas, at))
-            m_settle();
+            m_settle(1);
         rest(p);
-        m_settle();
+        m_settle(1);
         const Scene scene(m_window);
         spot = scene.spotAt(p);
         snapshot = scene.snapshot();
@@ -360,7 +363,7 @@ public:
             return false;
         }
         call(event, "on");
-        m_settle();
+        m_settle(kEventFrames);
         const Scene after(m_window);
         const QString f = fault(spot, before, after.controlAt(p));
         if (!f.isEmpty())
@@ -410,14 +413,14 @@ public:
             }
         }
         away();
-        m_settle();
+        m_settle(1);
         return m_faults;
     }
 
 private:
     QQuickWindow* m_window;
     QQuickItem* m_page;
-    const std::function<void()>& m_settle;
+    const std::function<void(int)>& m_settle;
     QStringList m_faults;
 };
 

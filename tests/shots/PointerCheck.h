@@ -14,11 +14,12 @@ class QQuickWindow;
 /// First the pointer rests in the window's middle, and every control the event moved counts as a
 /// place the pointer might have rested; then it rests on the first and the last of those places
 /// in turn. Reports name the event, the scroll, the control and how far it went.
-/// Runs on the GUI thread; `settle` lays the window out, runs its animations out and draws it.
+/// Runs on the GUI thread; `settle(frames)` lays the window out, runs its animations out and has it
+/// draw that many frames.
 class PointerCheck
 {
 public:
-    PointerCheck(QQuickWindow* window, QQuickItem* page, std::function<void()> settle);
+    PointerCheck(QQuickWindow* window, QQuickItem* page, std::function<void(int)> settle);
 
     /// Every listed event that applies to the page's current state.
     QStringList run(const QString& state);
@@ -26,5 +27,5 @@ public:
 private:
     QQuickWindow* m_window;
     QQuickItem* m_page;
-    std::function<void()> m_settle;
+    std::function<void(int)> m_settle;
 };

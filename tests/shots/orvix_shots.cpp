@@ -323,7 +323,7 @@ private:
     }
 
     // Resizes a whole window and runs its animations out, as settle() does for a page.
-    void settleWindow(QQuickWindow* window, const QSize& wanted)
+    void settleWindow(QQuickWindow* window, const QSize& wanted, int frames = 2)
     {
         resizeAndWait(window, wanted);
         runOut(window);
@@ -340,7 +340,7 @@ private:
         do {
             while (building() && settling.elapsed() < TestWaits::kCeilingMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            for (int frame = 0; frame < 2; ++frame) {
+            for (int frame = 0; frame < frames; ++frame) {
                 bool swapped = false;
                 const auto seen = QObject::connect(
                     window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
@@ -377,9 +377,9 @@ private:
                                           .arg(size.width())
                                           .arg(size.height());
                 int settles = 0;
-                PointerCheck check(window, root, [&] {
+                PointerCheck check(window, root, [&](int frames) {
                     ++settles;
-                    settleWindow(window, size);
+                    settleWindow(window, size, frames);
                 });
                 QElapsedTimer took;
                 took.start();
