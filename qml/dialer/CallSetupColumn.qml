@@ -128,6 +128,19 @@ ColumnLayout {
         border.color: Theme.border
     }
 
+    // The lists' failures as the column shows them: while the pointer rests on the page, as
+    // they were until it moves or leaves, so the cards below them stay put.
+    PointerHold {
+        id: tokensErrorHold
+        rest: (root._s && root._s.pointerRest) || null
+        value: dialer.tokensError
+    }
+    PointerHold {
+        id: agentsErrorHold
+        rest: (root._s && root._s.pointerRest) || null
+        value: dialer.agentsError
+    }
+
     SetupCard {
         id: fromCard
         objectName: "fromNumberCard"
@@ -146,7 +159,7 @@ ColumnLayout {
             }
             LoadFailure {
                 objectName: "tokensError"
-                reason: dialer.tokensError
+                reason: tokensErrorHold.shown || ""
                 visible: reason !== ""
                 text: qsTr("Couldn't load your calling numbers (%1). Reload to try again.").arg(shownReason)
             }
@@ -231,7 +244,7 @@ ColumnLayout {
             }
             LoadFailure {
                 objectName: "agentsError"
-                reason: dialer.agentsError
+                reason: agentsErrorHold.shown || ""
                 visible: reason !== ""
                 text: qsTr("Couldn't load your AI agents (%1). Reload to try again.").arg(shownReason)
             }

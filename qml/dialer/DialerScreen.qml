@@ -11,6 +11,10 @@ import "DialerLogic.js" as DialerLogic
 Item {
     id: root
 
+    // Where the pointer rests on the page: lists and notes that come or go above what it rests
+    // on wait for it to move or leave.
+    readonly property alias pointerRest: pageRest
+
     objectName: "dialerScreen"
 
     // The shell's window (for the header's calling-number label); null in isolation.
@@ -269,6 +273,10 @@ Item {
     }
 
     KeyboardReveal { area: flick }
+    PointerRest {
+        id: pageRest
+        area: root
+    }
 
     Flickable {
         id: flick

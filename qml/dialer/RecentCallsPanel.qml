@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "../kit/KeyActivation.js" as KeyActivation
 import "RecentCallsLogic.js" as RecentCallsLogic
+import "DialerLogic.js" as DialerLogic
 import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The recent and missed calls column of the dialer screen.
@@ -19,21 +20,31 @@ Item {
     readonly property string tab: root._s ? root._s.tab : "recent"
     readonly property bool stacked: root._s ? root._s.stacked : false
     readonly property int rowH: root._s ? root._s.rowH : 58
-    readonly property var allCalls: history.calls || []
-    // The calls of the chosen tab, newest first.
+    // The list as the panel shows it (its calls, whether they load, and the failure): while the
+    // pointer rests on the page, as it was until it moves or leaves.
+    readonly property var _list: listHold.shown || ({})
+    readonly property var allCalls: root._list.calls || []
+    readonly property string _error: root._list.error || ""
+    // The calls of the chosen tab, newest first; the missed ones from the calls as shown.
     readonly property var source: !root.screen ? []
-        : root.tab === "missed" ? (root._s.missedCalls || []) : root.allCalls
+        : root.tab === "missed" ? DialerLogic.missedCalls(root.allCalls) : root.allCalls
     // "rows", "loading", "error" or "empty".
     readonly property string listState: RecentCallsLogic.listState(rowsModel.count, root.allCalls.length,
-                                                                  history.loadingCalls === true,
-                                                                  history.callsError || "")
+                                                                  root._list.loading === true, root._error)
     // Calls are listed, but the backend's could not all be read: the list says it is short.
-    readonly property bool listShort: root.allCalls.length > 0 && history.loadingCalls !== true
-                                      && (history.callsError || "") !== ""
+    readonly property bool listShort: root.allCalls.length > 0 && root._list.loading !== true
+                                      && root._error !== ""
     // A retry keeps the notice, and the keyboard on its button, until it is answered.
     property bool _retrying: false
     readonly property bool _loading: history.loadingCalls === true
     on_LoadingChanged: if (!root._loading) root._retrying = false
+
+    PointerHold {
+        id: listHold
+        rest: (root._s && root._s.pointerRest) || null
+        value: ({ "calls": history.calls || [], "loading": history.loadingCalls === true,
+                  "error": history.callsError || "" })
+    }
 
     function openCall(callId) {
         history.openCall(callId)
@@ -125,7 +136,7 @@ Item {
                 font.pixelSize: 12
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
-                Accessible.description: PhoneFormat.masked(history.callsError, dialerPerms)
+                Accessible.description: PhoneFormat.masked(root._error, dialerPerms)
             }
             ActionButton {
                 objectName: "shortListRetry"
@@ -204,7 +215,7 @@ Item {
                     maximumLineCount: 3
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
-                    text: PhoneFormat.masked(history.callsError, dialerPerms)
+                    text: PhoneFormat.masked(root._error, dialerPerms)
                     color: Theme.textDim
                     font.family: Theme.fontUi
                     font.pixelSize: 12

@@ -23,6 +23,12 @@ Column {
     readonly property bool _unfolded: root.panel !== null && root.panel.showEarlier === true
     readonly property var _earlierKeys: root._unfolded ? AssistLogic.keysOf(root.earlier) : []
 
+    // The agent's own dismissal goes at once, wherever the pointer rests.
+    function dismiss(id) {
+        call.assist.dismissAnswer(String(id || ""))
+        answersHold.take()
+    }
+
     function toggleEarlier() {
         if (root.panel)
             root.panel.showEarlier = !root.panel.showEarlier
@@ -47,7 +53,7 @@ Column {
         objectName: "newestAnswer"
         width: parent.width
         answer: root.newest
-        onDismissRequested: call.assist.dismissAnswer(String(root.newest.id || ""))
+        onDismissRequested: root.dismiss(root.newest.id)
         onFadeRequested: if (root.panel) root.panel.fade(root.newest.id)
     }
 
@@ -152,7 +158,7 @@ Column {
                             // row, or to the newest answer when no fold is left.
                             if (earlierDismiss.activeFocus)
                                 (root.liveAnswers.length > 2 ? foldRow : newestCard.dismissMark).forceActiveFocus(Qt.TabFocusReason)
-                            call.assist.dismissAnswer(String(earlierCard.answer.id || ""))
+                            root.dismiss(earlierCard.answer.id)
                         }
                     }
                 }

@@ -16,8 +16,9 @@ Column {
 
     readonly property var stages: root.panel && root.panel.assist ? (root.panel.assist.stages || []) : []
     // Id of the stage in play, and the label of its next item. While the pointer rests on the
-    // panel's body they stay as they were until it moves or leaves: the stage moving on, or its
-    // next line going, would bring other items under the pointer.
+    // panel's body the stage call assist moves on to, or its next line going, waits until the
+    // pointer moves or leaves: it would bring other items under the pointer. A stage the agent
+    // picks shows at once.
     readonly property string activeStage: inPlay.shown ? inPlay.shown.stage : ""
     readonly property string nextLabel: inPlay.shown ? inPlay.shown.next : ""
     // The stage in play and the one after it: [{s, idx, ahead}].
@@ -75,8 +76,11 @@ Column {
                                                       + "/" + (Number(bar.stage.total) || 0)
                     // Pins the stage, or unpins the one in play, as a tap does.
                     function press() {
-                        if (root.panel)
-                            root.panel.openStage = AssistLogic.tappedStage(String(bar.stage.id || ""), bar.isOpen)
+                        if (!root.panel)
+                            return
+                        root.panel.openStage = AssistLogic.tappedStage(String(bar.stage.id || ""), bar.isOpen)
+                        // The agent's own choice shows at once, wherever the pointer rests.
+                        inPlay.take()
                     }
 
                     objectName: "stageBar"

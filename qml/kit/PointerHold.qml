@@ -3,7 +3,8 @@ import QtQuick
 
 // What a page shows of a changing value that lays it out (a note above a list, a footer's room,
 // a scroll bar's gutter): the value itself, except while the pointer rests on the page, when it
-// stays as it was until the pointer moves or leaves, so nothing moves under the pointer.
+// stays as it was until the pointer moves or leaves (or the agent turns to the keyboard), so
+// nothing moves under the pointer.
 Item {
     id: root
 
@@ -16,18 +17,31 @@ Item {
     // The value as the page shows it.
     property var shown: root.value
 
-    width: 0
-    height: 0
-    onValueChanged: root._follow(false)
-    Component.onCompleted: root.shown = root.value
+    // The value changed since it was last shown.
+    property bool _pending: false
 
-    function _follow(released) {
-        if (released || !root.rest || !root.rest.resting || (root.growsAtOnce && root.value > root.shown))
+    // Shows the value as it is now, whatever the pointer does: the agent's own action.
+    function take() {
+        root._pending = false
+        if (root.shown !== root.value)
             root.shown = root.value
     }
 
+    width: 0
+    height: 0
+    // Takes no room, not even a layout's spacing.
+    visible: false
+    onValueChanged: {
+        if (!root.rest || !root.rest.resting || (root.growsAtOnce && root.value > root.shown))
+            root.take()
+        else
+            root._pending = true
+    }
+    Component.onCompleted: root.shown = root.value
+
     Connections {
         target: root.rest
-        function onReleased() { root._follow(true) }
+        enabled: root._pending
+        function onReleased() { root.take() }
     }
 }

@@ -16,6 +16,11 @@ list(APPEND orvix_qml_files
   kit/ScrollHold.qml
   kit/PointerRest.qml
   kit/PointerHold.qml
+  kit/InputGuard.qml
+)
+list(APPEND orvix_qml_sources
+  kit/KeyWatch.cpp
+  kit/KeyWatch.h
 )
 # Shared controls and read-outs of the kit, with the pure logic they are tested through.
 list(APPEND orvix_qml_files

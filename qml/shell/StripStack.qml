@@ -5,8 +5,10 @@ import OrvixDialer
 // The strips under the header (the update banner and the notices, each with a `shown`), stacked
 // in their order, and the room they take above the page. While the pointer rests on the page
 // below the header nothing there moves: a strip that goes leaves its room empty, one that comes
-// lies over the page's top edge below the others (and waits while the pointer rests where it
-// would lie); the room follows once the pointer moves or leaves.
+// shows at once over the page's top edge below the others, and the room follows once the pointer
+// moves or leaves, a key is pressed, the keyboard moves or the window is left. What lies over the
+// page takes no press, wheel or hover until then: a click aimed at the page beneath, or at where
+// a strip's button came, does nothing.
 Item {
     id: root
 
@@ -17,15 +19,15 @@ Item {
     readonly property real room: root._room
 
     property real _room: 0
-    // What comes while the pointer rests, drawn over the page's edge.
+    // What lies over the page's edge while the pointer rests.
     property real _over: 0
     // The room each strip holds, in the strips' order.
     property var _rooms: []
-    // Read so that any strip coming or going places them again.
-    readonly property var _shown: root._strips().map(s => s.shown === true)
+    // Read so that any strip coming, going or changing its height places them again.
+    readonly property var _wanted: root._strips().map(s => s.shown === true ? s.implicitHeight : 0)
 
     height: root._room + root._over
-    on_ShownChanged: root._place(false)
+    on_WantedChanged: root._place(false)
     Component.onCompleted: root._place(true)
 
     function _strips() {
@@ -36,44 +38,41 @@ Item {
         }
         return out
     }
-    // The pointer rests on the page at this height below the strips' top, or -1 when it does not
-    // rest there.
-    function _restingAt() {
+    // Whether the pointer rests on the page below the strips' top.
+    function _restsBelow() {
         if (!rest.resting)
-            return -1
+            return false
         const at = root.mapFromItem(null, rest.at.x, rest.at.y)
-        return at.x >= 0 && at.x < root.width && at.y >= 0 ? at.y : -1
+        return at.x >= 0 && at.x < root.width && at.y >= 0
     }
     function _place(released) {
         const strips = root._strips()
-        const at = released ? -1 : root._restingAt()
-        if (at < 0 || root._rooms.length !== strips.length)
-            root._rooms = strips.map(s => s.shown === true ? s.implicitHeight : 0)
+        const wanted = root._wanted
+        const holds = !released && root._restsBelow() && root._rooms.length === strips.length
+        // Released with nothing waiting: a move of the pointer changes nothing.
+        if (released && root._over === 0 && String(root._rooms) === String(wanted))
+            return
+        if (!holds)
+            root._rooms = wanted
         let y = 0
-        const coming = []
         for (let i = 0; i < strips.length; ++i) {
             const s = strips[i]
+            s.visible = s.shown === true && root._rooms[i] > 0
             if (root._rooms[i] > 0) {
                 s.y = y
-                s.visible = s.shown === true
                 y += root._rooms[i]
-            } else {
-                s.visible = false
-                if (s.shown === true)
-                    coming.push(s)
             }
         }
         root._room = y
-        let over = 0
-        for (const s of coming)
-            over += s.implicitHeight
-        const waits = at >= y && at < y + over
-        for (const s of coming) {
-            s.y = y
-            s.visible = !waits
-            y += s.implicitHeight
+        for (let i = 0; i < strips.length; ++i) {
+            const s = strips[i]
+            if (s.shown === true && !(root._rooms[i] > 0)) {
+                s.y = y
+                s.visible = true
+                y += s.implicitHeight
+            }
         }
-        root._over = waits ? 0 : over
+        root._over = y - root._room
     }
 
     PointerRest {
@@ -82,20 +81,23 @@ Item {
         onReleased: root._place(true)
     }
 
-    // Under what lies over the page: the page does not show through, nor take its clicks.
+    // Under what lies over the page: the page does not show through.
     Rectangle {
-        objectName: "stripsOverPage"
         y: root._room
         z: -1
         width: root.width
         height: root._over
         visible: root._over > 0
         color: Theme.bgTop
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            onWheel: (wheel) => wheel.accepted = true
-        }
+    }
+    // Over it: no press, wheel or hover reaches the strips or the page beneath before the
+    // pointer moves.
+    InputGuard {
+        objectName: "stripsOverPage"
+        y: root._room
+        z: 1
+        width: root.width
+        height: root._over
+        visible: root._over > 0
     }
 }

@@ -16,6 +16,21 @@ Item {
             height: host.height
         }
     }
+    // Takes the dismissed answer away, as the call's assist state does when asked.
+    Component {
+        id: dismissWatch
+        Connections {
+            property bool seen: false
+            target: call.assist
+            function onLogChanged() {
+                const last = call.assist.log[call.assist.log.length - 1]
+                if (!last || last.name !== "dismissAnswer")
+                    return
+                seen = true
+                call.assist.answers = call.assist.answers.filter(a => a.id !== last.args[0])
+            }
+        }
+    }
 
     TestCase {
         id: tc
@@ -245,6 +260,41 @@ Item {
             // The pointer moves on: the change shows.
             mouseMove(host, c.x + 4, c.y)
             tryVerify(shown, Waits.ceiling, "the change never showed")
+        }
+
+        // What the agent does shows at once even with the pointer resting on the panel: a stage
+        // picked (here by a screen reader's press, which moves neither pointer nor keyboard), an
+        // answer dismissed.
+        function test_agentsOwnActionShowsWhileResting_data() {
+            return [
+                { tag: "a stage picked", act: "stage" },
+                { tag: "an answer dismissed", act: "dismiss" }
+            ]
+        }
+        function test_agentsOwnActionShowsWhileResting(d) {
+            const answer = { "id": "a1", "query": "late fee", "answer": "Waived once a year.", "found": true,
+                             "pending": false, "auto": false, "sources": [] }
+            mouseMove(host, host.width - 2, host.height - 2)
+            const p = makePanel()
+            p.height = 420
+            snapshot({ "answers": [answer] })
+            Waits.frames(tc, host.Window.window, 1)
+            const row = all(p, "itemRow").find(r => r.item.label === "Budget")
+            const c = row.mapToItem(host, row.width / 2, row.height / 2)
+            mouseMove(host, c.x, c.y)
+            Waits.frames(tc, host.Window.window, 1)
+            verify(p.pointerRest.resting)
+            if (d.act === "stage") {
+                const close = all(p, "stageBar").find(b => b.stage.id === "close")
+                close.press()
+                compare(all(p, "stageTitle")[0].text, "Close", "the stage picked waits for the pointer")
+            } else {
+                const dismissed = createTemporaryObject(dismissWatch, tc)
+                findChild(p, "newestAnswer").dismissRequested()
+                verify(dismissed.seen, "the dismissal was not asked for")
+                compare(all(p, "newestAnswer").filter(a => a.visible).length, 0,
+                        "the dismissed answer stays up")
+            }
         }
 
         function test_question_data() {

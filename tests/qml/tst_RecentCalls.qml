@@ -27,6 +27,7 @@ Item {
             c => c.outbound !== true && c.status !== "completed" && c.status !== "in-progress")
         readonly property int missedCount: missedCalls.length
         property Item numberField: field
+        readonly property alias pointerRest: fakeRest
 
         function initials(name, number) {
             if (name && name.trim() !== "")
@@ -34,6 +35,18 @@ Item {
             return number && number.length >= 2 ? number.slice(-2) : "?"
         }
         function fmtWhen(iso) { return iso ? "when " + iso : "" }
+    }
+
+    // Where the pointer may rest on the panel: nowhere but in the tests that rest it there.
+    Item {
+        id: restZone
+        z: 1
+        width: 0
+        height: 0
+    }
+    PointerRest {
+        id: fakeRest
+        area: restZone
     }
 
     // Stands in for the number field.
@@ -79,6 +92,8 @@ Item {
             fakeScreen.mode = 0
             field.value = ""
             win.currentView = "dialer"
+            restZone.width = 0
+            restZone.height = 0
         }
 
         function makePanel() {
@@ -234,6 +249,45 @@ Item {
                 compare(loggedNames(), ["refresh"])
             }
             compare(findChild(findChild(p, "tab_missed"), "badge").visible, fakeScreen.missedCount > 0)
+        }
+
+        // With the pointer resting on the panel the list stays as it was, the text under it saying
+        // what it shows, until the pointer moves: a missed call coming with the Missed tab open,
+        // calls arriving or failing where it said they load.
+        function test_listWaitsForTheRestingPointer_data() {
+            const newMissed = { "id": "c0", "number": "+919877700011", "displayLabel": "+919877700011",
+                                "outbound": false, "status": "missed", "createdAt": "2024-05-02T11:00:00Z" }
+            return [
+                { tag: "a missed call comes, Missed tab open", tab: "missed", calls: host.sample, loading: false,
+                  to: { "calls": [newMissed].concat(host.sample) }, rows: 1, then: 2, text: "", thenText: "" },
+                { tag: "calls come where they load", tab: "recent", calls: [], loading: true,
+                  to: { "calls": host.sample, "loadingCalls": false }, rows: 0, then: 3, text: "Loading calls…",
+                  thenText: "" },
+                { tag: "calls fail where they load", tab: "recent", calls: [], loading: true,
+                  to: { "loadingCalls": false, "callsError": "HTTP 500" }, rows: 0, then: 0, text: "Loading calls…",
+                  thenText: "Couldn't load your calls" }
+            ]
+        }
+        function test_listWaitsForTheRestingPointer(d) {
+            mouseMove(host, host.width - 1, host.height - 1)
+            history.calls = d.calls
+            history.loadingCalls = d.loading
+            fakeScreen.tab = d.tab
+            const p = makePanel()
+            const empty = findChild(p, "emptyText")
+            const shows = () => empty.parent.visible ? empty.text : ""
+            restZone.width = host.width
+            restZone.height = host.height
+            mouseMove(host, host.width / 2, host.height / 2)
+            waitForRendering(p)
+            verify(fakeRest.resting)
+            for (const k in d.to)
+                history[k] = d.to[k]
+            compare(list(p).count, d.rows, "the list changed under the resting pointer")
+            compare(shows(), d.text)
+            mouseMove(host, host.width / 2 + 3, host.height / 2)
+            tryCompare(list(p), "count", d.then)
+            compare(shows(), d.thenText)
         }
 
         // Calls listed although the backend's could not all be read: a line above them says so,

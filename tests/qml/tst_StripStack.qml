@@ -6,9 +6,10 @@ import "support/Waits.js" as Waits
 
 // The strips under the header (the update banner and the notices) in the window. With the
 // pointer resting on the page nothing there moves as one comes or goes: a strip that goes keeps
-// its room, one that comes lies over the page's top edge, or waits while the pointer rests where
-// it would lie. Once the pointer moves (or rests on the header) the room follows, and the page
-// moves by a strip's height.
+// its room, one that comes shows at once over the page's top edge, even where the pointer rests,
+// and takes no click, wheel or hover meant for the page until the pointer moves. Once the pointer
+// moves (or rests on the header), a key is pressed, the keyboard moves or the window is left, the
+// room follows, and the page moves by a strip's height.
 TestCase {
     id: testCase
     name: "StripStack"
@@ -26,13 +27,16 @@ TestCase {
             updater.state = on ? "available" : "idle"
         } else if (strip === "unread") {
             call.unreadWritesFile = on ? "/tmp/call-writes.unreadable.json" : ""
+        } else if (strip === "hangup") {
+            call.hangUpUnconfirmed = on
         } else {
             availability.switchFailedName = on ? "Northwind Collections" : ""
             availability.switchFailedId = on ? "9b2e7c40" : ""
         }
     }
     function stripOf(w, strip) {
-        const names = { "banner": "updateBanner", "unread": "unreadWritesNotice", "switch": "accountSwitchNotice" }
+        const names = { "banner": "updateBanner", "unread": "unreadWritesNotice", "switch": "accountSwitchNotice",
+                        "hangup": "hangUpNotice" }
         return findChild(w.contentItem, names[strip])
     }
 
@@ -41,8 +45,12 @@ TestCase {
         availability.isAdmin = true
     }
     function cleanup() {
-        for (const s of ["banner", "unread", "switch"])
+        for (const s of ["banner", "unread", "switch", "hangup"])
             show(s, false)
+        if (testCase.other) {
+            testCase.other.destroy()
+            testCase.other = null
+        }
         availability.isAdmin = false
         availability.calls = []
     }
@@ -52,7 +60,9 @@ TestCase {
             { tag: "banner comes, pointer on the page", strip: "banner", comes: true, at: "page", shows: true },
             { tag: "banner goes, pointer on the page", strip: "banner", comes: false, at: "page", shows: false },
             { tag: "unread notice comes, pointer where it would lie", strip: "unread", comes: true, at: "band",
-              shows: false },
+              shows: true },
+            { tag: "hang-up notice comes, pointer where it would lie", strip: "hangup", comes: true, at: "band",
+              shows: true },
             { tag: "switch notice comes, pointer on the page", strip: "switch", comes: true, at: "page", shows: true },
             { tag: "switch notice goes after Stay in my account", strip: "switch", comes: false, at: "stay",
               shows: false },
@@ -105,5 +115,122 @@ TestCase {
         mouseMove(w.contentItem, at.x + 4, at.y)
         tryVerify(() => bodyTop() === top + moved, Waits.ceiling, "the room did not follow the pointer")
         compare(strip.visible, d.comes)
+    }
+
+    // A strip over the page's edge, come while the pointer rested: a press, the wheel or a hover
+    // there reaches neither the page beneath nor the strip's own buttons until the pointer moves.
+    function test_whatLiesOverThePageTakesNoInput_data() {
+        return [
+            { tag: "a click over the page", input: "click" },
+            { tag: "the wheel over the page", input: "wheel" },
+            { tag: "a hover over the page", input: "hover" },
+            { tag: "a click where the strip's button came", input: "button" }
+        ]
+    }
+    function test_whatLiesOverThePageTakesNoInput(d) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"], "width": 1000, "height": 700 })
+        verify(w)
+        tryCompare(w.contentItem, "width", 1000)
+        const probe = createTemporaryObject(probeComponent, w.body, { "width": w.body.width })
+        Waits.frames(testCase, w, 1)
+        const retry = findChild(w.contentItem, "switchRetry")
+        show("switch", true)
+        Waits.frames(testCase, w, 2)
+        // Where the Retry button lies with the strip's room taken: over the page while it lies there.
+        const button = retry.mapToItem(w.contentItem, retry.width / 2, retry.height / 2)
+        show("switch", false)
+        mouseMove(w.contentItem, button.x + 2, button.y)
+        Waits.frames(testCase, w, 2)
+        const at = d.input === "button" ? button : probe.mapToItem(w.contentItem, probe.width / 3, 20)
+        mouseMove(w.contentItem, at.x, at.y)
+        Waits.frames(testCase, w, 2)
+        if (d.input === "hover")
+            verify(probe.containsMouse, "the probe is not where the strip comes")
+        show("switch", true)
+        Waits.frames(testCase, w, 3)
+        verify(stripOf(w, "switch").visible, "the strip waits")
+        const calls = availability.calls.length
+        if (d.input === "wheel")
+            mouseWheel(w.contentItem, at.x, at.y, 0, -120)
+        else if (d.input !== "hover")
+            mouseClick(w.contentItem, at.x, at.y)
+        Waits.frames(testCase, w, 1)
+        compare(probe.clicks, 0, "a click went through to the page")
+        compare(probe.wheels, 0, "the wheel went through to the page")
+        verify(!probe.containsMouse, "the page beneath still shows the pointer over it")
+        compare(availability.calls.length, calls, "a click the agent aimed elsewhere pressed the strip's button")
+    }
+
+    // The room follows the agent on the keyboard or gone to another window too: a control Tab
+    // lands on is not left under a strip.
+    function test_theRoomFollowsWithoutAMove_data() {
+        return [
+            { tag: "a key is pressed", by: "key" },
+            { tag: "the keyboard moves to a control under the strip", by: "focus" },
+            { tag: "the window is left", by: "leave window" },
+            { tag: "the strip grows", by: "grow", grows: 10 }
+        ]
+    }
+    function test_theRoomFollowsWithoutAMove(d) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"], "width": 1000, "height": 700 })
+        verify(w)
+        tryCompare(w.contentItem, "width", 1000)
+        const probe = createTemporaryObject(probeComponent, w.body, { "width": w.body.width })
+        const bodyTop = () => w.body.mapToItem(w.contentItem, 0, 0).y
+        if (d.by === "grow")
+            show("banner", true)
+        Waits.frames(testCase, w, 1)
+        const top = bodyTop()
+        mouseMove(w.contentItem, probe.mapToItem(w.contentItem, probe.width / 2, 20).x, top + w.body.height / 2)
+        Waits.frames(testCase, w, 1)
+        if (d.by === "grow") {
+            // With the pointer away, at once.
+            mouseMove(w.contentItem, -10, -10)
+            stripOf(w, "banner").implicitHeight = 46 + d.grows
+            Waits.frames(testCase, w, 2)
+            compare(bodyTop(), top + d.grows, "the room did not follow the strip's height")
+        } else {
+            show("hangup", true)
+            Waits.frames(testCase, w, 2)
+            compare(bodyTop(), top, "the page moved under the resting pointer")
+            if (d.by === "key") {
+                keyClick(Qt.Key_Shift)
+            } else if (d.by === "focus") {
+                probe.forceActiveFocus(Qt.TabFocusReason)
+            } else {
+                testCase.other = otherWindow.createObject(null)
+                testCase.other.requestActivate()
+                tryVerify(() => !w.active, Waits.ceiling, "the window stayed active")
+            }
+        }
+        tryVerify(() => bodyTop() === top + (d.grows || 46), Waits.ceiling, "the room did not follow")
+        const strip = stripOf(w, d.by === "grow" ? "banner" : "hangup")
+        verify(probe.mapToItem(w.contentItem, 0, 0).y >= strip.mapToItem(w.contentItem, 0, strip.height).y,
+               "the page's top lies under the strip")
+    }
+
+    property Window other: null
+
+    // Counts what reaches the page's top edge.
+    Component {
+        id: probeComponent
+        MouseArea {
+            property int clicks: 0
+            property int wheels: 0
+            height: 60
+            z: 100
+            hoverEnabled: true
+            activeFocusOnTab: true
+            onClicked: clicks += 1
+            onWheel: (wheel) => { wheels += 1 }
+        }
+    }
+    Component {
+        id: otherWindow
+        Window {
+            width: 40
+            height: 40
+            visible: true
+        }
     }
 }

@@ -209,7 +209,9 @@ QString fault(const Spot& was, const Snapshot& before, QQuickItem* now)
         const QPointF d = r.topLeft() - was.rect.topLeft();
         if (qAbs(d.x()) > kMoved || qAbs(d.y()) > kMoved)
             return QStringLiteral("%1 moved by %2,%3").arg(describe(c), fmt(d.x()), fmt(d.y()));
-        if (now != c)
+        // A guard that takes the press and does nothing until the pointer moves: nothing else is
+        // pressed there.
+        if (now != c && !(now && now->property("guardsRestingPointer").toBool()))
             return QStringLiteral("%1 now lies under %2")
                 .arg(describe(c), now ? describe(now) : QStringLiteral("nothing that takes a click"));
         return QString();

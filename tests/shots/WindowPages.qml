@@ -25,6 +25,26 @@ Item {
     // each ({name, when(state), before, on, after}); `after` puts the state back.
     readonly property var pointerEvents: ShellEvents.events((strip, state) => strip === "update banner"
                                                                               && state === "bannerDetail").concat([
+        { name: "the recent calls come", when: page.onDialer,
+          before: () => { history.calls = [] }, on: () => { history.calls = Data.historyRows() } },
+        { name: "a new call comes on top of the recent calls", when: page.onDialer,
+          on: () => { history.calls = Data.newHistoryRows().concat(Data.historyRows()) },
+          after: () => { history.calls = Data.historyRows() } },
+        { name: "a missed call comes with the Missed tab open", when: page.onDialer,
+          before: () => { page.dialerScreen().tab = "missed" },
+          on: () => { history.calls = Data.newHistoryRows().map(c => Object.assign({}, c, {
+                          "outbound": false, "status": "missed" })).concat(Data.historyRows()) },
+          after: () => { history.calls = Data.historyRows(); page.dialerScreen().tab = "recent" } },
+        { name: "the recent calls fail", when: page.onDialer,
+          on: () => { history.callsError = page.callsError }, after: () => { history.callsError = "" } },
+        { name: "the calling numbers fail", when: page.onDialer,
+          on: () => { dialer.tokensError = page.callsError }, after: () => { dialer.tokensError = "" } },
+        { name: "the AI agents fail", when: page.onDialer,
+          on: () => { dialer.agentsError = page.callsError }, after: () => { dialer.agentsError = "" } },
+        { name: "the week's figures come", when: page.onDialer,
+          before: () => { analytics.loading = true }, on: () => { analytics.loading = false } },
+        { name: "the week's figures fail", when: page.onDialer,
+          on: () => { analytics.error = page.callsError }, after: () => { analytics.error = "" } },
         { name: "a further page of calls comes", when: page.onHistory,
           before: () => { history.loadingMore = true },
           on: () => { history.calls = Data.historyRows().concat(Data.olderHistoryRows()); history.loadingMore = false },
@@ -67,6 +87,8 @@ Item {
                                     "bannerDetail": "history", "contacts": "contacts", "contactDetail": "contacts",
                                     "followups": "followups", "analytics": "analytics", "analyticsWeeks": "analytics",
                                     "totals": "totals", "transfers": "transfers", "profile": "profile" })
+    function onDialer(state) { return state === "" }
+    function dialerScreen() { return page.find(win.contentItem, i => i.objectName === "dialerScreen") }
     function onHistory(state) { return page.views[state] === "history" }
     function onContacts(state) { return page.views[state] === "contacts" }
     function onAnalytics(state) { return ["analytics", "totals", "transfers"].indexOf(page.views[state]) >= 0 }

@@ -8,7 +8,7 @@ import OrvixDialer
 // events that move the button under the pointer (a card pushing the list, a footer going at its
 // end, a cover over a button, rows built again one place down), next to the ones that look alike
 // but move nothing under it (a card that waits for the pointer, rows built again in place, a
-// label that changes, a card arriving below the list).
+// label that changes, a card arriving below the list, a guard that takes the press over a button).
 // `expectedPointerFaults` names the faults the check must report, and it must report no others.
 Item {
     id: page
@@ -41,6 +41,7 @@ Item {
           after: () => { page.heldCardWanted = false; page.heldCardShown = false } },
         { name: "footer goes", before: () => { footer.visible = true }, on: () => { footer.visible = false } },
         { name: "cover", on: () => { cover.visible = true }, after: () => { cover.visible = false } },
+        { name: "guard over the list", on: () => { guard.visible = true }, after: () => { guard.visible = false } },
         { name: "rows one place down", on: () => { page.rows = ["new"].concat(page.names) },
           after: () => { page.rows = page.names } },
         { name: "rows built again in place", on: () => { page.rows = page.names.slice() } },
@@ -93,6 +94,12 @@ Item {
             anchors.margins: 60
             color: "black"
             MouseArea { anchors.fill: parent }
+        }
+        InputGuard {
+            id: guard
+            visible: false
+            anchors.fill: parent
+            anchors.margins: 60
         }
     }
 }
