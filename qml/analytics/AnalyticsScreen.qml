@@ -89,6 +89,14 @@ PageFrame {
         Layout.fillWidth: true
     }
 
+    // Whether the calls could not be read, as the tiles show it: while the pointer rests on the
+    // page, as it was until it moves, so the tiles going moves nothing under it.
+    PointerHold {
+        id: callsFailedHold
+        rest: root.pointerRest
+        value: analytics.callsFailed === true // qmllint disable
+    }
+
     // The range bar's refresh loads again, so the strip needs no retry of its own.
     TotalsError {
         rest: root.pointerRest
@@ -103,7 +111,7 @@ PageFrame {
     GridLayout {
         id: tiles
         objectName: "tiles"
-        visible: !analytics.callsFailed // qmllint disable
+        visible: !callsFailedHold.shown
         Layout.fillWidth: true
         columns: Logic.tileColumns(tiles.width)
         rowSpacing: 12

@@ -20,7 +20,9 @@ PageFrame {
     readonly property bool outcomesFailed: analytics.outcomesFailed // qmllint disable
     // No calls could be read and nothing is held: the failure's strip goes while it loads again,
     // but the empty figures still count nothing.
-    readonly property bool callsFailed: analytics.callsFailed // qmllint disable
+    // While the pointer rests on the page, as it was until it moves: the figures going moves
+    // nothing under it.
+    readonly property bool callsFailed: callsFailedHold.shown
     readonly property bool figuresShown: !root.callsFailed && TotalsLogic.showFigures(root.failure, root.total)
 
     function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
@@ -87,6 +89,12 @@ PageFrame {
             Layout.fillWidth: true
             running: analytics.loading // qmllint disable
         }
+    }
+
+    PointerHold {
+        id: callsFailedHold
+        rest: root.pointerRest
+        value: analytics.callsFailed === true // qmllint disable
     }
 
     TotalsError {

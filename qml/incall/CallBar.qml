@@ -200,7 +200,7 @@ Item {
         width: root.width
         spacing: 0
 
-        Flow {
+        RowLayout {
             id: statusRow
             objectName: "statusRow"
             Layout.fillWidth: true
@@ -208,27 +208,36 @@ Item {
             visible: !root._ended
             spacing: 8
 
-            HintPill {
-                id: nudgeBar
-                objectName: "nudgeBar"
-                visible: root._inProgress && call.nudge.kind !== ""
-                glyph: "clock"
-                text: call.nudge.text
-                maxTextWidth: 270
-                onDismissed: call.nudge.dismiss()
-            }
-            HintPill {
-                objectName: "quietMicPill"
-                visible: root._inProgress && call.micTooQuiet
-                glyph: "mic"
-                text: qsTr("Your mic is quiet — move it closer or raise the input volume")
-                maxTextWidth: 300
-                onDismissed: call.dismissMicTooQuiet()
-            }
+            // Apart from the hints, on the row's foot: a nudge or a quiet-mic hint coming (on
+            // more than one line in a narrow bar) moves it nowhere.
             NoiseToggle {
                 id: noiseToggle
                 objectName: "noiseToggle"
                 compact: true
+                Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignBottom
+                spacing: 8
+
+                HintPill {
+                    id: nudgeBar
+                    objectName: "nudgeBar"
+                    visible: root._inProgress && call.nudge.kind !== ""
+                    glyph: "clock"
+                    text: call.nudge.text
+                    maxTextWidth: 270
+                    onDismissed: call.nudge.dismiss()
+                }
+                HintPill {
+                    objectName: "quietMicPill"
+                    visible: root._inProgress && call.micTooQuiet
+                    glyph: "mic"
+                    text: qsTr("Your mic is quiet — move it closer or raise the input volume")
+                    maxTextWidth: 300
+                    onDismissed: call.dismissMicTooQuiet()
+                }
             }
         }
 

@@ -37,7 +37,10 @@ Rectangle {
         - (badge.visible ? badge.implicitWidth + 16 : 0) - (root.live ? liveMarker.implicitWidth + 16 : 0)
         - (langPicker.visible ? langPicker.implicitWidth + 16 : 0)
     readonly property bool _meterFits: root._room >= meter.implicitWidth + 16
-    readonly property bool _pathFits: root._room >= meter.implicitWidth + mediaPath.implicitWidth + 32
+    // The media path's slot is as wide as its widest text, and kept while the path is not yet
+    // known: the path becoming known, or changing, moves nothing beside it.
+    readonly property real _pathWidth: Math.ceil(pathMetrics.advanceWidth) + 2
+    readonly property bool _pathFits: root._room >= meter.implicitWidth + root._pathWidth + 32
 
     objectName: "headerCard"
     visible: !!root._v && !root._v.topBar
@@ -202,11 +205,18 @@ Rectangle {
             visible: root.live && root._meterFits
         }
 
+        TextMetrics {
+            id: pathMetrics
+            font: mediaPath.font
+            text: "WebRTC · line · direct"
+        }
         Label {
             id: mediaPath
             objectName: "mediaPath"
             Layout.alignment: Qt.AlignVCenter
-            visible: root.live && call.mediaPath !== "" && root._pathFits
+            visible: root.live && root._pathFits
+            Layout.preferredWidth: root._pathWidth
+            elide: Text.ElideRight
             text: call.mediaPath
             textFormat: Text.PlainText
             color: Theme.textFaint

@@ -390,7 +390,10 @@ Item {
                 compare(String(findChild(card, "pulseRing").color), String(Theme[d.ringColor]))
             compare(findChild(card, "liveMarker").visible, d.live)
             compare(findChild(card, "headerMeter").visible, d.live)
-            compare(findChild(card, "mediaPath").visible, d.path === true)
+            // The path's slot stays while the path is unknown (so it coming moves nothing), empty.
+            const path = findChild(card, "mediaPath")
+            compare(path.visible && path.text !== "", d.path === true)
+            compare(path.visible, d.live)
             compare(String(v.statusColor()), String(Theme[d.color]))
             compare(findChild(card, "headerTitle").text, "+91 98765 43210")
             compare(findChild(card, "headerAgent").text, "Renewals coach")

@@ -25,7 +25,7 @@ Item {
 
     // What brings, grows or takes content during the call, for the resting-pointer check: one line
     // each ({name, when(state), before, on, after}); `after` puts the state back.
-    readonly property var pointerEvents: ShellEvents.events(() => false).concat([
+    readonly property var pointerEvents: ShellEvents.events(() => false, () => win).concat([
         { name: "an unasked answer comes", when: page.withAssist,
           on: () => { call.assist.answers = [Data.autoAnswer()].concat(page.answers) },
           after: () => { call.assist.answers = page.answers } },
@@ -59,6 +59,15 @@ Item {
           before: () => { call.suggestion = "" },
           on: () => { call.suggestion = "Offer the annual plan: it waives the late fee." },
           after: () => { call.suggestion = page.suggestion } },
+        { name: "a coaching nudge comes", when: page.live,
+          before: () => { call.nudge.kind = ""; call.nudge.text = "" },
+          on: () => { call.nudge.kind = "monologue"; call.nudge.text = "You've talked for a while: ask a question" },
+          after: () => { call.nudge.kind = ""; call.nudge.text = "" } },
+        { name: "the mic turns quiet", when: page.live,
+          before: () => { call.micTooQuiet = false }, on: () => { call.micTooQuiet = true },
+          after: () => { call.micTooQuiet = false } },
+        { name: "the media path becomes known", when: page.live,
+          before: () => { call.mediaPath = "" }, on: () => { call.mediaPath = "WebRTC · direct" } },
         { name: "a conference failure comes", when: (s) => page.live(s) && s !== "assistToast" && s !== "liveToast",
           on: () => { page.raiseToast() },
           after: () => { for (const t of page.findAll(win.contentItem, "mergeError", [])) t.message = "" } },

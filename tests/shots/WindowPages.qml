@@ -24,7 +24,7 @@ Item {
     // What brings, grows or takes content on each page, for the resting-pointer check: one line
     // each ({name, when(state), before, on, after}); `after` puts the state back.
     readonly property var pointerEvents: ShellEvents.events((strip, state) => strip === "update banner"
-                                                                              && state === "bannerDetail").concat([
+                                                                              && state === "bannerDetail", () => win).concat([
         { name: "the recent calls come", when: page.onDialer,
           before: () => { history.calls = [] }, on: () => { history.calls = Data.historyRows() } },
         { name: "a new call comes on top of the recent calls", when: page.onDialer,
@@ -79,6 +79,8 @@ Item {
           on: () => { dialer.followUpsState = "error" }, after: () => { dialer.followUpsState = "ok" } },
         { name: "the figures come", when: page.onAnalytics,
           before: () => { analytics.loading = true }, on: () => { analytics.loading = false } },
+        { name: "the calls behind the figures fail", when: page.onAnalytics,
+          on: () => { analytics.callsFailed = true }, after: () => { analytics.callsFailed = false } },
         { name: "the figures fail", when: page.onAnalytics,
           on: () => { analytics.error = page.callsError }, after: () => { analytics.error = "" } }
     ])
