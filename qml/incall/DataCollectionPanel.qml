@@ -39,7 +39,9 @@ FocusScope {
     // The agent is typing into the board: the wrap-up waits, and reveals do not scroll.
     readonly property bool _typing: root._focusItem instanceof TextInput
                                     && (root._inside(root._focusItem, bodyFlick) || root._focusItem === newKey)
-    readonly property bool _holds: root._typing && call.state === "completed"
+    // A heard value waiting for the pointer is drawn nowhere yet: the countdown must not file it.
+    readonly property bool _heardUnseen: Object.keys(root._held).length > 0
+    readonly property bool _holds: (root._typing || root._heardUnseen) && call.state === "completed"
     readonly property bool _saved: call.dataSaved
     property string _revealKey: ""
 

@@ -413,6 +413,36 @@ Item {
             tryVerify(() => tile() && tile().visible, Waits.ceiling, "the Confirm card never came")
         }
 
+        // A heard value waiting for the resting pointer is drawn nowhere yet, so the wrap-up's
+        // countdown is held rather than file it unseen: heard in the wrap-up, or heard in the call
+        // and still waiting when the call ends.
+        function test_heardUnseenHoldsTheCountdown_data() {
+            return [
+                { tag: "heard in the wrap-up", at: "open:rating", endFirst: true, holds: true },
+                { tag: "heard in the call, the call ends", at: "open:rating", endFirst: false, holds: true },
+                { tag: "pointer away: the card shows", at: "", endFirst: true, holds: false }
+            ]
+        }
+        function test_heardUnseenHoldsTheCountdown(data) {
+            if (data.endFirst)
+                call.state = "completed"
+            const p = make()
+            if (data.at !== "") {
+                const tile = find(p, data.at)
+                const c = tile.mapToItem(host, tile.width / 2, tile.height / 2)
+                mouseMove(host, c.x, c.y)
+            }
+            Waits.frames(tc, host.Window.window, 1)
+            setValue("city", "Pune", true)
+            call.fieldAutoFilled("city")
+            Waits.frames(tc, host.Window.window, 3)
+            if (!data.endFirst)
+                call.state = "completed"
+            Waits.frames(tc, host.Window.window, 1)
+            compare(named("holdWrapup").length, data.holds ? 1 : 0)
+            compare(!!(find(p, "confirm:city") && find(p, "confirm:city").visible), !data.holds)
+        }
+
         // Text typed but not yet committed stays in its tile (same tile, still focused) when the
         // list changes elsewhere.
         function test_typingSurvives_data() {
