@@ -298,7 +298,8 @@ ColumnLayout {
                             color: root.ncEnabled ? Theme.brandLight : Theme.red
                         }
                     }
-                    ReadText {
+                    ReadByText {
+                        readBy: ncToggle
                         text: qsTr("Noise cancellation")
                         color: Theme.text
                         font.family: Theme.fontUi

@@ -42,8 +42,8 @@ Item {
     ReadText {
         id: tipText
         objectName: "tipText"
-        // The whole tip, besides the part typed so far.
-        Accessible.description: root.tips[root.idx]
+        // The whole tip, also while only part of it is typed: heard once, as it will read.
+        Accessible.name: root.tips[root.idx]
         width: root.width
         text: CopilotCardLogic.tipLine(root.tips[root.idx], root.animate ? root.n : root.tipLength,
                                        root.caret && typeTimer.running)

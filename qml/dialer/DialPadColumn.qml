@@ -80,8 +80,6 @@ Item {
             font.family: Theme.fontUi
             font.pixelSize: 12
             elide: Text.ElideRight
-            // The words drawn, beside the fuller sentence of the name.
-            Accessible.description: text
             maximumLineCount: 1
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true

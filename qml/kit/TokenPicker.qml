@@ -93,7 +93,8 @@ ColumnLayout {
                 color: Theme.brandLight
             }
         }
-        ReadText {
+        ReadByText {
+            readBy: box
             text: qsTr("From Number")
             color: Theme.text
             font.family: Theme.fontUi
@@ -375,6 +376,8 @@ ColumnLayout {
                     objectName: "countLine"
                     Layout.preferredHeight: 14
                     opacity: root.query !== "" ? 1 : 0
+                    // Not heard while it is not drawn.
+                    Accessible.ignored: root.query === ""
                     leftPadding: 10
                     text: CallingTokens.countLine(root.filtered.length, root.tokens.length)
                     color: Theme.textFaint

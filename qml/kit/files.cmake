@@ -7,6 +7,7 @@ list(APPEND orvix_qml_files
   kit/Icon.qml
   kit/FocusRing.qml
   kit/ReadText.qml
+  kit/ReadByText.qml
   kit/KeyActivation.js
   kit/FocusReturn.js
   kit/FocusReveal.js

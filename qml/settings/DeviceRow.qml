@@ -33,8 +33,9 @@ ColumnLayout {
     spacing: 6
     Component.onCompleted: sync()
 
-    ReadText {
+    ReadByText {
         Layout.fillWidth: true
+        readBy: combo
         text: root.title
         color: Theme.textDim
         font.family: Theme.fontUi

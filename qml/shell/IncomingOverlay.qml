@@ -185,7 +185,8 @@ Rectangle {
         spacing: 18
         visible: !root.multi
 
-        ReadText {
+        // The sheet itself is named with these words.
+        Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Incoming call")
             textFormat: Text.PlainText
@@ -265,6 +266,7 @@ Rectangle {
             Column {
                 spacing: 6
                 CallButton {
+                    id: declineButton
                     objectName: "declineButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     topColor: "#f43f5e"
@@ -275,10 +277,10 @@ Rectangle {
                     Accessible.name: qsTr("Decline")
                     onClicked: incoming.reject()
                 }
-                ReadText {
+                ReadByText {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    readBy: declineButton
                     text: qsTr("Decline")
-                    textFormat: Text.PlainText
                     color: root._inkDim
                     font.family: Theme.fontUi
                     font.pixelSize: 11
@@ -287,6 +289,7 @@ Rectangle {
             Column {
                 spacing: 6
                 CallButton {
+                    id: acceptButton
                     objectName: "acceptButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     topColor: Theme.green
@@ -297,10 +300,10 @@ Rectangle {
                     Accessible.name: qsTr("Accept")
                     onClicked: incoming.accept()
                 }
-                ReadText {
+                ReadByText {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    readBy: acceptButton
                     text: qsTr("Accept")
-                    textFormat: Text.PlainText
                     color: root._inkDim
                     font.family: Theme.fontUi
                     font.pixelSize: 11
@@ -339,7 +342,8 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                ReadText {
+                // The sheet itself is named with these words.
+                Text {
                     objectName: "queueTitle"
                     Layout.fillWidth: true
                     text: incoming.count + qsTr(" incoming calls")

@@ -56,8 +56,8 @@ Item {
         // stay on a hidden button.
         onVisibleChanged: if (!btn.visible) FocusReturn.handOn(btn) // qmllint disable
         Keys.onPressed: (event) => KeyActivation.press(event, () => btn.clicked())
-        // The word on the button, where its name says more.
-        Accessible.description: btn.label
+        // The word on the button, where its name does not start with it.
+        Accessible.description: btn.Accessible.name.toLowerCase().startsWith(btn.label.toLowerCase()) ? "" : btn.label
         contentItem: Text {
             text: btn.label
             textFormat: Text.PlainText

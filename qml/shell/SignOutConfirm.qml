@@ -58,7 +58,8 @@ Popup {
             anchors.fill: parent
             spacing: 16
 
-            ReadText {
+            // The dialog's own title says it.
+            Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 22
                 Layout.leftMargin: 22

@@ -26,7 +26,7 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: btn.accessibleName
     // The words on the button ("Sending OTP…") where they are not its name.
-    Accessible.description: btn.text === btn.accessibleName ? "" : btn.text
+    Accessible.description: btn.text.toLowerCase() === btn.accessibleName.toLowerCase() ? "" : btn.text
 
     Keys.onReturnPressed: btn.clicked()
     Keys.onEnterPressed: btn.clicked()

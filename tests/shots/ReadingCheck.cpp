@@ -8,17 +8,37 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextDocumentFragment>
 #include <QUrl>
 #include <algorithm>
 
 namespace {
 
-// What the tree says of one node: its name, description and value, each as folded words.
+// What the tree says of one node, each text as folded words.
 struct Node
 {
-    QString words;
+    QString name;
+    QString description;
+    QString value;
+    QAccessible::Role role = QAccessible::NoRole;
     bool shown = false;
+    // The nearest node above it in the tree.
+    QObject* parent = nullptr;
+
+    // A node that groups others (a window, a dialog, a list, a pane).
+    bool container() const
+    {
+        static const QList<QAccessible::Role> containers { QAccessible::NoRole, QAccessible::Client,
+            QAccessible::Grouping, QAccessible::Pane, QAccessible::Window, QAccessible::LayeredPane,
+            QAccessible::Border, QAccessible::Whitespace, QAccessible::Section, QAccessible::Form,
+            QAccessible::Dialog, QAccessible::List, QAccessible::Table, QAccessible::Tree };
+        return containers.contains(role);
+    }
+    // A node a reader announces by its name when it opens.
+    bool titled() const { return role == QAccessible::Dialog || role == QAccessible::Window; }
+    // One with nothing to say: a reader passes through it.
+    bool bare() const { return name.isEmpty() && description.isEmpty() && value.isEmpty() && container(); }
 };
 
 // The words as a screen reader says them: marks that steer the text's direction (around a
@@ -48,23 +68,39 @@ bool holds(const QString& words, const QString& needle)
     return false;
 }
 
+// Whether one of two texts says the other again: the same words, or a sentence held whole.
+bool repeats(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString& shorter = a.size() < b.size() ? a : b;
+    return shorter.count(QChar(u' ')) >= 2 && holds(a.size() < b.size() ? b : a, shorter);
+}
+
+// Whether a reader says `words` on this node: its name, description or value.
+bool says(const Node& node, const QString& words)
+{
+    return holds(node.name, words) || holds(node.description, words) || holds(node.value, words);
+}
+
 // The tree as a screen reader walks it: each node's children, from the window down.
-void collect(QAccessibleInterface* node, QHash<QObject*, Node>& out, int depth)
+void collect(QAccessibleInterface* node, QObject* parent, QHash<QObject*, Node>& out, int depth)
 {
     if (!node || !node->isValid() || depth > 200)
         return;
-    if (QObject* o = node->object()) {
+    QObject* o = node->object();
+    if (o) {
         if (out.contains(o))
             return;
         out.insert(o,
-            Node { folded(node->text(QAccessible::Name)) + QChar(1)
-                    + folded(node->text(QAccessible::Description)) + QChar(1)
-                    + folded(node->text(QAccessible::Value)),
-                !node->state().invisible });
+            Node { folded(node->text(QAccessible::Name)), folded(node->text(QAccessible::Description)),
+                folded(node->text(QAccessible::Value)), node->role(), !node->state().invisible, parent });
     }
     const int count = node->childCount();
     for (int i = 0; i < count; ++i)
-        collect(node->child(i), out, depth + 1);
+        collect(node->child(i), o ? o : parent, out, depth + 1);
 }
 
 QString typeName(const QObject* o)
@@ -91,6 +127,12 @@ QString describe(const QQuickItem* item)
         parts << named;
     parts << (item->objectName().isEmpty() ? typeName(item) : item->objectName());
     return parts.join(QStringLiteral(" › "));
+}
+
+QString quoted(const QString& text)
+{
+    const QString said = text.simplified();
+    return said.size() > 60 ? said.left(57) + QStringLiteral("…") : said;
 }
 
 bool saysSomething(const QString& s)
@@ -132,7 +174,8 @@ public:
 
     QStringList run()
     {
-        collect(QAccessible::queryAccessibleInterface(m_window), m_tree, 0);
+        collect(QAccessible::queryAccessibleInterface(m_window), nullptr, m_tree, 0);
+        twice();
         visit(m_window->contentItem(), QRectF(QPointF(0, 0), m_window->size()), 1.0);
         return m_faults;
     }
@@ -169,14 +212,58 @@ private:
         const QString words = folded(shown);
         if (words.isEmpty())
             return;
-        for (const QQuickItem* p = item; p; p = p->parentItem()) {
-            const auto node = m_tree.constFind(const_cast<QQuickItem*>(p));
-            if (node != m_tree.cend() && node->shown && holds(node->words, words))
+        // A label that stays out of the tree names the control that says its words.
+        if (const auto* by = qobject_cast<const QQuickItem*>(item->property("readBy").value<QObject*>())) {
+            const auto node = m_tree.constFind(const_cast<QQuickItem*>(by));
+            if (node != m_tree.cend() && node->shown && says(*node, words))
                 return;
+        } else {
+            // The text's own node, or the nearest one above it that says anything: what a reader
+            // lands on there is all it hears of the text.
+            for (const QQuickItem* p = item; p; p = p->parentItem()) {
+                const auto node = m_tree.constFind(const_cast<QQuickItem*>(p));
+                if (node == m_tree.cend() || node->bare())
+                    continue;
+                if (node->shown && says(*node, words))
+                    return;
+                // A text being typed out, its own node named with the whole of it.
+                if (p == item && node->shown && node->name.startsWith(words))
+                    return;
+                break;
+            }
         }
-        const QString said = shown.simplified();
-        const QString quoted = said.size() > 60 ? said.left(57) + QStringLiteral("…") : said;
-        m_faults << QStringLiteral("unread text \"%1\": %2").arg(quoted, describe(item));
+        m_faults << QStringLiteral("unread text \"%1\": %2").arg(quoted(shown), describe(item));
+    }
+
+    // Words a reader hears twice over on one spot: a node's description repeating its name, a
+    // text node repeating the title of a dialog holding it. (A node faded out is reported
+    // invisible, and so not heard.)
+    void twice()
+    {
+        for (auto it = m_tree.cbegin(); it != m_tree.cend(); ++it) {
+            const Node& node = it.value();
+            auto* item = qobject_cast<QQuickItem*>(it.key());
+            if (!item || !node.shown || node.name.isEmpty())
+                continue;
+            const QQmlContext* context = qmlContext(item);
+            if (context && context->baseUrl() == m_page)
+                continue;
+            // A field's description is its placeholder, which Qt sets itself.
+            if (node.role != QAccessible::EditableText && repeats(node.name, node.description)) {
+                m_faults << QStringLiteral("read twice \"%1\": %2").arg(quoted(node.name), describe(item));
+                continue;
+            }
+            if (node.role != QAccessible::StaticText)
+                continue;
+            // A reader announces a dialog by its title as it opens.
+            for (QObject* p = node.parent; p; p = m_tree.value(p).parent) {
+                if (m_tree.value(p).name == node.name && m_tree.value(p).titled()) {
+                    m_faults
+                        << QStringLiteral("read twice \"%1\": %2").arg(quoted(node.name), describe(item));
+                    break;
+                }
+            }
+        }
     }
 
     QQuickWindow* m_window;
@@ -190,4 +277,23 @@ private:
 QStringList ReadingCheck::run(QQuickWindow* window, const QUrl& page)
 {
     return Checker(window, page).run();
+}
+
+QStringList ReadingCheck::checked(QQuickWindow* window)
+{
+    QStringList names;
+    QList<QAccessibleInterface*> todo { QAccessible::queryAccessibleInterface(window) };
+    QSet<QAccessibleInterface*> seen;
+    while (!todo.isEmpty()) {
+        QAccessibleInterface* node = todo.takeLast();
+        if (!node || !node->isValid() || seen.contains(node))
+            continue;
+        seen.insert(node);
+        if (node->state().checked && !node->state().invisible)
+            names << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            todo << node->child(i);
+    }
+    names.sort();
+    return names;
 }

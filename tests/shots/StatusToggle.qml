@@ -10,6 +10,8 @@ Item {
     property string mode: "away"
     property bool popupRoom: false
     property var shotWidths: [320]
+    // The open popup's current mode is heard as chosen.
+    readonly property var expectedChecked: ({ "open": ["Away"], "open-dnd": ["Do not disturb"] })
 
     implicitWidth: 320
     implicitHeight: popupRoom ? 240 : 44

@@ -148,6 +148,8 @@ public:
         // so does the reading check's, which the layout check's leaves alone.
         const QVariant expected = root->property("expectedLayoutFaults");
         const QVariant expectedReading = root->property("expectedReadingFaults");
+        // A page may name, per state, what a screen reader hears as chosen (and nothing else).
+        const QVariant expectedChecked = root->property("expectedChecked");
 
         QStringList states = QStringList { QString() }
             + stringList(evaluate(root, QStringLiteral("Array.prototype.map.call(states, s => s.name)")));
@@ -209,6 +211,16 @@ public:
                         else
                             for (const QString& fault : unread)
                                 m_failures << where + fault;
+                        if (expectedChecked.isValid()) {
+                            const QStringList heard = ReadingCheck::checked(target);
+                            QStringList wanted = stringList(expectedChecked.toMap().value(fileState(state)));
+                            wanted.sort();
+                            if (heard != wanted)
+                                m_failures << where
+                                        + QStringLiteral("reads checked [%1], not [%2]")
+                                              .arg(heard.join(QStringLiteral(", ")),
+                                                  wanted.join(QStringLiteral(", ")));
+                        }
                     }
                     if (!m_images)
                         continue;

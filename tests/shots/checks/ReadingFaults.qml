@@ -16,7 +16,11 @@ Item {
         "nameless": ["unread text \"Hindi\"", "unread text \"हिंदी\""],
         "misnamed": ["unread text \"Shown words\": ReadingSamples.qml › misnamedText"],
         "partword": ["unread text \"IN\": ReadingSamples.qml › tagText"],
-        "unmasked": ["unread text \"+91 98••••3210\": ReadingSamples.qml › maskedText"]
+        "unmasked": ["unread text \"+91 98••••3210\": ReadingSamples.qml › maskedText"],
+        "distant": ["unread text \"7\": ReadingSamples.qml › stepText"],
+        "readByOther": ["unread text \"Yearly Income\": ReadingSamples.qml › readByText"],
+        "twice": ["read twice \"answers are grounded in your knowledge base\": ReadingSamples.qml › twiceTip"],
+        "title": ["read twice \"incoming call\": ReadingSamples.qml › titleText"]
     })
     property var shotWidths: [420]
 
@@ -34,6 +38,10 @@ Item {
         State { name: "nameless"; PropertyChanges { target: samples; fault: "nameless" } },
         State { name: "misnamed"; PropertyChanges { target: samples; fault: "misnamed" } },
         State { name: "partword"; PropertyChanges { target: samples; fault: "partword" } },
-        State { name: "unmasked"; PropertyChanges { target: samples; fault: "unmasked" } }
+        State { name: "unmasked"; PropertyChanges { target: samples; fault: "unmasked" } },
+        State { name: "distant"; PropertyChanges { target: samples; fault: "distant" } },
+        State { name: "readByOther"; PropertyChanges { target: samples; fault: "readByOther" } },
+        State { name: "twice"; PropertyChanges { target: samples; fault: "twice" } },
+        State { name: "title"; PropertyChanges { target: samples; fault: "title" } }
     ]
 }

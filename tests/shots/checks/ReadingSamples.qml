@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
 import QtQuick.Controls
+import OrvixDialer
 
 // Texts for the reading check's fixture. Always shown: texts that are read (as themselves, as
 // the name of the control that holds them, a field's words and placeholder, styled text) and
@@ -84,6 +85,35 @@ Rectangle {
             Text { x: -600; text: "beyond the edge" }
         }
 
+        // Partly clipped: still on screen, and read by its own node.
+        Item {
+            width: 60
+            height: 10
+            clip: true
+            ReadText { text: "Partly clipped words" }
+        }
+        // A text that stays out of the tree, said by the control beside it.
+        Row {
+            spacing: 8
+            Text {
+                text: "Monthly Income"
+                Accessible.ignored: true
+                property Item readBy: incomeField
+            }
+            TextField {
+                id: incomeField
+                text: "50,000"
+                Accessible.name: "Monthly Income: 50,000"
+            }
+        }
+        // A sentence being typed out, named with the whole of it.
+        ReadText {
+            text: "Ans▏"
+            Accessible.name: "Answers are grounded in your knowledge base."
+        }
+        // A password's characters are not words.
+        TextField { text: "secret"; echoMode: TextInput.Password; Accessible.name: "Password" }
+
         Text {
             objectName: "plainText"
             visible: root.fault === "plain"
@@ -126,6 +156,60 @@ Rectangle {
             Text {
                 objectName: "tagText"
                 text: "IN"
+            }
+        }
+        // Only the node nearest the text speaks for it, not one further out.
+        Rectangle {
+            visible: root.fault === "distant"
+            width: 200
+            height: 20
+            Accessible.role: Accessible.Button
+            Accessible.name: "Step 1 of 7"
+            Item {
+                width: 200
+                height: 20
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Other"
+                Text {
+                    objectName: "stepText"
+                    text: "7"
+                }
+            }
+        }
+        // A label said by the control beside it, which does not say it.
+        Row {
+            visible: root.fault === "readByOther"
+            Text {
+                objectName: "readByText"
+                text: "Yearly Income"
+                Accessible.ignored: true
+                property Item readBy: otherField
+            }
+            TextField {
+                id: otherField
+                Accessible.name: "Monthly Income"
+            }
+        }
+        // The same sentence as name and description.
+        Rectangle {
+            visible: root.fault === "twice"
+            width: 200
+            height: 20
+            objectName: "twiceTip"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Answers are grounded in your knowledge base."
+            Accessible.description: "Answers are grounded in your knowledge base"
+        }
+        // A dialog's title drawn again as a text of its own.
+        Rectangle {
+            visible: root.fault === "title"
+            width: 200
+            height: 40
+            Accessible.role: Accessible.Dialog
+            Accessible.name: "Incoming call"
+            ReadText {
+                objectName: "titleText"
+                text: "Incoming call"
             }
         }
         // The number drawn masked, the button naming it in full.
