@@ -195,10 +195,13 @@ Item {
                 height: 30
                 hoverEnabled: true
                 // The row's words: the language, and its short label as the pill shows it.
-                Accessible.name: row.modelData.k
-                Accessible.description: row.modelData.t
-                Accessible.checkable: true
-                Accessible.checked: row.chosen
+                Accessible.name: qsTr("%1, %2").arg(row.modelData.k).arg(row.modelData.t)
+                // The control reports its own checked state to a screen reader, over any set on
+                // Accessible: the chosen row is checked. A click toggles it; the binding comes
+                // straight back.
+                checkable: true
+                checked: row.chosen
+                onToggled: row.checked = Qt.binding(() => row.chosen)
                 padding: 0
                 leftPadding: 4
                 rightPadding: 4

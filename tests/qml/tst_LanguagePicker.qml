@@ -118,6 +118,8 @@ Item {
             verify(row)
             mouseClick(row)
             compare(call.calls.map(c => c.name + ":" + c.args[0]), ["setTranscriptionLanguage:" + data.k])
+            // The row's checked state, which a screen reader hears, still follows the language.
+            compare(row.checked, data.k === data.current)
             tryCompare(popup, "visible", false)
         }
 
@@ -181,6 +183,8 @@ Item {
             const hindi = findChild(list.itemAtIndex(1), "rowName")
             const english = findChild(list.itemAtIndex(0), "rowName")
             verify(hindi.font.bold)
+            verify(list.itemAtIndex(1).checked)
+            verify(!list.itemAtIndex(0).checked)
             tryVerify(() => Qt.colorEqual(hindi.color, Theme.brandLight))
             verify(!english.font.bold)
         }

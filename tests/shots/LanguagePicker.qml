@@ -7,6 +7,9 @@ import OrvixDialer
 Item {
     id: root
 
+    // The open dropdown's current row is heard as chosen.
+    readonly property var expectedChecked: ({ "open": ["Spanish, ES"] })
+
     implicitWidth: 260
     implicitHeight: 340
 
