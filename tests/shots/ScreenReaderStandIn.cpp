@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,15 +31,20 @@ bool ScreenReaderStandIn::startBus(QString* error)
         *error = QStringLiteral("cannot make a pipe for dbus-daemon");
         return false;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // We may have ended before the line above took effect.
+        if (::getppid() != parent)
+            ::_exit(1);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, STDERR_FILENO);
-        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
+        ::execlp("dbus-daemon", "dbus-daemon", "--config-file=" ORVIX_READER_BUS_CONFIG, "--nofork",
+            "--print-address=1", nullptr);
         ::_exit(127);
     }
     ::close(pipeFds[1]);
@@ -48,9 +54,15 @@ bool ScreenReaderStandIn::startBus(QString* error)
         return false;
     }
     m_pid = pid;
+    // The address, or nothing once the ceiling has passed or the daemon has gone.
     QByteArray line;
+    QElapsedTimer waited;
+    waited.start();
+    pollfd ready { pipeFds[0], POLLIN, 0 };
     char c = 0;
-    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+    while (waited.elapsed() < TestWaits::kCeilingMs
+        && ::poll(&ready, 1, static_cast<int>(TestWaits::kCeilingMs - waited.elapsed())) == 1
+        && ::read(pipeFds[0], &c, 1) == 1 && c != '\n')
         line += c;
     ::close(pipeFds[0]);
     m_address = QString::fromLocal8Bit(line).trimmed();

@@ -7,7 +7,8 @@
 /// Switches Qt's accessibility on in this process the way a screen reader does, without one:
 /// Qt's AT-SPI bridge comes up once something answers for the accessibility bus (org.a11y.Bus)
 /// on the session bus. This object answers for it on a private session bus of the process's own
-/// (never the desktop's, whose real service it would shadow). Only then do controls and texts
+/// with no services to start (never the desktop's, whose real service it would shadow). Only
+/// then do controls and texts
 /// take the names a screen reader hears; with it off the tree holds only what sets them itself.
 ///
 /// startBus() runs before the QGuiApplication exists (the platform may reach the session bus
