@@ -230,6 +230,9 @@ ApplicationWindow {
 
     // The keyboard on the call's End as a call starts, and back where it was started from after.
     CallKeyboard { win: win }
+    // The keyboard kept on a control in view as scroll areas change size, with its ring after a
+    // sheet or dialog closes.
+    FocusKeeper {}
 
     Timer {
         id: historyRefreshTimer

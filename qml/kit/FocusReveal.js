@@ -24,6 +24,26 @@ function _flickableOf(item) {
     return null
 }
 
+// The scroll areas around `item`, innermost first.
+function areasOf(item) {
+    const out = []
+    for (let f = _flickableOf(item); f; f = _flickableOf(f))
+        out.push(f)
+    return out
+}
+
+// Whether `item` lies wholly inside the view of every scroll area around it (from its top where
+// it is taller than the view).
+function inView(item) {
+    for (const f of areasOf(item)) {
+        const r = item.mapToItem(f, 0, 0, item.width, item.height)
+        const tall = r.height > f.height
+        if (r.y < -0.5 || (tall ? r.y > f.height / 2 : r.y + r.height > f.height + 0.5))
+            return false
+    }
+    return true
+}
+
 // Brings `item` into view, `margin` pixels (6 unless given) clear of the edges: in its own scroll
 // area and then in each one around that, so a row of a list inside a scrolling page shows too.
 // An area the item already lies wholly inside, or that does not scroll, is left alone.

@@ -12,6 +12,7 @@ list(APPEND orvix_qml_files
   kit/FocusReturn.js
   kit/FocusReveal.js
   kit/KeyboardReveal.qml
+  kit/FocusKeeper.qml
   kit/ScrollAnchorLogic.js
   kit/ScrollAnchor.qml
   kit/ScrollHold.qml

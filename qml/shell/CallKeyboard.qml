@@ -65,6 +65,9 @@ Item {
     function _giveBack() {
         if (!root._returning || call.state !== "idle" || !root.win)
             return
+        // A call ringing in as this one goes: its overlay holds the keyboard until it goes.
+        if (root.win.incomingSlot.active)
+            return
         let o = root._origin
         const slot = o ? root._slotOf(o) : null
         const current = root._body ? root._body.slots[root.win.currentView] : null
@@ -106,6 +109,10 @@ Item {
     Connections {
         target: root._waitFor
         function onVisibleChanged() { root._giveBack() }
+    }
+    Connections {
+        target: root.win ? root.win.incomingSlot : null
+        function onActiveChanged() { Qt.callLater(root._giveBack) } // qmllint disable
     }
 
     function _toEnd() {

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls
+import "FocusReveal.js" as FocusReveal
+import "FocusReturn.js" as FocusReturn
+
+// Keeps the keyboard where the agent sees it, for the whole window. The window puts one in it.
+// - A scroll area around the focused control that changes size (the window resized, a panel or a
+//   footer come or gone) can leave the control beyond its fold, where the agent would type into
+//   a field they cannot see: once the change is drawn, the control is brought back into view.
+//   One already in view stays where it is.
+// - A sheet, dialog or picker that closes gives the keyboard back to the control it was opened
+//   from, with the ring that control showed: the popup hands it back for a reason of its own,
+//   which leaves a control opened from the keys without its ring.
+// - A control that hides or is built anew while it has the keyboard (the window resized across a
+//   threshold swaps a panel for its twin, a list handed anew builds its rows again) would keep it
+//   unseen, or drop it: the keyboard goes to the same control now shown (its twin: same name, in
+//   the same kind of part), else on to the next control, with the ring it showed.
+Item {
+    id: root
+
+    // The scroll areas around the focused control, watched for their size.
+    property var _areas: []
+    property bool _pending: false
+    // The control the keyboard was on outside any popup, and whether its ring showed.
+    property Item _last: null
+    property bool _lastRing: false
+    property bool _inPopup: false
+    // The control the keyboard is on, and what tells it apart, as when it last had it.
+    property Item _held: null
+    property var _heldInfo: null
+    // A control that lost the keyboard, waiting for its new home.
+    property var _lost: null
+
+    readonly property Item _focused: root.Window.activeFocusItem
+
+    width: 0
+    height: 0
+
+    function _insidePopup(item) {
+        const overlay = root.Overlay.overlay
+        for (let p = item; p; p = p.parent) {
+            if (p === overlay)
+                return true
+        }
+        return false
+    }
+    function _ringOf(item) {
+        return item.visualFocus === undefined || item.visualFocus === true
+    }
+
+    function _areaChanged() {
+        root._pending = true
+    }
+    function _watch(item) {
+        // An area gone with its page has no signals left to let go of.
+        for (const a of root._areas.filter(a => a && a.widthChanged)) {
+            a.widthChanged.disconnect(root._areaChanged)
+            a.heightChanged.disconnect(root._areaChanged)
+        }
+        const areas = item ? FocusReveal.areasOf(item) : []
+        for (const a of areas) {
+            a.widthChanged.connect(root._areaChanged)
+            a.heightChanged.connect(root._areaChanged)
+        }
+        root._areas = areas
+        root._pending = false
+    }
+    function _keepInView() {
+        if (!root._pending)
+            return
+        root._pending = false
+        const item = root._focused
+        if (item && item.visible && !FocusReveal.inView(item))
+            FocusReveal.reveal(item)
+    }
+
+    function _ringBack(item) {
+        // The window or a scope holding the keyboard for a moment, as a popup goes, is no control.
+        if (!item || !(item.activeFocusOnTab || item instanceof TextInput || item instanceof TextEdit))
+            return
+        const inPopup = root._insidePopup(item)
+        if (!inPopup && root._inPopup && item === root._last && root._lastRing && !root._ringOf(item)
+                && item.focusReason !== undefined)
+            item.focusReason = Qt.TabFocusReason
+        root._inPopup = inPopup
+        if (!inPopup) {
+            root._last = item
+            root._lastRing = root._ringOf(item)
+        }
+    }
+
+    function _isControl(item) {
+        return !!item && (item.activeFocusOnTab || item instanceof TextInput || item instanceof TextEdit)
+    }
+    // The kind of part a control is in: the nearest component of the module's or Qt's own files.
+    function _partOf(item) {
+        for (let p = item ? item.parent : null; p; p = p.parent) {
+            const m = /^([A-Za-z]+)_QML(TYPE)?_\d+/.exec(String(p))
+            if (m)
+                return m[1]
+        }
+        return ""
+    }
+    function _nameOf(item) {
+        return item.Accessible.name || ""
+    }
+    function _inWindow(item) {
+        let top = item
+        while (top.parent)
+            top = top.parent
+        const w = root.Window.window
+        return !!w && (top === w.contentItem || top === w.contentItem.parent)
+    }
+    function _save(item) {
+        return { "item": item, "name": root._nameOf(item), "objectName": item.objectName,
+                 "part": root._partOf(item), "ring": root._ringOf(item), "inPopup": root._insidePopup(item) }
+    }
+    // The shown control that stands for `saved` now, or null.
+    function _twinOf(saved) {
+        const w = root.Window.window
+        if (!w || (saved.name === "" && saved.objectName === ""))
+            return null
+        const stack = [w.contentItem]
+        while (stack.length) {
+            const it = stack.pop()
+            if (!it.visible)
+                continue
+            if (it !== saved.item && root._isControl(it) && it.enabled && it.objectName === saved.objectName
+                    && root._nameOf(it) === saved.name && root._partOf(it) === saved.part)
+                return it
+            for (let i = 0; i < it.children.length; ++i)
+                stack.push(it.children[i])
+        }
+        return null
+    }
+    function _rehome() {
+        const saved = root._lost
+        root._lost = null
+        if (!saved)
+            return
+        const f = root._focused
+        // Back on a control shown (its own, or one the part it was in chose: the call's bars swap
+        // their own controls).
+        if (f && root._isControl(f) && f.visible)
+            return
+        const twin = root._twinOf(saved)
+        if (twin) {
+            FocusReturn.restore({ "item": twin, "ring": saved.ring })
+            return
+        }
+        if (saved.item && root._inWindow(saved.item) && f === saved.item) {
+            const next = saved.item.nextItemInFocusChain(true)
+            if (next && next !== saved.item && next.visible)
+                FocusReturn.restore({ "item": next, "ring": saved.ring })
+        }
+    }
+    function _lose() {
+        // A popup that closes hands the keyboard back itself.
+        if (root._lost !== null || !root._heldInfo || root._heldInfo.inPopup)
+            return
+        // Once the change is drawn: a part that moves the keyboard itself (the call's bars) has
+        // done so by then.
+        root._lost = root._heldInfo
+    }
+
+    on_FocusedChanged: {
+        const f = root._focused
+        // The keyboard fell off its control onto no control: the row it was in may be built anew.
+        if (!root._isControl(f))
+            root._lose()
+        root._watch(f)
+        root._ringBack(f)
+        if (root._isControl(f)) {
+            root._held = f
+            root._heldInfo = root._save(f)
+        }
+    }
+    Connections {
+        target: root._held
+        ignoreUnknownSignals: true
+        function onVisibleChanged() {
+            if (root._held && !root._held.visible && root._held.activeFocus)
+                root._lose()
+        }
+        // The ring it shows can change while it keeps the keyboard (a key pressed on it).
+        function onVisualFocusChanged() {
+            if (root._held && root._held.activeFocus && root._heldInfo)
+                root._heldInfo.ring = root._ringOf(root._held)
+        }
+    }
+    Connections {
+        target: root._last
+        ignoreUnknownSignals: true
+        // The ring a control shows can change while it keeps the keyboard (a key pressed on it).
+        function onVisualFocusChanged() {
+            if (root._last && root._last.activeFocus)
+                root._lastRing = root._ringOf(root._last)
+        }
+    }
+    // Layouts take their sizes as a frame is prepared: the control's place is known once drawn.
+    Connections {
+        target: root.Window.window
+        function onFrameSwapped() {
+            root._rehome()
+            root._keepInView()
+        }
+    }
+}

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import OrvixDialer
+import "support/TabWalk.js" as TabWalk
+import "support/Waits.js" as Waits
+
+// The window's keeper of the keyboard: a scroll area that changes size brings the focused control
+// back into view once drawn, however the control got the keyboard, and leaves one in view where
+// it is; a popup closing gives the control it was opened from its ring back as it showed it.
+Item {
+    id: host
+    width: 600
+    height: 500
+
+    FocusKeeper {}
+
+    // A scroll area as tall as `areaHeight` and as wide as `areaWidth`, whose field lies below a
+    // block that grows as the area narrows (text reflowing), a button at the top.
+    Component {
+        id: areaC
+        Item {
+            readonly property alias flick: flick
+            readonly property alias field: field
+            readonly property alias topButton: top
+            readonly property alias column: col
+            property real areaHeight: 300
+            property real areaWidth: 300
+            width: 600
+            height: 500
+            Flickable {
+                id: flick
+                width: parent.areaWidth
+                height: parent.areaHeight
+                clip: true
+                contentHeight: col.implicitHeight
+                Column {
+                    id: col
+                    width: flick.width
+                    Button { id: top; text: "Top" }
+                    Item { width: 1; height: flick.width < 250 ? 700 : 150 }
+                    TextField { id: field; width: 150; Accessible.name: "Employment Type" }
+                    Item { width: 1; height: 800 }
+                }
+            }
+        }
+    }
+
+    // A control that opens a popup, which hands the keyboard back as it closes, for a reason of its
+    // own.
+    Component {
+        id: openerC
+        Item {
+            readonly property alias opener: opener
+            readonly property alias popup: popup
+            width: 600
+            height: 500
+            Button { id: opener; text: "Add call"; onClicked: popup.open() }
+            Popup {
+                id: popup
+                modal: true
+                focus: true
+                x: 100
+                y: 100
+                TextField { id: inside; width: 150 }
+                onOpened: inside.forceActiveFocus()
+                onClosed: opener.forceActiveFocus()
+            }
+        }
+    }
+
+    TestCase {
+        id: tc
+        name: "FocusKeeper"
+        when: windowShown
+
+        function make(c, props) {
+            const a = createTemporaryObject(c, host, props || {})
+            verify(a)
+            waitForRendering(a)
+            return a
+        }
+
+        // The area shrinks or narrows under a focused field in view: the field comes back into
+        // view, whether the keys or a click put it there.
+        function test_areaResized_data() {
+            return [
+                { tag: "shorter, field from Tab", areaHeight: 180, how: Qt.TabFocusReason },
+                { tag: "shorter, field clicked", areaHeight: 180, how: Qt.MouseFocusReason },
+                { tag: "narrower, the field pushed down", areaWidth: 200, how: Qt.MouseFocusReason }
+            ]
+        }
+        function test_areaResized(d) {
+            const a = make(areaC)
+            a.field.forceActiveFocus(d.how)
+            Waits.frames(tc, host.Window.window, 2)
+            compare(TabWalk.cutBy(a.field, a.flick), "", "the field starts out of view")
+            if (d.areaHeight)
+                a.areaHeight = d.areaHeight
+            if (d.areaWidth)
+                a.areaWidth = d.areaWidth
+            // Laid out, before a frame is drawn, the change leaves the field out of view.
+            a.column.forceLayout()
+            verify(TabWalk.cutBy(a.field, a.flick) !== "", "the change leaves the field in view")
+            tryVerify(() => TabWalk.cutBy(a.field, a.flick) === "", Waits.ceiling,
+                      "the field stays out of view: " + TabWalk.cutBy(a.field, a.flick))
+            verify(a.field.activeFocus)
+        }
+
+        // A control in view stays where it is as the area changes size around it.
+        function test_inViewStaysPut() {
+            const a = make(areaC)
+            a.topButton.forceActiveFocus(Qt.TabFocusReason)
+            Waits.frames(tc, host.Window.window, 2)
+            compare(a.flick.contentY, 0)
+            a.areaHeight = 200
+            Waits.frames(tc, host.Window.window, 3)
+            compare(a.flick.contentY, 0)
+            compare(TabWalk.cutBy(a.topButton, a.flick), "")
+        }
+
+        // Opened from the keys and closed with Escape, the control has its ring back; opened with
+        // a click, it has none.
+        function test_ringBackAfterPopup_data() {
+            return [
+                { tag: "Space, then Escape", keys: true, ring: true },
+                { tag: "a click, then Escape", keys: false, ring: false }
+            ]
+        }
+        function test_ringBackAfterPopup(d) {
+            const a = make(openerC)
+            if (d.keys) {
+                a.opener.forceActiveFocus(Qt.TabFocusReason)
+                verify(a.opener.visualFocus)
+                keyClick(Qt.Key_Space)
+            } else {
+                mouseClick(a.opener)
+            }
+            tryVerify(() => a.popup.opened, Waits.ceiling, "the popup did not open")
+            verify(!a.opener.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !a.popup.visible, Waits.ceiling, "the popup did not close")
+            tryVerify(() => a.opener.activeFocus, Waits.ceiling, "the keyboard is not back on the opener")
+            compare(a.opener.visualFocus, d.ring)
+        }
+    }
+}

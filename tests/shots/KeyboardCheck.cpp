@@ -1,0 +1,454 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include "KeyboardCheck.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMap>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <algorithm>
+
+#include "KeyboardSight.h"
+
+using namespace KeyboardSight;
+
+namespace {
+
+// What agents and services do to a window. A new event is covered by adding its line.
+struct Event
+{
+    enum Kind { Resize, Sheet, Rebuild };
+    Kind kind;
+    // Resize: the size gone to and back from, where a layout threshold lies between it and the
+    // size the check started from. Sheet: what it is, and its opener as "Component/objectName"
+    // (Space on it opens the sheet, Escape closes it). Rebuild: a service handing its list anew
+    // with the same content, as a statement run in the page's context (`copy` deep-copies).
+    const char* name;
+    const char* what;
+};
+
+const Event kEvents[] = {
+    { Event::Resize, "800x600", "" },
+    { Event::Resize, "1024x700", "" },
+    { Event::Resize, "1280x800", "" },
+    { Event::Sheet, "settings sheet", "HeaderBar/settingsBtn" },
+    { Event::Sheet, "sign-out confirmation", "ProfileScreen/profileSignOut" },
+    { Event::Sheet, "add-to-call dialog", "CallBar/mergeBtn" },
+    { Event::Sheet, "add-to-call dialog", "SimpleCallBar/topMerge" },
+    { Event::Rebuild, "history", "history.calls = copy(history.calls)" },
+    { Event::Rebuild, "contacts", "contactsModel._setRows(copy(rowsOf(contactsModel)))" },
+    { Event::Rebuild, "follow-ups", "dialer.followUps = copy(dialer.followUps)" },
+    { Event::Rebuild, "calling numbers", "dialer.tokens = copy(dialer.tokens)" },
+    { Event::Rebuild, "AI agents", "dialer.agents = copy(dialer.agents)" },
+    { Event::Rebuild, "outcomes", "dialer.dispositions = copy(dialer.dispositions)" },
+    { Event::Rebuild, "statistics", "analytics.series = copy(analytics.series)" },
+    { Event::Rebuild, "call's fields", "call.dataFields = copy(call.dataFields)" },
+    { Event::Rebuild, "prospect", "call.prospectData = copy(call.prospectData)" },
+    { Event::Rebuild, "call assist", "call.assist.stages = copy(call.assist.stages)" },
+    { Event::Rebuild, "battle cards", "call.assist.cards = copy(call.assist.cards)" },
+    { Event::Rebuild, "answers", "call.assist.answers = copy(call.assist.answers)" },
+};
+
+// The widths at which the window lays out anew: the shell's rail, drawer and compact modes and the
+// call page's wide layout.
+constexpr int kWidthThresholds[] = { 640, 900, 980, 1180 };
+
+QSize sizeOf(const QString& text)
+{
+    const QStringList wh = text.split(QLatin1Char('x'));
+    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+}
+
+QString sizeText(const QSize& s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+bool acrossThreshold(int a, int b)
+{
+    return std::any_of(
+        std::begin(kWidthThresholds), std::end(kWidthThresholds), [&](int t) { return (a < t) != (b < t); });
+}
+
+QString ringText(bool ring)
+{
+    return ring ? QStringLiteral("with its ring") : QStringLiteral("without a ring");
+}
+
+QString popupName(const QObject* popup)
+{
+    if (!popup->objectName().isEmpty())
+        return popup->objectName();
+    if (isComponent(popup))
+        return typeName(popup);
+    const auto* owner = qobject_cast<const QQuickItem*>(popup->parent());
+    return QStringLiteral("the popup of %1")
+        .arg(owner ? (isComponent(owner) ? typeName(owner) : describe(owner)) : QStringLiteral("?"));
+}
+
+// The sheets and dialogs of the window: popups that take the keyboard (a tooltip or a flyout
+// that does not is no sheet).
+QList<QObject*> sheetsOf(QQuickWindow* window)
+{
+    // What a window's file declares hangs from the window, what is built in its items from them.
+    QList<QObject*> out;
+    for (QObject* o : window->findChildren<QObject*>() + window->contentItem()->findChildren<QObject*>()) {
+        if (o->inherits("QQuickPopup") && !o->inherits("QQuickToolTip") && o->property("focus").toBool()
+            && !out.contains(o))
+            out << o;
+    }
+    return out;
+}
+
+void pressKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window, key, modifiers);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+struct KeyboardCheck::Stop
+{
+    QPointer<QQuickItem> item;
+    QString name;
+    QQuickItem* area = nullptr; // the innermost scroll area, only compared
+};
+
+struct KeyboardCheck::Snapshot
+{
+    QPointer<QQuickItem> item;
+    QString name;
+    bool ring = false;
+    bool ringKnown = false;
+    QPointer<QQuickItem> next; // the control Tab went on to
+};
+
+KeyboardCheck::KeyboardCheck(QQuickWindow* window, QQuickItem* page, Settle settle)
+    : m_window(window)
+    , m_page(page)
+    , m_settle(std::move(settle))
+{
+    for (const Event& e : kEvents) {
+        if (e.kind == Event::Sheet)
+            m_sheetEvents << qMakePair(QString::fromUtf8(e.name), QString::fromUtf8(e.what));
+    }
+    // A page's own sheets (the check's fixture names its own).
+    for (const QVariant& v : page->property("keyboardEvents").toList()) {
+        const QVariantMap e = v.toMap();
+        m_sheetEvents << qMakePair(
+            e.value(QStringLiteral("sheet")).toString(), e.value(QStringLiteral("opener")).toString());
+    }
+}
+
+QList<QSize> KeyboardCheck::startSizes()
+{
+    return { QSize(800, 600), QSize(1024, 700), QSize(1920, 1080) };
+}
+
+// The window's Tab stops in the order Tab visits them, from where the keyboard is: once round
+// with Tab, as an agent finds them (a sheet or an overlay that keeps the keyboard keeps the walk).
+QList<KeyboardCheck::Stop> KeyboardCheck::stops() const
+{
+    QList<Stop> out;
+    QSet<QQuickItem*> seen;
+    for (int i = 0; i < 400; ++i) {
+        pressKey(m_window, Qt::Key_Tab);
+        QQuickItem* it = m_window->activeFocusItem();
+        if (!it || it == m_window->contentItem() || seen.contains(it))
+            break;
+        seen.insert(it);
+        Stop s { it, nameOf(it), nullptr };
+        for (QQuickItem* p = it->parentItem(); p && !s.area; p = p->parentItem()) {
+            if (p->inherits("QQuickFlickable"))
+                s.area = p;
+        }
+        out << s;
+    }
+    // In the order of the window's chain from its start, wherever the walk began.
+    QHash<QQuickItem*, int> rank;
+    QQuickItem* it = m_window->contentItem();
+    for (int i = 0; i < 2000; ++i) {
+        it = it->nextItemInFocusChain(true);
+        if (!it || rank.contains(it))
+            break;
+        rank.insert(it, i);
+    }
+    std::stable_sort(out.begin(), out.end(),
+        [&](const Stop& a, const Stop& b) { return rank.value(a.item, -1) < rank.value(b.item, -1); });
+    return out;
+}
+
+// The controls the events are tried on: in each scroll area (and outside them all) the first, the
+// middle and the last in Tab order, which lie at the area's ends and in its fold; and every field
+// typed into, where typing unseen goes astray.
+QList<KeyboardCheck::Stop> KeyboardCheck::sample(const QList<Stop>& all) const
+{
+    QMap<QQuickItem*, QList<int>> byArea;
+    for (int i = 0; i < all.size(); ++i)
+        byArea[all[i].area] << i;
+    QSet<int> picked;
+    for (const QList<int>& in : std::as_const(byArea)) {
+        picked << in.first() << in[in.size() / 2] << in.last();
+    }
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].item && isEditable(all[i].item))
+            picked << i;
+    }
+    QList<int> order(picked.cbegin(), picked.cend());
+    std::sort(order.begin(), order.end());
+    QList<Stop> out;
+    for (int i : order)
+        out << all[i];
+    return out;
+}
+
+// The control of a stop, or the one built in its place under the same name since.
+QQuickItem* KeyboardCheck::resolve(const Stop& stop) const
+{
+    // A row taken out of the window may be deleted only later.
+    if (stop.item && stop.item->window() == m_window)
+        return stop.item;
+    for (const Stop& s : stops()) {
+        if (s.name == stop.name)
+            return s.item;
+    }
+    return nullptr;
+}
+
+bool KeyboardCheck::place(QQuickItem* item, const QSize& size)
+{
+    if (!item || !shown(item) || !item->isEnabled())
+        return false;
+    item->forceActiveFocus(Qt::TabFocusReason);
+    m_settle(size);
+
+    return item->hasActiveFocus();
+}
+
+KeyboardCheck::Snapshot KeyboardCheck::snapshot(QQuickItem* item) const
+{
+    Snapshot s { item, nameOf(item), false, false, item->nextItemInFocusChain(true) };
+    s.ring = ringShown(item, &s.ringKnown);
+    return s;
+}
+
+QString KeyboardCheck::tabGoesOn(QQuickItem* focused)
+{
+    QQuickItem* next = focused->nextItemInFocusChain(true);
+    pressKey(m_window, Qt::Key_Tab);
+    QQuickItem* landed = m_window->activeFocusItem();
+    QString fault;
+    // A flyout opened from the control takes the keyboard first.
+    const bool intoFlyout = landed && landed != focused && insideOverlay(landed) && !insideOverlay(focused);
+    if (landed == focused || (landed != next && !intoFlyout))
+        fault = QStringLiteral("Tab lands on %1, not on %2").arg(describe(landed), describe(next));
+    pressKey(m_window, Qt::Key_Backtab, Qt::ShiftModifier);
+    if (m_window->activeFocusItem() != focused) {
+        if (fault.isEmpty())
+            fault = QStringLiteral("Shift+Tab after Tab lands on %1")
+                        .arg(describe(m_window->activeFocusItem()));
+        focused->forceActiveFocus(Qt::BacktabFocusReason);
+    }
+    return fault;
+}
+
+// Where the keyboard is after an event, against where it was before.
+QStringList KeyboardCheck::verify(const Snapshot& before, const QString& event)
+{
+    QQuickItem* f = m_window->activeFocusItem();
+    const QString where = QStringLiteral("%1: %2: ").arg(event, before.name);
+    if (!f || f == m_window->contentItem())
+        return { where + QStringLiteral("the keyboard is on nothing") };
+    QStringList problems;
+    // A control that went from this layout with no stand-in hands the keyboard on to the next.
+    const bool handedOn = before.item && before.item->window() == m_window && !shown(before.item)
+        && (before.item->nextItemInFocusChain(true) == f || before.next == f);
+    if (f != before.item && nameOf(f) != before.name && !handedOn)
+        problems << QStringLiteral("the keyboard moved to %1").arg(describe(f));
+    if (!shown(f))
+        problems << QStringLiteral("hidden");
+    else if (!f->isEnabled())
+        problems << QStringLiteral("disabled");
+    if (problems.isEmpty()) {
+        const QString cut = cutBy(f, m_window);
+        if (!cut.isEmpty())
+            problems << QStringLiteral("out of view, %1").arg(cut);
+        const QString cover = coveredBy(f, m_window);
+        if (!cover.isEmpty())
+            problems << cover;
+        bool known = false;
+        const bool ring = ringShown(f, &known);
+        if (known && before.ringKnown && ring != before.ring)
+            problems << QStringLiteral("%1, %2 before").arg(ringText(ring), ringText(before.ring));
+    }
+    if (problems.isEmpty()) {
+        const QString tab = tabGoesOn(f);
+        if (!tab.isEmpty())
+            problems << tab;
+    }
+    QStringList out;
+    for (const QString& p : std::as_const(problems))
+        out << where + p;
+    return out;
+}
+
+void KeyboardCheck::resize(
+    const QSize& from, const QSize& to, const QList<Stop>& sampled, QStringList* faults)
+{
+    for (const Stop& s : sampled) {
+        QQuickItem* item = resolve(s);
+        if (!place(item, from))
+            continue;
+        Snapshot before = snapshot(item);
+        for (const QSize& leg : { to, from }) {
+            m_settle(leg);
+            const QStringList found = verify(before, QStringLiteral("resized to %1").arg(sizeText(leg)));
+            *faults << found;
+            if (!found.isEmpty())
+                break;
+            // Handed on where its control went, the keyboard goes on from there.
+            before = snapshot(m_window->activeFocusItem());
+        }
+        m_settle(from);
+    }
+}
+
+void KeyboardCheck::rebuilds(const QSize& size, const QList<Stop>& sampled, QStringList* faults)
+{
+    QStringList statements;
+    for (const Event& e : kEvents) {
+        if (e.kind == Event::Rebuild)
+            statements << QString::fromUtf8(e.what);
+    }
+    // A list equal to the one held changes nothing: each row of the new one carries a mark of
+    // its hand-over, as a service's rows read anew are new objects.
+    const QString script = QStringLiteral(
+        "(function(mark) { const copy = v => Array.isArray(v) ? v.map(r => r !== null && typeof r === "
+        "'object'"
+        " ? Object.assign(JSON.parse(JSON.stringify(r)), { '_handedOver': mark }) : r) : "
+        "JSON.parse(JSON.stringify(v));"
+        " const rowsOf = m => Array.from({ length: m.count }, (_, i) => Object.assign({}, m.get(i))); %1 })")
+                               .arg(statements.join(QStringLiteral("; ")));
+    for (const Stop& s : sampled) {
+        QQuickItem* item = resolve(s);
+        if (!place(item, size))
+            continue;
+        const Snapshot before = snapshot(item);
+        QQmlExpression expression(
+            qmlContext(m_page), m_page, script + QStringLiteral("(%1)").arg(++m_handovers));
+        expression.evaluate();
+        if (expression.hasError())
+            *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
+        m_settle(size);
+        if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE"))
+            std::printf("  rebuilt: %s -> %s (same %d)\n", qPrintable(before.name),
+                qPrintable(describe(m_window->activeFocusItem())),
+                int(m_window->activeFocusItem() == before.item));
+        *faults << verify(before, QStringLiteral("the services' lists handed anew"));
+    }
+}
+
+QStringList KeyboardCheck::openPopups() const
+{
+    QStringList out;
+    for (QObject* p : sheetsOf(m_window)) {
+        if (p->property("opened").toBool())
+            out << popupName(p);
+    }
+    return out;
+}
+
+void KeyboardCheck::sheets(const QSize& size, QStringList* faults)
+{
+    for (const auto& [sheetName, openerPath] : m_sheetEvents) {
+        const QStringList opener = openerPath.split(QLatin1Char('/'));
+        const QList<Stop> all = stops();
+        const auto match = std::find_if(all.cbegin(), all.cend(), [&](const Stop& s) {
+            return s.item && s.item->objectName() == opener.last() && componentOf(s.item) == opener.first();
+        });
+        if (match == all.cend() || !place(match->item, size))
+            continue;
+        const Snapshot before = snapshot(match->item);
+        const QString event
+            = QStringLiteral("the %1 opened from the keyboard and closed with Escape").arg(sheetName);
+        const QStringList open = openPopups();
+        pressKey(m_window, Qt::Key_Space);
+        m_settle(size);
+        QStringList opened = openPopups();
+        for (const QString& o : open)
+            opened.removeOne(o);
+        QQuickItem* f = m_window->activeFocusItem();
+        if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE"))
+            std::printf("  sheet %s: opened [%s], focus %s\n", qPrintable(sheetName),
+                qPrintable(opened.join(",")), qPrintable(describe(f)));
+        if (opened.isEmpty() || !f || !insideOverlay(f)) {
+            *faults << QStringLiteral("%1: Space on %2 opens no sheet that takes the keyboard")
+                           .arg(sheetName, describe(match->item));
+            continue;
+        }
+        for (const QString& o : std::as_const(opened))
+            m_openedPopups << o;
+        pressKey(m_window, Qt::Key_Escape);
+        m_settle(size);
+        if (openPopups() != open) {
+            *faults << QStringLiteral("%1: Escape leaves it open").arg(event);
+            continue;
+        }
+        *faults << verify(before, event);
+    }
+}
+
+void KeyboardCheck::notePopups()
+{
+    for (QObject* p : sheetsOf(m_window))
+        m_seenPopups << popupName(p);
+}
+
+QStringList KeyboardCheck::run(const QSize& size)
+{
+    QStringList faults;
+    notePopups();
+    const QList<Stop> all = stops();
+    const QList<Stop> sampled = sample(all);
+    if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE")) {
+        for (const Stop& s : all)
+            std::printf("  stop %s%s\n", qPrintable(describe(s.item)),
+                std::any_of(sampled.cbegin(), sampled.cend(), [&](const Stop& t) { return t.item == s.item; })
+                    ? " *"
+                    : "");
+    }
+    // The keyboard put on each control shows it.
+    for (const Stop& s : sampled) {
+        if (!place(s.item, size))
+            continue;
+        const QString cut = cutBy(s.item, m_window);
+        const QString cover = cut.isEmpty() ? coveredBy(s.item, m_window) : QString();
+        if (!cut.isEmpty() || !cover.isEmpty())
+            faults << QStringLiteral("Tab onto it: %1: out of view, %2").arg(s.name, cut + cover);
+    }
+    for (const Event& e : kEvents) {
+        const QSize to = sizeOf(QString::fromUtf8(e.name));
+        if (e.kind == Event::Resize && to != size && acrossThreshold(size.width(), to.width()))
+            resize(size, to, sampled, &faults);
+    }
+    rebuilds(size, sampled, &faults);
+    sheets(size, &faults);
+    notePopups();
+    return faults;
+}
+
+QStringList KeyboardCheck::unopened() const
+{
+    QStringList out;
+    for (const QString& p : m_seenPopups) {
+        if (!m_openedPopups.contains(p))
+            out << QStringLiteral("no event of the list opens %1 from the keyboard").arg(p);
+    }
+    out.sort();
+    return out;
+}
