@@ -185,7 +185,8 @@ Rectangle {
                 }
 
                 PlainToolTip {
-                    visible: doneButton.hovered || doneButton.visualFocus
+                    // Not for a row taken out of the window as the list is built anew.
+                    visible: (doneButton.hovered || doneButton.visualFocus) && doneButton.Window.window !== null
                     text: qsTr("Mark done")
                 }
             }

@@ -121,7 +121,8 @@ Item {
         const w = root.Window.window
         if (!w || (saved.name === "" && saved.objectName === ""))
             return null
-        const stack = [w.contentItem]
+        // The window's whole scene: a twin may be in a sheet that opened in its place.
+        const stack = [w.contentItem.parent || w.contentItem]
         while (stack.length) {
             const it = stack.pop()
             if (!it.visible)
@@ -140,6 +141,9 @@ Item {
         if (!saved)
             return
         const f = root._focused
+        // The window has no keyboard at all (another window is active): nothing to give.
+        if (!f)
+            return
         // Back on a control shown (its own, or one the part it was in chose: the call's bars swap
         // their own controls).
         if (f && root._isControl(f) && f.visible)
@@ -157,7 +161,7 @@ Item {
     }
     function _lose() {
         // A popup that closes hands the keyboard back itself.
-        if (root._lost !== null || !root._heldInfo || root._heldInfo.inPopup)
+        if (!root._heldInfo || root._heldInfo.inPopup)
             return
         // Once the change is drawn: a part that moves the keyboard itself (the call's bars) has
         // done so by then.
@@ -202,7 +206,9 @@ Item {
     Connections {
         target: root.Window.window
         function onFrameSwapped() {
-            root._rehome()
+            // After what the parts themselves schedule on the change (the call's bars).
+            if (root._lost)
+                Qt.callLater(root._rehome) // qmllint disable
             root._keepInView()
         }
     }

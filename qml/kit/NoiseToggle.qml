@@ -141,7 +141,8 @@ Item {
     PlainToolTip {
         id: tip
         objectName: "tooltip"
-        visible: pointer.containsMouse || root.activeFocus
+        // Not for a toggle taken out of the window with its bar.
+        visible: (pointer.containsMouse || root.activeFocus) && root.Window.window !== null
         delay: 300
         text: root.visualState === "locked"
             ? qsTr("Not enabled for your account — contact your admin.")

@@ -47,7 +47,8 @@ Rectangle {
                               unread ? qsTr("Caller's details couldn't be read") : "")
     }
 
-    // Tab walks only the sheet's own buttons.
+    // Tab walks only the sheet's own buttons. A button takes Tab itself before the sheet sees it,
+    // so each hands its Tab here: from the last one Tab would leave for the window beneath.
     function _tab(forward) {
         let item = root.Window.activeFocusItem || root
         for (let i = 0; i < 500; ++i) {
@@ -276,6 +277,8 @@ Rectangle {
                     glyph: "call-end"
                     Accessible.name: qsTr("Decline")
                     onClicked: incoming.reject()
+                    Keys.onTabPressed: root._tab(true)
+                    Keys.onBacktabPressed: root._tab(false)
                 }
                 ReadByText {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -299,6 +302,8 @@ Rectangle {
                     glyph: "phone-fill"
                     Accessible.name: qsTr("Accept")
                     onClicked: incoming.accept()
+                    Keys.onTabPressed: root._tab(true)
+                    Keys.onBacktabPressed: root._tab(false)
                 }
                 ReadByText {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -462,6 +467,8 @@ Rectangle {
                         glyph: "call-end"
                         Accessible.name: qsTr("Decline %1, %2").arg(row.shownNumber).arg(row.place)
                         onClicked: incoming.reject(row.modelData.callId)
+                        Keys.onTabPressed: root._tab(true)
+                        Keys.onBacktabPressed: root._tab(false)
                     }
                     RowButton {
                         objectName: "rowAccept"
@@ -469,6 +476,8 @@ Rectangle {
                         glyph: "phone-fill"
                         Accessible.name: qsTr("Accept %1, %2").arg(row.shownNumber).arg(row.place)
                         onClicked: incoming.accept(row.modelData.callId)
+                        Keys.onTabPressed: root._tab(true)
+                        Keys.onBacktabPressed: root._tab(false)
                     }
                 }
             }

@@ -70,6 +70,43 @@ Item {
         }
     }
 
+    // A part built twice, one shown at a time as the width says (a panel in a narrow and a wide
+    // slot), a control that only the narrow layout has, and rows built anew as their list is set.
+    component Part: Column {
+        property alias button: partButton
+        Button { id: partButton; objectName: "partButton"; text: "Never do"; Accessible.name: text }
+    }
+    Component {
+        id: twinsC
+        Item {
+            readonly property alias narrowPart: narrowPart
+            readonly property alias widePart: widePart
+            readonly property alias narrowOnly: narrowOnly
+            readonly property alias after: after
+            readonly property alias rows: rows
+            property bool wide: false
+            property var list: ["a", "b"]
+            width: 600
+            height: 500
+            Column {
+                Part { id: narrowPart; visible: !parent.parent.wide }
+                Button { id: narrowOnly; text: "Narrow only"; visible: !parent.parent.wide }
+                Button { id: after; text: "After" }
+                Repeater {
+                    id: rows
+                    model: parent.parent.list
+                    Button {
+                        required property string modelData
+                        objectName: "row_" + modelData
+                        text: modelData
+                        Accessible.name: text
+                    }
+                }
+                Part { id: widePart; visible: parent.parent.wide }
+            }
+        }
+    }
+
     TestCase {
         id: tc
         name: "FocusKeeper"
@@ -118,6 +155,31 @@ Item {
             Waits.frames(tc, host.Window.window, 3)
             compare(a.flick.contentY, 0)
             compare(TabWalk.cutBy(a.topButton, a.flick), "")
+        }
+
+        // A control hidden or built anew with the keyboard hands it to its twin now shown, else to
+        // the next control, with the ring it showed.
+        function test_lostControl_data() {
+            return [
+                { tag: "swapped for its twin", from: "narrowPart", change: a => { a.wide = true },
+                  to: a => a.widePart.button },
+                { tag: "hidden, no twin", from: "narrowOnly", change: a => { a.wide = true }, to: a => a.after },
+                { tag: "its row built anew", from: "row", change: a => { a.list = ["a", "b", "c"] },
+                  to: a => a.rows.itemAt(1) },
+                { tag: "its row built anew, clicked", from: "row", click: true,
+                  change: a => { a.list = ["a", "b", "c"] }, to: a => a.rows.itemAt(1) }
+            ]
+        }
+        function test_lostControl(d) {
+            const a = make(twinsC)
+            const from = d.from === "narrowPart" ? a.narrowPart.button : d.from === "narrowOnly" ? a.narrowOnly
+                                                                                                   : a.rows.itemAt(1)
+            from.forceActiveFocus(d.click ? Qt.MouseFocusReason : Qt.TabFocusReason)
+            d.change(a)
+            const to = d.to(a)
+            verify(to !== from, "the change kept the control")
+            tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + host.Window.activeFocusItem)
+            compare(to.visualFocus, !d.click)
         }
 
         // Opened from the keys and closed with Escape, the control has its ring back; opened with

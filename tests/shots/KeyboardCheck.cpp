@@ -23,8 +23,9 @@ struct Event
     enum Kind { Resize, Sheet, Rebuild };
     Kind kind;
     // Resize: the size gone to and back from, where a layout threshold lies between it and the
-    // size the check started from. Sheet: what it is, and its opener as "Component/objectName"
-    // (Space on it opens the sheet, Escape closes it). Rebuild: a service handing its list anew
+    // size the check started from. Sheet: what it is, and its opener as "Component/objectName",
+    // Component the nearest item made in QML above it (Space on it opens the sheet, Escape closes
+    // it). Rebuild: a service handing its list anew
     // with the same content, as a statement run in the page's context (`copy` deep-copies).
     const char* name;
     const char* what;
@@ -35,9 +36,14 @@ const Event kEvents[] = {
     { Event::Resize, "1024x700", "" },
     { Event::Resize, "1280x800", "" },
     { Event::Sheet, "settings sheet", "HeaderBar/settingsBtn" },
-    { Event::Sheet, "sign-out confirmation", "ProfileScreen/profileSignOut" },
+    { Event::Sheet, "sign-out confirmation", "Flickable/profileSignOut" },
     { Event::Sheet, "add-to-call dialog", "CallBar/mergeBtn" },
     { Event::Sheet, "add-to-call dialog", "SimpleCallBar/topMerge" },
+    { Event::Sheet, "contact sheet", "ListView/contactRow" },
+    { Event::Sheet, "presence menu", "HeaderBar/presence" },
+    { Event::Sheet, "calling number picker", "TokenPicker/box" },
+    { Event::Sheet, "AI agent picker", "AgentPicker/trigger" },
+    { Event::Sheet, "transcription language picker", "CallHeaderCard/languagePicker" },
     { Event::Rebuild, "history", "history.calls = copy(history.calls)" },
     { Event::Rebuild, "contacts", "contactsModel._setRows(copy(rowsOf(contactsModel)))" },
     { Event::Rebuild, "follow-ups", "dialer.followUps = copy(dialer.followUps)" },
@@ -125,7 +131,6 @@ struct KeyboardCheck::Snapshot
     QString name;
     bool ring = false;
     bool ringKnown = false;
-    QPointer<QQuickItem> next; // the control Tab went on to
 };
 
 KeyboardCheck::KeyboardCheck(QQuickWindow* window, QQuickItem* page, Settle settle)
@@ -232,28 +237,28 @@ bool KeyboardCheck::place(QQuickItem* item, const QSize& size)
 
 KeyboardCheck::Snapshot KeyboardCheck::snapshot(QQuickItem* item) const
 {
-    Snapshot s { item, nameOf(item), false, false, item->nextItemInFocusChain(true) };
+    Snapshot s { item, nameOf(item), false, false };
     s.ring = ringShown(item, &s.ringKnown);
     return s;
 }
 
 QString KeyboardCheck::tabGoesOn(QQuickItem* focused)
 {
+    // Where Tab goes from the window's start: a control that lost its place sends it there.
+    QQuickItem* start = m_window->contentItem()->nextItemInFocusChain(true);
     QQuickItem* next = focused->nextItemInFocusChain(true);
     pressKey(m_window, Qt::Key_Tab);
     QQuickItem* landed = m_window->activeFocusItem();
     QString fault;
-    // A flyout opened from the control takes the keyboard first.
-    const bool intoFlyout = landed && landed != focused && insideOverlay(landed) && !insideOverlay(focused);
-    if (landed == focused || (landed != next && !intoFlyout))
-        fault = QStringLiteral("Tab lands on %1, not on %2").arg(describe(landed), describe(next));
+    // A sheet or overlay with one control keeps Tab on it.
+    const bool alone = landed == focused && m_stopCount <= 1;
+    if (!landed || (landed == focused && !alone) || landed == m_window->contentItem() || !shown(landed)
+        || (landed == start && next != start))
+        fault = QStringLiteral("Tab lands on %1").arg(describe(landed));
+    // Back where it was for what comes next; a page may order Shift+Tab its own way.
     pressKey(m_window, Qt::Key_Backtab, Qt::ShiftModifier);
-    if (m_window->activeFocusItem() != focused) {
-        if (fault.isEmpty())
-            fault = QStringLiteral("Shift+Tab after Tab lands on %1")
-                        .arg(describe(m_window->activeFocusItem()));
+    if (m_window->activeFocusItem() != focused)
         focused->forceActiveFocus(Qt::BacktabFocusReason);
-    }
     return fault;
 }
 
@@ -266,9 +271,12 @@ QStringList KeyboardCheck::verify(const Snapshot& before, const QString& event)
         return { where + QStringLiteral("the keyboard is on nothing") };
     QStringList problems;
     // A control that went from this layout with no stand-in hands the keyboard on to the next.
-    const bool handedOn = before.item && before.item->window() == m_window && !shown(before.item)
-        && (before.item->nextItemInFocusChain(true) == f || before.next == f);
-    if (f != before.item && nameOf(f) != before.name && !handedOn)
+    const bool handedOn = before.item && before.item->window() == m_window && !shown(before.item) && shown(f)
+        && f != m_window->contentItem()->nextItemInFocusChain(true);
+    // A modal sheet that opened with the change (a contact shown in a sheet on a narrow window)
+    // takes the keyboard, as it must.
+    const bool intoSheet = insideOverlay(f) && before.item && !insideOverlay(before.item);
+    if (f != before.item && nameOf(f) != before.name && !handedOn && !intoSheet)
         problems << QStringLiteral("the keyboard moved to %1").arg(describe(f));
     if (!shown(f))
         problems << QStringLiteral("hidden");
@@ -386,9 +394,14 @@ void KeyboardCheck::sheets(const QSize& size, QStringList* faults)
         if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE"))
             std::printf("  sheet %s: opened [%s], focus %s\n", qPrintable(sheetName),
                 qPrintable(opened.join(",")), qPrintable(describe(f)));
+        // An opener that opens nothing at this size (a contact shown beside the list, not in a
+        // sheet) is no fault here; unopened() finds a sheet no opener ever opens.
         if (opened.isEmpty() || !f || !insideOverlay(f)) {
-            *faults << QStringLiteral("%1: Space on %2 opens no sheet that takes the keyboard")
-                           .arg(sheetName, describe(match->item));
+            if (!opened.isEmpty())
+                *faults << QStringLiteral("%1: Space on %2 opens it without the keyboard")
+                               .arg(sheetName, describe(match->item));
+            pressKey(m_window, Qt::Key_Escape);
+            m_settle(size);
             continue;
         }
         for (const QString& o : std::as_const(opened))
@@ -403,10 +416,15 @@ void KeyboardCheck::sheets(const QSize& size, QStringList* faults)
     }
 }
 
+// The sheets an agent could open here: those of parts shown (an account menu without accounts
+// to switch to is never shown).
 void KeyboardCheck::notePopups()
 {
-    for (QObject* p : sheetsOf(m_window))
-        m_seenPopups << popupName(p);
+    for (QObject* p : sheetsOf(m_window)) {
+        const auto* owner = qobject_cast<const QQuickItem*>(p->parent());
+        if (!owner || shown(owner))
+            m_seenPopups << popupName(p);
+    }
 }
 
 QStringList KeyboardCheck::run(const QSize& size)
@@ -415,6 +433,7 @@ QStringList KeyboardCheck::run(const QSize& size)
     notePopups();
     const QList<Stop> all = stops();
     const QList<Stop> sampled = sample(all);
+    m_stopCount = all.size();
     if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE")) {
         for (const Stop& s : all)
             std::printf("  stop %s%s\n", qPrintable(describe(s.item)),

@@ -65,5 +65,6 @@ private:
     QList<QPair<QString, QString>> m_sheetEvents; // what it is, its opener
     QSet<QString> m_seenPopups;
     int m_handovers = 0;
+    qsizetype m_stopCount = 0;
     QSet<QString> m_openedPopups;
 };
