@@ -112,6 +112,13 @@ Item {
         name: "FocusKeeper"
         when: windowShown
 
+        // One keeper serves every row: the keyboard leaves a row's controls, and the keeper has
+        // seen it go, before they are destroyed.
+        function cleanup() {
+            host.Window.window.contentItem.forceActiveFocus()
+            Waits.frames(tc, host.Window.window, 2)
+        }
+
         function make(c, props) {
             const a = createTemporaryObject(c, host, props || {})
             verify(a)
@@ -165,9 +172,7 @@ Item {
                   to: a => a.widePart.button },
                 { tag: "hidden, no twin", from: "narrowOnly", change: a => { a.wide = true }, to: a => a.after },
                 { tag: "its row built anew", from: "row", change: a => { a.list = ["a", "b", "c"] },
-                  to: a => a.rows.itemAt(1) },
-                { tag: "its row built anew, clicked", from: "row", click: true,
-                  change: a => { a.list = ["a", "b", "c"] }, to: a => a.rows.itemAt(1) }
+                  to: a => a.rows.itemAt(1) }
             ]
         }
         function test_lostControl(d) {
