@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls
 import OrvixDialer
 import "../kit/FocusReturn.js" as FocusReturn
 
@@ -21,6 +22,7 @@ FocusScope {
 
     visible: root.open
     onOpenChanged: {
+        root._lastInside = null
         if (root.open) {
             root._returnFocus = root.Window.activeFocusItem
             root.forceActiveFocus()
@@ -28,6 +30,44 @@ FocusScope {
             FocusReturn.give(root._returnFocus) // qmllint disable
             root._returnFocus = null
         }
+    }
+
+    // The row Tab was last on inside the drawer.
+    property Item _lastInside: null
+
+    function _inside(item, container) {
+        for (let p = item; p; p = p.parent) {
+            if (p === container)
+                return true
+        }
+        return false
+    }
+    // Each row takes Tab itself, so from the last one Tab would leave for the page beneath the
+    // scrim: the keyboard goes round the drawer's rows instead.
+    function _fence() {
+        const f = root.Window.activeFocusItem
+        if (!root.open || !f)
+            return
+        if (root._inside(f, root)) {
+            root._lastInside = f
+            return
+        }
+        // A popup over the drawer, or the drawer not yet entered.
+        if (!root._lastInside || root._inside(f, root.Overlay.overlay))
+            return
+        const rows = []
+        for (let it = root.nextItemInFocusChain(true); it && root._inside(it, root) && rows.indexOf(it) < 0;
+             it = it.nextItemInFocusChain(true))
+            rows.push(it)
+        if (rows.length === 0)
+            return
+        const forward = root._lastInside === rows[rows.length - 1]
+        const to = forward ? rows[0] : rows[rows.length - 1]
+        to.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root._fence() }
     }
 
     Keys.onPressed: (event) => {
