@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 
 #include "KeyboardSight.h"
 
@@ -353,10 +354,6 @@ void KeyboardCheck::rebuilds(const QSize& size, const QList<Stop>& sampled, QStr
         if (expression.hasError())
             *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
         m_settle(size);
-        if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE"))
-            std::printf("  rebuilt: %s -> %s (same %d)\n", qPrintable(before.name),
-                qPrintable(describe(m_window->activeFocusItem())),
-                int(m_window->activeFocusItem() == before.item));
         *faults << verify(before, QStringLiteral("the services' lists handed anew"));
     }
 }
@@ -391,9 +388,6 @@ void KeyboardCheck::sheets(const QSize& size, QStringList* faults)
         for (const QString& o : open)
             opened.removeOne(o);
         QQuickItem* f = m_window->activeFocusItem();
-        if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE"))
-            std::printf("  sheet %s: opened [%s], focus %s\n", qPrintable(sheetName),
-                qPrintable(opened.join(",")), qPrintable(describe(f)));
         // An opener that opens nothing at this size (a contact shown beside the list, not in a
         // sheet) is no fault here; unopened() finds a sheet no opener ever opens.
         if (opened.isEmpty() || !f || !insideOverlay(f)) {
@@ -434,6 +428,7 @@ QStringList KeyboardCheck::run(const QSize& size)
     const QList<Stop> all = stops();
     const QList<Stop> sampled = sample(all);
     m_stopCount = all.size();
+    // ORVIX_KEYS_TRACE=1 lists the stops, the sampled ones starred.
     if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE")) {
         for (const Stop& s : all)
             std::printf("  stop %s%s\n", qPrintable(describe(s.item)),

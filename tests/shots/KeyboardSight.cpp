@@ -6,7 +6,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -190,16 +189,6 @@ QString coveredBy(QQuickItem* item, QQuickWindow* window)
         if (other->property("color").value<QColor>().alphaF() * opacityOf(other) < kOpaque)
             continue;
         const QRectF both = shownRect(other) & mine;
-        if (both.width() * both.height() >= kCovers * area && qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE")) {
-            QString chain;
-            for (QQuickItem* p = other; p; p = p->parentItem())
-                chain += QStringLiteral(" < %1(%2 z%3 %4x%5)")
-                             .arg(typeName(p), p->objectName())
-                             .arg(p->z())
-                             .arg(p->width())
-                             .arg(p->height());
-            std::printf("COVER %s\n", qPrintable(chain));
-        }
         if (both.width() * both.height() >= kCovers * area)
             return QStringLiteral("beneath %1").arg(describe(other));
     }
