@@ -185,8 +185,7 @@ Rectangle {
                 }
 
                 PlainToolTip {
-                    // Not for a row taken out of the window as the list is built anew.
-                    visible: (doneButton.hovered || doneButton.visualFocus) && doneButton.Window.window !== null
+                    visible: doneButton.hovered || doneButton.visualFocus
                     text: qsTr("Mark done")
                 }
             }
