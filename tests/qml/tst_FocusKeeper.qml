@@ -113,9 +113,12 @@ Item {
         when: windowShown
 
         // One keeper serves every row: the keyboard leaves a row's controls, and the keeper has
-        // seen it go, before they are destroyed.
+        // seen it go, before they are destroyed. (The window's root is a focus scope: given the
+        // keyboard, it hands it straight back to the row's control, which a row built next would
+        // then inherit as that control's twin.)
         function cleanup() {
-            host.Window.window.contentItem.forceActiveFocus()
+            host.forceActiveFocus()
+            verify(host.activeFocus)
             Waits.frames(tc, host.Window.window, 2)
         }
 
@@ -172,7 +175,9 @@ Item {
                   to: a => a.widePart.button },
                 { tag: "hidden, no twin", from: "narrowOnly", change: a => { a.wide = true }, to: a => a.after },
                 { tag: "its row built anew", from: "row", change: a => { a.list = ["a", "b", "c"] },
-                  to: a => a.rows.itemAt(1) }
+                  to: a => a.rows.itemAt(1) },
+                { tag: "a rebuilt row that was clicked shows no ring", from: "row", click: true,
+                  change: a => { a.list = ["a", "b", "c"] }, to: a => a.rows.itemAt(1) }
             ]
         }
         function test_lostControl(d) {
