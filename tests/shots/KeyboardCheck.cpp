@@ -139,10 +139,22 @@ KeyboardCheck::KeyboardCheck(QQuickWindow* window, QQuickItem* page, Settle sett
     , m_page(page)
     , m_settle(std::move(settle))
 {
+    QStringList statements;
     for (const Event& e : kEvents) {
         if (e.kind == Event::Sheet)
             m_sheetEvents << qMakePair(QString::fromUtf8(e.name), QString::fromUtf8(e.what));
+        if (e.kind == Event::Rebuild)
+            statements << QString::fromUtf8(e.what);
     }
+    // A list equal to the one held changes nothing: each row of the new one carries a mark of
+    // its hand-over, as a service's rows read anew are new objects.
+    m_rebuildScript = QStringLiteral(
+        "(function(mark) { const copy = v => Array.isArray(v) ? v.map(r => r !== null && typeof r === "
+        "'object'"
+        " ? Object.assign(JSON.parse(JSON.stringify(r)), { '_handedOver': mark }) : r) : "
+        "JSON.parse(JSON.stringify(v));"
+        " const rowsOf = m => Array.from({ length: m.count }, (_, i) => Object.assign({}, m.get(i))); %1 })")
+                          .arg(statements.join(QStringLiteral("; ")));
     // A page's own sheets (the check's fixture names its own).
     for (const QVariant& v : page->property("keyboardEvents").toList()) {
         const QVariantMap e = v.toMap();
@@ -306,56 +318,52 @@ QStringList KeyboardCheck::verify(const Snapshot& before, const QString& event)
     return out;
 }
 
-void KeyboardCheck::resize(
-    const QSize& from, const QSize& to, const QList<Stop>& sampled, QStringList* faults)
+// The sizes the window goes through from `from` and back: each size of the list across a layout
+// threshold from it, one after another, so every threshold is crossed both ways.
+QList<QSize> KeyboardCheck::legs(const QSize& from) const
 {
-    for (const Stop& s : sampled) {
-        QQuickItem* item = resolve(s);
-        if (!place(item, from))
+    QList<QSize> out;
+    for (const Event& e : kEvents) {
+        const QSize to = sizeOf(QString::fromUtf8(e.name));
+        if (e.kind == Event::Resize && to != from && acrossThreshold(from.width(), to.width()))
+            out << to;
+    }
+    if (!out.isEmpty())
+        out << from;
+    return out;
+}
+
+// The window resized through each leg with the keyboard on the control of `before`, at rest at
+// `from`. A leg that finds a fault leaves the rest compared with where the keyboard began.
+void KeyboardCheck::resizes(const QSize& from, const QList<QSize>& legs, QStringList* faults)
+{
+    Snapshot before = snapshot(m_window->activeFocusItem());
+    const Snapshot start = before;
+    QSize at = from;
+    for (const QSize& leg : legs) {
+        const bool across = acrossThreshold(at.width(), leg.width());
+        at = leg;
+        m_settle(leg);
+        if (!across)
             continue;
-        Snapshot before = snapshot(item);
-        for (const QSize& leg : { to, from }) {
-            m_settle(leg);
-            const QStringList found = verify(before, QStringLiteral("resized to %1").arg(sizeText(leg)));
-            *faults << found;
-            if (!found.isEmpty())
-                break;
-            // Handed on where its control went, the keyboard goes on from there.
-            before = snapshot(m_window->activeFocusItem());
-        }
-        m_settle(from);
+        const QStringList found = verify(before, QStringLiteral("resized to %1").arg(sizeText(leg)));
+        *faults << found;
+        // Handed on where its control went, the keyboard goes on from there.
+        before = found.isEmpty() ? snapshot(m_window->activeFocusItem()) : start;
     }
 }
 
-void KeyboardCheck::rebuilds(const QSize& size, const QList<Stop>& sampled, QStringList* faults)
+// The services hand their lists anew with the keyboard where it is, the window at rest at `size`.
+void KeyboardCheck::rebuild(const QSize& size, QStringList* faults)
 {
-    QStringList statements;
-    for (const Event& e : kEvents) {
-        if (e.kind == Event::Rebuild)
-            statements << QString::fromUtf8(e.what);
-    }
-    // A list equal to the one held changes nothing: each row of the new one carries a mark of
-    // its hand-over, as a service's rows read anew are new objects.
-    const QString script = QStringLiteral(
-        "(function(mark) { const copy = v => Array.isArray(v) ? v.map(r => r !== null && typeof r === "
-        "'object'"
-        " ? Object.assign(JSON.parse(JSON.stringify(r)), { '_handedOver': mark }) : r) : "
-        "JSON.parse(JSON.stringify(v));"
-        " const rowsOf = m => Array.from({ length: m.count }, (_, i) => Object.assign({}, m.get(i))); %1 })")
-                               .arg(statements.join(QStringLiteral("; ")));
-    for (const Stop& s : sampled) {
-        QQuickItem* item = resolve(s);
-        if (!place(item, size))
-            continue;
-        const Snapshot before = snapshot(item);
-        QQmlExpression expression(
-            qmlContext(m_page), m_page, script + QStringLiteral("(%1)").arg(++m_handovers));
-        expression.evaluate();
-        if (expression.hasError())
-            *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
-        m_settle(size);
-        *faults << verify(before, QStringLiteral("the services' lists handed anew"));
-    }
+    const Snapshot before = snapshot(m_window->activeFocusItem());
+    QQmlExpression expression(
+        qmlContext(m_page), m_page, m_rebuildScript + QStringLiteral("(%1)").arg(++m_handovers));
+    expression.evaluate();
+    if (expression.hasError())
+        *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
+    m_settle(size);
+    *faults << verify(before, QStringLiteral("the services' lists handed anew"));
 }
 
 QStringList KeyboardCheck::openPopups() const
@@ -368,11 +376,14 @@ QStringList KeyboardCheck::openPopups() const
     return out;
 }
 
-void KeyboardCheck::sheets(const QSize& size, QStringList* faults)
+void KeyboardCheck::sheets(const QSize& size, QList<Stop> all, QStringList* faults)
 {
     for (const auto& [sheetName, openerPath] : m_sheetEvents) {
         const QStringList opener = openerPath.split(QLatin1Char('/'));
-        const QList<Stop> all = stops();
+        // A sheet closed may have had the page build its controls anew.
+        if (std::any_of(all.cbegin(), all.cend(),
+                [&](const Stop& s) { return !s.item || s.item->window() != m_window; }))
+            all = stops();
         const auto match = std::find_if(all.cbegin(), all.cend(), [&](const Stop& s) {
             return s.item && s.item->objectName() == opener.last() && componentOf(s.item) == opener.first();
         });
@@ -436,22 +447,25 @@ QStringList KeyboardCheck::run(const QSize& size)
                     ? " *"
                     : "");
     }
-    // The keyboard put on each control shows it.
+    const QList<QSize> through = legs(size);
+    // Each control of the sample through every event: the keyboard put on it shows it, then it
+    // goes through the resizes and back, and the lists are handed anew with the keyboard on it.
     for (const Stop& s : sampled) {
-        if (!place(s.item, size))
+        QQuickItem* item = resolve(s);
+        if (!place(item, size))
             continue;
-        const QString cut = cutBy(s.item, m_window);
-        const QString cover = cut.isEmpty() ? coveredBy(s.item, m_window) : QString();
+        const QString cut = cutBy(item, m_window);
+        const QString cover = cut.isEmpty() ? coveredBy(item, m_window) : QString();
         if (!cut.isEmpty() || !cover.isEmpty())
             faults << QStringLiteral("Tab onto it: %1: out of view, %2").arg(s.name, cut + cover);
+        resizes(size, through, &faults);
+        // Back on the control itself where the resizes handed the keyboard on.
+        item = resolve(s);
+        if (m_window->activeFocusItem() != item && !place(item, size))
+            continue;
+        rebuild(size, &faults);
     }
-    for (const Event& e : kEvents) {
-        const QSize to = sizeOf(QString::fromUtf8(e.name));
-        if (e.kind == Event::Resize && to != size && acrossThreshold(size.width(), to.width()))
-            resize(size, to, sampled, &faults);
-    }
-    rebuilds(size, sampled, &faults);
-    sheets(size, &faults);
+    sheets(size, all, &faults);
     notePopups();
     return faults;
 }

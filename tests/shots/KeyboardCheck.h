@@ -53,15 +53,17 @@ private:
     Snapshot snapshot(QQuickItem* item) const;
     QStringList verify(const Snapshot& before, const QString& event);
     QString tabGoesOn(QQuickItem* focused);
-    void resize(const QSize& from, const QSize& stop, const QList<Stop>& sampled, QStringList* faults);
-    void rebuilds(const QSize& size, const QList<Stop>& sampled, QStringList* faults);
-    void sheets(const QSize& size, QStringList* faults);
+    QList<QSize> legs(const QSize& from) const;
+    void resizes(const QSize& from, const QList<QSize>& legs, QStringList* faults);
+    void rebuild(const QSize& size, QStringList* faults);
+    void sheets(const QSize& size, QList<Stop> all, QStringList* faults);
     void notePopups();
     QStringList openPopups() const;
 
     QQuickWindow* m_window;
     QQuickItem* m_page;
     Settle m_settle;
+    QString m_rebuildScript;
     QList<QPair<QString, QString>> m_sheetEvents; // what it is, its opener
     QSet<QString> m_seenPopups;
     int m_handovers = 0;
