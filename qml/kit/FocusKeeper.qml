@@ -154,10 +154,50 @@ Item {
             return
         }
         if (saved.item && root._inWindow(saved.item) && f === saved.item) {
-            const next = saved.item.nextItemInFocusChain(true)
-            if (next && next !== saved.item && next.visible)
+            const next = root._nextShown(saved.item)
+            if (next)
                 FocusReturn.restore({ "item": next, "ring": saved.ring })
         }
+    }
+    // Where `item` lies in the window's tree, as the child indexes down to it.
+    function _pathOf(item) {
+        const path = []
+        for (let p = item; p && p.parent; p = p.parent) {
+            const kids = p.parent.children
+            let i = 0
+            while (i < kids.length && kids[i] !== p)
+                ++i
+            path.unshift(i)
+        }
+        return path
+    }
+    function _before(a, b) {
+        for (let i = 0; i < Math.min(a.length, b.length); ++i) {
+            if (a[i] !== b[i])
+                return a[i] < b[i]
+        }
+        return a.length < b.length
+    }
+    // The control Tab would reach next from where the hidden `item` lies, among those shown, else
+    // the one before it: the keyboard stays where the agent was rather than going round to the
+    // window's first control (as Tab does from a hidden item).
+    function _nextShown(item) {
+        const w = root.Window.window
+        if (!w)
+            return null
+        const at = root._pathOf(item)
+        const first = w.contentItem.nextItemInFocusChain(true)
+        let before = null
+        for (let it = first, i = 0; it && i < 1000; it = it.nextItemInFocusChain(true), ++i) {
+            if (i > 0 && it === first)
+                break
+            if (it === item || !it.visible || !it.enabled || !root._isControl(it))
+                continue
+            if (root._before(at, root._pathOf(it)))
+                return it
+            before = it
+        }
+        return before
     }
     function _lose() {
         // A popup that closes hands the keyboard back itself.

@@ -82,6 +82,7 @@ Item {
             readonly property alias narrowPart: narrowPart
             readonly property alias widePart: widePart
             readonly property alias narrowOnly: narrowOnly
+            readonly property alias lastNarrow: lastNarrow
             readonly property alias after: after
             readonly property alias rows: rows
             property bool wide: false
@@ -103,6 +104,7 @@ Item {
                     }
                 }
                 Part { id: widePart; visible: parent.parent.wide }
+                Button { id: lastNarrow; text: "Last, narrow only"; visible: !parent.parent.wide }
             }
         }
     }
@@ -174,6 +176,8 @@ Item {
                 { tag: "swapped for its twin", from: "narrowPart", change: a => { a.wide = true },
                   to: a => a.widePart.button },
                 { tag: "hidden, no twin", from: "narrowOnly", change: a => { a.wide = true }, to: a => a.after },
+                { tag: "hidden, the window's last control: the one before it", from: "lastNarrow",
+                  change: a => { a.wide = true }, to: a => a.widePart.button },
                 { tag: "its row built anew", from: "row", change: a => { a.list = ["a", "b", "c"] },
                   to: a => a.rows.itemAt(1) },
                 { tag: "a rebuilt row that was clicked shows no ring", from: "row", click: true,
@@ -183,7 +187,7 @@ Item {
         function test_lostControl(d) {
             const a = make(twinsC)
             const from = d.from === "narrowPart" ? a.narrowPart.button : d.from === "narrowOnly" ? a.narrowOnly
-                                                                                                   : a.rows.itemAt(1)
+                       : d.from === "lastNarrow" ? a.lastNarrow : a.rows.itemAt(1)
             from.forceActiveFocus(d.click ? Qt.MouseFocusReason : Qt.TabFocusReason)
             d.change(a)
             const to = d.to(a)
