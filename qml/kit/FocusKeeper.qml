@@ -113,8 +113,14 @@ Item {
         return !!w && (top === w.contentItem || top === w.contentItem.parent)
     }
     function _save(item) {
+        const holders = []
+        for (let p = item.parent; p; p = p.parent) {
+            if (root._isControl(p))
+                holders.push(p)
+        }
         return { "item": item, "name": root._nameOf(item), "objectName": item.objectName,
-                 "part": root._partOf(item), "ring": root._ringOf(item), "inPopup": root._insidePopup(item) }
+                 "part": root._partOf(item), "ring": root._ringOf(item), "inPopup": root._insidePopup(item),
+                 "holders": holders }
     }
     // The shown control that stands for `saved` now, or null.
     function _twinOf(saved) {
@@ -135,7 +141,15 @@ Item {
         }
         return null
     }
+    // A control still shown that lost the keyboard was left on purpose (the keyboard put on the
+    // window itself, or on the list that holds it): nothing to find a home for.
+    function _keptShown() {
+        const lost = root._lost
+        if (lost && lost.item && lost.item !== root._focused && lost.item.visible && root._inWindow(lost.item))
+            root._lost = null
+    }
     function _rehome() {
+        root._keptShown()
         const saved = root._lost
         root._lost = null
         if (!saved)
@@ -145,8 +159,9 @@ Item {
         if (!f)
             return
         // Back on a control shown (its own, or one the part it was in chose: the call's bars swap
-        // their own controls).
-        if (f && root._isControl(f) && f.visible)
+        // their own controls). A list that held the control takes the keyboard back as its rows
+        // go: that is no choice.
+        if (f && root._isControl(f) && f.visible && saved.holders.indexOf(f) < 0)
             return
         const twin = root._twinOf(saved)
         if (twin) {
@@ -200,8 +215,9 @@ Item {
         return before
     }
     function _lose() {
-        // A popup that closes hands the keyboard back itself.
-        if (!root._heldInfo || root._heldInfo.inPopup)
+        // A popup that closes hands the keyboard back itself; the first control lost in a change
+        // is the one to find a home for.
+        if (!root._heldInfo || root._heldInfo.inPopup || root._lost)
             return
         // Once the change is drawn: a part that moves the keyboard itself (the call's bars) has
         // done so by then.
@@ -210,8 +226,9 @@ Item {
 
     on_FocusedChanged: {
         const f = root._focused
-        // The keyboard fell off its control onto no control: the row it was in may be built anew.
-        if (!root._isControl(f))
+        // The keyboard fell off its control onto no control, or back onto the list that held it:
+        // the row it was in may be built anew.
+        if (!root._isControl(f) || (root._heldInfo && root._heldInfo.holders.indexOf(f) >= 0))
             root._lose()
         root._watch(f)
         root._ringBack(f)
@@ -246,6 +263,7 @@ Item {
     Connections {
         target: root.Window.window
         function onFrameSwapped() {
+            root._keptShown()
             // After what the parts themselves schedule on the change (the call's bars).
             if (root._lost)
                 Qt.callLater(root._rehome) // qmllint disable

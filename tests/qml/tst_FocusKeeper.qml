@@ -109,6 +109,41 @@ Item {
         }
     }
 
+    // A list that is one Tab stop: it hands the keyboard to its current row, whose button is the
+    // next stop; its rows are built anew as their list is set.
+    Component {
+        id: listC
+        Item {
+            readonly property alias list: list
+            property var names: ["a", "b"]
+            width: 600
+            height: 500
+            ListView {
+                id: list
+                width: 300
+                height: 200
+                activeFocusOnTab: true
+                model: parent.names
+                delegate: Rectangle {
+                    id: row
+                    required property string modelData
+                    readonly property alias button: put
+                    width: 300
+                    height: 40
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Row " + modelData
+                    Button {
+                        id: put
+                        x: 200
+                        objectName: "put"
+                        text: "Put"
+                        Accessible.name: "Put " + row.modelData
+                    }
+                }
+            }
+        }
+    }
+
     TestCase {
         id: tc
         name: "FocusKeeper"
@@ -194,6 +229,22 @@ Item {
             verify(to !== from, "the change kept the control")
             tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + host.Window.activeFocusItem)
             compare(to.visualFocus, !d.click)
+        }
+
+        // A row's own button with the keyboard, its list handed anew: the list takes the keyboard
+        // back as the row goes, and hands it to its row; the keyboard goes on to the same button of
+        // the row built in its place.
+        function test_listRowRebuilt() {
+            const a = make(listC)
+            a.list.currentIndex = 1
+            waitForRendering(a)
+            const old = a.list.currentItem.button
+            old.forceActiveFocus(Qt.TabFocusReason)
+            a.names = ["a", "b", "c"]
+            tryVerify(() => a.list.itemAtIndex(1) && a.list.itemAtIndex(1).button !== old, Waits.ceiling)
+            const to = a.list.itemAtIndex(1).button
+            tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + host.Window.activeFocusItem)
+            verify(to.visualFocus)
         }
 
         // Opened from the keys and closed with Escape, the control has its ring back; opened with
