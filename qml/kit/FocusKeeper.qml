@@ -16,6 +16,10 @@ import "FocusReturn.js" as FocusReturn
 //   threshold swaps a panel for its twin, a list handed anew builds its rows again) would keep it
 //   unseen, or drop it: the keyboard goes to the same control now shown (its twin: same name, in
 //   the same kind of part), else on to the next control, with the ring it showed.
+// - A resize can also swap a pane for a sheet and back (a contact beside the list, or in a sheet
+//   on a narrow window): a sheet closed by it hands the keyboard to the twin of the control it
+//   had; one opened by it takes the keyboard onto that control's twin in it, else onto its first
+//   control, with the ring the control showed.
 Item {
     id: root
 
@@ -38,12 +42,16 @@ Item {
     height: 0
 
     function _insidePopup(item) {
+        return root._popupOf(item) !== null
+    }
+    // The popup's own item that `item` is in, or null.
+    function _popupOf(item) {
         const overlay = root.Overlay.overlay
         for (let p = item; p; p = p.parent) {
-            if (p === overlay)
-                return true
+            if (p.parent === overlay)
+                return p
         }
-        return false
+        return null
     }
     function _ringOf(item) {
         return item.visualFocus === undefined || item.visualFocus === true
@@ -93,11 +101,12 @@ Item {
     function _isControl(item) {
         return !!item && (item.activeFocusOnTab || item instanceof TextInput || item instanceof TextEdit)
     }
-    // The kind of part a control is in: the nearest component of the module's or Qt's own files.
+    // The kind of part a control is in: the nearest component of the module's or Qt's own files
+    // (a plain item given properties of its own is none).
     function _partOf(item) {
         for (let p = item ? item.parent : null; p; p = p.parent) {
             const m = /^([A-Za-z]+)_QML(TYPE)?_\d+/.exec(String(p))
-            if (m)
+            if (m && !m[1].startsWith("QQuick"))
                 return m[1]
         }
         return ""
@@ -120,15 +129,15 @@ Item {
         }
         return { "item": item, "name": root._nameOf(item), "objectName": item.objectName,
                  "part": root._partOf(item), "ring": root._ringOf(item), "inPopup": root._insidePopup(item),
-                 "holders": holders }
+                 "holders": holders, "size": root._sizeNow() }
     }
-    // The shown control that stands for `saved` now, or null.
-    function _twinOf(saved) {
+    // The shown control that stands for `saved` now (inside `within` when given), or null.
+    function _twinOf(saved, within) {
         const w = root.Window.window
         if (!w || (saved.name === "" && saved.objectName === ""))
             return null
         // The window's whole scene: a twin may be in a sheet that opened in its place.
-        const stack = [w.contentItem.parent || w.contentItem]
+        const stack = [within || w.contentItem.parent || w.contentItem]
         while (stack.length) {
             const it = stack.pop()
             if (!it.visible)
@@ -145,7 +154,8 @@ Item {
     // window itself, or on the list that holds it): nothing to find a home for.
     function _keptShown() {
         const lost = root._lost
-        if (lost && lost.item && lost.item !== root._focused && lost.item.visible && root._inWindow(lost.item))
+        if (lost && !lost.into && lost.item && lost.item !== root._focused && lost.item.visible
+                && root._inWindow(lost.item))
             root._lost = null
     }
     function _rehome() {
@@ -160,12 +170,23 @@ Item {
             return
         // Back on a control shown (its own, or one the part it was in chose: the call's bars swap
         // their own controls). A list that held the control takes the keyboard back as its rows
-        // go: that is no choice.
-        if (f && root._isControl(f) && f.visible && saved.holders.indexOf(f) < 0)
+        // go: that is no choice. A popup that closes hands the keyboard back itself, unless its
+        // control shows on the page now (a sheet the resize turned back into a pane).
+        const into = saved.into && root._popupOf(f) === saved.into ? saved.into : null
+        if (f && root._isControl(f) && f.visible && saved.holders.indexOf(f) < 0 && !saved.inPopup && !into)
             return
-        const twin = root._twinOf(saved)
+        const twin = root._twinOf(saved, into)
         if (twin) {
             FocusReturn.restore({ "item": twin, "ring": saved.ring })
+            return
+        }
+        if (saved.inPopup)
+            return
+        // Into a sheet the resize opened: where the sheet puts it, else its first control.
+        if (into) {
+            const to = root._isControl(f) && f.visible ? f : root._firstIn(into)
+            if (to)
+                FocusReturn.restore({ "item": to, "ring": saved.ring })
             return
         }
         if (saved.item && root._inWindow(saved.item) && f === saved.item) {
@@ -214,22 +235,45 @@ Item {
         }
         return before
     }
-    function _lose() {
-        // A popup that closes hands the keyboard back itself; the first control lost in a change
-        // is the one to find a home for.
-        if (!root._heldInfo || root._heldInfo.inPopup || root._lost)
+    // The first control shown inside a popup's item.
+    function _firstIn(popupItem) {
+        let it = popupItem
+        for (let i = 0; i < 500; ++i) {
+            it = it.nextItemInFocusChain(true)
+            if (!it || it === popupItem || root._popupOf(it) !== popupItem)
+                return null
+            if (root._isControl(it) && it.visible && it.enabled)
+                return it
+        }
+        return null
+    }
+    // The window's size now, against when the held control took the keyboard: a sheet that opens
+    // over it once the window changed size is the layout's doing, not the agent's.
+    function _sizeNow() {
+        const w = root.Window.window
+        return w ? w.width + "x" + w.height : ""
+    }
+    function _resized() {
+        return !!root._heldInfo && root._heldInfo.size !== root._sizeNow()
+    }
+    function _lose(to) {
+        // The first control lost in a change is the one to find a home for.
+        const resized = root._resized()
+        if (!root._heldInfo || root._lost)
             return
         // Once the change is drawn: a part that moves the keyboard itself (the call's bars) has
-        // done so by then.
-        root._lost = root._heldInfo
+        // done so by then. A sheet the resize opened over the control holds the keyboard now.
+        const into = resized && !root._heldInfo.inPopup ? root._popupOf(to) : null
+        root._lost = Object.assign({}, root._heldInfo, { "into": into })
     }
 
     on_FocusedChanged: {
         const f = root._focused
         // The keyboard fell off its control onto no control, or back onto the list that held it:
-        // the row it was in may be built anew.
-        if (!root._isControl(f) || (root._heldInfo && root._heldInfo.holders.indexOf(f) >= 0))
-            root._lose()
+        // the row it was in may be built anew. A sheet a resize opens takes it onto its own.
+        if (!root._isControl(f) || (root._heldInfo && root._heldInfo.holders.indexOf(f) >= 0)
+                || (root._heldInfo && !root._heldInfo.inPopup && root._insidePopup(f) && root._resized()))
+            root._lose(f)
         root._watch(f)
         root._ringBack(f)
         if (root._isControl(f)) {
@@ -242,7 +286,7 @@ Item {
         ignoreUnknownSignals: true
         function onVisibleChanged() {
             if (root._held && !root._held.visible && root._held.activeFocus)
-                root._lose()
+                root._lose(root._held)
         }
         // The ring it shows can change while it keeps the keyboard (a key pressed on it).
         function onVisualFocusChanged() {
@@ -271,3 +315,4 @@ Item {
         }
     }
 }
+

@@ -144,6 +144,42 @@ Item {
         }
     }
 
+    // A detail beside the list on a wide window and in a sheet on a narrow one (the same part in
+    // both), the sheet opened and closed by the window's width, and a button of the page.
+    component Detail: Column {
+        property alias call: callDetail
+        Button { id: callDetail; objectName: "callDetail"; text: "Call Ravi"; Accessible.name: text }
+    }
+    Component {
+        id: paneC
+        Item {
+            readonly property bool wide: Window.width >= 500
+            readonly property alias page: pageButton
+            readonly property alias paneDetail: paneDetail
+            readonly property alias sheetDetail: sheetDetail
+            readonly property alias sheet: sheet
+            width: 400
+            height: 400
+            onWideChanged: wide ? sheet.close() : sheet.open()
+            Component.onCompleted: if (!wide) sheet.open()
+            Button { id: pageButton; text: "Reload"; Accessible.name: text }
+            Detail { id: paneDetail; y: 60; visible: parent.wide }
+            Popup {
+                id: sheet
+                modal: true
+                focus: true
+                x: 20
+                y: 20
+                contentItem: FocusScope {
+                    focus: true
+                    implicitWidth: 200
+                    implicitHeight: 100
+                    Detail { id: sheetDetail }
+                }
+            }
+        }
+    }
+
     TestCase {
         id: tc
         name: "FocusKeeper"
@@ -154,6 +190,7 @@ Item {
         // keyboard, it hands it straight back to the row's control, which a row built next would
         // then inherit as that control's twin.)
         function cleanup() {
+            host.Window.window.width = host.width
             host.forceActiveFocus()
             verify(host.activeFocus)
             Waits.frames(tc, host.Window.window, 2)
@@ -245,6 +282,32 @@ Item {
             const to = a.list.itemAtIndex(1).button
             tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + host.Window.activeFocusItem)
             verify(to.visualFocus)
+        }
+
+        // The window resized across the width where the detail turns from a pane into a sheet or
+        // back: the keyboard goes to the same control in its new place, or into the sheet that
+        // covers it, with its ring.
+        function test_paneAndSheetSwap_data() {
+            return [
+                { tag: "a pane's control, the pane turned into a sheet", from: "pane", to: "sheet", width: 400 },
+                { tag: "a sheet's control, the sheet turned back into a pane", from: "sheet", to: "pane", width: 600 },
+                { tag: "a page's control, covered by the sheet: the sheet's first control", from: "page",
+                  to: "sheet", width: 400 }
+            ]
+        }
+        function test_paneAndSheetSwap(d) {
+            const w = host.Window.window
+            w.width = d.from === "sheet" ? 400 : 600
+            const a = make(paneC)
+            tryVerify(() => a.sheet.opened === (d.from === "sheet"), Waits.ceiling, "the sheet")
+            const from = d.from === "pane" ? a.paneDetail.call : d.from === "sheet" ? a.sheetDetail.call : a.page
+            from.forceActiveFocus(Qt.TabFocusReason)
+            Waits.frames(tc, w, 2)
+            verify(from.activeFocus)
+            w.width = d.width
+            const to = d.to === "pane" ? a.paneDetail.call : a.sheetDetail.call
+            tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + w.activeFocusItem)
+            verify(to.visualFocus, "no ring")
         }
 
         // Opened from the keys and closed with Escape, the control has its ring back; opened with
