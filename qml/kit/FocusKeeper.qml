@@ -44,11 +44,12 @@ Item {
     function _insidePopup(item) {
         return root._popupOf(item) !== null
     }
-    // The popup's own item that `item` is in, or null.
+    // The popup's own item that `item` is in, or null. A part laid over the window that holds
+    // the keyboard while shown (`holdsKeyboard`, the menu's drawer) counts as one.
     function _popupOf(item) {
         const overlay = root.Overlay.overlay
         for (let p = item; p; p = p.parent) {
-            if (p.parent === overlay)
+            if (p.parent === overlay || p.holdsKeyboard === true)
                 return p
         }
         return null

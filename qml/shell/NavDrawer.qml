@@ -11,6 +11,8 @@ FocusScope {
 
     // Shown over the content.
     property bool open: false
+    // Laid over the window, it holds the keyboard as a sheet would (FocusKeeper).
+    readonly property bool holdsKeyboard: true
     // The page on screen.
     property string currentView: "dialer"
     readonly property alias sidebar: sidebar

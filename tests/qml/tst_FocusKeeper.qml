@@ -145,7 +145,9 @@ Item {
     }
 
     // A detail beside the list on a wide window and in a sheet on a narrow one (the same part in
-    // both), the sheet opened and closed by the window's width, and a button of the page.
+    // both), the sheet opened and closed by the window's width, and a button of the page. The
+    // sheet is a popup, or a drawer laid over the window that holds the keyboard while open and
+    // hands it back where it was when it closes.
     component Detail: Column {
         property alias call: callDetail
         Button { id: callDetail; objectName: "callDetail"; text: "Call Ravi"; Accessible.name: text }
@@ -157,11 +159,19 @@ Item {
             readonly property alias page: pageButton
             readonly property alias paneDetail: paneDetail
             readonly property alias sheetDetail: sheetDetail
-            readonly property alias sheet: sheet
+            property bool useDrawer: false
+            readonly property Item sheetCall: useDrawer ? drawerDetail.call : sheetDetail.call
+            readonly property bool sheetShown: useDrawer ? drawer.open : sheet.opened
             width: 400
             height: 400
-            onWideChanged: wide ? sheet.close() : sheet.open()
-            Component.onCompleted: if (!wide) sheet.open()
+            function swap() {
+                if (useDrawer)
+                    drawer.open = !wide
+                else
+                    wide ? sheet.close() : sheet.open()
+            }
+            onWideChanged: swap()
+            Component.onCompleted: if (!wide) swap()
             Button { id: pageButton; text: "Reload"; Accessible.name: text }
             Detail { id: paneDetail; y: 60; visible: parent.wide }
             Popup {
@@ -176,6 +186,27 @@ Item {
                     implicitHeight: 100
                     Detail { id: sheetDetail }
                 }
+            }
+            FocusScope {
+                id: drawer
+                readonly property bool holdsKeyboard: true
+                property bool open: false
+                property Item back: null
+                visible: open
+                x: 20
+                y: 20
+                width: 200
+                height: 100
+                onOpenChanged: {
+                    if (open) {
+                        back = Window.activeFocusItem
+                        forceActiveFocus()
+                    } else if (back) {
+                        back.forceActiveFocus()
+                        back = null
+                    }
+                }
+                Detail { id: drawerDetail }
             }
         }
     }
@@ -288,24 +319,26 @@ Item {
         // back: the keyboard goes to the same control in its new place, or into the sheet that
         // covers it, with its ring.
         function test_paneAndSheetSwap_data() {
-            return [
+            const rows = [
                 { tag: "a pane's control, the pane turned into a sheet", from: "pane", to: "sheet", width: 400 },
                 { tag: "a sheet's control, the sheet turned back into a pane", from: "sheet", to: "pane", width: 600 },
                 { tag: "a page's control, covered by the sheet: the sheet's first control", from: "page",
                   to: "sheet", width: 400 }
             ]
+            return [].concat(...["popup", "drawer"].map(kind => rows.map(
+                r => Object.assign({}, r, { tag: kind + ": " + r.tag, drawer: kind === "drawer" }))))
         }
         function test_paneAndSheetSwap(d) {
             const w = host.Window.window
             w.width = d.from === "sheet" ? 400 : 600
-            const a = make(paneC)
-            tryVerify(() => a.sheet.opened === (d.from === "sheet"), Waits.ceiling, "the sheet")
-            const from = d.from === "pane" ? a.paneDetail.call : d.from === "sheet" ? a.sheetDetail.call : a.page
+            const a = make(paneC, { useDrawer: d.drawer })
+            tryVerify(() => a.sheetShown === (d.from === "sheet"), Waits.ceiling, "the sheet")
+            const from = d.from === "pane" ? a.paneDetail.call : d.from === "sheet" ? a.sheetCall : a.page
             from.forceActiveFocus(Qt.TabFocusReason)
             Waits.frames(tc, w, 2)
             verify(from.activeFocus)
             w.width = d.width
-            const to = d.to === "pane" ? a.paneDetail.call : a.sheetDetail.call
+            const to = d.to === "pane" ? a.paneDetail.call : a.sheetCall
             tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + w.activeFocusItem)
             verify(to.visualFocus, "no ring")
         }
