@@ -170,13 +170,18 @@ QList<QSize> KeyboardCheck::startSizes()
 
 // The window's Tab stops in the order Tab visits them, from where the keyboard is: once round
 // with Tab, as an agent finds them (a sheet or an overlay that keeps the keyboard keeps the walk).
-QList<KeyboardCheck::Stop> KeyboardCheck::stops() const
+// `round`: whether the walk came back to where it began.
+QList<KeyboardCheck::Stop> KeyboardCheck::stops(bool* round) const
 {
     QList<Stop> out;
     QSet<QQuickItem*> seen;
+    if (round)
+        *round = false;
     for (int i = 0; i < 400; ++i) {
         pressKey(m_window, Qt::Key_Tab);
         QQuickItem* it = m_window->activeFocusItem();
+        if (round)
+            *round = it && out.size() > 1 && it == out.first().item;
         if (!it || it == m_window->contentItem() || seen.contains(it))
             break;
         seen.insert(it);
@@ -198,6 +203,43 @@ QList<KeyboardCheck::Stop> KeyboardCheck::stops() const
     }
     std::stable_sort(out.begin(), out.end(),
         [&](const Stop& a, const Stop& b) { return rank.value(a.item, -1) < rank.value(b.item, -1); });
+    return out;
+}
+
+// The controls an agent sees that a walk round with Tab never reaches: shown, enabled, in view
+// and uncovered, among the part of the window the walk went through (an overlay that keeps Tab
+// among its own buttons leaves the page beneath out).
+QStringList KeyboardCheck::unreached(const QList<Stop>& all) const
+{
+    QSet<QQuickItem*> reached;
+    QQuickItem* common = nullptr;
+    for (const Stop& s : all) {
+        if (!s.item)
+            continue;
+        reached.insert(s.item);
+        if (!common)
+            common = s.item->parentItem();
+        while (common && !common->isAncestorOf(s.item))
+            common = common->parentItem();
+    }
+    if (!common || insideHolder(common) || !openPopups().isEmpty())
+        return {};
+    QStringList out;
+    QList<QQuickItem*> stack { common };
+    while (!stack.isEmpty()) {
+        QQuickItem* it = stack.takeLast();
+        if (!shown(it))
+            continue;
+        // A scope Tab stops on hands the keyboard to a control inside it.
+        const bool inside = std::any_of(
+            reached.cbegin(), reached.cend(), [&](QQuickItem* r) { return it->isAncestorOf(r); });
+        if (it->activeFocusOnTab() && it->isEnabled() && !reached.contains(it) && !inside
+            && cutBy(it, m_window).isEmpty() && coveredBy(it, m_window).isEmpty())
+            out << QStringLiteral("%1: shown, but Tab never reaches it").arg(describe(it));
+        const QList<QQuickItem*> kids = it->childItems();
+        for (auto k = kids.crbegin(); k != kids.crend(); ++k)
+            stack << *k;
+    }
     return out;
 }
 
@@ -286,9 +328,9 @@ QStringList KeyboardCheck::verify(const Snapshot& before, const QString& event)
     // A control that went from this layout with no stand-in hands the keyboard on to the next.
     const bool handedOn = before.item && before.item->window() == m_window && !shown(before.item) && shown(f)
         && f != m_window->contentItem()->nextItemInFocusChain(true);
-    // A modal sheet that opened with the change (a contact shown in a sheet on a narrow window)
-    // takes the keyboard, as it must.
-    const bool intoSheet = insideOverlay(f) && before.item && !insideOverlay(before.item);
+    // A modal sheet that opened with the change (a contact shown in a sheet on a narrow window,
+    // the menu's drawer) takes the keyboard, as it must.
+    const bool intoSheet = insideHolder(f) && before.item && !insideHolder(before.item);
     if (f != before.item && nameOf(f) != before.name && !handedOn && !intoSheet)
         problems << QStringLiteral("the keyboard moved to %1").arg(describe(f));
     if (!shown(f))
@@ -426,7 +468,13 @@ void KeyboardCheck::sheets(const QSize& size, QList<Stop> all, QStringList* faul
 void KeyboardCheck::notePopups()
 {
     for (QObject* p : sheetsOf(m_window)) {
-        const auto* owner = qobject_cast<const QQuickItem*>(p->parent());
+        // The part whose file declares it (a sheet laid on the window's overlay has that for
+        // its parent), else its parent.
+        const QQmlContext* context = qmlContext(p);
+        const auto* declaredIn
+            = context ? qobject_cast<const QQuickItem*>(context->contextObject()) : nullptr;
+        const auto* owner
+            = declaredIn && declaredIn != p ? declaredIn : qobject_cast<const QQuickItem*>(p->parent());
         if (!owner || shown(owner))
             m_seenPopups << popupName(p);
     }
@@ -436,7 +484,16 @@ QStringList KeyboardCheck::run(const QSize& size)
 {
     QStringList faults;
     notePopups();
-    const QList<Stop> all = stops();
+    bool round = false;
+    // The walk starts from a control shown (one the state hid may keep the keyboard).
+    if (QQuickItem* f = m_window->activeFocusItem(); f && !shown(f)) {
+        if (QQuickItem* first = m_window->contentItem()->nextItemInFocusChain(true))
+            first->forceActiveFocus(Qt::TabFocusReason);
+    }
+    const QList<Stop> all = stops(&round);
+    // A walk that stuck (a control keeping Tab) is found by Tab going on from it.
+    if (round)
+        faults << unreached(all);
     const QList<Stop> sampled = sample(all);
     m_stopCount = all.size();
     // ORVIX_KEYS_TRACE=1 lists the stops, the sampled ones starred.

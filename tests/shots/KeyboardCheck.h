@@ -46,7 +46,8 @@ private:
     struct Snapshot;
     struct Stop;
 
-    QList<Stop> stops() const;
+    QList<Stop> stops(bool* round = nullptr) const;
+    QStringList unreached(const QList<Stop>& all) const;
     QList<Stop> sample(const QList<Stop>& all) const;
     QQuickItem* resolve(const Stop& stop) const;
     bool place(QQuickItem* item, const QSize& size);

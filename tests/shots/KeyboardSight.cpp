@@ -162,6 +162,15 @@ bool insideOverlay(const QQuickItem* item)
     return false;
 }
 
+bool insideHolder(const QQuickItem* item)
+{
+    for (const QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->property("holdsKeyboard").toBool())
+            return true;
+    }
+    return insideOverlay(item);
+}
+
 QString cutBy(const QQuickItem* item, const QQuickWindow* window)
 {
     const QRectF r = sceneRect(item);

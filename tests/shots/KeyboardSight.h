@@ -27,6 +27,9 @@ bool isEditable(const QQuickItem* item);
 bool shown(const QQuickItem* item);
 /// Inside a popup (a sheet, dialog or picker on the window's overlay).
 bool insideOverlay(const QQuickItem* item);
+/// Inside a popup, or a part laid over the window that holds the keyboard while shown (one that
+/// says so with `holdsKeyboard`, as the menu's drawer does).
+bool insideHolder(const QQuickItem* item);
 /// What cuts the item from view: a clipping ancestor or a scroll area's viewport it does not lie
 /// inside (or, taller than it, fill), or the window's edge; empty when it shows.
 QString cutBy(const QQuickItem* item, const QQuickWindow* window);

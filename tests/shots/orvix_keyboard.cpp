@@ -4,7 +4,10 @@
 // animation clock. A page with `expectedKeyboardFaults` (the check's own fixture) names per state
 // the faults the check must report, and it must report no others. Any QML warning fails the run.
 //
-// orvix-keyboard [--state NAME] PAGE.qml ...   (--state: that state of each page only)
+// orvix-keyboard [--state NAME] [--part K/N] [--skip-state NAME]... [--unopened-known NAME]... PAGE.qml ...
+//   --state: that state of each page only; --part: the K-th of N runs of consecutive states (the
+//   suite runs a page in parts, side by side); --skip-state: leave that state out;
+//   --unopened-known: a sheet known to be left unopened, not reported as such.
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -127,8 +130,18 @@ QStringList compareFaults(const QString& where, const QStringList& faults, const
     return out;
 }
 
-QStringList checkPage(const QString& path, const QString& only, ManualAnimationDriver* clock)
+struct Selection
 {
+    QString only;
+    int part = 1;
+    int parts = 1;
+    QStringList skipped;
+    QStringList unopenedKnown;
+};
+
+QStringList checkPage(const QString& path, const Selection& selection, ManualAnimationDriver* clock)
+{
+    const QString& only = selection.only;
     const QString name = QFileInfo(path).completeBaseName();
     g_warnings.clear();
     QStringList failures;
@@ -164,13 +177,16 @@ QStringList checkPage(const QString& path, const QString& only, ManualAnimationD
     const QVariant expected = root->property("expectedKeyboardFaults");
     QQmlExpression statesOf(
         qmlContext(root), root, QStringLiteral("Array.prototype.map.call(states, s => s.name)"));
-    const QStringList states = QStringList { QString() } + stringList(statesOf.evaluate());
+    const QStringList allStates = QStringList { QString() } + stringList(statesOf.evaluate());
+    const qsizetype from = allStates.size() * (selection.part - 1) / selection.parts;
+    const qsizetype to = allStates.size() * selection.part / selection.parts;
+    const QStringList states = allStates.mid(from, to - from);
 
     Settler settle(window, clock);
     KeyboardCheck check(window, root, settle);
     for (const QString& state : states) {
         const QString stateName = state.isEmpty() ? QStringLiteral("default") : state;
-        if (!only.isEmpty() && only != stateName)
+        if ((!only.isEmpty() && only != stateName) || selection.skipped.contains(stateName))
             continue;
         for (const QSize& size : std::as_const(sizes)) {
             root->setProperty("state", state);
@@ -192,7 +208,13 @@ QStringList checkPage(const QString& path, const QString& only, ManualAnimationD
         }
     }
     // One state alone opens only its own sheets.
-    const QStringList unopened = only.isEmpty() ? check.unopened() : QStringList();
+    QStringList unopened = only.isEmpty() ? check.unopened() : QStringList();
+    unopened.removeIf([&](const QString& u) {
+        return std::any_of(
+            selection.unopenedKnown.cbegin(), selection.unopenedKnown.cend(), [&](const QString& k) {
+                return u.endsWith(QLatin1Char(' ') + k + QLatin1String(" from the keyboard"));
+            });
+    });
     if (expected.isValid())
         failures << compareFaults(name + QLatin1String(": "), unopened,
             stringList(expected.toMap().value(QStringLiteral("unopened"))));
@@ -218,19 +240,31 @@ int main(int argc, char** argv)
     app.styleHints()->setCursorFlashTime(0);
 
     QStringList pages = app.arguments().mid(1);
-    QString only;
-    if (pages.size() > 1 && pages.first() == QLatin1String("--state")) {
-        only = pages[1];
-        pages = pages.mid(2);
+    Selection selection;
+    while (pages.size() > 1 && pages.first().startsWith(QLatin1String("--"))) {
+        const QString option = pages.takeFirst();
+        const QString value = pages.takeFirst();
+        if (option == QLatin1String("--state")) {
+            selection.only = value;
+        } else if (option == QLatin1String("--skip-state")) {
+            selection.skipped << value;
+        } else if (option == QLatin1String("--unopened-known")) {
+            selection.unopenedKnown << value;
+        } else if (option == QLatin1String("--part")) {
+            selection.part = value.section(QLatin1Char('/'), 0, 0).toInt();
+            selection.parts = value.section(QLatin1Char('/'), 1, 1).toInt();
+        }
     }
-    if (pages.isEmpty()) {
-        std::fprintf(stderr, "usage: orvix-keyboard [--state NAME] PAGE.qml ...\n");
+    if (pages.isEmpty() || selection.parts < 1 || selection.part < 1 || selection.part > selection.parts) {
+        std::fprintf(stderr,
+            "usage: orvix-keyboard [--state NAME] [--part K/N] [--skip-state NAME]... [--unopened-known "
+            "NAME]... PAGE.qml ...\n");
         return 2;
     }
     auto* clock = new ManualAnimationDriver(&app);
     QStringList failures;
     for (const QString& page : pages)
-        failures << checkPage(page, only, clock);
+        failures << checkPage(page, selection, clock);
     for (const QString& f : std::as_const(failures))
         std::fprintf(stderr, "FAIL %s\n", qPrintable(f));
     return failures.isEmpty() ? 0 : 1;

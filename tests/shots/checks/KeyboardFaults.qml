@@ -29,6 +29,7 @@ Item {
         "rebuilt": ["the services' lists handed anew: row_a: the keyboard is on nothing",
                     "the services' lists handed anew: row_b: the keyboard is on nothing"],
         "tabKept": ["tabEater: Tab lands on"],
+        "tabSkips": ["skipped: shown, but Tab never reaches it"],
         "unopened": ["no event of the list opens strayPopup"]
     })
 
@@ -95,6 +96,27 @@ Item {
                 text: "Keeps Tab"
                 Accessible.name: objectName
                 Keys.onTabPressed: (event) => event.accepted = true
+            }
+            // Tab from the first goes past the second, shown between them.
+            Button {
+                objectName: "skipper"
+                visible: page.state === "tabSkips"
+                text: "Skips the next"
+                Accessible.name: objectName
+                KeyNavigation.tab: afterSkip
+            }
+            Button {
+                objectName: "skipped"
+                visible: page.state === "tabSkips"
+                text: "Skipped"
+                Accessible.name: objectName
+            }
+            Button {
+                id: afterSkip
+                objectName: "afterSkip"
+                visible: page.state === "tabSkips"
+                text: "After"
+                Accessible.name: objectName
             }
             // Rows built anew each time the list is handed anew.
             Repeater {
@@ -203,6 +225,7 @@ Item {
         State { name: "covered" },
         State { name: "ringLost" },
         State { name: "rebuilt" },
-        State { name: "tabKept" }
+        State { name: "tabKept" },
+        State { name: "tabSkips" }
     ]
 }
