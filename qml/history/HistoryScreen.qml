@@ -353,6 +353,9 @@ Item {
                     onActiveFocusChanged: {
                         if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
                             list.currentIndex = 0
+                        // The row may have been made current before the keyboard came.
+                        else if (list.activeFocus && list.currentIndex >= 0)
+                            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
                     }
                     // The call of the current row: a call coming above shifts the index, not the row.
                     property string _currentCall: ""
