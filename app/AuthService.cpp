@@ -12,6 +12,7 @@
 #include "GraphQLClient.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -68,8 +69,10 @@ void AuthService::sendOtp(const QString& phone)
     setBusy(true);
     if (isDevelopmentEndpoint(Endpoints::Orvix)) {
         m_gql->request(Endpoints::Orvix, kRegisterV2, { { QStringLiteral("phone"), phone } }, QString(),
-            guardedBy(this, [this](const QJsonObject&, const QString& error) {
+            guardedBy(this, [this](const QJsonObject& data, const QString& replyError) {
                 setBusy(false);
+                const QString error = ReplyShows::readError(
+                    data, QStringLiteral("registerWithoutPasswordV2"), ReplyShows::Read::Object, replyError);
                 if (!error.isEmpty())
                     qWarning().noquote()
                         << "[Auth] dev OTP send reported:" << logError(error) << "— continuing";
@@ -95,6 +98,11 @@ void AuthService::sendOtp(const QString& phone)
                         setBusy(false);
                         if (!r.error.isEmpty())
                             emit otpError(agentFacingError(r));
+                        else if (!ReplyShows::readError(r.data, QStringLiteral("registerWithoutPassword_v5"),
+                                     ReplyShows::Read::Object)
+                                      .isEmpty())
+                            emit otpError(QStringLiteral("The sign-in service did not confirm that it sent "
+                                                         "the code. Please try again."));
                         else
                             emit otpSent();
                     }),
@@ -126,7 +134,10 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
             const QJsonObject v = r.data.value(QStringLiteral("verifyOTP_v5")).toObject();
             const QString token = v.value(QStringLiteral("auth_token")).toString();
             const QString id = v.value(QStringLiteral("id")).toString();
-            if (token.isEmpty() || id.isEmpty()) {
+            const QString unshown = ReplyShows::readError(r.data, QStringLiteral("verifyOTP_v5.auth_token"),
+                ReplyShows::Read::Text,
+                ReplyShows::readError(r.data, QStringLiteral("verifyOTP_v5.id"), ReplyShows::Read::Text));
+            if (!unshown.isEmpty()) {
                 emit loginError(QStringLiteral("Invalid verification response"));
                 return;
             }
@@ -183,7 +194,9 @@ void AuthService::refresh(std::function<void(bool)> done)
             }
             const QJsonObject v = r.data.value(QStringLiteral("refreshToken_v5")).toObject();
             const QString token = v.value(QStringLiteral("auth_token")).toString();
-            if (token.isEmpty()) {
+            const QString unshown = ReplyShows::readError(
+                r.data, QStringLiteral("refreshToken_v5.auth_token"), ReplyShows::Read::Text);
+            if (!unshown.isEmpty()) {
                 qWarning("[Auth] refresh: response had empty auth_token");
                 self->finishRefresh(false);
                 return;

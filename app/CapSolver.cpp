@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "GraphQLClient.h"
+#include "ReplyShows.h"
 
 namespace {
 int readInt(const QJsonObject& o, const char* key)
@@ -53,8 +54,11 @@ void CapSolver::onRedeemed(const QJsonObject& data, const QString& error)
 {
     if (!error.isEmpty())
         return finish(QString(), QStringLiteral("CAP redeem failed: ") + error);
+    // A redeem that does not say it succeeded gave no token worth sending, whatever it holds.
+    if (!ReplyShows::writeError(data, QStringLiteral("success"), ReplyShows::Write::Flag).isEmpty())
+        return finish(QString(), QStringLiteral("CAP redeem was not confirmed"));
     const QString captcha = data.value(QStringLiteral("token")).toString();
-    if (captcha.isEmpty())
+    if (!ReplyShows::readError(data, QStringLiteral("token"), ReplyShows::Read::Text).isEmpty())
         return finish(QString(), QStringLiteral("CAP redeem returned no token"));
     finish(captcha, QString());
 }

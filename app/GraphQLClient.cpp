@@ -8,6 +8,7 @@
 
 #include "ErrorAnswer.h"
 #include "OneShotUpload.h"
+#include "ReplyShows.h"
 
 namespace {
 constexpr int kErrorBodyExcerpt = 400;
@@ -197,9 +198,7 @@ QNetworkReply* GraphQLClient::postWithApiKey(const QString& url, const QString& 
 
 QString GraphQLClient::fieldError(const QJsonObject& data, const QString& field, const QString& error)
 {
-    if (!error.isEmpty() || data.contains(field))
-        return error;
-    return QStringLiteral("The server's reply has no \"%1\".").arg(field);
+    return ReplyShows::readError(data, field, ReplyShows::Read::Value, error);
 }
 
 QString GraphQLClient::fieldsError(const QJsonObject& data, const QStringList& fields, const QString& error)

@@ -10,6 +10,7 @@
 #include "Guarded.h"
 #include "KestrinClient.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -27,6 +28,18 @@ const QString kUpdateMyAvailabilityLegacy
 const QString kDnd = QStringLiteral("dnd");
 const QString kAway = QStringLiteral("away");
 const QString kAvailable = QStringLiteral("available");
+// What the mapping's record holds once written: the first row the update returned; none when it
+// returned no row with a yes or no.
+std::optional<bool> recordedAvailability(const QJsonObject& data, const QString& root)
+{
+    const QString returning = root + QStringLiteral(".returning");
+    if (!ReplyShows::readError(data, returning, ReplyShows::Read::Rows).isEmpty())
+        return std::nullopt;
+    const QJsonValue now
+        = ReplyShows::at(data, returning).toArray().first().toObject().value(QStringLiteral("is_available"));
+    return now.isBool() ? std::optional<bool>(now.toBool()) : std::nullopt;
+}
+
 bool containsAny(const QString& text, std::initializer_list<const char*> words)
 {
     for (const char* word : words) {
@@ -262,22 +275,23 @@ void AvailabilityService::writeDbAvailability(bool available, Recorded recorded)
     const Stamp s = stamp();
     m_graphql->request(Endpoints::Orvix, kRbacSetMyAvailability,
         { { QStringLiteral("is_available"), available } }, m_store->authToken(),
-        guardedBy(this, [this, s, available, recorded](const QJsonObject& data, const QString& error) {
-            if (error.isEmpty()) {
-                if (recorded) {
-                    const QJsonValue now = data.value(QStringLiteral("rbac_set_my_availability"))
-                                               .toObject()
-                                               .value(QStringLiteral("is_available"));
-                    recorded(now.isBool() ? std::optional<bool>(now.toBool()) : std::nullopt);
-                }
+        guardedBy(this, [this, s, available, recorded](const QJsonObject& data, const QString& replyError) {
+            // The record is known only from the value the answer says it holds now.
+            const QString path = QStringLiteral("rbac_set_my_availability.is_available");
+            const QString error = ReplyShows::readError(data, path, ReplyShows::Read::Value, replyError);
+            const QJsonValue now = ReplyShows::at(data, path);
+            if (error.isEmpty() && now.isBool()) {
+                if (recorded)
+                    recorded(now.toBool());
                 return;
             }
-            if (isSchemaError(error) && !m_mappingId.isEmpty() && sameSession(s)) {
+            if (isSchemaError(replyError) && !m_mappingId.isEmpty() && sameSession(s)) {
                 qWarning("[Availability] rbac_set_my_availability unavailable — using direct mutation");
                 writeDbAvailabilityDirect(available, recorded);
                 return;
             }
-            qWarning().noquote() << "[Availability] writeDbAvailability FAILED:" << logError(error);
+            qWarning().noquote() << "[Availability] writeDbAvailability FAILED:"
+                                 << logError(error.isEmpty() ? QStringLiteral("not a yes or no") : error);
             if (recorded)
                 recorded(std::nullopt);
         }));
@@ -291,20 +305,15 @@ void AvailabilityService::writeDbAvailabilityDirect(bool available, Recorded rec
                                   : QStringLiteral("update_orvix_rbac_user_mapping");
     m_graphql->request(m_legacy ? Endpoints::Zephel : Endpoints::Orvix,
         m_legacy ? kUpdateMyAvailabilityLegacy : kUpdateMyAvailability, vars, m_store->authToken(),
-        guardedBy(this, [recorded, root](const QJsonObject& data, const QString& error) {
+        guardedBy(this, [recorded, root](const QJsonObject& data, const QString& replyError) {
+            // No row written: the record is as it was.
+            const std::optional<bool> now = recordedAvailability(data, root);
+            const QString error
+                = replyError.isEmpty() && !now ? QStringLiteral("no row written") : replyError;
             if (!error.isEmpty())
                 qWarning().noquote() << "[Availability] writeDbAvailabilityDirect FAILED:" << logError(error);
-            if (!recorded)
-                return;
-            // No row written: the record is as it was.
-            const QJsonValue now = data.value(root)
-                                       .toObject()
-                                       .value(QStringLiteral("returning"))
-                                       .toArray()
-                                       .at(0)
-                                       .toObject()
-                                       .value(QStringLiteral("is_available"));
-            recorded(error.isEmpty() && now.isBool() ? std::optional<bool>(now.toBool()) : std::nullopt);
+            if (recorded)
+                recorded(now);
         }));
 }
 
@@ -327,18 +336,17 @@ void AvailabilityService::toggle()
             if (!sameSession(s))
                 return;
             m_updating = false;
-            const QString error = GraphQLClient::fieldError(data, root, replyError);
+            const std::optional<bool> available = recordedAvailability(data, root);
+            const QString error = !replyError.isEmpty() ? replyError
+                : available                             ? QString()
+                            : tr("The availability was not changed. Please try again.");
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] toggle FAILED:" << logError(error);
                 emit this->error(error);
                 announce();
                 return;
             }
-            const QJsonArray returning
-                = data.value(root).toObject().value(QStringLiteral("returning")).toArray();
-            const QJsonValue available = returning.at(0).toObject().value(QStringLiteral("is_available"));
-            if (available.isBool())
-                m_isAvailable = available.toBool();
+            m_isAvailable = *available;
             announce();
         }));
 }

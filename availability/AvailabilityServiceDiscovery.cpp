@@ -15,6 +15,7 @@
 #include "Guarded.h"
 #include "LogRedact.h"
 #include "MappedAccount.h"
+#include "ReplyShows.h"
 #include "Store.h"
 #include "TenantToken.h"
 
@@ -79,7 +80,8 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
     }
     const QJsonObject answer = r.data.value(QStringLiteral("rbac_mapped_accounts")).toObject();
     // Without the list the reply says nothing: a member must not be taken for an administrator.
-    const QString missing = GraphQLClient::fieldError(answer, QStringLiteral("mapped_accounts"));
+    const QString missing
+        = ReplyShows::readError(answer, QStringLiteral("mapped_accounts"), ReplyShows::Read::Value);
     if (!missing.isEmpty())
         return onFetchError({ {}, missing, r.httpStatus, false, {} });
     m_fetchRetries = 0;
@@ -130,8 +132,8 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
                 }
                 return;
             }
-            const QString missing
-                = GraphQLClient::fieldError(r.data, QStringLiteral("orvix_rbac_user_mapping"));
+            const QString missing = ReplyShows::readError(
+                r.data, QStringLiteral("orvix_rbac_user_mapping"), ReplyShows::Read::List);
             if (!missing.isEmpty())
                 return onFetchError({ {}, missing, r.httpStatus, false, {} });
             const QJsonArray rows = r.data.value(QStringLiteral("orvix_rbac_user_mapping")).toArray();
@@ -166,7 +168,8 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
                 }
                 return;
             }
-            const QString missing = GraphQLClient::fieldError(r.data, QStringLiteral("rbac_user_mapping"));
+            const QString missing
+                = ReplyShows::readError(r.data, QStringLiteral("rbac_user_mapping"), ReplyShows::Read::List);
             if (!missing.isEmpty())
                 return onFetchError({ {}, missing, r.httpStatus, false, {} });
             m_fetchRetries = 0;
@@ -194,8 +197,8 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
             if (!sameDiscovery(s))
                 return;
             const QJsonObject row = data.value(QStringLiteral("rbac_my_availability")).toObject();
-            const QString error = GraphQLClient::fieldError(row, QStringLiteral("is_available"),
-                GraphQLClient::fieldError(data, QStringLiteral("rbac_my_availability"), replyError));
+            const QString error = ReplyShows::readError(data,
+                QStringLiteral("rbac_my_availability.is_available"), ReplyShows::Read::Value, replyError);
             // Not a discovery failure: no retry and no sign-out, the choice stands.
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] rbac_my_availability failed, assuming available:"

@@ -10,6 +10,7 @@
 #include "Endpoints.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -53,8 +54,9 @@ bool AvailabilityService::fetchCopilotEntitlement()
                     notifyIfChanged();
                 return;
             }
-            // A reply without the rows must not be cached as "no dialer".
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_client"), replyError);
+            // A reply without the rows must not be cached as "no dialer": the accounts asked for exist.
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_client"), ReplyShows::Read::Rows, replyError);
             m_copilotChecked = true;
             m_featuresFailed = !error.isEmpty();
             if (error.isEmpty()) {
@@ -150,8 +152,9 @@ bool AvailabilityService::fetchMemberOverride()
         guardedBy(this, [this, s, admin, member](const QJsonObject& data, const QString& replyError) {
             if (!sameAccount(s))
                 return;
-            const QString error = GraphQLClient::fieldError(
-                data, QStringLiteral("orvix_rbac_member_feature_override"), replyError);
+            // No row is a member without overrides; no list says nothing.
+            const QString error = ReplyShows::readError(data,
+                QStringLiteral("orvix_rbac_member_feature_override"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qInfo().noquote() << "[Availability] member overrides unavailable (account settings stand):"
                                   << logError(error);
@@ -224,7 +227,9 @@ void AvailabilityService::registerDesktopDevice()
         { QStringLiteral("token"), QStringLiteral("desktop:%1").arg(deviceId) },
         { QStringLiteral("is_enabled"), false } };
     m_graphql->request(Endpoints::Orvix, kRegisterDesktopDevice, { { QStringLiteral("obj"), row } },
-        m_store->authToken(), [deviceId](const QJsonObject&, const QString& error) {
+        m_store->authToken(), [deviceId](const QJsonObject& data, const QString& replyError) {
+            const QString error = ReplyShows::writeError(
+                data, QStringLiteral("insert_orvix_call_fcm_token_one"), ReplyShows::Write::Row, replyError);
             if (!error.isEmpty())
                 qWarning().noquote() << "[Availability] desktop device registration failed:"
                                      << logError(error);

@@ -10,6 +10,7 @@
 #include "GraphQLClient.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -189,8 +190,12 @@ void DialerPermissions::fetch()
             if (generation != m_generation)
                 return;
             // Without the role the reply would read as "no role": every number unmasked.
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("dialer_my_accounts"),
-                GraphQLClient::fieldError(data, QStringLiteral("dialer_me_permissions"), replyError));
+            using ReplyShows::Read;
+            QString error = replyError;
+            for (const auto& [path, kind] : { std::pair { "dialer_me_permissions.role_codes", Read::List },
+                     std::pair { "dialer_me_permissions.grants", Read::Object },
+                     std::pair { "dialer_my_accounts.accounts", Read::List } })
+                error = ReplyShows::readError(data, QLatin1String(path), kind, error);
             m_settleTimer->stop();
             m_settled = true;
             // Fail closed: without an answer the last known role stands, and with none known
@@ -256,12 +261,14 @@ void DialerPermissions::recordAttempt(const QString& callId, int attempt, const 
             token,
             guardedBy(
                 this, [this, callId, attempt, token](const QJsonObject& data, const QString& replyError) {
-                    const QString error
-                        = GraphQLClient::fieldError(data, QStringLiteral("dialer_record_call"), replyError);
+                    const QString error = ReplyShows::writeError(data,
+                        QStringLiteral("dialer_record_call.recorded"), ReplyShows::Write::Flag, replyError);
                     if (error.isEmpty()) {
                         emit callRecorded(callId);
                         return;
                     }
+                    qInfo().noquote() << "[DialerPerms] call not recorded yet (try" << attempt + 1
+                                      << "):" << logId(callId) << logError(error);
                     if (attempt < 2) {
                         recordAttempt(callId, attempt + 1, token);
                         return;
@@ -279,8 +286,8 @@ void DialerPermissions::fetchMyCallIds(int limit, int offset, const QString& sin
         vars.insert(QStringLiteral("since"), since);
     m_graphql->request(Endpoints::Orvix, kDialerMyCallIds, vars, effectiveToken(),
         [done = std::move(done)](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("dialer_my_calls"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("dialer_my_calls.calls"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 done({}, 0, error);
                 return;

@@ -10,6 +10,7 @@
 #include "GraphQLClient.h"
 #include "Guarded.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -116,10 +117,12 @@ void KestrinClient::send(const Push& push)
         query.addQueryItem(QStringLiteral("mode"), push.mode);
     url.setQuery(query);
     m_reply = m_graphql->postWithApiKey(url.toString(QUrl::FullyEncoded), apiKey(m_store),
-        guardedBy(this, [this, push, number, url](const QJsonObject&, const QString& error) {
+        guardedBy(this, [this, push, number, url](const QJsonObject& data, const QString& replyError) {
             // An abandoned report.
             if (number != m_sent)
                 return;
+            const QString error
+                = ReplyShows::writeError(data, QStringLiteral("ok"), ReplyShows::Write::Flag, replyError);
             if (error.isEmpty())
                 qInfo().noquote() << "[Availability] Kestrin set_availability ready=" << flag(push.ready)
                                   << "OK for clientId=" << logId(push.userId) << "deviceId=" << push.deviceId;

@@ -232,7 +232,7 @@ void CallController::clearCallFields()
     clearTranscript();
     clearSuggestion();
     m_dataFields.clear();
-    m_schemaFailed = false;
+    m_dataFieldsError.clear();
     m_dataSaved = false;
     emit dataFieldsChanged();
     m_disposition.key.clear();

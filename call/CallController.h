@@ -116,8 +116,10 @@ class CallController : public QObject
     Q_PROPERTY(QString prospectSaveStatus READ prospectSaveStatus NOTIFY prospectChanged)
     /// Keys of the stored fields that show an earlier call's edit the backend has not stored yet.
     Q_PROPERTY(QStringList prospectUnsaved READ prospectUnsaved NOTIFY prospectChanged)
-    /// Why the customer's record could not be read; empty once read, or while not asked for.
+    /// Why the customer's record could not be read: not a customer without one (retryProspect()).
     Q_PROPERTY(QString prospectError READ prospectError NOTIFY prospectChanged)
+    /// Why the AI agent's fields could not be read: not an agent without any (retryDataFields()).
+    Q_PROPERTY(QString dataFieldsError READ dataFieldsError NOTIFY dataFieldsChanged)
     Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
     /// The agent's calls whose writes the backend has not stored: call id → {"waiting": a write
     /// waits to go again, "error": the backend's reason when it refused one, "superseded": its
@@ -214,6 +216,7 @@ public:
     QString prospectSaveStatus() const { return m_prospect.saveStatus; }
     QStringList prospectUnsaved() const { return m_overlay.unsaved(); }
     QString prospectError() const { return m_prospect.readError; }
+    QString dataFieldsError() const { return m_dataFieldsError; }
     bool wrapupHeld() const { return m_wrapup.held; }
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
@@ -299,6 +302,10 @@ public:
     Q_INVOKABLE void setProspectField(const QString& key, const QString& value);
     Q_INVOKABLE void removeProspectField(const QString& key);
     Q_INVOKABLE void saveProspectData();
+    /// Reads the customer's record again after a failed read.
+    Q_INVOKABLE void retryProspect();
+    /// Reads the AI agent's fields again after a failed read.
+    Q_INVOKABLE void retryDataFields();
     /// The data-collection board: rows from the AI agent's schema (or the customer's stored
     /// fields), the agent's own rows, values typed, auto-filled and cleared.
     Q_INVOKABLE void setDataValue(const QString& key, const QString& value);
@@ -575,8 +582,7 @@ private:
     CallAudioCounters m_counters;
     TranscriptModel* m_transcript = nullptr;
     QVariantList m_dataFields;
-    /// The AI agent's fields could not be read for this call.
-    bool m_schemaFailed = false;
+    QString m_dataFieldsError;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
     TypedDrafts* m_drafts = nullptr;

@@ -72,11 +72,14 @@ void CallController::loadDataSchema()
 
 void CallController::onSchemaReply(const QVariantList& rows, const QString& error)
 {
-    m_schemaFailed = !error.isEmpty();
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Call] agent schema load failed:" << logError(error);
+        // The board says so until read: an agent's fields unread are not an agent without any.
+        m_dataFieldsError = error;
+        emit dataFieldsChanged();
         return;
     }
+    m_dataFieldsError.clear();
     QVariantList board;
     for (const QVariant& schemaRow : rows) {
         QVariantMap row = schemaRow.toMap();
@@ -99,6 +102,15 @@ void CallController::onSchemaReply(const QVariantList& rows, const QString& erro
     const QVariantMap suggested = m_assist->suggestedFields();
     for (auto it = suggested.cbegin(); it != suggested.cend(); ++it)
         applyAutoFill(it.key(), it.value().toString());
+}
+
+void CallController::retryDataFields()
+{
+    if (m_dataFieldsError.isEmpty() || m_agentId.isEmpty())
+        return;
+    m_dataFieldsError.clear();
+    emit dataFieldsChanged();
+    loadDataSchema();
 }
 
 void CallController::seedFieldsFromProspect()

@@ -87,7 +87,7 @@ void CallController::readAgain(const QString& account)
         return;
     if (!m_prospect.readError.isEmpty())
         fetchProspect();
-    if (m_schemaFailed)
+    if (!m_dataFieldsError.isEmpty())
         loadDataSchema();
     if (m_dialer->briefFailed() && !isUnknownNumber(m_number))
         requestCallBrief(m_number);
@@ -106,7 +106,14 @@ void CallController::prospectUnread(const QString& callId, const QString& why)
 void CallController::onProspectReply(const QString& callId, const QVariantMap& prospect)
 {
     // A slow lookup must not put one customer's record on the next call.
-    if (callId != m_callId || !prospect.value(QStringLiteral("found")).toBool())
+    if (callId != m_callId)
+        return;
+    const QString error = prospect.value(QStringLiteral("error")).toString();
+    if (error != m_prospect.readError) {
+        m_prospect.readError = error;
+        emit prospectChanged();
+    }
+    if (!prospect.value(QStringLiteral("found")).toBool())
         return;
     m_prospect.name = prospect.value(QStringLiteral("name")).toString();
     m_prospect.phone = prospect.value(QStringLiteral("phone")).toString();
@@ -143,6 +150,15 @@ void CallController::clearProspect()
     m_prospect.saveStatus.clear();
     m_prospect.readError.clear();
     emit prospectChanged();
+}
+
+void CallController::retryProspect()
+{
+    if (m_prospect.readError.isEmpty() || m_callId.isEmpty())
+        return;
+    m_prospect.readError.clear();
+    emit prospectChanged();
+    fetchProspect();
 }
 
 void CallController::setProspectField(const QString& key, const QString& value)

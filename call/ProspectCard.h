@@ -23,6 +23,7 @@ struct ProspectCard
     bool present = false;
     /// "saving", "saved" or "failed" for the latest save from this call; empty before one.
     QString saveStatus;
-    /// Why the lookup could not read the record; empty once it did, or before it was made.
+    /// Why the lookup of the record could not be read (it says nothing of whether one exists);
+    /// empty once read, or while none was asked.
     QString readError;
 };

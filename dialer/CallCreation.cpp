@@ -41,9 +41,11 @@ CallCreation::Outcome CallCreation::read(const QJsonObject& reply, const QString
 {
     if (!error.isEmpty())
         return { {}, {}, error };
+    // A call without its id could be neither followed nor hung up: it was not placed for this client.
     const QString websocket = reply.value(QStringLiteral("websocket")).toString();
-    if (!websocket.isEmpty())
-        return { reply.value(QStringLiteral("call_id")).toString(), websocket, {} };
+    const QString callId = reply.value(QStringLiteral("call_id")).toString();
+    if (!websocket.isEmpty() && !callId.isEmpty())
+        return { callId, websocket, {} };
     const QString message = reply.value(QStringLiteral("message")).toString();
     return { {}, {}, message.isEmpty() ? QStringLiteral("Failed to start call") : message };
 }

@@ -16,6 +16,7 @@
 #include "GraphQLClient.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
+#include "ReplyShows.h"
 
 namespace {
 // The name space of imported prospects' ids.
@@ -126,30 +127,22 @@ void ContactImport::sendBatch(int first, int attempt)
         [self, first, size, attempt, plain](const GraphQLClient::Result& result) {
             if (!self)
                 return;
-            const QString error = GraphQLClient::fieldError(
-                result.data, QStringLiteral("insert_orvix_prospects"), result.error);
+            // Without the count the answer does not show the rows went in: the batch failed.
+            const QString path = QStringLiteral("insert_orvix_prospects.affected_rows");
+            const QString error
+                = ReplyShows::readError(result.data, path, ReplyShows::Read::Number, result.error);
+            const int inserted = ReplyShows::at(result.data, path).toInt();
             if (error.isEmpty() && plain) {
-                self->batchDone(first, size,
-                    result.data.value(QStringLiteral("insert_orvix_prospects"))
-                        .toObject()
-                        .value(QStringLiteral("affected_rows"))
-                        .toInt(),
-                    0, QString());
+                self->batchDone(first, size, inserted, 0, QString());
                 return;
             }
             if (error.isEmpty()) {
-                const QJsonValue affected = result.data.value(QStringLiteral("insert_orvix_prospects"))
-                                                .toObject()
-                                                .value(QStringLiteral("affected_rows"));
                 if (attempt > 0) {
                     // Rows that exist now are most likely the ones the lost answer had inserted:
                     // the whole batch counts as imported.
                     self->batchDone(first, size, size, 0, QString());
-                } else if (affected.isDouble()) {
-                    const int inserted = affected.toInt();
-                    self->batchDone(first, size, inserted, qMax(0, size - inserted), QString());
                 } else {
-                    self->batchDone(first, size, 0, 0, QString()); // no count: nothing known
+                    self->batchDone(first, size, inserted, qMax(0, size - inserted), QString());
                 }
                 return;
             }

@@ -23,6 +23,7 @@
 #include "PhoneLookup.h"
 #include "PreCallBriefData.h"
 #include "ProspectInfo.h"
+#include "ReplyShows.h"
 #include "StatusWebhook.h"
 #include "Store.h"
 
@@ -106,6 +107,8 @@ void DialerService::reset()
     // The previous agent's catalogue, promises and brief must not show for the next one.
     m_dispositions.clear();
     m_followUps.clear();
+    m_followUpRefusals.clear();
+    m_inboundRefusals.clear();
     m_followUpsState.clear();
     m_brief.clear();
     m_briefFailed = false;
@@ -126,8 +129,10 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
     send(ticket, DialerDocuments::GetTokens, { { QStringLiteral("client_id"), clientId } }, effectiveToken(),
         [this, clientId](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_phone_numbers"),
-                GraphQLClient::fieldError(data, QStringLiteral("orvix_client_tokens"), replyError));
+            const QString error
+                = ReplyShows::readError(data, QStringLiteral("orvix_phone_numbers"), ReplyShows::Read::List,
+                    ReplyShows::readError(
+                        data, QStringLiteral("orvix_client_tokens"), ReplyShows::Read::List, replyError));
             if (!error.isEmpty()) {
                 m_tokensError = error;
                 emit loadError(error);
@@ -147,9 +152,8 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
     const QString token = effectiveToken();
     send(ticket, DialerDocuments::RbacClientTokens, {}, token,
         [this, token, ticket](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data.value(QStringLiteral("rbac_client_tokens")).toObject(),
-                    QStringLiteral("tokens"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("rbac_client_tokens.tokens"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac_client_tokens action failed —"
                                      << "falling back to the REST endpoint. err=" << logError(error);
@@ -171,7 +175,8 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
     m_gql->postJson(Endpoints::Campaign + Endpoints::RbacClientTokensPath, QJsonObject(), token,
         gated(ticket, [this](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("tokens"), replyError);
+            const QString error
+                = ReplyShows::readError(data, QStringLiteral("tokens"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << logError(error);
                 m_tokensError = error;
@@ -210,7 +215,8 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
         { QStringLiteral("limit"), kAgentPageSize }, { QStringLiteral("offset"), offset } };
     send(ticket, DialerDocuments::GetAgents, variables, effectiveToken(),
         [this, offset, ticket](const QJsonObject& data, const QString& replyError) {
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_agent"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 m_loadingAgents = false;
                 m_agentsError = error;
@@ -237,7 +243,8 @@ void DialerService::fetchAgentCoaching(const RequestGate::Ticket& ticket)
 {
     send(ticket, DialerDocuments::AgentCoaching, { { QStringLiteral("client_id"), effectiveClientId() } },
         effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_agent"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] agent coaching fields unavailable:" << logError(error);
                 return;
@@ -285,8 +292,8 @@ void DialerService::fetchDispositions()
         return;
     send(ticket, DialerDocuments::GetDispositions, { { QStringLiteral("client_id"), clientId } },
         effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_dispositions"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_dispositions"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] disposition catalog fetch failed, keeping"
                                      << m_dispositions.size() << "cached/default entries:" << logError(error);
@@ -361,7 +368,8 @@ void DialerService::loadBrief(
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
     send(m_gate.supersede(RequestGate::Brief), DialerDocuments::PreCallBrief, variables, token,
         [this, key, excludeCallId](const QJsonObject& data, const QString& replyError) {
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
             QVariantList calls;
             if (!error.isEmpty())
                 qWarning().noquote() << "[brief] load failed:" << logError(error);

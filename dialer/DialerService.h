@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantList>
@@ -43,7 +44,8 @@ class DialerService : public QObject
     Q_PROPERTY(QString tokensError READ tokensError NOTIFY tokensChanged)
     /// Why the last agent load failed; empty after a good one and while one runs.
     Q_PROPERTY(QString agentsError READ agentsError NOTIFY agentsChanged)
-    /// The account's numbers with their inbound routing ({"id", "number", "enabled", "hasAgent", "mine"}).
+    /// The account's numbers with their inbound routing ({"id", "number", "enabled", "hasAgent", "mine",
+    /// and "error" on a number whose switch or unassign the server did not confirm}).
     Q_PROPERTY(QVariantList inboundNumbers READ inboundNumbers NOTIFY inboundNumbersChanged)
     /// The inbound numbers are loading.
     Q_PROPERTY(bool loadingInbound READ loadingInbound NOTIFY inboundNumbersChanged)
@@ -52,7 +54,8 @@ class DialerService : public QObject
     Q_PROPERTY(QString inboundError READ inboundError NOTIFY inboundNumbersChanged)
     /// The disposition catalogue ({"key", "label", "color", "icon", "isDefault", "children"}).
     Q_PROPERTY(QVariantList dispositions READ dispositions NOTIFY dispositionsChanged)
-    /// The open follow-ups, earliest due first, undated last.
+    /// The open follow-ups, earliest due first, undated last; a row whose "Mark done" was refused
+    /// comes back on top with "error".
     Q_PROPERTY(QVariantList followUps READ followUps NOTIFY followUpsChanged)
     /// How many follow-ups are due before tomorrow, local time; computed on every read.
     Q_PROPERTY(int followUpsDue READ followUpsDue NOTIFY followUpsChanged)
@@ -108,9 +111,11 @@ public:
     Q_INVOKABLE void importProspects(const QVariantList& rows);
     /// Reloads the inbound routing of the loaded calling numbers' phone numbers.
     Q_INVOKABLE void loadInboundNumbers();
-    /// Switches inbound ringing of one number on or off; the list shows the new value at once.
+    /// Switches inbound ringing of one number on or off; the list shows the new value at once, and
+    /// the number's "error" when the answer does not show it switched.
     Q_INVOKABLE void setInbound(const QString& phoneNumberId, bool enabled);
-    /// Takes the AI agent off one number's inbound calls, then reloads the list.
+    /// Takes the AI agent off one number's inbound calls, then reloads the list (the number's
+    /// "error" when the answer does not show it done).
     Q_INVOKABLE void unassignInbound(const QString& phoneNumberId);
     /// Searches the account's contacts; a term shorter than 2 characters clears the matches.
     Q_INVOKABLE void searchContacts(const QString& term);
@@ -118,7 +123,8 @@ public:
     Q_INVOKABLE void noteAgentUsed(const QString& agentId);
     /// Loads the open follow-ups; the first run with a signed-in agent starts the 5-minute refresh.
     Q_INVOKABLE void refreshFollowUps();
-    /// Marks a follow-up done: it leaves the list at once and comes back (at the top) on failure.
+    /// Marks a follow-up done: it leaves the list at once and comes back (at the top, saying why in
+    /// its "error") when the answer does not show it marked.
     Q_INVOKABLE void markFollowUpDone(const QString& id);
     /// Asks for the brief of a number (at least 10 digits), leaving out one call id.
     Q_INVOKABLE void requestBrief(const QString& phone, const QString& excludeCallId = QString());
@@ -234,6 +240,9 @@ private:
     bool m_loadingInbound = false;
     QString m_inboundError;
     QVariantList m_followUps;
+    /// What the agent was told on a row, by its id, until the agent acts on it again.
+    QHash<QString, QString> m_followUpRefusals;
+    QHash<QString, QString> m_inboundRefusals;
     QVariantMap m_brief;
     bool m_briefFailed = false;
     QString m_followUpsState;

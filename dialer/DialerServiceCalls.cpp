@@ -17,6 +17,7 @@
 #include "LogRedact.h"
 #include "PhoneLookup.h"
 #include "ProspectInfo.h"
+#include "ReplyShows.h"
 #include "StatusWebhook.h"
 #include "Store.h"
 
@@ -116,7 +117,8 @@ void DialerService::fetchCallStatus(const QString& callId, TextDone done, const 
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallStatus, { { QStringLiteral("call_id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 done(QString(), error);
                 return;
@@ -136,8 +138,8 @@ void DialerService::fetchCallSummary(const QString& callId, TextDone done, const
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallSummary, { { QStringLiteral("id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls_by_pk"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
             if (!error.isEmpty()) {
                 done(QString(), error);
                 return;
@@ -247,6 +249,15 @@ void DialerService::mergeIntoCall(
                     done(false, rejected);
                 return;
             }
+            // Only an answer that says the party is being dialled in is one.
+            if (!ReplyShows::writeError(reply, QStringLiteral("success"), ReplyShows::Write::Flag)
+                     .isEmpty()) {
+                qWarning().noquote()
+                    << "[Dialer] mergeIntoCall not confirmed: the answer does not say success";
+                if (done)
+                    done(false, QObject::tr("The call service did not confirm the merge."));
+                return;
+            }
             qInfo().noquote() << "[Dialer] mergeIntoCall OK —" << logPhone(number) << "dialling into"
                               << logId(callId);
             if (done)
@@ -272,8 +283,9 @@ void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, co
     m_gql->request(Endpoints::Orvix, DialerDocuments::AgentSchema,
         { { QStringLiteral("agent_id"), agentId } }, tokenOr(token),
         [done](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_agent_by_pk"), replyError);
+            // An agent that is not there has no fields to read either: that is no empty schema.
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_agent_by_pk"), ReplyShows::Read::Object, replyError);
             if (!error.isEmpty()) {
                 done(QVariantList(), error);
                 return;
@@ -338,11 +350,11 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
     const QString first = variants.first();
     m_gql->request(Endpoints::Orvix, DialerDocuments::GetProspect, variables, tokenOr(ownerToken),
         [done, first](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_prospects"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] fetchProspect FAILED:" << logError(error);
-                done(ProspectInfo::notFound());
+                done(ProspectInfo::failed(error));
                 return;
             }
             const QJsonArray rows = data.value(QStringLiteral("orvix_prospects")).toArray();
@@ -367,8 +379,8 @@ void DialerService::resolveCustomerNumber(const QString& callId, const QString& 
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallCustomer, { { QStringLiteral("id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls_by_pk"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] resolveCustomerNumber FAILED:" << logError(error);
                 done(QString());

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The agent's work lists: follow-ups, contacts and their import, inbound routing of the account's
 // numbers.
-#include "DialerService.h"
-
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
@@ -14,14 +12,25 @@
 #include "ContactMatch.h"
 #include "DialerDocuments.h"
 #include "DialerReplies.h"
+#include "DialerService.h"
 #include "FollowUp.h"
 #include "GraphQLClient.h"
 #include "InboundNumber.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 using namespace DialerReplies;
+
+namespace {
+// Why a write the agent made on a row did not go through, as the row says it: the backend's own
+// words, or that its answer did not show the write done.
+QString rowRefusal(const QString& replyError)
+{
+    return replyError.isEmpty() ? QObject::tr("the server did not confirm it.") : replyError;
+}
+} // namespace
 
 // -- follow-ups --------------------------------------------------------------------------------
 
@@ -46,13 +55,13 @@ void DialerService::refreshFollowUps()
     }
     send(m_gate.supersede(RequestGate::FollowUps), DialerDocuments::FollowUps, {}, effectiveToken(),
         [this](const QJsonObject& data, const QString& replyError) {
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_call_commitment"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_call_commitment"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[followups] load failed:" << quoted(logError(error));
                 m_followUpsState = QStringLiteral("error");
             } else {
-                m_followUps = FollowUp::fromReply(data);
+                m_followUps = FollowUp::withRefusals(FollowUp::fromReply(data), m_followUpRefusals);
                 m_followUpsState = QStringLiteral("ok");
                 qInfo().noquote() << "[followups] open:" << m_followUps.size()
                                   << "due now:" << followUpsDue();
@@ -70,21 +79,29 @@ void DialerService::markFollowUpDone(const QString& id)
     }
     if (index < 0)
         return;
-    const QVariant kept = m_followUps.takeAt(index);
+    QVariantMap kept = m_followUps.takeAt(index).toMap();
+    kept.remove(QStringLiteral("error"));
+    m_followUpRefusals.remove(id);
     emit followUpsChanged();
 
     const QJsonObject variables { { QStringLiteral("id"), id },
         { QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate) } };
     send(m_gate.join(RequestGate::Session), DialerDocuments::FollowUpDone, variables, effectiveToken(),
-        [this, kept](const QJsonObject& data, const QString& error) {
-            const QJsonValue row = data.value(QStringLiteral("update_orvix_call_commitment_by_pk"));
+        [this, id, kept](const QJsonObject& data, const QString& replyError) {
             // A reply that does not name the row did not mark it.
-            if (error.isEmpty() && !row.isNull() && !row.isUndefined()) {
+            const QString error = ReplyShows::writeError(data,
+                QStringLiteral("update_orvix_call_commitment_by_pk"), ReplyShows::Write::Row, replyError);
+            if (error.isEmpty()) {
                 qInfo().noquote() << "[followups] marked done";
                 return;
             }
             qWarning().noquote() << "[followups] mark done failed:" << quoted(logError(error));
-            m_followUps.prepend(kept);
+            // Back on top, saying on the row that it was not marked.
+            const QString said = tr("Not marked done: %1").arg(rowRefusal(replyError));
+            m_followUpRefusals.insert(id, said);
+            QVariantMap row = kept;
+            row.insert(QStringLiteral("error"), said);
+            m_followUps.prepend(row);
             emit followUpsChanged();
         });
 }
@@ -103,15 +120,16 @@ void DialerService::searchContacts(const QString& term)
     const QJsonObject variables { { QStringLiteral("client_id"), effectiveClientId() },
         { QStringLiteral("search_term"), trimmed } };
     send(ticket, DialerDocuments::SearchContacts, variables, effectiveToken(),
-        [this](const QJsonObject& data, const QString& error) {
+        [this](const QJsonObject& data, const QString& replyError) {
             m_contacts.clear();
+            // The suggestions are a help to typing: a failed search only offers none.
+            const QString path = QStringLiteral("SearchContact.results");
+            const QString error = ReplyShows::readError(data, path, ReplyShows::Read::List, replyError);
             if (error.isEmpty()) {
-                const QJsonArray results = data.value(QStringLiteral("SearchContact"))
-                                               .toObject()
-                                               .value(QStringLiteral("results"))
-                                               .toArray();
-                for (const QJsonValue& v : results)
+                for (const QJsonValue& v : ReplyShows::at(data, path).toArray())
                     m_contacts.append(ContactMatch::fromResult(v.toObject()));
+            } else {
+                qWarning().noquote() << "[Dialer] contact search failed:" << logError(error);
             }
             emit contactsChanged();
         });
@@ -174,8 +192,8 @@ void DialerService::loadInboundNumbers()
         [this, names](const QJsonObject& data, const QString& replyError) {
             m_loadingInbound = false;
             m_inboundNumbers.clear();
-            const QString error
-                = GraphQLClient::fieldError(data, QStringLiteral("orvix_phone_numbers"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_phone_numbers"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(logError(error));
                 m_inboundError = error;
@@ -183,8 +201,14 @@ void DialerService::loadInboundNumbers()
                 const QString account = effectiveClientId();
                 for (const QJsonValue& v : data.value(QStringLiteral("orvix_phone_numbers")).toArray()) {
                     const QJsonObject row = v.toObject();
-                    if (row.value(QStringLiteral("assigned_to")).toString() == account)
-                        m_inboundNumbers.append(InboundNumber::fromRow(row, names));
+                    if (row.value(QStringLiteral("assigned_to")).toString() != account)
+                        continue;
+                    QVariantMap number = InboundNumber::fromRow(row, names);
+                    const QString refused
+                        = m_inboundRefusals.value(number.value(QStringLiteral("id")).toString());
+                    if (!refused.isEmpty())
+                        number.insert(QStringLiteral("error"), refused);
+                    m_inboundNumbers.append(number);
                 }
                 qInfo().noquote() << "[Dialer] inbound numbers:" << m_inboundNumbers.size();
             }
@@ -196,10 +220,12 @@ void DialerService::setInbound(const QString& phoneNumberId, bool enabled)
 {
     if (phoneNumberId.isEmpty())
         return;
+    m_inboundRefusals.remove(phoneNumberId);
     for (QVariant& v : m_inboundNumbers) {
         QVariantMap number = v.toMap();
         if (number.value(QStringLiteral("id")).toString() == phoneNumberId) {
             number.insert(QStringLiteral("enabled"), enabled);
+            number.remove(QStringLiteral("error"));
             v = number;
             break;
         }
@@ -208,15 +234,21 @@ void DialerService::setInbound(const QString& phoneNumberId, bool enabled)
     send(m_gate.join(RequestGate::Session),
         enabled ? DialerDocuments::EnableInbound : DialerDocuments::DisableInbound,
         { { QStringLiteral("id"), phoneNumberId } }, effectiveToken(),
-        [this, enabled](const QJsonObject& data, const QString& error) {
+        [this, enabled, phoneNumberId](const QJsonObject& data, const QString& replyError) {
             const int rows = affectedRows(data, QStringLiteral("update_orvix_phone_numbers"), 0);
-            if (error.isEmpty() && rows != 0) {
+            const QString error = ReplyShows::writeError(data, QStringLiteral("update_orvix_phone_numbers"),
+                ReplyShows::Write::RowsChanged, replyError);
+            if (error.isEmpty()) {
                 qInfo().noquote() << "[Dialer] setInbound OK enabled=" << boolText(enabled)
                                   << "rows=" << rows;
                 return;
             }
             qWarning().noquote() << "[Dialer] setInbound" << boolText(enabled) << "FAILED rows=" << rows
                                  << "err=" << quoted(logError(error));
+            m_inboundRefusals.insert(phoneNumberId,
+                (enabled ? tr("Incoming calls were not switched on: %1")
+                         : tr("Incoming calls were not switched off: %1"))
+                    .arg(rowRefusal(replyError)));
             loadInboundNumbers();
         });
 }
@@ -225,15 +257,21 @@ void DialerService::unassignInbound(const QString& phoneNumberId)
 {
     if (phoneNumberId.isEmpty())
         return;
+    m_inboundRefusals.remove(phoneNumberId);
     send(m_gate.join(RequestGate::Session), DialerDocuments::UnassignInbound,
         { { QStringLiteral("id"), phoneNumberId } }, effectiveToken(),
-        [this](const QJsonObject& data, const QString& error) {
+        [this, phoneNumberId](const QJsonObject& data, const QString& replyError) {
             const int rows = affectedRows(data, QStringLiteral("update_orvix_phone_numbers"), 0);
-            if (error.isEmpty() && rows != 0)
+            const QString error = ReplyShows::writeError(data, QStringLiteral("update_orvix_phone_numbers"),
+                ReplyShows::Write::RowsChanged, replyError);
+            if (error.isEmpty()) {
                 qInfo().noquote() << "[Dialer] unassignInbound OK rows=" << rows;
-            else
+            } else {
                 qWarning().noquote() << "[Dialer] unassignInbound FAILED rows=" << rows
                                      << "err=" << quoted(logError(error));
+                m_inboundRefusals.insert(phoneNumberId,
+                    tr("The AI agent was not taken off this number: %1").arg(rowRefusal(replyError)));
+            }
             loadInboundNumbers();
         });
 }

@@ -11,6 +11,19 @@ QVariantList FollowUp::fromReply(const QJsonObject& data)
     return list;
 }
 
+QVariantList FollowUp::withRefusals(const QVariantList& followUps, const QHash<QString, QString>& refusals)
+{
+    QVariantList out;
+    for (const QVariant& v : followUps) {
+        QVariantMap row = v.toMap();
+        const QString refused = refusals.value(row.value(QStringLiteral("id")).toString());
+        if (!refused.isEmpty())
+            row.insert(QStringLiteral("error"), refused);
+        out.append(row);
+    }
+    return out;
+}
+
 QDateTime FollowUp::dueLimit()
 {
     // startOfDay() also finds the day's first moment where a time-zone change skips midnight.

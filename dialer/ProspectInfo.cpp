@@ -104,6 +104,11 @@ QVariantMap ProspectInfo::notFound()
     return { { QStringLiteral("found"), false } };
 }
 
+QVariantMap ProspectInfo::failed(const QString& error)
+{
+    return { { QStringLiteral("found"), false }, { QStringLiteral("error"), error } };
+}
+
 QJsonArray ProspectInfo::collectedData(const QVariantList& pairs)
 {
     QJsonArray rows;

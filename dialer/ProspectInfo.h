@@ -9,7 +9,8 @@
 /// - SchemaField {"key", "type", "description"}: a field an AI agent wants collected;
 /// - DataPair {"key", "value"}: one collected or stored value, as text; a stored one also keeps
 ///   "stored", the value as the record holds it (any JSON type);
-/// - ProspectInfo {"found", and when found "id", "name", "phone", "group", "data" (DataPairs)}.
+/// - ProspectInfo {"found", and when found "id", "name", "phone", "group", "data" (DataPairs); when
+///   the lookup failed "error", why: it says nothing of whether a record exists}.
 namespace ProspectInfo {
 
 /// The fields of an agent's "data_collection" (an object, or JSON text of one), in key order.
@@ -22,6 +23,8 @@ QVariantList dataPairs(const QJsonValue& data);
 
 QVariantMap fromRow(const QJsonObject& row);
 QVariantMap notFound();
+/// A lookup that could not be read.
+QVariantMap failed(const QString& error);
 
 /// DataPairs as the rows SaveCallData stores: trimmed non-empty keys, each with "type" "external".
 QJsonArray collectedData(const QVariantList& pairs);

@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "GraphQLClient.h"
+#include "LogRedact.h"
+#include "ReplyShows.h"
 
 StatusWebhook::StatusWebhook(GraphQLClient* gql, const QString& url, QObject* parent)
     : QObject(parent)
@@ -29,17 +31,24 @@ void StatusWebhook::attempt(const QString& callId, int n)
 {
     QPointer<StatusWebhook> self(this);
     const QJsonObject body = m_queues.value(callId).constFirst();
-    m_gql->postJson(m_url, body, QString(), [self, callId, n](const QJsonObject&, const QString& error) {
-        if (!self)
-            return;
-        if (error.isEmpty() || n >= kRetries) {
-            self->settled(callId);
-            return;
-        }
-        // Counted from the failure's arrival, so a slow failure does not shorten the pause.
-        QTimer::singleShot((n + 1) * kRetryStepMs, Qt::PreciseTimer, self.data(),
-            [self, callId, n] { self->attempt(callId, n + 1); });
-    });
+    m_gql->postJson(
+        m_url, body, QString(), [self, callId, n](const QJsonObject& data, const QString& replyError) {
+            if (!self)
+                return;
+            // Taken only when the service says so.
+            const QString error
+                = ReplyShows::writeError(data, QStringLiteral("ok"), ReplyShows::Write::Flag, replyError);
+            if (!error.isEmpty())
+                qWarning().noquote() << "[Dialer] status report of" << logId(callId) << "not taken (try"
+                                     << n + 1 << "):" << logError(error);
+            if (error.isEmpty() || n >= kRetries) {
+                self->settled(callId);
+                return;
+            }
+            // Counted from the failure's arrival, so a slow failure does not shorten the pause.
+            QTimer::singleShot((n + 1) * kRetryStepMs, Qt::PreciseTimer, self.data(),
+                [self, callId, n] { self->attempt(callId, n + 1); });
+        });
 }
 
 void StatusWebhook::settled(const QString& callId)

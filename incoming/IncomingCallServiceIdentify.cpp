@@ -15,6 +15,7 @@
 #include "IncomingCallService.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -78,7 +79,9 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
 {
     m_graphql->request(Endpoints::Orvix, DialerDocuments::GetCallMetadata,
         { { QStringLiteral("id"), callId } }, token,
-        current([this, callId, token](const QJsonObject& data, const QString& error) {
+        current([this, callId, token](const QJsonObject& data, const QString& replyError) {
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
             const int i = indexOf(callId);
             if (i < 0) {
                 // Answered before its details came: they go to the call in hand.
@@ -141,10 +144,14 @@ void IncomingCallService::resolveProspectName(const QString& clientId, const QSt
             const QJsonObject vars { { QStringLiteral("client_id"), clientId },
                 { QStringLiteral("phones"), QJsonArray::fromStringList(phoneLookupVariants(phone)) } };
             m_graphql->request(Endpoints::Orvix, DialerDocuments::GetProspectName, vars, token,
-                current([this, callId](const QJsonObject& data, const QString& error) {
+                current([this, callId](const QJsonObject& data, const QString& replyError) {
                     const int i = indexOf(callId);
                     if (i < 0)
                         return;
+                    const QString error = ReplyShows::readError(
+                        data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+                    if (!error.isEmpty())
+                        qWarning().noquote() << "[Incoming] caller name lookup failed:" << logError(error);
                     if (error.isEmpty()) {
                         const QJsonArray rows = data.value(QLatin1String("orvix_prospects")).toArray();
                         const QString name = IncomingCall::cleanName(rows.isEmpty()

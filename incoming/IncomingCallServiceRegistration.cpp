@@ -9,6 +9,7 @@
 #include "GrpcWebNotificationClient.h"
 #include "IncomingCallService.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -45,7 +46,9 @@ void IncomingCallService::registerForClient(const QString& clientId)
         { QStringLiteral("type"), QStringLiteral("website") }, { QStringLiteral("client_id"), clientId },
         { QStringLiteral("device_id"), device } };
     m_graphql->request(Endpoints::Orvix, kInsertToken, vars, m_store->authToken(),
-        current([clientId](const QJsonObject& data, const QString& error) {
+        current([clientId](const QJsonObject& data, const QString& replyError) {
+            const QString error = ReplyShows::writeError(data, QStringLiteral("insert_orvix_call_fcm_token"),
+                ReplyShows::Write::RowsChanged, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Incoming] registerForClient" << logId(clientId)
                                      << "FAILED:" << logError(error);

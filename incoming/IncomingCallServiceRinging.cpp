@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Ringing and missed calls: the ringtone, the ring-status poll of waiting calls and the records
 // of a call nobody took.
-#include <QDebug>
 #include <QDateTime>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
@@ -16,6 +16,7 @@
 #include "IncomingCallService.h"
 #include "IncomingRingtone.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -25,6 +26,13 @@ bool callerEnded(const QString& status)
         QStringLiteral("hangup"), QStringLiteral("canceled"), QStringLiteral("rejected"), QStringLiteral("completed"),
         QStringLiteral("cancelled"), QStringLiteral("no-answer"), QStringLiteral("disconnected") };
     return ended.contains(status.toLower());
+}
+
+// An upsert of the notified-calls row is done only when it says it wrote the row.
+QString notifiedError(const QJsonObject& data, const QString& replyError)
+{
+    return ReplyShows::writeError(
+        data, QStringLiteral("insert_orvix_notified_calls"), ReplyShows::Write::RowsChanged, replyError);
 }
 
 bool isDnd(const Store* store)
@@ -103,7 +111,16 @@ void IncomingCallService::onRingStatus(const QString& callId, bool last, const Q
 {
     if (indexOf(callId) < 0)
         return;
-    const bool picked = error.isEmpty() && !data.value(QLatin1String("orvix_notified_calls")).toArray().isEmpty();
+    // Each part is read for itself: what one does not show is not known, never "nobody" or "ringing".
+    const QString pickedError
+        = ReplyShows::readError(data, QStringLiteral("orvix_notified_calls"), ReplyShows::Read::List, error);
+    const QString statusError
+        = ReplyShows::readError(data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, error);
+    if (!pickedError.isEmpty() || !statusError.isEmpty())
+        qWarning().noquote() << "[Incoming] ring status unreadable for" << logId(callId) << ":"
+                             << logError(pickedError.isEmpty() ? statusError : pickedError);
+    const bool picked
+        = pickedError.isEmpty() && !data.value(QLatin1String("orvix_notified_calls")).toArray().isEmpty();
     // The pickup is read before the status: a call someone took ends too, and is not missed.
     if (picked) {
         qInfo().noquote() << "[Incoming] another agent picked — dismissing" << callId;
@@ -114,7 +131,7 @@ void IncomingCallService::onRingStatus(const QString& callId, bool last, const Q
         giveUpAsMissed(callId);
         return;
     }
-    if (!error.isEmpty())
+    if (!statusError.isEmpty())
         return;
     const QString status = data.value(QLatin1String("orvix_calls_by_pk"))
                                .toObject()
@@ -147,7 +164,8 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
         { QStringLiteral("status"), status } };
     m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
         m_callController->tokens()->known(DialerDocuments::UpsertNotifiedCallStatus, {}),
-        current([status](const QJsonObject&, const QString& error) {
+        current([status](const QJsonObject& data, const QString& replyError) {
+            const QString error = notifiedError(data, replyError);
             if (!error.isEmpty())
                 qWarning().noquote() << "[Incoming] markNotified" << status << "failed:" << logError(error);
             else
@@ -162,7 +180,8 @@ void IncomingCallService::markPicked(const QString& callId, const QString& owner
         { QStringLiteral("status"), QStringLiteral("picked") } };
     m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
         tokens->known(DialerDocuments::UpsertNotifiedCallStatus, owner),
-        current([](const QJsonObject&, const QString& error) {
+        current([](const QJsonObject& data, const QString& replyError) {
+            const QString error = notifiedError(data, replyError);
             if (!error.isEmpty())
                 qWarning().noquote() << "[Incoming] pickup upsert failed:" << logError(error);
         }));

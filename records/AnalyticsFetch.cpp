@@ -15,6 +15,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 
 namespace {
 
@@ -126,7 +127,8 @@ void AnalyticsFetch::fetchPage(const RunPtr& run)
         [self, run, limit](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error = GraphQLClient::fieldError(data, kOrvixCalls, replyError);
+            const QString error
+                = ReplyShows::readError(data, kOrvixCalls, ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
@@ -180,7 +182,8 @@ void AnalyticsFetch::fetchByIds(const RunPtr& run, int from)
         [self, run, next = from + kPageSize](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error = GraphQLClient::fieldError(data, kOrvixCalls, replyError);
+            const QString error
+                = ReplyShows::readError(data, kOrvixCalls, ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
@@ -225,8 +228,8 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
             if (!self || !self->current(run))
                 return;
             // A reply without either list is no more "none recorded" than an error is.
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("agent"),
-                GraphQLClient::fieldError(data, QStringLiteral("assist"), replyError));
+            const QString error = ReplyShows::readError(data, QStringLiteral("agent"), ReplyShows::Read::List,
+                ReplyShows::readError(data, QStringLiteral("assist"), ReplyShows::Read::List, replyError));
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Analytics] disposition fetch failed:" << logError(error);
                 run->outcomesFailed = true;

@@ -11,6 +11,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -244,7 +245,8 @@ void ContactsModel::fetchSearch(const QString& term)
 void ContactsModel::onRecentPage(
     int offset, const QJsonObject& data, const QString& replyError, qint64 elapsedMs)
 {
-    const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_prospects"), replyError);
+    const QString error
+        = ReplyShows::readError(data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
     m_loading = false;
     m_loadingMore = false;
     if (!error.isEmpty()) {
@@ -295,8 +297,8 @@ void ContactsModel::onRecentPage(
 void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
 {
     const QJsonObject found = data.value(QStringLiteral("SearchContact")).toObject();
-    const QString error = GraphQLClient::fieldError(found, QStringLiteral("results"),
-        GraphQLClient::fieldError(data, QStringLiteral("SearchContact"), replyError));
+    const QString error = ReplyShows::readError(
+        data, QStringLiteral("SearchContact.results"), ReplyShows::Read::List, replyError);
     m_loading = false;
     if (!error.isEmpty()) {
         m_error = error;

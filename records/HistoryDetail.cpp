@@ -11,6 +11,7 @@
 #include "HistoryRows.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -99,10 +100,9 @@ void HistoryDetail::fetchDetail(const QString& callId)
                 return;
             self->m_loadingDetail = false;
             // Without one of them the call would show as one without transcript, data or summary.
-            const QString error = GraphQLClient::fieldsError(data,
-                { QStringLiteral("orvix_call_message"), QStringLiteral("orvix_call_data"),
-                    QStringLiteral("orvix_calls") },
-                replyError);
+            QString error = replyError;
+            for (const char* list : { "orvix_call_message", "orvix_call_data", "orvix_calls" })
+                error = ReplyShows::readError(data, QLatin1String(list), ReplyShows::Read::List, error);
             if (!error.isEmpty()) {
                 qWarning() << "[History] call detail load failed:" << logError(error);
                 self->m_detailError = error;
@@ -146,10 +146,18 @@ void HistoryDetail::fetchProspectFor(const QString& callId, const QString& phone
     const QString owner = m_store->tenantId.isEmpty() ? m_store->userId() : m_store->tenantId;
     QPointer<HistoryDetail> self(this);
     m_client->request(Endpoints::Orvix, kGetProspect,
-        { { QStringLiteral("client_id"), owner }, { QStringLiteral("phones"), QJsonArray::fromStringList(phones) } },
-        token(), [self, callId](const QJsonObject& data, const QString& error) {
-            if (!self || self->m_openCallId != callId || !error.isEmpty())
+        { { QStringLiteral("client_id"), owner },
+            { QStringLiteral("phones"), QJsonArray::fromStringList(phones) } },
+        token(), [self, callId](const QJsonObject& data, const QString& replyError) {
+            if (!self || self->m_openCallId != callId)
                 return;
+            // The call's own row still names the number; only the contact's fields stay unread.
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+            if (!error.isEmpty()) {
+                qWarning() << "[History] contact lookup failed:" << logError(error);
+                return;
+            }
             const QJsonArray found = data.value(QStringLiteral("orvix_prospects")).toArray();
             if (found.isEmpty())
                 return;

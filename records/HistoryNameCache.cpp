@@ -7,6 +7,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "PhoneLookup.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -76,7 +77,8 @@ void HistoryNameCache::send(
         [this, alive, generation, keys, found](const QJsonObject& data, const QString& error) {
             if (alive.expired() || generation != m_generation)
                 return;
-            if (!GraphQLClient::fieldError(data, QStringLiteral("orvix_prospects"), error).isEmpty()) {
+            if (!ReplyShows::readError(data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, error)
+                     .isEmpty()) {
                 // Not an answer: these keys may be asked again with a later page.
                 for (const QString& key : keys)
                     m_asked.remove(key);

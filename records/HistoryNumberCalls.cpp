@@ -14,6 +14,7 @@
 #include "HistoryRows.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -78,7 +79,8 @@ void HistoryNumberCalls::load(
             if (!self || generation != self->m_generation)
                 return;
             self->m_loading = false;
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] calls of a number failed:" << logError(error);
                 self->m_error = error;

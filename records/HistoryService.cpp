@@ -13,6 +13,7 @@
 #include "HistoryNumberCalls.h"
 #include "HistoryRows.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 namespace {
@@ -154,7 +155,8 @@ void HistoryService::fetchCalls(bool more)
         [self, generation, more](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;
@@ -203,7 +205,8 @@ void HistoryService::fetchCallsByIds(bool more, const QStringList& ids, bool has
         [self, generation, more, hasMore](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
-            const QString error = GraphQLClient::fieldError(data, QStringLiteral("orvix_calls"), replyError);
+            const QString error = ReplyShows::readError(
+                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;

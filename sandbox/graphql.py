@@ -62,6 +62,8 @@ def make_handler(endpoint):
             data = handler(state, payload.get("variables") or {}, request)
         except GraphQLError as e:
             return error(str(e))
+        if fault and fault.get("edit"):
+            data = state.edit_answer(data, fault["edit"])
         return web.json_response({"data": data})
     return handle
 

@@ -66,6 +66,30 @@ class State:
             return fault
         return None
 
+    @staticmethod
+    def edit_answer(answer, edit):
+        """The answer with one field changed, as a fault's "edit" asks: {"path": "a.b" (into
+        objects), then "op": "drop" | "null" | "empty" (an empty list), or "value": what it holds}.
+        The rest of the answer stays as the service gave it; the service's state is not touched."""
+        answer = copy.deepcopy(answer)
+        steps = edit["path"].split(".")
+        target = answer
+        for step in steps[:-1]:
+            target = target.get(step) if isinstance(target, dict) else None
+        if not isinstance(target, dict):
+            return answer
+        last = steps[-1]
+        op = edit.get("op")
+        if op == "drop":
+            target.pop(last, None)
+        elif op == "null":
+            target[last] = None
+        elif op == "empty":
+            target[last] = []
+        else:
+            target[last] = edit.get("value")
+        return answer
+
     async def held(self, name):
         """Returns once the test releases hold `name` (or resets): a reply as late as the test
         needs."""
@@ -125,7 +149,11 @@ class State:
                 response = await self.apply_fault(request, fault)
                 if response is not None:
                     return response
-            return await handler(request)
+            response = await handler(request)
+            if fault and fault.get("edit"):
+                answer = self.edit_answer(json.loads(response.text), fault["edit"])
+                return web.json_response(answer, status=response.status)
+            return response
         finally:
             # A test may wait for a late answer to have been given, not only for its request.
             request["record"]["answered"] = True
@@ -155,7 +183,8 @@ class State:
 
     async def post_fault(self, request):
         """{"match": operation name or path, then any of status, body, error, reason (the status
-        line's reason phrase), delay_ms, hold, drop, close, stall, times}. hold names a hold that keeps the request unanswered until the
+        line's reason phrase), delay_ms, hold, drop, close, stall, edit (the service's own answer
+        with one field changed, see edit_answer), times}. hold names a hold that keeps the request unanswered until the
         next POST release {"hold": name}; then it is answered as the rest of the fault says (or
         normally)."""
         spec = await request.json()

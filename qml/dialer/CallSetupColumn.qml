@@ -18,6 +18,8 @@ ColumnLayout {
     readonly property bool stacked: root.screen ? root._s.stacked : false
     readonly property string agentMode: root.screen ? root._s.agentMode : "manual"
     readonly property bool ncEnabled: availability.noiseCancellationEnabled
+    // The account's switches could not be read: off says nothing of the account.
+    readonly property bool ncUnread: !root.ncEnabled && availability.featuresFailed === true
     // The noise-cancellation title, chip and toggle fit on one line.
     readonly property bool oneLine: ncCol.width >= ncHead.implicitWidth + ncToggle.implicitWidth + ncHeadGrid.columnSpacing
     readonly property alias tokenPicker: tokenPicker
@@ -321,7 +323,7 @@ ColumnLayout {
                         ReadText {
                             id: chipText
                             anchors.centerIn: parent
-                            text: qsTr("Not enabled")
+                            text: root.ncUnread ? qsTr("Not read") : qsTr("Not enabled")
                             color: Theme.red
                             font.family: Theme.fontUi
                             font.pixelSize: 9
@@ -339,6 +341,8 @@ ColumnLayout {
                 objectName: "ncDescription"
                 text: root.ncEnabled
                     ? qsTr("Strips background voices, fans and keyboard noise from your microphone before it leaves this machine. Leave it off on a quiet line.")
+                    : root.ncUnread
+                    ? qsTr("Your account's features could not be read, so this stays off until they are. Echo cancellation and standard noise suppression stay on for every call regardless.")
                     : qsTr("Not enabled for your account — contact your admin. Echo cancellation and standard noise suppression stay on for every call regardless.")
                 color: Theme.textFaint
                 font.family: Theme.fontUi

@@ -8,7 +8,7 @@ import "../kit/KeyActivation.js" as KeyActivation
 Rectangle {
     id: root
 
-    // "off", "ready" or "pick".
+    // "off", "unread", "ready" or "pick".
     property string pillState: "pick"
     // The chosen agent's name, shown when ready.
     property string agentName: ""
@@ -18,6 +18,7 @@ Rectangle {
     property bool animate: false
 
     readonly property string label: root.pillState === "off" ? qsTr("Not enabled for your account")
+        : root.pillState === "unread" ? qsTr("Features could not be read")
         : root.pillState === "ready" ? root.agentName + " · " + qsTr("ready") : qsTr("Pick an AI agent")
     readonly property alias halo: halo
     readonly property alias pulse: pulse

@@ -17,12 +17,14 @@ Item {
     // The card's motion plays only while it is seen, the window is in front and the feature is
     // on for the account, so a dialer behind another window or page paints nothing.
     readonly property bool animate: root.visible && Theme.motionLive && root.chipState !== "off"
+                                    && root.chipState !== "unread"
     readonly property bool agentSet: !!root._s && root._s.agentMode === "agent" && root._s.agentId !== ""
     readonly property string chipState: CopilotCardLogic.chip(availability.copilotChecked === true,
-                                                              availability.copilotEnabled === true)
+                                                              availability.copilotEnabled === true,
+                                                              availability.featuresFailed === true)
     readonly property string pillState: CopilotCardLogic.pill(availability.copilotChecked === true,
                                                               availability.copilotEnabled === true,
-                                                              root.agentSet)
+                                                              root.agentSet, availability.featuresFailed === true)
     readonly property real radius: Theme.radiusXl
     readonly property alias sweep: sweepAnim
 
@@ -221,7 +223,8 @@ Item {
                                 objectName: "upcomingTxt"
                                 anchors.centerIn: parent
                                 text: root.chipState === "upcoming" ? qsTr("UPCOMING")
-                                    : root.chipState === "enabled" ? qsTr("ENABLED") : qsTr("NOT ENABLED")
+                                    : root.chipState === "enabled" ? qsTr("ENABLED")
+                                    : root.chipState === "unread" ? qsTr("NOT READ") : qsTr("NOT ENABLED")
                                 color: "white"
                                 font.family: Theme.fontUi
                                 font.pixelSize: 8

@@ -2,23 +2,26 @@
 .pragma library
 
 // The status chip: "upcoming" until the account's feature switches are read, then "enabled"
-// or "off".
-function chip(checked, enabled) {
+// or "off"; "unread" when they could not be read and none were read for the account before
+// (what was read before stands over a failed read).
+function chip(checked, enabled, failed) {
     if (!checked)
         return "upcoming"
+    if (!enabled && failed)
+        return "unread"
     return enabled ? "enabled" : "off"
 }
 
-// The agent pill: "off" when the account lacks the feature, "ready" with an agent chosen in
-// agent mode, else "pick".
-function pill(checked, enabled, agentSet) {
+// The agent pill: "off" when the account lacks the feature, "unread" when its switches could not
+// be read, "ready" with an agent chosen in agent mode, else "pick".
+function pill(checked, enabled, agentSet, failed) {
     if (checked && !enabled)
-        return "off"
+        return failed ? "unread" : "off"
     return agentSet ? "ready" : "pick"
 }
 
 function pillDot(state) {
-    return state === "off" ? "#FF8A80" : state === "ready" ? "#6EE7A8" : "#FFD27A"
+    return state === "off" || state === "unread" ? "#FF8A80" : state === "ready" ? "#6EE7A8" : "#FFD27A"
 }
 
 // The tip line: the typed part of the tip and the caret (or a space holding its place).

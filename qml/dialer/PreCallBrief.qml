@@ -22,6 +22,8 @@ Rectangle {
     readonly property var calls: Brief.callsOf(root.key, root.brief)
     // The last call, or null.
     readonly property var last: root.calls.length > 0 ? root.calls[0] : null
+    // The brief of this number could not be read: it says nothing of earlier calls.
+    readonly property bool failed: root.mine && !root.brief.loading && !!root._dialer && root._dialer.briefFailed === true
     // Open promises to the number.
     readonly property var promises: Brief.promisesFor(root.key, root._dialer ? root._dialer.followUps : [])
     // The summary of the last call without its stale follow-ups block.
@@ -78,7 +80,7 @@ Rectangle {
             + (due !== "" ? "  ·  " + due : "")
     }
 
-    visible: Brief.shown(root.key, root.brief, root.calls, root.promises)
+    visible: Brief.shown(root.key, root.brief, root.calls, root.promises, root.failed)
     implicitHeight: col.implicitHeight + 20
     radius: Theme.radiusLg
     color: Theme.surfaceDeep
@@ -92,6 +94,13 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: 10
         spacing: 5
+
+        TotalsError {
+            objectName: "briefFailed"
+            Layout.fillWidth: true
+            message: root.failed ? qsTr("Earlier calls with this number could not be read.") : ""
+            onRetry: root._dialer.requestBrief(root.phone, root.brief.exclude || "")
+        }
 
         RowLayout {
             Layout.fillWidth: true

@@ -31,9 +31,10 @@ function promisesFor(key, followUps) {
     return followUps.filter(f => f && last10(f.phone) === key)
 }
 
-// The card shows only a settled brief of this number with a call or a promise to tell about.
-function shown(key, brief, calls, promises) {
-    return isMine(key, brief) && !brief.loading && (calls.length > 0 || promises.length > 0)
+// The card shows only a settled brief of this number with a call or a promise to tell about, or
+// that it could not be read (a customer called before must not look new).
+function shown(key, brief, calls, promises, failed) {
+    return isMine(key, brief) && !brief.loading && (!!failed || calls.length > 0 || promises.length > 0)
 }
 
 function roundHalfUp(x) {

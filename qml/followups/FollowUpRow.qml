@@ -34,6 +34,8 @@ Rectangle {
     // which says why, and is off for text with no digit to call.
     readonly property var fault: app.numberFault(root.phone)
     readonly property bool hasDigits: root.fault.name !== "nodigits"
+    // Why "Mark done" did not go through; empty when it was not refused.
+    readonly property string refusal: root.followUp.error ? String(root.followUp.error) : ""
 
     // The agent wants to call the stored number.
     signal callRequested(string number)
@@ -80,6 +82,20 @@ Rectangle {
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
+            }
+            // Said on the row the agent used, not only by the row coming back.
+            Text {
+                objectName: "refusalLine"
+                Layout.fillWidth: true
+                visible: root.refusal !== ""
+                text: PhoneFormat.masked(root.refusal, dialerPerms)
+                textFormat: Text.PlainText
+                color: Theme.red
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
             }
         }
 

@@ -299,6 +299,15 @@ FocusScope {
             ruleBelow: true
             visible: root.showProspect && call.hasProspect && !root.captureStarted
         }
+        // A record that could not be read is said where it shows, never taken for a customer
+        // without one.
+        TotalsError {
+            objectName: "recordFailed"
+            Layout.fillWidth: true
+            message: root.showProspect && (call.prospectError || "") !== ""
+                ? qsTr("This customer's record could not be read.") : ""
+            onRetry: call.retryProspect()
+        }
 
         Flickable {
             id: bodyFlick
@@ -330,6 +339,15 @@ FocusScope {
                 width: bodyFlick.width - (bodyFlick.overflow ? 14 : 0)
                 spacing: 12
 
+                // Fields that could not be read are not an agent without fields.
+                TotalsError {
+                    objectName: "fieldsFailed"
+                    Layout.fillWidth: true
+                    message: (call.dataFieldsError || "") !== ""
+                        ? qsTr("This agent's fields could not be read. Add what you want to capture below, or try again.")
+                        : ""
+                    onRetry: call.retryDataFields()
+                }
                 ConfirmZone {
                     id: confirmZone
                     objectName: "confirmZone"
@@ -349,7 +367,7 @@ FocusScope {
 
                 ColumnLayout {
                     objectName: "emptyState"
-                    visible: root.fieldCount === 0
+                    visible: root.fieldCount === 0 && (call.dataFieldsError || "") === ""
                     Layout.fillWidth: true
                     Layout.topMargin: 12
                     spacing: 10

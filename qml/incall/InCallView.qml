@@ -375,6 +375,7 @@ Rectangle {
                                            sideColumn.visible
                                            ? (sideBrief.visible ? sideBrief.implicitHeight + sideColumn.spacing : 0)
                                              + (call.hasProspect === true ? 220 : 0)
+                                             + (sideRecordFailed.visible ? sideRecordFailed.implicitHeight : 0)
                                            : 0)
             spacing: 18
 
@@ -400,7 +401,8 @@ Rectangle {
             ColumnLayout {
                 id: sideColumn
                 objectName: "sideColumn"
-                visible: root.simpleLayout && (root._briefShown || call.hasProspect === true)
+                visible: root.simpleLayout && (root._briefShown || call.hasProspect === true
+                                               || (call.prospectError || "") !== "")
                 Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.preferredWidth: 360
@@ -423,6 +425,14 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.minimumHeight: 220
+                }
+                // A record that could not be read says so where it would show.
+                TotalsError {
+                    id: sideRecordFailed
+                    objectName: "sideRecordFailed"
+                    Layout.fillWidth: true
+                    message: (call.prospectError || "") !== "" ? qsTr("This customer's record could not be read.") : ""
+                    onRetry: call.retryProspect()
                 }
                 // Keeps the brief at the top when there is no contact below it.
                 Item {

@@ -14,6 +14,10 @@ Item {
     property bool hoverPreview: false
     // The call controller; the context object by default.
     property var controller: typeof call !== "undefined" ? call : null
+    // The account's switches could not be read (a locked toggle then says so); from the
+    // availability context object by default.
+    property bool featuresUnread: typeof availability !== "undefined" && !!availability // qmllint disable
+                                  && availability.featuresFailed === true // qmllint disable
 
     // The account is entitled to the feature.
     readonly property bool allowed: root.controller ? root.controller.noiseCancellationAllowed : false
@@ -145,7 +149,8 @@ Item {
         visible: (pointer.containsMouse || root.activeFocus) && root.Window.window !== null
         delay: 300
         text: root.visualState === "locked"
-            ? qsTr("Not enabled for your account — contact your admin.")
+            ? (root.featuresUnread ? qsTr("Your account's features could not be read, so this stays off until they are.")
+                                   : qsTr("Not enabled for your account — contact your admin."))
             : root.visualState === "on"
                 ? qsTr("Enhanced noise cancellation is on. Background voices, fans and keyboard noise are removed before your audio leaves this machine.")
                 : qsTr("Turn on to remove background voices, fans and keyboard noise from your microphone.")

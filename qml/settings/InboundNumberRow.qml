@@ -11,13 +11,15 @@ import "../kit/PhoneFormat.js" as PhoneFormat
 Item {
     id: root
 
-    // An InboundNumber map {"id", "number", "enabled", "hasAgent"}.
+    // An InboundNumber map {"id", "number", "enabled", "hasAgent", "error"}.
     required property var modelData
     // The row's place in the list.
     required property int index
     // The number rings this dialer.
     readonly property bool ringsHere: root.modelData.enabled === true
     readonly property bool hasAgent: root.modelData.hasAgent === true
+    // Why the agent's last switch or unassign of this number did not go through; empty when none.
+    readonly property string refusal: root.modelData.error ? String(root.modelData.error) : ""
     // The switch can be used: no AI agent holds the number.
     readonly property bool canToggle: !root.hasAgent
     // The business's own number: written as every page writes it, never masked.
@@ -27,8 +29,8 @@ Item {
     readonly property alias unassignButton: unassign
 
     objectName: "inboundRow"
-    implicitHeight: 38
-    height: 38
+    implicitHeight: Math.max(38, rowCol.implicitHeight + 8)
+    height: root.implicitHeight
 
     function unassignNumber() {
         dialer.unassignInbound(root.modelData.id)
@@ -56,6 +58,7 @@ Item {
             color: root.ringsHere ? Theme.green : Theme.textFaint
         }
         ColumnLayout {
+            id: rowCol
             Layout.fillWidth: true
             spacing: 0
 
@@ -77,6 +80,22 @@ Item {
                 font.pixelSize: 9
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+            }
+            // Said on the row the agent used, not only by the switch going back.
+            Text {
+                objectName: "inboundRefusal"
+                Layout.fillWidth: true
+                visible: root.refusal !== ""
+                text: root.refusal
+                color: Theme.red
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
             }
         }
         Rectangle {

@@ -66,7 +66,8 @@ private slots:
         QTest::newRow("row with AI suggestions last: both read")
             << rows({ keys({ "orvix-dialer" }), keys({ "ai-recommendation" }) }) << -1 << true << true
             << false << false << true;
-        QTest::newRow("no rows") << rows({}) << 1 << false << true << false << false << false;
+        // The accounts asked for exist: no row is no answer, and the cached access stands.
+        QTest::newRow("no rows, cached access") << rows({}) << 1 << true << true << false << false << false;
         QTest::newRow("query fails, cached access")
             << QJsonObject { { "error", "timeout" } } << 1 << true << true << false << false << false;
         QTest::newRow("query fails, cached no access")

@@ -337,7 +337,7 @@ private slots:
         QString error = "pending";
         p->fetchMyCallIds(15, 0, QString(), [&](const QStringList&, int, const QString& e) { error = e; });
         QVERIFY(QTest::qWaitFor([&] { return error != "pending"; }, TestWaits::kCeilingMs));
-        QCOMPARE(error, QStringLiteral("The server's reply has no \"dialer_my_calls\"."));
+        QCOMPARE(error, QStringLiteral("The server's reply has no \"dialer_my_calls.calls\"."));
     }
 
     void aFailingRegistrationIsTriedAt0And2And8Seconds()

@@ -88,6 +88,40 @@ private slots:
         call().hangup();
     }
 
+    // A record that could not be read says so, never as a customer without one, and Try again
+    // reads it.
+    void aFailedLookupSaysSoAndIsReadAgain_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::newRow("an error") << QJsonObject { { "error", "upstream timeout" } };
+        QTest::newRow("an empty answer") << QJsonObject { { "body", QJsonObject() } };
+        QTest::newRow("the rows null") << QJsonObject { { "body",
+            QJsonObject { { "data", QJsonObject { { "orvix_prospects", QJsonValue() } } } } } };
+        QTest::newRow("a web page with 200")
+            << QJsonObject { { "body", "<html>Sign in</html>" }, { "content_type", "text/html" } };
+    }
+    void aFailedLookupSaysSoAndIsReadAgain()
+    {
+        QFETCH(QJsonObject, answer);
+        fault(answer, QStringLiteral("GetProspect"));
+        QVERIFY(ringingTo(kKnown));
+        QTRY_VERIFY(!call().prospectError().isEmpty());
+        QVERIFY(!call().hasProspect());
+        QCOMPARE(call().prospectName(), QString());
+        call().retryProspect();
+        QCOMPARE(call().prospectError(), QString());
+        QTRY_COMPARE(call().prospectName(), QStringLiteral("Rahul Khanna"));
+        QCOMPARE(count(QStringLiteral("GetProspect")), 2);
+        QCOMPARE(call().prospectError(), QString());
+        // The next call starts without the last one's failure.
+        fault(answer, QStringLiteral("GetProspect"));
+        QVERIFY(nextCall());
+        QTRY_VERIFY(!call().prospectError().isEmpty());
+        QVERIFY(nextCall());
+        QCOMPARE(call().prospectError(), QString());
+        call().hangup();
+    }
+
     // An inbound caller without a number is resolved from the call record with the owner's
     // token; without that token nothing happens until the number arrives with the details.
     void inboundWithoutNumber_data()

@@ -172,10 +172,11 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("error");
         // The reply texts name the URL as "@url" (a "//" inside a raw string trips moc up).
+        // A call without its id could be neither followed nor hung up nor filed.
         QTest::newRow("URL without a call id")
             << QByteArray(R"({"data":{"OrvixCreateDirectCall":{"websocket":"@url"}}})") << ""
-            << "@url"
-            << "";
+            << ""
+            << "Failed to start call";
         QTest::newRow("a URL wins over a failed status") << QByteArray(
             R"({"data":{"OrvixCreateDirectCall":{"status":"failed","call_id":"c9","websocket":"@url","message":"x"}}})")
                                                          << "c9"
@@ -385,9 +386,10 @@ private slots:
                                       << ""
                                       << ""
                                       << "";
+        // A call the token cannot read answers nothing about its summary.
         QTest::newRow("summary, no call") << true << kUnknownId << ""
                                           << ""
-                                          << "";
+                                          << "The server's reply has no \"orvix_calls_by_pk\".";
         QTest::newRow("summary fails") << true << kCompletedCall << "upstream timeout"
                                        << ""
                                        << "upstream timeout";
@@ -569,8 +571,13 @@ private slots:
         QTest::newRow("call not in progress") << "" << false << "Call is not in progress";
         QTest::newRow("rejected") << R"({"body":{"error":"Participant limit reached"}})" << false
                                   << "Participant limit reached";
-        QTest::newRow("empty object") << R"({"body":{}})" << true << "";
-        QTest::newRow("bare array") << R"({"body":"[]"})" << true << "";
+        // Only an answer that says so dials the party in.
+        QTest::newRow("empty object")
+            << R"({"body":{}})" << false << "The call service did not confirm the merge.";
+        QTest::newRow("bare array") << R"({"body":"[]"})" << false
+                                    << "The call service did not confirm the merge.";
+        QTest::newRow("success false")
+            << R"({"body":{"success":false}})" << false << "The call service did not confirm the merge.";
         QTest::newRow("HTTP error") << "{\"status\":500,\"body\":\"{\\\"detail\\\":\\\"boom\\\"}\"}" << false
                                     << "[HTTP 500: {\"detail\":\"boom\"}]";
     }
@@ -731,7 +738,9 @@ private slots:
             << kAgentKabir << QStringList { "existing_cover", "family_members" } << "";
         QTest::newRow("required values as an array")
             << "58e3021a-9d06-5e21-8d00-2f19a1aa72c5" << QStringList() << "";
-        QTest::newRow("unknown agent") << kUnknownId << QStringList() << "";
+        // An agent that cannot be read is no agent without fields.
+        QTest::newRow("unknown agent")
+            << kUnknownId << QStringList() << "The server's reply has no \"orvix_agent_by_pk\".";
         QTest::newRow("not a uuid") << "priya" << QStringList()
                                     << "invalid input syntax for type uuid: \"priya\"";
     }

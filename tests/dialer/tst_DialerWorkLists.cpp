@@ -302,12 +302,15 @@ private slots:
             (QStringList { kOpenFollowUps.at(3), kOpenFollowUps.at(1), kOpenFollowUps.at(2),
                 kOpenFollowUps.at(4), kOpenFollowUps.at(5) }));
 
-        // No such row on the backend: a null result is a failure too.
+        // No such row on the backend: a null result is a failure too, said on the row.
         script("FollowUpDone", json(R"({"data":{"update_orvix_call_commitment_by_pk":null}})"));
-        QTest::ignoreMessage(QtWarningMsg, "[followups] mark done failed: \"\"");
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^\\[followups\\] mark done failed: \"<\\d+ chars>\"$"));
         dialer().markFollowUpDone(kOpenFollowUps.at(5));
         QTRY_COMPARE(changed.count(), 5);
         QCOMPARE(keys(dialer().followUps()).first(), kOpenFollowUps.at(5));
+        QCOMPARE(dialer().followUps().first().toMap().value("error").toString(),
+            "Not marked done: the server did not confirm it.");
 
         // The backend recorded the first one.
         dialer().refreshFollowUps();

@@ -42,6 +42,7 @@ Item {
             store.calls = []
             dialerPerms.masked = false
             availability.noiseCancellationEnabled = true
+            availability.featuresFailed = false
             call.noiseCancellationAllowed = true
             call.noiseCancellation = false
             call.noiseCancellationActive = false
@@ -184,15 +185,21 @@ Item {
             return [
                 { tag: "allowed", enabled: true, chip: false, clicks: [true],
                   text: "Strips background voices, fans and keyboard noise from your microphone before it leaves this machine. Leave it off on a quiet line." },
-                { tag: "locked", enabled: false, chip: true, clicks: [],
+                { tag: "locked", enabled: false, chip: true, clicks: [], chipText: "Not enabled",
                   text: "Not enabled for your account — contact your admin. Echo cancellation and standard noise suppression stay on for every call regardless." },
+                // Switches that could not be read are not an account without the feature.
+                { tag: "locked, not read", enabled: false, unread: true, chip: true, clicks: [], chipText: "Not read",
+                  text: "Your account's features could not be read, so this stays off until they are. Echo cancellation and standard noise suppression stay on for every call regardless." },
             ]
         }
         function test_noise(data) {
+            availability.featuresFailed = !!data.unread
             availability.noiseCancellationEnabled = data.enabled
             call.noiseCancellationAllowed = data.enabled
             const c = make()
             compare(findChild(c, "lockedChip").visible, data.chip)
+            if (data.chip)
+                compare(findChild(c, "lockedChip").children[0].text, data.chipText)
             compare(findChild(c, "ncDescription").text, data.text)
             compare(Qt.colorEqual(findChild(c, "ncTile").color, Theme.brandSoft), data.enabled)
             mouseClick(findChild(c, "ncToggle"))

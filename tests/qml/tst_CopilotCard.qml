@@ -40,6 +40,7 @@ Item {
             fakeScreen.agentName = "All Agents"
             availability.copilotChecked = true
             availability.copilotEnabled = true
+            availability.featuresFailed = false
         }
         function makeCard() {
             const c = createTemporaryObject(cardComponent, host)
@@ -66,12 +67,16 @@ Item {
                 { tag: "not checked, agent", checked: false, enabled: false, mode: "agent", id: "a1", chip: "UPCOMING", label: "Priya · ready", dot: "#6ee7a8", tip: "Change the agent under Call mode" },
                 { tag: "enabled, agent mode without agent", checked: true, enabled: true, mode: "agent", id: "", chip: "ENABLED", label: "Pick an AI agent", dot: "#ffd27a", tip: "Switch to AI Agent mode and choose an agent" },
                 { tag: "enabled, manual with a stale id", checked: true, enabled: true, mode: "manual", id: "a1", chip: "ENABLED", label: "Pick an AI agent", dot: "#ffd27a", tip: "Switch to AI Agent mode and choose an agent" },
-                { tag: "not enabled, agent", checked: true, enabled: false, mode: "agent", id: "a1", chip: "NOT ENABLED", label: "Not enabled for your account", dot: "#ff8a80", tip: "Change the agent under Call mode" }
+                { tag: "not enabled, agent", checked: true, enabled: false, mode: "agent", id: "a1", chip: "NOT ENABLED", label: "Not enabled for your account", dot: "#ff8a80", tip: "Change the agent under Call mode" },
+                // Switches that could not be read say so; those read before stand over a failed read.
+                { tag: "not read", checked: true, enabled: false, failed: true, mode: "manual", id: "", chip: "NOT READ", label: "Features could not be read", dot: "#ff8a80", tip: "Switch to AI Agent mode and choose an agent" },
+                { tag: "read before, failed since", checked: true, enabled: true, failed: true, mode: "manual", id: "", chip: "ENABLED", label: "Pick an AI agent", dot: "#ffd27a", tip: "Switch to AI Agent mode and choose an agent" }
             ]
         }
         function test_featureAndAgent(d) {
             availability.copilotChecked = d.checked
             availability.copilotEnabled = d.enabled
+            availability.featuresFailed = !!d.failed
             fakeScreen.agentMode = d.mode
             fakeScreen.agentId = d.id
             fakeScreen.agentName = d.id !== "" ? "Priya" : "All Agents"

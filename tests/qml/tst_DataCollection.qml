@@ -279,6 +279,8 @@ Item {
             call.prospectPhone = ""
             call.wrapupHeld = false
             call.wrapupRemaining = 0
+            call.prospectError = ""
+            call.dataFieldsError = ""
             dialerPerms.masked = false
         }
 
@@ -330,6 +332,30 @@ Item {
             verify(!find(p, "saveBtn").enabled)
             p.focusFirstEntry()
             verify(find(p, "newKey").activeFocus)
+        }
+
+        // A read that failed says so where it shows, with Try again: an agent's fields unread are
+        // not the empty board, a record unread is not a customer without one.
+        function test_readFailed_data() {
+            return [
+                { tag: "the agent's fields", error: "dataFieldsError", strip: "fieldsFailed",
+                  retry: "retryDataFields", empty: false },
+                { tag: "the customer's record", error: "prospectError", strip: "recordFailed",
+                  retry: "retryProspect", empty: true },
+            ]
+        }
+        function test_readFailed(data) {
+            call.dataFields = []
+            call[data.error] = "The server's reply has no \"x\"."
+            const p = make()
+            const strip = find(p, data.strip)
+            verify(strip.visible)
+            compare(strip.Accessible.role, Accessible.AlertMessage)
+            compare(find(p, "emptyState").visible, data.empty)
+            mouseClick(find(strip, "retryButton"))
+            compare(named(data.retry).length, 1)
+            verify(!strip.visible)
+            verify(find(p, "emptyState").visible)
         }
 
         function test_gridColumns_data() {

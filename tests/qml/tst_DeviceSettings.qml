@@ -356,6 +356,28 @@ TestCase {
         compare(card.list.ScrollBar.vertical.policy, d.gutter ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff)
     }
 
+    // A switch or unassign the server did not confirm says so on the number's row.
+    function test_inboundRefusalOnTheRow() {
+        const sheet = makeSheet(900)
+        const card = sheet.inboundCard
+        mouseClick(card.header)
+        dialer.inboundNumbers = [
+            { id: "n0", number: "+14155550100", enabled: false, hasAgent: false,
+              error: "Incoming calls were not switched on: the server did not confirm it." },
+            { id: "n1", number: "+14155550101", enabled: true, hasAgent: false }
+        ]
+        tryVerify(() => card.list.itemAtIndex(1) !== null)
+        const said = findChild(card.list.itemAtIndex(0), "inboundRefusal")
+        verify(said.visible)
+        compare(said.text, "Incoming calls were not switched on: the server did not confirm it.")
+        compare(said.Accessible.role, Accessible.AlertMessage)
+        // The row makes room for what it says.
+        const row = card.list.itemAtIndex(0)
+        verify(said.mapToItem(row, 0, said.height).y <= row.height, "the refusal runs past its row")
+        verify(!findChild(card.list.itemAtIndex(1), "inboundRefusal").visible)
+        compare(card.list.itemAtIndex(1).height, 38)
+    }
+
     function test_inboundRowActions_data() {
         return [
             { tag: "off number switches on", hasAgent: false, enabled: false, setArgs: ["n0", true] },

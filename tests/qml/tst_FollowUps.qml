@@ -247,6 +247,23 @@ Item {
             compare(rowsOf(s).map(r => r.followUp.id), ["b", "a"])
         }
 
+        // A refused mark done says so on the row the agent used; the other rows say nothing.
+        function test_refusalOnTheRow() {
+            dialer.followUpsState = "ok"
+            dialer.followUps = [
+                { "id": "a", "text": "A", "due_at": null, "phone": "1",
+                  "error": "Not marked done: the server did not confirm it." },
+                { "id": "b", "text": "B", "due_at": null, "phone": "2" }
+            ]
+            const s = make()
+            const rows = rowsOf(s)
+            compare(rows.map(r => r.followUp.id), ["a", "b"])
+            const said = one(rows[0], "refusalLine")
+            compare(said.text, "Not marked done: the server did not confirm it.")
+            compare(said.Accessible.role, Accessible.AlertMessage)
+            verify(!shown(rows[1], "refusalLine"))
+        }
+
         function test_dial_data() {
             return [
                 { tag: "remembered number", token: "tok-1", masked: false },

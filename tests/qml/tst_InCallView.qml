@@ -102,6 +102,8 @@ Item {
                   shows: ["copilotCard", "simpleCallBar", "dataCard", "sideColumn"] },
                 { tag: "in progress, simple, brief stays", w: 1200, call: live, brief: true,
                   shows: ["copilotCard", "simpleCallBar", "dataCard", "sideColumn"] },
+                { tag: "in progress, simple, record not read", w: 1200, call: Object.assign({ "prospectError": "x" }, live),
+                  shows: ["copilotCard", "simpleCallBar", "dataCard", "sideColumn"] },
                 { tag: "in progress, simple, nothing on the side", w: 1200, call: live,
                   shows: ["copilotCard", "simpleCallBar", "dataCard"] },
                 { tag: "in progress, suggestion strip", w: 700, call: Object.assign({ "suggestion": "Ask about the quote" }, live),
@@ -170,6 +172,28 @@ Item {
             compare(shownSections(v).sort().join(" "), d.shows.slice().sort().join(" "))
             if (d.status !== undefined)
                 compare(findChild(v, "headerStatus").text, d.status)
+        }
+
+        // A record that could not be read says so where the record shows (beside the board in the
+        // simple layout, on the board otherwise), with Try again; never as a customer without one.
+        function test_recordNotRead_data() {
+            return [
+                { tag: "simple", w: 1200, where: "sideRecordFailed", other: "recordFailed" },
+                { tag: "narrow", w: 700, where: "recordFailed", other: "sideRecordFailed" }
+            ]
+        }
+        function test_recordNotRead(d) {
+            InCallFixture.serve({ "call": { "state": "in-progress", "backendStatus": "in-progress",
+                                            "prospectError": "The server's reply has no \"orvix_prospects\"." } })
+            const v = makeView(d.w)
+            waitForRendering(v)
+            const strip = findChild(v, d.where)
+            verify(strip.visible)
+            compare(findChild(strip, "errorText").text, "This customer's record could not be read.")
+            verify(!findChild(v, d.other).visible)
+            mouseClick(findChild(strip, "retryButton"))
+            compare(call.calls.filter(c => c.name === "retryProspect").length, 1)
+            verify(!strip.visible)
         }
 
         // The 980-pixel threshold and the column's place.

@@ -22,6 +22,7 @@ Item {
             call.noiseCancellation = true
             call.noiseCancellationActive = false
             call.calls = []
+            availability.featuresFailed = false
         }
 
         function make(props) {
@@ -41,9 +42,14 @@ Item {
                 { tag: "on", allowed: true, wish: true, active: true, st: "on", label: "Noise cancel",
                   knobRight: true,
                   tip: "Enhanced noise cancellation is on. Background voices, fans and keyboard noise are removed before your audio leaves this machine." },
+                // Switches that could not be read are not an account without the feature.
+                { tag: "locked, not read", allowed: false, wish: true, active: false, unread: true, st: "locked",
+                  label: "Noise cancel · off", knobRight: false,
+                  tip: "Your account's features could not be read, so this stays off until they are." },
             ]
         }
         function test_state(data) {
+            availability.featuresFailed = !!data.unread
             call.noiseCancellationAllowed = data.allowed
             call.noiseCancellation = data.wish
             call.noiseCancellationActive = data.active

@@ -112,6 +112,8 @@ Item {
             dialer.followUps = []
             dialer.dispositions = [{ "key": "callback", "label": "Callback later" }]
             dialer.brief = { "phone": "", "loading": false, "calls": [] }
+            dialer.briefFailed = false
+            dialer.calls = []
         }
 
         function hoursAgo(h) { return new Date(Date.now() - h * 3600000).toISOString() }
@@ -158,15 +160,38 @@ Item {
                 { tag: "promise only", phone: "9876543210", key: "9876543210", calls: [], fu: promise, shown: true },
                 { tag: "promise to another number", phone: "9876543210", key: "9876543210", calls: [],
                   fu: [{ "phone": "9876543299", "text": "x" }], shown: false },
+                // A brief that could not be read says so: a customer called before must not look new.
+                { tag: "failed", phone: "9876543210", key: "9876543210", calls: [], fu: [], failed: true, shown: true },
+                { tag: "failed, another number's", phone: "9876543211", key: "9876543210", calls: [], fu: [],
+                  failed: true, shown: false },
+                { tag: "failed, asked again", phone: "9876543210", key: "9876543210", calls: [], fu: [], failed: true,
+                  loading: true, shown: false },
             ]
         }
         function test_shown(data) {
             dialer.followUps = data.fu
+            dialer.briefFailed = !!data.failed
             dialer.brief = { "phone": data.key, "loading": !!data.loading, "calls": data.calls }
             const c = make(data.phone)
             compare(c.visible, data.shown)
             if (data.shown)
                 compare(c.border.color, data.fu.length > 0 ? Theme.amber : Theme.borderSoft)
+        }
+
+        // A failed brief says it could not be read, with Try again, which asks for it again.
+        function test_failedReadsAgain() {
+            dialer.briefFailed = true
+            dialer.brief = { "phone": "9876543210", "exclude": "call-1", "loading": false, "calls": [] }
+            const c = make("+919876543210")
+            const strip = find(c, "briefFailed")
+            verify(strip.visible)
+            compare(find(strip, "errorText").text, "Earlier calls with this number could not be read.")
+            mouseClick(find(strip, "retryButton"))
+            const asked = dialer.calls.filter(x => x.name === "requestBrief")
+            compare(asked.length, 1)
+            compare(asked[0].args, ["+919876543210", "call-1"])
+            dialer.briefFailed = false
+            verify(!strip.visible)
         }
 
         // Promise lines for the number's last 10 digits only, in the service's order.

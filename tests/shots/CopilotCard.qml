@@ -2,8 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The Live Copilot card: before the feature check, enabled with an agent ready, not enabled,
-// a long agent name, and hidden in the compact layout; as wide as the dial-pad column gives it
+// The Live Copilot card: before the feature check, enabled with an agent ready, not enabled, the
+// account's switches not read, a long agent name, and hidden in the compact layout; as wide as the dial-pad column gives it
 // (560), at the 800 x 600 window's 364 (the pill under the title, nothing cut) and narrower. The
 // sweep and the typed tip play when it shows, then rest.
 Item {
@@ -55,6 +55,10 @@ Item {
             }
         },
         State { name: "not-enabled"; PropertyChanges { target: availability; copilotEnabled: false } },
+        State {
+            name: "not-read"
+            PropertyChanges { target: availability; copilotEnabled: false; featuresFailed: true }
+        },
         State { name: "compact-hidden"; PropertyChanges { target: fakeScreen; mode: 2 } }
     ]
 }

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The data board: no fields, fields on their way, the work list, values heard by call assist,
-// all captured, saving, not saved, and numbers masked.
+// all captured, saving, not saved, numbers masked, and the agent's fields or the customer's
+// record that could not be read.
 Item {
     id: page
 
@@ -85,6 +86,14 @@ Item {
             name: "masked"
             PropertyChanges { target: dialerPerms; masked: true }
             PropertyChanges { target: call; dataFields: page.heard.concat(page.done.slice(5)) }
+        },
+        State {
+            name: "fields-not-read"
+            PropertyChanges { target: call; dataFields: []; dataFieldsError: "The server's reply has no \"orvix_agent_by_pk\"." }
+        },
+        State {
+            name: "record-not-read"
+            PropertyChanges { target: call; prospectError: "The server's reply has no \"orvix_prospects\"." }
         }
     ]
 }

@@ -5,7 +5,8 @@ import OrvixDialer
 // The settings sheet open over a page, at the width where it turns two-column, one below and the
 // smallest window: devices listed, saved and missing, presence and switches, the stepper at 0,
 // in a call and while it rings, a short window that scrolls, the device drop-down, and the
-// inbound card loading, empty, failed, listed, scrolling and masked.
+// inbound card loading, empty, failed, listed, with a switch and an unassign not confirmed,
+// scrolling and masked.
 Item {
     id: root
 
@@ -133,6 +134,19 @@ Item {
             PropertyChanges { target: sheet; inboundExpanded: true }
             PropertyChanges { target: dialer; inboundNumbers: root.three }
             StateChangeScript { script: sheet.inboundCard.header.forceActiveFocus(Qt.TabFocusReason) }
+        },
+        // The switch of one number and the unassign of another were not confirmed.
+        State {
+            name: "inbound-refused"
+            PropertyChanges { target: sheet; inboundExpanded: true }
+            PropertyChanges {
+                target: dialer
+                inboundNumbers: [
+                    Object.assign({ error: "Incoming calls were not switched on: the server did not confirm it." }, root.three[1]),
+                    Object.assign({ error: "The AI agent was not taken off this number: permission denied" }, root.three[2]),
+                    root.three[0]
+                ]
+            }
         },
         State {
             name: "inbound-scrolling-masked"

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The dialer's call setup column: calling numbers loading, empty, failed, filled and masked; manual and
-// agent mode; noise cancellation on, off and locked; the layouts' spacing, statistics only wide.
+// agent mode; noise cancellation on, off, locked and locked because the account's switches could
+// not be read; the layouts' spacing, statistics only wide.
 Item {
     id: root
 
@@ -82,6 +83,11 @@ Item {
             name: "noiseLocked"
             PropertyChanges { target: availability; noiseCancellationEnabled: false }
             PropertyChanges { target: call; noiseCancellationAllowed: false; noiseCancellationActive: false }
+        },
+        State {
+            name: "noiseNotRead"
+            extend: "noiseLocked"
+            PropertyChanges { target: availability; featuresFailed: true }
         },
         State { name: "mode0"; PropertyChanges { target: screen; mode: 0 } },
         State { name: "mode2"; PropertyChanges { target: screen; mode: 2 } },

@@ -3,8 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The follow-ups page at a fixed "now" (Thursday 5 March 2026, 2 PM): every group filled,
-// masked numbers, a call up (Call disabled), the first load, nothing open, a failed first load
-// and a failed reload over the rows.
+// masked numbers, a call up (Call disabled), the first load, nothing open, a failed first load,
+// a failed reload over the rows, and a "Mark done" the server did not confirm, back on its row.
 Item {
     id: root
 
@@ -42,6 +42,14 @@ Item {
         State { name: "loading"; PropertyChanges { target: dialer; followUpsState: "loading"; followUps: [] } },
         State { name: "empty"; PropertyChanges { target: dialer; followUpsState: "ok"; followUps: [] } },
         State { name: "failed"; PropertyChanges { target: dialer; followUpsState: "error"; followUps: [] } },
-        State { name: "failed-reload"; PropertyChanges { target: dialer; followUpsState: "error" } }
+        State { name: "failed-reload"; PropertyChanges { target: dialer; followUpsState: "error" } },
+        State {
+            name: "done-refused"
+            PropertyChanges {
+                target: dialer
+                followUps: [Object.assign({ "error": "Not marked done: the server did not confirm it." }, root.sample[1])]
+                    .concat(root.sample.slice(0, 1), root.sample.slice(2))
+            }
+        }
     ]
 }

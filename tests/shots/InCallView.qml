@@ -4,8 +4,8 @@ import OrvixDialer
 
 // The whole in-call screen in each call state, narrow and wide: an account with live
 // transcription and Live Copilot by default, a plain account (the simple layout on a wide
-// window) in the "simple…" states, a masked agent, the call-assist panel, and the queue badge
-// under the keyboard. Each state is a
+// window) in the "simple…" states, a masked agent, the call-assist panel, the queue badge
+// under the keyboard, and the customer's record that could not be read. Each state is a
 // fresh screen over its own service data, as the shell builds one per call.
 Item {
     id: page
@@ -29,7 +29,9 @@ Item {
         const simple = state.indexOf("simple") === 0
         const ended = ["completed", "customer", "connectionLost", "audioFailed", "noAnswer", "failed", "busy",
                        "wrapupCounting", "wrapupHeld", "simpleEnded", "wrapupBoard", "simpleWrapupBoard"].indexOf(state) >= 0
-        const live = ["", "held", "merging", "assist", "masked", "simpleLive", "queueKeyboard"].indexOf(state) >= 0
+        const live = ["", "held", "merging", "assist", "masked", "simpleLive", "queueKeyboard", "recordNotRead",
+                      "simpleRecordNotRead"].indexOf(state) >= 0
+        const recordNotRead = state === "recordNotRead" || state === "simpleRecordNotRead"
         const endStatus = { "completed": ["completed", "Completed"], "customer": ["customer-disconnected", "Customer disconnected"],
                             "connectionLost": ["connection-lost", "Call ended — connection lost"],
                             "audioFailed": ["audio-failed", "Audio could not connect"],
@@ -60,9 +62,14 @@ Item {
         call.suggestion = simple && call.state !== "ringing" ? "Offer the annual plan: it waives the late fee." : ""
         call.suggestionPending = false
         call.prospectName = simple ? "Priya Sharma" : ""
-        call.hasProspect = simple
+        call.hasProspect = simple && !recordNotRead
         call.prospectPhone = simple ? "+919876543210" : ""
         call.prospectData = simple ? [{ "key": "city", "value": "Pune" }, { "key": "plan", "value": "Gold" }] : []
+        call.prospectError = recordNotRead ? "The server's reply has no \"orvix_prospects\"." : ""
+        if (recordNotRead) {
+            call.prospectName = ""
+            call.prospectData = []
+        }
         call.wrapupRemaining = ended ? (state === "wrapupCounting" ? 12 : 20) : 0
         call.wrapupHeld = state === "wrapupHeld"
 
@@ -151,6 +158,8 @@ Item {
         State { name: "simpleEnded" },
         State { name: "wrapupBoard" },
         State { name: "simpleWrapupBoard" },
+        State { name: "recordNotRead" },
+        State { name: "simpleRecordNotRead" },
         State { name: "queueKeyboard" }
     ]
 }

@@ -3,7 +3,8 @@ import QtQuick
 import OrvixDialer
 
 // The pre-call brief card: a last call with its summary, a note only, promises only, a full
-// brief with earlier calls and promises, and the same for an agent who may not see numbers.
+// brief with earlier calls and promises, the same for an agent who may not see numbers, and a
+// brief that could not be read (alone, and with a promise).
 Item {
     id: page
 
@@ -84,6 +85,18 @@ Item {
             name: "full-masked"
             extend: "full"
             PropertyChanges { target: dialerPerms; masked: true }
+        },
+        State {
+            name: "not-read"
+            PropertyChanges { target: dialer; briefFailed: true; brief: ({ "phone": "9876543210", "loading": false, "calls": [] }) }
+        },
+        State {
+            name: "not-read-promise"
+            extend: "not-read"
+            PropertyChanges {
+                target: dialer
+                followUps: [{ "phone": "09876543210", "text": "Send the revised quote", "due_at": page.overdue }]
+            }
         }
     ]
 }

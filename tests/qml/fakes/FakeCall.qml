@@ -89,8 +89,9 @@ QtObject {
     property string prospectSaveStatus: ""
     // Keys of stored fields that show an earlier call's edit not stored yet.
     property var prospectUnsaved: []
-    // Why the customer's record could not be read; empty once read.
+    // Why the customer's record, or the AI agent's fields, could not be read.
     property string prospectError: ""
+    property string dataFieldsError: ""
     // Calls whose writes the backend has not stored: id → {"waiting", "error", "superseded"}.
     property var unsavedCalls: ({})
     property bool notSavedYet: false
@@ -175,6 +176,8 @@ QtObject {
     function setProspectField(key, value) { _log("setProspectField", [key, value]) }
     function removeProspectField(key) { _log("removeProspectField", [key]) }
     function saveProspectData() { _log("saveProspectData", []) }
+    function retryProspect() { _log("retryProspect", []); root.prospectError = "" }
+    function retryDataFields() { _log("retryDataFields", []); root.dataFieldsError = "" }
     function setDataValue(key, value) { _log("setDataValue", [key, value]) }
     function addDataField(key) { _log("addDataField", [key]) }
     function removeDataField(key) { _log("removeDataField", [key]) }

@@ -22,12 +22,16 @@ function reset(number) {
     call.suggestionPending = false
     call.prospectName = ""
     call.hasProspect = false
+    call.prospectError = ""
+    call.dataFieldsError = ""
+    call.calls = []
     call.wrapupRemaining = 0
     call.wrapupHeld = false
     availability.liveTranscriptEnabled = false
     availability.copilotChecked = true
     availability.copilotEnabled = false
     dialer.brief = { "phone": "", "loading": false, "calls": [] }
+    dialer.briefFailed = false
     dialer.followUps = []
     dialer.dispositions = []
     incoming.incomingCalls = []
