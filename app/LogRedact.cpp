@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -249,7 +250,7 @@ QString fixedErrorText(const QString& text, const QUrl& asked)
     static const QRegularExpression transfer(
         QStringLiteral("\\AError transferring (\\S+) - server replied: (.*)\\z"),
         QRegularExpression::DotMatchesEverythingOption);
-    if (text.isEmpty() || fixed.contains(text) || notJson.match(text).hasMatch())
+    if (text.isEmpty() || fixed.contains(text) || notJson.match(text).hasMatch() || isOwnText(text))
         return text;
     const QRegularExpressionMatch h = host.match(text);
     if (h.hasMatch())
@@ -264,6 +265,28 @@ QString fixedErrorText(const QString& text, const QUrl& asked)
 }
 
 } // namespace
+
+namespace {
+// Few: each is a fixed sentence around one of the client's own field paths.
+QMutex ownTextsLock;
+QSet<QString>& ownTexts()
+{
+    static QSet<QString> texts;
+    return texts;
+}
+} // namespace
+
+void keepOwnText(const QString& text)
+{
+    const QMutexLocker lock(&ownTextsLock);
+    ownTexts().insert(text);
+}
+
+bool isOwnText(const QString& text)
+{
+    const QMutexLocker lock(&ownTextsLock);
+    return ownTexts().contains(text);
+}
 
 QString logPhone(const QString& number)
 {

@@ -61,9 +61,16 @@ QString logUrl(const QUrl& url, const QUrl& asked = QUrl());
 /// network layer's and this client's own fixed texts stay as they are ("Connection refused",
 /// "The server did not answer in time.", "Host api.orvix.example not found", "Error transferring
 /// <URL> - server replied: Not Found", the host and the URL as logUrl() shows them against
-/// `asked`, the URL of the request that failed when the caller has it); any other text shows as
-/// its length, and so does a reply body quoted at its end (" [HTTP 500: <40 chars>]").
+/// `asked`, the URL of the request that failed when the caller has it), and so do those given to
+/// keepOwnText(); any other text shows as its length, and so does a reply body quoted at its end
+/// (" [HTTP 500: <40 chars>]").
 QString logError(const QString& error, const QUrl& asked = QUrl());
+
+/// Marks a text of this client's own making, no word of which a server chose (a reply's reading
+/// naming the field it missed), as one logError() shows as it is.
+void keepOwnText(const QString& text);
+/// keepOwnText() was given `text`.
+bool isOwnText(const QString& text);
 
 /// A finished request's failure: the text as logError() shows it, then the HTTP status of the
 /// answer (or that none came) and the backend's error code as logCode() shows it, when it sent

@@ -1,10 +1,39 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "ReplyShows.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QStringList>
 
+#include "LogRedact.h"
+
 namespace ReplyShows {
+namespace {
+
+// The texts name the client's own paths: the log shows them whole.
+QString own(const QString& text)
+{
+    keepOwnText(text);
+    return text;
+}
+
+QString missing(const QString& path)
+{
+    return own(QStringLiteral("The server's reply has no \"%1\".").arg(path));
+}
+
+} // namespace
+
+QString incompleteText()
+{
+    return QCoreApplication::translate("ReplyShows", "The server's answer was incomplete. Please try again.");
+}
+
+QString unconfirmedText()
+{
+    return QCoreApplication::translate(
+        "ReplyShows", "The server did not confirm the change. Please try again.");
+}
 
 QJsonValue at(const QJsonObject& data, const QString& path)
 {
@@ -24,7 +53,7 @@ QString readError(const QJsonObject& data, const QString& path, Read kind, const
         return error;
     const QJsonValue value = at(data, path);
     if (value.isUndefined() || value.isNull())
-        return QStringLiteral("The server's reply has no \"%1\".").arg(path);
+        return missing(path);
     bool shown = true;
     switch (kind) {
     case Read::Value:
@@ -37,7 +66,7 @@ QString readError(const QJsonObject& data, const QString& path, Read kind, const
         break;
     case Read::Rows:
         if (value.isArray() && value.toArray().isEmpty())
-            return QStringLiteral("The server's reply has no rows in \"%1\".").arg(path);
+            return own(QStringLiteral("The server's reply has no rows in \"%1\".").arg(path));
         shown = value.isArray();
         break;
     case Read::Text:
@@ -48,7 +77,7 @@ QString readError(const QJsonObject& data, const QString& path, Read kind, const
         break;
     }
     return shown ? QString()
-                 : QStringLiteral("The server's reply has no \"%1\" of the kind asked for.").arg(path);
+                 : own(QStringLiteral("The server's reply has no \"%1\" of the kind asked for.").arg(path));
 }
 
 QString writeError(const QJsonObject& data, const QString& path, Write kind, const QString& error)
@@ -71,8 +100,21 @@ QString writeError(const QJsonObject& data, const QString& path, Write kind, con
         shown = (id.isString() && !id.toString().isEmpty()) || id.isDouble();
         break;
     }
+    case Write::NotRefused:
+        if (value.isBool() && !value.toBool())
+            return own(QStringLiteral("The server's reply says \"%1\" was not done.").arg(path));
+        return QString();
     }
-    return shown ? QString() : QStringLiteral("The server's reply does not show \"%1\" done.").arg(path);
+    return shown ? QString() : own(QStringLiteral("The server's reply does not show \"%1\" done.").arg(path));
+}
+
+QString forAgent(const QString& error)
+{
+    if (!isOwnText(error))
+        return error;
+    const bool write = error.startsWith(QLatin1String("The server's reply does not show"))
+        || error.startsWith(QLatin1String("The server's reply says"));
+    return write ? unconfirmedText() : incompleteText();
 }
 
 } // namespace ReplyShows

@@ -80,8 +80,11 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
     }
     const QJsonObject answer = r.data.value(QStringLiteral("rbac_mapped_accounts")).toObject();
     // Without the list the reply says nothing: a member must not be taken for an administrator.
-    const QString missing
-        = ReplyShows::readError(answer, QStringLiteral("mapped_accounts"), ReplyShows::Read::Value);
+    // A list given as null is a standalone agent's: there is nothing to list.
+    const bool none = answer.value(QStringLiteral("mapped_accounts")).isNull();
+    const QString missing = none
+        ? QString()
+        : ReplyShows::readError(answer, QStringLiteral("mapped_accounts"), ReplyShows::Read::Value);
     if (!missing.isEmpty())
         return onFetchError({ {}, missing, r.httpStatus, false, {} });
     m_fetchRetries = 0;

@@ -261,8 +261,12 @@ void DialerPermissions::recordAttempt(const QString& callId, int attempt, const 
             token,
             guardedBy(
                 this, [this, callId, attempt, token](const QJsonObject& data, const QString& replyError) {
+                    // An answer without its result is none; of the result only a "recorded" that
+                    // says no sends it again.
                     const QString error = ReplyShows::writeError(data,
-                        QStringLiteral("dialer_record_call.recorded"), ReplyShows::Write::Flag, replyError);
+                        QStringLiteral("dialer_record_call.recorded"), ReplyShows::Write::NotRefused,
+                        ReplyShows::readError(data, QStringLiteral("dialer_record_call"),
+                            ReplyShows::Read::Object, replyError));
                     if (error.isEmpty()) {
                         emit callRecorded(callId);
                         return;

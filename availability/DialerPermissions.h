@@ -75,7 +75,8 @@ public:
     /// The first of admin, manager, supervisor, agent held, else the first code; capitalised.
     static QString roleLabelFor(const QStringList& codes);
 
-    /// Registers a call the backend has created, with up to two retries; nothing for an empty id.
+    /// Registers a call the backend has created, with up to two retries (after an error, an
+    /// answer without its result, or one that says it was not recorded); nothing for an empty id.
     void recordCall(const QString& callId);
     /// One page of the agent's registered call ids, in the backend's order; `since` is sent only
     /// when non-empty. `done` runs exactly once.

@@ -121,8 +121,9 @@ void KestrinClient::send(const Push& push)
             // An abandoned report.
             if (number != m_sent)
                 return;
-            const QString error
-                = ReplyShows::writeError(data, QStringLiteral("ok"), ReplyShows::Write::Flag, replyError);
+            // Its body says nothing to read; only one that says the push was not taken fails.
+            const QString error = ReplyShows::writeError(
+                data, QStringLiteral("ok"), ReplyShows::Write::NotRefused, replyError);
             if (error.isEmpty())
                 qInfo().noquote() << "[Availability] Kestrin set_availability ready=" << flag(push.ready)
                                   << "OK for clientId=" << logId(push.userId) << "deviceId=" << push.deviceId;

@@ -29,7 +29,8 @@ public:
     /// The key sent as "X-API-KEY".
     static QString apiKey(const Store* store);
 
-    /// Reports the device ready or not, with the presence mode; nothing while signed out.
+    /// Reports the device ready or not, with the presence mode; nothing while signed out. Only an
+    /// error, or an answer that says it was not taken ({"ok": false}), is logged as failed.
     void pushReadiness(bool ready, const QString& mode);
     /// The last report of this process, sent at once; every later push is dropped.
     void pushLast(bool ready, const QString& mode);

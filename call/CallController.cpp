@@ -405,6 +405,13 @@ void CallController::onCreateCallReply(const QString& number, const QString& age
                                                        : MediaSessionUrl::forLog(QUrl(websocketUrl))));
     m_callId = callId;
     m_dataWrites.callId = callId;
+    if (callId.isEmpty()) {
+        // The customer's phone rings all the same: joined, and the agent told it is not filed.
+        CallDebugLog::write(QStringLiteral("dial: call placed WITHOUT an id — nothing of it can be filed "
+                                           "or hung up on the backend"));
+        m_dataWrites.withoutId = true;
+        emit unsavedCallsChanged();
+    }
     qInfo().noquote() << "[Dialer] outbound call created callId=" << logId(callId);
     emit outboundCallCreated(callId);
     fetchProspect();

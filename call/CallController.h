@@ -127,7 +127,8 @@ class CallController : public QObject
     Q_PROPERTY(QVariantMap unsavedCalls READ unsavedCalls NOTIFY unsavedCallsChanged)
     /// A write of the call on hand (or the one just filed) waits to reach the backend.
     Q_PROPERTY(bool notSavedYet READ notSavedYet NOTIFY unsavedCallsChanged)
-    /// Why the backend refused a write of the call on hand (or the one just filed); empty when none.
+    /// Why the backend refused a write of the call on hand (or the one just filed), or that the
+    /// call came without its id and cannot be filed; empty when none.
     Q_PROPERTY(QString saveError READ saveError NOTIFY unsavedCallsChanged)
     /// The call on hand's (or the one just filed's) edit of the customer's record was superseded.
     Q_PROPERTY(bool recordSuperseded READ recordSuperseded NOTIFY unsavedCallsChanged)

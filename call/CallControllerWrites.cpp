@@ -100,9 +100,12 @@ bool CallController::notSavedYet() const
 QString CallController::saveError() const
 {
     const QString callId = m_callId.isEmpty() ? m_dataWrites.callId : m_callId;
-    return callId.isEmpty()
-        ? QString()
-        : m_outbox->calls().value(callId).toMap().value(QStringLiteral("error")).toString();
+    if (callId.isEmpty()) {
+        return m_dataWrites.withoutId
+            ? tr("This call came without its id, so what is noted on it cannot be saved.")
+            : QString();
+    }
+    return m_outbox->calls().value(callId).toMap().value(QStringLiteral("error")).toString();
 }
 
 bool CallController::recordSuperseded() const

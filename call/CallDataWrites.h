@@ -35,6 +35,9 @@ struct CallDataWrites
     quint64 dispositionWrite = 0;
     /// The number of the latest write of the customer's record.
     quint64 prospectWrite = 0;
+    /// The call was placed but came without its id: nothing of it can be filed or hung up on the
+    /// backend.
+    bool withoutId = false;
 
     /// The board write `write` carried `pairs`.
     void boardSubmitted(quint64 write, const QVariantList& pairs) { boardPairs.insert(write, pairs); }

@@ -41,11 +41,15 @@ CallCreation::Outcome CallCreation::read(const QJsonObject& reply, const QString
 {
     if (!error.isEmpty())
         return { {}, {}, error };
-    // A call without its id could be neither followed nor hung up: it was not placed for this client.
+    // With its media address the call is placed and the customer's phone rings: it is joined,
+    // with or without its id.
     const QString websocket = reply.value(QStringLiteral("websocket")).toString();
-    const QString callId = reply.value(QStringLiteral("call_id")).toString();
-    if (!websocket.isEmpty() && !callId.isEmpty())
+    if (!websocket.isEmpty()) {
+        QString callId = reply.value(QStringLiteral("call_id")).toString();
+        if (callId.isEmpty())
+            callId = QUrlQuery(QUrl(websocket, QUrl::TolerantMode)).queryItemValue(QStringLiteral("callId"));
         return { callId, websocket, {} };
+    }
     const QString message = reply.value(QStringLiteral("message")).toString();
     return { {}, {}, message.isEmpty() ? QStringLiteral("Failed to start call") : message };
 }

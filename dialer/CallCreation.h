@@ -23,7 +23,8 @@ QString numberError(const QString& number);
 QJsonObject variables(const QString& number, const QString& tokenId, const QString& agentId);
 
 /// Reads a create-call reply object (GraphQL or REST): an error text wins; then a WebSocket URL
-/// means success; otherwise the backend's message, or a fixed text, is the error.
+/// means success, the call's id taken from "call_id" or else from the URL's "callId" (empty when
+/// neither has one); otherwise the backend's message, or a fixed text, is the error.
 Outcome read(const QJsonObject& reply, const QString& error);
 
 /// The bridge URL as this client joins it: "/ws/?" and a trailing "/ws/" fixed, and the query

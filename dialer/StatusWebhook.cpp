@@ -35,9 +35,9 @@ void StatusWebhook::attempt(const QString& callId, int n)
         m_url, body, QString(), [self, callId, n](const QJsonObject& data, const QString& replyError) {
             if (!self)
                 return;
-            // Taken only when the service says so.
-            const QString error
-                = ReplyShows::writeError(data, QStringLiteral("ok"), ReplyShows::Write::Flag, replyError);
+            // Its body says nothing to read; only one that says the report was not taken fails.
+            const QString error = ReplyShows::writeError(
+                data, QStringLiteral("ok"), ReplyShows::Write::NotRefused, replyError);
             if (!error.isEmpty())
                 qWarning().noquote() << "[Dialer] status report of" << logId(callId) << "not taken (try"
                                      << n + 1 << "):" << logError(error);

@@ -50,7 +50,7 @@ def make_handler(endpoint):
         query = payload.get("query", "")
         name = operation_name(query)
         request["record"]["op"] = name
-        fault = state.take_fault(name)
+        fault = state.take_fault(name, query=query)
         if fault:
             response = await state.apply_fault(request, fault)
             if response is not None:

@@ -51,11 +51,15 @@ class State:
 
     # -- faults -----------------------------------------------------------------------------
 
-    def take_fault(self, *keys):
-        """The scripted fault for the first matching key (operation name or path), used up once."""
+    def take_fault(self, *keys, query=None):
+        """The scripted fault for the first matching key (operation name or path), used up once.
+        A fault with "query_lacks" passes over a GraphQL request whose document holds that text."""
         for key in keys:
             fault = self.faults.get(key)
             if not fault:
+                continue
+            lacks = fault.get("query_lacks")
+            if lacks and query is not None and lacks in query:
                 continue
             times = fault.get("times")
             if times is not None:
@@ -184,7 +188,7 @@ class State:
     async def post_fault(self, request):
         """{"match": operation name or path, then any of status, body, error, reason (the status
         line's reason phrase), delay_ms, hold, drop, close, stall, edit (the service's own answer
-        with one field changed, see edit_answer), times}. hold names a hold that keeps the request unanswered until the
+        with one field changed, see edit_answer), query_lacks (see take_fault), times}. hold names a hold that keeps the request unanswered until the
         next POST release {"hold": name}; then it is answered as the rest of the fault says (or
         normally)."""
         spec = await request.json()

@@ -118,6 +118,11 @@ private slots:
             << QJsonObject() << "boom";
         QTest::newRow("error without message") << json(R"({"body":{"errors":[{"code":"x"}]}})")
                                                << QJsonObject() << "Request failed. Please try again.";
+        // Answers that reach a service as one and the same: no data and no error (the table over
+        // every operation gives the services the first of them only).
+        QTest::newRow("an empty answer") << json(R"({"body":{}})") << QJsonObject() << "";
+        QTest::newRow("data null") << json(R"({"body":{"data":null}})") << QJsonObject() << "";
+        QTest::newRow("errors empty") << json(R"({"body":{"errors":[]}})") << QJsonObject() << "";
         QTest::newRow("unknown operation") << QJsonObject() << QJsonObject() << "unknown operation: TestOp";
         QTest::newRow("HTTP error with data is success")
             << json(R"({"status":500,"body":{"data":{"x":2}}})") << json(R"({"x":2})") << "";
@@ -295,6 +300,10 @@ private slots:
         for (const char* op : { "request", "postJson", "postWithApiKey", "getJson" })
             QTest::newRow(op) << QString::fromLatin1(op) << portal << kNotJson;
         QTest::newRow("empty body") << "postJson" << json(R"({"body":""})") << kNotJson;
+        // A JSON null is no answer either, as a web page is not.
+        for (const char* op : { "request", "postJson" })
+            QTest::newRow(qPrintable(QStringLiteral("null, %1").arg(QLatin1String(op))))
+                << QString::fromLatin1(op) << json(R"({"body":"null"})") << kNotJson;
         QTest::newRow("204 without a body is success")
             << "postWithApiKey" << json(R"({"status":204})") << QString();
     }

@@ -404,6 +404,7 @@ private slots:
         QTest::newRow("not a list: none")
             << QJsonValue(QJsonObject { { "client_id", "a1" } }) << QStringList();
         QTest::newRow("text that is no list: none") << QJsonValue(QStringLiteral("{oops")) << QStringList();
+        QTest::newRow("missing: none") << QJsonValue(QJsonValue::Null) << QStringList();
     }
 
     void mappedAccountList()

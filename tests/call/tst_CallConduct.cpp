@@ -99,6 +99,29 @@ private slots:
             QCOMPARE(failed.size(), 0);
     }
 
+    // The backend placed it (the customer's phone rings) but gave no id: joined all the same, and
+    // the wrap-up says what cannot be filed.
+    void aCallPlacedWithoutItsIdIsJoined()
+    {
+        script("MakeDirectCall",
+            { { "data",
+                QJsonObject { { "OrvixCreateDirectCall",
+                    QJsonObject {
+                        { "status", "initiated" }, { "websocket", "ws://127.0.0.1:9/ws" } } } } } });
+        QString stateAtCreation;
+        QString saveErrorAtCreation;
+        connect(&call(), &CallController::outboundCallCreated, this, [&] {
+            stateAtCreation = call().state();
+            saveErrorAtCreation = call().saveError();
+        });
+        dial();
+        QTRY_VERIFY(!stateAtCreation.isEmpty());
+        QCOMPARE(stateAtCreation, QStringLiteral("connecting"));
+        QCOMPARE(call().callId(), QString());
+        QVERIFY2(
+            saveErrorAtCreation.contains(QLatin1String("without its id")), qPrintable(saveErrorAtCreation));
+    }
+
     // No control channel: the agent is told at once.
     void holdWithoutChannel_data()
     {

@@ -171,12 +171,17 @@ private slots:
         QTest::addColumn<QString>("callId");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("error");
-        // The reply texts name the URL as "@url" (a "//" inside a raw string trips moc up).
-        // A call without its id could be neither followed nor hung up nor filed.
-        QTest::newRow("URL without a call id")
-            << QByteArray(R"({"data":{"OrvixCreateDirectCall":{"websocket":"@url"}}})") << ""
-            << ""
-            << "Failed to start call";
+        // The reply texts name the URL as "@url", and one without the call's id as "@bare" (a "//"
+        // inside a raw string trips moc up).
+        // With its media address the call rings: it is joined, its id taken from the address.
+        QTest::newRow("URL without a call id: the URL's")
+            << QByteArray(R"({"data":{"OrvixCreateDirectCall":{"websocket":"@url"}}})") << "c9"
+            << "@url"
+            << "";
+        QTest::newRow("neither with a call id: joined without one")
+            << QByteArray(R"({"data":{"OrvixCreateDirectCall":{"websocket":"@bare"}}})") << ""
+            << "@bare"
+            << "";
         QTest::newRow("a URL wins over a failed status") << QByteArray(
             R"({"data":{"OrvixCreateDirectCall":{"status":"failed","call_id":"c9","websocket":"@url","message":"x"}}})")
                                                          << "c9"
@@ -209,11 +214,13 @@ private slots:
         QFETCH(QString, callId);
         QFETCH(QString, url);
         QFETCH(QString, error);
-        script("MakeDirectCall", json(reply.replace("@url", kBridgeUrl.toUtf8())));
+        const QString bare = QStringLiteral("wss://bridge.example/ws");
+        script("MakeDirectCall",
+            json(reply.replace("@url", kBridgeUrl.toUtf8()).replace("@bare", bare.toUtf8())));
         const Created c = create("+919876543210", kTokenBangalore, QString());
         QCOMPARE(c.calls, 1);
         QCOMPARE(c.callId, callId);
-        QCOMPARE(c.url, url.replace("@url", kBridgeUrl));
+        QCOMPARE(c.url, url.replace("@url", kBridgeUrl).replace("@bare", bare));
         QCOMPARE(c.error, error);
     }
 

@@ -304,8 +304,10 @@ private slots:
 
         // No such row on the backend: a null result is a failure too, said on the row.
         script("FollowUpDone", json(R"({"data":{"update_orvix_call_commitment_by_pk":null}})"));
-        QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression("^\\[followups\\] mark done failed: \"<\\d+ chars>\"$"));
+        // The log names what the answer lacked; the row says it plainly.
+        QTest::ignoreMessage(QtWarningMsg,
+            "[followups] mark done failed: \"The server's reply does not show "
+            "\"update_orvix_call_commitment_by_pk\" done.\"");
         dialer().markFollowUpDone(kOpenFollowUps.at(5));
         QTRY_COMPARE(changed.count(), 5);
         QCOMPARE(keys(dialer().followUps()).first(), kOpenFollowUps.at(5));

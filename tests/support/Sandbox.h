@@ -33,7 +33,8 @@ public:
     void reset();
     /// Scripts a fault: {"match": operation or path, status, body, error, reason (the status line's
     /// reason phrase), delay_ms, hold, drop, close, stall, edit (the service's own answer with one
-    /// field dropped, null, an empty list or another value: {"path", "op" | "value"}), times}.
+    /// field dropped, null, an empty list or another value: {"path", "op" | "value"}), query_lacks
+    /// (a GraphQL request whose document holds this text is passed over), times}.
     void fault(const QJsonObject& spec);
     /// Any other admin call under /_sandbox/ (e.g. the media bridge's "bridge/sessions").
     QJsonObject admin(const QByteArray& verb, const QString& path, const QJsonObject& body = {});

@@ -75,14 +75,15 @@ inline Drive toggle(const QStringList& refused)
 inline QList<Operation> availabilityOperations()
 {
     return {
-        { "RbacMappedAccounts", "RbacMappedAccounts", {},
-            { "rbac_mapped_accounts", "rbac_mapped_accounts.mapped_accounts" }, {}, {}, discovery({}) },
-        { "GetMyMapping", "GetMyMapping", {}, { "orvix_rbac_user_mapping" }, {}, {},
-            discovery({ "RbacMappedAccounts" }) },
-        { "GetMyMappingLegacy", "GetMyMappingLegacy", {}, { "rbac_user_mapping" }, {}, {},
-            discovery({ "RbacMappedAccounts", "GetMyMapping" }) },
+        { "RbacMappedAccounts", "RbacMappedAccounts", "AvailabilityServiceDiscovery.cpp",
+            { "rbac_mapped_accounts", "rbac_mapped_accounts.mapped_accounts" }, {}, {}, discovery({}), {},
+            false, { "rbac_mapped_accounts.mapped_accounts null" }, "a null list is a standalone agent's" },
+        { "GetMyMapping", "GetMyMapping", "AvailabilityServiceDiscovery.cpp", { "orvix_rbac_user_mapping" },
+            {}, {}, discovery({ "RbacMappedAccounts" }) },
+        { "GetMyMappingLegacy", "GetMyMappingLegacy", "AvailabilityServiceDiscovery.cpp",
+            { "rbac_user_mapping" }, {}, {}, discovery({ "RbacMappedAccounts", "GetMyMapping" }) },
         // Its failure assumes the agent available under the account chosen.
-        { "RbacMyAvailability", "RbacMyAvailability", {},
+        { "RbacMyAvailability", "RbacMyAvailability", "AvailabilityServiceDiscovery.cpp",
             { "rbac_my_availability", "rbac_my_availability.is_available" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
@@ -91,7 +92,7 @@ inline QList<Operation> availabilityOperations()
                 p.failed(p.logged("[Availability] rbac_my_availability failed"));
                 QCOMPARE(a.isAvailable(), true);
             } },
-        { "RbacSwitchToAdmin", "RbacSwitchToAdmin", {},
+        { "RbacSwitchToAdmin", "RbacSwitchToAdmin", "AvailabilityServiceDiscovery.cpp",
             { "rbac_switch_to_admin", "rbac_switch_to_admin.auth_token" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
@@ -103,7 +104,7 @@ inline QList<Operation> availabilityOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(a.switchFailedId() == kNorthwind);
             } },
-        { "RbacSetMyAvailability", "RbacSetMyAvailability", {},
+        { "RbacSetMyAvailability", "RbacSetMyAvailability", "AvailabilityService.cpp",
             { "rbac_set_my_availability", "rbac_set_my_availability.is_available" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
@@ -114,14 +115,15 @@ inline QList<Operation> availabilityOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[Availability] writeDbAvailability FAILED"));
             } },
-        { "UpdateMyAvailability", "UpdateMyAvailability", {},
+        { "UpdateMyAvailability", "UpdateMyAvailability", "AvailabilityService.cpp",
             { "update_orvix_rbac_user_mapping", "update_orvix_rbac_user_mapping.returning" },
             { "update_orvix_rbac_user_mapping.returning" }, {}, toggle({ "RbacMappedAccounts" }) },
-        { "UpdateMyAvailabilityLegacy", "UpdateMyAvailabilityLegacy", {},
+        { "UpdateMyAvailabilityLegacy", "UpdateMyAvailabilityLegacy", "AvailabilityService.cpp",
             { "update_rbac_user_mapping", "update_rbac_user_mapping.returning" },
             { "update_rbac_user_mapping.returning" }, {}, toggle({ "RbacMappedAccounts", "GetMyMapping" }) },
         // A failed read keeps what was read last for the account.
-        { "ClientFeatures", "ClientFeatures", {}, { "orvix_client" }, { "orvix_client" }, {},
+        { "ClientFeatures", "ClientFeatures", "AvailabilityServiceFeatures.cpp", { "orvix_client" },
+            { "orvix_client" }, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 QVERIFY(settled(p, a));
@@ -131,7 +133,8 @@ inline QList<Operation> availabilityOperations()
                 QCOMPARE(switches(a), before);
                 p.failed(a.featuresFailed());
             } },
-        { "MemberOverride", "MemberOverride", {}, { "orvix_rbac_member_feature_override" }, {}, {},
+        { "MemberOverride", "MemberOverride", "AvailabilityServiceFeatures.cpp",
+            { "orvix_rbac_member_feature_override" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 QVERIFY(settled(p, a, kNorthwind));
@@ -147,7 +150,7 @@ inline QList<Operation> availabilityOperations()
                 QCOMPARE(switches(a), before);
                 p.failed(p.logged("[Availability] member overrides unavailable"));
             } },
-        { "RegisterDesktopDevice", "RegisterDesktopDevice", {},
+        { "RegisterDesktopDevice", "RegisterDesktopDevice", "AvailabilityServiceFeatures.cpp",
             { "insert_orvix_call_fcm_token_one", "insert_orvix_call_fcm_token_one.id" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
@@ -156,7 +159,7 @@ inline QList<Operation> availabilityOperations()
                 p.failed(p.logged("[Availability] desktop device registration failed"));
             } },
         // A failed read keeps the permissions last read.
-        { "DialerMyPermissions", "DialerMyPermissions", {},
+        { "DialerMyPermissions", "DialerMyPermissions", "DialerPermissions.cpp",
             { "dialer_me_permissions", "dialer_me_permissions.role_codes", "dialer_me_permissions.grants",
                 "dialer_my_accounts", "dialer_my_accounts.accounts" },
             {}, {},
@@ -175,7 +178,8 @@ inline QList<Operation> availabilityOperations()
                 QCOMPARE(perms.accountRoles(), roles);
                 p.failed(p.logged("[DialerPerms] fetch failed, keeping the last known permissions"));
             } },
-        { "DialerMyCallIds", "DialerMyCallIds", {}, { "dialer_my_calls", "dialer_my_calls.calls" }, {}, {},
+        { "DialerMyCallIds", "DialerMyCallIds", "DialerPermissions.cpp",
+            { "dialer_my_calls", "dialer_my_calls.calls" }, {}, {},
             [](Probe& p) {
                 DialerPermissions perms(p.gql(), p.store());
                 std::optional<QString> error;
@@ -185,8 +189,8 @@ inline QList<Operation> availabilityOperations()
                 QVERIFY(p.wait([&] { return error.has_value(); }));
                 p.failed(!error->isEmpty());
             } },
-        { "DialerRecordCall", "DialerRecordCall", {}, { "dialer_record_call" }, {},
-            "dialer_record_call.recorded",
+        { "DialerRecordCall", "DialerRecordCall", "DialerPermissions.cpp",
+            { "dialer_record_call", "dialer_record_call.recorded" }, {}, "dialer_record_call.recorded",
             [](Probe& p) {
                 DialerPermissions perms(p.gql(), p.store());
                 QSignalSpy recorded(&perms, &DialerPermissions::callRecorded);
@@ -197,7 +201,9 @@ inline QList<Operation> availabilityOperations()
                 // A try not recorded goes again later; it says so at once.
                 p.failed(p.logged("[DialerPerms] call not recorded yet"));
                 QCOMPARE(recorded.isEmpty(), *p.failed());
-            } },
+            },
+            {}, false, { "without dialer_record_call.recorded", "dialer_record_call.recorded null" },
+            "of its result only a \"recorded\" that says no sends it again" },
         { "readiness push", "/kestrin/set_availability", "KestrinClient.cpp", { "ok" }, {}, "ok",
             [](Probe& p) {
                 KestrinClient k(p.gql(), p.store());
@@ -206,7 +212,8 @@ inline QList<Operation> availabilityOperations()
                 QVERIFY(p.wait([&] { return !k.pending(); }));
                 QVERIFY(p.logged("[Availability] Kestrin set_availability"));
                 p.failed(p.logged("[Availability] Kestrin set_availability(ready="));
-            } },
+            },
+            {}, false, kSaysNothing, kNothingToRead },
     };
 }
 

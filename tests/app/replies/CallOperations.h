@@ -16,20 +16,26 @@ inline QString placedCall(Probe& p, DialerService& d)
     return p.wait([&] { return id.has_value(); }) ? *id : QString();
 }
 
-inline Drive createCall(bool rest)
+/// With its media address the call is placed and rings: it is joined, its id taken from the
+/// address when the answer leaves it out.
+inline const QString kCallRings = QStringLiteral("the media address places the call, its id in the address");
+
+inline Drive createCall(bool rest, const QString& agentId)
 {
-    return [rest](Probe& p) {
+    return [rest, agentId](Probe& p) {
         DialerService d(p.gql(), p.store());
         if (rest)
             qputenv("ORVIX_CREATE_CALL_URL",
                 (sandbox().url("callControl") + "/orvix/create-direct-call").toUtf8());
         std::optional<QString> error;
         p.arm();
-        d.createDirectCall(kKnownCustomer, kOwnToken, QString(),
+        d.createDirectCall(kKnownCustomer, kOwnToken, agentId,
             [&](const QString& callId, const QString& url, const QString& e) {
                 error = e;
-                // Said done, it hands over what the call goes on with.
-                QCOMPARE(e.isEmpty(), !callId.isEmpty() && !url.isEmpty());
+                // Said done, it hands over what the call goes on with: its media address, and its
+                // id from the answer or the address.
+                QCOMPARE(e.isEmpty(), !url.isEmpty());
+                QCOMPARE(e.isEmpty(), !callId.isEmpty());
             });
         const bool answered = p.wait([&] { return error.has_value(); });
         qunsetenv("ORVIX_CREATE_CALL_URL");
@@ -41,12 +47,17 @@ inline Drive createCall(bool rest)
 inline QList<Operation> callOperations()
 {
     return {
-        { "MakeDirectCall", "MakeDirectCall", {},
+        { "MakeDirectCall", "MakeDirectCall", "DialerDocuments.h",
             { "OrvixCreateDirectCall", "OrvixCreateDirectCall.call_id", "OrvixCreateDirectCall.websocket" },
-            {}, {}, createCall(false) },
+            {}, {}, createCall(false, QString()), {}, false,
+            { "without OrvixCreateDirectCall.call_id", "OrvixCreateDirectCall.call_id null" }, kCallRings },
+        { "MakeDirectCall (with an AI agent)", "MakeDirectCall", "DialerDocuments.h",
+            { "OrvixCreateDirectCall", "OrvixCreateDirectCall.websocket" }, {}, {},
+            createCall(false, kAgentPriya) },
         { "create call, REST", "/callctl/orvix/create-direct-call", "DialerServiceCalls.cpp",
-            { "call_id", "websocket" }, {}, {}, createCall(true) },
-        { "CallStatus", "CallStatus", {}, { "orvix_calls" }, {}, {},
+            { "call_id", "websocket" }, {}, {}, createCall(true, QString()), {}, false,
+            { "without call_id", "call_id null", "call_id of another kind" }, kCallRings },
+        { "CallStatus", "CallStatus", "DialerDocuments.h", { "orvix_calls" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<QString> error;
@@ -55,7 +66,7 @@ inline QList<Operation> callOperations()
                 QVERIFY(p.wait([&] { return error.has_value(); }));
                 p.failed(!error->isEmpty());
             } },
-        { "CallSummary", "CallSummary", {}, { "orvix_calls_by_pk" }, {}, {},
+        { "CallSummary", "CallSummary", "DialerDocuments.h", { "orvix_calls_by_pk" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<QString> error;
@@ -64,22 +75,26 @@ inline QList<Operation> callOperations()
                 QVERIFY(p.wait([&] { return error.has_value(); }));
                 p.failed(!error->isEmpty());
             } },
-        { "HangUpCall", "HangUpCall", {}, { "orvixCallHangUp", "orvixCallHangUp.affected_rows" }, {}, {},
+        { "HangUpCall", "HangUpCall", "DialerDocuments.h",
+            { "orvixCallHangUp", "orvixCallHangUp.affected_rows" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 const QString callId = placedCall(p, d);
                 QVERIFY(!callId.isEmpty());
+                // Done only by its own answer: the status read after one that shows nothing says
+                // the call is still on (a shape edited from the service's answer did end it).
+                script("CallStatus",
+                    { { "data",
+                        QJsonObject { { "orvix_calls",
+                            QJsonArray { QJsonObject { { "call_status", "in-progress" } } } } } } });
+                std::optional<bool> ended;
                 p.arm();
-                d.hangUpCall(callId, QString(), QString());
-                QVERIFY(p.session().waitForReplies());
-                QVERIFY(p.logged("[Dialer] hangUpCall"));
-                // Done only by its answer; the call's status read after one that shows nothing is
-                // another read.
-                p.failed(!p.logged("[Dialer] hangUpCall OK"));
+                d.hangUpCall(callId, QString(), QString(), [&](bool e) { ended = e; });
+                QVERIFY(p.wait([&] { return ended.has_value(); }));
+                p.failed(!*ended);
             },
             {}, false, { "without orvixCallHangUp.affected_rows", "orvixCallHangUp.affected_rows null" },
-            "an answer without the count of rows is logged as the carrier leg ended; the hang-up that "
-            "reads its answer and is tried again until the call is over is another change" },
+            "a result without its count of rows is the hang-up done" },
         { "merge-into-call", "/callctl/orvix/merge-into-call", "DialerServiceCalls.cpp", { "success" }, {},
             "success",
             [](Probe& p) {
@@ -107,8 +122,9 @@ inline QList<Operation> callOperations()
                 QVERIFY(p.wait([&] { return count("/callctl/orvix/sip-direct-webhook") == 1; }));
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[Dialer] status report"));
-            } },
-        { "AgentSchema", "AgentSchema", {}, { "orvix_agent_by_pk" }, {}, {},
+            },
+            {}, false, kSaysNothing, kNothingToRead },
+        { "AgentSchema", "AgentSchema", "DialerDocuments.h", { "orvix_agent_by_pk" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<QString> error;
@@ -117,7 +133,8 @@ inline QList<Operation> callOperations()
                 QVERIFY(p.wait([&] { return error.has_value(); }));
                 p.failed(!error->isEmpty());
             } },
-        { "SaveCallData", "SaveCallData", {}, { "orvix_save_call_data" }, { "orvix_save_call_data" }, {},
+        { "SaveCallData", "SaveCallData", "DialerDocuments.h", { "orvix_save_call_data" },
+            { "orvix_save_call_data" }, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<WriteResult> result;
@@ -129,7 +146,7 @@ inline QList<Operation> callOperations()
                 QVERIFY(p.wait([&] { return result.has_value(); }));
                 p.failed(!result->stored());
             } },
-        { "GetProspect", "GetProspect", {}, { "orvix_prospects" }, {}, {},
+        { "GetProspect", "GetProspect", "DialerDocuments.h", { "orvix_prospects" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 QVariantMap prospect;
@@ -141,7 +158,7 @@ inline QList<Operation> callOperations()
                 p.failed(!prospect.value("error").toString().isEmpty());
                 QCOMPARE(prospect.value("found").toBool(), !*p.failed());
             } },
-        { "CallCustomer", "CallCustomer", {}, { "orvix_calls_by_pk" }, {}, {},
+        { "CallCustomer", "CallCustomer", "DialerDocuments.h", { "orvix_calls_by_pk" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<QString> number;
@@ -151,7 +168,7 @@ inline QList<Operation> callOperations()
                 p.failed(p.logged("[Dialer] resolveCustomerNumber FAILED"));
                 QCOMPARE(number->isEmpty(), *p.failed());
             } },
-        { "UpdateProspectData", "UpdateProspectData", {},
+        { "UpdateProspectData", "UpdateProspectData", "DialerDocuments.h",
             { "update_orvix_prospects_by_pk", "update_orvix_prospects_by_pk.id" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());

@@ -55,25 +55,48 @@ inline Drive inboundWrite(const QString& number, const std::function<void(Dialer
     };
 }
 
+/// Two contacts imported: their rows keyed by their ids, or as plain inserts once the backend has
+/// refused the keyed form.
+inline Drive importContacts(bool plain)
+{
+    return [plain](Probe& p) {
+        DialerService d(p.gql(), p.store());
+        QSignalSpy finished(&d, &DialerService::importFinished);
+        if (plain) {
+            sandbox().admin("POST", "contacts/upsert",
+                { { "refuse", "'insert_orvix_prospects' has no argument named 'on_conflict'" } });
+        }
+        p.arm(1, plain ? QJsonObject { { "query_lacks", "on_conflict" } } : QJsonObject());
+        d.importProspects({ QVariantMap { { "name", "Meera Iyer" }, { "phone", "+919811122233" } },
+            QVariantMap { { "name", "Vikram Rao" }, { "phone", "+919811122244" } } });
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
+        QCOMPARE(count("ImportProspects"), plain ? 2 : 1);
+        p.failed(!finished.first().at(1).toString().isEmpty());
+    };
+}
+
 inline QList<Operation> dialerOperations()
 {
     return {
-        { "GetTokens", "GetTokens", {}, { "orvix_client_tokens", "orvix_phone_numbers" }, {}, {},
+        { "GetTokens", "GetTokens", "DialerDocuments.h", { "orvix_client_tokens", "orvix_phone_numbers" }, {},
+            {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 QVERIFY(loaded(p, d));
                 p.failed(!d.tokensError().isEmpty());
-            } },
+            },
+            {}, false, {}, {}, { "orvix_client_tokens" } },
         // Its failure turns to the REST endpoint.
-        { "RbacClientTokens", "RbacClientTokens", {}, { "rbac_client_tokens", "rbac_client_tokens.tokens" },
-            {}, {},
+        { "RbacClientTokens", "RbacClientTokens", "DialerDocuments.h",
+            { "rbac_client_tokens", "rbac_client_tokens.tokens" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 QVERIFY(loaded(p, d, true));
                 p.failed(count("/campaign/rbac_client_tokens") > 0);
-            } },
+            },
+            {}, false, {}, {}, { "rbac_client_tokens.tokens" } },
         { "calling numbers, REST", "/campaign/rbac_client_tokens", "DialerService.cpp", { "tokens" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
@@ -81,15 +104,17 @@ inline QList<Operation> dialerOperations()
                 p.arm();
                 QVERIFY(loaded(p, d, true));
                 p.failed(!d.tokensError().isEmpty());
-            } },
-        { "GetAgents", "GetAgents", {}, { "orvix_agent" }, {}, {},
+            },
+            {}, false, {}, {}, { "tokens" } },
+        { "GetAgents", "GetAgents", "DialerDocuments.h", { "orvix_agent" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 QVERIFY(loaded(p, d));
                 p.failed(!d.agentsError().isEmpty());
-            } },
-        { "AgentCoaching", "AgentCoaching", {}, { "orvix_agent" }, {}, {},
+            },
+            {}, false, {}, {}, { "orvix_agent" } },
+        { "AgentCoaching", "AgentCoaching", "DialerDocuments.h", { "orvix_agent" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
@@ -97,7 +122,7 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[Dialer] agent coaching fields unavailable"));
             } },
-        { "GetDispositions", "GetDispositions", {}, { "orvix_dispositions" }, {}, {},
+        { "GetDispositions", "GetDispositions", "DialerDocuments.h", { "orvix_dispositions" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
@@ -105,8 +130,9 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.session().waitForReplies());
                 QVERIFY(!d.dispositions().isEmpty());
                 p.failed(p.logged("[Dialer] disposition catalog fetch failed"));
-            } },
-        { "PreCallBrief", "PreCallBrief", {}, { "orvix_calls" }, {}, {},
+            },
+            {}, false, {}, {}, { "orvix_dispositions" } },
+        { "PreCallBrief", "PreCallBrief", "DialerDocuments.h", { "orvix_calls" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
@@ -114,15 +140,16 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.wait([&] { return !d.brief().value("loading").toBool(); }));
                 p.failed(d.briefFailed());
             } },
-        { "FollowUps", "FollowUps", {}, { "orvix_call_commitment" }, {}, {},
+        { "FollowUps", "FollowUps", "DialerDocuments.h", { "orvix_call_commitment" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 d.refreshFollowUps();
                 QVERIFY(p.wait([&] { return d.followUpsState() == "ok" || d.followUpsState() == "error"; }));
                 p.failed(d.followUpsState() == "error");
-            } },
-        { "FollowUpDone", "FollowUpDone", {},
+            },
+            {}, false, {}, {}, { "orvix_call_commitment" } },
+        { "FollowUpDone", "FollowUpDone", "DialerDocuments.h",
             { "update_orvix_call_commitment_by_pk", "update_orvix_call_commitment_by_pk.id" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
@@ -137,7 +164,8 @@ inline QList<Operation> dialerOperations()
                 QCOMPARE(row.isEmpty(), row.value("error").toString().isEmpty());
                 p.failed(!row.isEmpty());
             } },
-        { "SearchContacts", "SearchContacts", {}, { "SearchContact", "SearchContact.results" }, {}, {},
+        { "SearchContacts", "SearchContacts", "DialerDocuments.h",
+            { "SearchContact", "SearchContact.results" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 QSignalSpy changed(&d, &DialerService::contactsChanged);
@@ -145,19 +173,16 @@ inline QList<Operation> dialerOperations()
                 d.searchContacts("Ra");
                 QVERIFY(changed.wait(TestWaits::kCeilingMs));
                 p.failed(p.logged("[Dialer] contact search failed"));
-            } },
-        { "ImportProspects", "ImportProspects", {},
+            },
+            {}, false, {}, {}, { "SearchContact.results" } },
+        { "ImportProspects", "ImportProspects", "DialerDocuments.h",
             { "insert_orvix_prospects", "insert_orvix_prospects.affected_rows" }, {}, {},
-            [](Probe& p) {
-                DialerService d(p.gql(), p.store());
-                QSignalSpy finished(&d, &DialerService::importFinished);
-                p.arm();
-                d.importProspects({ QVariantMap { { "name", "Meera Iyer" }, { "phone", "+919811122233" } },
-                    QVariantMap { { "name", "Vikram Rao" }, { "phone", "+919811122244" } } });
-                QVERIFY(finished.wait(TestWaits::kCeilingMs));
-                p.failed(!finished.first().at(1).toString().isEmpty());
-            } },
-        { "InboundNumbers", "InboundNumbers", {}, { "orvix_phone_numbers" }, {}, {},
+            importContacts(false) },
+        // A backend that refuses the keyed rows takes them as plain inserts.
+        { "ImportProspects (plain)", "ImportProspects", "DialerDocuments.h",
+            { "insert_orvix_prospects", "insert_orvix_prospects.affected_rows" }, {}, {},
+            importContacts(true) },
+        { "InboundNumbers", "InboundNumbers", "DialerDocuments.h", { "orvix_phone_numbers" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 QVERIFY(loaded(p, d));
@@ -166,16 +191,17 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.wait([&] { return !d.loadingInbound(); }));
                 p.failed(!d.inboundError().isEmpty());
             } },
-        { "EnableInbound", "EnableInbound", {},
+        { "EnableInbound", "EnableInbound", "DialerDocuments.h",
             { "update_orvix_phone_numbers", "update_orvix_phone_numbers.affected_rows" }, {}, {},
             inboundWrite(kAgentNumber, [](DialerService& d) { d.setInbound(kAgentNumber, true); }) },
-        { "DisableInbound", "DisableInbound", {},
+        { "DisableInbound", "DisableInbound", "DialerDocuments.h",
             { "update_orvix_phone_numbers", "update_orvix_phone_numbers.affected_rows" }, {}, {},
             inboundWrite(kRingingNumber, [](DialerService& d) { d.setInbound(kRingingNumber, false); }) },
-        { "UnassignInbound", "UnassignInbound", {},
+        { "UnassignInbound", "UnassignInbound", "DialerDocuments.h",
             { "update_orvix_phone_numbers", "update_orvix_phone_numbers.affected_rows" }, {}, {},
             inboundWrite(kAgentNumber, [](DialerService& d) { d.unassignInbound(kAgentNumber); }) },
-        { "GetSignedAuth", "GetSignedAuth", {}, { "getSignedAuth_v3", "getSignedAuth_v3.auth_token" }, {}, {},
+        { "GetSignedAuth", "GetSignedAuth", "DialerDocuments.h",
+            { "getSignedAuth_v3", "getSignedAuth_v3.auth_token" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<WriteResult> result;

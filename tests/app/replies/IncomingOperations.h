@@ -58,11 +58,12 @@ inline Drive identified(const QString& op, const QString& failure)
 inline QList<Operation> incomingOperations()
 {
     return {
-        { "GetCallMetadata", "GetCallMetadata", {}, { "orvix_calls_by_pk" }, {}, {},
+        { "GetCallMetadata", "GetCallMetadata", "DialerDocuments.h", { "orvix_calls_by_pk" }, {}, {},
             identified("GetCallMetadata", "[Incoming] metadata fetch failed") },
-        { "GetProspectName", "GetProspectName", {}, { "orvix_prospects" }, {}, {},
+        { "GetProspectName", "GetProspectName", "DialerDocuments.h", { "orvix_prospects" }, {}, {},
             identified("GetProspectName", "[Incoming] caller name lookup failed") },
-        { "RingStatus", "RingStatus", {}, { "orvix_calls_by_pk", "orvix_notified_calls" }, {}, {},
+        { "RingStatus", "RingStatus", "DialerDocuments.h", { "orvix_calls_by_pk", "orvix_notified_calls" },
+            {}, {},
             [](Probe& p) {
                 Queue q(p);
                 q.service.setRingPoll(100, 1000);
@@ -78,7 +79,7 @@ inline QList<Operation> incomingOperations()
                 p.failed(p.logged("[Incoming] ring status unreadable"));
             } },
         // A call given up as missed records so.
-        { "UpsertNotifiedCallStatus", "UpsertNotifiedCallStatus", {},
+        { "UpsertNotifiedCallStatus", "UpsertNotifiedCallStatus", "DialerDocuments.h",
             { "insert_orvix_notified_calls", "insert_orvix_notified_calls.affected_rows" }, {}, {},
             [](Probe& p) {
                 Queue q(p);
@@ -89,7 +90,7 @@ inline QList<Operation> incomingOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[Incoming] markNotified missed failed"));
             } },
-        { "InsertCallFcmToken", "InsertCallFcmToken", {},
+        { "InsertCallFcmToken", "InsertCallFcmToken", "IncomingCallServiceRegistration.cpp",
             { "insert_orvix_call_fcm_token", "insert_orvix_call_fcm_token.affected_rows" }, {}, {},
             [](Probe& p) {
                 Queue q(p);

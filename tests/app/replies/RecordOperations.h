@@ -98,10 +98,12 @@ inline Drive statistics(bool own, bool outcomes)
 inline QList<Operation> recordOperations()
 {
     return {
-        { "GetCalls", "GetCalls", {}, { "orvix_calls" }, {}, {}, history(false) },
-        { "GetCallsByIds", "GetCallsByIds", {}, { "orvix_calls" }, {}, {}, history(true) },
-        { "GetCallDetail", "GetCallDetail", {}, { "orvix_call_message", "orvix_call_data", "orvix_calls" },
-            {}, {},
+        { "GetCalls", "GetCalls", "HistoryService.cpp", { "orvix_calls" }, {}, {}, history(false), {}, false,
+            {}, {}, { "orvix_calls" } },
+        { "GetCallsByIds", "GetCallsByIds", "HistoryService.cpp", { "orvix_calls" }, {}, {}, history(true),
+            {}, false, {}, {}, { "orvix_calls" } },
+        { "GetCallDetail", "GetCallDetail", "HistoryDetail.cpp",
+            { "orvix_call_message", "orvix_call_data", "orvix_calls" }, {}, {},
             [](Probe& p) {
                 generateRecords();
                 HistoryService h(p.gql(), p.store());
@@ -114,7 +116,7 @@ inline QList<Operation> recordOperations()
                 p.failed(!h.detailError().isEmpty());
             } },
         // The call's contact looked up by the number when the listing brought none.
-        { "GetProspect (history)", "GetProspect", {}, { "orvix_prospects" }, {}, {},
+        { "GetProspect (history)", "GetProspect", "HistoryDetail.cpp", { "orvix_prospects" }, {}, {},
             [](Probe& p) {
                 const QJsonObject call { { "id", kCompletedCall }, { "phone_from", "+918047182290" },
                     { "phone_to", kKnownCustomer }, { "type", "outbound" }, { "call_status", "completed" },
@@ -129,7 +131,7 @@ inline QList<Operation> recordOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[History] contact lookup failed"));
             } },
-        { "GetCallsByPhone", "GetCallsByPhone", {}, { "orvix_calls" }, {}, {},
+        { "GetCallsByPhone", "GetCallsByPhone", "HistoryNumberCalls.cpp", { "orvix_calls" }, {}, {},
             [](Probe& p) {
                 generateRecords();
                 HistoryService h(p.gql(), p.store());
@@ -142,7 +144,7 @@ inline QList<Operation> recordOperations()
                 p.failed(!h.numberCallsError().isEmpty());
             } },
         // A failed lookup leaves its numbers unasked: the next listing asks for them again.
-        { "GetProspectNames", "GetProspectNames", {}, { "orvix_prospects" }, {}, {},
+        { "GetProspectNames", "GetProspectNames", "HistoryNameCache.cpp", { "orvix_prospects" }, {}, {},
             [](Probe& p) {
                 generateRecords();
                 HistoryService h(p.gql(), p.store());
@@ -154,14 +156,17 @@ inline QList<Operation> recordOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(count("GetProspectNames") > 1);
             } },
-        { "RecentContacts", "RecentContacts", {}, { "orvix_prospects" }, {}, {}, contacts(false) },
-        { "SearchContacts (contacts)", "SearchContacts", {}, { "SearchContact", "SearchContact.results" }, {},
-            {}, contacts(true) },
-        { "GetAnalyticsCalls", "GetAnalyticsCalls", {}, { "orvix_calls" }, {}, {}, statistics(false, false) },
-        { "GetAnalyticsCallsByIds", "GetAnalyticsCallsByIds", {}, { "orvix_calls" }, {}, {},
+        { "RecentContacts", "RecentContacts", "ContactsModel.cpp", { "orvix_prospects" }, {}, {},
+            contacts(false), {}, false, {}, {}, { "orvix_prospects" } },
+        { "SearchContacts (contacts)", "SearchContacts", "ContactsModel.cpp",
+            { "SearchContact", "SearchContact.results" }, {}, {}, contacts(true), {}, false, {}, {},
+            { "SearchContact.results" } },
+        { "GetAnalyticsCalls", "GetAnalyticsCalls", "AnalyticsFetch.cpp", { "orvix_calls" }, {}, {},
+            statistics(false, false) },
+        { "GetAnalyticsCallsByIds", "GetAnalyticsCallsByIds", "AnalyticsFetch.cpp", { "orvix_calls" }, {}, {},
             statistics(true, false) },
-        { "GetDispositions (statistics)", "GetDispositions", {}, { "agent", "assist" }, {}, {},
-            statistics(false, true) },
+        { "GetDispositions (statistics)", "GetDispositions", "AnalyticsFetch.cpp", { "agent", "assist" }, {},
+            {}, statistics(false, true) },
     };
 }
 

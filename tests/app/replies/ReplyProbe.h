@@ -34,11 +34,15 @@ public:
     Store* store() const { return m_session.store(); }
 
     /// From here on the next `times` requests of the operation are answered as the row says
-    /// (the answer as served: left alone).
-    void arm(int times = 1) const
+    /// (the answer as served: left alone); `also` adds to the fault ("query_lacks").
+    void arm(int times = 1, const QJsonObject& also = {}) const
     {
-        if (!m_answer.isEmpty())
-            fault(m_answer, m_match, times);
+        if (m_answer.isEmpty())
+            return;
+        QJsonObject spec = m_answer;
+        for (auto it = also.begin(); it != also.end(); ++it)
+            spec.insert(it.key(), it.value());
+        fault(spec, m_match, times);
     }
     /// Waits, up to the tests' ceiling, until `done`.
     static bool wait(const std::function<bool()>& done)
@@ -62,15 +66,21 @@ private:
 
 using Drive = std::function<void(Probe&)>;
 
+/// The shapes of a report or push whose answer carries nothing to read: only an error, or one
+/// that says it was not taken, fails it.
+inline const QStringList kSaysNothing { "{}", "without ok", "ok null", "ok of another kind" };
+inline const QString kNothingToRead = QStringLiteral("its answer carries nothing to read");
+
 /// An operation the client sends, with what the rows need to know of its answer.
 struct Operation
 {
     /// The GraphQL operation's name, or a REST request's path; a further use of the same one
     /// adds where, "GetProspect (history)".
     QString name;
-    /// What the sandbox matches to answer it: the operation's name or the path.
+    /// What the sandbox matches to answer it: the operation's name, or a REST request's path
+    /// (starting with "/").
     QString match;
-    /// A REST request: the source file that sends it.
+    /// The source file that holds its document (GraphQL) or posts it (REST).
     QString sentFrom;
     /// What the client reads of the answer: paths in the data (or the REST body), "a.b" into objects.
     QStringList fields;
@@ -85,11 +95,13 @@ struct Operation
     QString unread = {};
     /// Sent only against the production endpoint: its rows run in the program's production run.
     bool production = false;
-    /// Rows whose answer is still taken as done today, and the change that is to read it.
-    QStringList pending = {};
-    QString pendingWhy = {};
+    /// Shapes its documented reading takes as done or read, and why.
+    QStringList taken = {};
+    QString takenWhy = {};
+    /// Lists of `fields` that may hold no rows: an answer without any is read as none.
+    QStringList mayBeEmpty = {};
 
-    bool rest() const { return !sentFrom.isEmpty(); }
+    bool rest() const { return match.startsWith(QLatin1Char('/')); }
 };
 
 } // namespace EveryReply

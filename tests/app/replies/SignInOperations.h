@@ -40,9 +40,11 @@ inline QList<Operation> signInOperations()
         p.failed(!error->isEmpty());
     };
     return {
-        { "RegisterV2", "RegisterV2", {}, { "registerWithoutPasswordV2" }, {}, {}, sendCode },
-        { "RegisterV5", "RegisterV5", {}, { "registerWithoutPassword_v5" }, {}, {}, sendCode, {}, true },
-        { "VerifyOTPV5", "VerifyOTPV5", {}, { "verifyOTP_v5.auth_token", "verifyOTP_v5.id" }, {}, {},
+        { "RegisterV2", "RegisterV2", "AuthService.cpp", { "registerWithoutPasswordV2" }, {}, {}, sendCode },
+        { "RegisterV5", "RegisterV5", "AuthService.cpp", { "registerWithoutPassword_v5" }, {}, {}, sendCode,
+            {}, true },
+        { "VerifyOTPV5", "VerifyOTPV5", "AuthService.cpp", { "verifyOTP_v5.auth_token", "verifyOTP_v5.id" },
+            {}, {},
             [](Probe& p) {
                 QSignalSpy in(p.session().auth(), &AuthService::loggedIn);
                 QSignalSpy refused(p.session().auth(), &AuthService::loginError);
@@ -51,7 +53,7 @@ inline QList<Operation> signInOperations()
                 QVERIFY(p.wait([&] { return !in.isEmpty() || !refused.isEmpty(); }));
                 p.failed(!refused.isEmpty());
             } },
-        { "RefreshTokenV5", "RefreshTokenV5", {}, { "refreshToken_v5.auth_token" }, {}, {},
+        { "RefreshTokenV5", "RefreshTokenV5", "AuthService.cpp", { "refreshToken_v5.auth_token" }, {}, {},
             [](Probe& p) {
                 // The sandbox's reset forgot the session's refresh token.
                 QVERIFY(signIn(*p.session().auth()));
@@ -63,7 +65,7 @@ inline QList<Operation> signInOperations()
                 QVERIFY(*ok || p.store()->authToken() == before);
                 p.failed(!*ok);
             } },
-        { "Logout", "Logout", {}, {}, {}, {},
+        { "Logout", "Logout", "AuthService.cpp", {}, {}, {},
             [](Probe& p) {
                 bool done = false;
                 p.arm();
