@@ -134,7 +134,7 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
                     ReplyShows::readError(
                         data, QStringLiteral("orvix_client_tokens"), ReplyShows::Read::List, replyError));
             if (!error.isEmpty()) {
-                m_tokensError = error;
+                m_tokensError = ReplyShows::forAgent(error);
                 emit loadError(error);
                 emit tokensChanged();
                 return;
@@ -179,7 +179,7 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
                 = ReplyShows::readError(data, QStringLiteral("tokens"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << logError(error);
-                m_tokensError = error;
+                m_tokensError = ReplyShows::forAgent(error);
                 emit loadError(error);
             } else {
                 m_tokensError.clear();
@@ -219,7 +219,7 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
                 data, QStringLiteral("orvix_agent"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 m_loadingAgents = false;
-                m_agentsError = error;
+                m_agentsError = ReplyShows::forAgent(error);
                 emit loadError(error);
                 emit agentsChanged();
                 return;

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include "RequestGate.h"
 #include "WriteResult.h"
@@ -225,6 +226,11 @@ private:
     void fetchDispositions();
     void loadBrief(
         const QString& phone, const QString& excludeCallId, const QString& client, const QString& token);
+    /// Reads the inbound numbers; a failure keeps the list when `keepOnFailure`.
+    void fetchInbound(bool keepOnFailure);
+    /// A switch (`enabled`: the row's state before it) or an unassign of an inbound number that
+    /// did not go through: the row says `said`, and the list is read again.
+    void refuseInbound(const QString& phoneNumberId, const QString& said, std::optional<bool> enabled);
 
     GraphQLClient* m_gql;
     Store* m_store;

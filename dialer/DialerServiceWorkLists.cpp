@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The agent's work lists: follow-ups, contacts and their import, inbound routing of the account's
 // numbers.
+#include "DialerService.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
@@ -12,7 +14,6 @@
 #include "ContactMatch.h"
 #include "DialerDocuments.h"
 #include "DialerReplies.h"
-#include "DialerService.h"
 #include "FollowUp.h"
 #include "GraphQLClient.h"
 #include "InboundNumber.h"
@@ -22,15 +23,6 @@
 #include "Store.h"
 
 using namespace DialerReplies;
-
-namespace {
-// Why a write the agent made on a row did not go through, as the row says it: the backend's own
-// words, or that its answer did not show the write done.
-QString rowRefusal(const QString& replyError)
-{
-    return replyError.isEmpty() ? QObject::tr("the server did not confirm it.") : replyError;
-}
-} // namespace
 
 // -- follow-ups --------------------------------------------------------------------------------
 
@@ -96,8 +88,8 @@ void DialerService::markFollowUpDone(const QString& id)
                 return;
             }
             qWarning().noquote() << "[followups] mark done failed:" << quoted(logError(error));
-            // Back on top, saying on the row that it was not marked.
-            const QString said = tr("Not marked done: %1").arg(rowRefusal(replyError));
+            // Back on top, saying on the row that it was not marked; why goes to the log.
+            const QString said = tr("Couldn't mark this done — the server did not accept it.");
             m_followUpRefusals.insert(id, said);
             QVariantMap row = kept;
             row.insert(QStringLiteral("error"), said);
@@ -157,7 +149,8 @@ void DialerService::importProspects(const QVariantList& rows)
                               << "failed" << failed << "already there" << alreadyThere << "plain inserts"
                               << plainInserts;
             emit importCounted(imported, skipped, failed, alreadyThere, plainInserts);
-            emit importFinished(imported, error);
+            // The import logged what its answer lacked; the agent reads it plainly.
+            emit importFinished(imported, ReplyShows::forAgent(error));
         });
     // The outcome belongs to the session that started the import.
     const RequestGate::Ticket ticket = m_gate.join(RequestGate::Session);
@@ -167,6 +160,11 @@ void DialerService::importProspects(const QVariantList& rows)
 // -- inbound routing ---------------------------------------------------------------------------
 
 void DialerService::loadInboundNumbers()
+{
+    fetchInbound(false);
+}
+
+void DialerService::fetchInbound(bool keepOnFailure)
 {
     const RequestGate::Ticket ticket = m_gate.supersede(RequestGate::Inbound);
     m_inboundError.clear();
@@ -189,15 +187,18 @@ void DialerService::loadInboundNumbers()
     m_loadingInbound = true;
     emit inboundNumbersChanged();
     send(ticket, DialerDocuments::InboundNumbers, { { QStringLiteral("ids"), ids } }, effectiveToken(),
-        [this, names](const QJsonObject& data, const QString& replyError) {
+        [this, names, keepOnFailure](const QJsonObject& data, const QString& replyError) {
             m_loadingInbound = false;
-            m_inboundNumbers.clear();
             const QString error = ReplyShows::readError(
                 data, QStringLiteral("orvix_phone_numbers"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(logError(error));
-                m_inboundError = error;
+                m_inboundError = ReplyShows::forAgent(error);
+                // After a refused write its row keeps saying so, as the list was.
+                if (!keepOnFailure)
+                    m_inboundNumbers.clear();
             } else {
+                m_inboundNumbers.clear();
                 const QString account = effectiveClientId();
                 for (const QJsonValue& v : data.value(QStringLiteral("orvix_phone_numbers")).toArray()) {
                     const QJsonObject row = v.toObject();
@@ -245,11 +246,10 @@ void DialerService::setInbound(const QString& phoneNumberId, bool enabled)
             }
             qWarning().noquote() << "[Dialer] setInbound" << boolText(enabled) << "FAILED rows=" << rows
                                  << "err=" << quoted(logError(error));
-            m_inboundRefusals.insert(phoneNumberId,
-                (enabled ? tr("Incoming calls were not switched on: %1")
-                         : tr("Incoming calls were not switched off: %1"))
-                    .arg(rowRefusal(replyError)));
-            loadInboundNumbers();
+            refuseInbound(phoneNumberId,
+                enabled ? tr("Couldn't switch incoming calls on — the server did not accept it.")
+                        : tr("Couldn't switch incoming calls off — the server did not accept it."),
+                !enabled);
         });
 }
 
@@ -266,12 +266,31 @@ void DialerService::unassignInbound(const QString& phoneNumberId)
                 ReplyShows::Write::RowsChanged, replyError);
             if (error.isEmpty()) {
                 qInfo().noquote() << "[Dialer] unassignInbound OK rows=" << rows;
-            } else {
-                qWarning().noquote() << "[Dialer] unassignInbound FAILED rows=" << rows
-                                     << "err=" << quoted(logError(error));
-                m_inboundRefusals.insert(phoneNumberId,
-                    tr("The AI agent was not taken off this number: %1").arg(rowRefusal(replyError)));
+                loadInboundNumbers();
+                return;
             }
-            loadInboundNumbers();
+            qWarning().noquote() << "[Dialer] unassignInbound FAILED rows=" << rows
+                                 << "err=" << quoted(logError(error));
+            refuseInbound(phoneNumberId,
+                tr("Couldn't take the AI agent off this number — the server did not accept it."),
+                std::nullopt);
         });
+}
+
+void DialerService::refuseInbound(
+    const QString& phoneNumberId, const QString& said, std::optional<bool> enabled)
+{
+    m_inboundRefusals.insert(phoneNumberId, said);
+    // Said on the row at once, as it was before the write; the list read again shows the rest.
+    for (QVariant& v : m_inboundNumbers) {
+        QVariantMap number = v.toMap();
+        if (number.value(QStringLiteral("id")).toString() != phoneNumberId)
+            continue;
+        if (enabled)
+            number.insert(QStringLiteral("enabled"), *enabled);
+        number.insert(QStringLiteral("error"), said);
+        v = number;
+    }
+    emit inboundNumbersChanged();
+    fetchInbound(true);
 }

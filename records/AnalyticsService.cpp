@@ -6,6 +6,7 @@
 #include "AnalyticsComputation.h"
 #include "AnalyticsFetch.h"
 #include "DialerPermissions.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 AnalyticsService::AnalyticsService(GraphQLClient* client, Store* store, QObject* parent)
@@ -81,7 +82,7 @@ void AnalyticsService::refresh()
                 m_callsFailed = true;
             }
             m_loading = false;
-            m_error = reply.error;
+            m_error = ReplyShows::forAgent(reply.error);
             emit changed();
             return;
         }

@@ -269,7 +269,7 @@ void ContactsModel::onRecentPage(
             });
             return;
         }
-        m_error = error;
+        m_error = ReplyShows::forAgent(error);
         qWarning().noquote() << "[Contacts] recent page at offset" << offset << "failed after" << m_retries
                              << "retries:" << quoted(logError(error));
         emit stateChanged();
@@ -301,7 +301,7 @@ void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
         data, QStringLiteral("SearchContact.results"), ReplyShows::Read::List, replyError);
     m_loading = false;
     if (!error.isEmpty()) {
-        m_error = error;
+        m_error = ReplyShows::forAgent(error);
         qWarning().noquote() << "[Contacts] search failed:" << quoted(logError(error));
         emit stateChanged();
         return;

@@ -105,7 +105,7 @@ void HistoryDetail::fetchDetail(const QString& callId)
                 error = ReplyShows::readError(data, QLatin1String(list), ReplyShows::Read::List, error);
             if (!error.isEmpty()) {
                 qWarning() << "[History] call detail load failed:" << logError(error);
-                self->m_detailError = error;
+                self->m_detailError = ReplyShows::forAgent(error);
                 emit self->changed();
                 return;
             }

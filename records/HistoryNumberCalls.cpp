@@ -83,7 +83,7 @@ void HistoryNumberCalls::load(
                 data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] calls of a number failed:" << logError(error);
-                self->m_error = error;
+                self->m_error = ReplyShows::forAgent(error);
                 emit self->changed();
                 return;
             }

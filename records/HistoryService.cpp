@@ -227,7 +227,7 @@ void HistoryService::finishPage(bool more, const QString& error, bool hasMore)
             qWarning() << "[History] GetCalls FAILED (showing local only):" << logError(error);
         // A further page that fails leaves the list short as well: it must not pass for the
         // complete list, so it is reported like a failed first page (refresh() starts over).
-        m_callsError = error;
+        m_callsError = ReplyShows::forAgent(error);
         m_hasMore = false;
     } else {
         m_hasMore = hasMore;

@@ -29,7 +29,8 @@ Item {
     readonly property alias unassignButton: unassign
 
     objectName: "inboundRow"
-    implicitHeight: Math.max(38, rowCol.implicitHeight + 8)
+    // A refusal goes under the controls: they stay where the agent used them.
+    implicitHeight: 38 + (refusalLine.visible ? refusalLine.implicitHeight + 6 : 0)
     height: root.implicitHeight
 
     function unassignNumber() {
@@ -46,7 +47,11 @@ Item {
     }
 
     RowLayout {
-        anchors.fill: parent
+        id: controls
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 38
         // Room for the switch's focus ring inside the list, which clips.
         anchors.rightMargin: 4
         spacing: 8
@@ -80,22 +85,6 @@ Item {
                 font.pixelSize: 9
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-            }
-            // Said on the row the agent used, not only by the switch going back.
-            Text {
-                objectName: "inboundRefusal"
-                Layout.fillWidth: true
-                visible: root.refusal !== ""
-                text: root.refusal
-                color: Theme.red
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
             }
         }
         Rectangle {
@@ -179,5 +168,25 @@ Item {
                 onClicked: root.toggleRouting()
             }
         }
+    }
+
+    // Said on the row the agent used, not only by the switch going back.
+    Text {
+        id: refusalLine
+        objectName: "inboundRefusal"
+        anchors.top: controls.bottom
+        x: rowCol.x
+        width: controls.width - rowCol.x
+        visible: root.refusal !== ""
+        text: root.refusal
+        color: Theme.red
+        font.family: Theme.fontUi
+        font.pixelSize: 10
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
 }

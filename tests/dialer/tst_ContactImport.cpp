@@ -55,12 +55,12 @@ private slots:
         dialer().searchContacts("Kavya");
         QTRY_COMPARE(keys(dialer().contacts(), "name"), QStringList { "Kavya Menon" });
 
-        // An answer without the count does not show the rows went in.
+        // An answer without the count does not show the rows went in: said plainly.
         script("ImportProspects", json(R"({"data":{"insert_orvix_prospects":{}}})"));
         dialer().importProspects({ QVariantMap { { "phone", "1" } } });
         QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(finished.takeFirst(),
-            (QVariantList { 0, "The server's reply has no \"insert_orvix_prospects.affected_rows\"." }));
+            (QVariantList { 0, "The server's answer was incomplete. Please try again." }));
         QCOMPARE(counted.takeFirst(), (QVariantList { 0, 0, 1, 0, false }));
 
         store()->clearAuth();

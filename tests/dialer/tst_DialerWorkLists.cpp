@@ -312,7 +312,7 @@ private slots:
         QTRY_COMPARE(changed.count(), 5);
         QCOMPARE(keys(dialer().followUps()).first(), kOpenFollowUps.at(5));
         QCOMPARE(dialer().followUps().first().toMap().value("error").toString(),
-            "Not marked done: the server did not confirm it.");
+            QString::fromUtf8("Couldn't mark this done — the server did not accept it."));
 
         // The backend recorded the first one.
         dialer().refreshFollowUps();
@@ -533,6 +533,43 @@ private slots:
         dialer().setInbound(QString(), true);
         QTest::qWait(100);
         QCOMPARE(count("EnableInbound"), 0);
+    }
+
+    // A refused switch or unassign says so on its row, which keeps saying it when the list read
+    // after it fails as well.
+    void aRefusedRowKeepsItsWordWhenTheListCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("switch on")
+            << "EnableInbound"
+            << QString::fromUtf8("Couldn't switch incoming calls on — the server did not accept it.");
+        QTest::newRow("unassign")
+            << "UnassignInbound"
+            << QString::fromUtf8(
+                   "Couldn't take the AI agent off this number — the server did not accept it.");
+    }
+
+    void aRefusedRowKeepsItsWordWhenTheListCannotBeRead()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, said);
+        QVERIFY(loadTokens());
+        dialer().loadInboundNumbers();
+        QTRY_COMPARE(dialer().inboundNumbers().size(), 7);
+        fail(write, "permission denied");
+        fail("InboundNumbers", "timeout");
+        if (write == QLatin1String("EnableInbound"))
+            dialer().setInbound(kNumberMobile, true);
+        else
+            dialer().unassignInbound(kNumberMobile);
+        QTRY_COMPARE(count("InboundNumbers"), 2);
+        QTRY_VERIFY(!dialer().loadingInbound());
+        QCOMPARE(dialer().inboundNumbers().size(), 7);
+        const QVariantMap mobile = dialer().inboundNumbers().last().toMap();
+        QCOMPARE(mobile.value("id").toString(), kNumberMobile);
+        QCOMPARE(mobile.value("error").toString(), said);
+        QCOMPARE(mobile.value("enabled").toBool(), false); // as the backend still holds it
     }
 
     void unassignAlwaysReloads_data()

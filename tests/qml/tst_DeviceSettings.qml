@@ -363,19 +363,45 @@ TestCase {
         mouseClick(card.header)
         dialer.inboundNumbers = [
             { id: "n0", number: "+14155550100", enabled: false, hasAgent: false,
-              error: "Incoming calls were not switched on: the server did not confirm it." },
+              error: "Couldn't switch incoming calls on — the server did not accept it." },
             { id: "n1", number: "+14155550101", enabled: true, hasAgent: false }
         ]
         tryVerify(() => card.list.itemAtIndex(1) !== null)
         const said = findChild(card.list.itemAtIndex(0), "inboundRefusal")
         verify(said.visible)
-        compare(said.text, "Incoming calls were not switched on: the server did not confirm it.")
+        compare(said.text, "Couldn't switch incoming calls on — the server did not accept it.")
         compare(said.Accessible.role, Accessible.AlertMessage)
         // The row makes room for what it says.
         const row = card.list.itemAtIndex(0)
         verify(said.mapToItem(row, 0, said.height).y <= row.height, "the refusal runs past its row")
         verify(!findChild(card.list.itemAtIndex(1), "inboundRefusal").visible)
         compare(card.list.itemAtIndex(1).height, 38)
+    }
+
+    // The refusal comes under the row's controls: the switch or Unassign the agent used stays put.
+    function test_aRefusalMovesNoControl_data() {
+        return [
+            { tag: "the switch", hasAgent: false, control: "routingSwitch" },
+            { tag: "Unassign", hasAgent: true, control: "unassign" }
+        ]
+    }
+    function test_aRefusalMovesNoControl(d) {
+        const sheet = makeSheet(900)
+        const card = sheet.inboundCard
+        mouseClick(card.header)
+        const row = { id: "n0", number: "+14155550100", enabled: false, hasAgent: d.hasAgent }
+        dialer.inboundNumbers = [row]
+        tryVerify(() => card.list.itemAtIndex(0) !== null)
+        const control = findChild(card.list.itemAtIndex(0), d.control)
+        verify(control.visible)
+        waitForRendering(card)
+        const before = control.mapToItem(card, 0, 0)
+        dialer.inboundNumbers = [Object.assign({}, row, { error: "Couldn't take the AI agent off this number — the server did not accept it." })]
+        const said = findChild(card.list.itemAtIndex(0), "inboundRefusal")
+        tryVerify(() => said.visible)
+        waitForRendering(card)
+        const after = findChild(card.list.itemAtIndex(0), d.control).mapToItem(card, 0, 0)
+        compare([after.x, after.y], [before.x, before.y])
     }
 
     function test_inboundRowActions_data() {

@@ -5,7 +5,7 @@ import OrvixDialer
 // The settings sheet open over a page, at the width where it turns two-column, one below and the
 // smallest window: devices listed, saved and missing, presence and switches, the stepper at 0,
 // in a call and while it rings, a short window that scrolls, the device drop-down, and the
-// inbound card loading, empty, failed, listed, with a switch and an unassign not confirmed,
+// inbound card loading, empty, failed, listed, with a switch and an unassign not accepted,
 // scrolling and masked.
 Item {
     id: root
@@ -142,8 +142,8 @@ Item {
             PropertyChanges {
                 target: dialer
                 inboundNumbers: [
-                    Object.assign({ error: "Incoming calls were not switched on: the server did not confirm it." }, root.three[1]),
-                    Object.assign({ error: "The AI agent was not taken off this number: permission denied" }, root.three[2]),
+                    Object.assign({ error: "Couldn't switch incoming calls on — the server did not accept it." }, root.three[1]),
+                    Object.assign({ error: "Couldn't take the AI agent off this number — the server did not accept it." }, root.three[2]),
                     root.three[0]
                 ]
             }

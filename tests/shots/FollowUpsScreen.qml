@@ -4,7 +4,7 @@ import OrvixDialer
 
 // The follow-ups page at a fixed "now" (Thursday 5 March 2026, 2 PM): every group filled,
 // masked numbers, a call up (Call disabled), the first load, nothing open, a failed first load,
-// a failed reload over the rows, and a "Mark done" the server did not confirm, back on its row.
+// a failed reload over the rows, and a "Mark done" the server did not accept, back on its row.
 Item {
     id: root
 
@@ -47,7 +47,7 @@ Item {
             name: "done-refused"
             PropertyChanges {
                 target: dialer
-                followUps: [Object.assign({ "error": "Not marked done: the server did not confirm it." }, root.sample[1])]
+                followUps: [Object.assign({ "error": "Couldn't mark this done — the server did not accept it." }, root.sample[1])]
                     .concat(root.sample.slice(0, 1), root.sample.slice(2))
             }
         }
