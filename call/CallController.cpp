@@ -233,6 +233,7 @@ void CallController::clearCallFields()
     clearSuggestion();
     m_dataFields.clear();
     m_dataFieldsError.clear();
+    m_dataFieldsReading = false;
     m_dataSaved = false;
     emit dataFieldsChanged();
     m_disposition.key.clear();

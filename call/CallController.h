@@ -118,8 +118,13 @@ class CallController : public QObject
     Q_PROPERTY(QStringList prospectUnsaved READ prospectUnsaved NOTIFY prospectChanged)
     /// Why the customer's record could not be read: not a customer without one (retryProspect()).
     Q_PROPERTY(QString prospectError READ prospectError NOTIFY prospectChanged)
+    /// retryProspect() asked for the record again; prospectError stands until the answer.
+    Q_PROPERTY(bool prospectRetrying READ prospectRetrying NOTIFY prospectChanged)
     /// Why the AI agent's fields could not be read: not an agent without any (retryDataFields()).
     Q_PROPERTY(QString dataFieldsError READ dataFieldsError NOTIFY dataFieldsChanged)
+    /// The AI agent's fields are being read (at the call's start, or again after a failure, whose
+    /// dataFieldsError stands until the answer).
+    Q_PROPERTY(bool dataFieldsReading READ dataFieldsReading NOTIFY dataFieldsChanged)
     Q_PROPERTY(bool wrapupHeld READ wrapupHeld NOTIFY wrapupChanged)
     /// The agent's calls whose writes the backend has not stored: call id → {"waiting": a write
     /// waits to go again, "error": the backend's reason when it refused one, "superseded": its
@@ -217,7 +222,9 @@ public:
     QString prospectSaveStatus() const { return m_prospect.saveStatus; }
     QStringList prospectUnsaved() const { return m_overlay.unsaved(); }
     QString prospectError() const { return m_prospect.readError; }
+    bool prospectRetrying() const { return m_prospect.retrying; }
     QString dataFieldsError() const { return m_dataFieldsError; }
+    bool dataFieldsReading() const { return m_dataFieldsReading; }
     bool wrapupHeld() const { return m_wrapup.held; }
     QVariantMap unsavedCalls() const;
     bool notSavedYet() const;
@@ -584,6 +591,7 @@ private:
     TranscriptModel* m_transcript = nullptr;
     QVariantList m_dataFields;
     QString m_dataFieldsError;
+    bool m_dataFieldsReading = false;
     bool m_dataSaved = false;
     CallDataWrites m_dataWrites;
     TypedDrafts* m_drafts = nullptr;

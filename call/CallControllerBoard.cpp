@@ -48,6 +48,8 @@ void CallController::loadDataSchema()
         seedFieldsFromProspect();
         return;
     }
+    m_dataFieldsReading = true;
+    emit dataFieldsChanged();
     const quint64 generation = m_dataWrites.generation;
     const QString agentId = m_agentId;
     m_tokens->withToken(DialerDocuments::AgentSchema, m_account.owner(),
@@ -72,6 +74,7 @@ void CallController::loadDataSchema()
 
 void CallController::onSchemaReply(const QVariantList& rows, const QString& error)
 {
+    m_dataFieldsReading = false;
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Call] agent schema load failed:" << logError(error);
         // The board says so until read: an agent's fields unread are not an agent without any.
@@ -106,10 +109,9 @@ void CallController::onSchemaReply(const QVariantList& rows, const QString& erro
 
 void CallController::retryDataFields()
 {
-    if (m_dataFieldsError.isEmpty() || m_agentId.isEmpty())
+    // The failure stands until the answer: the board does not say "no fields" meanwhile.
+    if (m_dataFieldsError.isEmpty() || m_dataFieldsReading || m_agentId.isEmpty())
         return;
-    m_dataFieldsError.clear();
-    emit dataFieldsChanged();
     loadDataSchema();
 }
 

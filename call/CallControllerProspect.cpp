@@ -50,8 +50,13 @@ void CallController::fetchProspect()
 
 void CallController::lookUpProspect(const QString& callId)
 {
-    if (callId != m_callId || isUnknownNumber(m_number))
+    if (callId != m_callId || isUnknownNumber(m_number)) {
+        if (callId == m_callId && m_prospect.retrying) {
+            m_prospect.retrying = false;
+            emit prospectChanged();
+        }
         return;
+    }
     const QString owner = m_account.owner();
     m_tokens->withToken(
         DialerDocuments::GetProspect, owner, guardedBy(this, [this, callId, owner](const QString& token) {
@@ -100,6 +105,7 @@ void CallController::prospectUnread(const QString& callId, const QString& why)
     qWarning().noquote() << "[Call] the customer's record of" << logId(callId)
                          << "could not be read: no token of the account that owns the call";
     m_prospect.readError = why;
+    m_prospect.retrying = false;
     emit prospectChanged();
 }
 
@@ -109,8 +115,9 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
     if (callId != m_callId)
         return;
     const QString error = prospect.value(QStringLiteral("error")).toString();
-    if (error != m_prospect.readError) {
+    if (error != m_prospect.readError || m_prospect.retrying) {
         m_prospect.readError = error;
+        m_prospect.retrying = false;
         emit prospectChanged();
     }
     if (!prospect.value(QStringLiteral("found")).toBool())
@@ -137,7 +144,8 @@ void CallController::onProspectReply(const QString& callId, const QVariantMap& p
 void CallController::clearProspect()
 {
     if (!m_prospect.present && m_prospect.name.isEmpty() && m_prospect.id.isEmpty()
-        && m_prospect.data.isEmpty() && m_prospect.saveStatus.isEmpty() && m_prospect.readError.isEmpty())
+        && m_prospect.data.isEmpty() && m_prospect.saveStatus.isEmpty() && m_prospect.readError.isEmpty()
+        && !m_prospect.retrying)
         return;
     m_prospect.name.clear();
     m_prospect.phone.clear();
@@ -149,14 +157,16 @@ void CallController::clearProspect()
     m_prospect.present = false;
     m_prospect.saveStatus.clear();
     m_prospect.readError.clear();
+    m_prospect.retrying = false;
     emit prospectChanged();
 }
 
 void CallController::retryProspect()
 {
-    if (m_prospect.readError.isEmpty() || m_callId.isEmpty())
+    // The failure stands until the answer: the card does not flash "no record" meanwhile.
+    if (m_prospect.readError.isEmpty() || m_prospect.retrying || m_callId.isEmpty())
         return;
-    m_prospect.readError.clear();
+    m_prospect.retrying = true;
     emit prospectChanged();
     fetchProspect();
 }

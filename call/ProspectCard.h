@@ -26,4 +26,6 @@ struct ProspectCard
     /// Why the lookup of the record could not be read (it says nothing of whether one exists);
     /// empty once read, or while none was asked.
     QString readError;
+    /// Asked again after a failed read, not answered yet.
+    bool retrying = false;
 };

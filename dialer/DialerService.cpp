@@ -111,7 +111,7 @@ void DialerService::reset()
     m_inboundRefusals.clear();
     m_followUpsState.clear();
     m_brief.clear();
-    m_briefFailed = false;
+    m_briefFailed = m_briefRetrying = false;
     emit tokensChanged();
     emit agentsChanged();
     emit contactsChanged();
@@ -340,15 +340,15 @@ void DialerService::loadBrief(
         m_gate.supersede(RequestGate::Brief);
         if (!m_brief.isEmpty()) {
             m_brief.clear();
-            m_briefFailed = false;
+            m_briefFailed = m_briefRetrying = false;
             emit briefChanged();
         }
         return;
     }
-    // A failed brief is not current: asking again retries it.
-    if (m_brief.value(QStringLiteral("phone")).toString() == key
+    const bool same = m_brief.value(QStringLiteral("phone")).toString() == key
         && m_brief.value(QStringLiteral("exclude")).toString() == excludeCallId
-        && !m_brief.value(QStringLiteral("loading")).toBool() && !m_briefFailed)
+        && !m_brief.value(QStringLiteral("loading")).toBool();
+    if (same && (!m_briefFailed || m_briefRetrying))
         return;
 
     // A call whose account gave no token: its customer's earlier calls could not be read.
@@ -356,11 +356,17 @@ void DialerService::loadBrief(
         m_gate.supersede(RequestGate::Brief);
         m_brief = PreCallBriefData::make(key, excludeCallId, false, {});
         m_briefFailed = true;
+        m_briefRetrying = false;
         emit briefChanged();
         return;
     }
-    m_brief = PreCallBriefData::make(key, excludeCallId, true, {});
-    m_briefFailed = false;
+    if (same) {
+        // A failed brief asked again: its failure stands until the answer, so the card stays.
+        m_briefRetrying = true;
+    } else {
+        m_brief = PreCallBriefData::make(key, excludeCallId, true, {});
+        m_briefFailed = m_briefRetrying = false;
+    }
     emit briefChanged();
 
     const QStringList variants = phoneLookupVariants(phone);
@@ -378,6 +384,7 @@ void DialerService::loadBrief(
                     data.value(QStringLiteral("orvix_calls")).toArray(), excludeCallId);
             m_brief = PreCallBriefData::make(key, excludeCallId, false, calls);
             m_briefFailed = !error.isEmpty();
+            m_briefRetrying = false;
             qInfo().noquote() << "[brief]" << logPhone(key) << "previous calls:" << calls.size();
             emit briefChanged();
         });

@@ -66,6 +66,8 @@ class DialerService : public QObject
     Q_PROPERTY(QVariantMap brief READ brief NOTIFY briefChanged)
     /// The brief's last load failed: its empty call list does not mean "never called".
     Q_PROPERTY(bool briefFailed READ briefFailed NOTIFY briefChanged)
+    /// The failed brief was asked for again and has not answered yet; briefFailed stands until then.
+    Q_PROPERTY(bool briefRetrying READ briefRetrying NOTIFY briefChanged)
 
 public:
     using CreateCallDone
@@ -106,6 +108,7 @@ public:
     QString followUpsState() const { return m_followUpsState; }
     QVariantMap brief() const { return m_brief; }
     bool briefFailed() const { return m_briefFailed; }
+    bool briefRetrying() const { return m_briefRetrying; }
 
     /// Inserts the rows that have a phone as prospects of the account, in batches; ends with
     /// importCounted() and then importFinished().
@@ -251,6 +254,7 @@ private:
     QHash<QString, QString> m_inboundRefusals;
     QVariantMap m_brief;
     bool m_briefFailed = false;
+    bool m_briefRetrying = false;
     QString m_followUpsState;
     QTimer* m_followUpTimer = nullptr;
     StatusWebhook* m_webhook;

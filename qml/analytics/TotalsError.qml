@@ -3,12 +3,18 @@ import QtQuick
 import QtQuick.Layouts
 import OrvixDialer
 
-// The failure of the last analytics load, with a retry. Hidden while there is none.
+// The failure of the last load, with a retry. Hidden while there is none.
 Rectangle {
     id: root
 
     // The service's failure text; empty hides the strip.
     property string message: ""
+    // A read asked for with "Try again" is on its way: the failure stands until its answer, and
+    // the button, in place and keeping the keyboard, says so.
+    property bool retrying: false
+    // What a screen reader calls the button, when a page has more than one: it starts with the
+    // button's label.
+    property string retryName: ""
     // Lines the text may take before it is cut short.
     property int maxLines: 3
     // Whether the strip offers its own retry; a page with a refresh of its own may leave it out.
@@ -66,9 +72,26 @@ Rectangle {
         ActionButton {
             objectName: "retryButton"
             visible: root.retryable
-            label: qsTr("Try again")
+            // As wide as its longer label, so nothing moves when it changes.
+            Layout.preferredWidth: 14 + 7 + 26 + Math.ceil(Math.max(tryWidth.advanceWidth, busyWidth.advanceWidth))
+            label: root.retrying ? qsTr("Trying again…") : qsTr("Try again")
             iconName: "refresh"
-            onClicked: root.retry()
+            Accessible.name: root.retryName !== "" ? root.retryName : qsTr("Try again")
+            Accessible.description: root.retrying ? qsTr("Trying again…") : ""
+            onClicked: if (!root.retrying) root.retry()
+
+            TextMetrics {
+                id: tryWidth
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                text: qsTr("Try again")
+            }
+            TextMetrics {
+                id: busyWidth
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                text: qsTr("Trying again…")
+            }
         }
     }
 }

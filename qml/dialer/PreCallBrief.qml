@@ -99,6 +99,8 @@ Rectangle {
             objectName: "briefFailed"
             Layout.fillWidth: true
             message: root.failed ? qsTr("Earlier calls with this number could not be read.") : ""
+            retrying: !!root._dialer && root._dialer.briefRetrying === true
+            retryName: qsTr("Try again: read earlier calls")
             onRetry: root._dialer.requestBrief(root.phone, root.brief.exclude || "")
         }
 

@@ -306,6 +306,8 @@ FocusScope {
             Layout.fillWidth: true
             message: root.showProspect && (call.prospectError || "") !== ""
                 ? qsTr("This customer's record could not be read.") : ""
+            retrying: call.prospectRetrying === true
+            retryName: qsTr("Try again: read the customer's record")
             onRetry: call.retryProspect()
         }
 
@@ -346,6 +348,8 @@ FocusScope {
                     message: (call.dataFieldsError || "") !== ""
                         ? qsTr("This agent's fields could not be read. Add what you want to capture below, or try again.")
                         : ""
+                    retrying: call.dataFieldsReading === true
+                    retryName: qsTr("Try again: read the agent's fields")
                     onRetry: call.retryDataFields()
                 }
                 ConfirmZone {
@@ -380,10 +384,14 @@ FocusScope {
                         opacity: 0.7
                     }
                     Label {
+                        objectName: "emptyText"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: qsTr("No preset fields for this agent.\nAdd what you want to capture below.")
+                        // Fields on their way are not an agent without any.
+                        text: call.dataFieldsReading === true
+                            ? qsTr("Reading this agent's fields…\nAdd what you want to capture below.")
+                            : qsTr("No preset fields for this agent.\nAdd what you want to capture below.")
                         color: Theme.textFaint
                         font.family: Theme.fontUi
                         font.pixelSize: 12

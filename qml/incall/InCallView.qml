@@ -432,6 +432,8 @@ Rectangle {
                     objectName: "sideRecordFailed"
                     Layout.fillWidth: true
                     message: (call.prospectError || "") !== "" ? qsTr("This customer's record could not be read.") : ""
+                    retrying: call.prospectRetrying === true
+                    retryName: qsTr("Try again: read the customer's record")
                     onRetry: call.retryProspect()
                 }
                 // Keeps the brief at the top when there is no contact below it.

@@ -329,30 +329,25 @@ private slots:
         QCOMPARE(call().dataFields().at(4).toMap().value("value").toString(), QStringLiteral("50000"));
     }
 
-    // A schema that could not be read says so, and Try again reads it: the agent's fields are
-    // not "none".
-    void aFailedSchemaReadSaysSoAndIsReadAgain_data()
-    {
-        QTest::addColumn<QJsonObject>("answer");
-        QTest::newRow("an error") << QJsonObject { { "error", "upstream timeout" } };
-        QTest::newRow("an empty answer") << QJsonObject { { "body", QJsonObject() } };
-        QTest::newRow("the agent null") << QJsonObject { { "body",
-            QJsonObject { { "data", QJsonObject { { "orvix_agent_by_pk", QJsonValue() } } } } } };
-    }
+    // A schema that could not be read says so, and Try again reads it, the failure standing until
+    // the answer: the agent's fields are not "none". (The controller sees only that the read
+    // failed: which answer failed it is the table over every operation's.)
     void aFailedSchemaReadSaysSoAndIsReadAgain()
     {
-        QFETCH(QJsonObject, answer);
-        fault(answer, QStringLiteral("AgentSchema"));
+        fault({ { "body", QJsonObject() } }, QStringLiteral("AgentSchema"));
         scriptCalls({ { "statuses", ringingForever() } });
         scriptBridge({ { "audio", "none" } });
         call().dial(kCustomer, kToken, kSchemaAgent, QStringLiteral("Priya"));
         QTRY_VERIFY(!call().dataFieldsError().isEmpty());
         QCOMPARE(call().dataFields(), QVariantList());
         call().retryDataFields();
-        QCOMPARE(call().dataFieldsError(), QString());
+        QVERIFY(call().dataFieldsReading());
+        QVERIFY(!call().dataFieldsError().isEmpty());
+        call().retryDataFields(); // on its way already: nothing more is asked
         QTRY_COMPARE(keysOf(call().dataFields()), kSchemaKeys);
         QCOMPARE(count(QStringLiteral("AgentSchema")), 2);
         QCOMPARE(call().dataFieldsError(), QString());
+        QVERIFY(!call().dataFieldsReading());
         call().hangup();
     }
 

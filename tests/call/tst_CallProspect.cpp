@@ -89,30 +89,24 @@ private slots:
     }
 
     // A record that could not be read says so, never as a customer without one, and Try again
-    // reads it.
-    void aFailedLookupSaysSoAndIsReadAgain_data()
-    {
-        QTest::addColumn<QJsonObject>("answer");
-        QTest::newRow("an error") << QJsonObject { { "error", "upstream timeout" } };
-        QTest::newRow("an empty answer") << QJsonObject { { "body", QJsonObject() } };
-        QTest::newRow("the rows null") << QJsonObject { { "body",
-            QJsonObject { { "data", QJsonObject { { "orvix_prospects", QJsonValue() } } } } } };
-        QTest::newRow("a web page with 200")
-            << QJsonObject { { "body", "<html>Sign in</html>" }, { "content_type", "text/html" } };
-    }
+    // reads it, the failure standing until the answer. (The controller sees only that the lookup
+    // failed: which answer failed it is the table over every operation's.)
     void aFailedLookupSaysSoAndIsReadAgain()
     {
-        QFETCH(QJsonObject, answer);
+        const QJsonObject answer { { "body", QJsonObject() } };
         fault(answer, QStringLiteral("GetProspect"));
         QVERIFY(ringingTo(kKnown));
         QTRY_VERIFY(!call().prospectError().isEmpty());
         QVERIFY(!call().hasProspect());
         QCOMPARE(call().prospectName(), QString());
         call().retryProspect();
-        QCOMPARE(call().prospectError(), QString());
+        QVERIFY(call().prospectRetrying());
+        QVERIFY(!call().prospectError().isEmpty());
+        call().retryProspect(); // on its way already: nothing more is asked
         QTRY_COMPARE(call().prospectName(), QStringLiteral("Rahul Khanna"));
         QCOMPARE(count(QStringLiteral("GetProspect")), 2);
         QCOMPARE(call().prospectError(), QString());
+        QVERIFY(!call().prospectRetrying());
         // The next call starts without the last one's failure.
         fault(answer, QStringLiteral("GetProspect"));
         QVERIFY(nextCall());

@@ -172,12 +172,18 @@ private slots:
         QVERIFY(briefSettled());
         QVERIFY(dialer().briefFailed());
         QCOMPARE(dialer().brief().value("calls").toList(), QVariantList());
-        // Asking again retries; a number never called is not a failure.
+        // Asking again retries, the failure standing until the answer (asked once more meanwhile,
+        // nothing more goes); a number never called is not a failure.
         QSignalSpy changed(&dialer(), &DialerService::briefChanged);
         dialer().requestBrief(kRahul);
         QCOMPARE(changed.count(), 1);
+        QVERIFY(dialer().briefFailed());
+        QVERIFY(dialer().briefRetrying());
+        QVERIFY(!dialer().brief().value("loading").toBool());
+        dialer().requestBrief(kRahul);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !dialer().briefRetrying(); }, TestWaits::kCeilingMs));
         QVERIFY(!dialer().briefFailed());
-        QVERIFY(briefSettled());
         QCOMPARE(count("PreCallBrief"), 2);
         QCOMPARE(briefCalls().size(), 3);
         dialer().requestBrief("+91 90000 00000");

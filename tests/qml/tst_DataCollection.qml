@@ -280,7 +280,9 @@ Item {
             call.wrapupHeld = false
             call.wrapupRemaining = 0
             call.prospectError = ""
+            call.prospectRetrying = false
             call.dataFieldsError = ""
+            call.dataFieldsReading = false
             dialerPerms.masked = false
         }
 
@@ -336,12 +338,13 @@ Item {
 
         // A read that failed says so where it shows, with Try again: an agent's fields unread are
         // not the empty board, a record unread is not a customer without one.
+        // Try again leaves the failure standing until the answer.
         function test_readFailed_data() {
             return [
-                { tag: "the agent's fields", error: "dataFieldsError", strip: "fieldsFailed",
-                  retry: "retryDataFields", empty: false },
-                { tag: "the customer's record", error: "prospectError", strip: "recordFailed",
-                  retry: "retryProspect", empty: true },
+                { tag: "the agent's fields", error: "dataFieldsError", retrying: "dataFieldsReading",
+                  strip: "fieldsFailed", retry: "retryDataFields", empty: false },
+                { tag: "the customer's record", error: "prospectError", retrying: "prospectRetrying",
+                  strip: "recordFailed", retry: "retryProspect", empty: true },
             ]
         }
         function test_readFailed(data) {
@@ -354,6 +357,10 @@ Item {
             compare(find(p, "emptyState").visible, data.empty)
             mouseClick(find(strip, "retryButton"))
             compare(named(data.retry).length, 1)
+            verify(strip.visible)
+            compare(find(p, "emptyState").visible, data.empty)
+            call[data.error] = ""
+            call[data.retrying] = false
             verify(!strip.visible)
             verify(find(p, "emptyState").visible)
         }

@@ -193,6 +193,9 @@ Item {
             verify(!findChild(v, d.other).visible)
             mouseClick(findChild(strip, "retryButton"))
             compare(call.calls.filter(c => c.name === "retryProspect").length, 1)
+            verify(strip.visible)
+            call.prospectError = ""
+            call.prospectRetrying = false
             verify(!strip.visible)
         }
 

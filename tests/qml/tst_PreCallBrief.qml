@@ -113,6 +113,7 @@ Item {
             dialer.dispositions = [{ "key": "callback", "label": "Callback later" }]
             dialer.brief = { "phone": "", "loading": false, "calls": [] }
             dialer.briefFailed = false
+            dialer.briefRetrying = false
             dialer.calls = []
         }
 
@@ -165,12 +166,13 @@ Item {
                 { tag: "failed, another number's", phone: "9876543211", key: "9876543210", calls: [], fu: [],
                   failed: true, shown: false },
                 { tag: "failed, asked again", phone: "9876543210", key: "9876543210", calls: [], fu: [], failed: true,
-                  loading: true, shown: false },
+                  retrying: true, shown: true },
             ]
         }
         function test_shown(data) {
             dialer.followUps = data.fu
             dialer.briefFailed = !!data.failed
+            dialer.briefRetrying = !!data.retrying
             dialer.brief = { "phone": data.key, "loading": !!data.loading, "calls": data.calls }
             const c = make(data.phone)
             compare(c.visible, data.shown)
@@ -190,7 +192,9 @@ Item {
             const asked = dialer.calls.filter(x => x.name === "requestBrief")
             compare(asked.length, 1)
             compare(asked[0].args, ["+919876543210", "call-1"])
+            verify(strip.visible)
             dialer.briefFailed = false
+            dialer.briefRetrying = false
             verify(!strip.visible)
         }
 

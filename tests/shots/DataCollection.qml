@@ -4,7 +4,7 @@ import OrvixDialer
 
 // The data board: no fields, fields on their way, the work list, values heard by call assist,
 // all captured, saving, not saved, numbers masked, and the agent's fields or the customer's
-// record that could not be read.
+// record that could not be read, before and after Try again.
 Item {
     id: page
 
@@ -59,7 +59,7 @@ Item {
         },
         State {
             name: "loading"
-            PropertyChanges { target: call; state: "connecting"; dataFields: [] }
+            PropertyChanges { target: call; state: "connecting"; dataFields: []; dataFieldsReading: true }
         },
         State {
             name: "confirm"
@@ -91,9 +91,20 @@ Item {
             name: "fields-not-read"
             PropertyChanges { target: call; dataFields: []; dataFieldsError: "The server's reply has no \"orvix_agent_by_pk\"." }
         },
+        // Try again pressed: the failure stands, the button says the read is on its way.
+        State {
+            name: "fields-not-read-retrying"
+            extend: "fields-not-read"
+            PropertyChanges { target: call; dataFieldsReading: true }
+        },
         State {
             name: "record-not-read"
             PropertyChanges { target: call; prospectError: "The server's reply has no \"orvix_prospects\"." }
+        },
+        State {
+            name: "record-not-read-retrying"
+            extend: "record-not-read"
+            PropertyChanges { target: call; prospectRetrying: true }
         }
     ]
 }

@@ -4,7 +4,7 @@ import OrvixDialer
 
 // The pre-call brief card: a last call with its summary, a note only, promises only, a full
 // brief with earlier calls and promises, the same for an agent who may not see numbers, and a
-// brief that could not be read (alone, and with a promise).
+// brief that could not be read (alone, after Try again, and with a promise).
 Item {
     id: page
 
@@ -89,6 +89,11 @@ Item {
         State {
             name: "not-read"
             PropertyChanges { target: dialer; briefFailed: true; brief: ({ "phone": "9876543210", "loading": false, "calls": [] }) }
+        },
+        State {
+            name: "not-read-retrying"
+            extend: "not-read"
+            PropertyChanges { target: dialer; briefRetrying: true }
         },
         State {
             name: "not-read-promise"

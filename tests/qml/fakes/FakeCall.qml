@@ -91,7 +91,9 @@ QtObject {
     property var prospectUnsaved: []
     // Why the customer's record, or the AI agent's fields, could not be read.
     property string prospectError: ""
+    property bool prospectRetrying: false
     property string dataFieldsError: ""
+    property bool dataFieldsReading: false
     // Calls whose writes the backend has not stored: id → {"waiting", "error", "superseded"}.
     property var unsavedCalls: ({})
     property bool notSavedYet: false
@@ -176,8 +178,9 @@ QtObject {
     function setProspectField(key, value) { _log("setProspectField", [key, value]) }
     function removeProspectField(key) { _log("removeProspectField", [key]) }
     function saveProspectData() { _log("saveProspectData", []) }
-    function retryProspect() { _log("retryProspect", []); root.prospectError = "" }
-    function retryDataFields() { _log("retryDataFields", []); root.dataFieldsError = "" }
+    // The failure stands until a test answers the read.
+    function retryProspect() { _log("retryProspect", []); root.prospectRetrying = true }
+    function retryDataFields() { _log("retryDataFields", []); root.dataFieldsReading = true }
     function setDataValue(key, value) { _log("setDataValue", [key, value]) }
     function addDataField(key) { _log("addDataField", [key]) }
     function removeDataField(key) { _log("removeDataField", [key]) }

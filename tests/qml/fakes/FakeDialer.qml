@@ -29,6 +29,7 @@ QtObject {
     // The pre-call brief: {"phone" (last 10 digits), "loading", "calls": [{"at", "summary", "disposition", "note"}]}.
     property var brief: ({ "phone": "", "loading": false, "calls": [] })
     property bool briefFailed: false
+    property bool briefRetrying: false
     // InboundNumber maps {"id", "number", "enabled", "hasAgent", "mine"}.
     property var inboundNumbers: []
     property bool loadingInbound: false
@@ -47,7 +48,12 @@ QtObject {
 
     function noteAgentUsed(agentId) { _log("noteAgentUsed", [agentId]) }
     function searchContacts(term) { _log("searchContacts", [term]) }
-    function requestBrief(phone, excludeCallId) { _log("requestBrief", [phone, excludeCallId]) }
+    // Like the service: a failed brief asked again keeps its failure until the test answers.
+    function requestBrief(phone, excludeCallId) {
+        _log("requestBrief", [phone, excludeCallId])
+        if (root.briefFailed)
+            root.briefRetrying = true
+    }
     function refreshFollowUps() { _log("refreshFollowUps", []) }
     // Like the service: the row goes at once; a failure would bring it back on the next load.
     function markFollowUpDone(id) {

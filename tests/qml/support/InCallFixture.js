@@ -23,7 +23,9 @@ function reset(number) {
     call.prospectName = ""
     call.hasProspect = false
     call.prospectError = ""
+    call.prospectRetrying = false
     call.dataFieldsError = ""
+    call.dataFieldsReading = false
     call.calls = []
     call.wrapupRemaining = 0
     call.wrapupHeld = false
@@ -32,6 +34,7 @@ function reset(number) {
     availability.copilotEnabled = false
     dialer.brief = { "phone": "", "loading": false, "calls": [] }
     dialer.briefFailed = false
+    dialer.briefRetrying = false
     dialer.followUps = []
     dialer.dispositions = []
     incoming.incomingCalls = []
