@@ -8,7 +8,6 @@
 
 #include "ErrorAnswer.h"
 #include "OneShotUpload.h"
-#include "ReplyShows.h"
 
 namespace {
 constexpr int kErrorBodyExcerpt = 400;
@@ -194,18 +193,4 @@ QNetworkReply* GraphQLClient::postWithApiKey(const QString& url, const QString& 
             deliverJsonDocument(reply, raw, done);
     });
     return reply;
-}
-
-QString GraphQLClient::fieldError(const QJsonObject& data, const QString& field, const QString& error)
-{
-    return ReplyShows::readError(data, field, ReplyShows::Read::Value, error);
-}
-
-QString GraphQLClient::fieldsError(const QJsonObject& data, const QStringList& fields, const QString& error)
-{
-    for (const QString& field : fields) {
-        if (const QString missing = fieldError(data, field, error); !missing.isEmpty())
-            return missing;
-    }
-    return QString();
 }

@@ -77,13 +77,6 @@ public:
     /// GETs a JSON document.
     void getJson(const QString& url, const QString& token, Callback done);
 
-    /// The error a reply stands for: `error` when there is one, else a text naming `field` when
-    /// `data` lacks it or holds it null (an answer without the field says nothing, not "none" or
-    /// "false"). The read of a value by ReplyShows' rule, which names the other kinds.
-    static QString fieldError(const QJsonObject& data, const QString& field, const QString& error = {});
-    /// As fieldError(), for a reply that must hold every one of `fields`.
-    static QString fieldsError(const QJsonObject& data, const QStringList& fields, const QString& error = {});
-
     /// How long a request may go without progress before it is abandoned.
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
 

@@ -28,6 +28,8 @@ struct IncomingCall
     qint32 pollCount = 0;
     /// When it joined the queue, in ms since the epoch: the wait the queue shows.
     qint64 queuedAtMs = 0;
+    /// A ring-status answer that showed nothing was logged: once per call, not at every poll.
+    bool ringUnreadLogged = false;
 
     /// The record a notification's details give at arrival (the owner is the caller's to set).
     static IncomingCall fromDetails(const QString& callId, const QJsonObject& details);

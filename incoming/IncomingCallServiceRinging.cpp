@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <utility>
 
 #include "CallController.h"
 #include "CallTokens.h"
@@ -109,15 +110,18 @@ void IncomingCallService::queryRingStatus(const QString& callId, bool last)
 
 void IncomingCallService::onRingStatus(const QString& callId, bool last, const QJsonObject& data, const QString& error)
 {
-    if (indexOf(callId) < 0)
+    const int i = indexOf(callId);
+    if (i < 0)
         return;
     // Each part is read for itself: what one does not show is not known, never "nobody" or "ringing".
     const QString pickedError
         = ReplyShows::readError(data, QStringLiteral("orvix_notified_calls"), ReplyShows::Read::List, error);
     const QString statusError
         = ReplyShows::readError(data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, error);
-    if (!pickedError.isEmpty() || !statusError.isEmpty())
-        qWarning().noquote() << "[Incoming] ring status unreadable for" << logId(callId) << ":"
+    if ((!pickedError.isEmpty() || !statusError.isEmpty())
+        && !std::exchange(m_calls[i].ringUnreadLogged, true))
+        qWarning().noquote() << "[Incoming] ring status unreadable for" << logId(callId)
+                             << "(said once for the call):"
                              << logError(pickedError.isEmpty() ? statusError : pickedError);
     const bool picked
         = pickedError.isEmpty() && !data.value(QLatin1String("orvix_notified_calls")).toArray().isEmpty();

@@ -2,8 +2,9 @@
 .pragma library
 
 // The status chip: "upcoming" until the account's feature switches are read, then "enabled"
-// or "off"; "unread" when they could not be read and none were read for the account before
-// (what was read before stands over a failed read).
+// or "off"; "unread" while the last read failed and the feature is not on. An "enabled" read
+// before stands over a failed read (the card does not go mid-call); a "not enabled" read before
+// may be out of date then, so the chip says the read failed rather than that it is off.
 function chip(checked, enabled, failed) {
     if (!checked)
         return "upcoming"

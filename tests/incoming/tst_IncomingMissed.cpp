@@ -146,6 +146,21 @@ private slots:
         QCOMPARE(countFor(QStringLiteral("UpsertNotifiedCallStatus"), QStringLiteral("call_id"), r.callId), missed ? 1 : 0);
     }
 
+    // Every look answered with nothing to read: the log says so once for the call, not at each
+    // look (four looks, each answered so, show it could be said four times).
+    void anUnreadableRingStatusIsLoggedOnce()
+    {
+        service().setRingPoll(100, 3);
+        SandboxHelpers::fault(
+            { { "body", QJsonObject { { "data", QJsonValue() } } } }, QStringLiteral("RingStatus"), 4);
+        const QRegularExpression unreadable(QStringLiteral("^\\[Incoming\\] ring status unreadable"));
+        QTest::ignoreMessage(QtWarningMsg, unreadable);
+        QTest::failOnWarning(unreadable);
+        const Ring r = arrive();
+        QTRY_COMPARE(service().count(), 0);
+        QCOMPARE(countFor(QStringLiteral("RingStatus"), QStringLiteral("id"), r.callId), 4);
+    }
+
     // A call picked elsewhere just before the limit is not missed either.
     void pickedAtTheLimit()
     {
