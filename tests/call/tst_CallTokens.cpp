@@ -247,6 +247,28 @@ private slots:
             QVERIFY2(read.contains(op), qPrintable(op + " was not read in Acme"));
         call().hangup();
     }
+
+    // A record that could not be read for want of its account's token shows as any record that
+    // could not be read, with Try again: tried again while no token can be had, the failure
+    // stands and the button is free again (not left saying the read is on its way).
+    void aRecordUnreadForWantOfATokenIsTriedAgain()
+    {
+        tokens().setRetryDelays(300, 600);
+        fault({ { "error", "database unavailable" }, { "status", 503 } }, QStringLiteral("GetSignedAuth"),
+            1000);
+        scriptBridge({ { "audio", "tone" } });
+        const QJsonObject in = sandbox().admin(
+            "POST", QStringLiteral("calls/inbound"), { { "owner", kAcme }, { "caller", kAcmeCustomer } });
+        QVERIFY(call().answerInbound(in.value("call_id").toString(), QStringLiteral("hi"), kAcmeCustomer,
+            QString(), QString(), kAcme));
+        QTRY_VERIFY(!call().prospectError().isEmpty());
+        const QString unread = call().prospectError();
+        call().retryProspect();
+        QTRY_VERIFY(!call().prospectRetrying());
+        QCOMPARE(call().prospectError(), unread);
+        QVERIFY(!call().hasProspect());
+        call().hangup();
+    }
 };
 
 ORVIX_TEST_MAIN_WITH_SANDBOX(QCoreApplication, TestCallTokens)
