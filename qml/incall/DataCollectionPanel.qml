@@ -343,8 +343,11 @@ FocusScope {
 
                 // Fields that could not be read are not an agent without fields.
                 TotalsError {
+                    id: fieldsFailed
                     objectName: "fieldsFailed"
                     Layout.fillWidth: true
+                    // Above the fields: while the pointer rests on the board it neither comes nor goes.
+                    rest: rest
                     message: (call.dataFieldsError || "") !== ""
                         ? qsTr("This agent's fields could not be read. Add what you want to capture below, or try again.")
                         : ""
@@ -371,7 +374,7 @@ FocusScope {
 
                 ColumnLayout {
                     objectName: "emptyState"
-                    visible: root.fieldCount === 0 && (call.dataFieldsError || "") === ""
+                    visible: root.fieldCount === 0 && fieldsFailed.shownMessage === ""
                     Layout.fillWidth: true
                     Layout.topMargin: 12
                     spacing: 10
