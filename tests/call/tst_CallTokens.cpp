@@ -170,7 +170,7 @@ private slots:
             call().answerInbound(callId, QStringLiteral("hi"), kAcmeCustomer, QString(), QString(), kAcme));
         QVERIFY(waitForState(QStringLiteral("in-progress")));
         QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 1);
-        const QString refused = sent(QStringLiteral("CallStatus")).last().bearer();
+        const QString refused = lastSent(QStringLiteral("CallStatus")).bearer();
         QCOMPARE(actsFor(refused), kAcme);
         QSignalSpy came(&tokens(), &CallTokens::tokenCame);
 
@@ -179,10 +179,10 @@ private slots:
         QCOMPARE(came.first().first().toString(), kAcme);
         const QString renewed = tokens().known(DialerDocuments::CallStatus, kAcme);
         QVERIFY(!renewed.isEmpty() && renewed != refused);
-        QTRY_COMPARE(sent(QStringLiteral("CallStatus")).last().bearer(), renewed);
+        QTRY_COMPARE(lastSent(QStringLiteral("CallStatus")).bearer(), renewed);
         QCOMPARE(call().state(), QStringLiteral("in-progress"));
         call().hangup();
-        QTRY_COMPARE(sent(QStringLiteral("HangUpCall")).last().bearer(), renewed);
+        QTRY_COMPARE(lastSent(QStringLiteral("HangUpCall")).bearer(), renewed);
     }
 
     // The backend stops taking the owner's token during the call and no new one can be had:

@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(batches.size(), 2);
         QCOMPARE(batches.at(1).variables().value("objects"), batches.at(0).variables().value("objects"));
         // The late first attempt has run.
-        QTRY_VERIFY(sent("ImportProspects").first().answered);
+        QTRY_VERIFY(firstSent("ImportProspects").answered);
         dialer().searchContacts("Late Answer");
         QTRY_COMPARE(dialer().contacts().size(), 2);
     }

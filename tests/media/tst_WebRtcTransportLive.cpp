@@ -339,7 +339,7 @@ private slots:
         t.connectToCall(bridgeUrl(QStringLiteral("/webrtc/offer")), QStringLiteral("call-new"), {});
         QVERIFY(connected.wait(kConnectMs));
         // The old answer has gone out, and would have arrived by the time the client looks.
-        QTRY_VERIFY(SandboxHelpers::sent(QStringLiteral("/webrtc/offer")).first().answered);
+        QTRY_VERIFY(SandboxHelpers::firstSent(QStringLiteral("/webrtc/offer")).answered);
         QTest::qWait(300);
         QVERIFY(rejected.isEmpty());
         QVERIFY(errors.isEmpty());

@@ -62,6 +62,18 @@ QList<SandboxHelpers::Sent> SandboxHelpers::sent(const QString& opOrPath)
     return out;
 }
 
+SandboxHelpers::Sent SandboxHelpers::lastSent(const QString& opOrPath)
+{
+    const QList<Sent> all = sent(opOrPath);
+    return all.isEmpty() ? Sent {} : all.last();
+}
+
+SandboxHelpers::Sent SandboxHelpers::firstSent(const QString& opOrPath)
+{
+    const QList<Sent> all = sent(opOrPath);
+    return all.isEmpty() ? Sent {} : all.first();
+}
+
 int SandboxHelpers::count(const QString& opOrPath)
 {
     return int(sent(opOrPath).size());

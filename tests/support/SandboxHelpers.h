@@ -51,6 +51,9 @@ Sandbox& sandbox();
 
 /// Requests recorded since the last reset, oldest first; only those of `opOrPath` when given.
 QList<Sent> sent(const QString& opOrPath = QString());
+/// The latest or earliest of them, an empty Sent while none has come: safe inside a QTRY wait.
+Sent lastSent(const QString& opOrPath);
+Sent firstSent(const QString& opOrPath);
 int count(const QString& opOrPath);
 /// Where the client reports whether the agent is ready for calls.
 inline const QString kReadiness = QStringLiteral("/kestrin/set_availability");
