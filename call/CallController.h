@@ -314,6 +314,9 @@ public:
     Q_INVOKABLE void retryProspect();
     /// Reads the AI agent's fields again after a failed read.
     Q_INVOKABLE void retryDataFields();
+    /// Reads the customer's earlier calls again after a failed read, in the account that owns
+    /// the call (the dialer's own retry reads in the account worked in).
+    Q_INVOKABLE void retryBrief();
     /// The data-collection board: rows from the AI agent's schema (or the customer's stored
     /// fields), the agent's own rows, values typed, auto-filled and cleared.
     Q_INVOKABLE void setDataValue(const QString& key, const QString& value);

@@ -171,6 +171,12 @@ void CallController::retryProspect()
     fetchProspect();
 }
 
+void CallController::retryBrief()
+{
+    if (!isUnknownNumber(m_number))
+        requestCallBrief(m_number);
+}
+
 void CallController::setProspectField(const QString& key, const QString& value)
 {
     const QString k = key.trimmed();

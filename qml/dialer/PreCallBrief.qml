@@ -11,6 +11,9 @@ Rectangle {
 
     // The number the brief is for.
     property string phone: ""
+    // A call's page reads the brief again itself, in the account that owns the call.
+    property bool retriesItself: false
+    signal retryAsked()
 
     // The last 10 digits of the number, or "".
     readonly property string key: Brief.last10(root.phone)
@@ -101,7 +104,7 @@ Rectangle {
             message: root.failed ? qsTr("Earlier calls with this number could not be read.") : ""
             retrying: !!root._dialer && root._dialer.briefRetrying === true
             retryName: qsTr("Try again: read earlier calls")
-            onRetry: root._dialer.requestBrief(root.phone, root.brief.exclude || "")
+            onRetry: root.retriesItself ? root.retryAsked() : root._dialer.requestBrief(root.phone, root.brief.exclude || "")
         }
 
         RowLayout {

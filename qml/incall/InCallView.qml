@@ -304,6 +304,8 @@ Rectangle {
             id: columnBrief
             objectName: "preCallBrief"
             phone: call.number
+            retriesItself: true
+            onRetryAsked: call.retryBrief()
             visible: !root.simpleLayout && root.calling && !root.live
                      && Logic.briefShown(columnBrief)
             Layout.fillWidth: true
@@ -414,6 +416,8 @@ Rectangle {
                     id: sideBrief
                     objectName: "sideBrief"
                     phone: call.number
+                    retriesItself: true
+                    onRetryAsked: call.retryBrief()
                     Layout.fillWidth: true
                     Layout.minimumHeight: sideBrief.implicitHeight
                 }

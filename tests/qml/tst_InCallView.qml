@@ -199,6 +199,29 @@ Item {
             verify(!strip.visible)
         }
 
+        // Earlier calls that could not be read are read again by the call, in the account that
+        // owns it, not by the dialer in the account worked in.
+        function test_briefNotRead_data() {
+            return [
+                { tag: "connecting, narrow", w: 700, where: "preCallBrief" },
+                { tag: "in progress, simple", w: 1200, where: "sideBrief",
+                  call: { "state": "in-progress", "backendStatus": "in-progress" } }
+            ]
+        }
+        function test_briefNotRead(d) {
+            InCallFixture.serve({ "call": d.call || { "state": "connecting" } })
+            dialer.brief = { "phone": "9876543210", "loading": false, "calls": [] }
+            dialer.briefFailed = true
+            const v = makeView(d.w)
+            waitForRendering(v)
+            const strip = findChild(findChild(v, d.where), "briefFailed")
+            verify(strip.visible, "the brief's failure is not shown")
+            dialer.calls = []
+            mouseClick(findChild(strip, "retryButton"))
+            compare(call.calls.filter(c => c.name === "retryBrief").length, 1)
+            compare(dialer.calls.filter(c => c.name === "requestBrief").length, 0)
+        }
+
         // The 980-pixel threshold and the column's place.
         function test_column_data() {
             return [

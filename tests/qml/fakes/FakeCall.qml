@@ -181,6 +181,7 @@ QtObject {
     // The failure stands until a test answers the read.
     function retryProspect() { _log("retryProspect", []); root.prospectRetrying = true }
     function retryDataFields() { _log("retryDataFields", []); root.dataFieldsReading = true }
+    function retryBrief() { _log("retryBrief", []) }
     function setDataValue(key, value) { _log("setDataValue", [key, value]) }
     function addDataField(key) { _log("addDataField", [key]) }
     function removeDataField(key) { _log("removeDataField", [key]) }
