@@ -289,7 +289,8 @@ class DayTest(unittest.TestCase):
         ui.click(self.scrolled_to("push button", "Done"))
         ui.wait_gone("push button", "Done")
         ui.wait_for("push button", "Call")
-        # Answered, it is among the recent calls.
+        # Answered, it is among the recent calls, once the pointer resting on the list moves.
+        ui.move_pointer()
         ui.wait_for("push button", lambda n: drive.digits_first(n) == INBOUND_CALLER)
 
     def uplink_frames(self, call_id):

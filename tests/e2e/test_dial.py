@@ -78,7 +78,8 @@ class DialTest(unittest.TestCase):
             ui.wait_gone("push button", "Done")
             ui.wait_for("push button", "Call")
             self.assertTrue(ui.nav_row_active("Dialer"), "the dialer page is not on screen")
-            # Filed: the call is among the recent calls now.
+            # Filed: the call is among the recent calls now, once the resting pointer moves.
+            ui.move_pointer()
             drive.poll(lambda: recent_rows(ui), what="the call among the recent calls")
             self.assertEqual(len(run.sandbox.operations("MakeDirectCall")), 1)
             self.assertEqual(len(run.sandbox.operations("HangUpCall")), 1)

@@ -325,6 +325,11 @@ class Ui:
             return
         self.press_by_keyboard(node.role, node.name)
 
+    def move_pointer(self):
+        """A small move of the resting pointer, as an agent's hand makes: what waits while the
+        pointer rests (a list's new rows) comes then."""
+        self.xdotool("mousemove_relative", "--sync", "--", "3", "3")
+
     def press_by_keyboard(self, role, name):
         """Tabs to the control and presses it, as an agent without a mouse would."""
         for _ in range(40):
