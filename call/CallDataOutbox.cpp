@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "KeptFile.h"
 #include "LogRedact.h"
 #include "RecordEdits.h"
 #include "Store.h"
@@ -26,18 +26,6 @@ QString describe(const CallDataOutbox::Write& w)
         keys << logToken(pair.toMap().value(QStringLiteral("key")).toString());
     return QStringLiteral("%1 of %2 (%3)")
         .arg(CallDataOutbox::kindName(w.kind), logId(w.callId), keys.join(QLatin1String(", ")));
-}
-
-// Waits and back-offs are measured on the monotonic clock: a change of the wall clock neither
-// holds nor hurries them.
-qint64 nowMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
 }
 
 } // namespace
@@ -329,7 +317,7 @@ void CallDataOutbox::send(Entry& entry)
         this, [this, write, revision](const WriteResult& result) { onAnswered(write, revision, result); });
     // Marked before it goes: an answer may come at once.
     const QString key = lineOf(write);
-    m_tries.insert(key, { revision, nowMs() });
+    m_tries.insert(key, { revision, KeptFile::monotonicMs() });
     bool sent = true;
     if (write.kind == Prospect)
         m_dialer->updateProspectData(write.target, write.pairs, done, token, m_attemptTimeoutMs);
@@ -373,7 +361,7 @@ void CallDataOutbox::onAnswered(const Write& write, quint64 revision, const Writ
         } else {
             ++entry.failures;
             const int delay = m_retryDelays.delayAfter(entry.failures);
-            entry.dueAtMs = nowMs() + delay;
+            entry.dueAtMs = KeptFile::monotonicMs() + delay;
             qWarning().noquote() << "[Call] write not stored:" << describe(write) << "— trying again in"
                                  << delay << "ms";
         }
@@ -448,7 +436,7 @@ void CallDataOutbox::dropSuperseded()
 int CallDataOutbox::process()
 {
     dropSuperseded();
-    const qint64 now = nowMs();
+    const qint64 now = KeptFile::monotonicMs();
     qint64 next = -1;
     int blocked = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -480,7 +468,7 @@ void CallDataOutbox::publish()
 {
     QVariantMap calls;
     const QString user = m_store ? m_store->userId() : QString();
-    const qint64 now = nowMs();
+    const qint64 now = KeptFile::monotonicMs();
     qint64 nextSlow = -1;
     for (const Entry& entry : std::as_const(m_entries)) {
         if (entry.write.user != user)

@@ -4,7 +4,6 @@
 // read at start and on release, written whole after every change; a file that cannot be read
 // whole is set aside. A file of an earlier version, without the later lists or the writes'
 // stamps, reads as it is.
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -16,6 +15,7 @@
 #include <algorithm>
 
 #include "CallDataOutbox.h"
+#include "KeptFile.h"
 
 namespace {
 
@@ -230,17 +230,8 @@ bool CallDataOutbox::readStoredStamp(const QJsonValue& value)
 // nothing in it is lost to the next save; what could be read of it is written anew.
 void CallDataOutbox::setAside()
 {
-    const QFileInfo info(m_path);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-        + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n <= 100; ++n) {
-        const QString target
-            = stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
-        // rename() takes no name that is there already.
-        if (QFileInfo::exists(target) || !QFile::rename(m_path, target))
-            continue;
-        QFile::setPermissions(target, kOwnerFile);
+    const QString target = KeptFile::setAside(m_path, kOwnerFile);
+    if (!target.isEmpty()) {
         m_unreadFile = target;
         qWarning().noquote() << "[Call] unsent call data could not be read; the file is kept as" << target
                              << "and" << m_entries.size() << "readable write(s) go on";

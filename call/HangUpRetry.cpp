@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -13,24 +12,9 @@
 #include "DialerDocuments.h"
 #include "DialerService.h"
 #include "Guarded.h"
+#include "KeptFile.h"
 #include "LogRedact.h"
 #include "Store.h"
-
-namespace {
-
-// The back-off is measured on the monotonic clock: a change of the wall clock neither holds nor
-// hurries it. When a hang-up was asked for outlives the run, so it is on the wall clock.
-qint64 hangUpClockMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
-
-} // namespace
 
 QString HangUpRetry::pathFor(Store* store)
 {
@@ -269,7 +253,7 @@ void HangUpRetry::onAnswered(const QString& callId, quint64 session, bool ended)
     Entry& entry = m_entries[i];
     entry.inFlight = false;
     const int delay = m_delays.delayAfter(++entry.failures);
-    entry.dueAtMs = hangUpClockMs() + delay;
+    entry.dueAtMs = KeptFile::monotonicMs() + delay;
     qWarning().noquote() << "[Call] the backend has not confirmed the hang-up of" << logId(callId)
                          << "— the customer's line may still be up; asking again in" << delay << "ms";
     publish();
@@ -319,7 +303,7 @@ void HangUpRetry::process()
         publish();
         return;
     }
-    const qint64 now = hangUpClockMs();
+    const qint64 now = KeptFile::monotonicMs();
     qint64 next = -1;
     QStringList due;
     for (const Entry& entry : std::as_const(m_entries)) {

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include "HangUpRetry.h"
+#include "KeptFile.h"
 
 namespace {
 
@@ -64,17 +65,8 @@ void HangUpRetry::load()
 // Under a new name, never over another file, so that nothing in it is lost to the next save.
 void HangUpRetry::setAside()
 {
-    const QFileInfo info(m_path);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-        + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n <= 100; ++n) {
-        const QString target
-            = stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
-        // rename() takes no name that is there already.
-        if (QFileInfo::exists(target) || !QFile::rename(m_path, target))
-            continue;
-        QFile::setPermissions(target, kHangUpFileMode);
+    const QString target = KeptFile::setAside(m_path, kHangUpFileMode);
+    if (!target.isEmpty()) {
         qWarning().noquote() << "[Call] kept hang-ups could not be read; the file is kept as" << target
                              << "and" << m_entries.size() << "readable hang-up(s) go on";
         save();
