@@ -126,6 +126,12 @@ Item {
                 active: list.atYBeginning
                 keepsLowestLine: false
             }
+            // The keyboard's row or call-back button stays in view as the list is resized or
+            // handed anew, wherever the pointer rests.
+            KeyboardReveal {
+                area: list
+                keepsInView: true
+            }
 
             ColumnLayout {
                 anchors.fill: parent

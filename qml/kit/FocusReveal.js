@@ -59,6 +59,11 @@ function reveal(item, margin) {
     }
 }
 
+// Where `item` lies in the content of the scroll area `area` (a scroll moves no content).
+function contentTop(item, area) {
+    return item.mapToItem(area.contentItem, 0, 0).y
+}
+
 // Whether the keyboard put `item` where it is. A control tells how it got the focus: Tab, Shift+Tab
 // or a shortcut count, a click or the code does not, so a click never scrolls a page under the
 // pointer. A bare item takes the focus only from Tab or from the code handing it on.
@@ -69,7 +74,8 @@ function byKeyboard(item) {
         || item.focusReason === Qt.ShortcutFocusReason
 }
 
-function _isInside(item, area) {
+// Whether `item` is `area` or lies inside it.
+function isInside(item, area) {
     for (let p = item; p; p = p.parent) {
         if (p === area)
             return true
@@ -80,7 +86,7 @@ function _isInside(item, area) {
 // Called when the window's focus moves to `item`: brings it into view, `margin` pixels clear (as
 // reveal() takes it), when the keyboard put it inside `area`.
 function follow(area, item, margin) {
-    if (!item || !area || !item.visible || !_isInside(item, area) || !byKeyboard(item))
+    if (!item || !area || !item.visible || !isInside(item, area) || !byKeyboard(item))
         return
     reveal(item, margin)
 }

@@ -609,6 +609,63 @@ Item {
                    "the keyboard is on " + list.Window.window.activeFocusItem)
         }
 
+        // The keyboard's row or call-back button stays wholly inside the list as the page is
+        // resized or the list handed anew, the pointer resting on the list at its start or not.
+        function test_keyboardStaysInView_data() {
+            const shorter = (s) => { s.height = 360 }
+            const anew = (s) => { history.calls = history.calls.map(c => Object.assign({}, c)) }
+            const narrower = (s) => { s.width = 720; s.height = 380 }
+            return [
+                { tag: "call back, the page shorter", on: "button", change: shorter },
+                { tag: "call back, the page shorter, the pointer resting", on: "button", change: shorter, rest: true },
+                { tag: "call back, the page narrower and shorter", on: "button", change: narrower },
+                { tag: "call back, the list handed anew", on: "button", change: anew },
+                { tag: "the row, the page shorter", on: "row", change: shorter },
+                { tag: "the row, the page shorter, the pointer resting", on: "row", change: shorter, rest: true }
+            ]
+        }
+        function test_keyboardStaysInView(d) {
+            // The pointer off the list while its rows come in (a case rests it on the list).
+            mouseMove(host, 1, 1)
+            history.calls = Array.from({ length: 30 }, (_, i) => ({
+                "id": "k" + i, "number": "98000" + (10000 + i), "status": "completed",
+                "createdAt": "2024-05-02T10:00:00", "duration": 30 }))
+            const s = createTemporaryObject(screenComponent, host, { "width": 1100, "height": 640 })
+            const list = findChild(s, "callList")
+            tryVerify(() => rows(s).length > 5 && rows(s).every(r => r.opacity === 1), Waits.ceiling,
+                      "the rows never came in")
+            verify(list.atYBeginning)
+            findChild(s, "filter_incomplete").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(list.activeFocus)
+            // Down to the lowest row wholly in view.
+            const inside = (item) => {
+                const r = item.mapToItem(list, 0, 0, item.width, item.height)
+                return r.y >= -0.5 && r.y + r.height <= list.height + 0.5
+            }
+            while (list.currentItem && list.currentIndex + 1 < list.count
+                   && inside(list.itemAtIndex(list.currentIndex + 1)))
+                keyClick(Qt.Key_Down)
+            verify(list.currentIndex > 3, "the list holds too few rows in view")
+            verify(list.atYBeginning, "the arrows scrolled the list")
+            const id = list.currentItem.callId
+            if (d.on === "button")
+                keyClick(Qt.Key_Tab)
+            const focused = () => list.Window.activeFocusItem
+            compare(focused(), d.on === "button" ? findChild(list.currentItem, "callBackButton") : list.currentItem)
+            if (d.rest) {
+                mouseMove(list, list.width / 2, 20)
+                Waits.frames(tc, s.Window.window, 1)
+            }
+            d.change(s)
+            Waits.frames(tc, s.Window.window, 3)
+            const row = rowOf(s, id)
+            verify(row, "the row is gone")
+            const shown = d.on === "button" ? findChild(row, "callBackButton") : row
+            compare(focused(), shown)
+            tryVerify(() => inside(shown), Waits.ceiling, "the keyboard's control is cut by the list")
+        }
+
         // Names in any script sit by the row's disc, numbers too.
         function test_rowAlignment_data() {
             return [
