@@ -178,7 +178,7 @@ void IncomingCallService::markUnread(const QString& callId, const QString& owner
         }
         return;
     }
-    qWarning().noquote() << "[Incoming] caller details of" << callId
+    qWarning().noquote() << "[Incoming] caller details of" << logId(callId)
                          << "could not be read: no token of the account that owns the call";
     if (!m_calls.at(i).unread) {
         m_calls[i].unread = true;
