@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(rowOf(info, "ram").value("value").toString(), QStringLiteral("Unknown"));
 
         QSignalSpy changed(&info, &SystemInfo::changed);
-        QVERIFY(changed.wait(SystemInfo::kProbeTimeoutMs + 2000));
+        QVERIFY(changed.wait(SystemInfo::kProbeTimeoutMs + TestWaits::kCeilingMs));
         QCOMPARE(rowOf(info, "net").value("value").toString(), QStringLiteral("Connected"));
         QCOMPARE(rowOf(info, "net").value("status").toString(), QStringLiteral("pass"));
 
@@ -123,7 +123,7 @@ private slots:
         info.refresh();
         QCOMPARE(changed.count(), 3); // each refresh rebuilds at once
         // The second replaces the probe the first started: one result.
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 4, SystemInfo::kProbeTimeoutMs + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 4, SystemInfo::kProbeTimeoutMs + TestWaits::kCeilingMs);
         QCOMPARE(rowOf(info, "net").value("value").toString(), QStringLiteral("Connected"));
     }
 
