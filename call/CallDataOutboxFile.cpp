@@ -104,12 +104,11 @@ void CallDataOutbox::load()
 {
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (!file.exists())
+    bool found = false;
+    bool damaged = false;
+    const QByteArray raw = KeptFile::read(m_path, &found, &damaged);
+    if (!found)
         return;
-    bool damaged = !file.open(QIODevice::ReadOnly);
-    const QByteArray raw = damaged ? QByteArray() : file.readAll();
-    file.close();
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
     const QByteArray lists[] = { "writes", "refused", "superseded", "stored", "drafts" };

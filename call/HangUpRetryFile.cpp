@@ -25,12 +25,11 @@ void HangUpRetry::load()
 {
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (!file.exists())
+    bool found = false;
+    bool damaged = false;
+    const QByteArray raw = KeptFile::read(m_path, &found, &damaged);
+    if (!found)
         return;
-    bool damaged = !file.open(QIODevice::ReadOnly);
-    const QByteArray raw = damaged ? QByteArray() : file.readAll();
-    file.close();
     const QJsonDocument doc = QJsonDocument::fromJson(raw);
     const QJsonValue list = doc.object().value(QStringLiteral("hang_ups"));
     damaged = damaged || !doc.isObject() || !list.isArray();

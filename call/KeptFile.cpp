@@ -6,6 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+QByteArray KeptFile::read(const QString& path, bool* found, bool* damaged)
+{
+    QFile file(path);
+    *found = file.exists();
+    *damaged = *found && !file.open(QIODevice::ReadOnly);
+    return *found && !*damaged ? file.readAll() : QByteArray();
+}
+
 QString KeptFile::setAside(const QString& path, QFileDevice::Permissions mode)
 {
     const QFileInfo info(path);

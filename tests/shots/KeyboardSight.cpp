@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "ItemNames.h"
+
 namespace {
 
 // Rounding moves edges by a pixel; less than this is no fault.
@@ -96,21 +98,6 @@ void ringsIn(QQuickItem* item, QList<QQuickItem*>* out)
 } // namespace
 
 namespace KeyboardSight {
-
-QString typeName(const QObject* o)
-{
-    static const QRegularExpression qmlSuffix(QStringLiteral("_QML(TYPE)?_\\d+$"));
-    QString name = QString::fromLatin1(o->metaObject()->className());
-    name.remove(qmlSuffix);
-    if (name.startsWith(QLatin1String("QQuick")))
-        name = name.mid(6);
-    return name;
-}
-
-bool isComponent(const QObject* o)
-{
-    return QByteArray(o->metaObject()->className()).contains("_QML");
-}
 
 QString componentOf(const QQuickItem* item)
 {

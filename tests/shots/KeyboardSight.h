@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "ItemNames.h"
+
 class QObject;
 class QQuickItem;
 class QQuickWindow;
@@ -11,10 +13,8 @@ class QQuickWindow;
 /// it, whether it shows its ring, and how it is named. Runs on the GUI thread.
 namespace KeyboardSight {
 
-/// A QML type's name without the engine's suffix; a Qt Quick type's without "QQuick".
-QString typeName(const QObject* o);
-/// Whether the object is an instance of a QML component (a file of the module or of Qt's).
-bool isComponent(const QObject* o);
+using ItemNames::isComponent;
+using ItemNames::typeName;
 /// The QML component an item is part of: the nearest one above it.
 QString componentOf(const QQuickItem* item);
 /// How a control is told apart from another: what a screen reader calls it, else its objectName.

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <limits>
 
+#include "ItemNames.h"
+
 namespace {
 
 // An area that cuts off what lies outside it: a clipping item or the window itself.
@@ -66,20 +68,8 @@ bool isText(const QQuickItem* item)
         || item->inherits("QQuickTextEdit");
 }
 
-QString typeName(const QObject* o)
-{
-    static const QRegularExpression qmlSuffix(QStringLiteral("_QML(TYPE)?_\\d+$"));
-    QString name = QString::fromLatin1(o->metaObject()->className());
-    name.remove(qmlSuffix);
-    if (name.startsWith(QLatin1String("QQuick")))
-        name = name.mid(6);
-    return name;
-}
-
-bool isComponent(const QObject* o)
-{
-    return QByteArray(o->metaObject()->className()).contains("_QML");
-}
+using ItemNames::isComponent;
+using ItemNames::typeName;
 
 // "Component › objectName-or-type", with the nearest named ancestor when the item has no name.
 QString describe(const QQuickItem* item)

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <algorithm>
 
+#include "ItemNames.h"
+
 namespace {
 
 // Layouts round to the pixel; less than this is no move.
@@ -21,15 +23,7 @@ const QPoint kAway(-40, -40);
 // kept in place follows a frame after the layout that moved it).
 constexpr int kEventFrames = 2;
 
-QString typeName(const QObject* o)
-{
-    static const QRegularExpression qmlSuffix(QStringLiteral("(_QML(TYPE)?_\\d+)+$"));
-    QString name = QString::fromLatin1(o->metaObject()->className());
-    name.remove(qmlSuffix);
-    if (name.startsWith(QLatin1String("QQuick")))
-        name = name.mid(6);
-    return name;
-}
+using ItemNames::typeName;
 
 // "objectName-or-type in nearest-named-ancestor": enough to find the control in the page's code.
 QString describe(const QQuickItem* item)

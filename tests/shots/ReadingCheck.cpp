@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ItemNames.h"
+
 namespace {
 
 // What the tree says of one node, each text as folded words.
@@ -103,15 +105,7 @@ void collect(QAccessibleInterface* node, QObject* parent, QHash<QObject*, Node>&
         collect(node->child(i), o ? o : parent, out, depth + 1);
 }
 
-QString typeName(const QObject* o)
-{
-    static const QRegularExpression qmlSuffix(QStringLiteral("_QML(TYPE)?_\\d+$"));
-    QString name = QString::fromLatin1(o->metaObject()->className());
-    name.remove(qmlSuffix);
-    if (name.startsWith(QLatin1String("QQuick")))
-        name = name.mid(6);
-    return name;
-}
+using ItemNames::typeName;
 
 // "File.qml › nearest named item › type": where to look for the text.
 QString describe(const QQuickItem* item)
