@@ -118,8 +118,9 @@ function queueEntry(row, perms) {
     return shown
 }
 
+// The service's queue reaches QML as a list read from C++, which is no JS array.
 function queueEntries(rows, perms) {
-    const list = Array.isArray(rows) ? rows : []
+    const list = Array.isArray(rows) ? rows : rows && typeof rows === "object" && rows.length > 0 ? Array.from(rows) : []
     return list.map(r => queueEntry(r, perms)).join(", ")
 }
 

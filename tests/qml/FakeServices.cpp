@@ -6,6 +6,24 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QUrl>
+#include <QtQml/qqml.h>
+
+void FakeQueueShape::setIncomingCalls(const QVariantList& calls)
+{
+    if (calls == m_incomingCalls)
+        return;
+    m_incomingCalls = calls;
+    emit changed();
+}
+
+void FakeServices::registerShapes()
+{
+    static const bool registered = [] {
+        qmlRegisterType<FakeQueueShape>("OrvixFakes", 1, 0, "QueueShape");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 QStringList FakeServices::files(const QString& dir)
 {
@@ -18,6 +36,7 @@ QStringList FakeServices::files(const QString& dir)
 
 QList<QObject*> FakeServices::install(QQmlEngine* engine, QString* error, const QString& dir)
 {
+    registerShapes();
     QList<QObject*> out;
     for (const QString& file : files(dir)) {
         QQmlComponent component(engine, QUrl::fromLocalFile(file));

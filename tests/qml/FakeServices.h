@@ -2,16 +2,39 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QVariantList>
 
-class QObject;
 class QQmlEngine;
+
+/// The base of the incoming-calls fake: the queue as the real service gives it to QML, a list
+/// read from C++ (which is no JS array), not a JS array a fake written in QML alone would hold.
+class FakeQueueShape : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList incomingCalls READ incomingCalls WRITE setIncomingCalls NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    QVariantList incomingCalls() const { return m_incomingCalls; }
+    void setIncomingCalls(const QVariantList& calls);
+
+signals:
+    void changed();
+
+private:
+    QVariantList m_incomingCalls;
+};
 
 /// The QML fakes of the service objects (tests/qml/fakes/Fake*.qml), published under the
 /// context names of the real services so pages and components run without a backend.
 class FakeServices
 {
 public:
+    /// Makes the C++ bases of the fakes known to QML (import OrvixFakes); safe to call again.
+    static void registerShapes();
+
     /// Every Fake*.qml file of the fakes folder, sorted by name.
     static QStringList files(const QString& dir = QStringLiteral(ORVIX_QML_FAKES_DIR));
 

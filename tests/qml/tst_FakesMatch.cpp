@@ -89,6 +89,7 @@ class FakesMatch : public QObject
 private slots:
     void initTestCase()
     {
+        FakeServices::registerShapes();
         // The QtQuick plugin brings QtQml.Models in with it, which "import QtQml" needs here.
         QQmlComponent quick(&m_engine);
         quick.setData("import QtQuick\nItem {}", QUrl());
@@ -141,6 +142,20 @@ private slots:
             if (!found)
                 missing << (m.methodType() == QMetaMethod::Signal ? QStringLiteral("signal ") : QStringLiteral("function "))
                         + QString::fromLatin1(name);
+        }
+        // A fake built on a C++ base of ours gives those members as the service does: the same
+        // type, so a page reads them in the same shape (a list from C++ is no JS array).
+        if (QByteArray(base->className()).startsWith("Fake")) {
+            for (int i = QObject::staticMetaObject.propertyCount(); i < base->propertyCount(); ++i) {
+                const QMetaProperty p = base->property(i);
+                const int at = real->indexOfProperty(p.name());
+                if (at < 0)
+                    missing << QStringLiteral("property ") + QString::fromLatin1(p.name());
+                else if (real->property(at).metaType() != p.metaType())
+                    missing << QStringLiteral("property %1 of type %2")
+                                   .arg(QString::fromLatin1(p.name()),
+                                       QString::fromLatin1(p.metaType().name()));
+            }
         }
         QVERIFY2(missing.isEmpty(),
             qPrintable(QStringLiteral("%1 has no %2").arg(QString::fromLatin1(real->className()), missing.join(QLatin1String(", ")))));

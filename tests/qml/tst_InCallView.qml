@@ -552,7 +552,9 @@ Item {
             if (!d.shown)
                 return
             compare(findChild(badge, "queueLabel").text, d.label)
+            // The queue as the service gives it, a list from C++, names each caller.
             compare(badge.tooltipText, d.tip)
+            compare(badge.Accessible.description, d.tip)
             compare(badge.width, badge.implicitWidth)
             // The list follows the queue.
             incoming.incomingCalls = []

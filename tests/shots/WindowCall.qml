@@ -180,7 +180,7 @@ Item {
             { "key": "email", "type": "string", "description": "", "value": "priya@example.com" }
         ] : []
         page.fields = call.dataFields
-        page.queued = incoming.incomingCalls
+        page.queued = Array.from(incoming.incomingCalls)
         page.suggestion = call.suggestion
         page.summary = call.callSummary
         call.transcript.clear()

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQml
+import OrvixFakes
 
-// The inbound calls waiting for the agent.
-QtObject {
+// The inbound calls waiting for the agent. The queue itself, `incomingCalls`, is the base's: a
+// list as the real service gives it ({"callId", "number", "name", "queuedAt", "unread"} per
+// waiting call, oldest first), which a page must not take for a JS array.
+QueueShape {
     id: root
 
     readonly property string contextName: "incoming"
@@ -11,8 +14,6 @@ QtObject {
 
     property bool ringing: root.count > 0
     property int count: root.incomingCalls.length
-    // {"callId", "number", "name", "queuedAt", "unread"} per waiting call, oldest first.
-    property var incomingCalls: []
     property string callerNumber: root.incomingCalls.length > 0 ? root.incomingCalls[0].number : ""
     property string callerName: root.incomingCalls.length > 0 ? root.incomingCalls[0].name : ""
     property bool callerUnread: root.incomingCalls.length > 0 && root.incomingCalls[0].unread === true
