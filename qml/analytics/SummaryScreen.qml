@@ -23,16 +23,19 @@ PageFrame {
     // While the pointer rests on the page, as it was until it moves: the figures going moves
     // nothing under it.
     readonly property bool callsFailed: callsFailedHold.shown
-    readonly property bool figuresShown: !root.callsFailed && TotalsLogic.showFigures(root.failure, root.total)
+    // Decided by the failure as shown: while it waits for the pointer the figures stay, never a
+    // blank page, but read as no figures rather than as zeros measured.
+    readonly property bool figuresShown: !root.callsFailed && TotalsLogic.showFigures(errorStrip.shownMessage, root.total)
+    readonly property bool figuresUnread: analytics.callsFailed === true // qmllint disable
 
-    function fmtDuration(sec) { return PageFormat.fmtDuration(sec) }
+    function fmtDuration(sec) { return root.figuresUnread ? "\u2014" : PageFormat.fmtDuration(sec) }
     function pct(part, whole) { return PageFormat.pct(part, whole) }
     // The two splits of all calls, each pair adding up to 100 %.
     readonly property var directionShares: PageFormat.pcts([analytics.outboundCalls, analytics.inboundCalls], // qmllint disable
                                                            root.total)
     readonly property var connectShares: PageFormat.pcts([analytics.connectedCalls, analytics.missedCalls], // qmllint disable
                                                          root.total)
-    function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
+    function count(n) { return root.figuresUnread ? "\u2014" : AnalyticsLogic.countText(n, root.truncated) }
 
     // The agent asked to go back to the analytics page.
     signal backRequested()
@@ -78,6 +81,10 @@ PageFrame {
                     elide: Text.ElideRight
                 }
             }
+            // A failure coming or going while the pointer rests on the page says it waits.
+            WaitCue {
+                count: (errorStrip.waiting ? 1 : 0) + (outcomesStrip.waiting ? 1 : 0)
+            }
             TotalsRefresh {
                 id: sumRefresh
                 objectName: "sumRefresh"
@@ -98,6 +105,7 @@ PageFrame {
     }
 
     TotalsError {
+        id: errorStrip
         rest: root.pointerRest
         objectName: "errorStrip"
         Layout.fillWidth: true
@@ -106,6 +114,7 @@ PageFrame {
     }
 
     TotalsError {
+        id: outcomesStrip
         rest: root.pointerRest
         objectName: "outcomesStrip"
         Layout.fillWidth: true
@@ -254,8 +263,8 @@ PageFrame {
                 Layout.preferredWidth: 0
                 label: modelData.label
                 icon: modelData.icon
-                value: AnalyticsLogic.transferredText(modelData.n, root.truncated, stale)
-                sub: stale ? qsTr("Outcomes not loaded") : modelData.share + modelData.frag
+                value: root.figuresUnread ? "\u2014" : AnalyticsLogic.transferredText(modelData.n, root.truncated, stale)
+                sub: root.figuresUnread ? "" : stale ? qsTr("Outcomes not loaded") : modelData.share + modelData.frag
                 accent: modelData.accent
             }
         }

@@ -23,6 +23,8 @@ Rectangle {
     property PointerRest rest: null
     // The failure as the strip shows it.
     readonly property string shownMessage: hold.shown || ""
+    // The failure came or went and waits for the pointer to move.
+    readonly property bool waiting: hold.waiting
 
     // The agent asked to load again.
     signal retry()

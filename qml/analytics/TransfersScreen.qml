@@ -23,14 +23,18 @@ PageFrame {
     // While the pointer rests on the page, as it was until it moves: the figures going moves
     // nothing under it.
     readonly property bool callsFailed: callsFailedHold.shown
-    readonly property bool figuresShown: !root.callsFailed && TotalsLogic.showFigures(root.failure, root.total)
-                                         && TotalsLogic.showFigures(root.outcomesFailed, root.transferred)
+    // Decided by the failures as shown: while one waits for the pointer the figures stay, never a
+    // blank page, but read as no figures rather than as zeros measured.
+    readonly property bool figuresShown: !root.callsFailed && TotalsLogic.showFigures(errorStrip.shownMessage, root.total)
+                                         && TotalsLogic.showFigures(outcomesStrip.shownMessage !== "", root.transferred)
+    readonly property bool figuresUnread: analytics.callsFailed === true // qmllint disable
     // With the dispositions unread the count is an earlier load's, and figures that set it against
     // this load's total would mix the two: the share and what was not transferred show a dash.
-    readonly property string shareText: root.outcomesFailed ? "\u2014" : root.pct(root.transferred, root.total) + "%"
+    readonly property string shareText: root.outcomesFailed || root.figuresUnread ? "\u2014"
+                                                                                  : root.pct(root.transferred, root.total) + "%"
 
     function pct(part, whole) { return PageFormat.pct(part, whole) }
-    function count(n) { return AnalyticsLogic.countText(n, root.truncated) }
+    function count(n) { return root.figuresUnread ? "\u2014" : AnalyticsLogic.countText(n, root.truncated) }
 
     // The agent asked to go back to the analytics page.
     signal backRequested()
@@ -76,6 +80,10 @@ PageFrame {
                     elide: Text.ElideRight
                 }
             }
+            // A failure coming or going while the pointer rests on the page says it waits.
+            WaitCue {
+                count: (errorStrip.waiting ? 1 : 0) + (outcomesStrip.waiting ? 1 : 0)
+            }
             TotalsRefresh {
                 id: trRefresh
                 objectName: "trRefresh"
@@ -96,6 +104,7 @@ PageFrame {
     }
 
     TotalsError {
+        id: errorStrip
         rest: root.pointerRest
         objectName: "errorStrip"
         Layout.fillWidth: true
@@ -104,6 +113,7 @@ PageFrame {
     }
 
     TotalsError {
+        id: outcomesStrip
         rest: root.pointerRest
         objectName: "outcomesStrip"
         Layout.fillWidth: true

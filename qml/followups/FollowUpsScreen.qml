@@ -133,9 +133,10 @@ Rectangle {
         keepsLowestLine: false
     }
 
+    // On the rows: the error line above them moves them, not the header where Refresh is.
     PointerRest {
         id: pageRest
-        area: root
+        area: list
     }
     PointerHold {
         id: errorHold
@@ -183,6 +184,10 @@ Rectangle {
                 font.pixelSize: 13
             }
             Item { Layout.fillWidth: true }
+            // A failed reload waiting for the pointer resting on the rows says so.
+            WaitCue {
+                count: errorHold.waiting ? 1 : 0
+            }
             AbstractButton {
                 id: refreshButton
                 objectName: "refreshButton"

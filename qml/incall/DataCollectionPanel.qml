@@ -42,6 +42,11 @@ FocusScope {
     // A heard value waiting for the pointer is drawn nowhere yet: the countdown must not file it.
     readonly property bool _heardUnseen: Object.keys(root._held).length > 0
     readonly property bool _holds: (root._typing || root._heardUnseen) && call.state === "completed"
+    // What waits for the resting pointer: heard fields, a failure coming or going.
+    readonly property int waitingCount: Object.keys(root._held).length + (fieldsFailed.waiting ? 1 : 0)
+                                        + (recordFailed.waiting ? 1 : 0) + root.alsoWaiting
+    // What waits beside the board, told by its host (the record's failure in the simple layout).
+    property int alsoWaiting: 0
     readonly property bool _saved: call.dataSaved
     property string _revealKey: ""
 
@@ -302,8 +307,11 @@ FocusScope {
         // A record that could not be read is said where it shows, never taken for a customer
         // without one.
         TotalsError {
+            id: recordFailed
             objectName: "recordFailed"
             Layout.fillWidth: true
+            // Above the board: while the pointer rests on it, it neither comes nor goes.
+            rest: rest
             message: root.showProspect && (call.prospectError || "") !== ""
                 ? qsTr("This customer's record could not be read.") : ""
             retrying: call.prospectRetrying === true
@@ -391,8 +399,9 @@ FocusScope {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        // Fields on their way are not an agent without any.
-                        text: call.dataFieldsReading === true
+                        // Fields on their way are not an agent without any, nor are fields whose
+                        // failure waits for the pointer to move.
+                        text: call.dataFieldsReading === true || fieldsFailed.message !== ""
                             ? qsTr("Reading this agent's fields…\nAdd what you want to capture below.")
                             : qsTr("No preset fields for this agent.\nAdd what you want to capture below.")
                         color: Theme.textFaint

@@ -34,6 +34,9 @@ RowLayout {
         font.bold: true
         font.letterSpacing: 1.5
     }
+    WaitCue {
+        count: root.panel.waitingCount
+    }
     Item {
         Layout.fillWidth: true
     }

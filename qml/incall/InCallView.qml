@@ -381,6 +381,10 @@ Rectangle {
                                            : 0)
             spacing: 18
 
+            PointerRest {
+                id: panelRest
+                area: panelRow
+            }
             Rectangle {
                 objectName: "dataCard"
                 Layout.fillWidth: true
@@ -397,6 +401,7 @@ Rectangle {
                     id: wideDataPanel
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
+                    alsoWaiting: sideRecordFailed.waiting ? 1 : 0
                 }
             }
 
@@ -404,7 +409,7 @@ Rectangle {
                 id: sideColumn
                 objectName: "sideColumn"
                 visible: root.simpleLayout && (root._briefShown || call.hasProspect === true
-                                               || (call.prospectError || "") !== "")
+                                               || sideRecordFailed.shownMessage !== "")
                 Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.preferredWidth: 360
@@ -430,11 +435,13 @@ Rectangle {
                     Layout.fillHeight: true
                     Layout.minimumHeight: 220
                 }
-                // A record that could not be read says so where it would show.
+                // A record that could not be read says so where it would show; while the
+                // pointer rests beside it, on the board or the contact, it neither comes nor goes.
                 TotalsError {
                     id: sideRecordFailed
                     objectName: "sideRecordFailed"
                     Layout.fillWidth: true
+                    rest: panelRest
                     message: (call.prospectError || "") !== "" ? qsTr("This customer's record could not be read.") : ""
                     retrying: call.prospectRetrying === true
                     retryName: qsTr("Try again: read the customer's record")

@@ -16,6 +16,11 @@ Item {
     property bool growsAtOnce: false
     // The value as the page shows it.
     property var shown: root.value
+    // A change waits for the pointer: the page may say so (WaitCue) without moving anything.
+    // Compared by content: a list or record built anew alike is no change.
+    readonly property bool waiting: root._pending && root.shown !== root.value
+                                    && (typeof root.value !== "object" || root.value === null
+                                        || JSON.stringify(root.shown) !== JSON.stringify(root.value))
 
     // The value changed since it was last shown.
     property bool _pending: false

@@ -440,10 +440,16 @@ Item {
             compare(top(), before, "the entry under the pointer moved")
             verify(!tile() || !tile().visible, "the Confirm card came under the resting pointer")
             compare(find(p, "open:" + data.key).visible, true)
-            // The pointer moves on: the card comes.
+            // The board's header says that a field waits, and is read so.
+            const cue = find(p, "waitCue")
+            verify(cue.shown, "no cue that a heard field waits")
+            compare(find(cue, "waitCueText").text, "1 new")
+            verify(cue.Accessible.name.startsWith("1 new"), cue.Accessible.name)
+            // The pointer moves on: the card comes, and the cue goes.
             const c = find(p, data.at).mapToItem(host, 10, 10)
             mouseMove(host, c.x, c.y)
             tryVerify(() => tile() && tile().visible, Waits.ceiling, "the Confirm card never came")
+            verify(!cue.shown, "the cue stays")
         }
 
         // A heard value waiting for the resting pointer is drawn nowhere yet, so the wrap-up's

@@ -225,6 +225,62 @@ Item {
                 verify(field.activeFocus, "the keyboard left the field")
         }
 
+        // The customer's record found unreadable mid-call, with the pointer resting on the board's
+        // Confirm card (its Change) or, in the simple layout, on a field of the contact beside the
+        // board: nothing moves, as the failure comes or as Try again's answer takes it away; a cue
+        // says something waits, and once the pointer moves the failure is said.
+        function test_recordFailureMovesNothing_data() {
+            const rows = []
+            for (const way of ["comes", "goes"]) {
+                // The simple layout is a wide window's.
+                for (const s of [sizes[0], sizes[4]])
+                    rows.push({ tag: s.tag + ", the board, " + way, w: s.w, h: s.h, simple: false, way: way,
+                                at: "changeBtn", strip: "recordFailed" })
+                for (const s of [sizes[2], sizes[4]])
+                    rows.push({ tag: s.tag + ", the simple layout, " + way, w: s.w, h: s.h, simple: true, way: way,
+                                at: "value:plan", strip: "sideRecordFailed" })
+            }
+            return rows
+        }
+        function test_recordFailureMovesNothing(d) {
+            const why = "The server's answer was incomplete. Please try again."
+            availability.liveTranscriptEnabled = !d.simple
+            availability.copilotEnabled = false
+            call.assist.enabled = false
+            call.assist.received = false
+            call.dataFields = testCase.fields.map(f => f.key === "plan" ? Object.assign({}, f, { "value": "Annual", "auto": true }) : f)
+            call.prospectError = d.way === "goes" ? why : ""
+            call.state = "in-progress"
+            call.durationSec = 30
+            const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
+            waitForRendering(v)
+            verify(d.simple ? v.simpleLayout : !v.simpleLayout, "not the layout asked for")
+            const target = shownNamed(v, d.at, [])[0]
+            verify(target, d.at + " is not shown")
+            const flick = findChild(v, "inCallScroll")
+            flick.contentY = Math.max(0, Math.min(target.mapToItem(flick.contentItem, 0, 0).y - flick.height / 2,
+                                                  flick.contentHeight - flick.height))
+            Waits.frames(testCase, v.Window.window, 1)
+            const strip = () => shownNamed(v, d.strip, [])
+            compare(strip().length, d.way === "goes" ? 1 : 0)
+            const at = target.mapToItem(host, target.width / 2, target.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(testCase, v.Window.window, 1)
+            const place = () => JSON.stringify(rectIn(target, v), (k, val) => typeof val === "number" ? Math.round(val) : val)
+            const before = place()
+            call.prospectError = d.way === "comes" ? why : ""
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
+            compare(place(), before, d.at + " moved under the resting pointer")
+            compare(strip().length, d.way === "goes" ? 1 : 0, "the strip came or went under the resting pointer")
+            const cue = shownNamed(v, "waitCue", []).find(c => c.shown)
+            verify(cue, "no cue that something waits")
+            // The pointer moves on: the strip follows.
+            mouseMove(host, at.x + 3, at.y)
+            tryVerify(() => strip().length === (d.way === "comes" ? 1 : 0), Waits.ceiling, "the strip never followed")
+            call.prospectError = ""
+        }
+
         // A short catalogue, and the sandbox's: seven outcomes, three with sub-dispositions, more
         // than the card shows at once in a short window.
         readonly property var catalogues: ({

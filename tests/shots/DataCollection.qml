@@ -3,8 +3,9 @@ import QtQuick
 import OrvixDialer
 
 // The data board: no fields, fields on their way, the work list, values heard by call assist,
-// all captured, saving, not saved, numbers masked, and the agent's fields or the customer's
-// record that could not be read, before and after Try again.
+// all captured, saving, not saved, numbers masked, the agent's fields or the customer's record
+// that could not be read, before and after Try again, and two heard values waiting for a resting
+// pointer, said by the cue in the header.
 Item {
     id: page
 
@@ -105,6 +106,11 @@ Item {
             name: "record-not-read-retrying"
             extend: "record-not-read"
             PropertyChanges { target: call; prospectRetrying: true }
+        },
+        State {
+            name: "heard-waiting"
+            // As two fields heard under a resting pointer leave the board: drawn as before.
+            StateChangeScript { script: panel._held = ({ "customer_name": page.heard[0], "alt_phone": page.heard[1] }) }
         }
     ]
 }

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQuick
+import OrvixDialer
+
+// Says that new content waits for the resting pointer, and how much of it, in a place kept for
+// it: its room is taken whether it shows or not, so it moves nothing as it comes and goes. A cue
+// only: what waits shows once the pointer moves or leaves, a key is pressed or the window is left,
+// never on a timer, so nothing comes under a resting hand unasked.
+Item {
+    id: root
+
+    // How many changes wait (answers, cards, heard fields, a failure).
+    property int count: 0
+    readonly property bool shown: root.count > 0
+    readonly property string label: qsTr("%1 new").arg(Math.min(root.count, 99))
+
+    objectName: "waitCue"
+    implicitWidth: Math.ceil(widest.advanceWidth) + 2 * 8
+    implicitHeight: 18
+    // What a screen reader hears begins with the words drawn.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.shown ? qsTr("%1: waiting for the pointer to move, or a key").arg(root.label) : ""
+    Accessible.ignored: !root.shown
+
+    TextMetrics {
+        id: widest
+        font: word.font
+        text: qsTr("%1 new").arg(99)
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: root.shown
+        radius: height / 2
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.brandLight
+    }
+    Text {
+        id: word
+        objectName: "waitCueText"
+        anchors.centerIn: parent
+        visible: root.shown
+        text: root.label
+        textFormat: Text.PlainText
+        color: Theme.brandLight
+        font.family: Theme.fontUi
+        font.pixelSize: 10
+        font.bold: true
+    }
+}
