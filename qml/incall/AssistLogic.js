@@ -93,6 +93,50 @@ function liveAnswers(answers, faded) {
                                             && f[a.id] === true))
 }
 
+// How many answers of `live` are new or changed against those `shown`, matched by id.
+function changedAnswers(shown, live) {
+    const before = {}
+    for (const a of (shown || []))
+        before[String(a && a.id)] = JSON.stringify(a)
+    let n = 0
+    for (const a of (live || [])) {
+        if (before[String(a && a.id)] !== JSON.stringify(a))
+            ++n
+    }
+    return n
+}
+
+// The agent's own questions among the answers: `own` (id → true) with those `asked` (by their
+// words, still waiting for their entry) that came, and whether one of them came or changed
+// against what is `shown`. `asked` comes back less the questions that found their entry.
+function ownAnswers(shown, live, own, asked) {
+    const before = {}
+    for (const a of (shown || []))
+        before[String(a && a.id)] = JSON.stringify(a)
+    const mine = {}
+    for (const k in (own || {}))
+        mine[k] = true
+    const left = (asked || []).slice()
+    let changed = false
+    for (const a of (live || [])) {
+        if (!a || a.id === undefined || a.id === null || a.id === "")
+            continue
+        const id = String(a.id)
+        if (mine[id] !== true) {
+            // The service may keep only the start of a long question.
+            const q = String(a.query || "")
+            const at = a.auto === true || q === "" ? -1 : left.findIndex(w => w === q || w.startsWith(q))
+            if (at < 0)
+                continue
+            left.splice(at, 1)
+            mine[id] = true
+        }
+        if (before[id] !== JSON.stringify(a))
+            changed = true
+    }
+    return { "own": mine, "asked": left, "changed": changed }
+}
+
 // A new set with `id` marked; the same set back for an empty id.
 function withFaded(faded, id) {
     if (id === undefined || id === null || id === "")

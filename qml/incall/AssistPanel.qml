@@ -25,10 +25,13 @@ Rectangle {
     property bool showEarlier: false
     // The question box, for the host's tests.
     readonly property Item questionField: field
-    // Where the pointer rests on the scroll body: what would move the sections under it (an
-    // answer coming or growing, the stage in play moving on, a card's list opening) waits until
-    // it moves or leaves.
+    // Where the pointer rests on the panel, its header and footer as well as the scroll body:
+    // what would move the sections under it or under the hand beside it (an answer coming or
+    // growing, the stage in play moving on, a card's list opening) waits until it moves or leaves.
     readonly property alias pointerRest: bodyRest
+    // What waits for the resting pointer: answers, the stage in play, a fired card.
+    readonly property int waitingCount: answersBlock.waitingCount + (checklist.waiting ? 1 : 0)
+                                        + (root._firedCard !== "" ? 1 : 0)
     // A card that fired while the pointer rested on the body: opened once it moves or leaves.
     property string _firedCard: ""
     function _openFired(cardId) {
@@ -47,6 +50,7 @@ Rectangle {
         const q = field.text.trim()
         if (q === "")
             return
+        answersBlock.asked(q)
         call.assist.search(q)
         field.clear()
     }
@@ -86,7 +90,7 @@ Rectangle {
     KeyboardReveal { area: body }
     PointerRest {
         id: bodyRest
-        area: body
+        area: root
         onReleased: {
             if (root._firedCard === "")
                 return
@@ -127,6 +131,11 @@ Rectangle {
             Item {
                 Layout.fillWidth: true
                 visible: root.assist.enabled !== true
+            }
+            WaitCue {
+                objectName: "assistWaitCue"
+                visible: root.assist.enabled === true
+                count: root.waitingCount
             }
             ReadText {
                 id: coveredCount
@@ -209,6 +218,7 @@ Rectangle {
                     panel: root
                 }
                 PlaybookChecklist {
+                    id: checklist
                     objectName: "playbookChecklist"
                     width: parent.width
                     panel: root

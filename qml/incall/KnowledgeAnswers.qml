@@ -23,11 +23,22 @@ Column {
     readonly property bool _unfolded: root.panel !== null && root.panel.showEarlier === true
     readonly property var _earlierKeys: root._unfolded ? AssistLogic.keysOf(root.earlier) : []
 
+    // How many answers wait for the resting pointer.
+    readonly property int waitingCount: answersHold.waiting ? AssistLogic.changedAnswers(answersHold.shown, answersHold.value) : 0
+
     // The agent's own dismissal goes at once, wherever the pointer rests.
     function dismiss(id) {
         call.assist.dismissAnswer(String(id || ""))
         answersHold.take()
     }
+    // The agent asked `query` (trimmed): its entry and its answer show at once, wherever the
+    // pointer rests, as the agent's own actions do.
+    function asked(query) {
+        root._asked = root._asked.concat([String(query)])
+    }
+    // Ids of the agent's own questions, and the questions asked whose entry has not come yet.
+    property var _own: ({})
+    property var _asked: []
 
     function toggleEarlier() {
         if (root.panel)
@@ -46,6 +57,13 @@ Column {
         rest: root.panel ? root.panel.pointerRest : null
         value: AssistLogic.liveAnswers(root._assist ? root._assist.answers : [],
                                        root.panel ? root.panel.fadedAnswers : {})
+        onValueChanged: {
+            const o = AssistLogic.ownAnswers(answersHold.shown, answersHold.value, root._own, root._asked)
+            root._own = o.own
+            root._asked = o.asked
+            if (o.changed)
+                answersHold.take()
+        }
     }
 
     AnswerCard {

@@ -24,6 +24,8 @@ Column {
     // The stage in play and the one after it: [{s, idx, ahead}].
     readonly property var shownStages: AssistLogic.shownStages(root.stages, root.activeStage)
     function nextItemLabel() { return root.nextLabel }
+    // The stage in play, or its next line, waits for the resting pointer.
+    readonly property bool waiting: inPlay.waiting
 
     readonly property var _stageKeys: AssistLogic.keysOf(root.stages)
     readonly property var _shownKeys: AssistLogic.keysOf(root.shownStages.map(e => e.s))

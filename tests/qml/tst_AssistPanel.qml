@@ -6,13 +6,14 @@ import "support/Waits.js" as Waits
 
 Item {
     id: host
-    width: 360
+    width: 400
     height: 900
 
+    // A strip to the right of the panel is off it: the pointer parks there.
     Component {
         id: panelComponent
         AssistPanel {
-            width: host.width
+            width: 360
             height: host.height
         }
     }
@@ -220,11 +221,20 @@ Item {
                              "pending": false, "auto": true, "sources": [] }
             const covered = stages().map(st => st.id !== "disc" ? st : Object.assign({}, st, {
                 "covered": 2, "items": st.items.map(it => Object.assign({}, it, { "covered": true, "coveredAt": 95 })) }))
+            // Resting on the panel counts wherever it rests: on its header above the scrolling
+            // body, or on the question box below it, the hand lies over the sections too.
             return [
                 { tag: "an unasked answer comes", change: { "answers": [answer] }, rest: true },
                 { tag: "an unasked answer comes, pointer away", change: { "answers": [answer] }, rest: false },
+                { tag: "an unasked answer comes, pointer on the header", change: { "answers": [answer] }, rest: true,
+                  at: "playbookName" },
+                { tag: "an unasked answer comes, pointer on the question box", change: { "answers": [answer] },
+                  rest: true, at: "questionField" },
                 { tag: "the stage in play is covered", change: { "stages": covered }, rest: true },
+                { tag: "the stage in play is covered, pointer on the header", change: { "stages": covered }, rest: true,
+                  at: "coveredCount" },
                 { tag: "a card fires", fire: "price", rest: true },
+                { tag: "a card fires, pointer on the header", fire: "price", rest: true, at: "playbookName" },
                 { tag: "a card fires, pointer away", fire: "price", rest: false }
             ]
         }
@@ -238,7 +248,8 @@ Item {
             verify(row, "Budget is in play")
             const where = () => budget() ? budget().mapToItem(host, 0, 0).y : -1
             const before = where()
-            const c = row.mapToItem(host, row.width / 2, row.height / 2)
+            const spot = d.at ? one(p, d.at) : row
+            const c = spot.mapToItem(host, Math.min(spot.width / 2, 30), spot.height / 2)
             if (d.rest)
                 mouseMove(host, c.x, c.y)
             Waits.frames(tc, host.Window.window, 1)
@@ -257,9 +268,59 @@ Item {
             verify(!shown(), "the change showed under the resting pointer")
             compare(where(), before, "the item under the pointer moved")
             compare(budget(), row)
-            // The pointer moves on: the change shows.
+            // It says, in the header, that something waits.
+            const cue = one(p, "assistWaitCue")
+            verify(cue.shown, "no cue that something waits")
+            compare(findChild(cue, "waitCueText").text, "1 new")
+            // The pointer moves on: the change shows, and the cue goes.
             mouseMove(host, c.x + 4, c.y)
             tryVerify(shown, Waits.ceiling, "the change never showed")
+            verify(!cue.shown, "the cue stays")
+        }
+
+        // The agent's own question and its answer show at once, with the pointer resting on the
+        // panel: the key that sends the question lets go of what waited before it, and what the
+        // question brings (its entry, then its answer) is the agent's own doing. An answer nobody
+        // asked for that comes meanwhile waits as ever.
+        function test_agentsOwnQuestionShowsWhileResting_data() {
+            return [
+                { tag: "the question's entry", answer: false, own: true },
+                { tag: "the question's answer", answer: true, own: true },
+                { tag: "an unasked answer after the question", answer: false, own: false }
+            ]
+        }
+        function test_agentsOwnQuestionShowsWhileResting(d) {
+            mouseMove(host, host.width - 2, host.height - 2)
+            const p = makePanel()
+            p.height = 420
+            Waits.frames(tc, host.Window.window, 1)
+            const row = all(p, "itemRow").find(r => r.item.label === "Budget")
+            const c = row.mapToItem(host, row.width / 2, row.height / 2)
+            mouseMove(host, c.x, c.y)
+            Waits.frames(tc, host.Window.window, 1)
+            const f = p.questionField
+            f.forceActiveFocus()
+            for (const ch of "late fee")
+                keyClick(ch)
+            keyClick(Qt.Key_Return)
+            compare(logNames(), ["search(late fee)"])
+            verify(p.pointerRest.resting, "the pointer left the panel")
+            // What the service makes of it, after the key: the entry, then its answer.
+            const entry = { "id": "q1", "query": d.own ? "late fee" : "refunds", "pending": true,
+                            "auto": !d.own, "sources": [] }
+            snapshot({ "answers": [entry] })
+            if (d.answer)
+                snapshot({ "answers": [Object.assign({}, entry, { "pending": false, "found": true,
+                                                                  "answer": "Waived once a year." })] })
+            Waits.frames(tc, host.Window.window, 3)
+            const query = all(p, "answerQuery")
+            if (!d.own) {
+                compare(query.length, 0, "an unasked answer came under the resting pointer")
+                return
+            }
+            compare(query.length, 1, "the agent's own question waits for the pointer")
+            compare(query[0].text, "late fee")
+            compare(one(p, "answerText").text, d.answer ? "Waived once a year." : "Searching…")
         }
 
         // What the agent does shows at once even with the pointer resting on the panel: a stage

@@ -5,7 +5,8 @@ import OrvixDialer
 // The call assist panel in the in-call screen's two slots (narrow: 340 × 260; wide: 360 × 600):
 // unavailable with its reason, waiting for the first state, the playbook in progress, a card that
 // fired opening in place, the situations open with a card that came without an id (closed like
-// the rest), and the knowledge answer in each of its looks.
+// the rest), the knowledge answer in each of its looks, and a card that fired while the pointer
+// rests on the panel, waiting with its cue in the header.
 Item {
     id: page
 
@@ -82,6 +83,8 @@ Item {
             a.cardFired("price")
         else
             panel.openList = page.state === "cardWithoutId" ? "sit" : ""
+        // As a card that fires under a resting pointer leaves it: waiting, said by the cue.
+        panel._firedCard = page.state === "cardWaiting" ? "price" : ""
         // Another card open: the one without an id reads closed, and dimmed like the rest.
         if (page.state === "cardWithoutId")
             panel.openCard = "price"
@@ -106,6 +109,7 @@ Item {
         State { name: "answerNotFound" },
         State { name: "answerNoReply" },
         State { name: "answerAuto" },
-        State { name: "markup" }
+        State { name: "markup" },
+        State { name: "cardWaiting" }
     ]
 }
