@@ -24,6 +24,7 @@ ShellRow {
         parent: shell.bannerSlot
         width: parent.width
         restArea: shell.Overlay.overlay ? shell.Overlay.overlay.parent : null
+        page: shell.body
 
         UpdateBanner { width: parent.width }
         UnreadWritesNotice { width: parent.width }

@@ -15,6 +15,10 @@ Item {
     // What the pointer rests over when it rests on the page: the window's root, so that a popup
     // over the page counts too.
     property Item restArea: null
+    // The page the strips lie over while the pointer rests: a control of it that has the keyboard
+    // is never covered, since keys would still act on it unseen. The room is made at once instead,
+    // before what the pointer rests on.
+    property Item page: null
     // The height the strips take above the page.
     readonly property real room: root._room
 
@@ -45,10 +49,38 @@ Item {
         const at = root.mapFromItem(null, rest.at.x, rest.at.y)
         return at.x >= 0 && at.x < root.width && at.y >= 0
     }
+    // Whether the control that has the keyboard, in the page, lies in the band from `top` down
+    // `height` pixels of the stack.
+    function _keyboardUnder(top, height) {
+        const w = root.Window.window
+        const f = w ? w.activeFocusItem : null
+        // A pane holding the keyboard (half the page or more) shows round the strips.
+        if (!f || !root.page || height <= 0 || !f.visible || f.height > root.page.height / 2)
+            return false
+        let inPage = false
+        for (let p = f; p && !inPage; p = p.parent)
+            inPage = p === root.page
+        if (!inPage)
+            return false
+        const at = f.mapToItem(root, 0, 0)
+        return at.y < top + height && at.y + f.height > top && at.x < root.width && at.x + f.width > 0
+    }
     function _place(released) {
         const strips = root._strips()
         const wanted = root._wanted
-        const holds = !released && root._restsBelow() && root._rooms.length === strips.length
+        let holds = !released && root._restsBelow() && root._rooms.length === strips.length
+        if (holds) {
+            // What would lie over the page's edge: the strips that come, below the room kept.
+            let over = 0
+            let kept = 0
+            for (let i = 0; i < strips.length; ++i) {
+                if (root._rooms[i] > 0)
+                    kept += root._rooms[i]
+                else if (strips[i].shown === true)
+                    over += strips[i].implicitHeight
+            }
+            holds = !root._keyboardUnder(kept, over)
+        }
         // Released with nothing waiting: a move of the pointer changes nothing.
         if (released && root._over === 0 && String(root._rooms) === String(wanted))
             return

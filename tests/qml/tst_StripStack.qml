@@ -209,6 +209,56 @@ TestCase {
                "the page's top lies under the strip")
     }
 
+    // A strip that comes while the pointer rests never lies over the control the keyboard is on,
+    // where keys would act on it unseen: the room is made at once, whatever the pointer rests on.
+    // Away from the page's top edge the keyboard's control is clear of the strip and the room
+    // waits for the pointer as ever.
+    function test_aStripNeverCoversTheKeyboard_data() {
+        return [
+            { tag: "the keyboard at the page's top edge", focusY: 0, strip: "switch", room: true },
+            { tag: "the keyboard at the page's top edge, under a second strip", focusY: 0, strip: "hangup",
+              under: "banner", room: true },
+            { tag: "the keyboard on a field at the edge, digits typed", focusY: 10, strip: "banner", field: true,
+              room: true },
+            { tag: "the keyboard lower on the page", focusY: 200, strip: "switch", room: false }
+        ]
+    }
+    function test_aStripNeverCoversTheKeyboard(d) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"], "width": 1000, "height": 700 })
+        verify(w)
+        tryCompare(w.contentItem, "width", 1000)
+        if (d.under)
+            show(d.under, true)
+        const control = createTemporaryObject(d.field ? fieldComponent : probeComponent, w.body,
+                                              { "width": w.body.width / 2, "y": d.focusY })
+        Waits.frames(testCase, w, 1)
+        const bodyTop = () => w.body.mapToItem(w.contentItem, 0, 0).y
+        const top = bodyTop()
+        // The pointer rests on the page, away from the control.
+        mouseMove(w.contentItem, w.body.mapToItem(w.contentItem, w.body.width * 3 / 4, 0).x, top + w.body.height / 2)
+        control.forceActiveFocus(Qt.TabFocusReason)
+        if (d.field) {
+            keyClick("9")
+            keyClick("8")
+        }
+        Waits.frames(testCase, w, 2)
+        show(d.strip, true)
+        // The frame that lays the change out, and two more for what it set off.
+        Waits.frames(testCase, w, 3)
+        verify(control.activeFocus, "the keyboard left its control")
+        const strip = stripOf(w, d.strip)
+        verify(strip.visible, "the strip did not come")
+        const stripBottom = strip.mapToItem(w.contentItem, 0, strip.height).y
+        if (!d.room) {
+            compare(bodyTop(), top, "the page moved under the resting pointer")
+            return
+        }
+        compare(bodyTop(), top + 46, "no room was made for the strip")
+        verify(control.mapToItem(w.contentItem, 0, 0).y >= stripBottom, "the strip lies over the keyboard's control")
+        if (d.field)
+            compare(control.text, "98")
+    }
+
     property Window other: null
 
     // Counts what reaches the page's top edge.
@@ -223,6 +273,14 @@ TestCase {
             activeFocusOnTab: true
             onClicked: clicks += 1
             onWheel: (wheel) => { wheels += 1 }
+        }
+    }
+    Component {
+        id: fieldComponent
+        TextInput {
+            height: 30
+            z: 100
+            font.pixelSize: 16
         }
     }
     Component {
