@@ -13,24 +13,65 @@ ShellNotice {
     readonly property bool waiting: !root.failed && !!availability.switchAfterCall
     // The account the switch goes to; empty for the own account.
     readonly property string account: root.failed ? (availability.switchFailedName || "")
-                                                  : (availability.switchAfterCallName || "")
+                                                  : root.waiting ? (availability.switchAfterCallName || "")
+                                                  : root.landedName
+    // A failed switch whose retry went through, by the account's name, until the agent says OK:
+    // the agent worked in their own account meanwhile, and now works in another one.
+    property string landedName: ""
+    readonly property bool landed: !root.failed && !root.waiting && root.landedName !== ""
+
+    // The failed switch's account, and its name, kept past the change that clears them.
+    property string _failedTo: ""
+    property string _failedName: ""
+    readonly property string _failedId: availability.switchFailedId || ""
+    readonly property string _current: availability.accountAdminId || ""
+    function _noteFailed() {
+        if (root._failedId !== "") {
+            root._failedTo = root._failedId
+            root._failedName = availability.switchFailedName || ""
+            root.landedName = ""
+        } else {
+            Qt.callLater(root._forgetFailed) // qmllint disable
+        }
+    }
+    on_FailedIdChanged: root._noteFailed()
+    Component.onCompleted: root._noteFailed()
+    on_CurrentChanged: {
+        root.landedName = root._current !== "" && root._current === root._failedTo ? root._failedName : ""
+        root._failedTo = ""
+    }
+    function _forgetFailed() {
+        if (root._failedId === "")
+            root._failedTo = ""
+    }
+    Connections {
+        target: app
+        function onLoggedInChanged() { root.landedName = "" }
+    }
 
     objectName: "accountSwitchNotice"
-    shown: app.loggedIn && (root.failed || root.waiting)
+    shown: app.loggedIn && (root.failed || root.waiting || root.landed)
     icon: "user"
     title: root.failed ? qsTr("Couldn't switch to %1").arg(root.account)
+         : root.landed ? qsTr("Switched to %1").arg(root.account)
          : root.account !== "" ? qsTr("Switching to %1 after this call").arg(root.account)
          : qsTr("Switching to your own account after this call")
     detail: root.failed ? qsTr("You're working in your own account until the switch goes through.")
-                        : qsTr("The call and its wrap-up stay in the account they started in.")
-    actionText: root.failed ? qsTr("Retry") : ""
-    actionName: qsTr("Retry the switch to %1").arg(root.account)
-    secondText: availability.isAdmin ? qsTr("Stay in my account") : ""
+          : root.landed ? qsTr("The switch went through: you're working in %1 now. Anything you typed stays.").arg(root.account)
+          : qsTr("The call and its wrap-up stay in the account they started in.")
+    actionText: root.failed ? qsTr("Retry") : root.landed ? qsTr("OK") : ""
+    actionName: root.landed ? qsTr("OK, working in %1").arg(root.account) : qsTr("Retry the switch to %1").arg(root.account)
+    secondText: availability.isAdmin && !root.landed ? qsTr("Stay in my account") : ""
     secondName: qsTr("Stay in my account, without switching to %1").arg(root.account)
     titleObjectName: "switchNoticeTitle"
     detailObjectName: "switchNoticeDetail"
     actionObjectName: "switchRetry"
     secondObjectName: "switchStay"
-    onActed: availability.retrySwitch()
+    onActed: {
+        if (root.landed)
+            root.landedName = ""
+        else
+            availability.retrySwitch()
+    }
     onSecondActed: availability.switchToAccount("")
 }

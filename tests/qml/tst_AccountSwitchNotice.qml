@@ -55,6 +55,7 @@ TestCase {
         app.loggedIn = true
         call.unreadWritesFile = ""
         availability.isAdmin = false
+        availability.accountAdminId = ""
         fail("", "")
         waitFor(false, "")
     }
@@ -115,6 +116,51 @@ TestCase {
         compare(stay.visible, d.stay)
         if (d.stay)
             compare(stay.Accessible.name, "Stay in my account, without switching to " + d.name)
+    }
+
+    // The failed switch's retry goes through: the strip, in the room it had, says the agent now
+    // works in that account, until OK (by pointer or keyboard). A switch given up, then chosen
+    // again by the agent, is the agent's own doing and says nothing.
+    function test_landed_data() {
+        return [
+            { tag: "the retry lands, the failure cleared first", order: "failure first", says: true, key: 0 },
+            { tag: "the retry lands, the account first", order: "account first", says: true, key: Qt.Key_Return },
+            { tag: "given up, then chosen again", order: "given up", says: false }
+        ]
+    }
+    function test_landed(d) {
+        fail("9b2e7c40", "Northwind Collections")
+        const n = createTemporaryObject(noticeComponent, testCase)
+        verify(n.visible)
+        const height = n.height
+        if (d.order === "account first")
+            availability.accountAdminId = "9b2e7c40"
+        fail("", "")
+        if (d.order === "given up")
+            wait(0)
+        if (d.order !== "account first")
+            availability.accountAdminId = "9b2e7c40"
+        if (!d.says) {
+            verify(!n.visible, "a switch the agent chose is said to have landed")
+            return
+        }
+        verify(n.visible, "the strip went without a word")
+        compare(n.height, height)
+        compare(findChild(n, "switchNoticeTitle").text, "Switched to Northwind Collections")
+        compare(n.Accessible.name, "Switched to Northwind Collections")
+        compare(findChild(n, "switchNoticeDetail").text,
+                "The switch went through: you're working in Northwind Collections now. Anything you typed stays.")
+        verify(!findChild(n, "switchStay").visible)
+        const ok = findChild(n, "switchRetry")
+        compare(ok.Accessible.name, "OK, working in Northwind Collections")
+        if (d.key) {
+            ok.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(d.key)
+        } else {
+            mouseClick(ok)
+        }
+        verify(!n.visible, "OK leaves the strip")
+        compare(availability.calls, [], "OK asks the service nothing")
     }
 
     // Stay in my account, by pointer or from the keyboard alone: the switch is given up as when

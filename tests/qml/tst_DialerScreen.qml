@@ -57,6 +57,7 @@ Item {
             analytics.calls = []
             dialerPerms.masked = false
             availability.accountAdminId = ""
+            availability.switchFailedId = ""
             availability.copilotChecked = true
             availability.copilotEnabled = false
             fakeWin.fromNumberLabel = ""
@@ -345,6 +346,36 @@ Item {
             availability.accountAdminId = d.to
             compare(s.number, d.shows)
             verify(s.numberField, "the number field is missing")
+            compare(s.numberField.value, d.shows)
+            compare(callsOf(call, "dial"), [])
+        }
+
+        // A failed switch waits while the agent types a number in their own account: when the
+        // switch's own retry lands, what was typed stays (whichever of the two changes the service
+        // makes comes first). A switch given up first, then chosen by the agent, starts afresh.
+        function test_numberStaysWhenTheRetryLands_data() {
+            return [
+                { tag: "the failure cleared first", order: "failure first", shows: "+15550004444" },
+                { tag: "the account first", order: "account first", shows: "+15550004444" },
+                { tag: "a failure there when the page opened", order: "failure first", early: true,
+                  shows: "+15550004444" },
+                { tag: "given up, then chosen again", order: "given up", shows: "" }
+            ]
+        }
+        function test_numberStaysWhenTheRetryLands(d) {
+            if (d.early)
+                availability.switchFailedId = "adm-b"
+            const s = make()
+            availability.switchFailedId = "adm-b"
+            setNumber(s, "+15550004444")
+            if (d.order === "account first")
+                availability.accountAdminId = "adm-b"
+            availability.switchFailedId = ""
+            if (d.order === "given up")
+                wait(0)
+            if (d.order !== "account first")
+                availability.accountAdminId = "adm-b"
+            compare(s.number, d.shows)
             compare(s.numberField.value, d.shows)
             compare(callsOf(call, "dial"), [])
         }

@@ -5,7 +5,7 @@ import OrvixDialer
 // The notice that a switch to another account failed: the agent works in their own account
 // meanwhile, with Retry and Stay in my account; the focused Retry shows its ring. Then the notice
 // that a switch waits for the call to end, from the own account (with Stay in my account, focused)
-// and from another account.
+// and from another account; and the notice that the failed switch's retry went through, with OK.
 Item {
     id: root
 
@@ -59,6 +59,20 @@ Item {
             name: "after-call-from-another-account"
             PropertyChanges {
                 target: availability; isAdmin: false; switchFailedId: ""; switchAfterCall: true; switchAfterCallName: ""
+            }
+        },
+        // Last: the failed switch's retry lands, from the failure, as the service reports it
+        // (once the state's own changes are in).
+        State {
+            name: "landed"
+            PropertyChanges { target: availability; isAdmin: true; switchFailedId: ""; switchAfterCall: false }
+            StateChangeScript {
+                script: Qt.callLater(() => {
+                    const id = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
+                    availability.switchFailedId = id
+                    availability.accountAdminId = id
+                    availability.switchFailedId = ""
+                })
             }
         }
     ]
