@@ -190,6 +190,10 @@ Item {
                 required property var modelData
                 required property int index
                 readonly property bool chosen: row.modelData.k === root.current
+                // The row the arrow keys are on, which Return picks: lit as a hovered row is,
+                // with the ring.
+                readonly property bool keyed: row.ListView.isCurrentItem && list.activeFocus
+                readonly property bool lit: row.hovered || row.keyed
 
                 width: list.width - 4
                 height: 30
@@ -221,7 +225,7 @@ Item {
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         font.bold: row.chosen
-                        color: row.chosen ? Theme.brandLight : row.hovered ? Theme.text : Theme.textDim
+                        color: row.chosen ? Theme.brandLight : row.lit ? Theme.text : Theme.textDim
                         Behavior on color {
                             ColorAnimation { duration: Theme.durFast }
                         }
@@ -234,21 +238,44 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.fontUi
                         font.pixelSize: 10
-                        // The faint tier does not read on the hovered row's tint.
-                        color: row.hovered ? Theme.textDim : Theme.textFaint
+                        // The faint tier does not read on the lit row's tint.
+                        color: row.lit ? Theme.textDim : Theme.textFaint
                     }
                 }
                 background: Rectangle {
                     radius: 7
-                    color: row.hovered ? Qt.rgba(0.486, 0.227, 0.929, 0.14) : "transparent"
+                    color: row.lit ? Qt.rgba(0.486, 0.227, 0.929, 0.14) : "transparent"
                     border.width: 1
-                    border.color: row.hovered ? Qt.rgba(0.486, 0.227, 0.929, 0.32) : "transparent"
+                    border.color: row.lit ? Qt.rgba(0.486, 0.227, 0.929, 0.32) : "transparent"
                     Behavior on color {
                         ColorAnimation { duration: Theme.durFast }
+                    }
+                    // Inside the row: the list clips what lies beyond it.
+                    FocusRing {
+                        objectName: "rowRing"
+                        anchors.margins: 0
+                        shown: row.keyed
+                        innerRadius: 4
                     }
                 }
             }
         }
+    }
+
+    // The window changed its size while the list was open: the pill may have moved, even out of
+    // view, and the list measured for where it stood would lie over other controls. It closes,
+    // the keyboard back on the pill (brought into view with it), to be opened again where it is.
+    Connections {
+        target: root.Window.window
+        enabled: dropdown.visible
+        function onWidthChanged() { root._closeForResize() }
+        function onHeightChanged() { root._closeForResize() }
+    }
+    function _closeForResize() {
+        const keyed = dropdown.activeFocus
+        dropdown.close()
+        if (keyed)
+            root.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // Room between the pill's bottom edge and the window's bottom edge.

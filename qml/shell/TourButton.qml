@@ -2,7 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The one button of the tour's cards: no keyboard focus, the tour's keys belong to the overlay.
+// The one button of the tour's cards. The tour gives it the keyboard (Tab moves among the card's
+// buttons, which the tour keeps to itself); Return, Enter or Space presses it, and its ring shows.
 Rectangle {
     id: button
 
@@ -30,7 +31,21 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: button.text
+    Accessible.focusable: true
     Accessible.onPressAction: if (button.enabled) button.activated()
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+            return
+        event.accepted = true
+        if (button.enabled && !event.isAutoRepeat)
+            button.activated()
+    }
+
+    FocusRing {
+        objectName: "tourButtonRing"
+        shown: button.activeFocus
+        innerRadius: button.radius
+    }
 
     Text {
         id: label

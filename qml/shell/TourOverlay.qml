@@ -6,8 +6,9 @@ import "TourLogic.js" as TourLogic
 // The first-run tour: a welcome card, then seven steps that each dim the window around one
 // element of the shell and explain it. It only shows: every click, wheel turn and key over the
 // window stops here, and the only changes it makes outside itself are the page, through `navigate`,
-// and the page's scroll, which brings the highlighted element into view.
-Item {
+// and the page's scroll, which brings the highlighted element into view. The keyboard is on a
+// button of the card shown, with its ring: the card's first action, and Tab goes round its buttons.
+FocusScope {
     id: root
 
     property bool running: false
@@ -69,6 +70,7 @@ Item {
         root.sw = 0
         root.sh = 0
         root.forceActiveFocus()
+        root._keyboardToCard()
     }
     function next() {
         if (root.index + 1 >= root.steps.length) {
@@ -161,6 +163,50 @@ Item {
         root.recomputeSpot()
         settleTimer.restart()
     }
+    // The buttons of the card shown, in their order, that take a press.
+    function _cardButtons() {
+        const card = cards.item
+        if (!card)
+            return []
+        const names = root.index < 0 ? ["tourStart", "tourSkipWelcome"] : ["tourSkip", "tourBack", "tourNext"]
+        const out = []
+        const walk = (it) => {
+            for (let i = 0; i < it.children.length; ++i) {
+                const c = it.children[i]
+                if (names.indexOf(c.objectName) >= 0 && c.visible && c.enabled)
+                    out.push(c)
+                walk(c)
+            }
+        }
+        walk(card)
+        return out.sort((a, b) => names.indexOf(a.objectName) - names.indexOf(b.objectName))
+    }
+    // The keyboard stays on a button of the card shown: the one it is on while it can be pressed,
+    // else the card's first action (Start tour, Next or Finish).
+    function _keyboardToCard() {
+        if (!root.running)
+            return
+        const buttons = root._cardButtons()
+        const w = root.Window.window
+        const f = w ? w.activeFocusItem : null
+        if (buttons.indexOf(f) >= 0)
+            return
+        const first = buttons.find(b => b.objectName === "tourStart" || b.objectName === "tourNext")
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Tab and Shift+Tab go round the card's buttons and never leave the tour.
+    function _tab(forward) {
+        const buttons = root._cardButtons()
+        if (buttons.length === 0)
+            return
+        const w = root.Window.window
+        const at = buttons.indexOf(w ? w.activeFocusItem : null)
+        const to = at < 0 ? 0 : (at + (forward ? 1 : buttons.length - 1)) % buttons.length
+        buttons[to].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    onIndexChanged: Qt.callLater(root._keyboardToCard) // qmllint disable
+
     function _collapse() {
         root.sw = 0
         root.sh = 0
@@ -202,6 +248,8 @@ Item {
         case Qt.Key_Return:
         case Qt.Key_Enter: root.next(); break
         case Qt.Key_Left: root.back(); break
+        case Qt.Key_Tab: root._tab(!(event.modifiers & Qt.ShiftModifier)); break
+        case Qt.Key_Backtab: root._tab(false); break
         }
         event.accepted = true
     }
@@ -285,6 +333,7 @@ Item {
     }
 
     Loader {
+        id: cards
         anchors.fill: parent
         active: root._built
         sourceComponent: Item {

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 Item {
     id: host
@@ -145,6 +146,54 @@ Item {
             keyClick(Qt.Key_Return)
             compare(call.calls.map(c => c.name + ":" + c.args[0]), ["setTranscriptionLanguage:Marathi"])
             tryCompare(popupOf(p), "visible", false)
+        }
+
+        // The row the arrow keys are on, which Return would pick, is lit and ringed; the chosen
+        // row keeps its own mark and no ring once the keys leave it.
+        function test_keyedRowShows_data() {
+            return [
+                { tag: "down from the chosen row", keys: [Qt.Key_Down], row: 2 },
+                { tag: "down twice, up once", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Up], row: 2 },
+                { tag: "on the chosen row", keys: [], row: 1 }
+            ]
+        }
+        function test_keyedRowShows(d) {
+            call.transcriptionLanguage = "Hindi"
+            const p = make({ live: true })
+            p.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(popupOf(p), "opened", true)
+            for (const k of d.keys)
+                keyClick(k)
+            const list = findChild(p, "list")
+            compare(list.currentIndex, d.row)
+            for (const i of [0, 1, 2, 3]) {
+                const row = list.itemAtIndex(i)
+                const ring = findChild(row, "rowRing")
+                compare(ring.visible, i === d.row, "ring on row " + i)
+                // The tint fades in and out.
+                tryVerify(() => (row.background.color.a > 0) === (i === d.row), Waits.ceiling, "tint on row " + i)
+            }
+            keyClick(Qt.Key_Escape)
+        }
+
+        // The window resized with the list open: the list, measured for where the pill stood,
+        // closes rather than lie over what now stands there, and the keyboard is back on the pill
+        // with its ring.
+        function test_resizeClosesTheList() {
+            const p = make({ live: true })
+            p.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(popupOf(p), "opened", true)
+            const win = host.Window.window
+            const height = win.height
+            win.height = height - 40
+            tryCompare(popupOf(p), "visible", false)
+            verify(p.activeFocus, "the keyboard left the pill")
+            const pill = findChild(p, "pill")
+            const ring = Array.from(pill.children).filter(c => c.innerRadius !== undefined && c.shown !== undefined)[0]
+            verify(ring.visible, "no ring on the pill")
+            win.height = height
         }
 
         function test_opensOnCurrent_data() {

@@ -110,6 +110,46 @@ TestCase {
         compare(s.field.text, "")
     }
 
+    // From the keyboard the tour's card has a button with its ring: the card's first action as
+    // the card shows, Tab and Shift+Tab going round the card's buttons that take a press, Return or
+    // Space pressing the one it is on.
+    function test_keyboardOnTheCard_data() {
+        return [
+            { tag: "the welcome card", steps: -1, on: "tourStart", tab: ["tourSkipWelcome", "tourStart"] },
+            { tag: "the first step: Back takes no press", steps: 0, on: "tourNext", tab: ["tourSkip", "tourNext"] },
+            { tag: "a later step", steps: 2, on: "tourNext", tab: ["tourSkip", "tourBack", "tourNext"] },
+            { tag: "back to the welcome card", steps: 0, back: true, on: "tourStart", tab: ["tourSkipWelcome"] },
+            { tag: "Space on Skip tour skips", steps: 2, tab: ["tourSkip"], press: Qt.Key_Space, skips: true },
+            { tag: "Return on Back goes back", steps: 2, tab: ["tourSkip", "tourBack"], press: Qt.Key_Return,
+              index: 1 }
+        ]
+    }
+    function test_keyboardOnTheCard(d) {
+        const s = started()
+        for (let i = -1; i < d.steps; ++i)
+            keyClick(Qt.Key_Right)
+        if (d.back)
+            keyClick(Qt.Key_Left)
+        const focused = () => s.Window.activeFocusItem
+        const ringOf = (b) => findChild(b, "tourButtonRing")
+        tryVerify(() => focused() && focused().objectName === (d.on || (d.steps < 0 ? "tourStart" : "tourNext")),
+                  Waits.ceiling, "the keyboard is on " + (focused() ? focused().objectName : "nothing"))
+        verify(ringOf(focused()).visible, "no ring")
+        for (const name of d.tab) {
+            keyClick(Qt.Key_Tab)
+            compare(focused().objectName, name)
+            verify(ringOf(focused()).visible, "no ring on " + name)
+        }
+        verify(s.tour.running, "Tab left the tour")
+        compare(s.field.activeFocus, false)
+        if (!d.press)
+            return
+        keyClick(d.press)
+        compare(skippedSpy.count, d.skips ? 1 : 0)
+        if (d.index !== undefined)
+            compare(s.tour.index, d.index)
+    }
+
     function test_navigation() {
         const s = started()
         for (let i = 0; i < 6; ++i)

@@ -3,12 +3,13 @@ import QtQuick
 import OrvixDialer
 
 // The language pill near the right edge of a header, in each of its states; "open" shows the
-// dropdown on the active language.
+// dropdown on the active language, "keyed" the list opened from the keyboard with the arrow keys
+// two rows down (that row lit and ringed).
 Item {
     id: root
 
     // The open dropdown's current row is heard as chosen.
-    readonly property var expectedChecked: ({ "open": ["Spanish, ES"] })
+    readonly property var expectedChecked: ({ "open": ["Spanish, ES"], "keyed": ["Spanish, ES"] })
 
     implicitWidth: 260
     implicitHeight: 340
@@ -40,6 +41,18 @@ Item {
             name: "open"
             PropertyChanges { target: picker; live: true; current: "Spanish" }
             PropertyChanges { target: picker.popup; visible: true }
+        },
+        State {
+            name: "keyed"
+            PropertyChanges { target: picker; live: true; current: "Spanish" }
+            PropertyChanges { target: picker.popup; visible: true }
+            StateChangeScript {
+                script: {
+                    const list = picker.popup.contentItem
+                    list.forceActiveFocus(Qt.TabFocusReason)
+                    list.currentIndex += 2
+                }
+            }
         },
         State {
             name: "pending"
