@@ -264,7 +264,8 @@ PageFrame {
                 label: modelData.label
                 icon: modelData.icon
                 value: root.figuresUnread ? "\u2014" : AnalyticsLogic.transferredText(modelData.n, root.truncated, stale)
-                sub: root.figuresUnread ? "" : stale ? qsTr("Outcomes not loaded") : modelData.share + modelData.frag
+                // A line kept, so the tiles keep their height.
+                sub: root.figuresUnread ? "\u2014" : stale ? qsTr("Outcomes not loaded") : modelData.share + modelData.frag
                 accent: modelData.accent
             }
         }

@@ -20,6 +20,7 @@ RowLayout {
     spacing: 8
 
     Icon {
+        id: boardIcon
         name: "clipboard"
         size: 15
         color: Theme.textFaint
@@ -34,11 +35,24 @@ RowLayout {
         font.bold: true
         font.letterSpacing: 1.5
     }
-    WaitCue {
-        count: root.panel.waitingCount
-    }
+    // The cue lies in the room the header has to spare, taking none; on a board too narrow to
+    // spare it, it is a badge on the board's icon.
     Item {
+        id: spare
         Layout.fillWidth: true
+        implicitHeight: cue.implicitHeight
+
+        WaitCue {
+            id: cue
+            readonly property bool tight: spare.width < cue.implicitWidth
+            parent: cue.tight ? boardIcon : spare
+            compact: cue.tight
+            x: cue.tight ? boardIcon.width - 7 : 0
+            y: cue.tight ? -7 : (spare.height - cue.implicitHeight) / 2
+            width: cue.tight ? 14 : cue.implicitWidth
+            height: cue.tight ? 14 : cue.implicitHeight
+            count: root.panel.waitingCount
+        }
     }
     Text {
         objectName: "leftCount"

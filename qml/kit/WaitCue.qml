@@ -13,36 +13,43 @@ Item {
     property int count: 0
     readonly property bool shown: root.count > 0
     readonly property string label: qsTr("%1 new").arg(Math.min(root.count, 99))
+    // Where its host's room is tight: the number alone, a badge.
+    property bool compact: false
 
     objectName: "waitCue"
-    implicitWidth: Math.ceil(widest.advanceWidth) + 2 * 8
+    implicitWidth: Math.ceil(metrics.advanceWidth(qsTr("%1 new").arg(99))) + 2 * 8
     implicitHeight: 18
     // What a screen reader hears begins with the words drawn.
     Accessible.role: Accessible.StaticText
     Accessible.name: root.shown ? qsTr("%1: waiting for the pointer to move, or a key").arg(root.label) : ""
     Accessible.ignored: !root.shown
 
-    TextMetrics {
-        id: widest
-        font: word.font
-        text: qsTr("%1 new").arg(99)
+    FontMetrics {
+        id: metrics
+        font.family: Theme.fontUi
+        font.pixelSize: 10
+        font.bold: true
     }
     Rectangle {
-        anchors.fill: parent
-        visible: root.shown
+        id: pill
+        width: root.compact ? root.height : root.width
+        height: root.height
+        // Too tight even for the number: the cue is heard only.
+        visible: root.shown && root.width >= root.height
         radius: height / 2
-        color: "transparent"
+        // A badge on what its host puts it on: filled, so it reads over it.
+        color: root.compact ? Theme.brand : "transparent"
         border.width: 1
-        border.color: Theme.brandLight
+        border.color: root.compact ? Theme.brand : Theme.brandLight
     }
     Text {
         id: word
         objectName: "waitCueText"
-        anchors.centerIn: parent
-        visible: root.shown
-        text: root.label
+        anchors.centerIn: pill
+        visible: pill.visible
+        text: root.compact ? String(Math.min(root.count, 9)) + (root.count > 9 ? "+" : "") : root.label
         textFormat: Text.PlainText
-        color: Theme.brandLight
+        color: root.compact ? "white" : Theme.brandLight
         font.family: Theme.fontUi
         font.pixelSize: 10
         font.bold: true

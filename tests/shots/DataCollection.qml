@@ -4,12 +4,12 @@ import OrvixDialer
 
 // The data board: no fields, fields on their way, the work list, values heard by call assist,
 // all captured, saving, not saved, numbers masked, the agent's fields or the customer's record
-// that could not be read, before and after Try again, and two heard values waiting for a resting
-// pointer, said by the cue in the header.
+// that could not be read, before and after Try again, and two changes waiting for a resting
+// pointer, said by the cue in the header (a badge on its icon where the header has no room).
 Item {
     id: page
 
-    property var shotWidths: [320, 480]
+    property var shotWidths: [250, 320, 480]
 
     readonly property var open: [
         { "key": "interested", "type": "boolean", "description": "Is the customer interested?", "value": "" },
@@ -109,8 +109,8 @@ Item {
         },
         State {
             name: "heard-waiting"
-            // As two fields heard under a resting pointer leave the board: drawn as before.
-            StateChangeScript { script: panel._held = ({ "customer_name": page.heard[0], "alt_phone": page.heard[1] }) }
+            // Two changes wait for a resting pointer, as the host tells of those beside the board.
+            PropertyChanges { target: panel; alsoWaiting: 2 }
         }
     ]
 }
