@@ -49,13 +49,17 @@ Item {
         const at = root.mapFromItem(null, rest.at.x, rest.at.y)
         return at.x >= 0 && at.x < root.width && at.y >= 0
     }
-    // Whether the control that has the keyboard, in the page, lies in the band from `top` down
-    // `height` pixels of the stack.
+    // Whether the control that shows it has the keyboard (its ring, or the cursor in a field),
+    // in the page, lies in the band from `top` down `height` pixels of the stack. A control given
+    // the keyboard without its ring (End as a call starts by the pointer) shows nothing a strip
+    // could hide.
     function _keyboardUnder(top, height) {
         const w = root.Window.window
         const f = w ? w.activeFocusItem : null
         // A pane holding the keyboard (half the page or more) shows round the strips.
         if (!f || !root.page || height <= 0 || !f.visible || f.height > root.page.height / 2)
+            return false
+        if (f.visualFocus === false && !(f instanceof TextInput) && !(f instanceof TextEdit))
             return false
         let inPage = false
         for (let p = f; p && !inPage; p = p.parent)

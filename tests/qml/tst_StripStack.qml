@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import OrvixDialer
 import "support/Waits.js" as Waits
@@ -220,7 +221,12 @@ TestCase {
               under: "banner", room: true },
             { tag: "the keyboard on a field at the edge, digits typed", focusY: 10, strip: "banner", field: true,
               room: true },
-            { tag: "the keyboard lower on the page", focusY: 200, strip: "switch", room: false }
+            { tag: "the keyboard lower on the page", focusY: 200, strip: "switch", room: false },
+            { tag: "a button with its ring at the edge", focusY: 0, strip: "hangup", button: true, room: true },
+            // Given the keyboard without its ring (End as a call starts by the pointer): nothing
+            // shows the keyboard there for a strip to hide, and the pointer's rest holds.
+            { tag: "a button without its ring at the edge", focusY: 0, strip: "hangup", button: true, noRing: true,
+              room: false }
         ]
     }
     function test_aStripNeverCoversTheKeyboard(d) {
@@ -229,14 +235,14 @@ TestCase {
         tryCompare(w.contentItem, "width", 1000)
         if (d.under)
             show(d.under, true)
-        const control = createTemporaryObject(d.field ? fieldComponent : probeComponent, w.body,
-                                              { "width": w.body.width / 2, "y": d.focusY })
+        const control = createTemporaryObject(d.field ? fieldComponent : d.button ? buttonComponent : probeComponent,
+                                              w.body, { "width": w.body.width / 2, "y": d.focusY })
         Waits.frames(testCase, w, 1)
         const bodyTop = () => w.body.mapToItem(w.contentItem, 0, 0).y
         const top = bodyTop()
         // The pointer rests on the page, away from the control.
         mouseMove(w.contentItem, w.body.mapToItem(w.contentItem, w.body.width * 3 / 4, 0).x, top + w.body.height / 2)
-        control.forceActiveFocus(Qt.TabFocusReason)
+        control.forceActiveFocus(d.noRing ? Qt.OtherFocusReason : Qt.TabFocusReason)
         if (d.field) {
             keyClick("9")
             keyClick("8")
@@ -273,6 +279,14 @@ TestCase {
             activeFocusOnTab: true
             onClicked: clicks += 1
             onWheel: (wheel) => { wheels += 1 }
+        }
+    }
+    Component {
+        id: buttonComponent
+        Button {
+            height: 34
+            z: 100
+            text: "Refresh"
         }
     }
     Component {
