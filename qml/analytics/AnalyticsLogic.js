@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
 .import "PageFormat.js" as PageFormat
+.import "../kit/ServiceRows.js" as ServiceRows
 
 // The analytics page's figures and the disposition catalogue export, free of any screen.
 
@@ -66,7 +67,7 @@ function barFrac(total, peak) {
 // Breakdown rows: the list's own order with each bar's share of the first (largest) count,
 // in whole percent through the shared helper.
 function outcomeRows(list) {
-    const entries = Array.isArray(list) ? list : []
+    const entries = ServiceRows.rows(list)
     if (entries.length === 0)
         return []
     const peak = Math.max(1, Number(entries[0].count) || 0)
@@ -83,7 +84,7 @@ function outcomeRows(list) {
 
 // The place of the first entry whose key equals key exactly, or -1 when none has it.
 function entryIndex(list, key) {
-    const entries = Array.isArray(list) ? list : []
+    const entries = ServiceRows.rows(list)
     const k = String(key)
     return entries.findIndex(e => e && String(e.key) === k)
 }
@@ -95,7 +96,7 @@ function usage(list, key) {
 }
 
 function total(list) {
-    const entries = Array.isArray(list) ? list : []
+    const entries = ServiceRows.rows(list)
     return entries.reduce((sum, e) => sum + (Number(e && e.count) || 0), 0)
 }
 
@@ -103,7 +104,7 @@ function total(list) {
 // empty for an entry with no count to report. Shares of one whole round by largest remainder, so
 // the column adds up to 100 % rather than 99.9 or 100.1.
 function shares(list) {
-    const entries = Array.isArray(list) ? list : []
+    const entries = ServiceRows.rows(list)
     const counts = entries.map(e => Math.max(0, Number(e && e.count) || 0))
     const whole = counts.reduce((a, b) => a + b, 0)
     const tenths = PageFormat.pcts(counts.map(c => c * 10), whole)
@@ -149,7 +150,7 @@ function exportFile(catalogue, counts, escape) {
     const cells = shares(counts)
     let outcomes = 0
     let subs = 0
-    for (const d of (Array.isArray(catalogue) ? catalogue : [])) {
+    for (const d of ServiceRows.rows(catalogue)) {
         lines.push(exportRow(d, "", counts, escape, false, cells))
         ++outcomes
         const k = text(d.key)
@@ -163,6 +164,6 @@ function exportFile(catalogue, counts, escape) {
 
 // The usage window goes into the name; "catalog" when no usage is at hand.
 function exportName(range, counts) {
-    const hasCounts = Array.isArray(counts) && counts.length > 0
+    const hasCounts = ServiceRows.rows(counts).length > 0
     return "orvix-dispositions-" + (hasCounts ? text(range) : "catalog") + ".csv"
 }

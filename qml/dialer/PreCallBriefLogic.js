@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
+.import "../kit/ServiceRows.js" as ServiceRows
 
 // What the pre-call brief says about a number: which brief and promises are its, how long ago
 // the last call was, when a promise falls due. "now" is passed in, so the rules can be tested.
@@ -26,9 +27,9 @@ function callsOf(key, brief) {
 
 // Open promises to the number, in the service's order.
 function promisesFor(key, followUps) {
-    if (key.length !== 10 || !Array.isArray(followUps))
+    if (key.length !== 10)
         return []
-    return followUps.filter(f => f && last10(f.phone) === key)
+    return ServiceRows.rows(followUps).filter(f => f && last10(f.phone) === key)
 }
 
 // The card shows only a settled brief of this number with a call or a promise to tell about, or
@@ -60,7 +61,7 @@ function ago(iso, now) {
 function dispositionLabel(k, catalogue) {
     if (!k)
         return ""
-    const list = Array.isArray(catalogue) ? catalogue : []
+    const list = ServiceRows.rows(catalogue)
     for (let i = 0; i < list.length; ++i) {
         if (list[i] && list[i].key === k)
             return String(list[i].label)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 .pragma library
 .import "../kit/PhoneFormat.js" as PhoneFormat
+.import "../kit/ServiceRows.js" as ServiceRows
 
 // The in-call screen's rules: the running time, the status word and its colour, who the call
 // is with as this agent may see it, and the layout flags. Translated words come in from QML.
@@ -118,10 +119,8 @@ function queueEntry(row, perms) {
     return shown
 }
 
-// The service's queue reaches QML as a list read from C++, which is no JS array.
 function queueEntries(rows, perms) {
-    const list = Array.isArray(rows) ? rows : rows && typeof rows === "object" && rows.length > 0 ? Array.from(rows) : []
-    return list.map(r => queueEntry(r, perms)).join(", ")
+    return ServiceRows.rows(rows).map(r => queueEntry(r, perms)).join(", ")
 }
 
 // The pre-call brief has something to say: it is this number's, settled, and has a last call or

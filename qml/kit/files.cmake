@@ -49,6 +49,7 @@ list(APPEND orvix_qml_files
   kit/StatTile.qml
   kit/CallingTokens.js
   kit/PhoneFormat.js
+  kit/ServiceRows.js
   kit/DialRule.js
   kit/Initials.js
   kit/TokenPicker.qml

@@ -20,6 +20,7 @@ void FakeServices::registerShapes()
 {
     static const bool registered = [] {
         qmlRegisterType<FakeQueueShape>("OrvixFakes", 1, 0, "QueueShape");
+        qmlRegisterType<FakeServiceList>("OrvixFakes", 1, 0, "ServiceList");
         return true;
     }();
     Q_UNUSED(registered);

@@ -29,6 +29,23 @@ private:
 
 /// The QML fakes of the service objects (tests/qml/fakes/Fake*.qml), published under the
 /// context names of the real services so pages and components run without a backend.
+/// A list as a service's list property gives it to QML (a list from C++, no JS array), for tests
+/// of the logic that reads such lists: `ServiceList { items: [...] }`, then pass `items`.
+class FakeServiceList : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList items MEMBER m_items NOTIFY itemsChanged)
+
+public:
+    using QObject::QObject;
+
+signals:
+    void itemsChanged();
+
+private:
+    QVariantList m_items;
+};
+
 class FakeServices
 {
 public:
