@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Which account the agent works under: the mapping, the administrator's account, and the tenant
 // token minted for it.
-#include "AvailabilityService.h"
-
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "AvailabilityService.h"
 #include "Endpoints.h"
 #include "ErrorAnswer.h"
 #include "Guarded.h"
@@ -81,10 +80,7 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
     const QJsonObject answer = r.data.value(QStringLiteral("rbac_mapped_accounts")).toObject();
     // Without the list the reply says nothing: a member must not be taken for an administrator.
     // A list given as null is a standalone agent's: there is nothing to list.
-    const bool none = answer.value(QStringLiteral("mapped_accounts")).isNull();
-    const QString missing = none
-        ? QString()
-        : ReplyShows::readError(answer, QStringLiteral("mapped_accounts"), ReplyShows::Read::Value);
+    const QString missing = ReplyShows::check(u"RbacMappedAccounts", r.data);
     if (!missing.isEmpty())
         return onFetchError({ {}, missing, r.httpStatus, false, {} });
     m_fetchRetries = 0;
@@ -135,8 +131,7 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
                 }
                 return;
             }
-            const QString missing = ReplyShows::readError(
-                r.data, QStringLiteral("orvix_rbac_user_mapping"), ReplyShows::Read::List);
+            const QString missing = ReplyShows::check(u"GetMyMapping", r.data);
             if (!missing.isEmpty())
                 return onFetchError({ {}, missing, r.httpStatus, false, {} });
             const QJsonArray rows = r.data.value(QStringLiteral("orvix_rbac_user_mapping")).toArray();
@@ -171,8 +166,7 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
                 }
                 return;
             }
-            const QString missing
-                = ReplyShows::readError(r.data, QStringLiteral("rbac_user_mapping"), ReplyShows::Read::List);
+            const QString missing = ReplyShows::check(u"GetMyMappingLegacy", r.data);
             if (!missing.isEmpty())
                 return onFetchError({ {}, missing, r.httpStatus, false, {} });
             m_fetchRetries = 0;
@@ -200,9 +194,9 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
             if (!sameDiscovery(s))
                 return;
             const QJsonObject row = data.value(QStringLiteral("rbac_my_availability")).toObject();
-            const QString error = ReplyShows::readError(data,
-                QStringLiteral("rbac_my_availability.is_available"), ReplyShows::Read::Value, replyError);
-            // Not a discovery failure: no retry and no sign-out, the choice stands.
+            const QString error = ReplyShows::check(u"RbacMyAvailability", data, replyError);
+            // Not a discovery failure: no retry and no sign-out, the choice stands. Only a failed
+            // read is taken as available; an answer that gives no yes is a no.
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] rbac_my_availability failed, assuming available:"
                                      << logError(error);
@@ -255,10 +249,10 @@ void AvailabilityService::applyMapping(
     const bool isAvailable = hasMapping ? available : true;
     qInfo().noquote() << "[Availability] fetch OK: isAdmin=" << flag(isAdmin)
                       << "isAvailable=" << flag(isAvailable)
-                      << "canDial=" << flag(m_dialerAccess && (isAdmin || isAvailable))
-                      << "mappingId="
-                      << (!hasMapping || mappingId == QLatin1String("rbac") ? (hasMapping ? mappingId : QString())
-                                                                            : logId(mappingId))
+                      << "canDial=" << flag(m_dialerAccess && (isAdmin || isAvailable)) << "mappingId="
+                      << (!hasMapping || mappingId == QLatin1String("rbac")
+                                 ? (hasMapping ? mappingId : QString())
+                                 : logId(mappingId))
                       << "adminId=" << (hasMapping ? logId(adminId) : QString())
                       << "legacy=" << flag(hasMapping && legacy);
     if (!target.isEmpty() && target != accountInEffect()) {

@@ -38,7 +38,8 @@ bool keyedFormRefused(const GraphQLClient::Result& result)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression notAllowed(
         QStringLiteral("permission|not allowed|not permitted"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression upsert(QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression upsert(
+        QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
     if (!result.graphqlError || ErrorAnswer::isTransientStatus(result.httpStatus)
         || ErrorAnswer::tellsTransientTrouble(result.error))
         return false;
@@ -71,8 +72,8 @@ QString rowId(const QByteArray& contentKey, int index)
 }
 } // namespace
 
-ContactImport::ContactImport(
-    GraphQLClient* gql, const QString& clientId, const QString& token, const QVariantList& rows, QObject* parent)
+ContactImport::ContactImport(GraphQLClient* gql, const QString& clientId, const QString& token,
+    const QVariantList& rows, QObject* parent)
     : QObject(parent)
     , m_gql(gql)
     , m_token(token)
@@ -128,10 +129,8 @@ void ContactImport::sendBatch(int first, int attempt)
             if (!self)
                 return;
             // Without the count the answer does not show the rows went in: the batch failed.
-            const QString path = QStringLiteral("insert_orvix_prospects.affected_rows");
-            const QString error
-                = ReplyShows::readError(result.data, path, ReplyShows::Read::Number, result.error);
-            const int inserted = ReplyShows::at(result.data, path).toInt();
+            const QString error = ReplyShows::check(u"ImportProspects", result.data, result.error);
+            const int inserted = ReplyShows::at(result.data, u"insert_orvix_prospects.affected_rows").toInt();
             if (error.isEmpty() && plain) {
                 self->batchDone(first, size, inserted, 0, QString());
                 return;

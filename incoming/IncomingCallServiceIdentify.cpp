@@ -42,8 +42,10 @@ Metadata readMetadata(const QJsonObject& data)
     m.type = row.value(QLatin1String("type")).toString();
     m.phoneFrom = row.value(QLatin1String("phone_from")).toString();
     m.agentId = row.value(QLatin1String("agent_id")).toString();
-    m.agentName = IncomingCall::cleanName(row.value(QLatin1String("agent")).toObject().value(QLatin1String("name")).toString());
-    const QString raw = m.type == QLatin1String("outbound") ? row.value(QLatin1String("phone_to")).toString() : m.phoneFrom;
+    m.agentName = IncomingCall::cleanName(
+        row.value(QLatin1String("agent")).toObject().value(QLatin1String("name")).toString());
+    const QString raw
+        = m.type == QLatin1String("outbound") ? row.value(QLatin1String("phone_to")).toString() : m.phoneFrom;
     m.customer = IncomingCall::cleanNumber(raw);
     return m;
 }
@@ -80,8 +82,8 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
     m_graphql->request(Endpoints::Orvix, DialerDocuments::GetCallMetadata,
         { { QStringLiteral("id"), callId } }, token,
         current([this, callId, token](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
+            // A call not there has empty details, as one that holds none.
+            const QString error = ReplyShows::check(u"GetCallMetadata", data, replyError);
             const int i = indexOf(callId);
             if (i < 0) {
                 // Answered before its details came: they go to the call in hand.
@@ -125,7 +127,8 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
         }));
 }
 
-void IncomingCallService::resolveProspectName(const QString& clientId, const QString& phone, const QString& callId)
+void IncomingCallService::resolveProspectName(
+    const QString& clientId, const QString& phone, const QString& callId)
 {
     if (clientId.isEmpty() || phone.isEmpty()) {
         notifyOnce(callId);
@@ -148,8 +151,7 @@ void IncomingCallService::resolveProspectName(const QString& clientId, const QSt
                     const int i = indexOf(callId);
                     if (i < 0)
                         return;
-                    const QString error = ReplyShows::readError(
-                        data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+                    const QString error = ReplyShows::check(u"GetProspectName", data, replyError);
                     if (!error.isEmpty())
                         qWarning().noquote() << "[Incoming] caller name lookup failed:" << logError(error);
                     if (error.isEmpty()) {

@@ -23,17 +23,17 @@
 namespace {
 bool callerEnded(const QString& status)
 {
-    static const QStringList ended { QStringLiteral("busy"), QStringLiteral("failed"), QStringLiteral("missed"),
-        QStringLiteral("hangup"), QStringLiteral("canceled"), QStringLiteral("rejected"), QStringLiteral("completed"),
-        QStringLiteral("cancelled"), QStringLiteral("no-answer"), QStringLiteral("disconnected") };
+    static const QStringList ended { QStringLiteral("busy"), QStringLiteral("failed"),
+        QStringLiteral("missed"), QStringLiteral("hangup"), QStringLiteral("canceled"),
+        QStringLiteral("rejected"), QStringLiteral("completed"), QStringLiteral("cancelled"),
+        QStringLiteral("no-answer"), QStringLiteral("disconnected") };
     return ended.contains(status.toLower());
 }
 
 // An upsert of the notified-calls row is done only when it says it wrote the row.
 QString notifiedError(const QJsonObject& data, const QString& replyError)
 {
-    return ReplyShows::writeError(
-        data, QStringLiteral("insert_orvix_notified_calls"), ReplyShows::Write::RowsChanged, replyError);
+    return ReplyShows::check(u"UpsertNotifiedCallStatus", data, replyError);
 }
 
 bool isDnd(const Store* store)
@@ -108,16 +108,16 @@ void IncomingCallService::queryRingStatus(const QString& callId, bool last)
         }));
 }
 
-void IncomingCallService::onRingStatus(const QString& callId, bool last, const QJsonObject& data, const QString& error)
+void IncomingCallService::onRingStatus(
+    const QString& callId, bool last, const QJsonObject& data, const QString& error)
 {
     const int i = indexOf(callId);
     if (i < 0)
         return;
     // Each part is read for itself: what one does not show is not known, never "nobody" or "ringing".
-    const QString pickedError
-        = ReplyShows::readError(data, QStringLiteral("orvix_notified_calls"), ReplyShows::Read::List, error);
-    const QString statusError
-        = ReplyShows::readError(data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, error);
+    // A call not there has no status yet.
+    const QString pickedError = ReplyShows::check(u"RingStatus", data, error, u"orvix_notified_calls");
+    const QString statusError = ReplyShows::check(u"RingStatus", data, error, u"orvix_calls_by_pk");
     if ((!pickedError.isEmpty() || !statusError.isEmpty())
         && !std::exchange(m_calls[i].ringUnreadLogged, true))
         qWarning().noquote() << "[Incoming] ring status unreadable for" << logId(callId)
@@ -143,8 +143,8 @@ void IncomingCallService::onRingStatus(const QString& callId, bool last, const Q
                                .toString()
                                .toLower();
     if (callerEnded(status)) {
-        qInfo().noquote() << "[Incoming] caller ended before pickup (status=" << status << ") — missed, dismissing"
-                          << callId;
+        qInfo().noquote() << "[Incoming] caller ended before pickup (status=" << status
+                          << ") — missed, dismissing" << callId;
         giveUpAsMissed(callId);
     }
 }
@@ -164,8 +164,8 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
         qInfo().noquote() << "[Incoming] agent is DND — not recording missed notified_calls for" << callId;
         return;
     }
-    const QJsonObject vars { { QStringLiteral("call_id"), callId }, { QStringLiteral("client_id"), m_store->userId() },
-        { QStringLiteral("status"), status } };
+    const QJsonObject vars { { QStringLiteral("call_id"), callId },
+        { QStringLiteral("client_id"), m_store->userId() }, { QStringLiteral("status"), status } };
     m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
         m_callController->tokens()->known(DialerDocuments::UpsertNotifiedCallStatus, {}),
         current([status](const QJsonObject& data, const QString& replyError) {
@@ -180,7 +180,8 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
 void IncomingCallService::markPicked(const QString& callId, const QString& owner)
 {
     CallTokens* tokens = m_callController->tokens();
-    const QJsonObject vars { { QStringLiteral("call_id"), callId }, { QStringLiteral("client_id"), m_store->userId() },
+    const QJsonObject vars { { QStringLiteral("call_id"), callId },
+        { QStringLiteral("client_id"), m_store->userId() },
         { QStringLiteral("status"), QStringLiteral("picked") } };
     m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
         tokens->known(DialerDocuments::UpsertNotifiedCallStatus, owner),

@@ -26,18 +26,19 @@ const QString kCallsQuery = QStringLiteral(
     " order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset)"
     " { id call_status type duration created_at } }");
 
-const QString kCallsByIdsQuery = QStringLiteral(
-    "query GetAnalyticsCallsByIds($ids: [uuid!]!, $since: timestamptz!) {"
-    " orvix_calls(where: { id: { _in: $ids }, created_at: { _gte: $since } },"
-    " order_by: [{ created_at: desc }, { id: desc }])"
-    " { id call_status type duration created_at } }");
+const QString kCallsByIdsQuery
+    = QStringLiteral("query GetAnalyticsCallsByIds($ids: [uuid!]!, $since: timestamptz!) {"
+                     " orvix_calls(where: { id: { _in: $ids }, created_at: { _gte: $since } },"
+                     " order_by: [{ created_at: desc }, { id: desc }])"
+                     " { id call_status type duration created_at } }");
 
 const QString kDispositionsQuery = QStringLiteral(
     "query GetDispositions($client_id: uuid!, $since: timestamptz!) {"
     " agent: orvix_call_data(where: { key: { _eq: \"disposition\" }, created_at: { _gte: $since },"
     " call: { client_id: { _eq: $client_id } } }, order_by: { created_at: asc }) { call_id value created_at }"
     " assist: orvix_call_data(where: { key: { _eq: \"disposition_code\" }, created_at: { _gte: $since },"
-    " call: { client_id: { _eq: $client_id } } }, order_by: { created_at: asc }) { call_id value created_at } }");
+    " call: { client_id: { _eq: $client_id } } }, order_by: { created_at: asc }) { call_id value created_at "
+    "} }");
 
 const QString kOrvixCalls = QStringLiteral("orvix_calls");
 const QString kId = QStringLiteral("id");
@@ -48,7 +49,8 @@ QHash<QString, QString> valuesByCall(const QJsonArray& entries)
     // Ascending by creation: a later value of the same call replaces an earlier one.
     for (const QJsonValue& v : entries) {
         const QJsonObject e = v.toObject();
-        out.insert(e.value(QStringLiteral("call_id")).toString(), e.value(QStringLiteral("value")).toString());
+        out.insert(
+            e.value(QStringLiteral("call_id")).toString(), e.value(QStringLiteral("value")).toString());
     }
     return out;
 }
@@ -127,8 +129,7 @@ void AnalyticsFetch::fetchPage(const RunPtr& run)
         [self, run, limit](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error
-                = ReplyShows::readError(data, kOrvixCalls, ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetAnalyticsCalls", data, replyError);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
@@ -176,14 +177,14 @@ void AnalyticsFetch::fetchByIds(const RunPtr& run, int from)
     QJsonArray ids;
     for (const QString& id : run->ownIds.mid(from, kPageSize))
         ids.append(id);
-    const QJsonObject vars { { QStringLiteral("ids"), ids }, { QStringLiteral("since"), run->request.since } };
+    const QJsonObject vars { { QStringLiteral("ids"), ids },
+        { QStringLiteral("since"), run->request.since } };
     QPointer<AnalyticsFetch> self(this);
     m_client->request(Endpoints::Orvix, kCallsByIdsQuery, vars, run->request.token,
         [self, run, next = from + kPageSize](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error
-                = ReplyShows::readError(data, kOrvixCalls, ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetAnalyticsCallsByIds", data, replyError);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
@@ -209,11 +210,11 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
     order.reserve(size_t(run->rows.size()));
     for (qsizetype i = 0; i < run->rows.size(); ++i) {
         const QVariantMap row = run->rows.at(i).toMap();
-        order.push_back({ CallTime::msSinceEpoch(row.value(QStringLiteral("created_at")).toString()), row.value(kId).toString(), i });
+        order.push_back({ CallTime::msSinceEpoch(row.value(QStringLiteral("created_at")).toString()),
+            row.value(kId).toString(), i });
     }
-    std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
-        return a.ms != b.ms ? a.ms > b.ms : a.id > b.id;
-    });
+    std::sort(order.begin(), order.end(),
+        [](const Key& a, const Key& b) { return a.ms != b.ms ? a.ms > b.ms : a.id > b.id; });
     QList<QVariant> sorted;
     sorted.reserve(run->rows.size());
     for (const auto& o : order)
@@ -228,8 +229,7 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
             if (!self || !self->current(run))
                 return;
             // A reply without either list is no more "none recorded" than an error is.
-            const QString error = ReplyShows::readError(data, QStringLiteral("agent"), ReplyShows::Read::List,
-                ReplyShows::readError(data, QStringLiteral("assist"), ReplyShows::Read::List, replyError));
+            const QString error = ReplyShows::check(u"GetDispositions (statistics)", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Analytics] disposition fetch failed:" << logError(error);
                 run->outcomesFailed = true;
@@ -237,7 +237,8 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
                 return;
             }
             const QHash<QString, QString> agent = valuesByCall(data.value(QStringLiteral("agent")).toArray());
-            const QHash<QString, QString> assist = valuesByCall(data.value(QStringLiteral("assist")).toArray());
+            const QHash<QString, QString> assist
+                = valuesByCall(data.value(QStringLiteral("assist")).toArray());
             for (QVariant& v : run->rows) {
                 QVariantMap row = v.toMap();
                 const QString id = row.value(kId).toString();

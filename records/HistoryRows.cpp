@@ -52,7 +52,8 @@ QVariantMap prospectFromJson(const QJsonObject& prospect)
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         const QString value = pairText(it.value()).trimmed();
         if (!value.isEmpty())
-            pairs.append(QVariantMap { { QStringLiteral("key"), it.key() }, { QStringLiteral("value"), value } });
+            pairs.append(
+                QVariantMap { { QStringLiteral("key"), it.key() }, { QStringLiteral("value"), value } });
     }
     return {
         { QStringLiteral("name"), textField(prospect, "name") },
@@ -108,17 +109,10 @@ QVariantMap HistoryRows::serverRow(const QJsonObject& call)
     return row;
 }
 
-QString HistoryRows::callSelection()
-{
-    return QStringLiteral(
-        "{ id phone_from phone_to call_status type duration created_at agent_id client_id recording_url "
-        "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
-        "prospect_group { name } } }");
-}
-
 QString HistoryRows::displayLabel(const QVariantMap& row)
 {
-    const QString name = row.value(QStringLiteral("prospect")).toMap().value(QStringLiteral("name")).toString();
+    const QString name
+        = row.value(QStringLiteral("prospect")).toMap().value(QStringLiteral("name")).toString();
     if (!name.isEmpty())
         return name;
     const QString number = row.value(QStringLiteral("number")).toString();

@@ -181,8 +181,8 @@ private slots:
             << "" << false << false << 1 << false << 2000;
         // Nor is a server in trouble taken for one that does not know the query.
         QTest::newRow("role service 'not found in type' with an HTTP 429: retried, no fallback")
-            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) }
-            << "" << r << false << ""
+            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) } << ""
+            << r << false << ""
             << "" << false << false << 1 << false << 2000;
         QTest::newRow("legacy table 'no such table' with an HTTP 503: retried, no account")
             << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
@@ -218,9 +218,10 @@ private slots:
                    f(table, errorFault(schemaError("orvix_rbac_user_mapping"))), f(legacy, noField) }
             << "" << rtl << false << ""
             << "" << false << false << 1 << false << 2000;
-        QTest::newRow("remembered account's availability without its row: assumed available")
+        // Only a failed read is taken as available: an answer that gives no yes is a no.
+        QTest::newRow("remembered account's availability without its row: unavailable")
             << QJsonArray { f("RbacMyAvailability", noField) } << kNorthwind
-            << QStringList { roles, "RbacMyAvailability" } << false << kNorthwind << "rbac" << true << false
+            << QStringList { roles, "RbacMyAvailability" } << false << kNorthwind << "rbac" << false << false
             << 0 << false << 0;
         QTest::newRow("availability of the remembered account fails: assumed available")
             << QJsonArray { f("RbacMyAvailability", errorFault("timeout")) } << kNorthwind
@@ -449,7 +450,8 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("adminId");
-        QTest::newRow("own account") << "" << "";
+        QTest::newRow("own account") << ""
+                                     << "";
         QTest::newRow("under an administrator (token, features, overrides)") << kNorthwind << kNorthwind;
     }
 
@@ -460,8 +462,9 @@ private slots:
         store()->setPreferredAdminId(remembered);
         auto a = makeService();
         QList<bool> settledAtSignal;
-        connect(a.get(), &AvailabilityService::changed, this,
-            [&] { settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId); });
+        connect(a.get(), &AvailabilityService::changed, this, [&] {
+            settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId);
+        });
 
         a->fetch();
         QVERIFY(settle(*a));

@@ -280,13 +280,16 @@ private slots:
     void theHeartbeatAcknowledgementUrlAndKey()
     {
         QCOMPARE(AvailabilityService::heartbeatAckUrl(), sandbox().url("kestrin") + "/heartbeat_ack");
-        const QString connection
-            = sandbox().admin("POST", "grpc/connect", { { "client_id", kAgentId } }).value("connection_id").toString();
+        const QString connection = sandbox()
+                                       .admin("POST", "grpc/connect", { { "client_id", kAgentId } })
+                                       .value("connection_id")
+                                       .toString();
         QVERIFY(!connection.isEmpty());
         const auto ack = [&](const QString& key, const QString& device) {
             QString result = "pending";
-            m_session->gql()->postWithApiKey(AvailabilityService::heartbeatAckUrl() + "?client_device=" + device,
-                key, [&](const QJsonObject&, const QString& error) { result = error; });
+            m_session->gql()->postWithApiKey(
+                AvailabilityService::heartbeatAckUrl() + "?client_device=" + device, key,
+                [&](const QJsonObject&, const QString& error) { result = error; });
             return QTest::qWaitFor([&] { return result != "pending"; }, TestWaits::kCeilingMs)
                 ? result
                 : QStringLiteral("no answer");
@@ -589,6 +592,37 @@ private slots:
         QCOMPARE(errors.first().first().toString(), QStringLiteral("row is locked"));
         QCOMPARE(a->isAvailable(), before);
         QVERIFY(!a->updating());
+    }
+
+    // An update that returned no row wrote nothing: the availability stands as it was, and that
+    // is no failure; a row returned without its availability is one that says no.
+    void aToggleReadsTheRowItReturned_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<int>("available"); // -1: as it was
+        QTest::newRow("no row returned")
+            << QJsonObject { { "path", "update_orvix_rbac_user_mapping.returning" }, { "op", "empty" } }
+            << -1;
+        QTest::newRow("the row without its availability") << QJsonObject {
+            { "path", "update_orvix_rbac_user_mapping.returning.is_available" }, { "op", "drop" }
+        } << 0;
+    }
+    void aToggleReadsTheRowItReturned()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(int, available);
+        auto a = makeService();
+        fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+        settle(*a);
+        QVERIFY(!a->legacy());
+        const bool before = a->isAvailable();
+        QSignalSpy errors(a.get(), &AvailabilityService::error);
+        sandbox().fault({ { "match", "UpdateMyAvailability" }, { "edit", edit } });
+        a->toggle();
+        QVERIFY(QTest::qWaitFor([&] { return !a->updating(); }, TestWaits::kCeilingMs));
+        QVERIFY(lastSent("UpdateMyAvailability").edited);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(a->isAvailable(), available < 0 ? before : available == 1);
     }
 
     void aToggleAnsweredAfterSignOutIsDropped()
