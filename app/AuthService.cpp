@@ -121,21 +121,21 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
     m_gql->requestWithStatus(Endpoints::Orvix, kVerifyOtpV5, vars, QString(),
         guardedBy(this,
             [this, phone](const GraphQLClient::Result& r) {
-                setBusy(false);
-                if (!r.error.isEmpty()) {
-                    emit loginError(agentFacingError(r));
-                    return;
-                }
-                const QJsonObject v = r.data.value(QStringLiteral("verifyOTP_v5")).toObject();
-                const QString token = v.value(QStringLiteral("auth_token")).toString();
-                const QString id = v.value(QStringLiteral("id")).toString();
-                if (!ReplyShows::check(u"VerifyOTPV5", r.data).isEmpty()) {
-                    emit loginError(QStringLiteral("Invalid verification response"));
-                    return;
-                }
-                m_store->saveAuth(token, v.value(QStringLiteral("refresh_token")).toString(), id, phone);
-                emit loggedIn();
-            }),
+            setBusy(false);
+            if (!r.error.isEmpty()) {
+                emit loginError(agentFacingError(r));
+                return;
+            }
+            const QJsonObject v = r.data.value(QStringLiteral("verifyOTP_v5")).toObject();
+            const QString token = v.value(QStringLiteral("auth_token")).toString();
+            const QString id = v.value(QStringLiteral("id")).toString();
+            if (!ReplyShows::check(u"VerifyOTPV5", r.data).isEmpty()) {
+                emit loginError(QStringLiteral("Invalid verification response"));
+                return;
+            }
+            m_store->saveAuth(token, v.value(QStringLiteral("refresh_token")).toString(), id, phone);
+            emit loggedIn();
+        }),
         GraphQLClient::Resend::Never);
 }
 

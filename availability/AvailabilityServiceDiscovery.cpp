@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Which account the agent works under: the mapping, the administrator's account, and the tenant
 // token minted for it.
+#include "AvailabilityService.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "AvailabilityService.h"
 #include "Endpoints.h"
 #include "ErrorAnswer.h"
 #include "Guarded.h"
@@ -249,10 +250,10 @@ void AvailabilityService::applyMapping(
     const bool isAvailable = hasMapping ? available : true;
     qInfo().noquote() << "[Availability] fetch OK: isAdmin=" << flag(isAdmin)
                       << "isAvailable=" << flag(isAvailable)
-                      << "canDial=" << flag(m_dialerAccess && (isAdmin || isAvailable)) << "mappingId="
-                      << (!hasMapping || mappingId == QLatin1String("rbac")
-                                 ? (hasMapping ? mappingId : QString())
-                                 : logId(mappingId))
+                      << "canDial=" << flag(m_dialerAccess && (isAdmin || isAvailable))
+                      << "mappingId="
+                      << (!hasMapping || mappingId == QLatin1String("rbac") ? (hasMapping ? mappingId : QString())
+                                                                            : logId(mappingId))
                       << "adminId=" << (hasMapping ? logId(adminId) : QString())
                       << "legacy=" << flag(hasMapping && legacy);
     if (!target.isEmpty() && target != accountInEffect()) {

@@ -126,8 +126,7 @@ QString DialerPermissions::maskPhoneNumber(const QString& text)
     qsizetype i = 0;
     const qsizetype n = chars.size();
     while (i < n) {
-        const bool opens
-            = (chars[i] == U'+' || chars[i] == U'(') && i + 1 < n && QChar::isDigit(chars[i + 1]);
+        const bool opens = (chars[i] == U'+' || chars[i] == U'(') && i + 1 < n && QChar::isDigit(chars[i + 1]);
         if (!QChar::isDigit(chars[i]) && !opens) {
             out += QString::fromUcs4(&chars[i], 1);
             ++i;

@@ -38,8 +38,7 @@ bool keyedFormRefused(const GraphQLClient::Result& result)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression notAllowed(
         QStringLiteral("permission|not allowed|not permitted"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression upsert(
-        QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression upsert(QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
     if (!result.graphqlError || ErrorAnswer::isTransientStatus(result.httpStatus)
         || ErrorAnswer::tellsTransientTrouble(result.error))
         return false;
@@ -72,8 +71,8 @@ QString rowId(const QByteArray& contentKey, int index)
 }
 } // namespace
 
-ContactImport::ContactImport(GraphQLClient* gql, const QString& clientId, const QString& token,
-    const QVariantList& rows, QObject* parent)
+ContactImport::ContactImport(
+    GraphQLClient* gql, const QString& clientId, const QString& token, const QVariantList& rows, QObject* parent)
     : QObject(parent)
     , m_gql(gql)
     , m_token(token)

@@ -151,8 +151,9 @@ void DialerService::fetchCallSummary(const QString& callId, TextDone done, const
         });
 }
 
-void DialerService::hangUpCall(const QString& callId, const QString& ownerId, const QString& ownerToken,
-    HangUpDone done, const QString& statusToken)
+void DialerService::hangUpCall(
+    const QString& callId, const QString& ownerId, const QString& ownerToken, HangUpDone done,
+    const QString& statusToken)
 {
     if (callId.isEmpty())
         return;
@@ -228,8 +229,7 @@ void DialerService::mergeIntoCall(
     const QJsonObject body { { QStringLiteral("call_id"), callId }, { QStringLiteral("number"), number },
         { QStringLiteral("client_token_id"), tokenId } };
     qInfo().noquote() << "[Dialer] mergeIntoCall: adding" << logPhone(number) << "to call" << logId(callId);
-    m_gql->postJson(
-        Endpoints::CallControl + Endpoints::MergeIntoCallPath, body, m_store->authToken(),
+    m_gql->postJson(Endpoints::CallControl + Endpoints::MergeIntoCallPath, body, m_store->authToken(),
         [callId, number, done](const QJsonObject& reply, const QString& error) {
             // The service's texts and its reply bodies may quote the number or the party back.
             const auto masked = [&number](QString text) {
@@ -407,8 +407,7 @@ void DialerService::updateProspectData(
             const WriteResult::Shows shows = recordShown(r.data, prospectId);
             const WriteResult result = WriteResult::of(r, shows);
             if (result.stored())
-                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects"
-                                  << quoted(logId(prospectId));
+                qInfo().noquote() << "[Dialer] prospect data saved to orvix_prospects" << quoted(logId(prospectId));
             else if (!r.error.isEmpty())
                 qWarning().noquote() << "[Dialer] updateProspectData FAILED:"
                                      << logFailure(r.error, r.httpStatus, r.errorCode);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The agent's work lists: follow-ups, contacts and their import, inbound routing of the account's
 // numbers.
+#include "DialerService.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
@@ -12,7 +14,6 @@
 #include "ContactMatch.h"
 #include "DialerDocuments.h"
 #include "DialerReplies.h"
-#include "DialerService.h"
 #include "FollowUp.h"
 #include "GraphQLClient.h"
 #include "InboundNumber.h"
@@ -154,8 +155,7 @@ void DialerService::importProspects(const QVariantList& rows)
         });
     // The outcome belongs to the session that started the import.
     const RequestGate::Ticket ticket = m_gate.join(RequestGate::Session);
-    import->start([this, ticket] { return m_gate.isCurrent(ticket);
-});
+    import->start([this, ticket] { return m_gate.isCurrent(ticket); });
 }
 
 // -- inbound routing ---------------------------------------------------------------------------

@@ -42,10 +42,8 @@ Metadata readMetadata(const QJsonObject& data)
     m.type = row.value(QLatin1String("type")).toString();
     m.phoneFrom = row.value(QLatin1String("phone_from")).toString();
     m.agentId = row.value(QLatin1String("agent_id")).toString();
-    m.agentName = IncomingCall::cleanName(
-        row.value(QLatin1String("agent")).toObject().value(QLatin1String("name")).toString());
-    const QString raw
-        = m.type == QLatin1String("outbound") ? row.value(QLatin1String("phone_to")).toString() : m.phoneFrom;
+    m.agentName = IncomingCall::cleanName(row.value(QLatin1String("agent")).toObject().value(QLatin1String("name")).toString());
+    const QString raw = m.type == QLatin1String("outbound") ? row.value(QLatin1String("phone_to")).toString() : m.phoneFrom;
     m.customer = IncomingCall::cleanNumber(raw);
     return m;
 }
@@ -127,8 +125,7 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
         }));
 }
 
-void IncomingCallService::resolveProspectName(
-    const QString& clientId, const QString& phone, const QString& callId)
+void IncomingCallService::resolveProspectName(const QString& clientId, const QString& phone, const QString& callId)
 {
     if (clientId.isEmpty() || phone.isEmpty()) {
         notifyOnce(callId);

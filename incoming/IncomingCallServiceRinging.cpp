@@ -23,10 +23,9 @@
 namespace {
 bool callerEnded(const QString& status)
 {
-    static const QStringList ended { QStringLiteral("busy"), QStringLiteral("failed"),
-        QStringLiteral("missed"), QStringLiteral("hangup"), QStringLiteral("canceled"),
-        QStringLiteral("rejected"), QStringLiteral("completed"), QStringLiteral("cancelled"),
-        QStringLiteral("no-answer"), QStringLiteral("disconnected") };
+    static const QStringList ended { QStringLiteral("busy"), QStringLiteral("failed"), QStringLiteral("missed"),
+        QStringLiteral("hangup"), QStringLiteral("canceled"), QStringLiteral("rejected"), QStringLiteral("completed"),
+        QStringLiteral("cancelled"), QStringLiteral("no-answer"), QStringLiteral("disconnected") };
     return ended.contains(status.toLower());
 }
 
@@ -108,8 +107,7 @@ void IncomingCallService::queryRingStatus(const QString& callId, bool last)
         }));
 }
 
-void IncomingCallService::onRingStatus(
-    const QString& callId, bool last, const QJsonObject& data, const QString& error)
+void IncomingCallService::onRingStatus(const QString& callId, bool last, const QJsonObject& data, const QString& error)
 {
     const int i = indexOf(callId);
     if (i < 0)
@@ -143,8 +141,8 @@ void IncomingCallService::onRingStatus(
                                .toString()
                                .toLower();
     if (callerEnded(status)) {
-        qInfo().noquote() << "[Incoming] caller ended before pickup (status=" << status
-                          << ") — missed, dismissing" << callId;
+        qInfo().noquote() << "[Incoming] caller ended before pickup (status=" << status << ") — missed, dismissing"
+                          << callId;
         giveUpAsMissed(callId);
     }
 }
@@ -164,8 +162,8 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
         qInfo().noquote() << "[Incoming] agent is DND — not recording missed notified_calls for" << callId;
         return;
     }
-    const QJsonObject vars { { QStringLiteral("call_id"), callId },
-        { QStringLiteral("client_id"), m_store->userId() }, { QStringLiteral("status"), status } };
+    const QJsonObject vars { { QStringLiteral("call_id"), callId }, { QStringLiteral("client_id"), m_store->userId() },
+        { QStringLiteral("status"), status } };
     m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
         m_callController->tokens()->known(DialerDocuments::UpsertNotifiedCallStatus, {}),
         current([status](const QJsonObject& data, const QString& replyError) {
@@ -180,8 +178,7 @@ void IncomingCallService::markNotified(const QString& callId, const QString& sta
 void IncomingCallService::markPicked(const QString& callId, const QString& owner)
 {
     CallTokens* tokens = m_callController->tokens();
-    const QJsonObject vars { { QStringLiteral("call_id"), callId },
-        { QStringLiteral("client_id"), m_store->userId() },
+    const QJsonObject vars { { QStringLiteral("call_id"), callId }, { QStringLiteral("client_id"), m_store->userId() },
         { QStringLiteral("status"), QStringLiteral("picked") } };
     m_graphql->request(Endpoints::Orvix, DialerDocuments::UpsertNotifiedCallStatus, vars,
         tokens->known(DialerDocuments::UpsertNotifiedCallStatus, owner),

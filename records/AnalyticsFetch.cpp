@@ -26,19 +26,18 @@ const QString kCallsQuery = QStringLiteral(
     " order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset)"
     " { id call_status type duration created_at } }");
 
-const QString kCallsByIdsQuery
-    = QStringLiteral("query GetAnalyticsCallsByIds($ids: [uuid!]!, $since: timestamptz!) {"
-                     " orvix_calls(where: { id: { _in: $ids }, created_at: { _gte: $since } },"
-                     " order_by: [{ created_at: desc }, { id: desc }])"
-                     " { id call_status type duration created_at } }");
+const QString kCallsByIdsQuery = QStringLiteral(
+    "query GetAnalyticsCallsByIds($ids: [uuid!]!, $since: timestamptz!) {"
+    " orvix_calls(where: { id: { _in: $ids }, created_at: { _gte: $since } },"
+    " order_by: [{ created_at: desc }, { id: desc }])"
+    " { id call_status type duration created_at } }");
 
 const QString kDispositionsQuery = QStringLiteral(
     "query GetDispositions($client_id: uuid!, $since: timestamptz!) {"
     " agent: orvix_call_data(where: { key: { _eq: \"disposition\" }, created_at: { _gte: $since },"
     " call: { client_id: { _eq: $client_id } } }, order_by: { created_at: asc }) { call_id value created_at }"
     " assist: orvix_call_data(where: { key: { _eq: \"disposition_code\" }, created_at: { _gte: $since },"
-    " call: { client_id: { _eq: $client_id } } }, order_by: { created_at: asc }) { call_id value created_at "
-    "} }");
+    " call: { client_id: { _eq: $client_id } } }, order_by: { created_at: asc }) { call_id value created_at } }");
 
 const QString kOrvixCalls = QStringLiteral("orvix_calls");
 const QString kId = QStringLiteral("id");
@@ -49,8 +48,7 @@ QHash<QString, QString> valuesByCall(const QJsonArray& entries)
     // Ascending by creation: a later value of the same call replaces an earlier one.
     for (const QJsonValue& v : entries) {
         const QJsonObject e = v.toObject();
-        out.insert(
-            e.value(QStringLiteral("call_id")).toString(), e.value(QStringLiteral("value")).toString());
+        out.insert(e.value(QStringLiteral("call_id")).toString(), e.value(QStringLiteral("value")).toString());
     }
     return out;
 }
@@ -177,8 +175,7 @@ void AnalyticsFetch::fetchByIds(const RunPtr& run, int from)
     QJsonArray ids;
     for (const QString& id : run->ownIds.mid(from, kPageSize))
         ids.append(id);
-    const QJsonObject vars { { QStringLiteral("ids"), ids },
-        { QStringLiteral("since"), run->request.since } };
+    const QJsonObject vars { { QStringLiteral("ids"), ids }, { QStringLiteral("since"), run->request.since } };
     QPointer<AnalyticsFetch> self(this);
     m_client->request(Endpoints::Orvix, kCallsByIdsQuery, vars, run->request.token,
         [self, run, next = from + kPageSize](const QJsonObject& data, const QString& replyError) {
@@ -210,11 +207,11 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
     order.reserve(size_t(run->rows.size()));
     for (qsizetype i = 0; i < run->rows.size(); ++i) {
         const QVariantMap row = run->rows.at(i).toMap();
-        order.push_back({ CallTime::msSinceEpoch(row.value(QStringLiteral("created_at")).toString()),
-            row.value(kId).toString(), i });
+        order.push_back({ CallTime::msSinceEpoch(row.value(QStringLiteral("created_at")).toString()), row.value(kId).toString(), i });
     }
-    std::sort(order.begin(), order.end(),
-        [](const Key& a, const Key& b) { return a.ms != b.ms ? a.ms > b.ms : a.id > b.id; });
+    std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+        return a.ms != b.ms ? a.ms > b.ms : a.id > b.id;
+    });
     QList<QVariant> sorted;
     sorted.reserve(run->rows.size());
     for (const auto& o : order)
@@ -237,8 +234,7 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
                 return;
             }
             const QHash<QString, QString> agent = valuesByCall(data.value(QStringLiteral("agent")).toArray());
-            const QHash<QString, QString> assist
-                = valuesByCall(data.value(QStringLiteral("assist")).toArray());
+            const QHash<QString, QString> assist = valuesByCall(data.value(QStringLiteral("assist")).toArray());
             for (QVariant& v : run->rows) {
                 QVariantMap row = v.toMap();
                 const QString id = row.value(kId).toString();

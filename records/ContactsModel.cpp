@@ -17,11 +17,11 @@
 namespace {
 // The id breaks ties of created_at: a bulk import gives all its rows one creation time, and
 // without a total order the backend may return those rows in a different order on every page.
-const QString kRecentContacts
-    = QStringLiteral("query RecentContacts($client_id: uuid!, $limit: Int!, $offset: Int!) { "
-                     "orvix_prospects(where: { client_id: { _eq: $client_id } }, "
-                     "order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset) "
-                     "{ id name phone created_at } }");
+const QString kRecentContacts = QStringLiteral(
+    "query RecentContacts($client_id: uuid!, $limit: Int!, $offset: Int!) { "
+    "orvix_prospects(where: { client_id: { _eq: $client_id } }, "
+    "order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset) "
+    "{ id name phone created_at } }");
 
 const QString kSearchContacts
     = QStringLiteral("query SearchContacts($client_id: uuid = \"\", $search_term: String = \"\") { "
@@ -311,8 +311,7 @@ void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
         const QString phone = firstNonEmpty(o, { "phone", "phone_number", "mobile" });
         if (phone.trimmed().isEmpty())
             continue;
-        rows.append(
-            { text(o, "id"), firstNonEmpty(o, { "name", "full_name" }), phone, QString(), QString() });
+        rows.append({ text(o, "id"), firstNonEmpty(o, { "name", "full_name" }), phone, QString(), QString() });
     }
     const int added = appendRows(rows);
     m_hasMore = false;

@@ -76,15 +76,13 @@ void HistoryDetail::open(const QString& callId, const QVariantMap& row)
             continue;
         for (const QVariant& turn : record.value(QStringLiteral("transcript")).toList()) {
             const QVariantMap t = turn.toMap();
-            m_messages.append(
-                QVariantMap { { QStringLiteral("content"), t.value(QStringLiteral("content")).toString() },
-                    { QStringLiteral("agent"), t.value(QStringLiteral("agent")).toBool() } });
+            m_messages.append(QVariantMap { { QStringLiteral("content"), t.value(QStringLiteral("content")).toString() },
+                { QStringLiteral("agent"), t.value(QStringLiteral("agent")).toBool() } });
         }
         for (const QVariant& item : record.value(QStringLiteral("data")).toList()) {
             const QVariantMap d = item.toMap();
-            m_collectedData.append(
-                QVariantMap { { QStringLiteral("key"), d.value(QStringLiteral("key")).toString() },
-                    { QStringLiteral("value"), d.value(QStringLiteral("value")).toString() } });
+            m_collectedData.append(QVariantMap { { QStringLiteral("key"), d.value(QStringLiteral("key")).toString() },
+                { QStringLiteral("value"), d.value(QStringLiteral("value")).toString() } });
         }
         m_loadingDetail = false;
         emit changed();

@@ -52,8 +52,7 @@ QVariantMap prospectFromJson(const QJsonObject& prospect)
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         const QString value = pairText(it.value()).trimmed();
         if (!value.isEmpty())
-            pairs.append(
-                QVariantMap { { QStringLiteral("key"), it.key() }, { QStringLiteral("value"), value } });
+            pairs.append(QVariantMap { { QStringLiteral("key"), it.key() }, { QStringLiteral("value"), value } });
     }
     return {
         { QStringLiteral("name"), textField(prospect, "name") },
@@ -111,8 +110,7 @@ QVariantMap HistoryRows::serverRow(const QJsonObject& call)
 
 QString HistoryRows::displayLabel(const QVariantMap& row)
 {
-    const QString name
-        = row.value(QStringLiteral("prospect")).toMap().value(QStringLiteral("name")).toString();
+    const QString name = row.value(QStringLiteral("prospect")).toMap().value(QStringLiteral("name")).toString();
     if (!name.isEmpty())
         return name;
     const QString number = row.value(QStringLiteral("number")).toString();

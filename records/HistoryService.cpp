@@ -25,8 +25,7 @@ const QString kGetCalls = QStringLiteral(
     "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
     "prospect_group { name } } } }");
 const QString kGetCallsByIds = QStringLiteral(
-    "query GetCallsByIds($ids: [uuid!]!) { orvix_calls(where: { id: { _in: $ids } }, order_by: [{ "
-    "created_at: "
+    "query GetCallsByIds($ids: [uuid!]!) { orvix_calls(where: { id: { _in: $ids } }, order_by: [{ created_at: "
     "desc }, { id: desc }]) "
     "{ id phone_from phone_to call_status type duration created_at agent_id client_id recording_url "
     "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
@@ -49,62 +48,20 @@ HistoryService::HistoryService(GraphQLClient* client, Store* store, QObject* par
 
 HistoryService::~HistoryService() = default;
 
-QVariantList HistoryService::calls() const
-{
-    return m_model->rows();
-}
-QString HistoryService::openCallId() const
-{
-    return m_detail->openCallId();
-}
-QVariantList HistoryService::messages() const
-{
-    return m_detail->messages();
-}
-QVariantList HistoryService::collectedData() const
-{
-    return m_detail->collectedData();
-}
-QVariantMap HistoryService::prospect() const
-{
-    return m_detail->prospect();
-}
-QVariantMap HistoryService::currentCall() const
-{
-    return m_detail->currentCall();
-}
-QString HistoryService::callSummary() const
-{
-    return m_detail->callSummary();
-}
-bool HistoryService::loadingDetail() const
-{
-    return m_detail->loadingDetail();
-}
-QString HistoryService::detailError() const
-{
-    return m_detail->detailError();
-}
-QString HistoryService::numberCallsPhone() const
-{
-    return m_numberCalls->phone();
-}
-QVariantList HistoryService::numberCalls() const
-{
-    return m_numberCalls->rows();
-}
-bool HistoryService::loadingNumberCalls() const
-{
-    return m_numberCalls->loading();
-}
-QString HistoryService::numberCallsError() const
-{
-    return m_numberCalls->error();
-}
-bool HistoryService::numberCallsMore() const
-{
-    return m_numberCalls->more();
-}
+QVariantList HistoryService::calls() const { return m_model->rows(); }
+QString HistoryService::openCallId() const { return m_detail->openCallId(); }
+QVariantList HistoryService::messages() const { return m_detail->messages(); }
+QVariantList HistoryService::collectedData() const { return m_detail->collectedData(); }
+QVariantMap HistoryService::prospect() const { return m_detail->prospect(); }
+QVariantMap HistoryService::currentCall() const { return m_detail->currentCall(); }
+QString HistoryService::callSummary() const { return m_detail->callSummary(); }
+bool HistoryService::loadingDetail() const { return m_detail->loadingDetail(); }
+QString HistoryService::detailError() const { return m_detail->detailError(); }
+QString HistoryService::numberCallsPhone() const { return m_numberCalls->phone(); }
+QVariantList HistoryService::numberCalls() const { return m_numberCalls->rows(); }
+bool HistoryService::loadingNumberCalls() const { return m_numberCalls->loading(); }
+QString HistoryService::numberCallsError() const { return m_numberCalls->error(); }
+bool HistoryService::numberCallsMore() const { return m_numberCalls->more(); }
 
 QString HistoryService::token() const
 {
@@ -138,10 +95,7 @@ void HistoryService::setPermissions(DialerPermissions* permissions)
     });
 }
 
-void HistoryService::refresh()
-{
-    reload();
-}
+void HistoryService::refresh() { reload(); }
 
 void HistoryService::reload()
 {
@@ -199,8 +153,8 @@ void HistoryService::fetchCalls(bool more)
     }
     emit callsChanged();
     const int generation = m_generation;
-    const QJsonObject variables { { QStringLiteral("client_id"), owner() },
-        { QStringLiteral("limit"), kPageSize }, { QStringLiteral("offset"), m_merge.serverPosition() } };
+    const QJsonObject variables { { QStringLiteral("client_id"), owner() }, { QStringLiteral("limit"), kPageSize },
+        { QStringLiteral("offset"), m_merge.serverPosition() } };
     QPointer<HistoryService> self(this);
     m_client->request(Endpoints::Orvix, kGetCalls, variables, token(),
         [self, generation, more](const QJsonObject& data, const QString& replyError) {
@@ -214,7 +168,7 @@ void HistoryService::fetchCalls(bool more)
             // A row without its id is never drawn; the page says how many there were.
             const ReplyShows::Rows page = ReplyShows::rows(u"GetCalls", data, u"orvix_calls");
             self->m_merge.append(page.rows, page.unread);
-            self->finishPage(more, QString(), page.rows.size() + page.unread == kPageSize);
+            self->finishPage(more, QString(), page.rows.size() + page.unread >= kPageSize);
         });
 }
 

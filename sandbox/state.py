@@ -93,7 +93,8 @@ class State:
         none: an empty object); else {"path": "a.b" (into objects and every row of a list), then
         "op": "drop" | "null" | "empty" (an empty list) | "only" (a list of just "value") |
         "append" ("value" as one more row) | "append_without" (one more row, a copy of the first
-        without "member"), or "value": what it holds}. The rest of the answer stays as the service
+        without "member") | "first" (the first row replaced by "value") | "first_without" (the first
+        row without "member"), or "value": what it holds}. The rest of the answer stays as the service
         gave it; the service's state is not touched."""
         answer = copy.deepcopy(answer)
         if "keep" in edit:
@@ -133,13 +134,20 @@ class State:
                 if not isinstance(rows, list):
                     return
                 rows.append(edit.get("value"))
-            elif op == "append_without":
+            elif op in ("append_without", "first_without"):
                 if not isinstance(rows, list) or not rows or not isinstance(rows[0], dict):
                     return
                 row = dict(rows[0])
                 if row.pop(edit["member"], None) is None:
                     return
-                rows.append(row)
+                if op == "append_without":
+                    rows.append(row)
+                else:
+                    rows[0] = row
+            elif op == "first":
+                if not isinstance(rows, list) or not rows:
+                    return
+                rows[0] = edit.get("value")
             else:
                 target[last] = edit.get("value")
             changed.append(last)

@@ -181,8 +181,8 @@ private slots:
             << "" << false << false << 1 << false << 2000;
         // Nor is a server in trouble taken for one that does not know the query.
         QTest::newRow("role service 'not found in type' with an HTTP 429: retried, no fallback")
-            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) } << ""
-            << r << false << ""
+            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) }
+            << "" << r << false << ""
             << "" << false << false << 1 << false << 2000;
         QTest::newRow("legacy table 'no such table' with an HTTP 503: retried, no account")
             << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
@@ -450,8 +450,7 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("adminId");
-        QTest::newRow("own account") << ""
-                                     << "";
+        QTest::newRow("own account") << "" << "";
         QTest::newRow("under an administrator (token, features, overrides)") << kNorthwind << kNorthwind;
     }
 
@@ -462,9 +461,8 @@ private slots:
         store()->setPreferredAdminId(remembered);
         auto a = makeService();
         QList<bool> settledAtSignal;
-        connect(a.get(), &AvailabilityService::changed, this, [&] {
-            settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId);
-        });
+        connect(a.get(), &AvailabilityService::changed, this,
+            [&] { settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId); });
 
         a->fetch();
         QVERIFY(settle(*a));

@@ -280,16 +280,13 @@ private slots:
     void theHeartbeatAcknowledgementUrlAndKey()
     {
         QCOMPARE(AvailabilityService::heartbeatAckUrl(), sandbox().url("kestrin") + "/heartbeat_ack");
-        const QString connection = sandbox()
-                                       .admin("POST", "grpc/connect", { { "client_id", kAgentId } })
-                                       .value("connection_id")
-                                       .toString();
+        const QString connection
+            = sandbox().admin("POST", "grpc/connect", { { "client_id", kAgentId } }).value("connection_id").toString();
         QVERIFY(!connection.isEmpty());
         const auto ack = [&](const QString& key, const QString& device) {
             QString result = "pending";
-            m_session->gql()->postWithApiKey(
-                AvailabilityService::heartbeatAckUrl() + "?client_device=" + device, key,
-                [&](const QJsonObject&, const QString& error) { result = error; });
+            m_session->gql()->postWithApiKey(AvailabilityService::heartbeatAckUrl() + "?client_device=" + device,
+                key, [&](const QJsonObject&, const QString& error) { result = error; });
             return QTest::qWaitFor([&] { return result != "pending"; }, TestWaits::kCeilingMs)
                 ? result
                 : QStringLiteral("no answer");

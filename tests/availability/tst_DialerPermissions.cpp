@@ -235,8 +235,8 @@ private slots:
         QVERIFY(load(*p));
         QVERIFY(!p->masked());
         fail("DialerMyPermissions", "permissions service unavailable");
-        QTest::ignoreMessage(
-            QtWarningMsg, "[DialerPerms] fetch failed, keeping the last known permissions: <31 chars>");
+        QTest::ignoreMessage(QtWarningMsg,
+            "[DialerPerms] fetch failed, keeping the last known permissions: <31 chars>");
         QVERIFY(load(*p));
         QCOMPARE(p->roleLabel(), QStringLiteral("Admin"));
         QVERIFY(!p->masked());
@@ -364,7 +364,8 @@ private slots:
         QSignalSpy recorded(p.get(), &DialerPermissions::callRecorded);
         fail("DialerRecordCall", "call not found", 3);
         QTest::ignoreMessage(QtWarningMsg,
-            qPrintable(QStringLiteral("[DialerPerms] could not record call %1 : <14 chars>").arg(kCallId)));
+            qPrintable(
+                QStringLiteral("[DialerPerms] could not record call %1 : <14 chars>").arg(kCallId)));
         p->recordCall(kCallId);
         QVERIFY(m_session->pendingRequests() > 0); // the first try goes at once
         QTRY_COMPARE_WITH_TIMEOUT(count("DialerRecordCall"), 3, 10000 + TestWaits::kCeilingMs);

@@ -473,13 +473,11 @@ private slots:
         QTest::addColumn<QString>("says");
         const QString zero = QStringLiteral("affected 0 rows");
         QTest::newRow("already over")
-            << true << QJsonObject() << "" << int(QtInfoMsg)
-            << zero + " for %1 (own tenant) — the call had already ended (completed):";
-        QTest::newRow("still ringing") << false << QJsonObject() << "" << int(QtWarningMsg)
-                                       << zero + " for %1 (own tenant) — the carrier leg was NOT ended:";
-        QTest::newRow("status unreadable")
-            << true << QJsonObject() << "database unavailable" << int(QtWarningMsg)
-            << zero + " for %1 (own tenant) — the carrier leg was NOT ended:";
+            << true << QJsonObject() << "" << int(QtInfoMsg) << zero + " for %1 (own tenant) — the call had already ended (completed):";
+        QTest::newRow("still ringing")
+            << false << QJsonObject() << "" << int(QtWarningMsg) << zero + " for %1 (own tenant) — the carrier leg was NOT ended:";
+        QTest::newRow("status unreadable") << true << QJsonObject() << "database unavailable" << int(QtWarningMsg)
+                                           << zero + " for %1 (own tenant) — the carrier leg was NOT ended:";
         const QString none = QStringLiteral("answered without its result");
         for (const ReplyShapes::Shape& shape : ReplyShapes::withoutData()) {
             if (shape.fault.value(QStringLiteral("body")).isString())
@@ -489,9 +487,7 @@ private slots:
                 << none + " for %1 (own tenant) — the carrier leg was NOT ended:";
         }
         QTest::newRow("the result null, still ringing")
-            << false
-            << QJsonObject { { "body",
-                   QJsonObject { { "data", QJsonObject { { "orvixCallHangUp", QJsonValue::Null } } } } } }
+            << false << QJsonObject { { "body", QJsonObject { { "data", QJsonObject { { "orvixCallHangUp", QJsonValue::Null } } } } } }
             << "" << int(QtWarningMsg) << none + " for %1 (own tenant) — the carrier leg was NOT ended:";
         QTest::newRow("an empty object, already over")
             << true << ReplyShapes::withoutData().first().fault << "" << int(QtInfoMsg)
@@ -518,8 +514,8 @@ private slots:
         if (!statusFault.isEmpty())
             fail("CallStatus", statusFault);
         const QString line = "[Dialer] hangUpCall " + says.arg(callId);
-        QTest::ignoreMessage(
-            QtMsgType(type), QRegularExpression("^" + QRegularExpression::escape(line) + " \\{"));
+        QTest::ignoreMessage(QtMsgType(type),
+            QRegularExpression("^" + QRegularExpression::escape(line) + " \\{"));
         LogCapture log(LogCapture::Output::PassedOn);
         // Whoever asked hears the call ended only where its status shows it over.
         int ended = -1;
