@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
@@ -498,8 +499,32 @@ private slots:
         const QString folder = qEnvironmentVariable("ORVIX_SANDBOX_TRAFFIC_DIR");
         if (folder.isEmpty())
             QSKIP("run as its own entry, after the tests that record what they ask");
-        const QStringList files = QDir(folder).entryList({ QStringLiteral("*.jsonl") }, QDir::Files);
-        QVERIFY2(!files.isEmpty(), "no test recorded what it asked");
+        QVERIFY2(!QDir(folder).entryList({ QStringLiteral("*.jsonl") }, QDir::Files).isEmpty(),
+            "no test recorded what it asked");
+        const QStringList missing = askedWithoutRows(folder);
+        QVERIFY2(missing.isEmpty(), qPrintable("asked, without rows: " + missing.join(", ")));
+    }
+
+    // An operation or a path the sandbox was asked for that no row drives, planted: both fail
+    // the check; what has rows, or is read elsewhere, does not.
+    void theAskedCheckSeesWhatHasNoRows()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile planted(folder.filePath("planted.jsonl"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("{\"op\": \"GetCalls\"}\n{\"op\": \"PlantedOperation\"}\n{\"path\": \"/webrtc/ice\"}\n"
+                      "{\"path\": \"/callctl/orvix/merge-into-call\"}\n{\"path\": \"/campaign/planted\"}\n");
+        planted.close();
+        QCOMPARE(askedWithoutRows(folder.path()),
+            (QStringList { "PlantedOperation (planted.jsonl)", "/campaign/planted (planted.jsonl)" }));
+    }
+
+private:
+    /// What the sandbox was asked for, as its traffic files in `folder` list, that no row drives
+    /// and nothing reads elsewhere.
+    static QStringList askedWithoutRows(const QString& folder)
+    {
         QSet<QString> known;
         for (const Operation& o : operations())
             known << o.match;
@@ -507,9 +532,10 @@ private slots:
         for (const ReadElsewhere& e : readElsewhere())
             elsewhere << e.paths;
         QStringList missing;
-        for (const QString& name : files) {
+        for (const QString& name : QDir(folder).entryList({ QStringLiteral("*.jsonl") }, QDir::Files)) {
             QFile f(folder + QLatin1Char('/') + name);
-            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (!f.open(QIODevice::ReadOnly))
+                missing << name + ": not readable";
             for (const QByteArray& line : f.readAll().split('\n')) {
                 const QJsonObject asked = QJsonDocument::fromJson(line).object();
                 if (asked.isEmpty())
@@ -519,14 +545,14 @@ private slots:
                     || std::any_of(elsewhere.cbegin(), elsewhere.cend(), [&what](const QString& p) {
                            return p.endsWith(QLatin1Char('/')) ? what.startsWith(p) : what == p;
                        });
-                if (!read && !missing.contains(what))
-                    missing << what + " (" + name + ")";
+                const QString where = what + " (" + name + ")";
+                if (!read && !missing.contains(where))
+                    missing << where;
             }
         }
-        QVERIFY2(missing.isEmpty(), qPrintable("asked, without rows: " + missing.join(", ")));
+        return missing;
     }
 
-private:
     /// What a scan found that the rows do not cover; of the whole product, also the rows and the
     /// requests read elsewhere that name nothing it found.
     static QStringList withoutRows(const Scan& sent, bool product = true)
