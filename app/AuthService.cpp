@@ -71,8 +71,7 @@ void AuthService::sendOtp(const QString& phone)
         m_gql->request(Endpoints::Orvix, kRegisterV2, { { QStringLiteral("phone"), phone } }, QString(),
             guardedBy(this, [this](const QJsonObject& data, const QString& replyError) {
                 setBusy(false);
-                const QString error = ReplyShows::readError(
-                    data, QStringLiteral("registerWithoutPasswordV2"), ReplyShows::Read::Object, replyError);
+                const QString error = ReplyShows::check(u"RegisterV2", data, replyError);
                 if (!error.isEmpty())
                     qWarning().noquote()
                         << "[Auth] dev OTP send reported:" << logError(error) << "— continuing";
@@ -96,13 +95,9 @@ void AuthService::sendOtp(const QString& phone)
                 guardedBy(this,
                     [this](const GraphQLClient::Result& r) {
                         setBusy(false);
-                        if (!r.error.isEmpty())
+                        // Its answer says nothing more: without an error the code is on its way.
+                        if (!ReplyShows::check(u"RegisterV5", r.data, r.error).isEmpty())
                             emit otpError(agentFacingError(r));
-                        else if (!ReplyShows::readError(r.data, QStringLiteral("registerWithoutPassword_v5"),
-                                     ReplyShows::Read::Object)
-                                      .isEmpty())
-                            emit otpError(QStringLiteral("The sign-in service did not confirm that it sent "
-                                                         "the code. Please try again."));
                         else
                             emit otpSent();
                     }),
@@ -134,10 +129,7 @@ void AuthService::verifyOtp(const QString& phone, const QString& otp)
             const QJsonObject v = r.data.value(QStringLiteral("verifyOTP_v5")).toObject();
             const QString token = v.value(QStringLiteral("auth_token")).toString();
             const QString id = v.value(QStringLiteral("id")).toString();
-            const QString unshown = ReplyShows::readError(r.data, QStringLiteral("verifyOTP_v5.auth_token"),
-                ReplyShows::Read::Text,
-                ReplyShows::readError(r.data, QStringLiteral("verifyOTP_v5.id"), ReplyShows::Read::Text));
-            if (!unshown.isEmpty()) {
+            if (!ReplyShows::check(u"VerifyOTPV5", r.data).isEmpty()) {
                 emit loginError(QStringLiteral("Invalid verification response"));
                 return;
             }
@@ -194,9 +186,7 @@ void AuthService::refresh(std::function<void(bool)> done)
             }
             const QJsonObject v = r.data.value(QStringLiteral("refreshToken_v5")).toObject();
             const QString token = v.value(QStringLiteral("auth_token")).toString();
-            const QString unshown = ReplyShows::readError(
-                r.data, QStringLiteral("refreshToken_v5.auth_token"), ReplyShows::Read::Text);
-            if (!unshown.isEmpty()) {
+            if (!ReplyShows::check(u"RefreshTokenV5", r.data).isEmpty()) {
                 qWarning("[Auth] refresh: response had empty auth_token");
                 self->finishRefresh(false);
                 return;

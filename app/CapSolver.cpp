@@ -54,13 +54,12 @@ void CapSolver::onRedeemed(const QJsonObject& data, const QString& error)
 {
     if (!error.isEmpty())
         return finish(QString(), QStringLiteral("CAP redeem failed: ") + error);
-    // A redeem that does not say it succeeded gave no token worth sending, whatever it holds.
-    if (!ReplyShows::writeError(data, QStringLiteral("success"), ReplyShows::Write::Flag).isEmpty())
-        return finish(QString(), QStringLiteral("CAP redeem was not confirmed"));
-    const QString captcha = data.value(QStringLiteral("token")).toString();
-    if (!ReplyShows::readError(data, QStringLiteral("token"), ReplyShows::Read::Text).isEmpty())
+    // The service answers with the token; a "success" beside it counts only when it says no.
+    if (!ReplyShows::check(u"captcha redeem", data, {}, u"success").isEmpty())
+        return finish(QString(), QStringLiteral("CAP redeem was refused"));
+    if (!ReplyShows::check(u"captcha redeem", data).isEmpty())
         return finish(QString(), QStringLiteral("CAP redeem returned no token"));
-    finish(captcha, QString());
+    finish(data.value(QStringLiteral("token")).toString(), QString());
 }
 
 CapSolver::~CapSolver()
@@ -104,11 +103,10 @@ void CapSolver::onChallenge(const QJsonObject& data, const QString& error)
 {
     if (!error.isEmpty())
         return finish(QString(), QStringLiteral("CAP challenge failed: ") + error);
-    const QString token = data.value(QStringLiteral("token")).toString();
-    const QJsonValue challenge = data.value(QStringLiteral("challenge"));
-    if (token.isEmpty() || !challenge.isObject())
+    if (!ReplyShows::check(u"captcha challenge", data).isEmpty())
         return finish(QString(), QStringLiteral("CAP challenge malformed (unexpected shape)"));
-    const QJsonObject params = challenge.toObject();
+    const QString token = data.value(QStringLiteral("token")).toString();
+    const QJsonObject params = data.value(QStringLiteral("challenge")).toObject();
     const int c = readInt(params, "c");
     const int s = readInt(params, "s");
     const int d = readInt(params, "d");

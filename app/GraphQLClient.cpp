@@ -156,14 +156,16 @@ void GraphQLClient::requestWithStatus(const QString& endpoint, const QString& qu
         });
 }
 
-void GraphQLClient::postJson(
-    const QString& url, const QJsonObject& body, const QString& token, Callback done, Resend resend)
+void GraphQLClient::postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done,
+    Resend resend, Body answer)
 {
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     onFinished(post(url, token, payload, resend),
-        [done = std::move(done)](QNetworkReply* reply, const QByteArray& raw) {
+        [done = std::move(done), answer](QNetworkReply* reply, const QByteArray& raw) {
             if (failed(reply))
                 done(QJsonObject(), errorWithBody(reply, raw));
+            else if (answer == Body::Unread)
+                done(QJsonObject(), QString());
             else
                 deliverJsonDocument(reply, raw, done);
         });

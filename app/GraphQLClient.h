@@ -56,6 +56,9 @@ public:
     /// connection closes before the answer. A request the backend acts on where a repeat does
     /// harm (placing a call rings the customer) goes at most once and fails instead.
     enum class Resend { Allowed, Never };
+    /// Whether a successful answer's body is read (and must be JSON), or any answer the server
+    /// gave without an error status is enough: a report whose body says nothing.
+    enum class Body { Read, Unread };
 
     GraphQLClient(QNetworkAccessManager* nam, QObject* parent = nullptr);
 
@@ -67,9 +70,10 @@ public:
     void requestWithStatus(const QString& endpoint, const QString& query, const QJsonObject& variables,
         const QString& token, ResultCallback done, Resend resend = Resend::Allowed,
         int transferTimeoutMs = 0);
-    /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}.
+    /// POSTs a JSON object to a REST endpoint; a JSON array reply arrives as {"_array": [...]}, an
+    /// answer whose body is not read as an empty object.
     void postJson(const QString& url, const QJsonObject& body, const QString& token, Callback done,
-        Resend resend = Resend::Allowed);
+        Resend resend = Resend::Allowed, Body answer = Body::Read);
     /// POSTs "{}" authorised by an X-API-KEY header (sent only for a non-empty key); the reply as
     /// postJson() gives it. The request is returned so that a caller may abort it, which ends it
     /// with an error; it is deleted after its callback.

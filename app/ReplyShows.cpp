@@ -2,8 +2,10 @@
 #include "ReplyShows.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QJsonArray>
 #include <QStringList>
+#include <algorithm>
 
 #include "LogRedact.h"
 
@@ -35,11 +37,10 @@ QString unconfirmedText()
         "ReplyShows", "The server did not confirm the change. Please try again.");
 }
 
-QJsonValue at(const QJsonObject& data, const QString& path)
+QJsonValue at(const QJsonObject& data, QStringView path)
 {
-    const QStringList steps = path.split(QLatin1Char('.'));
     QJsonValue value = data;
-    for (const QString& step : steps) {
+    for (const QStringView step : path.split(QLatin1Char('.'))) {
         if (!value.isObject())
             return QJsonValue(QJsonValue::Undefined);
         value = value.toObject().value(step);
@@ -47,65 +48,150 @@ QJsonValue at(const QJsonObject& data, const QString& path)
     return value;
 }
 
-QString readError(const QJsonObject& data, const QString& path, Read kind, const QString& error)
+namespace {
+
+unsigned lackOf(const QJsonValue& value, Kind kind)
 {
-    if (!error.isEmpty())
-        return error;
-    const QJsonValue value = at(data, path);
-    if (value.isUndefined() || value.isNull())
-        return missing(path);
-    bool shown = true;
+    if (value.isUndefined())
+        return Missing;
+    if (value.isNull())
+        return Null;
     switch (kind) {
-    case Read::Value:
-        break;
-    case Read::Object:
-        shown = value.isObject();
-        break;
-    case Read::List:
-        shown = value.isArray();
-        break;
-    case Read::Rows:
-        if (value.isArray() && value.toArray().isEmpty())
-            return own(QStringLiteral("The server's reply has no rows in \"%1\".").arg(path));
-        shown = value.isArray();
-        break;
-    case Read::Text:
-        shown = value.isString() && !value.toString().isEmpty();
-        break;
-    case Read::Number:
-        shown = value.isDouble();
-        break;
+    case Kind::Value:
+    case Kind::Refusal:
+        return 0;
+    case Kind::Object:
+        return value.isObject() ? 0 : OtherKind;
+    case Kind::List:
+        return !value.isArray() ? OtherKind : value.toArray().isEmpty() ? Nothing : 0;
+    case Kind::Text:
+        return !value.isString() ? OtherKind : value.toString().isEmpty() ? Nothing : 0;
+    case Kind::Number:
+        return value.isDouble() ? 0 : OtherKind;
+    case Kind::Bool:
+        return value.isBool() ? 0 : OtherKind;
+    case Kind::Flag:
+        return !value.isBool() ? OtherKind : value.toBool() ? 0 : Nothing;
+    case Kind::Count:
+        return !value.isDouble() ? OtherKind : value.toDouble() > 0 ? 0 : Nothing;
+    case Kind::Id:
+        if (value.isDouble())
+            return 0;
+        return !value.isString() ? OtherKind : value.toString().isEmpty() ? Nothing : 0;
     }
-    return shown ? QString()
-                 : own(QStringLiteral("The server's reply has no \"%1\" of the kind asked for.").arg(path));
+    return 0;
 }
 
-QString writeError(const QJsonObject& data, const QString& path, Write kind, const QString& error)
+bool readable(const QJsonValue& row, const char* key)
+{
+    if (!row.isObject())
+        return false;
+    if (!key)
+        return true;
+    const QJsonValue value = row.toObject().value(QLatin1String(key));
+    return !value.isUndefined() && !value.isNull() && !(value.isString() && value.toString().isEmpty());
+}
+
+QString lacking(const Operation& op, const Reads& r, unsigned lack)
+{
+    const QString path = QString::fromLatin1(r.path);
+    if (lack == Nothing && r.kind == Kind::Flag)
+        return own(QStringLiteral("The server's reply says \"%1\" was not done.").arg(path));
+    if (op.write)
+        return own(QStringLiteral("The server's reply does not show \"%1\" done.").arg(path));
+    if (lack & (Missing | Null))
+        return missing(path);
+    if (lack == Nothing && r.kind == Kind::List)
+        return own(QStringLiteral("The server's reply has no rows in \"%1\".").arg(path));
+    return own(QStringLiteral("The server's reply has no \"%1\" of the kind asked for.").arg(path));
+}
+
+bool under(QStringView path, QStringView root)
+{
+    return root.isEmpty() || path == root
+        || (path.startsWith(root) && path.size() > root.size() && path.at(root.size()) == QLatin1Char('.'));
+}
+
+} // namespace
+
+const Operation* operation(QStringView name)
+{
+    for (const Operation& op : operations()) {
+        if (name == QLatin1String(op.name))
+            return &op;
+    }
+    return nullptr;
+}
+
+QString check(QStringView name, const QJsonObject& data, const QString& error, QStringView below)
+{
+    const Operation* op = operation(name);
+    if (!op) {
+        qWarning().noquote() << "[Replies] no reading for" << name.toString();
+        return own(QStringLiteral("No reading for the answer of \"%1\".").arg(name));
+    }
+    return check(*op, data, error, below);
+}
+
+QString check(const Operation& op, const QJsonObject& data, const QString& error, QStringView below)
 {
     if (!error.isEmpty())
         return error;
-    const QJsonValue value = at(data, path);
-    bool shown = false;
-    switch (kind) {
-    case Write::Flag:
-        shown = value.isBool() && value.toBool();
-        break;
-    case Write::RowsChanged: {
-        const QJsonValue rows = value.toObject().value(QStringLiteral("affected_rows"));
-        shown = rows.isDouble() && rows.toDouble() > 0;
-        break;
+    // What lies under a read its service documents as lacking (a row not there) is not asked for.
+    QStringList normal;
+    for (const Reads& r : op.reads) {
+        const QString path = QString::fromLatin1(r.path);
+        if (!under(path, below))
+            continue;
+        if (std::any_of(normal.cbegin(), normal.cend(), [&path](const QString& n) { return under(path, n); }))
+            continue;
+        const QJsonValue value = at(data, path);
+        if (r.kind == Kind::Refusal) {
+            const QString said = value.toString();
+            if (!said.isEmpty())
+                return said;
+            continue;
+        }
+        const unsigned lack = lackOf(value, r.kind);
+        if (lack & r.normal) {
+            normal.append(path);
+            continue;
+        }
+        if (lack)
+            return lacking(op, r, lack);
+        if (r.kind == Kind::List && r.key) {
+            const QJsonArray items = value.toArray();
+            if (std::none_of(
+                    items.begin(), items.end(), [&r](const QJsonValue& v) { return readable(v, r.key); }))
+                return own(QStringLiteral("The server's reply has no row in \"%1\" with its \"%2\".")
+                               .arg(path, QLatin1String(r.key)));
+        }
     }
-    case Write::Row: {
-        const QJsonValue id = value.toObject().value(QStringLiteral("id"));
-        shown = (id.isString() && !id.toString().isEmpty()) || id.isDouble();
-        break;
+    return QString();
+}
+
+Rows rows(const Reads& list, const QJsonArray& items)
+{
+    Rows out;
+    for (const QJsonValue& item : items) {
+        if (readable(item, list.key))
+            out.rows.append(item);
+        else
+            ++out.unread;
     }
-    case Write::NotRefused:
-        if (value.isBool() && !value.toBool())
-            return own(QStringLiteral("The server's reply says \"%1\" was not done.").arg(path));
-        return QString();
+    return out;
+}
+
+Rows rows(QStringView name, const QJsonObject& data, QStringView path)
+{
+    const QJsonArray items = at(data, path).toArray();
+    if (const Operation* op = operation(name)) {
+        for (const Reads& r : op->reads) {
+            if (path == QLatin1String(r.path))
+                return rows(r, items);
+        }
     }
-    return shown ? QString() : own(QStringLiteral("The server's reply does not show \"%1\" done.").arg(path));
+    return rows(Reads { nullptr, Kind::List }, items);
 }
 
 QString forAgent(const QString& error)

@@ -1,53 +1,86 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 /// What an answer of the backend shows: the one reading of every read and every write the
-/// client sends. A field is named by its path in the answer's data ("a.b" walks into objects).
+/// client sends. Each operation says once, in DocumentedAnswers.cpp, what it reads of its answer
+/// (a path: "a.b" walks into objects) and which answers that lack it are normal, as its service
+/// documents them: a row looked up that is not there, no rows, an empty field, an answer that is
+/// not read. Every other answer that lacks what is read fails the read or the write, as an error
+/// would: the read says it failed (or keeps what it read last, where that is its rule), never
+/// "none"; the write is never shown done.
 ///
-/// A read takes its field only when the answer holds it, not null, and of the kind the read
-/// takes: any value, an object, a list, a list with rows where rows must come (a read of
-/// something that exists), a text that is not empty, a number. An empty answer, "data" null, the
-/// field missing, null, of another kind, or an empty list where rows must be fail the read as an
-/// error would: the read says it failed (or keeps what it read last, where that is its rule),
-/// never "none".
-///
-/// A write is done only when its answer shows it done: its flag true, rows it changed, the row it
-/// wrote with its id. An answer that shows nothing of it (an empty answer, the field missing or
-/// null, a flag false or null, no row changed) is a failure of the write, never shown as done.
-/// Where the service's answer is documented as carrying nothing to read (a report whose body is
-/// ignored), only an answer that says the write was not done fails it (Write::NotRefused).
+/// A list's rows may need a member to be drawn at all (its key): a row without it, or one that is
+/// no object, is left out and counted (rows()); a list of only such rows is a failed read.
 ///
 /// The texts name the path, for the log (logError() shows them as they are); forAgent() turns
 /// them into the sentence a screen shows.
 ///
-/// Answers read by their own rule, and why:
-/// - the hang-up (DialerService::hangUpCall): a result without its count of rows is success, and
-///   one that changed no row is checked against the call's status;
+/// Answers read by rules of their own beside the table, and why:
+/// - the hang-up (DialerService::hangUpCall): one that changed no row is checked against the
+///   call's status;
 /// - the collected data and the record edits (WriteResult): a write answered with rows that do
 ///   not match what was sent is kept and sent again, which needs more than done or not;
-/// - the discovery's list of accounts: null is a standalone agent's answer;
-/// - the create-call answer (CallCreation::read): its media address decides, its id may be absent.
+/// - the create-call answer (CallCreation::read): its media address decides, its id may be absent;
+/// - the captcha challenge (CapSolver): its puzzle's numbers are checked one by one.
 namespace ReplyShows {
 
-enum class Read {
+/// How an answer falls short, at one path, of what an operation reads there.
+enum Lack : unsigned {
+    Missing = 0x1, ///< not there: an empty answer, "data" null, the member left out
+    Null = 0x2,
+    OtherKind = 0x4, ///< there, of a kind the read does not take
+    Nothing = 0x8, ///< of its kind, and empty: no rows, an empty text, a flag false, a count of 0
+};
+/// Anything short of what is read but a flag's own "no": an answer not read for it.
+constexpr unsigned kUnread = Missing | Null | OtherKind;
+
+/// What a read takes at its path.
+enum class Kind {
     Value, ///< anything but null
     Object,
     List,
-    Rows, ///< a list with at least one row
-    Text, ///< a text that is not empty
+    Text,
     Number,
+    Bool, ///< a yes or a no
+    Flag, ///< a yes: the write was done
+    Count, ///< a number above 0: the rows a write changed
+    Id, ///< a text that is not empty, or a number: the row a write wrote
+    Refusal, ///< a text that, when there and not empty, is why the service refused the write
 };
 
-enum class Write {
-    Flag, ///< true
-    RowsChanged, ///< an object whose "affected_rows" is above 0
-    Row, ///< an object with its "id"
-    NotRefused, ///< anything but the flag false: an answer that says nothing is taken
+/// One thing an operation reads of its answer.
+struct Reads
+{
+    const char* path;
+    Kind kind;
+    /// The lacks its service documents as a normal answer: a row not found, none, empty, no.
+    unsigned normal = 0;
+    /// Of a list: the member each row needs to be drawn.
+    const char* key = nullptr;
 };
+
+/// An operation the client sends, by the name its service knows it by (a GraphQL operation's
+/// name; a REST request's own), with a word in brackets where one name has two readings.
+struct Operation
+{
+    const char* name;
+    /// A write: an answer that lacks what it reads does not show it done.
+    bool write;
+    QList<Reads> reads;
+    /// What its service documents as normal, where something is.
+    const char* documented = nullptr;
+};
+
+/// Every operation's reading.
+const QList<Operation>& operations();
+/// The operation named so; null when there is none.
+const Operation* operation(QStringView name);
 
 /// What a screen says of a read whose answer showed nothing of what it reads.
 QString incompleteText();
@@ -55,15 +88,24 @@ QString incompleteText();
 QString unconfirmedText();
 
 /// The value at `path` in `data`; undefined when a step is missing or not an object.
-QJsonValue at(const QJsonObject& data, const QString& path);
+QJsonValue at(const QJsonObject& data, QStringView path);
 
-/// `error` when there is one; else why `data` does not show `path` as a read of `kind` takes it;
-/// empty when it does.
-QString readError(const QJsonObject& data, const QString& path, Read kind, const QString& error = {});
+/// `error` when there is one; else why `data`, answered to `operation`, does not show what the
+/// operation reads (only what it reads at `under` and below, when given); empty when it shows
+/// it, or lacks only what its service documents as normal.
+QString check(
+    QStringView operation, const QJsonObject& data, const QString& error = {}, QStringView under = {});
+QString check(
+    const Operation& operation, const QJsonObject& data, const QString& error = {}, QStringView under = {});
 
-/// `error` when there is one; else why `data` does not show the write done at `path`; empty when
-/// it does.
-QString writeError(const QJsonObject& data, const QString& path, Write kind, const QString& error = {});
+/// The rows of the list at `path` that hold what a row needs; the others are counted.
+struct Rows
+{
+    QJsonArray rows;
+    int unread = 0;
+};
+Rows rows(QStringView operation, const QJsonObject& data, QStringView path);
+Rows rows(const Reads& list, const QJsonArray& items);
 
 /// One of the texts above as a screen shows it (incompleteText() or unconfirmedText()); any other
 /// text as it is.

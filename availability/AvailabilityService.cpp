@@ -28,16 +28,14 @@ const QString kUpdateMyAvailabilityLegacy
 const QString kDnd = QStringLiteral("dnd");
 const QString kAway = QStringLiteral("away");
 const QString kAvailable = QStringLiteral("available");
-// What the mapping's record holds once written: the first row the update returned; none when it
-// returned no row with a yes or no.
+// What the mapping's record holds once written: the first row the update returned, its
+// availability false unless it says yes; none when no row came back (nothing was written).
 std::optional<bool> recordedAvailability(const QJsonObject& data, const QString& root)
 {
-    const QString returning = root + QStringLiteral(".returning");
-    if (!ReplyShows::readError(data, returning, ReplyShows::Read::Rows).isEmpty())
+    const QJsonArray rows = ReplyShows::at(data, root + QStringLiteral(".returning")).toArray();
+    if (rows.isEmpty())
         return std::nullopt;
-    const QJsonValue now
-        = ReplyShows::at(data, returning).toArray().first().toObject().value(QStringLiteral("is_available"));
-    return now.isBool() ? std::optional<bool>(now.toBool()) : std::nullopt;
+    return rows.first().toObject().value(QStringLiteral("is_available")).toBool(false);
 }
 
 bool containsAny(const QString& text, std::initializer_list<const char*> words)
@@ -277,12 +275,10 @@ void AvailabilityService::writeDbAvailability(bool available, Recorded recorded)
         { { QStringLiteral("is_available"), available } }, m_store->authToken(),
         guardedBy(this, [this, s, available, recorded](const QJsonObject& data, const QString& replyError) {
             // The record is known only from the value the answer says it holds now.
-            const QString path = QStringLiteral("rbac_set_my_availability.is_available");
-            const QString error = ReplyShows::readError(data, path, ReplyShows::Read::Value, replyError);
-            const QJsonValue now = ReplyShows::at(data, path);
-            if (error.isEmpty() && now.isBool()) {
+            const QString error = ReplyShows::check(u"RbacSetMyAvailability", data, replyError);
+            if (error.isEmpty()) {
                 if (recorded)
-                    recorded(now.toBool());
+                    recorded(ReplyShows::at(data, u"rbac_set_my_availability.is_available").toBool());
                 return;
             }
             if (isSchemaError(replyError) && !m_mappingId.isEmpty() && sameSession(s)) {
@@ -290,8 +286,7 @@ void AvailabilityService::writeDbAvailability(bool available, Recorded recorded)
                 writeDbAvailabilityDirect(available, recorded);
                 return;
             }
-            qWarning().noquote() << "[Availability] writeDbAvailability FAILED:"
-                                 << logError(error.isEmpty() ? QStringLiteral("not a yes or no") : error);
+            qWarning().noquote() << "[Availability] writeDbAvailability FAILED:" << logError(error);
             if (recorded)
                 recorded(std::nullopt);
         }));
@@ -305,16 +300,24 @@ void AvailabilityService::writeDbAvailabilityDirect(bool available, Recorded rec
                                   : QStringLiteral("update_orvix_rbac_user_mapping");
     m_graphql->request(m_legacy ? Endpoints::Zephel : Endpoints::Orvix,
         m_legacy ? kUpdateMyAvailabilityLegacy : kUpdateMyAvailability, vars, m_store->authToken(),
-        guardedBy(this, [recorded, root](const QJsonObject& data, const QString& replyError) {
-            // No row written: the record is as it was.
-            const std::optional<bool> now = recordedAvailability(data, root);
-            const QString error
-                = replyError.isEmpty() && !now ? QStringLiteral("no row written") : replyError;
-            if (!error.isEmpty())
-                qWarning().noquote() << "[Availability] writeDbAvailabilityDirect FAILED:" << logError(error);
-            if (recorded)
-                recorded(now);
-        }));
+        guardedBy(
+            this, [recorded, root, legacy = m_legacy](const QJsonObject& data, const QString& replyError) {
+                const QString error = ReplyShows::check(
+                    legacy ? u"UpdateMyAvailabilityLegacy" : u"UpdateMyAvailability", data, replyError);
+                if (!error.isEmpty()) {
+                    qWarning().noquote()
+                        << "[Availability] writeDbAvailabilityDirect FAILED:" << logError(error);
+                    if (recorded)
+                        recorded(std::nullopt);
+                    return;
+                }
+                // No row written: the record is as it was.
+                const std::optional<bool> now = recordedAvailability(data, root);
+                if (!now)
+                    qInfo("[Availability] writeDbAvailabilityDirect wrote no row");
+                if (recorded)
+                    recorded(now);
+            }));
 }
 
 void AvailabilityService::toggle()
@@ -331,22 +334,24 @@ void AvailabilityService::toggle()
     const Stamp s = stamp();
     m_graphql->request(legacy ? Endpoints::Zephel : Endpoints::Orvix,
         legacy ? kUpdateMyAvailabilityLegacy : kUpdateMyAvailability, vars, m_store->authToken(),
-        guardedBy(this, [this, s, root](const QJsonObject& data, const QString& replyError) {
+        guardedBy(this, [this, s, root, legacy](const QJsonObject& data, const QString& replyError) {
             // A sign-out meanwhile has already cleared the flag; this answer is no one's now.
             if (!sameSession(s))
                 return;
             m_updating = false;
-            const std::optional<bool> available = recordedAvailability(data, root);
-            const QString error = !replyError.isEmpty() ? replyError
-                : available                             ? QString()
-                            : tr("The availability was not changed. Please try again.");
+            const QString error = ReplyShows::check(
+                legacy ? u"UpdateMyAvailabilityLegacy" : u"UpdateMyAvailability", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] toggle FAILED:" << logError(error);
-                emit this->error(error);
+                emit this->error(ReplyShows::forAgent(error));
                 announce();
                 return;
             }
-            m_isAvailable = *available;
+            // No row returned: nothing was written, the availability stands as it was.
+            if (const std::optional<bool> available = recordedAvailability(data, root))
+                m_isAvailable = *available;
+            else
+                qInfo("[Availability] toggle wrote no row — availability unchanged");
             announce();
         }));
 }

@@ -81,10 +81,7 @@ void AvailabilityService::onMappedAccounts(const Stamp& s, const GraphQLClient::
     const QJsonObject answer = r.data.value(QStringLiteral("rbac_mapped_accounts")).toObject();
     // Without the list the reply says nothing: a member must not be taken for an administrator.
     // A list given as null is a standalone agent's: there is nothing to list.
-    const bool none = answer.value(QStringLiteral("mapped_accounts")).isNull();
-    const QString missing = none
-        ? QString()
-        : ReplyShows::readError(answer, QStringLiteral("mapped_accounts"), ReplyShows::Read::Value);
+    const QString missing = ReplyShows::check(u"RbacMappedAccounts", r.data);
     if (!missing.isEmpty())
         return onFetchError({ {}, missing, r.httpStatus, false, {} });
     m_fetchRetries = 0;
@@ -135,8 +132,7 @@ void AvailabilityService::fetchMappingViaTable(const Stamp& s)
                 }
                 return;
             }
-            const QString missing = ReplyShows::readError(
-                r.data, QStringLiteral("orvix_rbac_user_mapping"), ReplyShows::Read::List);
+            const QString missing = ReplyShows::check(u"GetMyMapping", r.data);
             if (!missing.isEmpty())
                 return onFetchError({ {}, missing, r.httpStatus, false, {} });
             const QJsonArray rows = r.data.value(QStringLiteral("orvix_rbac_user_mapping")).toArray();
@@ -171,8 +167,7 @@ void AvailabilityService::fetchLegacyMapping(const Stamp& s)
                 }
                 return;
             }
-            const QString missing
-                = ReplyShows::readError(r.data, QStringLiteral("rbac_user_mapping"), ReplyShows::Read::List);
+            const QString missing = ReplyShows::check(u"GetMyMappingLegacy", r.data);
             if (!missing.isEmpty())
                 return onFetchError({ {}, missing, r.httpStatus, false, {} });
             m_fetchRetries = 0;
@@ -200,9 +195,9 @@ void AvailabilityService::chooseParent(const QStringList& candidates, const Stam
             if (!sameDiscovery(s))
                 return;
             const QJsonObject row = data.value(QStringLiteral("rbac_my_availability")).toObject();
-            const QString error = ReplyShows::readError(data,
-                QStringLiteral("rbac_my_availability.is_available"), ReplyShows::Read::Value, replyError);
-            // Not a discovery failure: no retry and no sign-out, the choice stands.
+            const QString error = ReplyShows::check(u"RbacMyAvailability", data, replyError);
+            // Not a discovery failure: no retry and no sign-out, the choice stands. Only a failed
+            // read is taken as available; an answer that gives no yes is a no.
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Availability] rbac_my_availability failed, assuming available:"
                                      << logError(error);

@@ -55,8 +55,7 @@ bool AvailabilityService::fetchCopilotEntitlement()
                 return;
             }
             // A reply without the rows must not be cached as "no dialer": the accounts asked for exist.
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_client"), ReplyShows::Read::Rows, replyError);
+            const QString error = ReplyShows::check(u"ClientFeatures", data, replyError);
             m_copilotChecked = true;
             m_featuresFailed = !error.isEmpty();
             if (error.isEmpty()) {
@@ -153,8 +152,7 @@ bool AvailabilityService::fetchMemberOverride()
             if (!sameAccount(s))
                 return;
             // No row is a member without overrides; no list says nothing.
-            const QString error = ReplyShows::readError(data,
-                QStringLiteral("orvix_rbac_member_feature_override"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"MemberOverride", data, replyError);
             if (!error.isEmpty()) {
                 qInfo().noquote() << "[Availability] member overrides unavailable (account settings stand):"
                                   << logError(error);
@@ -228,8 +226,7 @@ void AvailabilityService::registerDesktopDevice()
         { QStringLiteral("is_enabled"), false } };
     m_graphql->request(Endpoints::Orvix, kRegisterDesktopDevice, { { QStringLiteral("obj"), row } },
         m_store->authToken(), [deviceId](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::writeError(
-                data, QStringLiteral("insert_orvix_call_fcm_token_one"), ReplyShows::Write::Row, replyError);
+            const QString error = ReplyShows::check(u"RegisterDesktopDevice", data, replyError);
             if (!error.isEmpty())
                 qWarning().noquote() << "[Availability] desktop device registration failed:"
                                      << logError(error);

@@ -190,12 +190,7 @@ void DialerPermissions::fetch()
             if (generation != m_generation)
                 return;
             // Without the role the reply would read as "no role": every number unmasked.
-            using ReplyShows::Read;
-            QString error = replyError;
-            for (const auto& [path, kind] : { std::pair { "dialer_me_permissions.role_codes", Read::List },
-                     std::pair { "dialer_me_permissions.grants", Read::Object },
-                     std::pair { "dialer_my_accounts.accounts", Read::List } })
-                error = ReplyShows::readError(data, QLatin1String(path), kind, error);
+            const QString error = ReplyShows::check(u"DialerMyPermissions", data, replyError);
             m_settleTimer->stop();
             m_settled = true;
             // Fail closed: without an answer the last known role stands, and with none known
@@ -261,12 +256,8 @@ void DialerPermissions::recordAttempt(const QString& callId, int attempt, const 
             token,
             guardedBy(
                 this, [this, callId, attempt, token](const QJsonObject& data, const QString& replyError) {
-                    // An answer without its result is none; of the result only a "recorded" that
-                    // says no sends it again.
-                    const QString error = ReplyShows::writeError(data,
-                        QStringLiteral("dialer_record_call.recorded"), ReplyShows::Write::NotRefused,
-                        ReplyShows::readError(data, QStringLiteral("dialer_record_call"),
-                            ReplyShows::Read::Object, replyError));
+                    // Its answer is not looked into: only a "recorded" that says no sends it again.
+                    const QString error = ReplyShows::check(u"DialerRecordCall", data, replyError);
                     if (error.isEmpty()) {
                         emit callRecorded(callId);
                         return;
@@ -290,8 +281,7 @@ void DialerPermissions::fetchMyCallIds(int limit, int offset, const QString& sin
         vars.insert(QStringLiteral("since"), since);
     m_graphql->request(Endpoints::Orvix, kDialerMyCallIds, vars, effectiveToken(),
         [done = std::move(done)](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("dialer_my_calls.calls"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"DialerMyCallIds", data, replyError);
             if (!error.isEmpty()) {
                 done({}, 0, error);
                 return;

@@ -122,8 +122,7 @@ void KestrinClient::send(const Push& push)
             if (number != m_sent)
                 return;
             // Its body says nothing to read; only one that says the push was not taken fails.
-            const QString error = ReplyShows::writeError(
-                data, QStringLiteral("ok"), ReplyShows::Write::NotRefused, replyError);
+            const QString error = ReplyShows::check(u"readiness push", data, replyError);
             if (error.isEmpty())
                 qInfo().noquote() << "[Availability] Kestrin set_availability ready=" << flag(push.ready)
                                   << "OK for clientId=" << logId(push.userId) << "deviceId=" << push.deviceId;

@@ -128,10 +128,8 @@ void ContactImport::sendBatch(int first, int attempt)
             if (!self)
                 return;
             // Without the count the answer does not show the rows went in: the batch failed.
-            const QString path = QStringLiteral("insert_orvix_prospects.affected_rows");
-            const QString error
-                = ReplyShows::readError(result.data, path, ReplyShows::Read::Number, result.error);
-            const int inserted = ReplyShows::at(result.data, path).toInt();
+            const QString error = ReplyShows::check(u"ImportProspects", result.data, result.error);
+            const int inserted = ReplyShows::at(result.data, u"insert_orvix_prospects.affected_rows").toInt();
             if (error.isEmpty() && plain) {
                 self->batchDone(first, size, inserted, 0, QString());
                 return;

@@ -110,6 +110,7 @@ void DialerService::reset()
     m_followUpRefusals.clear();
     m_inboundRefusals.clear();
     m_followUpsState.clear();
+    m_followUpsUnread = 0;
     m_brief.clear();
     m_briefFailed = m_briefRetrying = false;
     emit tokensChanged();
@@ -129,10 +130,7 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
     send(ticket, DialerDocuments::GetTokens, { { QStringLiteral("client_id"), clientId } }, effectiveToken(),
         [this, clientId](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
-            const QString error
-                = ReplyShows::readError(data, QStringLiteral("orvix_phone_numbers"), ReplyShows::Read::List,
-                    ReplyShows::readError(
-                        data, QStringLiteral("orvix_client_tokens"), ReplyShows::Read::List, replyError));
+            const QString error = ReplyShows::check(u"GetTokens", data, replyError);
             if (!error.isEmpty()) {
                 m_tokensError = ReplyShows::forAgent(error);
                 emit loadError(error);
@@ -152,8 +150,8 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
     const QString token = effectiveToken();
     send(ticket, DialerDocuments::RbacClientTokens, {}, token,
         [this, token, ticket](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("rbac_client_tokens.tokens"), ReplyShows::Read::List, replyError);
+            // A list left out is none; without its result the answer is no answer.
+            const QString error = ReplyShows::check(u"RbacClientTokens", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac_client_tokens action failed —"
                                      << "falling back to the REST endpoint. err=" << logError(error);
@@ -175,8 +173,7 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
     m_gql->postJson(Endpoints::Campaign + Endpoints::RbacClientTokensPath, QJsonObject(), token,
         gated(ticket, [this](const QJsonObject& data, const QString& replyError) {
             m_loadingTokens = false;
-            const QString error
-                = ReplyShows::readError(data, QStringLiteral("tokens"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"calling numbers, REST", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] rbac tokens REST fallback FAILED:" << logError(error);
                 m_tokensError = ReplyShows::forAgent(error);
@@ -215,8 +212,7 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
         { QStringLiteral("limit"), kAgentPageSize }, { QStringLiteral("offset"), offset } };
     send(ticket, DialerDocuments::GetAgents, variables, effectiveToken(),
         [this, offset, ticket](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_agent"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetAgents", data, replyError);
             if (!error.isEmpty()) {
                 m_loadingAgents = false;
                 m_agentsError = ReplyShows::forAgent(error);
@@ -243,8 +239,7 @@ void DialerService::fetchAgentCoaching(const RequestGate::Ticket& ticket)
 {
     send(ticket, DialerDocuments::AgentCoaching, { { QStringLiteral("client_id"), effectiveClientId() } },
         effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_agent"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"AgentCoaching", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] agent coaching fields unavailable:" << logError(error);
                 return;
@@ -292,8 +287,7 @@ void DialerService::fetchDispositions()
         return;
     send(ticket, DialerDocuments::GetDispositions, { { QStringLiteral("client_id"), clientId } },
         effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_dispositions"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetDispositions", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] disposition catalog fetch failed, keeping"
                                      << m_dispositions.size() << "cached/default entries:" << logError(error);
@@ -374,8 +368,7 @@ void DialerService::loadBrief(
         { QStringLiteral("phones"), QJsonArray::fromStringList(variants) } };
     send(m_gate.supersede(RequestGate::Brief), DialerDocuments::PreCallBrief, variables, token,
         [this, key, excludeCallId](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"PreCallBrief", data, replyError);
             QVariantList calls;
             if (!error.isEmpty())
                 qWarning().noquote() << "[brief] load failed:" << logError(error);

@@ -62,6 +62,8 @@ class DialerService : public QObject
     Q_PROPERTY(int followUpsDue READ followUpsDue NOTIFY followUpsChanged)
     /// "" before the first load, then "loading", "ok" or "error".
     Q_PROPERTY(QString followUpsState READ followUpsState NOTIFY followUpsChanged)
+    /// Rows of the last list read that could not be drawn (no id), left out of followUps.
+    Q_PROPERTY(int followUpsUnread READ followUpsUnread NOTIFY followUpsChanged)
     /// Earlier calls with the number being dialled ({"phone", "exclude", "loading", "calls"}).
     Q_PROPERTY(QVariantMap brief READ brief NOTIFY briefChanged)
     /// The brief's last load failed: its empty call list does not mean "never called".
@@ -106,6 +108,7 @@ public:
     QVariantList followUps() const { return m_followUps; }
     int followUpsDue() const;
     QString followUpsState() const { return m_followUpsState; }
+    int followUpsUnread() const { return m_followUpsUnread; }
     QVariantMap brief() const { return m_brief; }
     bool briefFailed() const { return m_briefFailed; }
     bool briefRetrying() const { return m_briefRetrying; }
@@ -256,6 +259,7 @@ private:
     bool m_briefFailed = false;
     bool m_briefRetrying = false;
     QString m_followUpsState;
+    int m_followUpsUnread = 0;
     QTimer* m_followUpTimer = nullptr;
     StatusWebhook* m_webhook;
     RequestGate m_gate;

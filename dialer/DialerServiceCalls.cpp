@@ -117,8 +117,7 @@ void DialerService::fetchCallStatus(const QString& callId, TextDone done, const 
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallStatus, { { QStringLiteral("call_id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"CallStatus", data, replyError);
             if (!error.isEmpty()) {
                 done(QString(), error);
                 return;
@@ -138,8 +137,8 @@ void DialerService::fetchCallSummary(const QString& callId, TextDone done, const
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallSummary, { { QStringLiteral("id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
+            // A call not there, or one without a summary, has an empty summary.
+            const QString error = ReplyShows::check(u"CallSummary", data, replyError);
             if (!error.isEmpty()) {
                 done(QString(), error);
                 return;
@@ -242,20 +241,16 @@ void DialerService::mergeIntoCall(
                     done(false, error);
                 return;
             }
-            const QString rejected = reply.value(QStringLiteral("error")).toString();
+            // Any answer without an error is the party being dialled in (an empty one, a list);
+            // only the service's own error, or a "success" that says no, refuses it.
+            const QString rejected = ReplyShows::check(u"merge-into-call", reply);
             if (!rejected.isEmpty()) {
                 qWarning().noquote() << "[Dialer] mergeIntoCall rejected:" << masked(rejected);
                 if (done)
-                    done(false, rejected);
-                return;
-            }
-            // Only an answer that says the party is being dialled in is one.
-            if (!ReplyShows::writeError(reply, QStringLiteral("success"), ReplyShows::Write::Flag)
-                     .isEmpty()) {
-                qWarning().noquote()
-                    << "[Dialer] mergeIntoCall not confirmed: the answer does not say success";
-                if (done)
-                    done(false, QObject::tr("The call service did not confirm the merge."));
+                    done(false,
+                        isOwnText(rejected)
+                            ? QObject::tr("The call service did not add the number to the call.")
+                            : rejected);
                 return;
             }
             qInfo().noquote() << "[Dialer] mergeIntoCall OK —" << logPhone(number) << "dialling into"
@@ -283,9 +278,8 @@ void DialerService::fetchAgentSchema(const QString& agentId, SchemaDone done, co
     m_gql->request(Endpoints::Orvix, DialerDocuments::AgentSchema,
         { { QStringLiteral("agent_id"), agentId } }, tokenOr(token),
         [done](const QJsonObject& data, const QString& replyError) {
-            // An agent that is not there has no fields to read either: that is no empty schema.
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_agent_by_pk"), ReplyShows::Read::Object, replyError);
+            // An agent that is not there, or one without a schema, has no fields.
+            const QString error = ReplyShows::check(u"AgentSchema", data, replyError);
             if (!error.isEmpty()) {
                 done(QVariantList(), error);
                 return;
@@ -350,14 +344,14 @@ void DialerService::fetchProspect(const QString& callId, const QString& phone, P
     const QString first = variants.first();
     m_gql->request(Endpoints::Orvix, DialerDocuments::GetProspect, variables, tokenOr(ownerToken),
         [done, first](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+            // A row without its id is no record that can be shown or saved; only such rows is no answer.
+            const QString error = ReplyShows::check(u"GetProspect", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] fetchProspect FAILED:" << logError(error);
                 done(ProspectInfo::failed(error));
                 return;
             }
-            const QJsonArray rows = data.value(QStringLiteral("orvix_prospects")).toArray();
+            const QJsonArray rows = ReplyShows::rows(u"GetProspect", data, u"orvix_prospects").rows;
             if (rows.isEmpty()) {
                 qInfo().noquote() << "[Dialer] no prospect for" << logPhone(first);
                 done(ProspectInfo::notFound());
@@ -379,8 +373,8 @@ void DialerService::resolveCustomerNumber(const QString& callId, const QString& 
     }
     m_gql->request(Endpoints::Orvix, DialerDocuments::CallCustomer, { { QStringLiteral("id"), callId } },
         tokenOr(token), [done](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
+            // A call not there has no customer's number.
+            const QString error = ReplyShows::check(u"CallCustomer", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] resolveCustomerNumber FAILED:" << logError(error);
                 done(QString());

@@ -8,6 +8,7 @@
 #include "Endpoints.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
+#include "ReplyShows.h"
 #include "Store.h"
 
 void DialerService::mintAccountToken(const QString& account, TokenDone done)
@@ -22,7 +23,7 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
                                       .toObject()
                                       .value(QStringLiteral("auth_token"))
                                       .toString();
-            if (!r.error.isEmpty() || token.isEmpty()) {
+            if (!ReplyShows::check(u"GetSignedAuth", r.data, r.error).isEmpty()) {
                 const WriteResult result = r.error.isEmpty()
                     ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back."), 0, {} }
                     : WriteResult::of(r, WriteResult::Shows::Nothing);

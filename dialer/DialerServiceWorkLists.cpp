@@ -47,13 +47,16 @@ void DialerService::refreshFollowUps()
     }
     send(m_gate.supersede(RequestGate::FollowUps), DialerDocuments::FollowUps, {}, effectiveToken(),
         [this](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_call_commitment"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"FollowUps", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[followups] load failed:" << quoted(logError(error));
                 m_followUpsState = QStringLiteral("error");
             } else {
-                m_followUps = FollowUp::withRefusals(FollowUp::fromReply(data), m_followUpRefusals);
+                m_followUps = FollowUp::withRefusals(
+                    FollowUp::fromReply(data, &m_followUpsUnread), m_followUpRefusals);
+                if (m_followUpsUnread > 0)
+                    qWarning().noquote()
+                        << "[followups]" << m_followUpsUnread << "row(s) without an id left out";
                 m_followUpsState = QStringLiteral("ok");
                 qInfo().noquote() << "[followups] open:" << m_followUps.size()
                                   << "due now:" << followUpsDue();
@@ -81,8 +84,7 @@ void DialerService::markFollowUpDone(const QString& id)
     send(m_gate.join(RequestGate::Session), DialerDocuments::FollowUpDone, variables, effectiveToken(),
         [this, id, kept](const QJsonObject& data, const QString& replyError) {
             // A reply that does not name the row did not mark it.
-            const QString error = ReplyShows::writeError(data,
-                QStringLiteral("update_orvix_call_commitment_by_pk"), ReplyShows::Write::Row, replyError);
+            const QString error = ReplyShows::check(u"FollowUpDone", data, replyError);
             if (error.isEmpty()) {
                 qInfo().noquote() << "[followups] marked done";
                 return;
@@ -115,10 +117,9 @@ void DialerService::searchContacts(const QString& term)
         [this](const QJsonObject& data, const QString& replyError) {
             m_contacts.clear();
             // The suggestions are a help to typing: a failed search only offers none.
-            const QString path = QStringLiteral("SearchContact.results");
-            const QString error = ReplyShows::readError(data, path, ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"SearchContacts", data, replyError);
             if (error.isEmpty()) {
-                for (const QJsonValue& v : ReplyShows::at(data, path).toArray())
+                for (const QJsonValue& v : ReplyShows::at(data, u"SearchContact.results").toArray())
                     m_contacts.append(ContactMatch::fromResult(v.toObject()));
             } else {
                 qWarning().noquote() << "[Dialer] contact search failed:" << logError(error);
@@ -189,8 +190,7 @@ void DialerService::fetchInbound(bool keepOnFailure)
     send(ticket, DialerDocuments::InboundNumbers, { { QStringLiteral("ids"), ids } }, effectiveToken(),
         [this, names, keepOnFailure](const QJsonObject& data, const QString& replyError) {
             m_loadingInbound = false;
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_phone_numbers"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"InboundNumbers", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(logError(error));
                 m_inboundError = ReplyShows::forAgent(error);
@@ -237,8 +237,8 @@ void DialerService::setInbound(const QString& phoneNumberId, bool enabled)
         { { QStringLiteral("id"), phoneNumberId } }, effectiveToken(),
         [this, enabled, phoneNumberId](const QJsonObject& data, const QString& replyError) {
             const int rows = affectedRows(data, QStringLiteral("update_orvix_phone_numbers"), 0);
-            const QString error = ReplyShows::writeError(data, QStringLiteral("update_orvix_phone_numbers"),
-                ReplyShows::Write::RowsChanged, replyError);
+            const QString error
+                = ReplyShows::check(enabled ? u"EnableInbound" : u"DisableInbound", data, replyError);
             if (error.isEmpty()) {
                 qInfo().noquote() << "[Dialer] setInbound OK enabled=" << boolText(enabled)
                                   << "rows=" << rows;
@@ -262,8 +262,7 @@ void DialerService::unassignInbound(const QString& phoneNumberId)
         { { QStringLiteral("id"), phoneNumberId } }, effectiveToken(),
         [this, phoneNumberId](const QJsonObject& data, const QString& replyError) {
             const int rows = affectedRows(data, QStringLiteral("update_orvix_phone_numbers"), 0);
-            const QString error = ReplyShows::writeError(data, QStringLiteral("update_orvix_phone_numbers"),
-                ReplyShows::Write::RowsChanged, replyError);
+            const QString error = ReplyShows::check(u"UnassignInbound", data, replyError);
             if (error.isEmpty()) {
                 qInfo().noquote() << "[Dialer] unassignInbound OK rows=" << rows;
                 loadInboundNumbers();

@@ -3,10 +3,15 @@
 
 #include <QJsonArray>
 
-QVariantList FollowUp::fromReply(const QJsonObject& data)
+#include "ReplyShows.h"
+
+QVariantList FollowUp::fromReply(const QJsonObject& data, int* unread)
 {
+    const ReplyShows::Rows rows = ReplyShows::rows(u"FollowUps", data, u"orvix_call_commitment");
+    if (unread)
+        *unread = rows.unread;
     QVariantList list;
-    for (const QJsonValue& row : data.value(QStringLiteral("orvix_call_commitment")).toArray())
+    for (const QJsonValue& row : rows.rows)
         list.append(row.toObject().toVariantMap());
     return list;
 }

@@ -32,12 +32,12 @@ void StatusWebhook::attempt(const QString& callId, int n)
     QPointer<StatusWebhook> self(this);
     const QJsonObject body = m_queues.value(callId).constFirst();
     m_gql->postJson(
-        m_url, body, QString(), [self, callId, n](const QJsonObject& data, const QString& replyError) {
+        m_url, body, QString(),
+        [self, callId, n](const QJsonObject& data, const QString& replyError) {
             if (!self)
                 return;
-            // Its body says nothing to read; only one that says the report was not taken fails.
-            const QString error = ReplyShows::writeError(
-                data, QStringLiteral("ok"), ReplyShows::Write::NotRefused, replyError);
+            // Whatever its body, an answer the service gave is the report taken.
+            const QString error = ReplyShows::check(u"status webhook", data, replyError);
             if (!error.isEmpty())
                 qWarning().noquote() << "[Dialer] status report of" << logId(callId) << "not taken (try"
                                      << n + 1 << "):" << logError(error);
@@ -48,7 +48,8 @@ void StatusWebhook::attempt(const QString& callId, int n)
             // Counted from the failure's arrival, so a slow failure does not shorten the pause.
             QTimer::singleShot((n + 1) * kRetryStepMs, Qt::PreciseTimer, self.data(),
                 [self, callId, n] { self->attempt(callId, n + 1); });
-        });
+        },
+        GraphQLClient::Resend::Allowed, GraphQLClient::Body::Unread);
 }
 
 void StatusWebhook::settled(const QString& callId)

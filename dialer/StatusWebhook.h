@@ -9,12 +9,12 @@
 class GraphQLClient;
 
 /// Delivers call control's call-status reports to the call-control service, without a token.
-/// A send fails on an error, or an answer that says the report was not taken ({"ok": false});
-/// any other answer, an empty one too, takes it. Each failed try is logged and retried three
-/// times, 500, 1000 and 1500 ms after each failure; then the report is dropped. One call's reports go one at
-/// a time, in the order given: a later one is sent once the earlier one is answered or given up, so the
-/// service's last word is the call's last state. Reports of different calls do not wait for each other.
-/// Pending reports and retries die with this object. GUI thread only.
+/// A send fails only on an error of the transport or an HTTP error status; any answer the
+/// service gave takes it, whatever its body (an empty one, a plain "OK"). Each failed try is logged and
+/// retried three times, 500, 1000 and 1500 ms after each failure; then the report is dropped. One call's
+/// reports go one at a time, in the order given: a later one is sent once the earlier one is answered or
+/// given up, so the service's last word is the call's last state. Reports of different calls do not wait for
+/// each other. Pending reports and retries die with this object. GUI thread only.
 class StatusWebhook : public QObject
 {
     Q_OBJECT

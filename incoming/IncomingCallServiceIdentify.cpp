@@ -80,8 +80,8 @@ void IncomingCallService::enrichCallMetadata(const QString& callId, const QStrin
     m_graphql->request(Endpoints::Orvix, DialerDocuments::GetCallMetadata,
         { { QStringLiteral("id"), callId } }, token,
         current([this, callId, token](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, replyError);
+            // A call not there has empty details, as one that holds none.
+            const QString error = ReplyShows::check(u"GetCallMetadata", data, replyError);
             const int i = indexOf(callId);
             if (i < 0) {
                 // Answered before its details came: they go to the call in hand.
@@ -148,8 +148,7 @@ void IncomingCallService::resolveProspectName(const QString& clientId, const QSt
                     const int i = indexOf(callId);
                     if (i < 0)
                         return;
-                    const QString error = ReplyShows::readError(
-                        data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+                    const QString error = ReplyShows::check(u"GetProspectName", data, replyError);
                     if (!error.isEmpty())
                         qWarning().noquote() << "[Incoming] caller name lookup failed:" << logError(error);
                     if (error.isEmpty()) {

@@ -47,8 +47,7 @@ void IncomingCallService::registerForClient(const QString& clientId)
         { QStringLiteral("device_id"), device } };
     m_graphql->request(Endpoints::Orvix, kInsertToken, vars, m_store->authToken(),
         current([clientId](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::writeError(data, QStringLiteral("insert_orvix_call_fcm_token"),
-                ReplyShows::Write::RowsChanged, replyError);
+            const QString error = ReplyShows::check(u"InsertCallFcmToken", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Incoming] registerForClient" << logId(clientId)
                                      << "FAILED:" << logError(error);

@@ -32,8 +32,7 @@ bool callerEnded(const QString& status)
 // An upsert of the notified-calls row is done only when it says it wrote the row.
 QString notifiedError(const QJsonObject& data, const QString& replyError)
 {
-    return ReplyShows::writeError(
-        data, QStringLiteral("insert_orvix_notified_calls"), ReplyShows::Write::RowsChanged, replyError);
+    return ReplyShows::check(u"UpsertNotifiedCallStatus", data, replyError);
 }
 
 bool isDnd(const Store* store)
@@ -114,10 +113,9 @@ void IncomingCallService::onRingStatus(const QString& callId, bool last, const Q
     if (i < 0)
         return;
     // Each part is read for itself: what one does not show is not known, never "nobody" or "ringing".
-    const QString pickedError
-        = ReplyShows::readError(data, QStringLiteral("orvix_notified_calls"), ReplyShows::Read::List, error);
-    const QString statusError
-        = ReplyShows::readError(data, QStringLiteral("orvix_calls_by_pk"), ReplyShows::Read::Object, error);
+    // A call not there has no status yet.
+    const QString pickedError = ReplyShows::check(u"RingStatus", data, error, u"orvix_notified_calls");
+    const QString statusError = ReplyShows::check(u"RingStatus", data, error, u"orvix_calls_by_pk");
     if ((!pickedError.isEmpty() || !statusError.isEmpty())
         && !std::exchange(m_calls[i].ringUnreadLogged, true))
         qWarning().noquote() << "[Incoming] ring status unreadable for" << logId(callId)

@@ -127,8 +127,7 @@ void AnalyticsFetch::fetchPage(const RunPtr& run)
         [self, run, limit](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error
-                = ReplyShows::readError(data, kOrvixCalls, ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetAnalyticsCalls", data, replyError);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
@@ -182,8 +181,7 @@ void AnalyticsFetch::fetchByIds(const RunPtr& run, int from)
         [self, run, next = from + kPageSize](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error
-                = ReplyShows::readError(data, kOrvixCalls, ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetAnalyticsCallsByIds", data, replyError);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
@@ -228,8 +226,7 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
             if (!self || !self->current(run))
                 return;
             // A reply without either list is no more "none recorded" than an error is.
-            const QString error = ReplyShows::readError(data, QStringLiteral("agent"), ReplyShows::Read::List,
-                ReplyShows::readError(data, QStringLiteral("assist"), ReplyShows::Read::List, replyError));
+            const QString error = ReplyShows::check(u"GetDispositions (statistics)", data, replyError);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Analytics] disposition fetch failed:" << logError(error);
                 run->outcomesFailed = true;

@@ -245,8 +245,7 @@ void ContactsModel::fetchSearch(const QString& term)
 void ContactsModel::onRecentPage(
     int offset, const QJsonObject& data, const QString& replyError, qint64 elapsedMs)
 {
-    const QString error
-        = ReplyShows::readError(data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+    const QString error = ReplyShows::check(u"RecentContacts", data, replyError);
     m_loading = false;
     m_loadingMore = false;
     if (!error.isEmpty()) {
@@ -297,8 +296,7 @@ void ContactsModel::onRecentPage(
 void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
 {
     const QJsonObject found = data.value(QStringLiteral("SearchContact")).toObject();
-    const QString error = ReplyShows::readError(
-        data, QStringLiteral("SearchContact.results"), ReplyShows::Read::List, replyError);
+    const QString error = ReplyShows::check(u"SearchContacts (contacts)", data, replyError);
     m_loading = false;
     if (!error.isEmpty()) {
         m_error = ReplyShows::forAgent(error);

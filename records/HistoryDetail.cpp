@@ -15,11 +15,13 @@
 #include "Store.h"
 
 namespace {
-const QString kGetCallDetail = QStringLiteral(
-    "query GetCallDetail($call_id: uuid!) { "
-    "orvix_call_message(where: { call_id: { _eq: $call_id } }, order_by: { created_at: asc }) { content role created_at } "
-    "orvix_call_data(where: { call_id: { _eq: $call_id }, type: { _eq: \"external\" } }, order_by: { created_at: asc }) { key value created_at } "
-    "orvix_calls(where: { id: { _eq: $call_id } }, limit: 1) { summary } }");
+const QString kGetCallDetail
+    = QStringLiteral("query GetCallDetail($call_id: uuid!) { "
+                     "orvix_call_message(where: { call_id: { _eq: $call_id } }, order_by: { created_at: asc "
+                     "}) { content role created_at } "
+                     "orvix_call_data(where: { call_id: { _eq: $call_id }, type: { _eq: \"external\" } }, "
+                     "order_by: { created_at: asc }) { key value created_at } "
+                     "orvix_calls(where: { id: { _eq: $call_id } }, limit: 1) { summary } }");
 const QString kGetProspect = QStringLiteral(
     "query GetProspect($client_id: uuid!, $phones: [String!]!) { orvix_prospects(where: { client_id: { _eq: "
     "$client_id }, phone: { _in: $phones } }, order_by: { created_at: desc }, limit: 1) { id name phone data "
@@ -100,9 +102,7 @@ void HistoryDetail::fetchDetail(const QString& callId)
                 return;
             self->m_loadingDetail = false;
             // Without one of them the call would show as one without transcript, data or summary.
-            QString error = replyError;
-            for (const char* list : { "orvix_call_message", "orvix_call_data", "orvix_calls" })
-                error = ReplyShows::readError(data, QLatin1String(list), ReplyShows::Read::List, error);
+            const QString error = ReplyShows::check(u"GetCallDetail", data, replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] call detail load failed:" << logError(error);
                 self->m_detailError = ReplyShows::forAgent(error);
@@ -152,13 +152,13 @@ void HistoryDetail::fetchProspectFor(const QString& callId, const QString& phone
             if (!self || self->m_openCallId != callId)
                 return;
             // The call's own row still names the number; only the contact's fields stay unread.
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetProspect (history)", data, replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] contact lookup failed:" << logError(error);
                 return;
             }
-            const QJsonArray found = data.value(QStringLiteral("orvix_prospects")).toArray();
+            const QJsonArray found
+                = ReplyShows::rows(u"GetProspect (history)", data, u"orvix_prospects").rows;
             if (found.isEmpty())
                 return;
             self->m_prospect = prospectFromJson(found.first().toObject());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "HistoryMerge.h"
 
+#include <QDebug>
 #include <QJsonObject>
 #include <algorithm>
 
@@ -12,10 +13,15 @@ void HistoryMerge::clear()
     m_rows.clear();
     m_ids.clear();
     m_position = 0;
+    m_unread = 0;
 }
 
-int HistoryMerge::append(const QJsonArray& calls)
+int HistoryMerge::append(const QJsonArray& calls, int unread)
 {
+    m_position += unread;
+    m_unread += unread;
+    if (unread > 0)
+        qWarning() << "[History]" << unread << "call row(s) without an id left out";
     int added = 0;
     for (const QJsonValue& call : calls) {
         ++m_position;

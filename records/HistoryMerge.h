@@ -19,10 +19,13 @@ class HistoryMerge
 public:
     /// Starts a new listing.
     void clear();
-    /// Appends a page of backend calls; returns how many new ids it brought.
-    int append(const QJsonArray& calls);
-    /// Rows received from the backend for this listing, repeats included.
+    /// Appends a page of backend calls, and counts `unread` rows of it that could not be drawn
+    /// (the backend's position moves past them); returns how many new ids it brought.
+    int append(const QJsonArray& calls, int unread = 0);
+    /// Rows received from the backend for this listing, repeats and unread ones included.
     int serverPosition() const { return m_position; }
+    /// Rows of this listing that could not be drawn.
+    int unread() const { return m_unread; }
     int serverRowCount() const { return int(m_rows.size()); }
 
     /// The local records (newest first, as the log keeps them) and the server rows, the local
@@ -38,5 +41,6 @@ public:
 private:
     std::vector<HistoryCallsModel::Entry> m_rows;
     QSet<QString> m_ids;
+    int m_unread = 0;
     int m_position = 0;
 };

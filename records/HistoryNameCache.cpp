@@ -77,8 +77,7 @@ void HistoryNameCache::send(
         [this, alive, generation, keys, found](const QJsonObject& data, const QString& error) {
             if (alive.expired() || generation != m_generation)
                 return;
-            if (!ReplyShows::readError(data, QStringLiteral("orvix_prospects"), ReplyShows::Read::List, error)
-                     .isEmpty()) {
+            if (!ReplyShows::check(u"GetProspectNames", data, error).isEmpty()) {
                 // Not an answer: these keys may be asked again with a later page.
                 for (const QString& key : keys)
                     m_asked.remove(key);

@@ -18,13 +18,15 @@
 #include "Store.h"
 
 namespace {
-const QString kGetCallsByPhone
-    = QStringLiteral("query GetCallsByPhone($client_id: uuid!, $phones: [String!]!, $limit: Int!) { "
-                     "orvix_calls(where: { "
-                     "client_id: { _eq: $client_id }, _or: [{ phone_to: { _in: $phones } }, { phone_from: { "
-                     "_in: $phones } }] "
-                     "}, order_by: [{ created_at: desc }, { id: desc }], limit: $limit) ")
-    + HistoryRows::callSelection() + QStringLiteral(" }");
+const QString kGetCallsByPhone = QStringLiteral(
+    "query GetCallsByPhone($client_id: uuid!, $phones: [String!]!, $limit: Int!) { "
+    "orvix_calls(where: { "
+    "client_id: { _eq: $client_id }, _or: [{ phone_to: { _in: $phones } }, { phone_from: { "
+    "_in: $phones } }] "
+    "}, order_by: [{ created_at: desc }, { id: desc }], limit: $limit) "
+    "{ id phone_from phone_to call_status type duration created_at agent_id client_id "
+    "recording_url call_billing pulse_bill_duration hang_up_source agent { name } prospect { "
+    "name phone data prospect_group { name } } } }");
 
 QString keyOfRow(const QVariantMap& row)
 {
@@ -79,17 +81,18 @@ void HistoryNumberCalls::load(
             if (!self || generation != self->m_generation)
                 return;
             self->m_loading = false;
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetCallsByPhone", data, replyError);
             if (!error.isEmpty()) {
                 qWarning() << "[History] calls of a number failed:" << logError(error);
                 self->m_error = ReplyShows::forAgent(error);
                 emit self->changed();
                 return;
             }
-            const QJsonArray calls = data.value(QStringLiteral("orvix_calls")).toArray();
+            const QJsonArray all = data.value(QStringLiteral("orvix_calls")).toArray();
             // One more than shown is asked for, so a full list knows whether the backend has more.
-            self->m_more = calls.size() > kLimit;
+            self->m_more = all.size() > kLimit;
+            // A row without its id is never drawn.
+            const QJsonArray calls = ReplyShows::rows(u"GetCallsByPhone", data, u"orvix_calls").rows;
             for (qsizetype i = 0; i < std::min<qsizetype>(calls.size(), kLimit); ++i) {
                 HistoryCallsModel::Entry e
                     = HistoryCallsModel::entry(HistoryRows::serverRow(calls.at(i).toObject()));

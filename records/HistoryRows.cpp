@@ -108,14 +108,6 @@ QVariantMap HistoryRows::serverRow(const QJsonObject& call)
     return row;
 }
 
-QString HistoryRows::callSelection()
-{
-    return QStringLiteral(
-        "{ id phone_from phone_to call_status type duration created_at agent_id client_id recording_url "
-        "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
-        "prospect_group { name } } }");
-}
-
 QString HistoryRows::displayLabel(const QVariantMap& row)
 {
     const QString name = row.value(QStringLiteral("prospect")).toMap().value(QStringLiteral("name")).toString();

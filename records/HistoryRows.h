@@ -26,6 +26,4 @@ public:
     static QVariantMap localRow(const QVariantMap& record);
     /// What the list shows for a server row without a contact name.
     static QString displayLabel(const QVariantMap& row);
-    /// The selection of a call that the list documents ask for, in braces.
-    static QString callSelection();
 };

@@ -17,14 +17,19 @@
 #include "Store.h"
 
 namespace {
+// Each document is one text, as sent: the fields of a call's row are the ones HistoryRows reads.
 const QString kGetCalls = QStringLiteral(
     "query GetCalls($client_id: uuid!, $limit: Int!, $offset: Int!) { orvix_calls(where: { client_id: { _eq: "
-    "$client_id } }, order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset) ")
-    + HistoryRows::callSelection() + QStringLiteral(" }");
+    "$client_id } }, order_by: [{ created_at: desc }, { id: desc }], limit: $limit, offset: $offset) "
+    "{ id phone_from phone_to call_status type duration created_at agent_id client_id recording_url "
+    "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
+    "prospect_group { name } } } }");
 const QString kGetCallsByIds = QStringLiteral(
     "query GetCallsByIds($ids: [uuid!]!) { orvix_calls(where: { id: { _in: $ids } }, order_by: [{ created_at: "
-    "desc }, { id: desc }]) ")
-    + HistoryRows::callSelection() + QStringLiteral(" }");
+    "desc }, { id: desc }]) "
+    "{ id phone_from phone_to call_status type duration created_at agent_id client_id recording_url "
+    "call_billing pulse_bill_duration hang_up_source agent { name } prospect { name phone data "
+    "prospect_group { name } } } }");
 } // namespace
 
 HistoryService::HistoryService(GraphQLClient* client, Store* store, QObject* parent)
@@ -155,15 +160,15 @@ void HistoryService::fetchCalls(bool more)
         [self, generation, more](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetCalls", data, replyError);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;
             }
-            const QJsonArray rows = data.value(QStringLiteral("orvix_calls")).toArray();
-            self->m_merge.append(rows);
-            self->finishPage(more, QString(), rows.size() == kPageSize);
+            // A row without its id is never drawn; the page says how many there were.
+            const ReplyShows::Rows page = ReplyShows::rows(u"GetCalls", data, u"orvix_calls");
+            self->m_merge.append(page.rows, page.unread);
+            self->finishPage(more, QString(), page.rows.size() + page.unread >= kPageSize);
         });
 }
 
@@ -205,13 +210,13 @@ void HistoryService::fetchCallsByIds(bool more, const QStringList& ids, bool has
         [self, generation, more, hasMore](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_calls"), ReplyShows::Read::List, replyError);
+            const QString error = ReplyShows::check(u"GetCallsByIds", data, replyError);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;
             }
-            self->m_merge.append(data.value(QStringLiteral("orvix_calls")).toArray());
+            const ReplyShows::Rows page = ReplyShows::rows(u"GetCallsByIds", data, u"orvix_calls");
+            self->m_merge.append(page.rows, page.unread);
             self->finishPage(more, QString(), hasMore);
         });
 }

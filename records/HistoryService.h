@@ -38,6 +38,8 @@ class HistoryService : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY callsChanged)
     /// Why the last page could not be read; empty unless it failed. Cleared by the next first page.
     Q_PROPERTY(QString callsError READ callsError NOTIFY callsChanged)
+    /// Rows of the backend's list that could not be drawn (no id): left out, and said.
+    Q_PROPERTY(int callsUnread READ callsUnread NOTIFY callsChanged)
     Q_PROPERTY(QString openCallId READ openCallId NOTIFY detailChanged)
     Q_PROPERTY(QVariantList messages READ messages NOTIFY detailChanged)
     Q_PROPERTY(QVariantList collectedData READ collectedData NOTIFY detailChanged)
@@ -89,6 +91,7 @@ public:
     bool loadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
     QString callsError() const { return m_callsError; }
+    int callsUnread() const { return m_merge.unread(); }
     QString openCallId() const;
     QVariantList messages() const;
     QVariantList collectedData() const;

@@ -63,7 +63,7 @@ def make_handler(endpoint):
         except GraphQLError as e:
             return error(str(e))
         if fault and fault.get("edit"):
-            data = state.edit_answer(data, fault["edit"])
+            data, request["record"]["edited"] = state.edit_answer(data, fault["edit"])
         return web.json_response({"data": data})
     return handle
 

@@ -93,8 +93,8 @@ def build_app(state):
     return app
 
 
-async def serve(host, port, fixtures):
-    state = State(fixtures)
+async def serve(host, port, fixtures, traffic=None):
+    state = State(fixtures, traffic)
     app = build_app(state)
     runner = web.AppRunner(app, access_log=None, handle_signals=False)
     await runner.setup()
@@ -119,11 +119,12 @@ def main():
     parser.add_argument("--fixtures", default=os.path.join(HERE, "fixtures"))
     parser.add_argument("--planted", action="store_true",
                         help="customer names, addresses and numbers in ids and texts (planted.py)")
+    parser.add_argument("--traffic", help="a file to list each operation and path asked for in, once")
     args = parser.parse_args()
     if args.planted:
         planted.enable()
     # Loopback only: nothing here may be reached from, or reach, another host.
-    asyncio.run(serve("127.0.0.1", args.port, args.fixtures))
+    asyncio.run(serve("127.0.0.1", args.port, args.fixtures, args.traffic))
 
 
 if __name__ == "__main__":

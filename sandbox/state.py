@@ -26,9 +26,25 @@ class _QuietScriptedDrops(logging.Filter):
 logging.getLogger("aiohttp.server").addFilter(_QuietScriptedDrops())
 
 
+def _kept(value, tree):
+    if not tree:
+        return value
+    if isinstance(value, list):
+        return [_kept(v, tree) for v in value]
+    if isinstance(value, dict):
+        return {k: _kept(value[k], sub) for k, sub in tree.items() if k in value}
+    return value
+
+
 class State:
-    def __init__(self, fixtures_dir):
+    def __init__(self, fixtures_dir, traffic=None):
         self.fixtures_dir = fixtures_dir
+        # What every request asked for, kept across resets: {"op": name} or {"path": path}, once
+        # each, one JSON line apiece.
+        self.traffic = traffic
+        self.answered = set()
+        if traffic:
+            open(traffic, "w", encoding="utf-8").close()
         # Coroutines run by POST reset, for services that hold live connections.
         self.reset_hooks = []
         self.reset()
@@ -72,27 +88,72 @@ class State:
 
     @staticmethod
     def edit_answer(answer, edit):
-        """The answer with one field changed, as a fault's "edit" asks: {"path": "a.b" (into
-        objects), then "op": "drop" | "null" | "empty" (an empty list), or "value": what it holds}.
-        The rest of the answer stays as the service gave it; the service's state is not touched."""
+        """The answer changed as a fault's "edit" asks, and whether there was anything to change:
+        {"keep": [paths]} leaves only those members ("a.b" into objects and every row of a list;
+        none: an empty object); else {"path": "a.b" (into objects and every row of a list), then
+        "op": "drop" | "null" | "empty" (an empty list) | "only" (a list of just "value") |
+        "append" ("value" as one more row) | "append_without" (one more row, a copy of the first
+        without "member") | "first" (the first row replaced by "value") | "first_without" (the first
+        row without "member"), or "value": what it holds}. The rest of the answer stays as the service
+        gave it; the service's state is not touched."""
         answer = copy.deepcopy(answer)
+        if "keep" in edit:
+            tree = {}
+            for path in edit["keep"]:
+                node = tree
+                for step in path.split("."):
+                    node = node.setdefault(step, {})
+            return (_kept(answer, tree) if tree else type(answer)()), True
         steps = edit["path"].split(".")
-        target = answer
-        for step in steps[:-1]:
-            target = target.get(step) if isinstance(target, dict) else None
-        if not isinstance(target, dict):
-            return answer
-        last = steps[-1]
         op = edit.get("op")
-        if op == "drop":
-            target.pop(last, None)
-        elif op == "null":
-            target[last] = None
-        elif op == "empty":
-            target[last] = []
-        else:
-            target[last] = edit.get("value")
-        return answer
+        changed = []
+
+        def walk(target, steps):
+            if isinstance(target, list):
+                for item in target:
+                    walk(item, steps)
+                return
+            if not isinstance(target, dict):
+                return
+            if len(steps) > 1:
+                walk(target.get(steps[0]), steps[1:])
+                return
+            last = steps[0]
+            if last not in target:
+                return
+            rows = target[last]
+            if op == "drop":
+                del target[last]
+            elif op == "null":
+                target[last] = None
+            elif op == "empty":
+                target[last] = []
+            elif op == "only":
+                target[last] = [edit.get("value")]
+            elif op == "append":
+                if not isinstance(rows, list):
+                    return
+                rows.append(edit.get("value"))
+            elif op in ("append_without", "first_without"):
+                if not isinstance(rows, list) or not rows or not isinstance(rows[0], dict):
+                    return
+                row = dict(rows[0])
+                if row.pop(edit["member"], None) is None:
+                    return
+                if op == "append_without":
+                    rows.append(row)
+                else:
+                    rows[0] = row
+            elif op == "first":
+                if not isinstance(rows, list) or not rows:
+                    return
+                rows[0] = edit.get("value")
+            else:
+                target[last] = edit.get("value")
+            changed.append(last)
+
+        walk(answer, steps)
+        return answer, bool(changed)
 
     async def held(self, name):
         """Returns once the test releases hold `name` (or resets): a reply as late as the test
@@ -155,12 +216,24 @@ class State:
                     return response
             response = await handler(request)
             if fault and fault.get("edit"):
-                answer = self.edit_answer(json.loads(response.text), fault["edit"])
+                answer, request["record"]["edited"] = self.edit_answer(json.loads(response.text),
+                                                                       fault["edit"])
                 return web.json_response(answer, status=response.status)
             return response
         finally:
             # A test may wait for a late answer to have been given, not only for its request.
             request["record"]["answered"] = True
+            self.note_traffic(request["record"])
+
+    def note_traffic(self, record):
+        if not self.traffic:
+            return
+        what = ("op", record["op"]) if "op" in record else ("path", record["path"])
+        if what in self.answered:
+            return
+        self.answered.add(what)
+        with open(self.traffic, "a", encoding="utf-8") as f:
+            f.write(json.dumps({what[0]: what[1]}) + "\n")
 
     # -- admin API ---------------------------------------------------------------------------
 

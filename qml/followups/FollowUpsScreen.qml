@@ -143,6 +143,12 @@ Rectangle {
         rest: pageRest
         value: root.loadState === "error"
     }
+    // Follow-ups the list held that could not be drawn (no id): left out, and said.
+    PointerHold {
+        id: unreadHold
+        rest: pageRest
+        value: dialer.followUpsUnread || 0 // qmllint disable
+    }
 
     // Fires when the grouping next changes; woken early it simply re-arms for what is left.
     Timer {
@@ -184,9 +190,9 @@ Rectangle {
                 font.pixelSize: 13
             }
             Item { Layout.fillWidth: true }
-            // A failed reload waiting for the pointer resting on the rows says so.
+            // A failed reload or rows left out, waiting for the pointer resting on the rows, say so.
             WaitCue {
-                count: errorHold.waiting ? 1 : 0
+                count: (errorHold.waiting ? 1 : 0) + (unreadHold.waiting ? 1 : 0)
             }
             AbstractButton {
                 id: refreshButton
@@ -231,6 +237,19 @@ Rectangle {
             // Above the list: while the pointer rests on the page it neither comes nor goes.
             visible: errorHold.shown === true
             text: qsTr("Follow-ups are unavailable right now.")
+            color: Theme.amber
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+
+        ReadText {
+            objectName: "unreadLine"
+            Layout.fillWidth: true
+            // Above the list too, held as the failure is.
+            visible: unreadHold.shown > 0
+            text: unreadHold.shown === 1 ? qsTr("1 follow-up could not be read and is not listed.")
+                                         : qsTr("%1 follow-ups could not be read and are not listed.").arg(unreadHold.shown)
             color: Theme.amber
             font.family: Theme.fontUi
             font.pixelSize: 13

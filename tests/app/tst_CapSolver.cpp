@@ -97,6 +97,28 @@ private slots:
             !redeem.first().toObject().value(QStringLiteral("headers")).toObject().contains("Authorization"));
     }
 
+    // The service answers the redeem with the token; a "success" it adds is not needed, and one
+    // that says nothing is no refusal.
+    void redeemsTheTokenItIsAnswered_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::newRow("the token alone") << json(R"({"keep":["token"]})");
+        QTest::newRow("success null") << json(R"({"path":"success","op":"null"})");
+        QTest::newRow("success of another kind") << json(R"({"path":"success","value":"yes"})");
+        QTest::newRow("as served, success true") << QJsonObject();
+    }
+    void redeemsTheTokenItIsAnswered()
+    {
+        QFETCH(QJsonObject, edit);
+        if (!edit.isEmpty())
+            m_sandbox.fault({ { "match", "/cap/e3b95f1d68/redeem" }, { "edit", edit } });
+        CapSolver solver(m_gql);
+        const Outcome o = solve(solver);
+        QCOMPARE(o.calls, 1);
+        QVERIFY2(o.token.startsWith(QLatin1String("cap_")), qPrintable(o.error));
+        QCOMPARE(o.error, QString());
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("path");
@@ -141,6 +163,10 @@ private slots:
             << "CAP redeem failed: ";
         QTest::newRow("redeem without token")
             << redeem << json(R"({"body":{"success":true}})") << "CAP redeem returned no token";
+        QTest::newRow("redeem with an empty token")
+            << redeem << json(R"({"body":{"token":""}})") << "CAP redeem returned no token";
+        QTest::newRow("redeem says no")
+            << redeem << json(R"({"body":{"success":false,"token":"cap_x"}})") << "CAP redeem was refused";
     }
 
     void failures()

@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Every operation the client sends, read from its sources (each GraphQL document and each REST
-// request, per source file), driven through its service against the sandbox with its answer
-// replaced: a read answered without what it reads (an empty answer, one of its fields missing or
-// null or of another kind, no rows where rows must come) takes its failure path, and a write
-// answered without showing it done (the same, its flag false) is never reported done. A list that
-// may be empty is read as none, and an answer documented as carrying nothing is taken. The answer
-// as served, and an error, show each driver can tell the two apart.
+// request, per source file) and from what the sandbox is asked while the suite runs, driven
+// through its service against the sandbox with its answer replaced. The answers come from the
+// document's own selection (every field it selects missing, null, of another kind; every list
+// without rows, with a row that cannot be drawn, of such rows only) and from the operation's
+// reading in the product (ReplyShows::operations()), which also says what the service must take:
+// the smallest answer its service documents, and each answer that lacks something it documents
+// as normal (a row not found, none, an answer not read), is taken; every other answer that lacks
+// what is read is a failed read, or a write not done.
 #include <QCoreApplication>
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
 #include "AuthService.h"
 #include "Endpoints.h"
+#include "ReplyShows.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
@@ -28,97 +32,73 @@
 #include "replies/RecordOperations.h"
 #include "replies/ReplyProbe.h"
 #include "replies/SignInOperations.h"
+#include "replies/SourceScan.h"
 
 using namespace EveryReply;
 
 namespace {
 
 const QStringList kProductFolders { "app", "availability", "call", "dialer", "incoming", "media", "records",
-    "update" };
+    "update", "qml" };
+const QString kClient = QStringLiteral(ORVIX_SOURCE_DIR "/app/GraphQLClient.h");
 
-/// What the product's sources send, per source file: each GraphQL document by its operation's
-/// name, and the number of REST requests through the backend client and of requests made
-/// straight through the network manager.
-struct InTheCode
+QStringList productRoots()
 {
-    QHash<QString, int> documents; ///< "file: name" → how many documents there
-    QHash<QString, int> restByFile;
-    QHash<QString, int> rawByFile;
-};
+    QStringList roots;
+    for (const QString& folder : kProductFolders)
+        roots << QStringLiteral(ORVIX_SOURCE_DIR "/") + folder;
+    return roots;
+}
 
-InTheCode sentByTheCode()
+const Scan& sources()
 {
-    static const QRegularExpression document(
-        QStringLiteral("\\b(?:query|mutation|subscription)\\s+([A-Z]\\w*)\\s*[({]"));
-    static const QRegularExpression rest(QStringLiteral("(?:->|\\.)(?:postJson|getJson|postWithApiKey)\\("));
-    static const QRegularExpression raw(
-        QStringLiteral("\\b\\w*(?:nam|network|manager)\\w*\\s*->\\s*(?:get|post|put|head|deleteResource|"
-                       "sendCustomRequest)\\("),
-        QRegularExpression::CaseInsensitiveOption);
-    InTheCode out;
-    for (const QString& folder : kProductFolders) {
-        QDirIterator it(QStringLiteral(ORVIX_SOURCE_DIR "/") + folder, { "*.cpp", "*.h" }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            // The client itself defines them.
-            if (path.endsWith(QLatin1String("/GraphQLClient.cpp"))
-                || path.endsWith(QLatin1String("/GraphQLClient.h")))
-                continue;
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = QString::fromUtf8(f.readAll());
-            const QString file = QFileInfo(path).fileName();
-            for (auto m = document.globalMatch(text); m.hasNext();)
-                ++out.documents[file + ": " + m.next().captured(1)];
-            const auto count = [&text](const QRegularExpression& re) {
-                int n = 0;
-                for (auto m = re.globalMatch(text); m.hasNext(); m.next())
-                    ++n;
-                return n;
-            };
-            if (const int n = count(rest); n > 0)
-                out.restByFile.insert(file, n);
-            if (const int n = count(raw); n > 0)
-                out.rawByFile.insert(file, n);
-        }
-    }
-    return out;
+    static const Scan scan = scanSources(productRoots(), kClient);
+    return scan;
 }
 
 /// Requests made straight through the network manager: none answers with the backend's JSON,
-/// each is read by its own rule, and the test named covers what a bad answer does.
+/// each is read by its own rule, and the test named covers what a bad answer does. The sandbox
+/// paths they reach are not the backend's operations.
 struct ReadElsewhere
 {
     const char* file;
     int requests;
     const char* why;
     const char* test; ///< "tests/…/tst_X.cpp: function"
+    QStringList paths; ///< what the sandbox is asked by them: a path, or its start ending in "/"
 };
-const ReadElsewhere kReadElsewhere[] {
-    { "GrpcWebNotificationClient.cpp", 2,
-        "the notification stream's registration and heartbeat acknowledgement: gRPC-web frames and "
-        "trailers, a failure reconnects",
-        "tests/incoming/tst_GrpcWebNotificationClient.cpp: aFailingAddConnectionIsNotConnected" },
-    { "IceServerCache.cpp", 1, "the media bridge's ICE servers: a failed or unreadable list leaves the cache",
-        "tests/media/tst_IceServerCache.cpp: prefetchFailuresLeaveCache" },
-    { "WebRtcTransport.cpp", 2,
-        "the ICE servers asked at connect time and the WebRTC offer: the media session's own handshake",
-        "tests/media/tst_WebRtcTransportLive.cpp: offerReplyFailures" },
-    { "LinuxUpdater.cpp", 1, "the update feed: a manifest checked field by field",
-        "tests/update/tst_UpdateCheck.cpp: answerThatIsNoManifest" },
-    { "VerifiedDownload.cpp", 1, "the update archive: its size and digest decide",
-        "tests/update/tst_UpdateDownload.cpp: failures" },
+const QList<ReadElsewhere>& readElsewhere()
+{
+    static const QList<ReadElsewhere> all {
+        { "GrpcWebNotificationClient.cpp", 2,
+            "the notification stream's registration and heartbeat acknowledgement: gRPC-web frames and "
+            "trailers, a failure reconnects",
+            "tests/incoming/tst_GrpcWebNotificationClient.cpp: aFailingAddConnectionIsNotConnected",
+            { "/notification.NotificationService/", "/kestrin/heartbeat_ack" } },
+        { "IceServerCache.cpp", 1,
+            "the media bridge's ICE servers: a failed or unreadable list leaves the cache",
+            "tests/media/tst_IceServerCache.cpp: prefetchFailuresLeaveCache", { "/webrtc/" } },
+        { "WebRtcTransport.cpp", 2,
+            "the ICE servers asked at connect time and the WebRTC offer: the media session's own handshake",
+            "tests/media/tst_WebRtcTransportLive.cpp: offerReplyFailures", { "/webrtc/" } },
+        { "LinuxUpdater.cpp", 1, "the update feed: a manifest checked field by field",
+            "tests/update/tst_UpdateCheck.cpp: answerThatIsNoManifest", { "/update/" } },
+        { "VerifiedDownload.cpp", 1, "the update archive: its size and digest decide",
+            "tests/update/tst_UpdateDownload.cpp: failures", { "/update/" } },
+    };
+    return all;
+}
+
+/// What the sandbox serves that is no request of the backend at all.
+const QStringList kNoRequest {
+    "/ws", // a call's media WebSocket: audio frames and the bridge's events, read by the media session
 };
 
-/// The cases the table was made for, its first rows: a customer's record, an agent's fields and
-/// the brief that could not be read, lists answered null, features and overrides without rows,
-/// a merge, an import and the writes on a row answered without their result, and a call's detail
-/// without one of its parts.
-const QStringList kNamedFirst { "GetProspect", "AgentSchema", "PreCallBrief", "GetCalls", "GetCallsByPhone",
-    "FollowUps", "ClientFeatures", "MemberOverride", "merge-into-call", "ImportProspects", "FollowUpDone",
-    "EnableInbound", "DisableInbound", "UnassignInbound", "GetCallDetail" };
+/// The cases the table was made for, its first rows.
+const QStringList kNamedFirst { "captcha redeem", "merge-into-call", "CallSummary", "AgentSchema",
+    "GetCallMetadata", "CallCustomer", "RingStatus", "RbacMyAvailability", "status webhook",
+    "DialerRecordCall", "RegisterV5", "RbacClientTokens", "UpdateMyAvailability", "FollowUps", "GetCalls",
+    "GetProspect" };
 
 const QList<Operation>& operations()
 {
@@ -153,9 +133,104 @@ const Operation* operation(const QString& name)
     return nullptr;
 }
 
-QJsonObject body(const QJsonValue& b)
+QString text(const char* path)
 {
-    return { { "body", b } };
+    return QString::fromLatin1(path);
+}
+
+bool under(const QString& path, const QString& root)
+{
+    return path.startsWith(root + QLatin1Char('.'));
+}
+
+/// The document the operation sends, as its source holds it; empty for REST.
+QString documentOf(const Operation& o)
+{
+    return o.rest() ? QString() : sources().documentsOf(o.sentFrom, o.match).value(o.document);
+}
+
+/// What an answer holds that the reading reaches: of the document's selection (or, for a REST
+/// request, of what its reading reads), every path read, on the way to one, or a member of one.
+QStringList fieldsOf(const Operation& o, const ReplyShows::Operation& reading)
+{
+    QStringList read;
+    for (const ReplyShows::Reads& r : reading.reads) {
+        if (r.kind != ReplyShows::Kind::Refusal)
+            read << text(r.path);
+    }
+    QStringList selected = o.rest() ? read : selectionPaths(documentOf(o));
+    if (o.rest()) {
+        for (const QString& path : read) {
+            const QStringList steps = path.split(QLatin1Char('.'));
+            for (qsizetype i = 1; i < steps.size(); ++i)
+                selected << steps.mid(0, i).join(QLatin1Char('.'));
+        }
+        selected.removeDuplicates();
+        std::sort(selected.begin(), selected.end());
+    }
+    QStringList out;
+    for (const QString& f : selected) {
+        const qsizetype dot = f.lastIndexOf(QLatin1Char('.'));
+        const bool reached = std::any_of(read.cbegin(), read.cend(),
+            [&f](const QString& r) { return r == f || r.startsWith(f + QLatin1Char('.')); });
+        if (reached || (dot > 0 && read.contains(f.left(dot))))
+            out << f;
+    }
+    return out;
+}
+
+/// Whether the reading reads `field` or something within it.
+bool reaches(const ReplyShows::Operation& reading, const QString& field)
+{
+    return std::any_of(reading.reads.cbegin(), reading.reads.cend(), [&field](const ReplyShows::Reads& r) {
+        const QString path = text(r.path);
+        return path == field || under(path, field);
+    });
+}
+
+/// A change of the answer at one path: what a read there sees; a read below sees nothing.
+struct Change
+{
+    QString path;
+    unsigned lack;
+};
+
+/// Whether the operation's reading fails an answer changed so (a list whose every row lost
+/// `rowsWithout`'s member is one with no row to draw).
+bool readingFails(
+    const ReplyShows::Operation& reading, const QList<Change>& changes, const QString& rowsWithout = {})
+{
+    QStringList normal;
+    for (const ReplyShows::Reads& r : reading.reads) {
+        const QString path = text(r.path);
+        if (std::any_of(normal.cbegin(), normal.cend(),
+                [&path](const QString& n) { return path == n || under(path, n); }))
+            continue;
+        unsigned lack = 0;
+        for (const Change& c : changes) {
+            if (c.path == path)
+                lack |= c.lack;
+            else if (under(path, c.path))
+                lack |= ReplyShows::Missing;
+        }
+        if (r.kind == ReplyShows::Kind::Refusal)
+            continue;
+        if (lack && (lack & r.normal) == lack) {
+            normal << path;
+            continue;
+        }
+        if (lack || (r.key && rowsWithout == path + QLatin1Char('.') + text(r.key)))
+            return true;
+    }
+    return false;
+}
+
+QJsonObject body(const QJsonValue& b, const QString& type = {})
+{
+    QJsonObject out { { "body", b } };
+    if (!type.isEmpty())
+        out.insert("content_type", type);
+    return out;
 }
 
 QJsonObject edit(const QString& path, const QJsonObject& how)
@@ -169,41 +244,121 @@ struct Shape
 {
     QString name;
     QJsonObject answer;
+    bool fails;
+    /// An edit of the service's answer: it must have found what it changes.
+    bool edits = true;
 };
 
-/// The answers a row gives an operation; the first is the answer as served. An answer that
-/// reaches the service as another row's does is left out: after the GraphQL client, "data" null,
-/// "errors" empty and, for an operation with one root, the root missing are the empty answer, and
-/// a web page with 200 or a JSON null is an error with no data (tst_GraphQLClient shows both).
-QList<Shape> shapesOf(const Operation& o)
+/// A value of no kind the read takes.
+QJsonValue otherKind(ReplyShows::Kind kind)
 {
+    switch (kind) {
+    case ReplyShows::Kind::Number:
+    case ReplyShows::Kind::Count:
+    case ReplyShows::Kind::Id:
+        return true;
+    default:
+        return 7;
+    }
+}
+
+/// The answers a row gives an operation, each with whether its reading fails it.
+QList<Shape> shapesOf(const Operation& o, const ReplyShows::Operation& reading)
+{
+    using ReplyShows::Kind;
+    const QStringList fields = fieldsOf(o, reading);
+    QStringList roots;
+    for (const QString& f : fields) {
+        if (!f.contains(QLatin1Char('.')))
+            roots << f;
+    }
+    // The smallest answer its service documents: the answer as served with only the members the
+    // document selects, or for a REST request only what is read and must be there.
+    QStringList smallest = o.rest() ? QStringList() : selectionPaths(documentOf(o));
+    if (o.rest()) {
+        smallest.clear();
+        for (const ReplyShows::Reads& r : reading.reads) {
+            if (!(r.normal & ReplyShows::Missing) && r.kind != Kind::Refusal)
+                smallest << text(r.path);
+        }
+    }
     const QJsonObject error = o.rest()
         ? QJsonObject { { "status", 503 }, { "body", QJsonObject { { "error", "The service is down." } } } }
         : QJsonObject { { "error", "The service is down." } };
-    QList<Shape> out { { "as served", {} }, { "an error", error }, { "{}", body(QJsonObject()) } };
-    const QStringList roots = o.fields.filter(QRegularExpression(QStringLiteral("^[^.]+$")));
-    for (const QString& f : o.fields) {
-        if (o.rest() || roots.size() != 1 || roots.first() != f)
-            out << Shape { "without " + f, edit(f, { { "op", "drop" } }) };
-        out << Shape { f + " null", edit(f, { { "op", "null" } }) };
+    QList<Change> emptied;
+    for (const QString& root : roots)
+        emptied << Change { root, ReplyShows::Missing };
+    QList<Shape> out { { "the smallest answer",
+                           { { "edit", QJsonObject { { "keep", QJsonArray::fromStringList(smallest) } } } },
+                           false, false },
+        { "an error", error, true, false },
+        { "{}", body(QJsonObject()), readingFails(reading, emptied), false } };
+    if (o.rest()) {
+        // A list arrives as {"_array": [...]}: none of what is read is there. A body that is no
+        // JSON is taken only where nothing is read of it.
+        out << Shape { "a list", body(QJsonArray()), readingFails(reading, emptied), false }
+            << Shape { "an empty body", body(QString(), "text/plain"), !reading.reads.isEmpty(), false }
+            << Shape { "a plain text", body(QStringLiteral("OK"), "text/plain"), !reading.reads.isEmpty(),
+                   false };
     }
-    // A number is of no kind the first field is read as: an object, a list, a text or a flag.
-    if (!o.fields.isEmpty())
-        out << Shape { o.fields.first() + " of another kind", edit(o.fields.first(), { { "value", 7 } }) };
-    for (const QString& f : o.rows)
-        out << Shape { "no rows in " + f, edit(f, { { "op", "empty" } }) };
-    for (const QString& f : o.mayBeEmpty)
-        out << Shape { "none in " + f, edit(f, { { "op", "empty" } }) };
-    if (!o.flag.isEmpty())
-        out << Shape { o.flag + " false", edit(o.flag, { { "value", false } }) };
+    // A list the reading reads, and the rows inside it.
+    const auto listOf = [&reading](const QString& field) -> const ReplyShows::Reads* {
+        for (const ReplyShows::Reads& r : reading.reads) {
+            if (r.kind == Kind::List && under(field, text(r.path)))
+                return &r;
+        }
+        return nullptr;
+    };
+    for (const QString& f : fields) {
+        if (const ReplyShows::Reads* list = listOf(f)) {
+            // The members of the rows a list draws, each left out of every row.
+            if (list->key)
+                out << Shape { "every row of " + text(list->path) + " without "
+                        + f.mid(qstrlen(list->path) + 1),
+                    edit(f, { { "op", "drop" } }), readingFails(reading, {}, f) };
+            continue;
+        }
+        if (roots.size() != 1 || roots.first() != f)
+            out << Shape { "without " + f, edit(f, { { "op", "drop" } }),
+                readingFails(reading, { { f, ReplyShows::Missing } }) };
+        // Null tells from missing only where something is read.
+        if (reaches(reading, f))
+            out << Shape { f + " null", edit(f, { { "op", "null" } }),
+                readingFails(reading, { { f, ReplyShows::Null } }) };
+    }
+    for (const ReplyShows::Reads& r : reading.reads) {
+        const QString path = text(r.path);
+        if (r.kind != Kind::Value && r.kind != Kind::Refusal)
+            out << Shape { path + " of another kind", edit(path, { { "value", otherKind(r.kind) } }),
+                readingFails(reading, { { path, ReplyShows::OtherKind } }) };
+        if (r.kind == Kind::List) {
+            out << Shape { "no rows in " + path, edit(path, { { "op", "empty" } }),
+                readingFails(reading, { { path, ReplyShows::Nothing } }) };
+            if (r.key) {
+                // A row that cannot be drawn is left out beside the others; with none else the
+                // list is not read.
+                out << Shape { "a null row in " + path,
+                    edit(path, { { "op", "append" }, { "value", QJsonValue() } }), false }
+                    << Shape { "a row of " + path + " without " + text(r.key),
+                           edit(path, { { "op", "append_without" }, { "member", text(r.key) } }), false }
+                    << Shape { path + " holding only a null row",
+                           edit(path, { { "op", "only" }, { "value", QJsonValue() } }), true };
+            }
+        }
+        if (r.kind == Kind::Flag)
+            out << Shape { path + " false", edit(path, { { "value", false } }),
+                readingFails(reading, { { path, ReplyShows::Nothing } }) };
+        if (r.kind == Kind::Count)
+            out << Shape { path + " 0", edit(path, { { "value", 0 } }),
+                readingFails(reading, { { path, ReplyShows::Nothing } }) };
+    }
+    for (Shape& s : out) {
+        if (o.ownRule.contains(s.name))
+            s.fails = !s.fails;
+        if (!o.unread.isEmpty())
+            s.fails = false;
+    }
     return out;
-}
-
-/// Whether the service is to report the shape as a failure.
-bool fails(const Operation& o, const QString& shape)
-{
-    return shape != QLatin1String("as served") && o.unread.isEmpty() && !o.taken.contains(shape)
-        && !shape.startsWith(QLatin1String("none in "));
 }
 
 } // namespace
@@ -222,73 +377,83 @@ private slots:
         QVERIFY(m_session->restart());
     }
 
+    // Every row's operation is read by the product's table, and every reading has its rows; each
+    // GraphQL row's document is in its source, and every field a reading reads is one its
+    // document selects.
+    void everyReadingHasRows()
+    {
+        QStringList faults;
+        QSet<QString> driven;
+        for (const Operation& o : operations()) {
+            const ReplyShows::Operation* reading = ReplyShows::operation(o.readingName());
+            if (!reading) {
+                faults << o.name + ": no reading in the product";
+                continue;
+            }
+            driven << o.readingName();
+            if (o.rest())
+                continue;
+            if (documentOf(o).isEmpty()) {
+                faults << o.name + ": no document " + o.match + " in " + o.sentFrom;
+                continue;
+            }
+            const QStringList selected = selectionPaths(documentOf(o));
+            for (const ReplyShows::Reads& r : reading->reads) {
+                if (!selected.contains(text(r.path)))
+                    faults << o.name + ": reads " + text(r.path) + ", which its document does not select";
+            }
+        }
+        for (const ReplyShows::Operation& r : ReplyShows::operations()) {
+            if (!driven.contains(text(r.name)))
+                faults << text(r.name) + ": a reading no row drives";
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
+    }
+
     // A new operation in the code, another document of one, or another request, needs its rows
     // here: counted per source file.
     void everyOperationSentHasRows()
     {
-        if (production())
-            QSKIP("the production run drives only what is sent to the production endpoint");
-        const InTheCode sent = sentByTheCode();
+        const Scan& sent = sources();
         QVERIFY2(sent.documents.size() > 40, "the sources were not read");
-        QHash<QString, int> documentRows;
-        QHash<QString, int> restRows;
-        for (const Operation& o : operations()) {
-            QVERIFY2(!o.sentFrom.isEmpty(), qPrintable(o.name));
-            if (o.rest())
-                ++restRows[o.sentFrom];
-            else
-                ++documentRows[o.sentFrom + ": " + o.match];
-        }
-        QStringList missing;
-        for (auto it = sent.documents.cbegin(); it != sent.documents.cend(); ++it) {
-            if (documentRows.value(it.key()) != it.value())
-                missing << QStringLiteral("%1 (%2 in the code, %3 rows)")
-                               .arg(it.key())
-                               .arg(it.value())
-                               .arg(documentRows.value(it.key()));
-        }
-        for (auto it = documentRows.cbegin(); it != documentRows.cend(); ++it) {
-            if (!sent.documents.contains(it.key()))
-                missing << QStringLiteral("%1 (rows, none in the code)").arg(it.key());
-        }
-        for (auto it = sent.restByFile.cbegin(); it != sent.restByFile.cend(); ++it) {
-            if (restRows.value(it.key()) != it.value())
-                missing << QStringLiteral("%1 REST request(s) of %2, %3 rows")
-                               .arg(it.value())
-                               .arg(it.key())
-                               .arg(restRows.value(it.key()));
-        }
-        QHash<QString, int> elsewhere;
-        for (const ReadElsewhere& e : kReadElsewhere) {
-            elsewhere.insert(QString::fromLatin1(e.file), e.requests);
-            const QStringList test = QString::fromLatin1(e.test).split(QStringLiteral(": "));
-            QFile source(QStringLiteral(ORVIX_SOURCE_DIR "/") + test.first());
-            QVERIFY2(source.open(QIODevice::ReadOnly), e.test);
-            QVERIFY2(source.readAll().contains(("void " + test.last() + "()").toUtf8()), e.test);
-        }
-        if (sent.rawByFile != elsewhere)
-            missing << QStringLiteral("requests straight through the network manager: %1")
-                           .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantHash([&] {
-                               QVariantHash h;
-                               for (auto it = sent.rawByFile.cbegin(); it != sent.rawByFile.cend(); ++it)
-                                   h.insert(it.key(), it.value());
-                               return h;
-                           }()))
-                                                      .toJson(QJsonDocument::Compact)));
-        missing.sort();
+        const QStringList missing = withoutRows(sent);
         QVERIFY2(missing.isEmpty(), qPrintable("without rows: " + missing.join(", ")));
+    }
+
+    // Each form of sending the scan must see, planted: each one fails it.
+    void theScanSeesEveryFormOfSending()
+    {
+        const Scan planted
+            = scanSources({ QStringLiteral(ORVIX_SOURCE_DIR "/tests/app/replies/planted") }, kClient);
+        const QString found = withoutRows(planted, false).join(QLatin1Char('\n'));
+        for (const char* form : { "PlantedSend.cpp: a document built with .arg",
+                 "PlantedSend.cpp: a document built by concatenation",
+                 "PlantedSend.cpp: an operation without a name",
+                 "PlantedSend.cpp: plantedLowerCase (1 in the code, 0 rows)",
+                 "planted.graphql: PlantedFromAResource (1 in the code, 0 rows)",
+                 "PlantedPage.qml: a request from QML", "1 REST request(s) of PlantedSend.cpp, 0 rows",
+                 "PlantedManager.cpp" })
+            QVERIFY2(found.contains(QLatin1String(form)),
+                qPrintable(QStringLiteral("not seen: %1\nseen:\n%2").arg(form, found)));
+        // By value and under another name: both of its requests are counted.
+        QCOMPARE(planted.rawByFile.value("PlantedManager.cpp"), 2);
     }
 
     void eachAnswerIsReadForWhatItShows_data()
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QJsonObject>("answer");
-        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("edits");
         for (const Operation& o : operations()) {
             if (o.production != production())
                 continue;
-            for (const Shape& shape : shapesOf(o))
-                QTest::newRow(qPrintable(o.name + ": " + shape.name)) << o.name << shape.answer << shape.name;
+            const ReplyShows::Operation* reading = ReplyShows::operation(o.readingName());
+            if (!reading)
+                continue; // everyReadingHasRows() says so
+            for (const Shape& shape : shapesOf(o, *reading))
+                QTest::newRow(qPrintable(o.name + ": " + shape.name))
+                    << o.name << shape.answer << shape.fails << shape.edits;
         }
     }
 
@@ -296,7 +461,8 @@ private slots:
     {
         QFETCH(QString, op);
         QFETCH(QJsonObject, answer);
-        QFETCH(QString, shape);
+        QFETCH(bool, fails);
+        QFETCH(bool, edits);
         const Operation* o = operation(op);
         QVERIFY(o);
         QVERIFY(m_session->waitForReplies());
@@ -310,13 +476,141 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(probe.failed().has_value(), "the service reported nothing");
-        const bool expected = fails(*o, shape);
-        QVERIFY2(*probe.failed() == expected,
-            expected                       ? "the answer was taken as done"
-                : !o->unread.isEmpty()     ? "an answer that is not read changed what the service did"
-                : o->taken.contains(shape) ? qPrintable("taken as the service documents it (" + o->takenWhy
-                      + "), the answer was taken as a failure")
-                                           : "the answer was taken as a failure");
+        if (edits) {
+            const QList<Sent> asked = sent(o->match);
+            QVERIFY2(std::any_of(asked.cbegin(), asked.cend(), [](const Sent& s) { return s.edited; }),
+                "the answer as served holds nothing this row changes");
+        }
+        const ReplyShows::Operation* reading = ReplyShows::operation(o->readingName());
+        const QString documented
+            = reading && reading->documented ? QString::fromLatin1(reading->documented) : QString();
+        QVERIFY2(*probe.failed() == fails,
+            fails                      ? "the answer was taken as done"
+                : !o->unread.isEmpty() ? "an answer that is not read changed what the service did"
+                : !documented.isEmpty()
+                ? qPrintable("the answer was taken as a failure (its service documents: " + documented + ")")
+                : "the answer was taken as a failure");
+    }
+
+    // Everything the sandbox was asked while the suite ran (this program, and the service tests
+    // that record what they ask), as an operation with rows here or a request read elsewhere.
+    void everyOperationAskedHasRows()
+    {
+        const QString folder = qEnvironmentVariable("ORVIX_SANDBOX_TRAFFIC_DIR");
+        if (folder.isEmpty())
+            QSKIP("run as its own entry, after the tests that record what they ask");
+        QVERIFY2(!QDir(folder).entryList({ QStringLiteral("*.jsonl") }, QDir::Files).isEmpty(),
+            "no test recorded what it asked");
+        const QStringList missing = askedWithoutRows(folder);
+        QVERIFY2(missing.isEmpty(), qPrintable("asked, without rows: " + missing.join(", ")));
+    }
+
+    // An operation or a path the sandbox was asked for that no row drives, planted: both fail
+    // the check; what has rows, or is read elsewhere, does not.
+    void theAskedCheckSeesWhatHasNoRows()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile planted(folder.filePath("planted.jsonl"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("{\"op\": \"GetCalls\"}\n{\"op\": \"PlantedOperation\"}\n{\"path\": \"/webrtc/ice\"}\n"
+                      "{\"path\": \"/callctl/orvix/merge-into-call\"}\n{\"path\": \"/campaign/planted\"}\n");
+        planted.close();
+        QCOMPARE(askedWithoutRows(folder.path()),
+            (QStringList { "PlantedOperation (planted.jsonl)", "/campaign/planted (planted.jsonl)" }));
+    }
+
+private:
+    /// What the sandbox was asked for, as its traffic files in `folder` list, that no row drives
+    /// and nothing reads elsewhere.
+    static QStringList askedWithoutRows(const QString& folder)
+    {
+        QSet<QString> known;
+        for (const Operation& o : operations())
+            known << o.match;
+        QStringList elsewhere = kNoRequest;
+        for (const ReadElsewhere& e : readElsewhere())
+            elsewhere << e.paths;
+        QStringList missing;
+        for (const QString& name : QDir(folder).entryList({ QStringLiteral("*.jsonl") }, QDir::Files)) {
+            QFile f(folder + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::ReadOnly))
+                missing << name + ": not readable";
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                const QJsonObject asked = QJsonDocument::fromJson(line).object();
+                if (asked.isEmpty())
+                    continue;
+                const QString what = asked.value("op").toString(asked.value("path").toString());
+                const bool read = known.contains(what)
+                    || std::any_of(elsewhere.cbegin(), elsewhere.cend(), [&what](const QString& p) {
+                           return p.endsWith(QLatin1Char('/')) ? what.startsWith(p) : what == p;
+                       });
+                const QString where = what + " (" + name + ")";
+                if (!read && !missing.contains(where))
+                    missing << where;
+            }
+        }
+        return missing;
+    }
+
+    /// What a scan found that the rows do not cover; of the whole product, also the rows and the
+    /// requests read elsewhere that name nothing it found.
+    static QStringList withoutRows(const Scan& sent, bool product = true)
+    {
+        QHash<QString, int> documentRows;
+        QHash<QString, int> restRows;
+        for (const Operation& o : operations()) {
+            if (o.rest())
+                ++restRows[o.sentFrom];
+            else
+                ++documentRows[o.sentFrom + ": " + o.match];
+        }
+        QStringList missing = sent.faults;
+        const QHash<QString, int> documents = sent.documentsByFile();
+        for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+            if (documentRows.value(it.key()) != it.value())
+                missing << QStringLiteral("%1 (%2 in the code, %3 rows)")
+                               .arg(it.key())
+                               .arg(it.value())
+                               .arg(documentRows.value(it.key()));
+        }
+        for (auto it = documentRows.cbegin(); it != documentRows.cend(); ++it) {
+            if (!documents.contains(it.key()) && product)
+                missing << QStringLiteral("%1 (rows, none in the code)").arg(it.key());
+        }
+        for (auto it = sent.restByFile.cbegin(); it != sent.restByFile.cend(); ++it) {
+            if (restRows.value(it.key()) != it.value())
+                missing << QStringLiteral("%1 REST request(s) of %2, %3 rows")
+                               .arg(it.value())
+                               .arg(it.key())
+                               .arg(restRows.value(it.key()));
+        }
+        QHash<QString, int> elsewhere;
+        for (const ReadElsewhere& e : readElsewhere()) {
+            elsewhere.insert(QString::fromLatin1(e.file), e.requests);
+            const QStringList test = QString::fromLatin1(e.test).split(QStringLiteral(": "));
+            QFile source(QStringLiteral(ORVIX_SOURCE_DIR "/") + test.first());
+            if (!source.open(QIODevice::ReadOnly)
+                || !source.readAll().contains(("void " + test.last() + "()").toUtf8()))
+                missing << QStringLiteral("%1: no test %2").arg(e.file, e.test);
+        }
+        for (auto it = sent.rawByFile.cbegin(); it != sent.rawByFile.cend(); ++it) {
+            if (elsewhere.value(it.key()) != it.value())
+                missing << QStringLiteral("%1 request(s) straight through a network manager in %2")
+                               .arg(it.value())
+                               .arg(it.key());
+        }
+        if (product) {
+            for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it) {
+                if (sent.rawByFile.value(it.key()) != it.value())
+                    missing << QStringLiteral("%1: %2 request(s) listed as read elsewhere, %3 in the code")
+                                   .arg(it.key())
+                                   .arg(it.value())
+                                   .arg(sent.rawByFile.value(it.key()));
+            }
+        }
+        missing.sort();
+        return missing;
     }
 };
 

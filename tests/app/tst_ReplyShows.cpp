@@ -6,18 +6,24 @@
 #include "LogRedact.h"
 #include "ReplyShows.h"
 
-Q_DECLARE_METATYPE(ReplyShows::Read)
-Q_DECLARE_METATYPE(ReplyShows::Write)
+Q_DECLARE_METATYPE(ReplyShows::Kind)
 
 namespace {
 QJsonObject replyData(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
+
+ReplyShows::Operation reading(
+    bool write, ReplyShows::Kind kind, unsigned normal = 0, const char* key = nullptr)
+{
+    return { "a reading", write, { { "a.b", kind, normal, key } } };
+}
 } // namespace
 
 // The one reading of the backend's answers: what each kind of read and write takes, that a field
-// missing, null or of another kind is never taken for "none", and what the log and a screen say.
+// missing, null or of another kind is never taken for "none" unless its service documents it so,
+// the rows a list can draw, and what the log and a screen say.
 class TestReplyShows : public QObject
 {
     Q_OBJECT
@@ -26,79 +32,188 @@ private slots:
     void reads_data()
     {
         QTest::addColumn<QJsonObject>("data");
-        QTest::addColumn<ReplyShows::Read>("kind");
+        QTest::addColumn<ReplyShows::Kind>("kind");
         QTest::addColumn<QString>("error"); // empty: taken
-        using R = ReplyShows::Read;
+        using K = ReplyShows::Kind;
         const QString none = QStringLiteral("The server's reply has no \"a.b\".");
         const QString kind = QStringLiteral("The server's reply has no \"a.b\" of the kind asked for.");
         // Missing and null are one answer, at any step; so is an empty answer.
-        QTest::newRow("empty answer") << QJsonObject() << R::Value << none;
-        QTest::newRow("first step null") << replyData(R"({"a":null})") << R::Value << none;
-        QTest::newRow("first step not an object") << replyData(R"({"a":[{"b":1}]})") << R::Value << none;
-        QTest::newRow("field missing, another there") << replyData(R"({"a":{"c":1}})") << R::List << none;
-        QTest::newRow("field null") << replyData(R"({"a":{"b":null}})") << R::Object << none;
-        QTest::newRow("a value: false") << replyData(R"({"a":{"b":false}})") << R::Value << "";
-        QTest::newRow("an object") << replyData(R"({"a":{"b":{}}})") << R::Object << "";
-        QTest::newRow("an object, given a list") << replyData(R"({"a":{"b":[]}})") << R::Object << kind;
-        QTest::newRow("a list, empty") << replyData(R"({"a":{"b":[]}})") << R::List << "";
-        QTest::newRow("a list, given a number") << replyData(R"({"a":{"b":7}})") << R::List << kind;
-        QTest::newRow("rows") << replyData(R"({"a":{"b":[1]}})") << R::Rows << "";
-        QTest::newRow("rows, none") << replyData(R"({"a":{"b":[]}})") << R::Rows
-                                    << "The server's reply has no rows in \"a.b\".";
-        QTest::newRow("rows, given an object") << replyData(R"({"a":{"b":{}}})") << R::Rows << kind;
-        QTest::newRow("a text") << replyData(R"({"a":{"b":"x"}})") << R::Text << "";
-        QTest::newRow("a text, empty") << replyData(R"({"a":{"b":""}})") << R::Text << kind;
-        QTest::newRow("a text, given a number") << replyData(R"({"a":{"b":7}})") << R::Text << kind;
-        QTest::newRow("a number, zero") << replyData(R"({"a":{"b":0}})") << R::Number << "";
-        QTest::newRow("a number, given a text") << replyData(R"({"a":{"b":"7"}})") << R::Number << kind;
+        QTest::newRow("empty answer") << QJsonObject() << K::Value << none;
+        QTest::newRow("first step null") << replyData(R"({"a":null})") << K::Value << none;
+        QTest::newRow("first step not an object") << replyData(R"({"a":[{"b":1}]})") << K::Value << none;
+        QTest::newRow("field missing, another there") << replyData(R"({"a":{"c":1}})") << K::List << none;
+        QTest::newRow("field null") << replyData(R"({"a":{"b":null}})") << K::Object << none;
+        QTest::newRow("a value: false") << replyData(R"({"a":{"b":false}})") << K::Value << "";
+        QTest::newRow("an object") << replyData(R"({"a":{"b":{}}})") << K::Object << "";
+        QTest::newRow("an object, given a list") << replyData(R"({"a":{"b":[]}})") << K::Object << kind;
+        QTest::newRow("rows") << replyData(R"({"a":{"b":[1]}})") << K::List << "";
+        // A list without rows is "none" only where its service says so.
+        QTest::newRow("a list, empty")
+            << replyData(R"({"a":{"b":[]}})") << K::List << "The server's reply has no rows in \"a.b\".";
+        QTest::newRow("a list, given a number") << replyData(R"({"a":{"b":7}})") << K::List << kind;
+        QTest::newRow("a text") << replyData(R"({"a":{"b":"x"}})") << K::Text << "";
+        QTest::newRow("a text, empty") << replyData(R"({"a":{"b":""}})") << K::Text << kind;
+        QTest::newRow("a text, given a number") << replyData(R"({"a":{"b":7}})") << K::Text << kind;
+        QTest::newRow("a number, zero") << replyData(R"({"a":{"b":0}})") << K::Number << "";
+        QTest::newRow("a number, given a text") << replyData(R"({"a":{"b":"7"}})") << K::Number << kind;
+        QTest::newRow("a yes or no: no") << replyData(R"({"a":{"b":false}})") << K::Bool << "";
+        QTest::newRow("a yes or no, given a text") << replyData(R"({"a":{"b":"false"}})") << K::Bool << kind;
+        // A refusal's own words are the error; none is no refusal.
+        QTest::newRow("a refusal") << replyData(R"({"a":{"b":"Call is not in progress"}})") << K::Refusal
+                                   << "Call is not in progress";
+        QTest::newRow("no refusal") << QJsonObject() << K::Refusal << "";
+        QTest::newRow("a refusal, empty") << replyData(R"({"a":{"b":""}})") << K::Refusal << "";
     }
     void reads()
     {
         QFETCH(QJsonObject, data);
-        QFETCH(ReplyShows::Read, kind);
+        QFETCH(ReplyShows::Kind, kind);
         QFETCH(QString, error);
-        QCOMPARE(ReplyShows::readError(data, QStringLiteral("a.b"), kind), error);
+        QCOMPARE(ReplyShows::check(reading(false, kind), data), error);
         // The request's own error wins over anything the data shows.
-        QCOMPARE(ReplyShows::readError(data, QStringLiteral("a.b"), kind, QStringLiteral("boom")),
-            QStringLiteral("boom"));
+        QCOMPARE(
+            ReplyShows::check(reading(false, kind), data, QStringLiteral("boom")), QStringLiteral("boom"));
     }
 
     void writes_data()
     {
         QTest::addColumn<QJsonObject>("data");
-        QTest::addColumn<ReplyShows::Write>("kind");
+        QTest::addColumn<ReplyShows::Kind>("kind");
         QTest::addColumn<bool>("done");
-        using W = ReplyShows::Write;
-        QTest::newRow("flag true") << replyData(R"({"w":true})") << W::Flag << true;
-        QTest::newRow("flag false") << replyData(R"({"w":false})") << W::Flag << false;
-        QTest::newRow("flag null") << replyData(R"({"w":null})") << W::Flag << false;
-        QTest::newRow("flag missing") << QJsonObject() << W::Flag << false;
-        QTest::newRow("flag as a text") << replyData(R"({"w":"true"})") << W::Flag << false;
-        QTest::newRow("rows changed") << replyData(R"({"w":{"affected_rows":2}})") << W::RowsChanged << true;
-        QTest::newRow("no row changed")
-            << replyData(R"({"w":{"affected_rows":0}})") << W::RowsChanged << false;
-        QTest::newRow("count missing") << replyData(R"({"w":{}})") << W::RowsChanged << false;
-        QTest::newRow("count as a text")
-            << replyData(R"({"w":{"affected_rows":"1"}})") << W::RowsChanged << false;
-        QTest::newRow("row with its id") << replyData(R"({"w":{"id":"r1"}})") << W::Row << true;
-        QTest::newRow("row with a number id") << replyData(R"({"w":{"id":7}})") << W::Row << true;
-        QTest::newRow("row without its id") << replyData(R"({"w":{"id":""}})") << W::Row << false;
-        QTest::newRow("row null") << replyData(R"({"w":null})") << W::Row << false;
-        // An answer documented as carrying nothing: only one that says "not done" fails.
-        QTest::newRow("says nothing") << QJsonObject() << W::NotRefused << true;
-        QTest::newRow("null") << replyData(R"({"w":null})") << W::NotRefused << true;
-        QTest::newRow("another kind") << replyData(R"({"w":7})") << W::NotRefused << true;
-        QTest::newRow("says done") << replyData(R"({"w":true})") << W::NotRefused << true;
-        QTest::newRow("says not done") << replyData(R"({"w":false})") << W::NotRefused << false;
+        using K = ReplyShows::Kind;
+        QTest::newRow("flag true") << replyData(R"({"a":{"b":true}})") << K::Flag << true;
+        QTest::newRow("flag false") << replyData(R"({"a":{"b":false}})") << K::Flag << false;
+        QTest::newRow("flag null") << replyData(R"({"a":{"b":null}})") << K::Flag << false;
+        QTest::newRow("flag missing") << QJsonObject() << K::Flag << false;
+        QTest::newRow("flag as a text") << replyData(R"({"a":{"b":"true"}})") << K::Flag << false;
+        QTest::newRow("rows changed") << replyData(R"({"a":{"b":2}})") << K::Count << true;
+        QTest::newRow("no row changed") << replyData(R"({"a":{"b":0}})") << K::Count << false;
+        QTest::newRow("count missing") << replyData(R"({"a":{}})") << K::Count << false;
+        QTest::newRow("count as a text") << replyData(R"({"a":{"b":"1"}})") << K::Count << false;
+        QTest::newRow("an id") << replyData(R"({"a":{"b":"r1"}})") << K::Id << true;
+        QTest::newRow("a number id") << replyData(R"({"a":{"b":7}})") << K::Id << true;
+        QTest::newRow("an empty id") << replyData(R"({"a":{"b":""}})") << K::Id << false;
+        QTest::newRow("row null") << replyData(R"({"a":null})") << K::Id << false;
     }
     void writes()
     {
         QFETCH(QJsonObject, data);
-        QFETCH(ReplyShows::Write, kind);
+        QFETCH(ReplyShows::Kind, kind);
         QFETCH(bool, done);
-        QCOMPARE(ReplyShows::writeError(data, QStringLiteral("w"), kind).isEmpty(), done);
-        QCOMPARE(ReplyShows::writeError(data, QStringLiteral("w"), kind, QStringLiteral("boom")),
-            QStringLiteral("boom"));
+        QCOMPARE(ReplyShows::check(reading(true, kind), data).isEmpty(), done);
+        QCOMPARE(
+            ReplyShows::check(reading(true, kind), data, QStringLiteral("boom")), QStringLiteral("boom"));
+    }
+
+    // What a service documents as a normal answer is taken, and only that: a flag not read for
+    // anything but its "no", a row not found, a list left out.
+    void documentedAnswers_data()
+    {
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<ReplyShows::Kind>("kind");
+        QTest::addColumn<unsigned>("normal");
+        QTest::addColumn<bool>("taken");
+        using K = ReplyShows::Kind;
+        const unsigned unread = ReplyShows::kUnread;
+        QTest::newRow("not read: missing") << QJsonObject() << K::Flag << unread << true;
+        QTest::newRow("not read: null") << replyData(R"({"a":{"b":null}})") << K::Flag << unread << true;
+        QTest::newRow("not read: another kind") << replyData(R"({"a":{"b":7}})") << K::Flag << unread << true;
+        QTest::newRow("not read: says no") << replyData(R"({"a":{"b":false}})") << K::Flag << unread << false;
+        const unsigned notFound = ReplyShows::Null;
+        QTest::newRow("not found: null") << replyData(R"({"a":{"b":null}})") << K::Object << notFound << true;
+        QTest::newRow("not found: missing") << replyData(R"({"a":{}})") << K::Object << notFound << false;
+        QTest::newRow("not found: another kind")
+            << replyData(R"({"a":{"b":7}})") << K::Object << notFound << false;
+        const unsigned none = ReplyShows::Nothing;
+        QTest::newRow("none: no rows") << replyData(R"({"a":{"b":[]}})") << K::List << none << true;
+        QTest::newRow("none: missing") << replyData(R"({"a":{}})") << K::List << none << false;
+        const unsigned leftOut = ReplyShows::Missing | ReplyShows::Null | ReplyShows::Nothing;
+        QTest::newRow("left out: missing") << replyData(R"({"a":{}})") << K::List << leftOut << true;
+        QTest::newRow("left out: the answer empty") << QJsonObject() << K::List << leftOut << true;
+        QTest::newRow("left out: another kind")
+            << replyData(R"({"a":{"b":"x"}})") << K::List << leftOut << false;
+    }
+    void documentedAnswers()
+    {
+        QFETCH(QJsonObject, data);
+        QFETCH(ReplyShows::Kind, kind);
+        QFETCH(unsigned, normal);
+        QFETCH(bool, taken);
+        QCOMPARE(ReplyShows::check(reading(false, kind, normal), data).isEmpty(), taken);
+    }
+
+    // What lies within a row documented as not found is not asked for; what lies within a row
+    // that must be there is.
+    void withinARowNotFound()
+    {
+        const ReplyShows::Operation summary { "summary", false,
+            { { "call", ReplyShows::Kind::Object, ReplyShows::Null },
+                { "call.summary", ReplyShows::Kind::Text, ReplyShows::Null | ReplyShows::Nothing } } };
+        QVERIFY(ReplyShows::check(summary, replyData(R"({"call":null})")).isEmpty());
+        QVERIFY(ReplyShows::check(summary, replyData(R"({"call":{"summary":null}})")).isEmpty());
+        QCOMPARE(ReplyShows::check(summary, replyData(R"({"call":{}})")),
+            QStringLiteral("The server's reply has no \"call.summary\"."));
+        QCOMPARE(
+            ReplyShows::check(summary, QJsonObject()), QStringLiteral("The server's reply has no \"call\"."));
+        // Read part by part, a part is only what is at or below it.
+        const ReplyShows::Operation two { "two", false,
+            { { "a", ReplyShows::Kind::Object }, { "b", ReplyShows::Kind::List, ReplyShows::Nothing } } };
+        QVERIFY(ReplyShows::check(two, replyData(R"({"b":[]})"), {}, u"b").isEmpty());
+        QVERIFY(!ReplyShows::check(two, replyData(R"({"b":[]})"), {}, u"a").isEmpty());
+    }
+
+    // A list's rows that cannot be drawn are left out and counted; a list of only such rows is
+    // no answer.
+    void rowsThatCannotBeDrawn_data()
+    {
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("all drawn") << replyData(R"({"a":{"b":[{"id":"1"},{"id":2}]}})") << 2 << 0 << true;
+        QTest::newRow("a null row") << replyData(R"({"a":{"b":[{"id":"1"},null]}})") << 1 << 1 << true;
+        QTest::newRow("a row without its key")
+            << replyData(R"({"a":{"b":[{"x":1},{"id":"1"}]}})") << 1 << 1 << true;
+        QTest::newRow("a row with its key empty")
+            << replyData(R"({"a":{"b":[{"id":""},{"id":"1"}]}})") << 1 << 1 << true;
+        QTest::newRow("a row that is a text")
+            << replyData(R"({"a":{"b":["1",{"id":"1"}]}})") << 1 << 1 << true;
+        QTest::newRow("only a null row") << replyData(R"({"a":{"b":[null]}})") << 0 << 1 << false;
+        QTest::newRow("only rows without their key")
+            << replyData(R"({"a":{"b":[{"x":1},{}]}})") << 0 << 2 << false;
+        QTest::newRow("none") << replyData(R"({"a":{"b":[]}})") << 0 << 0 << true;
+    }
+    void rowsThatCannotBeDrawn()
+    {
+        QFETCH(QJsonObject, data);
+        QFETCH(int, rows);
+        QFETCH(int, unread);
+        QFETCH(bool, read);
+        const ReplyShows::Operation list = reading(false, ReplyShows::Kind::List, ReplyShows::Nothing, "id");
+        const ReplyShows::Rows found
+            = ReplyShows::rows(list.reads.first(), ReplyShows::at(data, u"a.b").toArray());
+        QCOMPARE(found.rows.size(), rows);
+        QCOMPARE(found.unread, unread);
+        QCOMPARE(ReplyShows::check(list, data).isEmpty(), read);
+    }
+
+    // Every operation's reading is named once, and reads each path once.
+    void everyReadingOnce()
+    {
+        QSet<QString> names;
+        for (const ReplyShows::Operation& op : ReplyShows::operations()) {
+            const QString name = QString::fromLatin1(op.name);
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+            QCOMPARE(ReplyShows::operation(name), &op);
+            QSet<QString> paths;
+            for (const ReplyShows::Reads& r : op.reads) {
+                QVERIFY2(!paths.contains(QString::fromLatin1(r.path)), qPrintable(name + ": " + r.path));
+                paths.insert(QString::fromLatin1(r.path));
+                QVERIFY2(!r.key || r.kind == ReplyShows::Kind::List, qPrintable(name + ": " + r.path));
+            }
+        }
+        QVERIFY(!ReplyShows::operation(u"an operation nobody sends"));
     }
 
     // The log names the field the answer lacked (the client's own words); a screen says it plainly;
@@ -108,11 +223,10 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<QString>("shown");
-        const QString read = ReplyShows::readError({}, QStringLiteral("orvix_calls"), ReplyShows::Read::List);
-        const QString write = ReplyShows::writeError(
-            {}, QStringLiteral("update_orvix_phone_numbers"), ReplyShows::Write::RowsChanged);
-        const QString refused = ReplyShows::writeError(
-            replyData(R"({"ok":false})"), QStringLiteral("ok"), ReplyShows::Write::NotRefused);
+        const QString read = ReplyShows::check(reading(false, ReplyShows::Kind::List), {});
+        const QString write = ReplyShows::check(reading(true, ReplyShows::Kind::Count), {});
+        const QString refused = ReplyShows::check(
+            reading(true, ReplyShows::Kind::Flag, ReplyShows::kUnread), replyData(R"({"a":{"b":false}})"));
         QTest::newRow("a read") << read << read << ReplyShows::incompleteText();
         QTest::newRow("a write") << write << write << ReplyShows::unconfirmedText();
         QTest::newRow("a write said not done") << refused << refused << ReplyShows::unconfirmedText();

@@ -218,9 +218,10 @@ private slots:
                    f(table, errorFault(schemaError("orvix_rbac_user_mapping"))), f(legacy, noField) }
             << "" << rtl << false << ""
             << "" << false << false << 1 << false << 2000;
-        QTest::newRow("remembered account's availability without its row: assumed available")
+        // Only a failed read is taken as available: an answer that gives no yes is a no.
+        QTest::newRow("remembered account's availability without its row: unavailable")
             << QJsonArray { f("RbacMyAvailability", noField) } << kNorthwind
-            << QStringList { roles, "RbacMyAvailability" } << false << kNorthwind << "rbac" << true << false
+            << QStringList { roles, "RbacMyAvailability" } << false << kNorthwind << "rbac" << false << false
             << 0 << false << 0;
         QTest::newRow("availability of the remembered account fails: assumed available")
             << QJsonArray { f("RbacMyAvailability", errorFault("timeout")) } << kNorthwind

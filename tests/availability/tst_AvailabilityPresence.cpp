@@ -591,6 +591,37 @@ private slots:
         QVERIFY(!a->updating());
     }
 
+    // An update that returned no row wrote nothing: the availability stands as it was, and that
+    // is no failure; a row returned without its availability is one that says no.
+    void aToggleReadsTheRowItReturned_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<int>("available"); // -1: as it was
+        QTest::newRow("no row returned")
+            << QJsonObject { { "path", "update_orvix_rbac_user_mapping.returning" }, { "op", "empty" } }
+            << -1;
+        QTest::newRow("the row without its availability") << QJsonObject {
+            { "path", "update_orvix_rbac_user_mapping.returning.is_available" }, { "op", "drop" }
+        } << 0;
+    }
+    void aToggleReadsTheRowItReturned()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(int, available);
+        auto a = makeService();
+        fail("RbacMappedAccounts", schemaError("rbac_mapped_accounts"));
+        settle(*a);
+        QVERIFY(!a->legacy());
+        const bool before = a->isAvailable();
+        QSignalSpy errors(a.get(), &AvailabilityService::error);
+        sandbox().fault({ { "match", "UpdateMyAvailability" }, { "edit", edit } });
+        a->toggle();
+        QVERIFY(QTest::qWaitFor([&] { return !a->updating(); }, TestWaits::kCeilingMs));
+        QVERIFY(lastSent("UpdateMyAvailability").edited);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(a->isAvailable(), available < 0 ? before : available == 1);
+    }
+
     void aToggleAnsweredAfterSignOutIsDropped()
     {
         auto a = makeService();

@@ -322,17 +322,35 @@ private slots:
     }
 
     // A reply without the field asked for is no answer: registered again, and the page an error.
-    void repliesWithoutTheirFieldAreFailures()
+    // The registration's answer is not looked into: whatever comes without an error records the
+    // call (and History's first page is read again); only a "recorded" that says no goes again.
+    void aRegistrationIsRecordedByAnyAnswerButANo_data()
     {
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<int>("tries");
+        QTest::newRow("an empty answer") << QJsonObject() << 1;
+        QTest::newRow("its result null") << QJsonObject { { "dialer_record_call", QJsonValue() } } << 1;
+        QTest::newRow("recorded null")
+            << QJsonObject { { "dialer_record_call", QJsonObject { { "recorded", QJsonValue() } } } } << 1;
+        QTest::newRow("recorded false")
+            << QJsonObject { { "dialer_record_call", QJsonObject { { "recorded", false } } } } << 2;
+    }
+    void aRegistrationIsRecordedByAnyAnswerButANo()
+    {
+        QFETCH(QJsonObject, data);
+        QFETCH(int, tries);
         auto p = makePermissions();
         QSignalSpy recorded(p.get(), &DialerPermissions::callRecorded);
-        script("DialerRecordCall", QJsonObject { { "data", QJsonObject() } });
+        script("DialerRecordCall", QJsonObject { { "data", data } });
         p->recordCall(kCallId);
-        QVERIFY(QTest::qWaitFor([&] { return count("DialerRecordCall") == 1; }, TestWaits::kCeilingMs));
-        QCOMPARE(recorded.count(), 0);
-        QVERIFY(recorded.wait(TestWaits::kCeilingMs));
-        QCOMPARE(count("DialerRecordCall"), 2);
+        QVERIFY(recorded.wait(tries > 1 ? 2000 + TestWaits::kCeilingMs : TestWaits::kCeilingMs));
+        QCOMPARE(count("DialerRecordCall"), tries);
+        QCOMPARE(recorded.count(), 1);
+    }
 
+    void aPageWithoutItsListIsAFailure()
+    {
+        auto p = makePermissions();
         script("DialerMyCallIds", QJsonObject { { "data", QJsonObject() } });
         QString error = "pending";
         p->fetchMyCallIds(15, 0, QString(), [&](const QStringList&, int, const QString& e) { error = e; });

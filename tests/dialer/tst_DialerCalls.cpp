@@ -393,10 +393,10 @@ private slots:
                                       << ""
                                       << ""
                                       << "";
-        // A call the token cannot read answers nothing about its summary.
+        // A call that is not there has an empty summary, as its service says.
         QTest::newRow("summary, no call") << true << kUnknownId << ""
                                           << ""
-                                          << "The server's reply has no \"orvix_calls_by_pk\".";
+                                          << "";
         QTest::newRow("summary fails") << true << kCompletedCall << "upstream timeout"
                                        << ""
                                        << "upstream timeout";
@@ -578,13 +578,15 @@ private slots:
         QTest::newRow("call not in progress") << "" << false << "Call is not in progress";
         QTest::newRow("rejected") << R"({"body":{"error":"Participant limit reached"}})" << false
                                   << "Participant limit reached";
-        // Only an answer that says so dials the party in.
-        QTest::newRow("empty object")
-            << R"({"body":{}})" << false << "The call service did not confirm the merge.";
-        QTest::newRow("bare array") << R"({"body":"[]"})" << false
-                                    << "The call service did not confirm the merge.";
-        QTest::newRow("success false")
-            << R"({"body":{"success":false}})" << false << "The call service did not confirm the merge.";
+        // Any answer without an error dials the party in: an empty one, a list, one without
+        // "success"; only a "success" that says no refuses it.
+        QTest::newRow("empty object") << R"({"body":{}})" << true << "";
+        QTest::newRow("bare array") << R"({"body":"[]"})" << true << "";
+        QTest::newRow("success null") << R"({"body":{"success":null,"call_id":"x"}})" << true << "";
+        QTest::newRow("success false") << R"({"body":{"success":false}})" << false
+                                       << "The call service did not add the number to the call.";
+        QTest::newRow("a portal's page")
+            << R"({"body":"<html>Sign in</html>","content_type":"text/html"})" << false << "not JSON).";
         QTest::newRow("HTTP error") << "{\"status\":500,\"body\":\"{\\\"detail\\\":\\\"boom\\\"}\"}" << false
                                     << "[HTTP 500: {\"detail\":\"boom\"}]";
     }
@@ -626,22 +628,35 @@ private slots:
 
     // -- status report -------------------------------------------------------------------------
 
+    // Only an error (of the transport or HTTP) is tried again: any answer the service gave takes
+    // the report, whatever its body says, an empty one or a plain "OK" among them.
     void statusReportRetries_data()
     {
-        QTest::addColumn<int>("failures");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<int>("answers");
         QTest::addColumn<int>("sends");
-        QTest::newRow("first try") << 0 << 1;
-        QTest::newRow("third try") << 2 << 3;
-        QTest::newRow("gives up after four") << 10 << 4;
+        const QJsonObject unavailable { { "status", 503 } };
+        QTest::newRow("first try") << QJsonObject() << 0 << 1;
+        QTest::newRow("third try") << unavailable << 2 << 3;
+        QTest::newRow("gives up after four") << unavailable << 10 << 4;
+        QTest::newRow("an empty body")
+            << QJsonObject { { "body", "" }, { "content_type", "text/plain" } } << 10 << 1;
+        QTest::newRow("a plain OK") << QJsonObject { { "body", "OK" }, { "content_type", "text/plain" } }
+                                    << 10 << 1;
+        QTest::newRow("an object saying no")
+            << QJsonObject { { "body", QJsonObject { { "ok", false } } } } << 10 << 1;
     }
 
     void statusReportRetries()
     {
-        QFETCH(int, failures);
+        QFETCH(QJsonObject, answer);
+        QFETCH(int, answers);
         QFETCH(int, sends);
-        if (failures > 0)
-            sandbox().fault(
-                QJsonObject { { "match", kWebhookPath }, { "status", 503 }, { "times", failures } });
+        if (answers > 0) {
+            answer.insert("match", kWebhookPath);
+            answer.insert("times", answers);
+            sandbox().fault(answer);
+        }
         store()->tenantToken = QStringLiteral("tenant-token");
         SendClock clock(kWebhookPath);
         GraphQLClient gql(&clock);
@@ -745,9 +760,8 @@ private slots:
             << kAgentKabir << QStringList { "existing_cover", "family_members" } << "";
         QTest::newRow("required values as an array")
             << "58e3021a-9d06-5e21-8d00-2f19a1aa72c5" << QStringList() << "";
-        // An agent that cannot be read is no agent without fields.
-        QTest::newRow("unknown agent")
-            << kUnknownId << QStringList() << "The server's reply has no \"orvix_agent_by_pk\".";
+        // An agent that is not there has no fields, as its service says.
+        QTest::newRow("unknown agent") << kUnknownId << QStringList() << "";
         QTest::newRow("not a uuid") << "priya" << QStringList()
                                     << "invalid input syntax for type uuid: \"priya\"";
     }

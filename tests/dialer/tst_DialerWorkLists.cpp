@@ -275,6 +275,43 @@ private slots:
         QCOMPARE(dialer().followUpsDue(), 5);
     }
 
+    // A row that is no object or has no id can be neither drawn nor marked done: it is left out
+    // of the list and its counts, and counted as unread; a list of only such rows is no answer.
+    void followUpsThatCannotBeDrawn_data()
+    {
+        QTest::addColumn<QJsonArray>("rows");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("state");
+        const QString due = QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate);
+        QJsonObject withoutId = followUp("x", due);
+        withoutId.remove("id");
+        QJsonObject emptyId = followUp("", due);
+        QTest::newRow("a null row") << QJsonArray { followUp("a", due), QJsonValue() } << QStringList { "a" }
+                                    << 1 << "ok";
+        QTest::newRow("a row without its id")
+            << QJsonArray { withoutId, followUp("a", due) } << QStringList { "a" } << 1 << "ok";
+        QTest::newRow("a row with an empty id, a text")
+            << QJsonArray { emptyId, "a", followUp("a", due) } << QStringList { "a" } << 2 << "ok";
+        QTest::newRow("only a null row") << QJsonArray { QJsonValue() } << QStringList() << 0 << "error";
+        QTest::newRow("only rows without their id")
+            << QJsonArray { withoutId, emptyId } << QStringList() << 0 << "error";
+    }
+    void followUpsThatCannotBeDrawn()
+    {
+        QFETCH(QJsonArray, rows);
+        QFETCH(QStringList, listed);
+        QFETCH(int, unread);
+        QFETCH(QString, state);
+        script("FollowUps", followUpsReply(rows));
+        dialer().refreshFollowUps();
+        QTRY_COMPARE(dialer().followUpsState(), state);
+        QCOMPARE(keys(dialer().followUps()), listed);
+        QCOMPARE(dialer().followUpsUnread(), unread);
+        // What is due counts only rows drawn.
+        QCOMPARE(dialer().followUpsDue(), int(listed.size()));
+    }
+
     void markFollowUpDone()
     {
         dialer().refreshFollowUps();

@@ -44,6 +44,7 @@ Item {
         function init() {
             dialer.followUps = []
             dialer.followUpsState = ""
+            dialer.followUpsUnread = 0
             dialer.calls = []
             store._lastTokenId = ""
             call.state = "idle"
@@ -103,15 +104,27 @@ Item {
                 { tag: "nothing open", st: "ok", rows: [], seen: "emptyState" },
                 { tag: "filled", st: "ok", rows: [row], seen: "openCount,followUpList" },
                 { tag: "reload failed over rows", st: "error", rows: [row], seen: "errorLine,openCount,followUpList" },
-                { tag: "reload running over rows", st: "loading", rows: [row], seen: "openCount,followUpList" }
+                { tag: "reload running over rows", st: "loading", rows: [row], seen: "openCount,followUpList" },
+                // Rows that could not be drawn are left out of the list and its count, and said.
+                { tag: "rows beside some unread", st: "ok", rows: [row], unread: 2,
+                  seen: "unreadLine,openCount,followUpList" },
+                { tag: "reload failed after some unread", st: "error", rows: [row], unread: 1,
+                  seen: "errorLine,unreadLine,openCount,followUpList" }
             ]
         }
         function test_states(data) {
             dialer.followUpsState = data.st
             dialer.followUps = data.rows
+            dialer.followUpsUnread = data.unread || 0
             const s = make()
-            const names = ["loadingLine", "errorLine", "emptyState", "openCount", "followUpList"]
+            const names = ["loadingLine", "errorLine", "unreadLine", "emptyState", "openCount", "followUpList"]
             compare(names.filter(n => shown(s, n)).join(","), data.seen)
+            if (data.unread)
+                compare(one(s, "unreadLine").text, data.unread === 1
+                        ? "1 follow-up could not be read and is not listed."
+                        : "2 follow-ups could not be read and are not listed.")
+            if (data.rows.length)
+                compare(one(s, "openCount").text, data.rows.length + " open")
         }
 
         function test_groupsAndHeaders() {

@@ -37,6 +37,7 @@ Item {
             history.loadingMore = false
             history.hasMore = false
             history.callsError = ""
+            history.callsUnread = 0
             history.openCallId = ""
             history._callLog = []
             call.calls = []
@@ -446,10 +447,14 @@ Item {
                 { tag: "wide, half way", width: 1100, height: 640, at: "half" },
                 { tag: "800x600, at the end", width: 720, height: 500, at: "end" },
                 { tag: "800x600, the loading bar in view", width: 720, height: 500, at: "end", bar: true },
-                { tag: "800x600, half way", width: 720, height: 500, at: "half" }
+                { tag: "800x600, half way", width: 720, height: 500, at: "half" },
+                // A further page with calls that could not be drawn says so, above the rows too.
+                { tag: "800x600, calls that could not be read", width: 720, height: 500, at: "half", unread: 2 },
+                { tag: "wide, a call that could not be read", width: 1100, height: 640, at: "end", unread: 1 }
             ]
         }
         function test_failedPageMovesNoRow(d) {
+            const note = d.unread ? "unreadCallsNote" : "shortListBanner"
             history.calls = Array.from({ length: 40 }, (_, i) => ({
                 "id": "r" + i, "number": "98000" + (10000 + i), "status": "completed",
                 "createdAt": "2024-05-02T10:00:00", "duration": 30 }))
@@ -493,8 +498,12 @@ Item {
                 tops[r.callId] = r.mapToItem(host, 0, 0).y
             const listTop = list.mapToItem(host, 0, 0).y
             history.loadingMore = false
-            history.hasMore = false
-            history.callsError = "HTTP 500"
+            if (d.unread) {
+                history.callsUnread = d.unread
+            } else {
+                history.hasMore = false
+                history.callsError = "HTTP 500"
+            }
             // The frame that lays the change out, and two more for what it set off.
             Waits.frames(tc, s.Window.window, 3)
             let inView = 0
@@ -507,11 +516,14 @@ Item {
             }
             verify(inView > 2, "only " + inView + " rows are in view")
             compare(rowOf(s, pointed).mapToItem(host, 0, 0).y, tops[pointed])
-            verify(!findChild(s, "shortListBanner").visible, "the banner came under the resting pointer")
-            // The pointer moves on: the banner comes above the list.
+            verify(!findChild(s, note).visible, "the note came under the resting pointer")
+            // The pointer moves on: the note comes above the list.
             mouseMove(host, x, centre(row) + 8)
-            tryVerify(() => findChild(s, "shortListBanner").visible, Waits.ceiling, "no banner came")
-            tryVerify(() => list.mapToItem(host, 0, 0).y > listTop, Waits.ceiling, "the banner did not come above the list")
+            tryVerify(() => findChild(s, note).visible, Waits.ceiling, "no note came")
+            tryVerify(() => list.mapToItem(host, 0, 0).y > listTop, Waits.ceiling, "the note did not come above the list")
+            if (d.unread)
+                compare(findChild(s, note).text, d.unread === 1 ? "1 call could not be read and is not listed."
+                                                                 : "2 calls could not be read and are not listed.")
         }
 
         // From the keyboard: Tab reaches the list, the arrows move, Return and Space open a call,

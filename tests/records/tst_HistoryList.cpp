@@ -110,7 +110,8 @@ class TestHistoryList : public QObject
                                     .value("orvix_calls")
                                     .toArray();
         for (const QJsonValue& r : rows)
-            ask("mutation DialerRecordCall($call_id: uuid!) { dialer_record_call(call_id: $call_id) { recorded } }",
+            ask("mutation DialerRecordCall($call_id: uuid!) { dialer_record_call(call_id: $call_id) { "
+                "recorded } }",
                 { { "call_id", r.toObject().value("id") } }, store()->tenantToken);
         QSignalSpy changed(&perms, &DialerPermissions::changed);
         perms.fetch();
@@ -266,6 +267,56 @@ private slots:
         QVERIFY(h.callsError().isEmpty());
         QCOMPARE(ids(h.calls()), firstPage);
         QVERIFY(h.hasMore());
+    }
+
+    // A call row that is no object or has no id is never drawn: it is left out and counted for
+    // the page to say so, the next page still starts where the backend's list stopped, and a page
+    // of only such rows is a failed read, never "No calls yet".
+    void callsThatCannotBeDrawn_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("a null row") << QJsonObject { { "path", "orvix_calls" }, { "op", "first" },
+            { "value", QJsonValue() } }
+                                    << 1;
+        QTest::newRow("a row without its id")
+            << QJsonObject { { "path", "orvix_calls" }, { "op", "first_without" }, { "member", "id" } } << 1;
+        QTest::newRow("a row with an empty id") << QJsonObject { { "path", "orvix_calls" }, { "op", "first" },
+            { "value", QJsonObject { { "id", "" } } } }
+                                                << 1;
+        QTest::newRow("only a null row")
+            << QJsonObject { { "path", "orvix_calls" }, { "op", "only" }, { "value", QJsonValue() } } << -1;
+    }
+    void callsThatCannotBeDrawn()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(int, unread);
+        QVERIFY(generate(HistoryService::kPageSize + 5, 5, 0));
+        HistoryService all(m_gql, store());
+        QVERIFY(loadAll(all));
+        const QStringList served = ids(all.calls());
+        QCOMPARE(served.size(), HistoryService::kPageSize + 5);
+
+        sandbox().fault({ { "match", "GetCalls" }, { "edit", edit }, { "times", 1 } });
+        HistoryService h(m_gql, store());
+        h.refresh();
+        QVERIFY(settle(h));
+        QVERIFY(lastSent("GetCalls").edited || firstSent("GetCalls").edited);
+        if (unread < 0) {
+            QVERIFY(!h.callsError().isEmpty());
+            QVERIFY(h.calls().isEmpty());
+            QCOMPARE(h.callsUnread(), 0);
+            return;
+        }
+        QVERIFY(h.callsError().isEmpty());
+        QCOMPARE(h.callsUnread(), unread);
+        QCOMPARE(ids(h.calls()), served.mid(1, HistoryService::kPageSize - 1));
+        // The next page starts past the row left out: no call is skipped, none comes twice.
+        QVERIFY(h.hasMore());
+        h.loadMore();
+        QVERIFY(settle(h));
+        QCOMPARE(ids(h.calls()), served.mid(1));
+        QCOMPARE(h.callsUnread(), unread);
     }
 
     void ordersByInstantAcrossOffsets()

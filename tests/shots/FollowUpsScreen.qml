@@ -4,7 +4,8 @@ import OrvixDialer
 
 // The follow-ups page at a fixed "now" (Thursday 5 March 2026, 2 PM): every group filled,
 // masked numbers, a call up (Call disabled), the first load, nothing open, a failed first load,
-// a failed reload over the rows, and a "Mark done" the server did not accept, back on its row.
+// a failed reload over the rows, rows that could not be read, and a "Mark done" the server did not
+// accept, back on its row.
 Item {
     id: root
 
@@ -43,6 +44,7 @@ Item {
         State { name: "empty"; PropertyChanges { target: dialer; followUpsState: "ok"; followUps: [] } },
         State { name: "failed"; PropertyChanges { target: dialer; followUpsState: "error"; followUps: [] } },
         State { name: "failed-reload"; PropertyChanges { target: dialer; followUpsState: "error" } },
+        State { name: "unread"; PropertyChanges { target: dialer; followUpsUnread: 2 } },
         State {
             name: "done-refused"
             PropertyChanges {

@@ -93,6 +93,10 @@ Item {
             StateChangeScript { script: root.find(page, "shortListRetry").forceActiveFocus(Qt.TabFocusReason) }
         },
         State {
+            name: "unread"
+            PropertyChanges { target: history; callsUnread: 2 }
+        },
+        State {
             name: "not-saved"
             PropertyChanges {
                 target: call

@@ -41,7 +41,7 @@ bool AgentSession::restart()
 
 bool AgentSession::waitForReplies() const
 {
-    return QTest::qWaitFor([this] { return m_nam.pendingReplies() == 0; }, TestWaits::kCeilingMs);
+    return TestWaits::until([this] { return m_nam.pendingReplies() == 0; });
 }
 
 QString AgentSession::ownToken() const

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "Sandbox.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QUrlQuery>
 
 Sandbox::Sandbox() = default;
@@ -23,9 +25,13 @@ bool Sandbox::start()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter carries aiohttp; another python3 on PATH may not.
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral(ORVIX_SOURCE_DIR "/sandbox/server.py"), QStringLiteral("--port"),
-            QStringLiteral("0") });
+    QStringList arguments { QStringLiteral(ORVIX_SOURCE_DIR "/sandbox/server.py"), QStringLiteral("--port"),
+        QStringLiteral("0") };
+    // The run's operations, for the table over every reply to check against (tst_EveryReply).
+    const QString traffic = qEnvironmentVariable("ORVIX_SANDBOX_TRAFFIC");
+    if (!traffic.isEmpty())
+        arguments << QStringLiteral("--traffic") << traffic;
+    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted(5000)) {
         qWarning("sandbox did not start: %s", qPrintable(m_process.errorString()));
         return false;
@@ -79,12 +85,21 @@ void Sandbox::exportEnvironment() const
 
 QJsonObject Sandbox::admin(const QByteArray& verb, const QString& path, const QJsonObject& body)
 {
-    QNetworkAccessManager nam;
+    // One manager for the calls of the application's thread: its connection is kept, where a
+    // manager of their own would connect anew each time (tests make thousands).
+    QNetworkAccessManager local;
+    QNetworkAccessManager* nam = &local;
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app && app->thread() == QThread::currentThread()) {
+        if (!m_nam)
+            m_nam = new QNetworkAccessManager(app);
+        nam = m_nam;
+    }
     QNetworkRequest req { QUrl(url(QStringLiteral("admin")) + path) };
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setTransferTimeout(10000);
     QNetworkReply* reply
-        = nam.sendCustomRequest(req, verb, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        = nam->sendCustomRequest(req, verb, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();

@@ -3,8 +3,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+class QNetworkAccessManager;
 
 /// Runs the local service sandbox for one test: starts it on an ephemeral loopback port, reads
 /// its URLs from its first line, and stops it on destruction. The admin calls block (test only).
@@ -33,7 +36,8 @@ public:
     void reset();
     /// Scripts a fault: {"match": operation or path, status, body, error, reason (the status line's
     /// reason phrase), delay_ms, hold, drop, close, stall, edit (the service's own answer with one
-    /// field dropped, null, an empty list or another value: {"path", "op" | "value"}), query_lacks
+    /// field dropped, null, an empty list, a row more or another value: {"path", "op" | "value"};
+    /// or cut to some members: {"keep": [paths]}), query_lacks
     /// (a GraphQL request whose document holds this text is passed over), times}.
     void fault(const QJsonObject& spec);
     /// Any other admin call under /_sandbox/ (e.g. the media bridge's "bridge/sessions").
@@ -46,4 +50,5 @@ private:
     QJsonObject m_urls;
     QJsonObject m_env;
     QByteArray m_description;
+    QPointer<QNetworkAccessManager> m_nam;
 };

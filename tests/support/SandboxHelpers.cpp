@@ -56,6 +56,7 @@ QList<SandboxHelpers::Sent> SandboxHelpers::sent(const QString& opOrPath)
         s.body = QJsonDocument::fromJson(s.rawBody).object();
         s.atMs = qint64(r.value(QStringLiteral("at_ms")).toDouble());
         s.answered = r.value(QStringLiteral("answered")).toBool();
+        s.edited = r.value(QStringLiteral("edited")).toBool();
         if (opOrPath.isEmpty() || s.op == opOrPath || s.path == opOrPath)
             out.append(s);
     }

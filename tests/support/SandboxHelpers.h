@@ -40,6 +40,8 @@ struct Sent
     qint64 atMs = 0;
     /// The sandbox has given its answer (or the connection ended).
     bool answered = false;
+    /// A scripted fault's "edit" found what it changes in the answer.
+    bool edited = false;
 
     /// A header's value, its name matched without regard to case; empty when it did not come.
     QString header(const QString& name) const;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 /// How long a test waits for something it expects to happen. A ceiling, never a speed
 /// assertion: the suite runs on a busy two-core machine beside other work, where a reply that
@@ -9,6 +13,25 @@
 /// and first proves that the thing could happen.
 namespace TestWaits {
 inline constexpr int kCeilingMs = 20000;
+
+/// As QTest::qWaitFor, but awake at every event rather than every 10 ms: a table that waits for
+/// thousands of answers spends its time on them, not on sleeping past them.
+template<typename Predicate> bool until(Predicate done, int ms = kCeilingMs)
+{
+    const QDeadlineTimer deadline(ms);
+    QTimer wake;
+    wake.setSingleShot(true);
+    while (!done()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return done();
+        // A predicate that no event changes is looked at again within 20 ms.
+        wake.start(int(std::min<qint64>(left, 20)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
 } // namespace TestWaits
 
 // Qt 6.4's QTRY_* without a timeout wait 5 s; every test here waits the ceiling instead (the test

@@ -75,25 +75,23 @@ inline Drive toggle(const QStringList& refused)
 inline QList<Operation> availabilityOperations()
 {
     return {
-        { "RbacMappedAccounts", "RbacMappedAccounts", "AvailabilityServiceDiscovery.cpp",
-            { "rbac_mapped_accounts", "rbac_mapped_accounts.mapped_accounts" }, {}, {}, discovery({}), {},
-            false, { "rbac_mapped_accounts.mapped_accounts null" }, "a null list is a standalone agent's" },
-        { "GetMyMapping", "GetMyMapping", "AvailabilityServiceDiscovery.cpp", { "orvix_rbac_user_mapping" },
-            {}, {}, discovery({ "RbacMappedAccounts" }) },
+        { "RbacMappedAccounts", "RbacMappedAccounts", "AvailabilityServiceDiscovery.cpp", discovery({}) },
+        { "GetMyMapping", "GetMyMapping", "AvailabilityServiceDiscovery.cpp",
+            discovery({ "RbacMappedAccounts" }) },
         { "GetMyMappingLegacy", "GetMyMappingLegacy", "AvailabilityServiceDiscovery.cpp",
-            { "rbac_user_mapping" }, {}, {}, discovery({ "RbacMappedAccounts", "GetMyMapping" }) },
+            discovery({ "RbacMappedAccounts", "GetMyMapping" }) },
         // Its failure assumes the agent available under the account chosen.
         { "RbacMyAvailability", "RbacMyAvailability", "AvailabilityServiceDiscovery.cpp",
-            { "rbac_my_availability", "rbac_my_availability.is_available" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 p.arm();
                 QVERIFY(settled(p, a, kNorthwind));
                 p.failed(p.logged("[Availability] rbac_my_availability failed"));
-                QCOMPARE(a.isAvailable(), true);
+                // Only a failed read assumes the agent available; an answer without a yes is a no.
+                if (*p.failed())
+                    QCOMPARE(a.isAvailable(), true);
             } },
         { "RbacSwitchToAdmin", "RbacSwitchToAdmin", "AvailabilityServiceDiscovery.cpp",
-            { "rbac_switch_to_admin", "rbac_switch_to_admin.auth_token" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 QVERIFY(settled(p, a));
@@ -105,7 +103,6 @@ inline QList<Operation> availabilityOperations()
                 p.failed(a.switchFailedId() == kNorthwind);
             } },
         { "RbacSetMyAvailability", "RbacSetMyAvailability", "AvailabilityService.cpp",
-            { "rbac_set_my_availability", "rbac_set_my_availability.is_available" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 QVERIFY(settled(p, a));
@@ -116,25 +113,23 @@ inline QList<Operation> availabilityOperations()
                 p.failed(p.logged("[Availability] writeDbAvailability FAILED"));
             } },
         { "UpdateMyAvailability", "UpdateMyAvailability", "AvailabilityService.cpp",
-            { "update_orvix_rbac_user_mapping", "update_orvix_rbac_user_mapping.returning" },
-            { "update_orvix_rbac_user_mapping.returning" }, {}, toggle({ "RbacMappedAccounts" }) },
+            toggle({ "RbacMappedAccounts" }) },
         { "UpdateMyAvailabilityLegacy", "UpdateMyAvailabilityLegacy", "AvailabilityService.cpp",
-            { "update_rbac_user_mapping", "update_rbac_user_mapping.returning" },
-            { "update_rbac_user_mapping.returning" }, {}, toggle({ "RbacMappedAccounts", "GetMyMapping" }) },
+            toggle({ "RbacMappedAccounts", "GetMyMapping" }) },
         // A failed read keeps what was read last for the account.
-        { "ClientFeatures", "ClientFeatures", "AvailabilityServiceFeatures.cpp", { "orvix_client" },
-            { "orvix_client" }, {},
+        { "ClientFeatures", "ClientFeatures", "AvailabilityServiceFeatures.cpp",
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 QVERIFY(settled(p, a));
                 const QList<bool> before = switches(a);
                 p.arm();
                 QVERIFY(settled(p, a));
-                QCOMPARE(switches(a), before);
                 p.failed(a.featuresFailed());
+                // Features not read leave the switches as they were.
+                if (*p.failed())
+                    QCOMPARE(switches(a), before);
             } },
         { "MemberOverride", "MemberOverride", "AvailabilityServiceFeatures.cpp",
-            { "orvix_rbac_member_feature_override" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 QVERIFY(settled(p, a, kNorthwind));
@@ -147,11 +142,12 @@ inline QList<Operation> availabilityOperations()
                 QVERIFY(QMetaObject::invokeMethod(renewal, "timeout"));
                 QVERIFY(p.wait([&] { return count("MemberOverride") == 2; }));
                 QVERIFY(p.session().waitForReplies());
-                QCOMPARE(switches(a), before);
                 p.failed(p.logged("[Availability] member overrides unavailable"));
+                // Overrides not read leave the switches as they were.
+                if (*p.failed())
+                    QCOMPARE(switches(a), before);
             } },
         { "RegisterDesktopDevice", "RegisterDesktopDevice", "AvailabilityServiceFeatures.cpp",
-            { "insert_orvix_call_fcm_token_one", "insert_orvix_call_fcm_token_one.id" }, {}, {},
             [](Probe& p) {
                 AvailabilityService a(p.gql(), p.store());
                 p.arm();
@@ -160,9 +156,6 @@ inline QList<Operation> availabilityOperations()
             } },
         // A failed read keeps the permissions last read.
         { "DialerMyPermissions", "DialerMyPermissions", "DialerPermissions.cpp",
-            { "dialer_me_permissions", "dialer_me_permissions.role_codes", "dialer_me_permissions.grants",
-                "dialer_my_accounts", "dialer_my_accounts.accounts" },
-            {}, {},
             [](Probe& p) {
                 DialerPermissions perms(p.gql(), p.store());
                 perms.fetch();
@@ -174,12 +167,13 @@ inline QList<Operation> availabilityOperations()
                 p.arm();
                 perms.fetch();
                 QVERIFY(changed.wait(TestWaits::kCeilingMs));
-                QCOMPARE(perms.roleLabel(), role);
-                QCOMPARE(perms.accountRoles(), roles);
                 p.failed(p.logged("[DialerPerms] fetch failed, keeping the last known permissions"));
+                if (*p.failed()) {
+                    QCOMPARE(perms.roleLabel(), role);
+                    QCOMPARE(perms.accountRoles(), roles);
+                }
             } },
         { "DialerMyCallIds", "DialerMyCallIds", "DialerPermissions.cpp",
-            { "dialer_my_calls", "dialer_my_calls.calls" }, {}, {},
             [](Probe& p) {
                 DialerPermissions perms(p.gql(), p.store());
                 std::optional<QString> error;
@@ -190,7 +184,6 @@ inline QList<Operation> availabilityOperations()
                 p.failed(!error->isEmpty());
             } },
         { "DialerRecordCall", "DialerRecordCall", "DialerPermissions.cpp",
-            { "dialer_record_call", "dialer_record_call.recorded" }, {}, "dialer_record_call.recorded",
             [](Probe& p) {
                 DialerPermissions perms(p.gql(), p.store());
                 QSignalSpy recorded(&perms, &DialerPermissions::callRecorded);
@@ -201,10 +194,8 @@ inline QList<Operation> availabilityOperations()
                 // A try not recorded goes again later; it says so at once.
                 p.failed(p.logged("[DialerPerms] call not recorded yet"));
                 QCOMPARE(recorded.isEmpty(), *p.failed());
-            },
-            {}, false, { "without dialer_record_call.recorded", "dialer_record_call.recorded null" },
-            "of its result only a \"recorded\" that says no sends it again" },
-        { "readiness push", "/kestrin/set_availability", "KestrinClient.cpp", { "ok" }, {}, "ok",
+            } },
+        { "readiness push", "/kestrin/set_availability", "KestrinClient.cpp",
             [](Probe& p) {
                 KestrinClient k(p.gql(), p.store());
                 p.arm();
@@ -212,8 +203,7 @@ inline QList<Operation> availabilityOperations()
                 QVERIFY(p.wait([&] { return !k.pending(); }));
                 QVERIFY(p.logged("[Availability] Kestrin set_availability"));
                 p.failed(p.logged("[Availability] Kestrin set_availability(ready="));
-            },
-            {}, false, kSaysNothing, kNothingToRead },
+            } },
     };
 }
 

@@ -78,43 +78,37 @@ inline Drive importContacts(bool plain)
 inline QList<Operation> dialerOperations()
 {
     return {
-        { "GetTokens", "GetTokens", "DialerDocuments.h", { "orvix_client_tokens", "orvix_phone_numbers" }, {},
-            {},
+        { "GetTokens", "GetTokens", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 QVERIFY(loaded(p, d));
                 p.failed(!d.tokensError().isEmpty());
-            },
-            {}, false, {}, {}, { "orvix_client_tokens" } },
+            } },
         // Its failure turns to the REST endpoint.
         { "RbacClientTokens", "RbacClientTokens", "DialerDocuments.h",
-            { "rbac_client_tokens", "rbac_client_tokens.tokens" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 QVERIFY(loaded(p, d, true));
                 p.failed(count("/campaign/rbac_client_tokens") > 0);
-            },
-            {}, false, {}, {}, { "rbac_client_tokens.tokens" } },
-        { "calling numbers, REST", "/campaign/rbac_client_tokens", "DialerService.cpp", { "tokens" }, {}, {},
+            } },
+        { "calling numbers, REST", "/campaign/rbac_client_tokens", "DialerService.cpp",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 fail("RbacClientTokens", "field 'rbac_client_tokens' not found in type: 'query_root'");
                 p.arm();
                 QVERIFY(loaded(p, d, true));
                 p.failed(!d.tokensError().isEmpty());
-            },
-            {}, false, {}, {}, { "tokens" } },
-        { "GetAgents", "GetAgents", "DialerDocuments.h", { "orvix_agent" }, {}, {},
+            } },
+        { "GetAgents", "GetAgents", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 QVERIFY(loaded(p, d));
                 p.failed(!d.agentsError().isEmpty());
-            },
-            {}, false, {}, {}, { "orvix_agent" } },
-        { "AgentCoaching", "AgentCoaching", "DialerDocuments.h", { "orvix_agent" }, {}, {},
+            } },
+        { "AgentCoaching", "AgentCoaching", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
@@ -122,7 +116,7 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[Dialer] agent coaching fields unavailable"));
             } },
-        { "GetDispositions", "GetDispositions", "DialerDocuments.h", { "orvix_dispositions" }, {}, {},
+        { "GetDispositions", "GetDispositions", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
@@ -130,9 +124,8 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.session().waitForReplies());
                 QVERIFY(!d.dispositions().isEmpty());
                 p.failed(p.logged("[Dialer] disposition catalog fetch failed"));
-            },
-            {}, false, {}, {}, { "orvix_dispositions" } },
-        { "PreCallBrief", "PreCallBrief", "DialerDocuments.h", { "orvix_calls" }, {}, {},
+            } },
+        { "PreCallBrief", "PreCallBrief", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
@@ -140,17 +133,15 @@ inline QList<Operation> dialerOperations()
                 QVERIFY(p.wait([&] { return !d.brief().value("loading").toBool(); }));
                 p.failed(d.briefFailed());
             } },
-        { "FollowUps", "FollowUps", "DialerDocuments.h", { "orvix_call_commitment" }, {}, {},
+        { "FollowUps", "FollowUps", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 p.arm();
                 d.refreshFollowUps();
                 QVERIFY(p.wait([&] { return d.followUpsState() == "ok" || d.followUpsState() == "error"; }));
                 p.failed(d.followUpsState() == "error");
-            },
-            {}, false, {}, {}, { "orvix_call_commitment" } },
+            } },
         { "FollowUpDone", "FollowUpDone", "DialerDocuments.h",
-            { "update_orvix_call_commitment_by_pk", "update_orvix_call_commitment_by_pk.id" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 d.refreshFollowUps();
@@ -165,7 +156,6 @@ inline QList<Operation> dialerOperations()
                 p.failed(!row.isEmpty());
             } },
         { "SearchContacts", "SearchContacts", "DialerDocuments.h",
-            { "SearchContact", "SearchContact.results" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 QSignalSpy changed(&d, &DialerService::contactsChanged);
@@ -173,16 +163,12 @@ inline QList<Operation> dialerOperations()
                 d.searchContacts("Ra");
                 QVERIFY(changed.wait(TestWaits::kCeilingMs));
                 p.failed(p.logged("[Dialer] contact search failed"));
-            },
-            {}, false, {}, {}, { "SearchContact.results" } },
-        { "ImportProspects", "ImportProspects", "DialerDocuments.h",
-            { "insert_orvix_prospects", "insert_orvix_prospects.affected_rows" }, {}, {},
-            importContacts(false) },
+            } },
+        { "ImportProspects", "ImportProspects", "DialerDocuments.h", importContacts(false) },
         // A backend that refuses the keyed rows takes them as plain inserts.
-        { "ImportProspects (plain)", "ImportProspects", "DialerDocuments.h",
-            { "insert_orvix_prospects", "insert_orvix_prospects.affected_rows" }, {}, {},
-            importContacts(true) },
-        { "InboundNumbers", "InboundNumbers", "DialerDocuments.h", { "orvix_phone_numbers" }, {}, {},
+        { "ImportProspects (plain)", "ImportProspects", "DialerDocuments.h", importContacts(true), {}, false,
+            {}, {}, "ImportProspects", 1 },
+        { "InboundNumbers", "InboundNumbers", "DialerDocuments.h",
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 QVERIFY(loaded(p, d));
@@ -192,16 +178,12 @@ inline QList<Operation> dialerOperations()
                 p.failed(!d.inboundError().isEmpty());
             } },
         { "EnableInbound", "EnableInbound", "DialerDocuments.h",
-            { "update_orvix_phone_numbers", "update_orvix_phone_numbers.affected_rows" }, {}, {},
             inboundWrite(kAgentNumber, [](DialerService& d) { d.setInbound(kAgentNumber, true); }) },
         { "DisableInbound", "DisableInbound", "DialerDocuments.h",
-            { "update_orvix_phone_numbers", "update_orvix_phone_numbers.affected_rows" }, {}, {},
             inboundWrite(kRingingNumber, [](DialerService& d) { d.setInbound(kRingingNumber, false); }) },
         { "UnassignInbound", "UnassignInbound", "DialerDocuments.h",
-            { "update_orvix_phone_numbers", "update_orvix_phone_numbers.affected_rows" }, {}, {},
             inboundWrite(kAgentNumber, [](DialerService& d) { d.unassignInbound(kAgentNumber); }) },
         { "GetSignedAuth", "GetSignedAuth", "DialerDocuments.h",
-            { "getSignedAuth_v3", "getSignedAuth_v3.auth_token" }, {}, {},
             [](Probe& p) {
                 DialerService d(p.gql(), p.store());
                 std::optional<WriteResult> result;

@@ -58,12 +58,11 @@ inline Drive identified(const QString& op, const QString& failure)
 inline QList<Operation> incomingOperations()
 {
     return {
-        { "GetCallMetadata", "GetCallMetadata", "DialerDocuments.h", { "orvix_calls_by_pk" }, {}, {},
+        { "GetCallMetadata", "GetCallMetadata", "DialerDocuments.h",
             identified("GetCallMetadata", "[Incoming] metadata fetch failed") },
-        { "GetProspectName", "GetProspectName", "DialerDocuments.h", { "orvix_prospects" }, {}, {},
+        { "GetProspectName", "GetProspectName", "DialerDocuments.h",
             identified("GetProspectName", "[Incoming] caller name lookup failed") },
-        { "RingStatus", "RingStatus", "DialerDocuments.h", { "orvix_calls_by_pk", "orvix_notified_calls" },
-            {}, {},
+        { "RingStatus", "RingStatus", "DialerDocuments.h",
             [](Probe& p) {
                 Queue q(p);
                 q.service.setRingPoll(100, 1000);
@@ -80,7 +79,6 @@ inline QList<Operation> incomingOperations()
             } },
         // A call given up as missed records so.
         { "UpsertNotifiedCallStatus", "UpsertNotifiedCallStatus", "DialerDocuments.h",
-            { "insert_orvix_notified_calls", "insert_orvix_notified_calls.affected_rows" }, {}, {},
             [](Probe& p) {
                 Queue q(p);
                 q.service.setRingPoll(50, 0);
@@ -91,7 +89,6 @@ inline QList<Operation> incomingOperations()
                 p.failed(p.logged("[Incoming] markNotified missed failed"));
             } },
         { "InsertCallFcmToken", "InsertCallFcmToken", "IncomingCallServiceRegistration.cpp",
-            { "insert_orvix_call_fcm_token", "insert_orvix_call_fcm_token.affected_rows" }, {}, {},
             [](Probe& p) {
                 Queue q(p);
                 p.arm();

@@ -98,12 +98,9 @@ inline Drive statistics(bool own, bool outcomes)
 inline QList<Operation> recordOperations()
 {
     return {
-        { "GetCalls", "GetCalls", "HistoryService.cpp", { "orvix_calls" }, {}, {}, history(false), {}, false,
-            {}, {}, { "orvix_calls" } },
-        { "GetCallsByIds", "GetCallsByIds", "HistoryService.cpp", { "orvix_calls" }, {}, {}, history(true),
-            {}, false, {}, {}, { "orvix_calls" } },
+        { "GetCalls", "GetCalls", "HistoryService.cpp", history(false) },
+        { "GetCallsByIds", "GetCallsByIds", "HistoryService.cpp", history(true) },
         { "GetCallDetail", "GetCallDetail", "HistoryDetail.cpp",
-            { "orvix_call_message", "orvix_call_data", "orvix_calls" }, {}, {},
             [](Probe& p) {
                 generateRecords();
                 HistoryService h(p.gql(), p.store());
@@ -116,7 +113,7 @@ inline QList<Operation> recordOperations()
                 p.failed(!h.detailError().isEmpty());
             } },
         // The call's contact looked up by the number when the listing brought none.
-        { "GetProspect (history)", "GetProspect", "HistoryDetail.cpp", { "orvix_prospects" }, {}, {},
+        { "GetProspect (history)", "GetProspect", "HistoryDetail.cpp",
             [](Probe& p) {
                 const QJsonObject call { { "id", kCompletedCall }, { "phone_from", "+918047182290" },
                     { "phone_to", kKnownCustomer }, { "type", "outbound" }, { "call_status", "completed" },
@@ -131,7 +128,7 @@ inline QList<Operation> recordOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(p.logged("[History] contact lookup failed"));
             } },
-        { "GetCallsByPhone", "GetCallsByPhone", "HistoryNumberCalls.cpp", { "orvix_calls" }, {}, {},
+        { "GetCallsByPhone", "GetCallsByPhone", "HistoryNumberCalls.cpp",
             [](Probe& p) {
                 generateRecords();
                 HistoryService h(p.gql(), p.store());
@@ -144,7 +141,7 @@ inline QList<Operation> recordOperations()
                 p.failed(!h.numberCallsError().isEmpty());
             } },
         // A failed lookup leaves its numbers unasked: the next listing asks for them again.
-        { "GetProspectNames", "GetProspectNames", "HistoryNameCache.cpp", { "orvix_prospects" }, {}, {},
+        { "GetProspectNames", "GetProspectNames", "HistoryNameCache.cpp",
             [](Probe& p) {
                 generateRecords();
                 HistoryService h(p.gql(), p.store());
@@ -156,17 +153,11 @@ inline QList<Operation> recordOperations()
                 QVERIFY(p.session().waitForReplies());
                 p.failed(count("GetProspectNames") > 1);
             } },
-        { "RecentContacts", "RecentContacts", "ContactsModel.cpp", { "orvix_prospects" }, {}, {},
-            contacts(false), {}, false, {}, {}, { "orvix_prospects" } },
-        { "SearchContacts (contacts)", "SearchContacts", "ContactsModel.cpp",
-            { "SearchContact", "SearchContact.results" }, {}, {}, contacts(true), {}, false, {}, {},
-            { "SearchContact.results" } },
-        { "GetAnalyticsCalls", "GetAnalyticsCalls", "AnalyticsFetch.cpp", { "orvix_calls" }, {}, {},
-            statistics(false, false) },
-        { "GetAnalyticsCallsByIds", "GetAnalyticsCallsByIds", "AnalyticsFetch.cpp", { "orvix_calls" }, {}, {},
-            statistics(true, false) },
-        { "GetDispositions (statistics)", "GetDispositions", "AnalyticsFetch.cpp", { "agent", "assist" }, {},
-            {}, statistics(false, true) },
+        { "RecentContacts", "RecentContacts", "ContactsModel.cpp", contacts(false) },
+        { "SearchContacts (contacts)", "SearchContacts", "ContactsModel.cpp", contacts(true) },
+        { "GetAnalyticsCalls", "GetAnalyticsCalls", "AnalyticsFetch.cpp", statistics(false, false) },
+        { "GetAnalyticsCallsByIds", "GetAnalyticsCallsByIds", "AnalyticsFetch.cpp", statistics(true, false) },
+        { "GetDispositions (statistics)", "GetDispositions", "AnalyticsFetch.cpp", statistics(false, true) },
     };
 }
 

@@ -45,10 +45,7 @@ public:
         fault(spec, m_match, times);
     }
     /// Waits, up to the tests' ceiling, until `done`.
-    static bool wait(const std::function<bool()>& done)
-    {
-        return QTest::qWaitFor(done, TestWaits::kCeilingMs);
-    }
+    static bool wait(const std::function<bool()>& done) { return TestWaits::until(done); }
     /// Some message logged since the probe began contains `text`.
     bool logged(const QString& text) const { return m_log.contains(text); }
 
@@ -66,28 +63,18 @@ private:
 
 using Drive = std::function<void(Probe&)>;
 
-/// The shapes of a report or push whose answer carries nothing to read: only an error, or one
-/// that says it was not taken, fails it.
-inline const QStringList kSaysNothing { "{}", "without ok", "ok null", "ok of another kind" };
-inline const QString kNothingToRead = QStringLiteral("its answer carries nothing to read");
-
-/// An operation the client sends, with what the rows need to know of its answer.
+/// An operation the client sends: where it is sent from, and how to drive it. What its answer is
+/// read for comes from the product's table of readings (ReplyShows::operations()); the fields a
+/// GraphQL answer holds, from the document the source sends.
 struct Operation
 {
-    /// The GraphQL operation's name, or a REST request's path; a further use of the same one
-    /// adds where, "GetProspect (history)".
+    /// The name its reading goes by, or a further use of the same one: "GetProspect (history)".
     QString name;
     /// What the sandbox matches to answer it: the operation's name, or a REST request's path
     /// (starting with "/").
     QString match;
     /// The source file that holds its document (GraphQL) or posts it (REST).
     QString sentFrom;
-    /// What the client reads of the answer: paths in the data (or the REST body), "a.b" into objects.
-    QStringList fields;
-    /// Those of them that must hold rows.
-    QStringList rows;
-    /// The flag a write is answered with.
-    QString flag;
     /// Runs the operation through its service: arms the row's answer before the request it
     /// answers, and reports what the service said of it.
     Drive drive;
@@ -95,13 +82,17 @@ struct Operation
     QString unread = {};
     /// Sent only against the production endpoint: its rows run in the program's production run.
     bool production = false;
-    /// Shapes its documented reading takes as done or read, and why.
-    QStringList taken = {};
-    QString takenWhy = {};
-    /// Lists of `fields` that may hold no rows: an answer without any is read as none.
-    QStringList mayBeEmpty = {};
+    /// Shapes whose outcome a rule of its own turns from what its reading says, and why.
+    QStringList ownRule = {};
+    QString ownRuleWhy = {};
+    /// The reading it goes by, when another use's: "MakeDirectCall" for "MakeDirectCall (with an
+    /// AI agent)".
+    QString reading = {};
+    /// Which of its file's documents of that name it sends: the first, or a later one.
+    int document = 0;
 
     bool rest() const { return match.startsWith(QLatin1Char('/')); }
+    QString readingName() const { return reading.isEmpty() ? name : reading; }
 };
 
 } // namespace EveryReply

@@ -40,11 +40,9 @@ inline QList<Operation> signInOperations()
         p.failed(!error->isEmpty());
     };
     return {
-        { "RegisterV2", "RegisterV2", "AuthService.cpp", { "registerWithoutPasswordV2" }, {}, {}, sendCode },
-        { "RegisterV5", "RegisterV5", "AuthService.cpp", { "registerWithoutPassword_v5" }, {}, {}, sendCode,
-            {}, true },
-        { "VerifyOTPV5", "VerifyOTPV5", "AuthService.cpp", { "verifyOTP_v5.auth_token", "verifyOTP_v5.id" },
-            {}, {},
+        { "RegisterV2", "RegisterV2", "AuthService.cpp", sendCode },
+        { "RegisterV5", "RegisterV5", "AuthService.cpp", sendCode, {}, true },
+        { "VerifyOTPV5", "VerifyOTPV5", "AuthService.cpp",
             [](Probe& p) {
                 QSignalSpy in(p.session().auth(), &AuthService::loggedIn);
                 QSignalSpy refused(p.session().auth(), &AuthService::loginError);
@@ -53,7 +51,7 @@ inline QList<Operation> signInOperations()
                 QVERIFY(p.wait([&] { return !in.isEmpty() || !refused.isEmpty(); }));
                 p.failed(!refused.isEmpty());
             } },
-        { "RefreshTokenV5", "RefreshTokenV5", "AuthService.cpp", { "refreshToken_v5.auth_token" }, {}, {},
+        { "RefreshTokenV5", "RefreshTokenV5", "AuthService.cpp",
             [](Probe& p) {
                 // The sandbox's reset forgot the session's refresh token.
                 QVERIFY(signIn(*p.session().auth()));
@@ -65,7 +63,7 @@ inline QList<Operation> signInOperations()
                 QVERIFY(*ok || p.store()->authToken() == before);
                 p.failed(!*ok);
             } },
-        { "Logout", "Logout", "AuthService.cpp", {}, {}, {},
+        { "Logout", "Logout", "AuthService.cpp",
             [](Probe& p) {
                 bool done = false;
                 p.arm();
@@ -74,9 +72,8 @@ inline QList<Operation> signInOperations()
                 p.failed(false);
             },
             "sign-out is local: the request is sent and its answer only ends the wait" },
-        { "captcha challenge", captcha + "challenge", "CapSolver.cpp", { "token", "challenge" }, {}, {},
-            solve },
-        { "captcha redeem", captcha + "redeem", "CapSolver.cpp", { "token" }, {}, "success", solve },
+        { "captcha challenge", captcha + "challenge", "CapSolver.cpp", solve },
+        { "captcha redeem", captcha + "redeem", "CapSolver.cpp", solve },
     };
 }
 

@@ -22,6 +22,7 @@ QtObject {
     // FollowUp maps {"id", "phone", "name", "dueAt", "note", "status", ...}.
     property var followUps: []
     property string followUpsState: "idle"
+    property int followUpsUnread: 0
     // Disposition catalogue entries {"key", "label", "color", ...}.
     property var dispositions: []
     // Contact search results {"id", "name", "phone"}.

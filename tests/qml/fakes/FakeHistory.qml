@@ -17,6 +17,7 @@ QtObject {
     property bool loadingMore: false
     property bool hasMore: false
     property string callsError: ""
+    property int callsUnread: 0
     property string openCallId: ""
     // The open call's detail.
     property var messages: []
