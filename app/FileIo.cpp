@@ -215,14 +215,17 @@ QString FileIo::csvEscape(const QString& field)
     bool quote = false;
     for (const QChar c : field) {
         quote = quote || c == QLatin1Char('"') || kSplits.contains(c);
-        // Blanks and quotes before the first character do not stop a reader from taking a formula.
-        if (fieldStart && (c == QLatin1Char(' ') || c == QLatin1Char('"'))) {
+        // A leading apostrophe keeps it text, at the start of every field a split could make.
+        if (fieldStart && kFormulaStarts.contains(c)) {
+            cell += QLatin1Char('\'');
+        } else if (fieldStart
+            && (c == QLatin1Char('"') || c.isSpace() || c.category() == QChar::Other_Format)) {
+            // Quotes, blanks of any kind and invisible characters (a no-break or zero-width space,
+            // a line separator) before the first character do not stop a reader from taking a
+            // formula.
             cell += c;
             continue;
         }
-        // A leading apostrophe keeps it text, at the start of every field a split could make.
-        if (fieldStart && kFormulaStarts.contains(c))
-            cell += QLatin1Char('\'');
         cell += c;
         fieldStart = kSplits.contains(c);
     }

@@ -19,6 +19,15 @@ QList<QStringList> rowsOf(const QVariantList& parsed)
     return rows;
 }
 
+// What a spreadsheet passes over before it looks for a formula: blanks of any kind, invisible
+// characters and quotes (a tab or carriage return is itself read as the start of one).
+bool passedOver(QChar c)
+{
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r'))
+        return false;
+    return c == QLatin1Char('"') || c.isSpace() || c.category() == QChar::Other_Format;
+}
+
 QString choose(const QString& path)
 {
     return path;
@@ -126,6 +135,23 @@ private slots:
                                                         << " '=1";
         QTest::newRow("sign after a separator's text is fine") << "a;b=c"
                                                                << "\"a;b=c\"";
+        // Invisible or blank characters a spreadsheet passes over before it reads a formula.
+        const QList<QPair<const char*, QChar>> blanks { { "no-break space", QChar(0x00A0) },
+            { "zero-width space", QChar(0x200B) }, { "ideographic space", QChar(0x3000) },
+            { "vertical tab", QChar(0x000B) }, { "form feed", QChar(0x000C) },
+            { "line separator", QChar(0x2028) }, { "next line", QChar(0x0085) },
+            { "word joiner", QChar(0x2060) }, { "zero-width no-break space", QChar(0xFEFF) } };
+        for (const auto& [name, blank] : blanks) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 before a formula").arg(QLatin1String(name))))
+                << QString(blank) + "=1+2" << QString(blank) + "'=1+2";
+            QTest::newRow(qPrintable(QStringLiteral("%1 and a blank before an @").arg(QLatin1String(name))))
+                << " " + QString(blank) + "@SUM(A1)"
+                << " " + QString(blank) + "'@SUM(A1)";
+        }
+        QTest::newRow("no-break space after a semicolon, then a formula")
+            << QString("Paid;") + QChar(0x00A0) + "-1" << QString("\"Paid;") + QChar(0x00A0) + "'-1\"";
+        QTest::newRow("a no-break space inside text stays")
+            << QString("a") + QChar(0x00A0) + "=b" << QString("a") + QChar(0x00A0) + "=b";
     }
 
     void csvEscape()
@@ -139,15 +165,15 @@ private slots:
     void csvEscapeLeavesNoFormulaField()
     {
         const QStringList hostile { "Paid;=1+2", "x\t+1", "a,@b", "a\r\n-1", "a; \"=1\"", "\"\";=2", "\t\t=3",
-            "=a;=b,=c\t=d", "ok" };
+            "=a;=b,=c\t=d", "ok", QString("a;") + QChar(0x3000) + QChar(0x200B) + "=1",
+            QString("\v\f") + QChar(0x2028) + QChar(0x0085) + "+1", QString("\"") + QChar(0x00A0) + "\"-1" };
         QStringList cells;
         for (const QString& f : hostile)
             cells << FileIo::csvEscape(f);
         const QString row = cells.join(QLatin1Char(','));
         for (const QChar split : QStringLiteral(",;\t\r\n")) {
             for (QString piece : row.split(split)) {
-                while (
-                    !piece.isEmpty() && (piece.at(0) == QLatin1Char(' ') || piece.at(0) == QLatin1Char('"')))
+                while (!piece.isEmpty() && passedOver(piece.at(0)))
                     piece.remove(0, 1);
                 QVERIFY2(piece.isEmpty() || !QStringLiteral("=+-@\t\r").contains(piece.at(0)),
                     qPrintable(QStringLiteral("split at %1: %2").arg(split.unicode()).arg(piece)));
