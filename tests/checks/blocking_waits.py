@@ -48,7 +48,7 @@ def source_dirs(root):
 KINDS = (
     ("waitFor", r"\bwaitFor[A-Z]\w*\s*\("),
     ("local event loop", r"\bexec\s*\(|\bprocessEvents\s*\("),
-    ("sleep", r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep)\s*\(|\bQThread::sleep\s*\("
+    ("sleep", r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep|clock_nanosleep)\s*\(|\bQThread::sleep\s*\("
               r"|(?<![\w.:>])sleep\s*\("),
     ("join or wait", r"(?:\.|->)join\s*\(\s*\)|(?:\.|->)(?:wait|wait_for|wait_until|acquire|tryAcquire)\s*\("),
     ("child process", r"\bwaitpid\s*\(|\bwaitid\s*\(|(?<![\w.:>])(?:::)?wait\s*\(|\bQProcess::execute\b"
@@ -195,6 +195,8 @@ ALLOWED = (
     # The watch over the window's thread, a debugging switch.
     wait("app/StallWatch.cpp", "readProc", "::read(", 1,
          "a file of /proc, which the kernel answers at once, read on the watch's own thread"),
+    wait("app/StallWatch.cpp", "sleepUntil", "clock_nanosleep(", 1,
+         "the watch's own threads, each sleeping out its period"),
     wait("app/StallWatch.cpp", "StallWatch::~StallWatch", ".join()", 2,
          "the watch's two threads, each awake within its period (tens of ms), when the watch ends "
          "after the event loop or at a test's end"),
