@@ -45,8 +45,48 @@ bool ContactCsvMapper::isExponentForm(const QString& phone)
     return exponent.match(phone.trimmed()).hasMatch();
 }
 
+namespace {
+// Whether `phone` is written in ASCII digits, a leading "+" and the separators a written number
+// may carry, and holds as many digits as a number has: the rule's answer for nearly every phone
+// of a file, read in one pass without a copy (a quarter of a million rows are read twice).
+bool plainNumber(QStringView phone)
+{
+    qsizetype kept = 0, zeros = 0, digits = 0;
+    bool global = false;
+    for (const QChar c : phone) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (digits == zeros && c == QLatin1Char('0'))
+                ++zeros;
+            ++digits;
+            ++kept;
+        } else if (c == QLatin1Char('+') && kept == 0) {
+            global = true;
+            ++kept;
+        } else if (!QStringView(u"-.() ").contains(c)) {
+            return false;
+        }
+    }
+    // As PhoneDigits::fault reads the digits: those after a "+", or after a prefix's zeros.
+    if (global ? zeros > 0 : zeros > 2)
+        return false;
+    const qsizetype own = global ? digits : digits - zeros;
+    return own >= PhoneDigits::kMinDigits && own <= PhoneDigits::kMaxDigits;
+}
+
+bool ascii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 ContactCsvMapper::Refusal ContactCsvMapper::refusal(const QString& phone)
 {
+    if (plainNumber(QStringView(phone).trimmed()))
+        return Refusal::None;
     const QString digits = PhoneDigits::dialable(phone);
     if (digits.isEmpty() || digits == QLatin1String("+"))
         return Refusal::NoPhone;
@@ -65,17 +105,27 @@ ContactCsvMapper::Refusal ContactCsvMapper::refusal(const QString& phone)
 
 QString ContactCsvMapper::imported(const QString& phone)
 {
-    return PhoneDigits::fromText(phone.trimmed()).text;
+    const QString trimmed = phone.trimmed();
+    return ascii(trimmed) ? trimmed : PhoneDigits::fromText(trimmed).text;
 }
 
 ContactCsvMapper::Result ContactCsvMapper::map(const QVariantList& records)
+{
+    QList<QStringList> lists;
+    lists.reserve(records.size());
+    for (const QVariant& record : records)
+        lists << record.toStringList();
+    return map(lists);
+}
+
+ContactCsvMapper::Result ContactCsvMapper::map(const QList<QStringList>& records)
 {
     Result result;
     if (records.isEmpty()) {
         result.error = tr("That file has no rows in it.");
         return result;
     }
-    const QStringList first = records.first().toStringList();
+    const QStringList& first = records.first();
     int nameColumn = indexOfHeader(first, nameHeaders());
     int phoneColumn = indexOfHeader(first, phoneHeaders());
     int start = 0;
@@ -96,7 +146,7 @@ ContactCsvMapper::Result ContactCsvMapper::map(const QVariantList& records)
     }
     result.rows.reserve(records.size() - start);
     for (int i = start; i < records.size(); ++i) {
-        const QStringList record = records.at(i).toStringList();
+        const QStringList& record = records.at(i);
         const QString phone = cellAt(record, phoneColumn);
         const Refusal why = refusal(phone);
         if (why != Refusal::None) {

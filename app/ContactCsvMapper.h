@@ -67,7 +67,9 @@ public:
     static const QStringList& nameHeaders();
     static const QStringList& phoneHeaders();
 
-    /// `records` as parseCsv gives them: a list of string lists.
+    /// `records` as FileIo::csvRecords gives them.
+    static Result map(const QList<QStringList>& records);
+    /// `records` as FileIo::parseCsv gives them: a list of string lists.
     static Result map(const QVariantList& records);
     /// Whether `phone` is a number in exponent form such as "9.1E+11" or "9.19800000001e11".
     static bool isExponentForm(const QString& phone);

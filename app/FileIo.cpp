@@ -80,7 +80,7 @@ ContactCsvMapper::Result FileIo::readContactsFile(const QString& path)
         result.error = tr("That file is empty.");
         return result;
     }
-    return ContactCsvMapper::map(parseCsv(read.text));
+    return ContactCsvMapper::map(csvRecords(read.text));
 }
 
 QString FileIo::megabytes(qint64 bytes)
@@ -273,59 +273,83 @@ QString FileIo::saveTextFile(
     return path;
 }
 
-QVariantList FileIo::parseCsv(const QString& text)
+QList<QStringList> FileIo::csvRecords(const QString& text)
 {
-    QVariantList rows;
+    QList<QStringList> rows;
     QStringList row;
     QString cell;
     bool quoted = false;
     // Only a quote that opens a cell starts a quoted stretch; a stray inch mark is text.
     bool cellStart = true;
-    const auto endRow = [&] {
+    // Text of the cell not yet copied into `cell`: from `from` up to the character read now. A
+    // cell without quotes is copied once, not a character at a time.
+    qsizetype from = 0;
+    const auto take = [&](qsizetype upTo) {
+        if (upTo > from)
+            cell += QStringView(text).sliced(from, upTo - from);
+    };
+    const auto endCell = [&](qsizetype at) {
+        take(at);
         row << cell;
         cell.clear();
+        from = at + 1;
+        cellStart = true;
+    };
+    const auto endRow = [&](qsizetype at) {
+        endCell(at);
         for (const QString& c : std::as_const(row)) {
             if (!c.trimmed().isEmpty()) {
-                rows << QVariant(row);
+                rows << row;
                 break;
             }
         }
         row.clear();
-        cellStart = true;
     };
     // Text read by other means can still start with a byte-order mark; it is never cell content.
-    const int first = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    for (int i = first; i < text.size(); ++i) {
+    const qsizetype first = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    from = first;
+    for (qsizetype i = first; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (quoted) {
             if (c == QLatin1Char('"')) {
+                take(i);
                 if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
                     cell += c;
                     ++i;
                 } else {
                     quoted = false;
                 }
-            } else {
-                cell += c;
+                from = i + 1;
             }
         } else if (c == QLatin1Char('\n')) {
-            endRow();
+            endRow(i);
         } else if (c == QLatin1Char('\r')) {
-            continue;
+            take(i);
+            from = i + 1;
         } else if (c == QLatin1Char('"') && cellStart) {
             quoted = true;
             cellStart = false;
+            from = i + 1;
         } else if (c == QLatin1Char(',')) {
-            row << cell;
-            cell.clear();
-            cellStart = true;
+            endCell(i);
         } else {
-            cell += c;
             cellStart = false;
         }
     }
+    take(text.size());
+    from = text.size();
     if (!cell.isEmpty() || !row.isEmpty())
-        endRow();
+        endRow(text.size());
+    return rows;
+}
+
+QVariantList FileIo::parseCsv(const QString& text)
+{
+    QVariantList rows;
+    const QList<QStringList> records = csvRecords(text);
+    rows.reserve(records.size());
+    for (const QStringList& record : records)
+        rows << QVariant(record);
     return rows;
 }
 

@@ -53,6 +53,8 @@ public:
     /// Rows of comma-separated cells; a quote at the start of a cell may span commas and line
     /// ends, a quote anywhere else is text; blank rows dropped.
     Q_INVOKABLE static QVariantList parseCsv(const QString& text);
+    /// The same rows as string lists. Any thread.
+    static QList<QStringList> csvRecords(const QString& text);
     /// One CSV cell that every reader takes as text: quoted when it holds a comma, a quote, a line
     /// end, a ";" or a tab, and with an apostrophe before "=", "+", "-", "@", tab or CR wherever a
     /// field could start (the cell's start and after each of those separators, past blanks and

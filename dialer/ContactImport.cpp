@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -47,20 +48,96 @@ bool keyedFormRefused(const GraphQLClient::Result& result)
         || (notAllowed.match(result.error).hasMatch() && upsert.match(result.error).hasMatch());
 }
 
-// What the import reads of the file, every row's name and phone in order (JSON keeps the cells
-// apart whatever they hold), hashed with the account it goes to.
-QByteArray contentKey(const QString& clientId, const ContactRows& rows)
+// A JSON string as QJsonDocument writes it in its compact form: UTF-8, with a backslash before a
+// quote or a backslash, the short escapes of five control characters, "\u00xx" for the others,
+// and "\uxxxx" for half a surrogate pair.
+void appendJsonString(QByteArray& out, QStringView text)
 {
-    QJsonArray content;
-    for (const ContactRow& row : rows)
-        content.append(QJsonArray { row.name.trimmed(), row.phone.trimmed() });
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto escaped = [&](char16_t u) {
+        out += "\\u";
+        out += kHex[(u >> 12) & 0xF];
+        out += kHex[(u >> 8) & 0xF];
+        out += kHex[(u >> 4) & 0xF];
+        out += kHex[u & 0xF];
+    };
+    out += '"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+            out += char(u);
+            continue;
+        }
+        switch (u) {
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x20) {
+            escaped(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += QStringView(text.data() + i, 2).toUtf8();
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            escaped(u);
+        } else {
+            out += QStringView(text.data() + i, 1).toUtf8();
+        }
+    }
+    out += '"';
+}
+} // namespace
+
+// What the import reads of the file, every row's name and phone in order (JSON keeps the cells
+// apart whatever they hold), hashed with the account it goes to. Written as QJsonDocument writes
+// an array of [name, phone] pairs, a text at a time: the ids of earlier imports stay the same.
+QByteArray ContactImport::contentKey(const QString& clientId, const ContactRows& rows)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(clientId.toUtf8());
     hash.addData(QByteArrayView("\n"));
-    hash.addData(QJsonDocument(content).toJson(QJsonDocument::Compact));
+    QByteArray json;
+    json.reserve(1 << 16);
+    json += '[';
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        json += '[';
+        appendJsonString(json, QStringView(rows.at(i).name).trimmed());
+        json += ',';
+        appendJsonString(json, QStringView(rows.at(i).phone).trimmed());
+        json += ']';
+        if (json.size() > (1 << 16) - 1024) {
+            hash.addData(json);
+            json.clear();
+        }
+    }
+    json += ']';
+    hash.addData(json);
     return hash.result().toHex();
 }
 
+namespace {
 // A name-based uuid: the same row of the same file into the same account has the same id.
 QString rowId(const QByteArray& contentKey, int index)
 {

@@ -40,6 +40,8 @@ public:
         QObject* parent = nullptr);
     /// Rows as maps with "name" and "phone" (what QML or a caller hands over).
     static ContactRows rowsOf(const QVariantList& rows);
+    /// The key every row's id is derived from: the account and all the rows, as they read.
+    static QByteArray contentKey(const QString& clientId, const ContactRows& rows);
 
     /// Rows that will be sent, and rows skipped: both 0 until prepared().
     int pending() const { return int(m_kept.size()); }

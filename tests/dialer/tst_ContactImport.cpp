@@ -3,13 +3,16 @@
 // a failed batch counted without failing the others, neither a resend after a timeout nor
 // importing the same file again adds duplicates, and a backend that refuses keyed rows gets plain
 // inserts.
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 
+#include "ContactImport.h"
 #include "DialerService.h"
 #include "DialerTestSupport.h"
 #include "TestWaits.h"
@@ -92,6 +95,27 @@ private slots:
         for (const QJsonValue& o : sent("ImportProspects").first().variables().value("objects").toArray())
             phones << o[QStringLiteral("phone")].toString();
         QCOMPARE(phones, (QStringList { "+919812345605", "98765 43210" }));
+    }
+
+    // The key of the rows' ids reads every row as earlier versions read it (QJsonDocument's compact
+    // array of [name, phone] pairs, trimmed): a file imported before gets the same ids now, so
+    // importing it again adds nothing twice, whatever its texts hold.
+    void idsStayAsEarlierImportsMadeThem()
+    {
+        ContactRows rows;
+        for (char32_t u = 0; u <= 0xFFFF; ++u)
+            rows.append({ QString(QChar(char16_t(u))) + QStringLiteral(" x"), QStringLiteral("9810000001") });
+        rows.append({ QString::fromUtf8("\U0001D49C Asha"), QStringLiteral(" +91 98000 00001 ") });
+        rows.append({ QString(QChar(0xDC00)) + QChar(0xD800), QString(QChar(0xD83D)) });
+        rows.append({ QStringLiteral("\"quoted\" \\ back\nslash\t\x01\x7f"), QString() });
+        QJsonArray content;
+        for (const ContactRow& row : std::as_const(rows))
+            content.append(QJsonArray { row.name.trimmed(), row.phone.trimmed() });
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(kAgentId.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(QJsonDocument(content).toJson(QJsonDocument::Compact));
+        QCOMPARE(ContactImport::contentKey(kAgentId, rows), hash.result().toHex());
     }
 
     // How far an import has gone, after each batch's answer.
