@@ -35,16 +35,21 @@ void FileIo::setChoosers(PathChooser open, PathChooser save)
     m_save = std::move(save);
 }
 
-QString FileIo::openTextFile(const QString& title, const QString& filter)
+QString FileIo::chooseToOpen(const QString& title, const QString& filter)
 {
     m_lastError.clear();
     m_lastWasCancelled = false;
     const QString path
         = m_open(title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), filter);
-    if (path.isEmpty()) {
-        m_lastWasCancelled = true;
+    m_lastWasCancelled = path.isEmpty();
+    return path;
+}
+
+QString FileIo::openTextFile(const QString& title, const QString& filter)
+{
+    const QString path = chooseToOpen(title, filter);
+    if (path.isEmpty())
         return QString();
-    }
     Text read = readText(path);
     m_lastError = read.error;
     return read.text;
@@ -52,14 +57,9 @@ QString FileIo::openTextFile(const QString& title, const QString& filter)
 
 bool FileIo::readContacts(const QString& title, const QString& filter)
 {
-    m_lastError.clear();
-    m_lastWasCancelled = false;
-    const QString path
-        = m_open(title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), filter);
-    if (path.isEmpty()) {
-        m_lastWasCancelled = true;
+    const QString path = chooseToOpen(title, filter);
+    if (path.isEmpty())
         return false;
-    }
     // A file of a quarter of a million rows takes a second or more to read and map: the window
     // goes on drawing and answering meanwhile.
     runOffThread(

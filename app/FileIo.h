@@ -81,6 +81,9 @@ signals:
     void contactsRead(const QVariantMap& result);
 
 private:
+    /// The open dialog's path; empty, and lastWasCancelled(), when none was chosen.
+    QString chooseToOpen(const QString& title, const QString& filter);
+
     PathChooser m_open;
     PathChooser m_save;
     QString m_lastError;

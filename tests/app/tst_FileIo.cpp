@@ -47,6 +47,17 @@ class TestFileIo : public QObject
         io.setChoosers(chooser, chooser);
     }
 
+    /// The path of a file `name` in the test's folder holding `bytes`; empty when it cannot be
+    /// written.
+    QString fileWith(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
 private slots:
     void initTestCase() { TestEnv::isolate(); }
 
@@ -344,12 +355,8 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, text);
-        const QString path = m_dir.filePath(QStringLiteral("encoded.csv"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(file);
-        }
+        const QString path = fileWith(QStringLiteral("encoded.csv"), file);
+        QVERIFY(!path.isEmpty());
         FileIo io;
         chooseFile(io, path);
         const QString read = io.openTextFile(QString(), QString());
@@ -484,12 +491,8 @@ private slots:
         QFETCH(int, skipped);
         QFETCH(QString, reasons);
         QFETCH(QString, error);
-        const QString path = m_dir.filePath(QStringLiteral("import.csv"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(file);
-        }
+        const QString path = fileWith(QStringLiteral("import.csv"), file);
+        QVERIFY(!path.isEmpty());
         FileIo io;
         chooseFile(io, path);
         QSignalSpy read(&io, &FileIo::contactsRead);
@@ -543,12 +546,8 @@ private slots:
         QVERIFY(!io.readContacts(QString(), QString()));
         QVERIFY(io.lastWasCancelled());
         QVERIFY(io.lastError().isEmpty());
-        const QString path = m_dir.filePath(QStringLiteral("after-cancel.csv"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("Asha,9810000001\n");
-        }
+        const QString path = fileWith(QStringLiteral("after-cancel.csv"), "Asha,9810000001\n");
+        QVERIFY(!path.isEmpty());
         chooseFile(io, path);
         QVERIFY(io.readContacts(QString(), QString()));
         QVERIFY(read.wait(TestWaits::kCeilingMs));
