@@ -26,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QVariantList records = FileIo::parseCsv(Fuzz::text(data, size));
     const ContactCsvMapper::Result result = ContactCsvMapper::map(records);
+    Fuzz::require(FileIo::csvRecords(Fuzz::text(data, size)).size() == records.size());
+    // Any cell read as a phone is taken exactly when the dialer's rule takes it.
+    for (const QVariant& record : records) {
+        for (const QString& cell : record.toStringList()) {
+            const bool taken = ContactCsvMapper::refusal(cell) == ContactCsvMapper::Refusal::None;
+            Fuzz::require(taken == !TelArgument::wholeNumber(cell.trimmed()).isEmpty());
+        }
+    }
     Fuzz::require(result.rows.size() <= records.size());
     Fuzz::require(result.rows.isEmpty() != result.error.isEmpty());
     // Every phone taken is one the dialer takes, written in ASCII digits.
