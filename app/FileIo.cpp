@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -108,7 +107,7 @@ FileIo::Text FileIo::readText(const QString& path)
     // then checked on what was opened, not on the path.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+        return failed(qt_error_string(errno));
     struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
