@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -15,7 +16,7 @@
 #include "ErrorAnswer.h"
 #include "GraphQLClient.h"
 #include "LogRedact.h"
-#include "PhoneLookup.h"
+#include "OffThread.h"
 #include "ReplyShows.h"
 
 namespace {
@@ -38,7 +39,8 @@ bool keyedFormRefused(const GraphQLClient::Result& result)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression notAllowed(
         QStringLiteral("permission|not allowed|not permitted"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression upsert(QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression upsert(
+        QStringLiteral("upsert"), QRegularExpression::CaseInsensitiveOption);
     if (!result.graphqlError || ErrorAnswer::isTransientStatus(result.httpStatus)
         || ErrorAnswer::tellsTransientTrouble(result.error))
         return false;
@@ -46,23 +48,96 @@ bool keyedFormRefused(const GraphQLClient::Result& result)
         || (notAllowed.match(result.error).hasMatch() && upsert.match(result.error).hasMatch());
 }
 
-// What the import reads of the file, every row's name and phone in order (JSON keeps the cells
-// apart whatever they hold), hashed with the account it goes to.
-QByteArray contentKey(const QString& clientId, const QVariantList& rows)
+// A JSON string as QJsonDocument writes it in its compact form: UTF-8, with a backslash before a
+// quote or a backslash, the short escapes of five control characters, "\u00xx" for the others,
+// and "\uxxxx" for half a surrogate pair.
+void appendJsonString(QByteArray& out, QStringView text)
 {
-    QJsonArray content;
-    for (const QVariant& v : rows) {
-        const QVariantMap row = v.toMap();
-        content.append(QJsonArray { row.value(QStringLiteral("name")).toString().trimmed(),
-            row.value(QStringLiteral("phone")).toString().trimmed() });
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto escaped = [&](char16_t u) {
+        out += "\\u";
+        out += kHex[(u >> 12) & 0xF];
+        out += kHex[(u >> 8) & 0xF];
+        out += kHex[(u >> 4) & 0xF];
+        out += kHex[u & 0xF];
+    };
+    out += '"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+            out += char(u);
+            continue;
+        }
+        switch (u) {
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x20) {
+            escaped(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += QStringView(text.data() + i, 2).toUtf8();
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            escaped(u);
+        } else {
+            out += QStringView(text.data() + i, 1).toUtf8();
+        }
     }
+    out += '"';
+}
+} // namespace
+
+// What the import reads of the file, every row's name and phone in order (JSON keeps the cells
+// apart whatever they hold), hashed with the account it goes to. Written as QJsonDocument writes
+// an array of [name, phone] pairs, a text at a time: the ids of earlier imports stay the same.
+QByteArray ContactImport::contentKey(const QString& clientId, const ContactRows& rows)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(clientId.toUtf8());
     hash.addData(QByteArrayView("\n"));
-    hash.addData(QJsonDocument(content).toJson(QJsonDocument::Compact));
+    QByteArray json;
+    json.reserve(1 << 16);
+    json += '[';
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        json += '[';
+        appendJsonString(json, QStringView(rows.at(i).name).trimmed());
+        json += ',';
+        appendJsonString(json, QStringView(rows.at(i).phone).trimmed());
+        json += ']';
+        if (json.size() > (1 << 16) - 1024) {
+            hash.addData(json);
+            json.clear();
+        }
+    }
+    json += ']';
+    hash.addData(json);
     return hash.result().toHex();
 }
 
+namespace {
 // A name-based uuid: the same row of the same file into the same account has the same id.
 QString rowId(const QByteArray& contentKey, int index)
 {
@@ -72,32 +147,59 @@ QString rowId(const QByteArray& contentKey, int index)
 } // namespace
 
 ContactImport::ContactImport(
-    GraphQLClient* gql, const QString& clientId, const QString& token, const QVariantList& rows, QObject* parent)
+    GraphQLClient* gql, const QString& clientId, const QString& token, ContactRows rows, QObject* parent)
     : QObject(parent)
     , m_gql(gql)
+    , m_clientId(clientId)
     , m_token(token)
+    , m_rows(std::move(rows))
 {
-    const QByteArray key = contentKey(clientId, rows);
+}
+
+ContactRows ContactImport::rowsOf(const QVariantList& rows)
+{
+    ContactRows out;
+    out.reserve(rows.size());
+    for (const QVariant& v : rows) {
+        const QVariantMap row = v.toMap();
+        out.append({ row.value(QStringLiteral("name")).toString().trimmed(),
+            row.value(QStringLiteral("phone")).toString().trimmed() });
+    }
+    return out;
+}
+
+ContactImport::Prepared ContactImport::prepare(const QString& clientId, const ContactRows& rows)
+{
+    Prepared p;
+    p.key = contentKey(clientId, rows);
+    p.kept.reserve(rows.size());
+    p.index.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        const QVariantMap row = rows.at(i).toMap();
-        const QString phone = row.value(QStringLiteral("phone")).toString().trimmed();
-        if (phoneDigits(phone).isEmpty()) {
-            ++m_skipped;
+        const ContactRow& row = rows.at(i);
+        if (ContactCsvMapper::refusal(row.phone) != ContactCsvMapper::Refusal::None) {
+            ++p.skipped;
             continue;
         }
-        QJsonObject prospect { { QStringLiteral("id"), rowId(key, i) },
-            { QStringLiteral("client_id"), clientId }, { QStringLiteral("phone"), phone } };
-        const QString name = row.value(QStringLiteral("name")).toString().trimmed();
-        if (!name.isEmpty())
-            prospect.insert(QStringLiteral("name"), name);
-        m_objects.append(prospect);
+        p.kept.append({ row.name.trimmed(), ContactCsvMapper::imported(row.phone) });
+        p.index.append(i);
     }
+    return p;
 }
 
 void ContactImport::start(StillWanted stillWanted)
 {
     m_stillWanted = std::move(stillWanted);
-    sendBatch(0, 0);
+    runOffThread(
+        this, [clientId = m_clientId, rows = m_rows] { return prepare(clientId, rows); },
+        [this](Prepared p) {
+            m_rows.clear();
+            m_key = std::move(p.key);
+            m_kept = std::move(p.kept);
+            m_index = std::move(p.index);
+            m_skipped = p.skipped;
+            emit prepared(pending(), m_skipped);
+            sendBatch(0, 0);
+        });
 }
 
 void ContactImport::sendBatch(int first, int attempt)
@@ -106,18 +208,22 @@ void ContactImport::sendBatch(int first, int attempt)
         deleteLater();
         return;
     }
-    if (first >= m_objects.size()) {
+    if (first >= pending()) {
         emit finished(m_imported, m_skipped, m_failed, m_alreadyThere, m_firstError, m_plain);
         deleteLater();
         return;
     }
-    const int size = qMin(kBatchSize, int(m_objects.size()) - first);
+    const int size = qMin(kBatchSize, pending() - first);
     QJsonArray batch;
     for (int i = first; i < first + size; ++i) {
-        QJsonObject row = m_objects.at(i).toObject();
-        if (m_plain)
-            row.remove(QStringLiteral("id"));
-        batch.append(row);
+        const ContactRow& row = m_kept.at(i);
+        QJsonObject prospect { { QStringLiteral("client_id"), m_clientId },
+            { QStringLiteral("phone"), row.phone } };
+        if (!m_plain)
+            prospect.insert(QStringLiteral("id"), rowId(m_key, m_index.at(i)));
+        if (!row.name.isEmpty())
+            prospect.insert(QStringLiteral("name"), row.name);
+        batch.append(prospect);
     }
     QPointer<ContactImport> self(this);
     const bool plain = m_plain;
@@ -174,5 +280,6 @@ void ContactImport::batchDone(int first, int size, int imported, int alreadyTher
         if (m_firstError.isEmpty())
             m_firstError = error;
     }
+    emit progress(first + size, pending());
     sendBatch(first + size, 0);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "ContactCsvMapper.h"
 #include "RequestGate.h"
 #include "WriteResult.h"
 
@@ -113,9 +114,12 @@ public:
     bool briefFailed() const { return m_briefFailed; }
     bool briefRetrying() const { return m_briefRetrying; }
 
-    /// Inserts the rows that have a phone as prospects of the account, in batches; ends with
-    /// importCounted() and then importFinished().
+    /// Inserts the rows ({"name", "phone"}) whose phone the dialer takes as prospects of the
+    /// account, in batches; importProgress() after each, then importCounted() and importFinished().
     Q_INVOKABLE void importProspects(const QVariantList& rows);
+    /// The same for the rows FileIo::readContacts() read ("rows" of its result), handed over whole
+    /// without passing through QML.
+    Q_INVOKABLE void importContacts(const QVariant& contacts);
     /// Reloads the inbound routing of the loaded calling numbers' phone numbers.
     Q_INVOKABLE void loadInboundNumbers();
     /// Switches inbound ringing of one number on or off; the list shows the new value at once, and
@@ -204,11 +208,14 @@ signals:
     /// earlier import of the same file had already put in (not added twice), and whether the
     /// backend took rows only as plain inserts (importing the file again adds them again).
     void importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts);
+    /// The rows of the import's batches answered so far, of the rows it sends.
+    void importProgress(int done, int total);
     void loadError(const QString& message);
 
 private:
     using Reply = std::function<void(const QJsonObject& data, const QString& error)>;
 
+    void importRows(const ContactRows& rows);
     QString effectiveToken() const;
     QString effectiveClientId() const;
     QString tokenOr(const QString& preferred) const

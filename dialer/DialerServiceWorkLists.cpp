@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The agent's work lists: follow-ups, contacts and their import, inbound routing of the account's
 // numbers.
-#include "DialerService.h"
-
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
@@ -14,6 +12,7 @@
 #include "ContactMatch.h"
 #include "DialerDocuments.h"
 #include "DialerReplies.h"
+#include "DialerService.h"
 #include "FollowUp.h"
 #include "GraphQLClient.h"
 #include "InboundNumber.h"
@@ -130,22 +129,37 @@ void DialerService::searchContacts(const QString& term)
 
 void DialerService::importProspects(const QVariantList& rows)
 {
+    importRows(ContactImport::rowsOf(rows));
+}
+
+void DialerService::importContacts(const QVariant& contacts)
+{
+    if (contacts.metaType() == QMetaType::fromType<ContactRows>())
+        importRows(contacts.value<ContactRows>());
+    else
+        importProspects(contacts.toList());
+}
+
+void DialerService::importRows(const ContactRows& rows)
+{
     const QString clientId = effectiveClientId();
     if (clientId.isEmpty()) {
         emit importFinished(0, tr("Not signed in to an account yet."));
         return;
     }
     auto* import = new ContactImport(m_gql, clientId, effectiveToken(), rows, this);
-    if (import->pending() == 0) {
-        emit importCounted(0, import->skipped(), 0, 0, false);
-        emit importFinished(0, tr("No rows with a phone number were found in that file."));
-        delete import;
-        return;
-    }
-    qInfo().noquote() << "[Dialer] importing" << import->pending() << "contact(s)";
+    connect(import, &ContactImport::prepared, this, [](int pending, int skipped) {
+        qInfo().noquote() << "[Dialer] importing" << pending << "contact(s), skipped" << skipped;
+    });
+    connect(import, &ContactImport::progress, this, &DialerService::importProgress);
     connect(import, &ContactImport::finished, this,
-        [this](int imported, int skipped, int failed, int alreadyThere, const QString& error,
+        [this, import](int imported, int skipped, int failed, int alreadyThere, const QString& error,
             bool plainInserts) {
+            if (import->pending() == 0) {
+                emit importCounted(0, skipped, 0, 0, false);
+                emit importFinished(0, tr("No rows with a phone number were found in that file."));
+                return;
+            }
             qInfo().noquote() << "[Dialer] contact import inserted" << imported << "skipped" << skipped
                               << "failed" << failed << "already there" << alreadyThere << "plain inserts"
                               << plainInserts;
@@ -155,7 +169,8 @@ void DialerService::importProspects(const QVariantList& rows)
         });
     // The outcome belongs to the session that started the import.
     const RequestGate::Ticket ticket = m_gate.join(RequestGate::Session);
-    import->start([this, ticket] { return m_gate.isCurrent(ticket); });
+    import->start([this, ticket] { return m_gate.isCurrent(ticket);
+});
 }
 
 // -- inbound routing ---------------------------------------------------------------------------

@@ -203,6 +203,17 @@ def _prospects(state):
     return state.data["dialer_prospects"]["prospects"]
 
 
+def _prospect_ids(state):
+    """The ids of the prospects, kept between imports while the list only grows through them: an
+    import of a quarter of a million rows in 500 batches reads them once, not once a batch."""
+    rows = _prospects(state)
+    kept = state.sessions.get("prospect_ids")
+    if kept is None or kept[0] is not rows or kept[2] != len(rows):
+        kept = [rows, {p["id"] for p in rows}, len(rows)]
+        state.sessions["prospect_ids"] = kept
+    return kept
+
+
 def _now_iso():
     return datetime.now().astimezone().isoformat(timespec="milliseconds")
 
@@ -766,14 +777,15 @@ def import_prospects(state, variables, request):
     refusal = state.sessions.get("upsert_refusal")
     if refusal and (ignore_conflicts or any(isinstance(o, dict) and "id" in o for o in objects)):
         raise GraphQLError(refusal)
-    existing = {p["id"] for p in _prospects(state)}
+    kept = _prospect_ids(state)
+    existing = set()
     fresh = []
     for o in objects:
         for_account(who, o.get("client_id"))
         if not o.get("phone"):
             raise GraphQLError('null value in column "phone" violates not-null constraint')
         row_id = uuid_arg(o["id"]) if "id" in o else str(uuid.uuid4())
-        if row_id in existing:
+        if row_id in existing or row_id in kept[1]:
             if ignore_conflicts:
                 continue
             raise GraphQLError('Uniqueness violation. duplicate key value violates unique constraint '
@@ -784,6 +796,8 @@ def import_prospects(state, variables, request):
     for row_id, o in fresh:
         _prospects(state).append({"id": row_id, "client_id": o["client_id"], "name": o.get("name"),
                                   "phone": o["phone"], "group": None, "created_at": created_at, "data": None})
+        kept[1].add(row_id)
+    kept[2] = len(_prospects(state))
     return {"insert_orvix_prospects": {"affected_rows": len(fresh)}}
 
 

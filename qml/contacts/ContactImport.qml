@@ -5,7 +5,10 @@ import OrvixDialer
 import "ContactImportLogic.js" as ContactImportLogic
 
 // Imports contacts from a CSV file the agent picks, and shows how the latest import went:
-// progress while the rows are sent, then what was imported, skipped (and why) and what failed.
+// progress while the file is read and the rows are sent, then what was imported, skipped (and
+// why) and what failed. The file is read, parsed and mapped off the window's thread, and its rows
+// go from the file service to the dialer service without passing through QML, so the window
+// answers throughout, however large the file.
 Item {
     id: root
 
@@ -17,6 +20,11 @@ Item {
     property bool importing: false
     // The file dialog is open; the page waits in it.
     property bool choosing: false
+    // The chosen file is being read, until its rows are handed over or it is refused.
+    property bool reading: false
+    // Rows of the import running now whose batches the service has answered, of those it sends.
+    property int progressDone: 0
+    property int progressTotal: 0
     // The note of the latest import step; empty means no note.
     property string importNote: ""
     // Whether the latest note reports a failure.
@@ -27,16 +35,18 @@ Item {
     // Clears the note 8 seconds after the latest result.
     readonly property alias importNoteTimer: noteTimer
 
-    // An opened file that held nothing: it gives no error text of its own to show.
-    property bool _emptyFile: false
     // What the service counted for the import running now; null until it has.
     property var _counts: null
 
-    readonly property string shownNote: root.importNote !== "" ? root.importNote
-        : root._emptyFile ? qsTr("That file is empty.") : ""
+    readonly property string shownNote: root.importNote
+    // The file is read or its rows are sent.
+    readonly property bool busy: root.reading || root.importing
+    // How far the sending has gone, e.g. "1500 of 250000 sent"; empty while nothing is sent.
+    readonly property string progressText: root.importing && root.progressTotal > 0
+        ? qsTr("%1 of %2 sent").arg(root.progressDone).arg(root.progressTotal) : ""
 
-    // A note to show, or the progress of rows being sent.
-    readonly property bool showsNote: root.shownNote !== "" || root.importing
+    // A note to show, or the progress of the file read or the rows sent.
+    readonly property bool showsNote: root.shownNote !== "" || root.busy
 
     implicitWidth: 320
     implicitHeight: root.showsNote ? note.implicitHeight : 0
@@ -47,35 +57,52 @@ Item {
         root.importNote = text
     }
 
-    // One import attempt: pick, read, map the columns and hand the rows to the service.
+    // One import attempt: pick the file; it is read and its columns mapped off the window's
+    // thread, and contactsRead() hands the rows on.
     function beginImport() {
         root.choosing = true
-        const text = fileIo.openTextFile(qsTr("Choose a contacts CSV"), qsTr("CSV files (*.csv);;All files (*)"))
+        const chosen = fileIo.readContacts(qsTr("Choose a contacts CSV"), qsTr("CSV files (*.csv);;All files (*)"))
         root.choosing = false
-        if (text === "") {
-            if (!fileIo.lastWasCancelled()) {
-                root._emptyFile = fileIo.lastError() === ""
+        if (!chosen) {
+            if (!fileIo.lastWasCancelled())
                 root._fail(fileIo.lastError())
-            }
             return
         }
-        root._emptyFile = false
-        const mapped = fileIo.mapContacts(fileIo.parseCsv(text))
-        root.skippedRows = mapped.skipped
-        root.skipReasons = mapped.skipReasons
-        if (mapped.error !== "") {
-            root._fail(mapped.error)
-            return
-        }
-        root._counts = null
-        root.importing = true
+        root.reading = true
         root.importFailed = false
-        root.importNote = qsTr("Importing %1 contacts…").arg(mapped.rows.length)
-        dialer.importProspects(mapped.rows)
+        root.importNote = qsTr("Reading the file…")
+    }
+
+    Connections {
+        target: fileIo
+        function onContactsRead(result) {
+            if (!root.reading)
+                return
+            root.reading = false
+            root.skippedRows = result.skipped
+            root.skipReasons = result.skipReasons
+            if (result.error !== "") {
+                root._fail(result.error)
+                return
+            }
+            root._counts = null
+            root.progressDone = 0
+            root.progressTotal = result.count
+            root.importing = true
+            root.importFailed = false
+            root.importNote = qsTr("Importing %1 contacts…").arg(result.count)
+            dialer.importContacts(result.rows)
+        }
     }
 
     Connections {
         target: dialer
+        function onImportProgress(done, total) {
+            if (!root.importing)
+                return
+            root.progressDone = done
+            root.progressTotal = total
+        }
         function onImportCounted(imported, skipped, failed, alreadyThere, plainInserts) {
             if (root.importing)
                 root._counts = { "imported": imported, "skipped": skipped, "failed": failed,
@@ -98,10 +125,7 @@ Item {
     Timer {
         id: noteTimer
         interval: 8000
-        onTriggered: {
-            root.importNote = ""
-            root._emptyFile = false
-        }
+        onTriggered: root.importNote = ""
     }
 
     // Opaque: the note lies over the contact list, whose rows must not show through its text.
@@ -133,7 +157,7 @@ Item {
 
             Icon {
                 Layout.alignment: Qt.AlignTop
-                name: root.importFailed ? "x" : root.importing ? "arrow-up-right" : "check"
+                name: root.importFailed ? "x" : root.busy ? "arrow-up-right" : "check"
                 size: 16
                 color: root.importFailed ? Theme.red : Theme.brandLight
             }
@@ -142,23 +166,47 @@ Item {
                 Layout.fillWidth: true
                 text: root.shownNote
                 textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 4
+                // One line while the file is read and its rows sent: the box keeps its height as
+                // the steps and the count change under a resting pointer.
+                wrapMode: root.busy ? Text.NoWrap : Text.Wrap
+                maximumLineCount: root.busy ? 1 : 4
                 elide: Text.ElideRight
                 color: root.importFailed ? Theme.red : Theme.text
                 font.pixelSize: 12
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: root.shownNote
             }
+            ReadText {
+                id: progressLabel
+                objectName: "importProgress"
+                visible: root.progressText !== ""
+                Layout.maximumWidth: row.width / 2
+                text: root.progressText
+                textFormat: Text.PlainText
+                elide: Text.ElideLeft
+                color: Theme.textDim
+                font.pixelSize: 12
+            }
         }
 
+        // The sweep while the file is read; how much of it is sent once its rows go.
         LoadingBar {
             id: bar
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 1
-            running: root.importing
+            running: root.reading
+        }
+        Rectangle {
+            objectName: "importSent"
+            anchors.left: bar.left
+            anchors.bottom: bar.bottom
+            height: bar.barHeight
+            width: root.progressTotal > 0 ? bar.width * Math.min(1, root.progressDone / root.progressTotal) : 0
+            radius: height / 2
+            visible: root.importing
+            color: Theme.brand
         }
     }
 }

@@ -12,9 +12,9 @@ ActionButton {
     // The contact list is loading (contactsModel.loading).
     property bool listLoading: false
 
-    readonly property bool _running: root.importer !== null && (root.importer.importing || root.importer.choosing)
+    readonly property bool _running: root.importer !== null && (root.importer.busy || root.importer.choosing)
 
-    label: root.importer !== null && root.importer.importing ? qsTr("Importing…") : qsTr("Import")
+    label: root.importer !== null && root.importer.busy ? qsTr("Importing…") : qsTr("Import")
     iconName: "arrow-up-right"
     busy: root._running
     hint: qsTr("Import contacts from a CSV with name and phone columns")

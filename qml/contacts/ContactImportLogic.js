@@ -16,7 +16,7 @@ function resultNote(inserted, error, counts, fileSkipped, fileReasons) {
     if (fileReasons !== "")
         reasons.push(fileReasons)
     if (c.skipped > 0)
-        reasons.push(qsTr("%1 without a digit in the phone").arg(c.skipped))
+        reasons.push(qsTr("%1 with a phone the dialer does not take").arg(c.skipped))
     const sentences = [skipped > 0
         ? qsTr("Imported %1 contacts, skipped %2 (%3).").arg(c.imported).arg(skipped).arg(reasons.join(", "))
         : qsTr("Imported %1 contacts.").arg(c.imported)]

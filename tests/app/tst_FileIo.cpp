@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include "ContactCsvMapper.h"
 #include "FileIo.h"
 #include "TestEnv.h"
+#include "TestWaits.h"
 
 Q_DECLARE_METATYPE(QList<QStringList>)
 
@@ -17,6 +19,15 @@ QList<QStringList> rowsOf(const QVariantList& parsed)
     for (const QVariant& r : parsed)
         rows << r.toStringList();
     return rows;
+}
+
+// What a spreadsheet passes over before it looks for a formula: blanks of any kind, invisible
+// characters and quotes (a tab or carriage return is itself read as the start of one).
+bool passedOver(QChar c)
+{
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r'))
+        return false;
+    return c == QLatin1Char('"') || c.isSpace() || c.category() == QChar::Other_Format;
 }
 
 QString choose(const QString& path)
@@ -34,6 +45,17 @@ class TestFileIo : public QObject
     {
         const auto chooser = [path](const QString&, const QString&, const QString&) { return choose(path); };
         io.setChoosers(chooser, chooser);
+    }
+
+    /// The path of a file `name` in the test's folder holding `bytes`; empty when it cannot be
+    /// written.
+    QString fileWith(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
     }
 
 private slots:
@@ -126,6 +148,23 @@ private slots:
                                                         << " '=1";
         QTest::newRow("sign after a separator's text is fine") << "a;b=c"
                                                                << "\"a;b=c\"";
+        // Invisible or blank characters a spreadsheet passes over before it reads a formula.
+        const QList<QPair<const char*, QChar>> blanks { { "no-break space", QChar(0x00A0) },
+            { "zero-width space", QChar(0x200B) }, { "ideographic space", QChar(0x3000) },
+            { "vertical tab", QChar(0x000B) }, { "form feed", QChar(0x000C) },
+            { "line separator", QChar(0x2028) }, { "next line", QChar(0x0085) },
+            { "word joiner", QChar(0x2060) }, { "zero-width no-break space", QChar(0xFEFF) } };
+        for (const auto& [name, blank] : blanks) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 before a formula").arg(QLatin1String(name))))
+                << QString(blank) + "=1+2" << QString(blank) + "'=1+2";
+            QTest::newRow(qPrintable(QStringLiteral("%1 and a blank before an @").arg(QLatin1String(name))))
+                << " " + QString(blank) + "@SUM(A1)"
+                << " " + QString(blank) + "'@SUM(A1)";
+        }
+        QTest::newRow("no-break space after a semicolon, then a formula")
+            << QString("Paid;") + QChar(0x00A0) + "-1" << QString("\"Paid;") + QChar(0x00A0) + "'-1\"";
+        QTest::newRow("a no-break space inside text stays")
+            << QString("a") + QChar(0x00A0) + "=b" << QString("a") + QChar(0x00A0) + "=b";
     }
 
     void csvEscape()
@@ -139,15 +178,15 @@ private slots:
     void csvEscapeLeavesNoFormulaField()
     {
         const QStringList hostile { "Paid;=1+2", "x\t+1", "a,@b", "a\r\n-1", "a; \"=1\"", "\"\";=2", "\t\t=3",
-            "=a;=b,=c\t=d", "ok" };
+            "=a;=b,=c\t=d", "ok", QString("a;") + QChar(0x3000) + QChar(0x200B) + "=1",
+            QString("\v\f") + QChar(0x2028) + QChar(0x0085) + "+1", QString("\"") + QChar(0x00A0) + "\"-1" };
         QStringList cells;
         for (const QString& f : hostile)
             cells << FileIo::csvEscape(f);
         const QString row = cells.join(QLatin1Char(','));
         for (const QChar split : QStringLiteral(",;\t\r\n")) {
             for (QString piece : row.split(split)) {
-                while (
-                    !piece.isEmpty() && (piece.at(0) == QLatin1Char(' ') || piece.at(0) == QLatin1Char('"')))
+                while (!piece.isEmpty() && passedOver(piece.at(0)))
                     piece.remove(0, 1);
                 QVERIFY2(piece.isEmpty() || !QStringLiteral("=+-@\t\r").contains(piece.at(0)),
                     qPrintable(QStringLiteral("split at %1: %2").arg(split.unicode()).arg(piece)));
@@ -159,9 +198,17 @@ private slots:
     {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("error");
+        const qint64 mb = 1048576;
+        // The size rounded up to a tenth: a file over the limit never reads as the limit.
         QTest::newRow("at the limit") << FileIo::kReadLimit << "";
         QTest::newRow("one byte over")
-            << FileIo::kReadLimit + 1 << "That file is 8 MB. Imports are limited to 8 MB.";
+            << FileIo::kReadLimit + 1 << "That file is 8.1 MB. Imports are limited to 8 MB.";
+        QTest::newRow("eight and a half")
+            << 17 * mb / 2 << "That file is 8.5 MB. Imports are limited to 8 MB.";
+        QTest::newRow("a byte over eight and a half")
+            << 17 * mb / 2 + 1 << "That file is 8.6 MB. Imports are limited to 8 MB.";
+        QTest::newRow("a whole number of MB")
+            << 12 * mb << "That file is 12 MB. Imports are limited to 8 MB.";
     }
 
     void openRespectsTheSizeLimit()
@@ -172,7 +219,11 @@ private slots:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(QByteArray(size, 'a'));
+            // A file over the limit is refused by its size alone: it need hold no text.
+            if (error.isEmpty())
+                f.write(QByteArray(size, 'a'));
+            else
+                QVERIFY(f.resize(size));
         }
         FileIo io;
         chooseFile(io, path);
@@ -249,6 +300,70 @@ private slots:
         QCOMPARE(io.lastError(), QStringLiteral("Could not open that file: No such file or directory"));
     }
 
+    // The file's encoding, read from its bytes: what they say of themselves (a byte-order mark),
+    // valid UTF-8, else Windows-1252 (Latin-1 with its Windows letters); anything else is refused
+    // with the encodings that are read. Never a replacement character for a byte not read.
+    void openReadsTheFilesEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("text");
+        const QString name = QString::fromUtf8("José Muñoz,+919812345604\n");
+        const auto utf16 = [](const QString& s, bool bigEndian) {
+            QByteArray out;
+            for (const QChar c : s) {
+                const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+                out.append(bigEndian ? high : low).append(bigEndian ? low : high);
+            }
+            return out;
+        };
+        QTest::newRow("UTF-8") << QByteArray("Jos\xC3\xA9 Mu\xC3\xB1oz,+919812345604\n") << name;
+        QTest::newRow("UTF-8 with its mark")
+            << QByteArray("\xEF\xBB\xBFJos\xC3\xA9 Mu\xC3\xB1oz,+919812345604\n") << name;
+        QTest::newRow("Latin-1") << QByteArray("Jos\xE9 Mu\xF1oz,+919812345604\n") << name;
+        QTest::newRow("Windows-1252 quotes, dash and euro") << QByteArray(
+            "\x93"
+            "Asha\x94 \x96 \x80"
+            "5,+919812345604\r\n") << QString::fromUtf8("“Asha” – €5,+919812345604\n");
+        QTest::newRow("UTF-16, little-endian, with its mark")
+            << QByteArray("\xFF\xFE") + utf16(QStringLiteral("José Muñoz,+919812345604\r\n"), false) << name;
+        QTest::newRow("UTF-16, big-endian, with its mark")
+            << QByteArray("\xFE\xFF") + utf16(QStringLiteral("José Muñoz,+919812345604\n"), true) << name;
+        QTest::newRow("UTF-16 beyond the first plane")
+            << QByteArray("\xFF\xFE") + utf16(QString::fromUtf8("𝒜sha,+919812345604\n"), false)
+            << QString::fromUtf8("𝒜sha,+919812345604\n");
+        const QString refused = QStringLiteral(
+            "Could not read the text of that file. Contacts files are read in UTF-8, in UTF-16 with a "
+            "byte-order mark, or in Windows-1252 (Western European): save it as \"CSV UTF-8\" and try "
+            "again.");
+        QTest::newRow("UTF-16 without its mark")
+            << utf16(QStringLiteral("name,phone\nJos,+919812345604\n"), false) << refused;
+        QTest::newRow("UTF-16 cut in the middle of a character")
+            << QByteArray("\xFF\xFE") + utf16(QStringLiteral("Asha"), false) + QByteArray("\x41") << refused;
+        QTest::newRow("UTF-16 with half a surrogate pair") << QByteArray("\xFF\xFE")
+                + utf16(QStringLiteral("Asha"), false) + QByteArray("\x3D\xD8")
+                + utf16(QStringLiteral("x"), false) << refused;
+        QTest::newRow("UTF-32") << QByteArray("\xFF\xFE\0\0A\0\0\0", 8) << refused;
+        QTest::newRow("invalid bytes after the UTF-8 mark")
+            << QByteArray("\xEF\xBB\xBFJos\xE9,+919812345604\n") << refused;
+        QTest::newRow("UTF-8 mixed with Latin-1") << QByteArray("Zo\xC3\xAB,Jos\xE9\n") << refused;
+        QTest::newRow("a byte Windows-1252 does not define")
+            << QByteArray("Asha\x81,+919812345604\n") << refused;
+        QTest::newRow("a NUL") << QByteArray("Asha\0,+919812345604\n", 20) << refused;
+    }
+
+    void openReadsTheFilesEncoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+        const QString path = fileWith(QStringLiteral("encoded.csv"), file);
+        QVERIFY(!path.isEmpty());
+        FileIo io;
+        chooseFile(io, path);
+        const QString read = io.openTextFile(QString(), QString());
+        QVERIFY2(!read.contains(QChar(0xFFFD)), qPrintable(read));
+        QCOMPARE(read.isEmpty() ? io.lastError() : read, text);
+    }
+
     // A contacts file from the disk to the rows handed to the import, with what was left out.
     void importFile_data()
     {
@@ -263,23 +378,29 @@ private slots:
                                         << QStringList { "Asha", "+91 98000 00001" } << 0 << ""
                                         << "";
         QTest::newRow("header in capitals with blanks, phone first")
-            << QByteArray(" MOBILE ,Customer\n981,Asha\n") << 1 << QStringList { "Asha", "981" } << 0 << ""
+            << QByteArray(" MOBILE ,Customer\n9810000001,Asha\n") << 1 << QStringList { "Asha", "9810000001" }
+            << 0 << ""
             << "";
         QTest::newRow("quoted comma and doubled quote")
-            << QByteArray("name,phone\n\"Verma, \"\"Asha\"\"\",981\n") << 1
-            << QStringList { "Verma, \"Asha\"", "981" } << 0 << ""
+            << QByteArray("name,phone\n\"Verma, \"\"Asha\"\"\",9810000001\n") << 1
+            << QStringList { "Verma, \"Asha\"", "9810000001" } << 0 << ""
             << "";
-        QTest::newRow("stray inch mark") << QByteArray("name,phone\nDesk 5\" screen,981\nBob,982\n") << 2
-                                         << QStringList { "Desk 5\" screen", "981" } << 0 << ""
-                                         << "";
+        QTest::newRow("stray inch mark")
+            << QByteArray("name,phone\nDesk 5\" screen,9810000001\nBob,9820000002\n") << 2
+            << QStringList { "Desk 5\" screen", "9810000001" } << 0 << ""
+            << "";
         QTest::newRow("byte-order mark and CRLF")
-            << QByteArray("\xEF\xBB\xBFname,phone\r\nZo\xC3\xAB,981\r\n") << 1
-            << QStringList { QString::fromUtf8("Zo\xC3\xAB"), "981" } << 0 << ""
+            << QByteArray("\xEF\xBB\xBFname,phone\r\nZo\xC3\xAB,9810000001\r\n") << 1
+            << QStringList { QString::fromUtf8("Zo\xC3\xAB"), "9810000001" } << 0 << ""
             << "";
-        QTest::newRow("empty lines") << QByteArray("\n\nname,phone\n\n , \nAsha,981\n\n") << 1
-                                     << QStringList { "Asha", "981" } << 0 << ""
+        QTest::newRow("Latin-1 names")
+            << QByteArray("name,phone\nJos\xE9 Mu\xF1oz,+919812345604\n") << 1
+            << QStringList { QString::fromUtf8("José Muñoz"), "+919812345604" } << 0 << ""
+            << "";
+        QTest::newRow("empty lines") << QByteArray("\n\nname,phone\n\n , \nAsha,9810000001\n\n") << 1
+                                     << QStringList { "Asha", "9810000001" } << 0 << ""
                                      << "";
-        QTest::newRow("formula-looking cells stay text")
+        QTest::newRow("formula-looking names stay text")
             << QByteArray("name,phone\n=HYPERLINK(\"http://x\"),+919800000001\n") << 1
             << QStringList { "=HYPERLINK(\"http://x\")", "+919800000001" } << 0 << ""
             << "";
@@ -294,19 +415,64 @@ private slots:
             << noPhone
                 + " Numbers in exponent form (like 9.1E+11) have lost their digits: save the phone "
                   "column as text and export again.";
+        // The phone is read by the rule of every number that comes in: what a link or the dialer
+        // refuses is left out and counted.
+        const QString characters
+            = QStringLiteral("1 with other characters in the phone than a number has, like = or letters");
+        QTest::newRow("a formula sign before the number")
+            << QByteArray("name,phone\nAsha,=919812345604\nBob,+919812345605\n") << 1
+            << QStringList { "Bob", "+919812345605" } << 1 << characters << "";
+        QTest::newRow("letters in the number")
+            << QByteArray("name,phone\nAsha,98123 ext 45604\nBob,+919812345605\n") << 1
+            << QStringList { "Bob", "+919812345605" } << 1 << characters << "";
+        QTest::newRow("digits of two scripts")
+            << QByteArray("name,phone\nRavi,+91981234\xE0\xA7\xAA"
+                          "678\nBob,+919812345605\n")
+            << 1 << QStringList { "Bob", "+919812345605" } << 1 << "1 with digits of two scripts in the phone"
+            << "";
+        QTest::newRow("too few digits, too many, zeros no number starts with")
+            << QByteArray("name,phone\nA,981\nB,+9198123456221234\nC,0009812345678\nBob,+919812345605\n") << 1
+            << QStringList { "Bob", "+919812345605" } << 3
+            << "3 with too few or too many digits, or zeros no number starts with"
+            << "";
+        QTest::newRow("a word where the number was")
+            << QByteArray("name,phone\nAsha,n/a\nBob,+919812345605\n") << 1
+            << QStringList { "Bob", "+919812345605" } << 1 << "1 without a phone number"
+            << "";
+        QTest::newRow("digits of another script, as ASCII digits")
+            << QByteArray("name,phone\nAsha,\xE0\xA5\xAF\xE0\xA5\xAE\xE0\xA5\xAD\xE0\xA5\xAC\xE0\xA5\xAB "
+                          "\xE0\xA5\xAA\xE0\xA5\xA9\xE0\xA5\xA8\xE0\xA5\xA7\xE0\xA5\xA6\n")
+            << 1 << QStringList { "Asha", "98765 43210" } << 0 << ""
+            << "";
+        QTest::newRow("separators kept as written") << QByteArray("name,phone\nAsha,(022) 2345-6789\n") << 1
+                                                    << QStringList { "Asha", "(022) 2345-6789" } << 0 << ""
+                                                    << "";
+        QTest::newRow("every phone refused")
+            << QByteArray("name,phone\nAsha,=919812345604\n") << 0 << QStringList() << 1 << characters
+            << noPhone + " Skipped: " + characters + ".";
         QTest::newRow("name column but no phone column")
-            << QByteArray("id,Name,tel\n17,Asha,981\n") << 0 << QStringList() << 0 << ""
+            << QByteArray("id,Name,tel\n17,Asha,9810000001\n") << 0 << QStringList() << 0 << ""
             << "That file has a name column but no phone column. Name the phone column one of: "
                "phone, number, mobile, phone number, contact number.";
-        QTest::newRow("no header: name then phone")
-            << QByteArray("Asha,981\nBob,982") << 2 << QStringList { "Asha", "981" } << 0 << ""
-            << "";
+        QTest::newRow("no header: name then phone") << QByteArray("Asha,9810000001\nBob,9820000002") << 2
+                                                    << QStringList { "Asha", "9810000001" } << 0 << ""
+                                                    << "";
         QTest::newRow("header only") << QByteArray("name,phone\n") << 0 << QStringList() << 0 << ""
                                      << noPhone;
-        QTest::newRow("semicolons") << QByteArray("name;phone\nAsha;981\n") << 0 << QStringList() << 2
+        QTest::newRow("semicolons") << QByteArray("name;phone\nAsha;9810000001\n") << 0 << QStringList() << 2
                                     << "2 without a phone number" << noPhone;
         QTest::newRow("blank lines only") << QByteArray("\n  \n,\n") << 0 << QStringList() << 0 << ""
                                           << "That file has no rows in it.";
+        QTest::newRow("empty file") << QByteArray() << 0 << QStringList() << 0 << ""
+                                    << "That file is empty.";
+        QTest::newRow("UTF-16 without its mark")
+            << QByteArray("n\0,\0"
+                          "9\0",
+                   6)
+            << 0 << QStringList() << 0 << ""
+            << "Could not read the text of that file. Contacts files are read in "
+               "UTF-8, in UTF-16 with a byte-order mark, or in Windows-1252 (Western "
+               "European): save it as \"CSV UTF-8\" and try again.";
         QByteArray many("Name,Phone\n");
         for (int i = 0; i < 10000; ++i)
             many += "Contact " + QByteArray::number(i) + ",+9198" + QByteArray::number(10000000 + i) + "\n";
@@ -315,6 +481,8 @@ private slots:
                                      << "";
     }
 
+    // Read off the window's thread: readContacts() returns once the file is chosen, and
+    // contactsRead() brings what the import sends, as FileIo::readContactsFile() reads it.
     void importFile()
     {
         QFETCH(QByteArray, file);
@@ -323,23 +491,20 @@ private slots:
         QFETCH(int, skipped);
         QFETCH(QString, reasons);
         QFETCH(QString, error);
-        const QString path = m_dir.filePath(QStringLiteral("import.csv"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(file);
-        }
+        const QString path = fileWith(QStringLiteral("import.csv"), file);
+        QVERIFY(!path.isEmpty());
         FileIo io;
         chooseFile(io, path);
-        const QString text = io.openTextFile(QString(), QString());
-        QVERIFY(io.lastError().isEmpty());
-        const QVariantMap result = FileIo::mapContacts(FileIo::parseCsv(text));
-        const QVariantList rows = result.value(QStringLiteral("rows")).toList();
+        QSignalSpy read(&io, &FileIo::contactsRead);
+        QVERIFY(io.readContacts(QString(), QString()));
+        QVERIFY(!io.lastWasCancelled());
+        QVERIFY(read.wait(TestWaits::kCeilingMs));
+        const QVariantMap result = read.takeFirst().first().toMap();
+        const ContactRows rows = result.value(QStringLiteral("rows")).value<ContactRows>();
         QCOMPARE(rows.size(), imported);
-        if (imported > 0) {
-            const QVariantMap row = rows.first().toMap();
-            QCOMPARE((QStringList { row.value("name").toString(), row.value("phone").toString() }), firstRow);
-        }
+        QCOMPARE(result.value(QStringLiteral("count")).toInt(), imported);
+        if (imported > 0)
+            QCOMPARE((QStringList { rows.first().name, rows.first().phone }), firstRow);
         QCOMPARE(result.value(QStringLiteral("skipped")).toInt(), skipped);
         QCOMPARE(result.value(QStringLiteral("skipReasons")).toString(), reasons);
         QCOMPARE(result.value(QStringLiteral("error")).toString(), error);
@@ -375,6 +540,20 @@ private slots:
         QVERIFY(
             io.saveTextFile(QString(), QStringLiteral("x.csv"), QString(), QStringLiteral("x")).isEmpty());
         QVERIFY(io.lastWasCancelled());
+
+        // A contacts file not chosen is not read: the one result that comes is the next file's.
+        QSignalSpy read(&io, &FileIo::contactsRead);
+        QVERIFY(!io.readContacts(QString(), QString()));
+        QVERIFY(io.lastWasCancelled());
+        QVERIFY(io.lastError().isEmpty());
+        const QString path = fileWith(QStringLiteral("after-cancel.csv"), "Asha,9810000001\n");
+        QVERIFY(!path.isEmpty());
+        chooseFile(io, path);
+        QVERIFY(io.readContacts(QString(), QString()));
+        QVERIFY(read.wait(TestWaits::kCeilingMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().first().toMap().value(QStringLiteral("count")).toInt(), 1);
     }
 
     void saveWritesBomAndText()

@@ -2,7 +2,9 @@
 // The account discovery against the sandbox: the three sources and their fallbacks, the
 // authentication failures, the retry schedule, the mapped-account list, switching accounts, and
 // the late replies that must not cross accounts or sessions.
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QProperty>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -42,6 +44,43 @@ QStringList entries(const AvailabilityService& a)
 
 using Step = std::function<void(AvailabilityService&, Store&)>;
 Q_DECLARE_METATYPE(Step)
+
+namespace {
+// The intervals the service's discovery retry is armed with, each read as it is armed, not after
+// the service settles: on a starved machine the retry may have run by then. The retry armed is
+// kept from running, so that what a row reads is the one discovery it started.
+class RetryArming : public QObject
+{
+public:
+    explicit RetryArming(AvailabilityService* service) { service->installEventFilter(this); }
+
+    QList<int> armed;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ChildAdded)
+            return false;
+        // Made with its parent, the child is no QTimer yet: it is one by the time it is named.
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        connect(child, &QObject::objectNameChanged, this, [this, child](const QString& name) {
+            auto* timer = qobject_cast<QTimer*>(child);
+            if (!timer || name != QLatin1String("discoveryRetry"))
+                return;
+            m_active = timer->bindableActive().addNotifier([this, timer] {
+                if (!timer->isActive())
+                    return;
+                armed << timer->interval();
+                disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+            });
+        });
+        return false;
+    }
+
+private:
+    QPropertyNotifier m_active;
+};
+} // namespace
 
 class TestAvailabilityDiscovery : public QObject
 {
@@ -181,8 +220,8 @@ private slots:
             << "" << false << false << 1 << false << 2000;
         // Nor is a server in trouble taken for one that does not know the query.
         QTest::newRow("role service 'not found in type' with an HTTP 429: retried, no fallback")
-            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) }
-            << "" << r << false << ""
+            << QJsonArray { f(roles, withStatus(errorFault(schemaError("rbac_mapped_accounts")), 429)) } << ""
+            << r << false << ""
             << "" << false << false << 1 << false << 2000;
         QTest::newRow("legacy table 'no such table' with an HTTP 503: retried, no account")
             << QJsonArray { f(roles, errorFault(schemaError("rbac_mapped_accounts"))),
@@ -254,6 +293,7 @@ private slots:
             sandbox().fault(spec.toObject());
         store()->setPreferredAdminId(remembered);
         auto a = makeService();
+        RetryArming retries(a.get());
         QSignalSpy errorSpy(a.get(), &AvailabilityService::error);
         QSignalSpy expiredSpy(a.get(), &AvailabilityService::authExpired);
         a->fetch();
@@ -263,10 +303,7 @@ private slots:
         QCOMPARE(ops(kDiscoveryOps), asked);
         QCOMPARE(errorSpy.count(), errors);
         QCOMPARE(expiredSpy.count(), authExpired ? 1 : 0);
-        if (retryMs)
-            QVERIFY(retryArmed(*a, retryMs));
-        else
-            QVERIFY(retryIdle(*a));
+        QCOMPARE(retries.armed, retryMs ? QList<int> { retryMs } : QList<int>());
         for (const Sent& s : sent()) {
             if (kDiscoveryOps.contains(s.op))
                 QCOMPARE(s.bearer(), m_session->ownToken());
@@ -450,7 +487,8 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("adminId");
-        QTest::newRow("own account") << "" << "";
+        QTest::newRow("own account") << ""
+                                     << "";
         QTest::newRow("under an administrator (token, features, overrides)") << kNorthwind << kNorthwind;
     }
 
@@ -461,8 +499,9 @@ private slots:
         store()->setPreferredAdminId(remembered);
         auto a = makeService();
         QList<bool> settledAtSignal;
-        connect(a.get(), &AvailabilityService::changed, this,
-            [&] { settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId); });
+        connect(a.get(), &AvailabilityService::changed, this, [&] {
+            settledAtSignal << (!a->loading() && a->copilotChecked() && a->accountAdminId() == adminId);
+        });
 
         a->fetch();
         QVERIFY(settle(*a));

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include "OutboxTestSupport.h"
+#include "TypedDrafts.h"
 
 using namespace OutboxTest;
 
@@ -108,7 +109,8 @@ class TestCallTypedText : public OutboxCase
 
 private slots:
     // what: the editor typed in (the note, with an outcome chosen or not, a board value in the
-    // wrap-up or during the call, the customer's record); end: how the client goes.
+    // wrap-up or during the call, the customer's record after the call or during it); end: how
+    // the client goes.
     void typedTextSurvives_data()
     {
         QTest::addColumn<QString>("what");
@@ -122,6 +124,11 @@ private slots:
             for (const char* what : { "record field", "record field entered" })
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, end))) << what << end;
         }
+        // Typed while the call rings on with nothing else changing in it: the typing alone keeps
+        // it (after a hang-up, the hang-up's own changes would).
+        for (const char* end : { "asked quit", "crash" })
+            QTest::newRow(qPrintable(QStringLiteral("record field, live call, %1").arg(end)))
+                << "record field, live call" << end;
     }
     void typedTextSurvives()
     {
@@ -152,7 +159,14 @@ private slots:
         }
         const QString op = record ? QStringLiteral("UpdateProspectData") : QStringLiteral("SaveCallData");
         const int writes = count(op);
+        // The call rings on and nothing else changes in it: what the record's arrival kept has been
+        // kept, so only the typing itself can start keeping it.
+        QTimer* keep = call().findChild<TypedDrafts*>()->findChild<QTimer*>();
+        if (record && live)
+            QTRY_VERIFY(!keep->isActive());
         type(what, kTyped);
+        if (record && live)
+            QVERIFY(keep->isActive());
         const QString path = CallDataOutbox::pathFor(store());
         // Kept on disk a moment after the last key, sent nowhere and shown as nothing.
         QTRY_VERIFY(readAll(path).contains(kTyped.toUtf8()));

@@ -7,7 +7,10 @@ may block where it stands: on a thread of its own, before the event loop starts 
 ended, or bounded to a moment. What counts as such a call: a Qt waitFor*, a local event loop, a
 sleep, a join or wait on another thread, a wait for a child process, a blocking cross-thread call,
 a future, a name lookup, a read or poll of a descriptor, a file lock, a synchronous D-Bus call, a
-GLib or GStreamer wait, a synchronous network request. A mutex held for a copy is not one.
+GLib or GStreamer wait, a synchronous network request, a busy wait (a loop that spins until another
+thread or the clock lets it go), whether called directly, through a pointer or with a namespace.
+A mutex held for a copy is not one. The client's own code is every folder the top-level
+CMakeLists.txt adds for the client, the kit's C++ under qml/ included.
 
 A function listed because it runs only off the window's thread (`blocks_callers`) blocks whoever
 calls it, so each call of it counts in turn, until the chain reaches the thread made for it: the
@@ -23,21 +26,38 @@ import os
 import re
 import sys
 
-SOURCE_DIRS = ("app", "media", "dialer", "call", "availability", "incoming", "records", "update")
+def source_dirs(root):
+    """The folders of the client's own code: those the top-level CMakeLists.txt adds for the
+    client itself (the kit's C++ under qml/ included), not for tests, benchmarks or fuzzing."""
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    dirs = []
+    depth = 0
+    for line in text.split("\n"):
+        line = line.split("#", 1)[0].strip()
+        if re.match(r"if\s*\(", line, re.I):
+            depth += 1
+        elif re.match(r"endif\s*\(", line, re.I):
+            depth -= 1
+        m = re.match(r"add_subdirectory\s*\(\s*([\w/.-]+)", line, re.I)
+        if m and depth == 0:
+            dirs.append(m.group(1))
+    return tuple(dirs)
+
 
 KINDS = (
     ("waitFor", r"\bwaitFor[A-Z]\w*\s*\("),
     ("local event loop", r"\bexec\s*\(|\bprocessEvents\s*\("),
-    ("sleep", r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep)\s*\(|\bQThread::sleep\s*\("
+    ("sleep", r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep|clock_nanosleep)\s*\(|\bQThread::sleep\s*\("
               r"|(?<![\w.:>])sleep\s*\("),
     ("join or wait", r"(?:\.|->)join\s*\(\s*\)|(?:\.|->)(?:wait|wait_for|wait_until|acquire|tryAcquire)\s*\("),
     ("child process", r"\bwaitpid\s*\(|\bwaitid\s*\(|(?<![\w.:>])(?:::)?wait\s*\(|\bQProcess::execute\b"
-                      r"|(?<![\w.:>])(?:::)?system\s*\(|\bpopen\s*\("),
+                      r"|(?<![\w.:>])(?:(?:std)?::)?system\s*\(|\bpopen\s*\("),
     ("blocking cross-thread call", r"\bBlockingQueuedConnection\b"),
     ("future", r"\bQFuture\b|\bQtConcurrent::|\bstd::(?:future|shared_future|async|packaged_task)\b"),
     ("name lookup", r"\bQHostInfo::fromName\s*\(|\bgetaddrinfo\s*\(|\bgethost\w*\s*\(|\bres_n?query\s*\("),
     ("descriptor read or poll",
-     r"(?<![\w.:>])(?:::)?(?:ppoll|pselect|epoll_wait|epoll_pwait)\s*\("
+     r"(?<![\w.:>])(?:::)?(?:poll|ppoll|pselect|epoll_wait|epoll_pwait)\s*\("
      r"|(?<![\w:])::(?:read|readv|pread|recv|recvfrom|recvmsg|accept|accept4|poll|select|connect)\s*\("),
     ("file lock", r"\bQLockFile\b|(?<![\w.:>])(?:::)?(?:flock|lockf)\s*\(|\bF_SETLKW\b"),
     ("synchronous D-Bus call", r"\bQDBusInterface\b|\bQDBusReply\b|\bQDBus::Block\w*|(?:\.|->)call(?:WithArgumentList)?\s*\("),
@@ -45,6 +65,20 @@ KINDS = (
                                r"|\bgst_element_get_state\s*\(|\bgst_bus_(?:timed_pop\w*|poll)\s*\("),
     ("synchronous request", r"\bSynchronousRequestAttribute\b"),
 )
+
+# A loop that spins until another thread or the clock lets it go: its body does nothing (empty,
+# `continue`, a yield, or a look at a flag that leaves the loop), or only the clock ends it (each
+# part of its condition reads a clock, and its body never leaves early). A loop that sleeps or
+# waits is counted as that wait.
+BUSY_WAIT = "busy wait"
+LOOP = re.compile(r"\b(?:while|for)\s*\(|\bdo\b")
+IDLE_BODY = re.compile(r"(?:\s|;|\bcontinue\s*;|(?:std::this_thread::yield|QThread::yieldCurrentThread|sched_yield"
+                       r"|_mm_pause|__builtin_ia32_pause)\s*\(\s*\)\s*;"
+                       r"|\bif\s*\([^;{}()]*(?:\.load\w*\(\s*[\w:]*\s*\)[^;{}()]*)*\)\s*(?:break|return)\s*;)*")
+LEAVES = re.compile(r"\b(?:break|return|goto|throw|co_return)\b")
+CLOCK = re.compile(r"\b(?:elapsed|nsecsElapsed|hasExpired|remainingTime\w*|currentMSecsSinceEpoch"
+                   r"|currentSecsSinceEpoch|currentDateTime\w*|currentTime|msecsTo|secsTo|clock_gettime"
+                   r"|gettimeofday)\s*\(|_clock::now\s*\(")
 
 
 class Wait(collections.namedtuple("Wait", "file function piece count why blocks_callers callers_in")):
@@ -158,6 +192,14 @@ ALLOWED = (
          "the thread made for the install right there"),
     wait("update/InstallJob.cpp", "InstallJob::~InstallJob", "m_thread->wait()", 1,
          "the install's thread, stopped at quit: its child processes are killed at once"),
+    # The watch over the window's thread, a debugging switch.
+    wait("app/StallWatch.cpp", "readProc", "::read(", 1,
+         "a file of /proc, which the kernel answers at once, read on the watch's own thread"),
+    wait("app/StallWatch.cpp", "sleepUntil", "clock_nanosleep(", 1,
+         "the watch's own threads, each sleeping out its period"),
+    wait("app/StallWatch.cpp", "StallWatch::~StallWatch", ".join()", 2,
+         "the watch's two threads, each awake within its period (tens of ms), when the watch ends "
+         "after the event loop or at a test's end"),
 )
 
 
@@ -320,6 +362,9 @@ def declares(text, match):
     if not match.group(0).endswith("(") or not (match.group(0)[0].isalnum() or match.group(0)[0] in "_~"):
         return False
     before = text[:match.start()].rstrip()
+    # Called through a pointer: a member access, not a return type.
+    if before.endswith("->"):
+        return False
     # A qualified name: what stands before its qualifiers.
     before = re.sub(r"(?:~?\w+\s*(?:<[^<>]*>)?\s*::\s*)+$", "", before).rstrip()
     if not before or not re.search(r"[\w>*&]$", before):
@@ -330,12 +375,17 @@ def declares(text, match):
 
 def sources(root):
     """The relative path of every C++ file of the client's own code."""
-    for top in SOURCE_DIRS:
+    for top in source_dirs(root):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
             for name in sorted(files):
                 if name.endswith((".cpp", ".h")):
                     yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def in_sources(root, rel):
+    """Whether `rel` (a file that may not exist yet) lies where the client's own code is."""
+    return rel.endswith((".cpp", ".h")) and any(rel.startswith(top + "/") for top in source_dirs(root))
 
 
 def calls(root, extra_kinds=(), edited=None):
@@ -352,7 +402,7 @@ def calls(root, extra_kinds=(), edited=None):
                                     "g_thread_join", "gst_", "Synchronous"]
                                    + [re.escape(k.split(" ")[-1].split("::")[-1]) for k, _, _ in extra_kinds]))
     found = []
-    for rel in sorted(set(sources(root)) | set(edited)):
+    for rel in sorted(set(sources(root)) | {rel for rel in edited if in_sources(root, rel)}):
         if rel in edited:
             text = edited[rel]
         else:
@@ -373,14 +423,158 @@ _SEEN = {}
 def calls_in(rel, text, kinds, anything):
     code = code_of(text)
     owners = functions_by_line(code)
-    for number, line in enumerate(code.split("\n"), 1):
+    lines = code.split("\n")
+    found = {}
+    for number, line in enumerate(lines, 1):
         if not anything.search(line):
             continue
-        function = owners[number] if number < len(owners) else None
         for kind, pattern, where in kinds:
             if rel.startswith(where) and any(not declares(line, m) for m in pattern.finditer(line)):
-                yield rel, number, function, kind, line.strip()
+                found[number] = kind
                 break
+    for number in busy_waits(code, found):
+        found.setdefault(number, BUSY_WAIT)
+    for number in sorted(found):
+        function = owners[number] if number < len(owners) else None
+        yield rel, number, function, found[number], lines[number - 1].strip()
+
+
+def closing(code, at):
+    """The index of the bracket that closes the one at `at`, or None."""
+    pairs = {"(": ")", "{": "}", "[": "]"}
+    stack = []
+    for i in range(at, len(code)):
+        c = code[i]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif c in ")}]":
+            if not stack or stack.pop() != c:
+                return None
+            if not stack:
+                return i
+    return None
+
+
+def statement_at(code, at):
+    """(start, end) of the statement starting at or after `at`: a block, or the text up to its
+    semicolon outside brackets; None when the code ends first."""
+    while at < len(code) and code[at].isspace():
+        at += 1
+    if at >= len(code):
+        return None
+    if code[at] == "{":
+        end = closing(code, at)
+        return None if end is None else (at, end + 1)
+    i = at
+    while i < len(code):
+        if code[i] in "({[":
+            end = closing(code, i)
+            if end is None:
+                return None
+            i = end + 1
+            continue
+        if code[i] == ";":
+            return at, i + 1
+        if code[i] == "}":
+            return None
+        i += 1
+    return None
+
+
+def top_level_split(text, separator):
+    """`text` split at each `separator` outside brackets."""
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(text):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == separator and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    parts.append(text[start:])
+    return parts
+
+
+def ends_a_do(code, at):
+    """Whether the `while` at `at` closes a do-while (its body then is the do's)."""
+    before = code[:at].rstrip()
+    if before.endswith("}"):
+        depth = 0
+        for i in range(len(before) - 1, -1, -1):
+            depth += {"}": 1, "{": -1}.get(before[i], 0)
+            if depth == 0:
+                return re.search(r"\bdo\s*$", before[:i]) is not None
+        return False
+    if before.endswith(";"):
+        start = max(before.rfind(c, 0, len(before) - 1) for c in ";{}") + 1
+        return re.match(r"\s*do\b", before[start:]) is not None
+    return False
+
+
+def busy_waits(code, found):
+    """The first line of each loop in `code` that spins (BUSY_WAIT); a loop with a line in `found`
+    (another kind of wait) is counted as that one."""
+    line_of = lambda i: code.count("\n", 0, i) + 1  # noqa: E731
+    for m in LOOP.finditer(code):
+        if m.group(0) == "do":
+            body = statement_at(code, m.end())
+            if body is None:
+                continue
+            tail = re.match(r"\s*while\s*\(", code[body[1]:])
+            if not tail:
+                continue
+            open_at = body[1] + tail.end() - 1
+            close_at = closing(code, open_at)
+            if close_at is None:
+                continue
+            condition = code[open_at + 1:close_at]
+            span = (m.start(), close_at)
+        else:
+            if m.group(0).startswith("while") and ends_a_do(code, m.start()):
+                continue
+            open_at = m.end() - 1
+            close_at = closing(code, open_at)
+            if close_at is None:
+                continue
+            condition = code[open_at + 1:close_at]
+            if m.group(0).startswith("for"):
+                # What is read each time round: a range-for reads its range once, and a for's
+                # first part runs once.
+                parts = top_level_split(condition, ";")
+                condition = "" if len(parts) < 3 else ";".join(parts[1:])
+            body = statement_at(code, close_at + 1)
+            if body is None:
+                continue
+            span = (m.start(), body[1])
+        text = code[body[0]:body[1]]
+        if text.startswith("{"):
+            text = text[1:-1]
+        first, last = line_of(span[0]), line_of(span[1])
+        if any(first <= n <= last for n in found):
+            continue
+        timed = condition.strip() != "" and all(CLOCK.search(part) for part in top_level_split_at_and(condition))
+        if IDLE_BODY.fullmatch(text) or (timed and not LEAVES.search(text)):
+            yield first
+
+
+def top_level_split_at_and(condition):
+    """The parts of a condition joined by "&&" outside brackets: the loop goes on only while
+    every one of them holds."""
+    parts, depth, start, i = [], 0, 0, 0
+    while i < len(condition):
+        c = condition[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif condition.startswith("&&", i) and depth == 0:
+            parts.append(condition[start:i])
+            start = i + 2
+            i += 1
+        i += 1
+    parts.append(condition[start:])
+    return parts
 
 
 def callers_kinds(allowed):

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The blocking-wait check catches what it is for: each kind of wait planted on the window's
-thread, one more wait in a function whose waits are listed, the install called from the updater
-directly, a new file, and a listed wait taken away. The client's own tree passes.
+thread (through a pointer and with a namespace too, and busy waits), one more wait in a function
+whose waits are listed, the install called from the updater directly, a new file, a wait in the
+kit's C++ under qml/, and a listed wait taken away; what only looks like a wait passes. Every C++
+file of the client is read, and the client's own tree passes.
 
 Run as `test_blocking_waits.py <source root>`.
 """
@@ -62,6 +64,38 @@ PLANTED = (
      "sleep in LinuxUpdater::setBusy"),
     ("a wait in an inline function of a header", "update/LinuxUpdater.h", "QString state() const",
      "void hold() { QThread::msleep(10); }", "sleep in LinuxUpdater::hold"),
+    # Through a pointer, with a namespace, without one.
+    ("a waitFor through a pointer", GUI_FILE, GUI_ANCHOR + "\n{", "m_probe->waitForFinished(2000);",
+     "waitFor in LinuxUpdater::setBusy"),
+    ("a local event loop through a pointer", GUI_FILE, GUI_ANCHOR + "\n{", "loop->exec();",
+     "local event loop in LinuxUpdater::setBusy"),
+    ("std::system", GUI_FILE, GUI_ANCHOR + "\n{", "std::system(\"sync\");", "child process in LinuxUpdater::setBusy"),
+    ("a poll without ::", GUI_FILE, GUI_ANCHOR + "\n{", "poll(fds, 1, -1);",
+     "descriptor read or poll in LinuxUpdater::setBusy"),
+    # A loop that spins until another thread or the clock lets it go.
+    ("a busy wait on a flag", GUI_FILE, GUI_ANCHOR + "\n{", "while (!m_ready.load()) {}", "busy wait in LinuxUpdater::setBusy"),
+    ("a busy wait with its empty statement on a line of its own", GUI_FILE, GUI_ANCHOR + "\n{",
+     "while (!m_ready)\n    ;", "busy wait in LinuxUpdater::setBusy"),
+    ("an empty do-while", GUI_FILE, GUI_ANCHOR + "\n{", "do {\n} while (!m_ready);", "busy wait in LinuxUpdater::setBusy"),
+    ("a loop that only yields", GUI_FILE, GUI_ANCHOR + "\n{", "while (!m_ready) std::this_thread::yield();",
+     "busy wait in LinuxUpdater::setBusy"),
+    ("a loop that only looks at a flag", GUI_FILE, GUI_ANCHOR + "\n{", "for (;;) {\n    if (m_ready) break;\n}",
+     "busy wait in LinuxUpdater::setBusy"),
+    ("a loop until the clock has run", GUI_FILE, GUI_ANCHOR + "\n{",
+     "for (QElapsedTimer t; t.elapsed() < 250;)\n    ++m_spins;", "busy wait in LinuxUpdater::setBusy"),
+    # The kit's C++ under qml/ runs on the window's thread too.
+    ("a wait in the kit's C++", "qml/kit/KeyWatch.cpp", "bool KeyWatch::eventFilter(QObject* watched, QEvent* event)\n{",
+     "QThread::msleep(50);", "sleep in KeyWatch::eventFilter"),
+)
+
+# What looks like a wait and is none: each of these planted on the window's thread changes nothing.
+NOT_WAITS = (
+    ("a member function named poll", "m_poller->poll(callId, token);"),
+    ("a loop with work in it", "while (m_queue.size() > 10)\n    m_queue.removeFirst();"),
+    ("a do-while that retries a call", "do\n    n = m_socket->write(data);\nwhile (n == 0);"),
+    ("a loop that works until a deadline", "while (!m_queue.isEmpty() && clock.elapsed() < 5)\n    send(m_queue.takeFirst());"),
+    ("a loop over a clock's readings", "for (const qint64 at : times(QDateTime::currentMSecsSinceEpoch()))\n    m_seen += at;"),
+    ("a timed loop that leaves when its work is done", "while (clock.elapsed() < 5) {\n    if (!step()) break;\n}"),
 )
 
 
@@ -84,7 +118,7 @@ class TestBlockingWaits(unittest.TestCase):
         self.assertGreater(total, 0)
 
     def test_planted_waits_fail(self):
-        kinds = {kind for kind, _ in blocking_waits.KINDS}
+        kinds = {kind for kind, _ in blocking_waits.KINDS} | {blocking_waits.BUSY_WAIT}
         for name, rel, anchor, line, said in PLANTED:
             with self.subTest(name):
                 failures, _ = blocking_waits.check(ROOT, edited=planted(rel, anchor, line))
@@ -92,6 +126,25 @@ class TestBlockingWaits(unittest.TestCase):
                 kinds.discard(said.split(" in")[0])
         # Every kind has its planted case.
         self.assertEqual(kinds, set())
+
+    def test_what_is_no_wait_passes(self):
+        for name, line in NOT_WAITS:
+            with self.subTest(name):
+                failures, _ = blocking_waits.check(ROOT, edited=planted(GUI_FILE, GUI_ANCHOR + "\n{", line))
+                self.assertEqual(failures, [])
+
+    def test_every_file_of_the_client_is_read(self):
+        # Whatever is not a test, a benchmark, the sandbox or a build runs in the client.
+        outside = ("tests", "bench", "sandbox", "shots", "scripts", "packaging", "cmake", "docs")
+        client = set()
+        for folder, dirs, files in os.walk(ROOT):
+            rel = os.path.relpath(folder, ROOT)
+            if rel == ".":
+                dirs[:] = [d for d in dirs if d not in outside and not d.startswith((".", "build"))]
+                continue
+            client.update(os.path.join(rel, f) for f in files if f.endswith((".cpp", ".h")))
+        self.assertIn("qml/kit/KeyWatch.cpp", client)
+        self.assertEqual(client - set(blocking_waits.sources(ROOT)), set())
 
     def test_a_new_file_with_a_wait_fails(self):
         text = "void pause()\n{\n    QThread::msleep(10);\n}\n"

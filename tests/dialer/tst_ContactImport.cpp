@@ -3,12 +3,16 @@
 // a failed batch counted without failing the others, neither a resend after a timeout nor
 // importing the same file again adds duplicates, and a backend that refuses keyed rows gets plain
 // inserts.
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 
+#include "ContactImport.h"
 #include "DialerService.h"
 #include "DialerTestSupport.h"
 #include "TestWaits.h"
@@ -24,8 +28,9 @@ private slots:
     {
         QSignalSpy finished(&dialer(), &DialerService::importFinished);
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
-        dialer().importProspects(
-            { QVariantMap { { "phone", "  " }, { "name", "No phone" } }, QVariantMap { { "phone", "n/a" } } });
+        dialer().importProspects({ QVariantMap { { "phone", "  " }, { "name", "No phone" } },
+            QVariantMap { { "phone", "n/a" } } });
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(finished.takeFirst(),
             (QVariantList { 0, "No rows with a phone number were found in that file." }));
         QCOMPARE(counted.takeFirst(), (QVariantList { 0, 2, 0, 0, false }));
@@ -33,8 +38,8 @@ private slots:
         // A row without a usable phone is skipped; the others go in.
         dialer().importProspects(
             { QVariantMap { { "phone", " +91 99000 11223 " }, { "name", "  Kavya Menon " } },
-                QVariantMap { { "phone", "9811122233" }, { "name", "   " } }, QVariantMap { { "phone", "--" } },
-                QVariantMap { { "phone", 9822233344LL } } });
+                QVariantMap { { "phone", "9811122233" }, { "name", "   " } },
+                QVariantMap { { "phone", "--" } }, QVariantMap { { "phone", 9822233344LL } } });
         QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(finished.takeFirst(), (QVariantList { 3, "" }));
         QCOMPARE(counted.takeFirst(), (QVariantList { 3, 1, 0, 0, false }));
@@ -57,7 +62,7 @@ private slots:
 
         // An answer without the count does not show the rows went in: said plainly.
         script("ImportProspects", json(R"({"data":{"insert_orvix_prospects":{}}})"));
-        dialer().importProspects({ QVariantMap { { "phone", "1" } } });
+        dialer().importProspects({ QVariantMap { { "phone", "9811122299" } } });
         QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(finished.takeFirst(),
             (QVariantList { 0, "The server's answer was incomplete. Please try again." }));
@@ -69,18 +74,79 @@ private slots:
         QCOMPARE(count("ImportProspects"), 2);
     }
 
+    // A phone is read by the rule every number that comes in is read by (a link, the dialer): one
+    // it refuses is left out and counted; one it takes goes in as written, its digits as ASCII.
+    void everyPhoneByTheDialersRule()
+    {
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        QSignalSpy counted(&dialer(), &DialerService::importCounted);
+        dialer().importProspects({ QVariantMap { { "phone", "=919812345604" }, { "name", "Formula" } },
+            QVariantMap { { "phone", QString::fromUtf8("+91981234\u09EA678") }, { "name", "Two scripts" } },
+            QVariantMap { { "phone", "981" }, { "name", "Too short" } },
+            QVariantMap { { "phone", "+919812345605" }, { "name", "Taken" } },
+            QVariantMap {
+                { "phone",
+                    QString::fromUtf8("\u096F\u096E\u096D\u096C\u096B \u096A\u0969\u0968\u0967\u0966") },
+                { "name", "Devanagari" } } });
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
+        QCOMPARE(finished.takeFirst(), (QVariantList { 2, "" }));
+        QCOMPARE(counted.takeFirst(), (QVariantList { 2, 3, 0, 0, false }));
+        QStringList phones;
+        for (const QJsonValue& o : sent("ImportProspects").first().variables().value("objects").toArray())
+            phones << o[QStringLiteral("phone")].toString();
+        QCOMPARE(phones, (QStringList { "+919812345605", "98765 43210" }));
+    }
+
+    // The key of the rows' ids reads every row as earlier versions read it (QJsonDocument's compact
+    // array of [name, phone] pairs, trimmed): a file imported before gets the same ids now, so
+    // importing it again adds nothing twice, whatever its texts hold.
+    void idsStayAsEarlierImportsMadeThem()
+    {
+        ContactRows rows;
+        for (char32_t u = 0; u <= 0xFFFF; ++u)
+            rows.append({ QString(QChar(char16_t(u))) + QStringLiteral(" x"), QStringLiteral("9810000001") });
+        rows.append({ QString::fromUtf8("\U0001D49C Asha"), QStringLiteral(" +91 98000 00001 ") });
+        rows.append({ QString(QChar(0xDC00)) + QChar(0xD800), QString(QChar(0xD83D)) });
+        rows.append({ QStringLiteral("\"quoted\" \\ back\nslash\t\x01\x7f"), QString() });
+        QJsonArray content;
+        for (const ContactRow& row : std::as_const(rows))
+            content.append(QJsonArray { row.name.trimmed(), row.phone.trimmed() });
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(kAgentId.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(QJsonDocument(content).toJson(QJsonDocument::Compact));
+        QCOMPARE(ContactImport::contentKey(kAgentId, rows), hash.result().toHex());
+    }
+
+    // How far an import has gone, after each batch's answer.
+    void progressAfterEachBatch()
+    {
+        QVariantList rows;
+        for (int i = 0; i < 1201; ++i)
+            rows.append(QVariantMap { { "phone", QStringLiteral("93%1").arg(i, 8, 10, QChar('0')) } });
+        rows[7] = QVariantMap { { "phone", "n/a" } };
+        QSignalSpy progress(&dialer(), &DialerService::importProgress);
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        dialer().importProspects(rows);
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
+        QCOMPARE(static_cast<const QList<QVariantList>&>(progress),
+            (QList<QVariantList> { { 500, 1200 }, { 1000, 1200 }, { 1200, 1200 } }));
+    }
+
     void importSendsBatchesAndCountsAFailedOne()
     {
         QVariantList rows;
         for (int i = 0; i < 1201; ++i)
-            rows.append(QVariantMap { { "phone", i == 600 ? "" : QStringLiteral("97%1").arg(i, 8, 10, QChar('0')) } });
+            rows.append(QVariantMap {
+                { "phone", i == 600 ? "" : QStringLiteral("97%1").arg(i, 8, 10, QChar('0')) } });
         fail("ImportProspects", "duplicate key value violates unique constraint"); // the first batch only
         QSignalSpy finished(&dialer(), &DialerService::importFinished);
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         dialer().importProspects(rows);
         QVERIFY(finished.wait(TestWaits::kCeilingMs));
         QCOMPARE(counted.takeFirst(), (QVariantList { 700, 1, 500, 0, false }));
-        QCOMPARE(finished.takeFirst(), (QVariantList { 700, "duplicate key value violates unique constraint" }));
+        QCOMPARE(
+            finished.takeFirst(), (QVariantList { 700, "duplicate key value violates unique constraint" }));
         QList<int> sizes;
         for (const Sent& s : sent("ImportProspects"))
             sizes.append(int(s.variables().value("objects").toArray().size()));
@@ -130,11 +196,18 @@ private slots:
         // The first answer comes after the client gave up, but the rows went in all the same.
         m_session->gql()->setTransferTimeout(300);
         delay("ImportProspects", 900);
+        // Only the first attempt gives up early: once it has, the one sent again may take long to
+        // be answered.
+        QMetaObject::Connection gaveUp;
+        gaveUp = connect(m_session->nam(), &QNetworkAccessManager::finished, this, [&](QNetworkReply* reply) {
+            if (reply->request().transferTimeout() != 300)
+                return;
+            m_session->gql()->setTransferTimeout(TestWaits::kCeilingMs);
+            disconnect(gaveUp);
+        });
         QSignalSpy counted(&dialer(), &DialerService::importCounted);
         dialer().importProspects({ QVariantMap { { "phone", "9700000001" }, { "name", "Late Answer" } },
             QVariantMap { { "phone", "9700000002" }, { "name", "Late Answer" } } });
-        // Only the first attempt gives up early: the one sent again may take long to be answered.
-        m_session->gql()->setTransferTimeout(TestWaits::kCeilingMs);
         QVERIFY(counted.wait(TestWaits::kCeilingMs));
         QCOMPARE(counted.takeFirst(), (QVariantList { 2, 0, 0, 0, false }));
         const QList<Sent> batches = sent("ImportProspects");

@@ -9,9 +9,18 @@
 ORVIX_FUZZ_QUIET
 
 namespace {
+// What a spreadsheet passes over before it looks for a formula: quotes, blanks of any kind and
+// invisible characters (a tab or carriage return is itself read as the start of one).
+bool passedOver(QChar c)
+{
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r'))
+        return false;
+    return c == QLatin1Char('"') || c.isSpace() || c.category() == QChar::Other_Format;
+}
+
 bool startsAsFormula(QString field)
 {
-    while (!field.isEmpty() && (field.at(0) == QLatin1Char(' ') || field.at(0) == QLatin1Char('"')))
+    while (!field.isEmpty() && passedOver(field.at(0)))
         field.remove(0, 1);
     return !field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.at(0));
 }

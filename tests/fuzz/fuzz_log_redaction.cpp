@@ -37,12 +37,13 @@ QString withoutLoopback(QString text)
     return text.replace(QLatin1String("127.0.0.1"), QLatin1String("<loopback>"));
 }
 
-// The blanks, quotes and angle brackets of a text, in order.
+// What no URL holds raw, in the order the text has it: blanks, quotes, brackets of every kind but
+// round ones, a backslash, a bar, a caret and a backquote.
 QString delimiters(const QString& text)
 {
     QString kept;
     for (const QChar c : text) {
-        if (c.isSpace() || QStringView(u"\"'<>").contains(c))
+        if (c.isSpace() || QStringView(u"\"'<>[]{}\\|^`").contains(c))
             kept += c;
     }
     return kept;
@@ -106,7 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString out = LogRedaction::withoutIcePasswords(LogRedaction::withoutUrlQueries(planted));
     if (!text.contains(QLatin1String("SECRET")))
         Fuzz::require(!out.contains(QLatin1String("SECRET")));
-    // A URL ends at a blank, a quote or an angle bracket: taking out its parts keeps every one of
+    // ...and glued to it, whatever letter, digit or sign it ends with.
+    const QString glued = text + QStringLiteral("wss://agent:SECRETpw@bridge.example/ws?token=SECRETq");
+    if (!text.contains(QLatin1String("SECRET")))
+        Fuzz::require(!LogRedaction::withoutUrlQueries(glued).contains(QLatin1String("SECRET")));
+    // A URL ends where a character no URL holds raw stands: taking out its parts keeps every one of
     // them, so no text after a URL is taken for its part. What is redacted stays as it is.
     const QString withoutQueries = LogRedaction::withoutUrlQueries(text);
     Fuzz::require(delimiters(withoutQueries) == delimiters(text));

@@ -72,6 +72,31 @@ private slots:
         QTest::newRow("a no-break space ends the query")
             << QString::fromUtf8("at wss://b.example/ws?t=1\u00a0and a@b.example")
             << QString::fromUtf8("at wss://b.example/ws\u00a0and a@b.example");
+        // A URL ends where a character it never holds raw stands: the text after it stays.
+        QTest::newRow("query in square brackets") << "[wss://h.example/ws?token=abc] next"
+                                                  << "[wss://h.example/ws] next";
+        QTest::newRow("query in braces, a list after it") << "{url:wss://h.example/ws?t=1},{x:2}"
+                                                          << "{url:wss://h.example/ws},{x:2}";
+        QTest::newRow("query before an escaped line end") << "wss://h.example/ws?t=1\\nnext line"
+                                                          << "wss://h.example/ws\\nnext line";
+        QTest::newRow("query before a bar") << "wss://h.example/ws?t=1|state=open"
+                                            << "wss://h.example/ws|state=open";
+        QTest::newRow("fragment in square brackets") << "[https://h.example/x#k=v] ok"
+                                                     << "[https://h.example/x] ok";
+        QTest::newRow("an address in brackets keeps its host") << "at wss://[::1]:8443/ws?token=abc next"
+                                                               << "at wss://[::1]:8443/ws next";
+        // A URL glued to the text before it is found all the same.
+        QTest::newRow("query, after Chinese text") << QString::fromUtf8("连接wss://h.example/ws?token=SECRET")
+                                                   << QString::fromUtf8("连接wss://h.example/ws");
+        QTest::newRow("user info, after an accented letter") << QString::fromUtf8(
+            "éwss://u:SECRETpw@h.example/ws") << QString::fromUtf8("éwss://h.example/ws");
+        QTest::newRow("user info and query, after an underscore")
+            << "url_wss://u:SECRETpw@h.example/ws?t=SECRET"
+            << "url_wss://h.example/ws";
+        QTest::newRow("query, after a digit") << "try1wss://h.example/ws?token=SECRET"
+                                              << "try1wss://h.example/ws";
+        QTest::newRow("user info, after digits alone") << "12wss://u:SECRETpw@h.example/ws"
+                                                       << "12wss://h.example/ws";
         QTest::newRow("no url") << "what? a=b"
                                 << "what? a=b";
     }

@@ -32,7 +32,7 @@ Item {
         name: "ContactImport"
         when: windowShown
 
-        readonly property var twoRows: [{ "name": "Asha", "phone": "981" }, { "name": "", "phone": "982" }]
+        readonly property var twoRows: [{ "name": "Asha", "phone": "9810000001" }, { "name": "", "phone": "9820000002" }]
 
         function init() {
             fileIo.calls = []
@@ -40,7 +40,6 @@ Item {
             fileIo._error = ""
             fileIo._cancelled = false
             fileIo._records = []
-            fileIo._mapped = { "rows": [], "skipped": 0, "skipReasons": "", "error": "" }
             dialer.calls = []
             dialer._importReply = null
             list.refreshes = 0
@@ -52,46 +51,51 @@ Item {
             return imp
         }
 
-        function imports() { return dialer.calls.filter(c => c.name === "importProspects") }
+        function imports() { return dialer.calls.filter(c => c.name === "importContacts") }
+
+        function read(fields) {
+            return Object.assign({ "count": 0, "skipped": 0, "skipReasons": "", "error": "", "rows": [] }, fields)
+        }
 
         // Every way an attempt ends before rows are sent: the note, and that nothing was sent.
         function test_endsBeforeSending_data() {
+            const header = "That file has a name column but no phone column. Name the phone column one of: phone, number, mobile, phone number, contact number."
+            const encoding = "Could not read the text of that file. Contacts files are read in UTF-8, in UTF-16 with a byte-order mark, or in Windows-1252 (Western European): save it as \"CSV UTF-8\" and try again."
             return [
-                { tag: "cancelled dialog changes nothing", cancelled: true, error: "", mapError: "",
-                  note: "earlier note", failed: false, shown: "earlier note", parsed: false },
-                { tag: "file not read", cancelled: false, error: "Could not open that file: it is not a regular file",
-                  mapError: "", note: "Could not open that file: it is not a regular file", failed: true,
-                  shown: "Could not open that file: it is not a regular file", parsed: false },
-                { tag: "empty file", cancelled: false, error: "", mapError: "", note: "", failed: true,
-                  shown: "That file is empty.", parsed: false },
-                { tag: "header refused", text: "id,Name\n1,Asha\n", cancelled: false, error: "",
-                  mapError: "That file has a name column but no phone column. Name the phone column one of: phone, number, mobile, phone number, contact number.",
-                  note: "That file has a name column but no phone column. Name the phone column one of: phone, number, mobile, phone number, contact number.",
-                  failed: true, shown: "That file has a name column but no phone column. Name the phone column one of: phone, number, mobile, phone number, contact number.",
-                  parsed: true },
-                { tag: "no rows with a phone", text: "name,phone\n", cancelled: false, error: "",
-                  mapError: "No rows in that file had a phone number.", note: "No rows in that file had a phone number.",
-                  failed: true, shown: "No rows in that file had a phone number.", parsed: true },
+                { tag: "cancelled dialog changes nothing", cancelled: true, note: "earlier note", failed: false },
+                { tag: "file not read", error: "Could not open that file: it is not a regular file",
+                  note: "Could not open that file: it is not a regular file", failed: true },
+                { tag: "file too large", error: "That file is 8.1 MB. Imports are limited to 8 MB.",
+                  note: "That file is 8.1 MB. Imports are limited to 8 MB.", failed: true },
+                { tag: "text in an encoding not read", error: encoding, note: encoding, failed: true },
+                { tag: "empty file", error: "That file is empty.", note: "That file is empty.", failed: true },
+                { tag: "header refused", error: header, note: header, failed: true },
+                { tag: "no rows with a phone", error: "No rows in that file had a phone number.", skipped: 2,
+                  reasons: "2 without a phone number", note: "No rows in that file had a phone number.", failed: true },
             ]
         }
 
         function test_endsBeforeSending(data) {
             const imp = makeImport()
             imp.importNote = "earlier note"
-            fileIo._text = data.text || ""
-            fileIo._error = data.error
-            fileIo._cancelled = data.cancelled
-            fileIo._records = [["x"]]
-            fileIo._mapped = { "rows": [], "skipped": 0, "skipReasons": "", "error": data.mapError }
+            fileIo._cancelled = !!data.cancelled
             imp.beginImport()
-            compare(fileIo.calls[0].name, "openTextFile")
+            compare(fileIo.calls[0].name, "readContacts")
             compare(fileIo.calls[0].args, ["Choose a contacts CSV", "CSV files (*.csv);;All files (*)"])
-            compare(fileIo.calls.some(c => c.name === "parseCsv"), data.parsed)
+            compare(imp.choosing, false)
+            compare(imp.reading, !data.cancelled)
+            if (!data.cancelled) {
+                // Read off the window's thread: the page says so meanwhile.
+                compare(imp.importNote, "Reading the file…")
+                compare(imp.importFailed, false)
+                fileIo.contactsRead(read({ "error": data.error, "skipped": data.skipped || 0,
+                                           "skipReasons": data.reasons || "" }))
+            }
             compare(imp.importNote, data.note)
             compare(imp.importFailed, data.failed)
-            compare(imp.shownNote, data.shown)
+            compare(imp.shownNote, data.note)
+            compare(imp.reading, false)
             compare(imp.importing, false)
-            compare(imp.choosing, false)
             compare(imports().length, 0)
         }
 
@@ -104,6 +108,10 @@ Item {
                   reasons: "2 without a phone number, 1 with a number in exponent form like 9.1E+11",
                   note: "Imported 2 contacts, skipped 3 (2 without a phone number, 1 with a number in exponent form like 9.1E+11). Duplicates are not merged.",
                   failed: false, refreshes: 1 },
+                { tag: "phones the dialer refuses", inserted: 2, error: "", skipped: 2,
+                  reasons: "1 with other characters in the phone than a number has, like = or letters, 1 with digits of two scripts in the phone",
+                  note: "Imported 2 contacts, skipped 2 (1 with other characters in the phone than a number has, like = or letters, 1 with digits of two scripts in the phone). Duplicates are not merged.",
+                  failed: false, refreshes: 1 },
                 { tag: "backend error", inserted: 0, error: "permission denied", skipped: 0, reasons: "",
                   note: "Import failed: permission denied", failed: true, refreshes: 0 },
                 { tag: "every batch failed", inserted: 0, error: "permission denied", skipped: 0, reasons: "",
@@ -114,7 +122,7 @@ Item {
                   failed: true, refreshes: 1 },
                 { tag: "retry adds what failed", inserted: 500, error: "", skipped: 2, reasons: "2 without a phone number",
                   counts: [500, 1, 0, 700],
-                  note: "Imported 500 contacts, skipped 3 (2 without a phone number, 1 without a digit in the phone). 700 were already there from an earlier import of this file.",
+                  note: "Imported 500 contacts, skipped 3 (2 without a phone number, 1 with a phone the dialer does not take). 700 were already there from an earlier import of this file.",
                   failed: false, refreshes: 1 },
                 { tag: "same file again", inserted: 0, error: "", skipped: 0, reasons: "", counts: [0, 0, 0, 2],
                   note: "Imported 0 contacts. 2 were already there from an earlier import of this file.",
@@ -133,13 +141,13 @@ Item {
 
         function test_serviceAnswer(data) {
             const imp = makeImport()
-            fileIo._text = "name,phone\nAsha,981\n"
-            fileIo._records = [["name", "phone"], ["Asha", "981"]]
-            fileIo._mapped = { "rows": twoRows, "skipped": data.skipped, "skipReasons": data.reasons, "error": "" }
             imp.beginImport()
-            compare(fileIo.calls.filter(c => c.name === "mapContacts")[0].args, [fileIo._records])
+            compare(imports().length, 0)
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows, "skipped": data.skipped, "skipReasons": data.reasons }))
+            // The rows go from the file service to the dialer service as they came.
             compare(imports().length, 1)
             compare(imports()[0].args, [twoRows])
+            compare(imp.reading, false)
             compare(imp.importing, true)
             compare(imp.importFailed, false)
             compare(imp.importNote, "Importing 2 contacts…")
@@ -157,6 +165,41 @@ Item {
             imp.importNoteTimer.triggered()
             compare(imp.importNote, "")
             compare(imp.importFailed, data.failed)
+        }
+
+        // How far the sending has gone shows beside the note, and the box keeps its place and size
+        // from the file's reading to the last batch: nothing moves under a resting pointer.
+        function test_progress_data() {
+            return [
+                { tag: "wide", width: 560 },
+                { tag: "narrowest", width: 300 },
+            ]
+        }
+        function test_progress(data) {
+            host.width = data.width
+            const imp = makeImport()
+            imp.beginImport()
+            const box = findChild(imp, "importNoteBox")
+            const label = findChild(imp, "importProgress")
+            verify(box && label)
+            waitForRendering(imp)
+            const reading = { "height": imp.height, "y": box.mapToItem(host, 0, 0).y }
+            verify(reading.height > 0)
+            compare(label.visible, false)
+            fileIo.contactsRead(read({ "count": 250000, "rows": [] }))
+            dialer.importProgress(500, 249990)
+            compare(imp.progressText, "500 of 249990 sent")
+            compare(label.text, "500 of 249990 sent")
+            compare(label.Accessible.name, "500 of 249990 sent")
+            verify(label.visible)
+            dialer.importProgress(249990, 249990)
+            compare(imp.progressText, "249990 of 249990 sent")
+            waitForRendering(imp)
+            compare(imp.height, reading.height)
+            compare(box.mapToItem(host, 0, 0).y, reading.y)
+            dialer.importFinished(249990, "")
+            compare(imp.progressText, "")
+            host.width = 420
         }
 
         // The note covers the list under it: its box is opaque in both outcomes and both themes.
@@ -180,24 +223,27 @@ Item {
             Theme.dark = wasDark
         }
 
-        // A refusal the service sends before importProspects returns still ends the import.
+        // A refusal the service sends before importContacts returns still ends the import.
         function test_answerBeforeReturn() {
             const imp = makeImport()
-            fileIo._text = "Asha,981"
-            fileIo._mapped = { "rows": twoRows, "skipped": 0, "skipReasons": "", "error": "" }
             dialer._importReply = { "inserted": 0, "error": "Not signed in to an account yet." }
             imp.beginImport()
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
             compare(imp.importing, false)
             compare(imp.importNote, "Import failed: Not signed in to an account yet.")
             compare(list.refreshes, 0)
         }
 
         // An answer to an import this page did not start changes nothing here; the same answer
-        // does change it while an import runs.
+        // does change it while an import runs. So with a file read for no import of this page.
         function test_foreignAnswerIgnored() {
             const imp = makeImport()
             dialer.importFinished(4, "")
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            dialer.importProgress(1, 2)
             compare(imp.importNote, "")
+            compare(imp.progressText, "")
+            compare(imports().length, 0)
             compare(list.refreshes, 0)
             imp.importing = true
             dialer.importFinished(4, "")
@@ -209,6 +255,7 @@ Item {
             return [
                 { tag: "idle", importing: false, loading: false, label: "Import", busy: false, enabled: true },
                 { tag: "list loading", importing: false, loading: true, label: "Import", busy: false, enabled: false },
+                { tag: "reading the file", reading: true, loading: false, label: "Importing…", busy: true, enabled: false },
                 { tag: "importing", importing: true, loading: false, label: "Importing…", busy: true, enabled: false },
             ]
         }
@@ -216,7 +263,8 @@ Item {
         function test_button(data) {
             const imp = makeImport()
             const button = createTemporaryObject(buttonComponent, host, { "importer": imp, "listLoading": data.loading })
-            imp.importing = data.importing
+            imp.importing = !!data.importing
+            imp.reading = !!data.reading
             compare(button.label, data.label)
             compare(button.busy, data.busy)
             compare(button.enabled, data.enabled)
@@ -229,7 +277,7 @@ Item {
             const button = createTemporaryObject(buttonComponent, host, { "importer": imp })
             fileIo._cancelled = true
             mouseClick(button)
-            compare(fileIo.calls.filter(c => c.name === "openTextFile").length, 1)
+            compare(fileIo.calls.filter(c => c.name === "readContacts").length, 1)
         }
     }
 }

@@ -8,7 +8,7 @@ Item {
     id: root
 
     property var shotWidths: [300, 560]
-    // The button's spinner and the progress sweep run while the dialog is open or rows are sent.
+    // The button's spinner runs while the file is read or rows are sent, the sweep while it is read.
     property var animatedStates: ["reading", "importing"]
 
     implicitWidth: 560
@@ -41,11 +41,17 @@ Item {
     states: [
         State {
             name: "reading"
-            PropertyChanges { target: importer; choosing: true }
+            PropertyChanges { target: importer; reading: true; importNote: "Reading the file…" }
         },
         State {
             name: "importing"
-            PropertyChanges { target: importer; importing: true; importNote: "Importing 1,284 contacts…" }
+            PropertyChanges {
+                target: importer
+                importing: true
+                importNote: "Importing 1284 contacts…"
+                progressDone: 500
+                progressTotal: 1284
+            }
         },
         State {
             name: "done-with-skips"

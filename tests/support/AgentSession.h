@@ -25,6 +25,8 @@ public:
     bool restart();
 
     GraphQLClient* gql() const { return m_gql; }
+    /// The network access the session's client sends through.
+    QNetworkAccessManager* nam() { return &m_nam; }
     Store* store() const { return m_store; }
     AuthService* auth() const { return m_auth; }
     /// The agent's own auth token.

@@ -37,12 +37,13 @@ QtObject {
     // Why the last inbound numbers load failed; empty while one runs and after a good one.
     property string inboundError: ""
 
-    // When set ({"inserted", "error"}), importProspects answers before it returns, as the
-    // service's own refusals do; otherwise the test emits importFinished itself.
+    // When set ({"inserted", "error"}), importProspects and importContacts answer before they
+    // return, as the service's own refusals do; otherwise the test emits importFinished itself.
     property var _importReply: null
 
     signal importFinished(int inserted, string error)
     signal importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts)
+    signal importProgress(int done, int total)
     signal loadError(string message)
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
@@ -70,6 +71,11 @@ QtObject {
     function unassignInbound(id) { _log("unassignInbound", [id]) }
     function importProspects(rows) {
         _log("importProspects", [rows])
+        if (root._importReply)
+            root.importFinished(root._importReply.inserted, root._importReply.error)
+    }
+    function importContacts(contacts) {
+        _log("importContacts", [contacts])
         if (root._importReply)
             root.importFinished(root._importReply.inserted, root._importReply.error)
     }

@@ -13,9 +13,8 @@ QtObject {
     property string _text: ""
     property string _error: ""
     property bool _cancelled: false
-    // What parseCsv and mapContacts give, whatever their input.
+    // What parseCsv gives, whatever its input.
     property var _records: []
-    property var _mapped: ({ "rows": [], "skipped": 0, "skipReasons": "", "error": "" })
     // What saveTextFile gives: the path written, or "".
     property string _savedPath: ""
 
@@ -42,9 +41,14 @@ QtObject {
         _log("parseCsv", [text])
         return root._records
     }
-    function mapContacts(records) {
-        _log("mapContacts", [records])
-        return root._mapped
+    // Like the service: false for a cancelled dialog; otherwise the file is read later, when the
+    // test emits contactsRead({"count", "skipped", "skipReasons", "error", "rows"}).
+    signal contactsRead(var result)
+    function readContacts(title, filter) {
+        _log("readContacts", [title, filter])
+        root._lastError = ""
+        root._lastWasCancelled = root._cancelled
+        return !root._cancelled
     }
     function csvEscape(field) {
         _log("csvEscape", [field])
