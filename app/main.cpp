@@ -33,6 +33,7 @@
 #include "SceneGraphChoice.h"
 #include "Services.h"
 #include "SingleInstance.h"
+#include "StallWatch.h"
 #include "StartupCheck.h"
 #include "TelArgument.h"
 #include "TrayIcon.h"
@@ -140,6 +141,8 @@ int run(int argc, char* argv[])
         return 0;
     }
 
+    // A debugging switch, off unless ORVIX_STALL_WATCH names a report; it watches the start too.
+    std::unique_ptr<StallWatch> watch = StallWatch::fromEnvironment();
     SceneGraphChoice::apply();
 
     // Every service lives as long as the application object.
@@ -228,7 +231,10 @@ int run(int argc, char* argv[])
     }
 
     AskedQuit::markForTrial(&app, tray);
+    if (watch)
+        QTimer::singleShot(0, &app, [w = watch.get()] { w->mainLoopRunning(); });
     const int code = QApplication::exec();
+    watch.reset(); // the shutdown after the loop may wait
     engine.reset();
     services.destroy();
     rtc::Cleanup(); // WebRTC sessions close in the background; let them finish first

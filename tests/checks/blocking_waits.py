@@ -158,6 +158,12 @@ ALLOWED = (
          "the thread made for the install right there"),
     wait("update/InstallJob.cpp", "InstallJob::~InstallJob", "m_thread->wait()", 1,
          "the install's thread, stopped at quit: its child processes are killed at once"),
+    # The watch over the window's thread, a debugging switch.
+    wait("app/StallWatch.cpp", "readProc", "::read(", 1,
+         "a file of /proc, which the kernel answers at once, read on the watch's own thread"),
+    wait("app/StallWatch.cpp", "StallWatch::~StallWatch", ".join()", 2,
+         "the watch's two threads, each awake within its period (tens of ms), when the watch ends "
+         "after the event loop or at a test's end"),
 )
 
 

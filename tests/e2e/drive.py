@@ -158,14 +158,15 @@ class Run:
 
     # -- the application ----------------------------------------------------------------------
 
-    def start_app(self, extra_env=None):
-        """Starts the binary against the sandbox; returns a Ui once its window is in the tree."""
+    def start_app(self, extra_env=None, binary=None, prefix=()):
+        """Starts the binary (or `binary`, after `prefix`: a command that runs it) against the
+        sandbox; returns a Ui once its window is in the tree."""
         if self.app and self.app.poll() is None:
             raise DriveError("the application is already running")
         env = self._app_env(extra_env)
         self.app_log = open(os.path.join(self.scratch, "app-output.txt"), "ab")
         self.app_started = time.monotonic()
-        self.app = self._spawn([self.binary], env=env, stdout=self.app_log,
+        self.app = self._spawn(list(prefix) + [binary or self.binary], env=env, stdout=self.app_log,
                                stderr=subprocess.STDOUT, cwd=self.scratch)
         import ui  # imported late: it binds to the bus set up above
         return ui.Ui(self.app, self.env)

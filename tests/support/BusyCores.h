@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#pragma once
+
+#include <atomic>
+#include <sched.h>
+#include <thread>
+#include <vector>
+
+/// A starved machine in a test: the thread that makes it, and every thread made from it after,
+/// keep to the first two cores this process may use, and `threads` busy loops run on them until
+/// it goes. Other processes (the sandbox) are left on every core.
+class BusyCores
+{
+public:
+    explicit BusyCores(int threads)
+    {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int kept = 0;
+        for (int c = 0; c < CPU_SETSIZE && kept < 2; ++c) {
+            if (CPU_ISSET(c, &m_before)) {
+                CPU_SET(c, &two);
+                ++kept;
+            }
+        }
+        sched_setaffinity(0, sizeof two, &two);
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) { }
+            });
+    }
+    ~BusyCores()
+    {
+        m_stop.store(true);
+        for (std::thread& t : m_threads)
+            t.join();
+        sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    cpu_set_t m_before;
+    std::atomic<bool> m_stop { false };
+    std::vector<std::thread> m_threads;
+};
