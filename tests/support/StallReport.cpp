@@ -41,9 +41,11 @@ QStringList StallReport::named(const QStringList& frames)
             QString text = inlined ? line.mid(14) : line;
             // "function at /path/file:line" → "function (file:line)"
             const int at = text.lastIndexOf(QLatin1String(" at "));
-            if (at > 0)
-                text = text.left(at) + QStringLiteral(" (") + text.mid(text.lastIndexOf(QLatin1Char('/')) + 1)
-                    + QLatin1Char(')');
+            if (at > 0) {
+                const QString place = text.mid(at + 4);
+                text = text.left(at) + QStringLiteral(" (")
+                    + place.mid(place.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char(')');
+            }
             if (inlined && !records.isEmpty())
                 records.last() << text;
             else
