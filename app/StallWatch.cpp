@@ -26,6 +26,19 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+// What the watch's private part holds, with a name of its own: the library is built in batches.
+namespace StallWatchParts {
+
+struct Sched
+{
+    qint64 runNs = 0;
+    qint64 waitNs = 0;
+};
+
+} // namespace StallWatchParts
+
+using namespace StallWatchParts;
+
 namespace {
 
 constexpr int kMaxFrames = 64;
@@ -119,12 +132,6 @@ QByteArray readProc(const QByteArray& path)
     ::close(fd);
     return text;
 }
-
-struct Sched
-{
-    qint64 runNs = 0;
-    qint64 waitNs = 0;
-};
 
 QByteArray taskPath(pid_t tid, const char* leaf)
 {
@@ -339,6 +346,15 @@ QString frameText(quintptr address, const QList<Mapping>& maps)
     return QStringLiteral("0x") + QString::number(qulonglong(address), 16);
 }
 
+double seconds(qint64 ns)
+{
+    return double(ns) / 1e9;
+}
+
+} // namespace
+
+namespace StallWatchParts {
+
 QEvent::Type beatType()
 {
     static const int type = QEvent::registerEventType();
@@ -376,12 +392,7 @@ public:
     }
 };
 
-double seconds(qint64 ns)
-{
-    return double(ns) / 1e9;
-}
-
-} // namespace
+} // namespace StallWatchParts
 
 struct StallWatch::Private
 {
