@@ -101,10 +101,11 @@ const ReadElsewhere kReadElsewhere[] {
         "the notification stream's registration and heartbeat acknowledgement: gRPC-web frames and "
         "trailers, a failure reconnects",
         "tests/incoming/tst_GrpcWebNotificationClient.cpp: aFailingAddConnectionIsNotConnected" },
-    { "IceServerCache.cpp", 1, "the media bridge's ICE servers: a failed or unreadable list leaves the cache",
+    { "IceServerCache.cpp", 2,
+        "the media bridge's ICE servers, prefetched and asked at connect time: a failed or unreadable "
+        "list leaves the cache",
         "tests/media/tst_IceServerCache.cpp: prefetchFailuresLeaveCache" },
-    { "WebRtcTransport.cpp", 2,
-        "the ICE servers asked at connect time and the WebRTC offer: the media session's own handshake",
+    { "WebRtcTransport.cpp", 1, "the WebRTC offer: the media session's own handshake",
         "tests/media/tst_WebRtcTransportLive.cpp: offerReplyFailures" },
     { "LinuxUpdater.cpp", 1, "the update feed: a manifest checked field by field",
         "tests/update/tst_UpdateCheck.cpp: answerThatIsNoManifest" },
