@@ -262,8 +262,8 @@ private slots:
         const qint64 check = heldPid();
         QVERIFY(check > 0);
         QVERIFY(running(check));
-        // It yields to the calls and the window beside it.
-        QCOMPARE(niceness(check), qMin(niceness(::getpid()) + 10, 19));
+        // At the client's own priority: lowered, a busy PC could run it out of its limit.
+        QCOMPARE(niceness(check), niceness(::getpid()));
         u.reset();
         QVERIFY(!running(check));
         QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);
