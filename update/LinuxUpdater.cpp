@@ -65,7 +65,7 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
     : QObject(parent)
     , m_nam(nam)
     , m_options(std::move(options))
-    , m_download(new VerifiedDownload(nam, this))
+    , m_download(new VerifiedDownload(this))
     , m_repeat(new QTimer(this))
 {
     if (!m_options.quit)

@@ -158,6 +158,8 @@ ALLOWED = (
          "the thread made for the install right there"),
     wait("update/InstallJob.cpp", "InstallJob::~InstallJob", "m_thread->wait()", 1,
          "the install's thread, stopped at quit: its child processes are killed at once"),
+    wait("update/VerifiedDownload.cpp", "VerifiedDownload::~VerifiedDownload", "m_thread->wait()", 1,
+         "the download's thread, as the updater goes at quit: its transfer is aborted as it ends"),
     # The watch over the window's thread, a debugging switch.
     wait("app/StallWatch.cpp", "readProc", "::read(", 1,
          "a file of /proc, which the kernel answers at once, read on the watch's own thread"),
