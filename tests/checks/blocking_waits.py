@@ -166,6 +166,9 @@ ALLOWED = (
     wait("app/StallWatch.cpp", "StallWatch::~StallWatch", ".join()", 2,
          "the watch's two threads, each awake within its period (tens of ms), when the watch ends "
          "after the event loop or at a test's end"),
+    wait("call/KeptFile.cpp", "KeptFile::read", "::read(", 1,
+         "a regular file only, opened without waiting for a writer, of at most a few megabytes: at "
+         "the start before the event loop, later on a thread of its own (KeptFile::readLater)"),
 )
 
 
