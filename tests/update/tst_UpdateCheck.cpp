@@ -52,6 +52,18 @@ class TestUpdateCheck : public QObject
     {
         return QTest::qWaitFor([&] { return u.state() != QLatin1String("checking"); }, TestWaits::kCeilingMs);
     }
+    // An updater whose check the agent asked for, once, of the feed as `script` answers it.
+    std::unique_ptr<LinuxUpdater> checkedAgainst(QJsonObject script)
+    {
+        const QString feed = feedCase(QStringLiteral("newer"));
+        script.insert(QStringLiteral("match"), QUrl(feed).path());
+        script.insert(QStringLiteral("times"), 1);
+        SandboxTestMain::sandbox().fault(script);
+        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
+        auto u = makeUpdater();
+        u->checkForUpdates();
+        return settled(*u) ? std::move(u) : nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -289,13 +301,8 @@ private slots:
         QFETCH(QString, contentType);
         QFETCH(QString, state);
         QFETCH(QString, message);
-        const QString feed = feedCase(QStringLiteral("newer"));
-        SandboxTestMain::sandbox().fault({ { "match", QUrl(feed).path() }, { "body", body },
-            { "content_type", contentType }, { "times", 1 } });
-        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
-        auto u = makeUpdater();
-        u->checkForUpdates();
-        QVERIFY(settled(*u));
+        const auto u = checkedAgainst({ { "body", body }, { "content_type", contentType } });
+        QVERIFY(u);
         QCOMPARE(u->state(), state);
         QCOMPARE(u->errorMessage(), message);
         QVERIFY(!u->updateAvailable());
@@ -328,14 +335,8 @@ private slots:
         QFETCH(QJsonObject, script);
         QFETCH(QString, state);
         QFETCH(QString, message);
-        const QString feed = feedCase(QStringLiteral("newer"));
-        script.insert(QStringLiteral("match"), QUrl(feed).path());
-        script.insert(QStringLiteral("times"), 1);
-        SandboxTestMain::sandbox().fault(script);
-        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
-        auto u = makeUpdater();
-        u->checkForUpdates();
-        QVERIFY(settled(*u));
+        const auto u = checkedAgainst(script);
+        QVERIFY(u);
         QCOMPARE(u->state(), state);
         QCOMPARE(u->errorMessage(), message);
         if (state == QLatin1String("available"))
