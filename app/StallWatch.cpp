@@ -606,7 +606,9 @@ struct StallWatch::Private
     {
         beats.fetch_add(1, std::memory_order_relaxed);
         const qint64 age = std::max<qint64>(0, answeredNs - beat.postedNs);
-        worstNs = std::max(worstNs, age);
+        // The summary speaks of the main loop: the start has a limit of its own.
+        if (!beat.startUp)
+            worstNs = std::max(worstNs, age);
         const qint64 limit = limitNs(beat);
         // Short answers are the rule: the figures are read only for the longer ones.
         if (age < limit / 5 && beat.stall < 0)
