@@ -32,13 +32,20 @@ def summary(watch):
     return found[-1] if found else {}
 
 
-def report(case, memory, took_s, watch):
+def report(case, memory, took_s, watch, since):
     s = summary(watch)
     print("== %s" % case)
     print("  took %.1f s; peak resident memory %d MiB" % (took_s, memory.peak_kib() // 1024))
-    print("  window's thread: worst answer %s ms, worst held by the thread itself %s ms, %d late on a "
-          "starved machine, %d stall(s)" % (s.get("worst_ms", "?"), s.get("worst_own_ms", "?"),
-                                            len(watch.late()), len(watch.stalls())))
+    print("  window's thread over the whole run: worst answer %s ms, worst held by the thread itself "
+          "%s ms, %d late on a starved machine, %d stall(s), %d of them on the path"
+          % (s.get("worst_ms", "?"), s.get("worst_own_ms", "?"), len(watch.late()), len(watch.stalls()),
+             len(watch.stalls(since))))
+    for stall in watch.stalls():
+        frames = watch.describe(stall).split("\n")
+        ours = [f for f in frames[1:] if "(" in f and ".cpp" in f]
+        print("    %s %s" % ("on the path:" if stall["at"] >= since else "before it:", frames[0]))
+        for f in (ours or frames[1:])[:4]:
+            print("       ", f.strip())
     for line in timeline(memory):
         print("   ", line)
     sys.stdout.flush()
@@ -63,13 +70,14 @@ def main():
         ui.click(ui.wait_for("push button", "Account"))
         drive.poll(lambda: time.monotonic() - run.app_started > FIRST_CHECK_S + 1, FIRST_CHECK_S + 5)
         started = time.monotonic()
+        since = started
         ui.click(ui.wait_for("push button", "Check for updates"))
         ui.wait_for(None, "Couldn't reach the update server", timeout=600)
         took = time.monotonic() - started
         time.sleep(SETTLE_S)
         memory.stop()
         run.stop_app()
-        report("endless feed, the agent's check", memory, took, watch)
+        report("endless feed, the agent's check", memory, took, watch, since)
 
         for busy in (False, True):
             cores = two_cores()
@@ -82,6 +90,7 @@ def main():
             loads = busy_cores(cores, 4) if busy else []
             memory = stalls.Memory(run.app.pid)
             started = time.monotonic()
+            since = started
             try:
                 ui.press_by_keyboard("push button", "Update now")
                 ui.wait_for("alert", "Update failed", timeout=600)
@@ -94,7 +103,7 @@ def main():
             memory.stop()
             run.stop_app()
             report("endless download to the 512 MiB cap, %s" % (
-                "two cores kept busy by four loops" if busy else "quiet machine"), memory, took, watch)
+                "two cores kept busy by four loops" if busy else "quiet machine"), memory, took, watch, since)
 
 
 if __name__ == "__main__":
