@@ -578,9 +578,11 @@ struct StallWatch::Private
             beat.stall = int(stalls.size());
             stalls << s;
         }
+        // The call by its name alone: a descriptor's target is a path, which may name anything.
+        const QByteArray call = s.syscall.left(s.syscall.indexOf('('));
         qWarning().noquote() << "[Watch] the window's thread has not answered for" << s.ms << "ms: it ran"
                              << s.runMs << "ms and was blocked" << s.blockedMs << "ms ("
-                             << QString::fromLatin1(s.state) << QString::fromLocal8Bit(s.syscall) << ")";
+                             << QString::fromLatin1(s.state) << QString::fromLatin1(call) << ")";
     }
 
     // A heartbeat still on its way, looked at every period.
