@@ -8,6 +8,7 @@
 
 #include "ErrorAnswer.h"
 #include "OneShotUpload.h"
+#include "ReplyLimit.h"
 
 namespace {
 constexpr int kErrorBodyExcerpt = 400;
@@ -25,6 +26,8 @@ bool failed(QNetworkReply* reply)
 // A transfer timeout surfaces as "Operation canceled", which says nothing to an agent.
 QString transportError(QNetworkReply* reply)
 {
+    if (ReplyLimit::exceeded(reply))
+        return GraphQLClient::kTooLargeError;
     if (reply->error() == QNetworkReply::OperationCanceledError)
         return GraphQLClient::kTimedOutError;
     // Only a request that may not be repeated ends so: it went out, and the answer never came.
@@ -101,9 +104,12 @@ QNetworkReply* GraphQLClient::post(
 void GraphQLClient::onFinished(
     QNetworkReply* reply, std::function<void(QNetworkReply*, const QByteArray&)> handle)
 {
+    // Held whole until it ends: capped, so one without end fails instead of taking all memory.
+    ReplyLimit::apply(reply, ReplyLimit::kBackendAnswerBytes);
     connect(reply, &QNetworkReply::finished, this, [reply, handle = std::move(handle)] {
         reply->deleteLater();
-        handle(reply, reply->isOpen() ? reply->readAll() : QByteArray());
+        const bool whole = reply->isOpen() && !ReplyLimit::exceeded(reply);
+        handle(reply, whole ? reply->readAll() : QByteArray());
     });
 }
 

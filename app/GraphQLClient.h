@@ -15,7 +15,8 @@ class QNetworkRequest;
 /// Every operation calls its callback exactly once, on the GUI thread, with either the reply's
 /// data object and an empty error, or an empty object and a non-empty error text. A reply that
 /// never finishes is ended after a transfer timeout and reported like any other network error; a
-/// successful one whose body is not JSON (a captive portal, a proxy's page) is an error too.
+/// successful one whose body is not JSON (a captive portal, a proxy's page) is an error too, and so
+/// is one larger than ReplyLimit::kBackendAnswerBytes, ended as soon as it says or shows so.
 class GraphQLClient : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
     };
     /// A failed answer that says nothing of its own.
     static constexpr QLatin1String kFallbackError { "Request failed. Please try again." };
+    /// An answer past ReplyLimit's cap for a backend answer, announced or as it came.
+    static constexpr QLatin1String kTooLargeError { "The server's reply was too large." };
     /// A successful answer that is not JSON; %1 is its HTTP status.
     static constexpr QLatin1String kNotJsonError {
         "The server's reply was not understood (HTTP %1, not JSON)."

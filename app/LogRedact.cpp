@@ -221,7 +221,7 @@ QString notJsonPattern()
 QString fixedErrorText(const QString& text, const QUrl& asked)
 {
     static const QSet<QString> fixed { GraphQLClient::kTimedOutError, GraphQLClient::kClosedUnansweredError,
-        GraphQLClient::kFallbackError, QStringLiteral("Connection refused"),
+        GraphQLClient::kFallbackError, GraphQLClient::kTooLargeError, QStringLiteral("Connection refused"),
         QStringLiteral("Connection closed"), QStringLiteral("Connection timed out"),
         QStringLiteral("Remote host closed"), QStringLiteral("Host not found"),
         QStringLiteral("Host unreachable"), QStringLiteral("Network unreachable"),

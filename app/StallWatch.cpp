@@ -26,6 +26,19 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+// What the watch's private part holds, with a name of its own: the library is built in batches.
+namespace StallWatchParts {
+
+struct Sched
+{
+    qint64 runNs = 0;
+    qint64 waitNs = 0;
+};
+
+} // namespace StallWatchParts
+
+using namespace StallWatchParts;
+
 namespace {
 
 constexpr int kMaxFrames = 64;
@@ -119,12 +132,6 @@ QByteArray readProc(const QByteArray& path)
     ::close(fd);
     return text;
 }
-
-struct Sched
-{
-    qint64 runNs = 0;
-    qint64 waitNs = 0;
-};
 
 QByteArray taskPath(pid_t tid, const char* leaf)
 {
@@ -339,6 +346,15 @@ QString frameText(quintptr address, const QList<Mapping>& maps)
     return QStringLiteral("0x") + QString::number(qulonglong(address), 16);
 }
 
+double seconds(qint64 ns)
+{
+    return double(ns) / 1e9;
+}
+
+} // namespace
+
+namespace StallWatchParts {
+
 QEvent::Type beatType()
 {
     static const int type = QEvent::registerEventType();
@@ -376,12 +392,7 @@ public:
     }
 };
 
-double seconds(qint64 ns)
-{
-    return double(ns) / 1e9;
-}
-
-} // namespace
+} // namespace StallWatchParts
 
 struct StallWatch::Private
 {
@@ -567,9 +578,11 @@ struct StallWatch::Private
             beat.stall = int(stalls.size());
             stalls << s;
         }
+        // The call by its name alone: a descriptor's target is a path, which may name anything.
+        const QByteArray call = s.syscall.left(s.syscall.indexOf('('));
         qWarning().noquote() << "[Watch] the window's thread has not answered for" << s.ms << "ms: it ran"
                              << s.runMs << "ms and was blocked" << s.blockedMs << "ms ("
-                             << QString::fromLatin1(s.state) << QString::fromLocal8Bit(s.syscall) << ")";
+                             << QString::fromLatin1(s.state) << QString::fromLatin1(call) << ")";
     }
 
     // A heartbeat still on its way, looked at every period.
@@ -595,7 +608,9 @@ struct StallWatch::Private
     {
         beats.fetch_add(1, std::memory_order_relaxed);
         const qint64 age = std::max<qint64>(0, answeredNs - beat.postedNs);
-        worstNs = std::max(worstNs, age);
+        // The summary speaks of the main loop: the start has a limit of its own.
+        if (!beat.startUp)
+            worstNs = std::max(worstNs, age);
         const qint64 limit = limitNs(beat);
         // Short answers are the rule: the figures are read only for the longer ones.
         if (age < limit / 5 && beat.stall < 0)

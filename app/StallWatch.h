@@ -31,8 +31,9 @@
 /// The report: one JSON object a line, appended as it happens: "watching" (the limits), "stall"
 /// (as it is judged, with "frames", "state", "wchan", "syscall"), "stall-end" (its whole length),
 /// "late" (a heartbeat over the limit that was no stall: the machine was starved), "running" (the
-/// main loop started) and "summary" (at the end). Times ("at") are CLOCK_MONOTONIC seconds, the
-/// clock Python's time.monotonic() reads; lengths are milliseconds.
+/// main loop started) and "summary" (at the end: heartbeats, stalls, late ones, and the worst
+/// answer and the worst time the thread itself held one up, once the main loop ran). Times ("at") are
+/// CLOCK_MONOTONIC seconds, the clock Python's time.monotonic() reads; lengths are milliseconds.
 ///
 /// Threads: made, told mainLoopRunning() and destroyed on the watched thread, which needs an
 /// event loop to answer; the destructor stops and joins the watcher and the control thread (each

@@ -51,7 +51,9 @@ CallDataOutbox::CallDataOutbox(
     connect(m_slowTimer, &QTimer::timeout, this, &CallDataOutbox::publish);
     // A token that came for an account, asked here or by a call of it, lets its writes go.
     connect(m_tokens, &CallTokens::tokenCame, this, [this] { process(); });
-    load();
+    // Before the event loop runs: the read is bounded, and what it keeps is known from the start.
+    if (!m_path.isEmpty())
+        load(KeptFile::read(m_path));
     publish();
     if (!m_entries.isEmpty())
         QTimer::singleShot(0, this, [this] { resume(); });
@@ -224,14 +226,22 @@ void CallDataOutbox::hold()
 
 void CallDataOutbox::release()
 {
-    if (!m_held)
+    if (!m_held || m_releasing)
         return;
-    m_held = false;
-    // A write made here is newer than the file's of the same call and kind, which load() skips.
-    load();
-    save();
-    publish();
-    resume();
+    const auto take = [this](const KeptFile::Contents& kept) {
+        m_releasing = false;
+        m_held = false;
+        // A write made here is newer than the file's of the same call and kind, which load() skips.
+        load(kept);
+        save();
+        publish();
+        resume();
+    };
+    if (m_path.isEmpty())
+        return take(KeptFile::Contents());
+    // Read off the window's thread; held until then, so nothing is written over what it left.
+    m_releasing = true;
+    KeptFile::readLater(m_path, this, take);
 }
 
 // A kept write of an account the session holds no token for (another account's call, kept

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "KeptFile.h"
 #include "RetryDelays.h"
 #include "WriteResult.h"
 
@@ -38,7 +39,9 @@ class Store;
 /// says the agent may not act for the account, the write is kept and its call says so. Another
 /// agent's writes wait in the file for their agent to sign in again.
 ///
-/// GUI thread only: submissions, replies and the retry timer all run there.
+/// GUI thread only: submissions, replies and the retry timer all run there; the read at
+/// release() runs on a thread of KeptFile's and is taken here. What stands in the file's place
+/// is read only as KeptFile reads it: anything else is set aside.
 class CallDataOutbox : public QObject
 {
     Q_OBJECT
@@ -125,7 +128,8 @@ public:
     /// file is let go and the file is neither read nor written until release(). Writes made here
     /// meanwhile go as usual.
     void hold();
-    /// That client is gone: what it left in the file goes on with the writes made here.
+    /// That client is gone: what it left in the file goes on with the writes made here, once
+    /// read off the window's thread (the file stays held until then).
     void release();
 
     /// The signed-in agent's calls with writes not stored: call id → {"waiting": bool (a write
@@ -207,12 +211,16 @@ private:
     int process();
     QString tokenFor(const Write& write) const;
     void askMissingTokens();
-    void load();
+    void load(const KeptFile::Contents& kept);
+    /// What names a call's write of a kind, as load() finds it.
+    static QString entryKey(const QString& callId, int kind);
     /// One write of the file; false when it cannot be read as one.
     static bool parseWrite(const QJsonValue& value, Write& write);
-    /// Takes one kept write or refusal of the file; false when it cannot be read as one.
-    bool readWrite(const QJsonValue& value);
-    bool readDraft(const QJsonValue& value);
+    /// Takes one kept write or refusal of the file; false when it cannot be read as one. `at`
+    /// finds the entries by entryKey(), and is kept up to date.
+    bool readWrite(const QJsonValue& value, QHash<QString, int>& at);
+    /// `ownDrafts`: this run's drafts by entryKey(), which the file's do not replace.
+    bool readDraft(const QJsonValue& value, QHash<QString, int>& at, const QSet<QString>& ownDrafts);
     bool readRefusal(const QJsonValue& value);
     bool readSuperseded(const QJsonValue& value);
     bool readStoredStamp(const QJsonValue& value);
@@ -248,4 +256,5 @@ private:
     RetryDelays m_retryDelays { kFirstRetryMs, kRetryCapMs };
     int m_attemptTimeoutMs = kAttemptTimeoutMs;
     bool m_held = false;
+    bool m_releasing = false; // the file another client left is being read
 };

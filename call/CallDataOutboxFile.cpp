@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The outbox's file: the kept writes, refusals and superseded writes, when the newest stored
 // state of each customer's record still kept older was made, and the drafts of calls in hand;
-// read at start and on release, written whole after every change; a file that cannot be read
-// whole is set aside. A file of an earlier version, without the later lists or the writes'
-// stamps, reads as it is.
+// read at start and, off the window's thread, on release; written whole after every change; a
+// file that cannot be read whole is set aside. A file of an earlier version, without the later lists or the
+// writes' stamps, reads as it is.
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 
 #include "CallDataOutbox.h"
 #include "KeptFile.h"
 
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 const char* const kKindNames[] = { "data", "disposition", "prospect" };
 
@@ -100,43 +96,50 @@ int CallDataOutbox::kindOf(const QString& name)
     return -1;
 }
 
-void CallDataOutbox::load()
+// Each entry is looked at once, its call and kind found by key: a file of many reads in a moment.
+void CallDataOutbox::load(const KeptFile::Contents& kept)
 {
-    if (m_path.isEmpty())
+    if (kept.state == KeptFile::Contents::Missing)
         return;
-    bool found = false;
-    bool damaged = false;
-    const QByteArray raw = KeptFile::read(m_path, &found, &damaged);
-    if (!found)
-        return;
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw, &parsed);
+    bool damaged = kept.state == KeptFile::Contents::Damaged;
+    const bool whole = !damaged && kept.parsed.error == QJsonParseError::NoError && kept.json.isObject();
     const QByteArray lists[] = { "writes", "refused", "superseded", "stored", "drafts" };
     QJsonArray read[5];
     for (int i = 0; i < 5; ++i) {
-        if (parsed.error == QJsonParseError::NoError && doc.isObject()) {
-            const QJsonValue v = doc.object().value(QString::fromLatin1(lists[i]));
+        if (whole) {
+            const QJsonValue v = kept.json.object().value(QString::fromLatin1(lists[i]));
             damaged = damaged || !(v.isArray() || v.isUndefined());
             read[i] = v.toArray();
         } else {
             damaged = true;
-            read[i] = leadingObjects(raw, lists[i]);
+            read[i] = leadingObjects(kept.bytes, lists[i]);
         }
     }
+    QHash<QString, int> at;
+    for (int i = 0; i < m_entries.size(); ++i)
+        at.insert(entryKey(m_entries.at(i).write.callId, m_entries.at(i).write.kind), i);
     for (const QJsonValue& v : std::as_const(read[0]))
-        damaged = !readWrite(v) || damaged;
+        damaged = !readWrite(v, at) || damaged;
     for (const QJsonValue& v : std::as_const(read[1]))
         damaged = !readRefusal(v) || damaged;
     for (const QJsonValue& v : std::as_const(read[2]))
         damaged = !readSuperseded(v) || damaged;
     for (const QJsonValue& v : std::as_const(read[3]))
         damaged = !readStoredStamp(v) || damaged;
+    QSet<QString> ownDrafts;
+    for (const Write& own : std::as_const(m_drafts))
+        ownDrafts.insert(entryKey(own.callId, own.kind));
     for (const QJsonValue& v : std::as_const(read[4]))
-        damaged = !readDraft(v) || damaged;
+        damaged = !readDraft(v, at, ownDrafts) || damaged;
     if (damaged)
         setAside();
     if (!m_entries.isEmpty())
         qInfo().noquote() << "[Call]" << m_entries.size() << "unconfirmed write(s) kept from the last run";
+}
+
+QString CallDataOutbox::entryKey(const QString& callId, int kind)
+{
+    return callId + QLatin1Char('/') + QString::number(kind);
 }
 
 bool CallDataOutbox::parseWrite(const QJsonValue& value, Write& w)
@@ -156,39 +159,43 @@ bool CallDataOutbox::parseWrite(const QJsonValue& value, Write& w)
     return kind >= 0 && !w.callId.isEmpty() && !w.user.isEmpty() && (!w.pairs.isEmpty() || kind == Prospect);
 }
 
-bool CallDataOutbox::readWrite(const QJsonValue& value)
+bool CallDataOutbox::readWrite(const QJsonValue& value, QHash<QString, int>& at)
 {
     Entry entry;
     if (!parseWrite(value, entry.write))
         return false;
-    if (indexOf(entry.write.callId, entry.write.kind) >= 0)
+    const QString key = entryKey(entry.write.callId, entry.write.kind);
+    if (at.contains(key))
         return true;
     entry.revision = ++m_revision;
     entry.restored = true;
+    at.insert(key, int(m_entries.size()));
     m_entries << entry;
     return true;
 }
 
 // A draft the last run kept goes in place of the write it was newer than; one of this run's
 // calls (read again on release) is this run's to keep.
-bool CallDataOutbox::readDraft(const QJsonValue& value)
+bool CallDataOutbox::readDraft(
+    const QJsonValue& value, QHash<QString, int>& at, const QSet<QString>& ownDrafts)
 {
     Write draft;
     if (!parseWrite(value, draft))
         return false;
-    for (const Write& own : std::as_const(m_drafts)) {
-        if (own.callId == draft.callId && own.kind == draft.kind)
-            return true;
-    }
+    const QString key = entryKey(draft.callId, draft.kind);
+    if (ownDrafts.contains(key))
+        return true;
     Entry entry;
     entry.write = draft;
     entry.revision = ++m_revision;
     entry.restored = true;
-    const int i = indexOf(draft.callId, draft.kind);
-    if (i < 0)
+    const int i = at.value(key, -1);
+    if (i < 0) {
+        at.insert(key, int(m_entries.size()));
         m_entries << entry;
-    else if (m_entries.at(i).restored)
+    } else if (m_entries.at(i).restored) {
         m_entries[i] = entry;
+    }
     return true;
 }
 
@@ -229,7 +236,7 @@ bool CallDataOutbox::readStoredStamp(const QJsonValue& value)
 // nothing in it is lost to the next save; what could be read of it is written anew.
 void CallDataOutbox::setAside()
 {
-    const QString target = KeptFile::setAside(m_path, kOwnerFile);
+    const QString target = KeptFile::setAside(m_path);
     if (!target.isEmpty()) {
         m_unreadFile = target;
         qWarning().noquote() << "[Call] unsent call data could not be read; the file is kept as" << target
@@ -285,21 +292,13 @@ void CallDataOutbox::save() const
                 { QStringLiteral("target"), it.key() }, { QStringLiteral("edited_at"), it.value() } });
         }
     }
-    const QString dir = QFileInfo(m_path).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, kOwnerFile | QFileDevice::ExeOwner);
     // Written whole to a new file that then replaces the old one: a crash leaves either.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
-        return;
-    }
-    file.setPermissions(kOwnerFile);
-    file.write(QJsonDocument(
-        QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused },
-            { QStringLiteral("superseded"), superseded }, { QStringLiteral("stored"), stored },
-            { QStringLiteral("drafts"), drafts } })
-                   .toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << file.errorString();
+    const QString error = KeptFile::write(m_path,
+        QJsonDocument(
+            QJsonObject { { QStringLiteral("writes"), writes }, { QStringLiteral("refused"), refused },
+                { QStringLiteral("superseded"), superseded }, { QStringLiteral("stored"), stored },
+                { QStringLiteral("drafts"), drafts } })
+            .toJson(QJsonDocument::Compact));
+    if (!error.isEmpty())
+        qWarning().noquote() << "[Call] unconfirmed writes could not be kept:" << error;
 }

@@ -32,7 +32,9 @@ HangUpRetry::HangUpRetry(
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &HangUpRetry::process);
-    load();
+    // Before the event loop runs: the read is bounded, and what it keeps is known from the start.
+    if (!m_path.isEmpty())
+        load(KeptFile::read(m_path));
     if (!m_entries.isEmpty())
         QTimer::singleShot(0, this, &HangUpRetry::process);
 }
@@ -347,11 +349,19 @@ void HangUpRetry::hold()
 
 void HangUpRetry::release()
 {
-    if (!m_held)
+    if (!m_held || m_releasing)
         return;
-    m_held = false;
-    // A hang-up asked for here is the one kept of its call; load() skips the file's.
-    load();
-    save();
-    process();
+    const auto take = [this](const KeptFile::Contents& kept) {
+        m_releasing = false;
+        m_held = false;
+        // A hang-up asked for here is the one kept of its call; load() skips the file's.
+        load(kept);
+        save();
+        process();
+    };
+    if (m_path.isEmpty())
+        return take(KeptFile::Contents());
+    // Read off the window's thread; held until then, so nothing is written over what it left.
+    m_releasing = true;
+    KeptFile::readLater(m_path, this, take);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+#include "KeptFile.h"
 #include "RetryDelays.h"
 
 class CallTokens;
@@ -30,9 +31,11 @@ class Store;
 ///
 /// Kept in an owner-only file before the first try, so what a quit or a crash leaves unconfirmed
 /// goes on in its agent's next session; a sign-out keeps it for the agent's next sign-in. A file
-/// that cannot be read whole is moved aside, never written over.
+/// that cannot be read whole (KeptFile: no regular file, past the cap, damaged, or a hang-up kept
+/// at a time no clock gives, which is then kept from now) is moved aside, never written over.
 ///
-/// GUI thread only: submissions, answers and the retry timer all run there.
+/// GUI thread only: submissions, answers and the retry timer all run there; the read at
+/// release() runs on a thread of KeptFile's and is taken here.
 class HangUpRetry : public QObject
 {
     Q_OBJECT
@@ -83,7 +86,8 @@ public:
     /// the file is let go, and the file is neither read nor written until release(). Hang-ups
     /// asked for here meanwhile go as usual.
     void hold();
-    /// That client is gone: what it left in the file goes on with the hang-ups asked for here.
+    /// That client is gone: what it left in the file goes on with the hang-ups asked for here,
+    /// once read off the window's thread (the file stays held until then).
     void release();
     /// How long until the next try is due; -1 when none is scheduled.
     int nextTryInMs() const;
@@ -128,7 +132,7 @@ private:
     void giveUpOld();
     void process();
     void publish();
-    void load();
+    void load(const KeptFile::Contents& kept);
     void setAside();
     void save() const;
 
@@ -141,6 +145,7 @@ private:
     RetryDelays m_delays { kFirstRetryMs, kRetryCapMs };
     bool m_paused = false;
     bool m_held = false;
+    bool m_releasing = false; // the file another client left is being read
     /// Moves on at every pause() and resume(): a try of an earlier session goes no further.
     quint64 m_session = 0;
     bool m_published = false;

@@ -1,39 +1,45 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
-// The kept hang-ups' file: read at start and on release, written whole after every change; a file
-// that cannot be read whole is moved aside. Tokens are never written.
+// The kept hang-ups' file: read at start and, off the window's thread, on release; written whole
+// after every change; a file that cannot be read whole is moved aside. Tokens are never written.
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QSet>
+#include <cmath>
 
 #include "HangUpRetry.h"
 #include "KeptFile.h"
 
 namespace {
 
-constexpr QFileDevice::Permissions kHangUpFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// When a hang-up was first asked for, as kept; false for a time no clock gives (before the epoch,
+// past the give-up limit from now, or no whole number), which would hold it for good or end it
+// at once, and whose age could not even be reckoned.
+bool madeAtOf(const QJsonValue& value, qint64 now, qint64* madeAt)
+{
+    const double at = value.toDouble(-1);
+    if (!value.isDouble() || at < 0 || at > double(now + HangUpRetry::kGiveUpMs) || at != std::floor(at))
+        return false;
+    *madeAt = qint64(at);
+    return true;
+}
 
 } // namespace
 
 // Read back, a hang-up is one the backend never confirmed: its next try reads the status first.
-void HangUpRetry::load()
+// Each entry is looked at once: a file of many reads in a moment.
+void HangUpRetry::load(const KeptFile::Contents& kept)
 {
-    if (m_path.isEmpty())
+    if (kept.state == KeptFile::Contents::Missing)
         return;
-    bool found = false;
-    bool damaged = false;
-    const QByteArray raw = KeptFile::read(m_path, &found, &damaged);
-    if (!found)
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw);
-    const QJsonValue list = doc.object().value(QStringLiteral("hang_ups"));
-    damaged = damaged || !doc.isObject() || !list.isArray();
+    const QJsonValue list = kept.json.object().value(QStringLiteral("hang_ups"));
+    bool damaged = kept.state == KeptFile::Contents::Damaged || !kept.json.isObject() || !list.isArray();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QSet<QString> known;
+    for (const Entry& entry : std::as_const(m_entries))
+        known.insert(entry.call.callId);
     int read = 0;
     for (const QJsonValue& value : list.toArray()) {
         const QJsonObject o = value.toObject();
@@ -43,14 +49,19 @@ void HangUpRetry::load()
         entry.call.ownerId = o.value(QStringLiteral("owner_id")).toString();
         entry.call.placed = o.value(QStringLiteral("placed")).toBool();
         const QJsonValue madeAt = o.value(QStringLiteral("made_at"));
-        entry.madeAtMs = madeAt.isDouble() ? madeAt.toInteger() : now;
+        // A file without the time reads as asked for now; one with a time no clock gives too,
+        // and the file is set aside.
+        entry.madeAtMs = now;
+        if (!madeAt.isUndefined() && !madeAtOf(madeAt, now, &entry.madeAtMs))
+            damaged = true;
         entry.failures = 1;
         entry.restored = true;
         if (entry.call.callId.isEmpty() || entry.call.user.isEmpty()) {
             damaged = true;
             continue;
         }
-        if (indexOf(entry.call.callId) < 0) {
+        if (!known.contains(entry.call.callId)) {
+            known.insert(entry.call.callId);
             m_entries << entry;
             ++read;
         }
@@ -64,7 +75,7 @@ void HangUpRetry::load()
 // Under a new name, never over another file, so that nothing in it is lost to the next save.
 void HangUpRetry::setAside()
 {
-    const QString target = KeptFile::setAside(m_path, kHangUpFileMode);
+    const QString target = KeptFile::setAside(m_path);
     if (!target.isEmpty()) {
         qWarning().noquote() << "[Call] kept hang-ups could not be read; the file is kept as" << target
                              << "and" << m_entries.size() << "readable hang-up(s) go on";
@@ -91,17 +102,8 @@ void HangUpRetry::save() const
             call.insert(QStringLiteral("placed"), true);
         calls.append(call);
     }
-    const QString dir = QFileInfo(m_path).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, kHangUpFileMode | QFileDevice::ExeOwner);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "[Call] unconfirmed hang-ups could not be kept:" << file.errorString();
-        return;
-    }
-    file.setPermissions(kHangUpFileMode);
-    file.write(
+    const QString error = KeptFile::write(m_path,
         QJsonDocument(QJsonObject { { QStringLiteral("hang_ups"), calls } }).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        qWarning().noquote() << "[Call] unconfirmed hang-ups could not be kept:" << file.errorString();
+    if (!error.isEmpty())
+        qWarning().noquote() << "[Call] unconfirmed hang-ups could not be kept:" << error;
 }

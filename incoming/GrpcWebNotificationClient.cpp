@@ -15,6 +15,7 @@
 
 #include "GrpcWebCodec.h"
 #include "LogRedact.h"
+#include "ReplyLimit.h"
 
 namespace {
 const QString kDefaultBase = QStringLiteral("https://envoy.orvix.example");
@@ -109,6 +110,8 @@ void GrpcWebNotificationClient::connectStream(const QString& clientId, const QSt
                       << "deviceId=" << deviceId;
     QNetworkReply* reply = postGrpc(QStringLiteral("AddConnection"),
         GrpcWebCodec::addConnectionRequest(clientId, deviceId), requestTimeoutMs);
+    // A unary answer, read whole; the stream after it is read frame by frame.
+    ReplyLimit::apply(reply, ReplyLimit::kSignallingBytes);
     addConnectionReply = reply;
     connect(reply, &QNetworkReply::finished, this,
         [this, reply, gen, clientId] { onAddConnectionFinished(reply, gen, clientId); });

@@ -15,6 +15,7 @@
 
 #include "Endpoints.h"
 #include "LogRedact.h"
+#include "ReplyLimit.h"
 
 namespace {
 // ICE URLs may carry credentials ("turn:user:pass@host"); logs keep only what follows the last
@@ -160,6 +161,13 @@ QNetworkRequest IceServerCache::connectTimeRequest(const QString& offerUrl)
     return request;
 }
 
+QNetworkReply* IceServerCache::fetchAtConnect(QNetworkAccessManager* nam, const QString& offerUrl)
+{
+    QNetworkReply* reply = nam->get(connectTimeRequest(offerUrl));
+    ReplyLimit::apply(reply, ReplyLimit::kSignallingBytes);
+    return reply;
+}
+
 bool IceServerCache::isFresh() const
 {
     return m_valid && ageMs() < m_lifeMs;
@@ -192,6 +200,8 @@ void IceServerCache::prefetch(QNetworkAccessManager* nam, const QString& bridgeB
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = nam->get(request);
+    // Read whole: a list without end fails at the cap, as a failed fetch.
+    ReplyLimit::apply(reply, ReplyLimit::kSignallingBytes);
     m_inFlight = reply;
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { onPrefetched(reply); });
 }

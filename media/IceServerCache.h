@@ -19,7 +19,9 @@ class QNetworkReply;
 ///
 /// One per process (`instance()`, created on first use, destroyed at exit); refreshed in the
 /// background by `prefetch` and at call set-up by the transport's own fetch (`resolveFetched`).
-/// A stored list is never removed: once expired it still serves as the stale fallback.
+/// A stored list is never removed: once expired it still serves as the stale fallback. The list
+/// is read whole, so a fetch that brings more than ReplyLimit::kSignallingBytes fails as any
+/// failed fetch.
 ///
 /// GUI thread only: requests, reply handlers and the cache itself; no lock.
 class IceServerCache
@@ -60,6 +62,8 @@ public:
     static QString fallbackStunUrl();
     /// The connect-time request: the offer URL with the path "/webrtc/ice", 3000 ms transfer timeout.
     static QNetworkRequest connectTimeRequest(const QString& offerUrl);
+    /// That request, sent through `nam`, its answer capped as the prefetch's is.
+    static QNetworkReply* fetchAtConnect(QNetworkAccessManager* nam, const QString& offerUrl);
 
     /// An entry was stored and its life has not run out.
     bool isFresh() const;

@@ -13,6 +13,7 @@
 #include "IceServerCache.h"
 #include "LogRedact.h"
 #include "LogRedaction.h"
+#include "ReplyLimit.h"
 #include "WebRtcTransportPrivate.h"
 #include "rtc/Handover.h"
 
@@ -128,7 +129,7 @@ void WebRtcTransport::connectToCall(const QString& offerUrl, const QString& call
         negotiate(offerUrl, callId, extras);
         return;
     }
-    QNetworkReply* reply = d->nam->get(IceServerCache::connectTimeRequest(offerUrl));
+    QNetworkReply* reply = IceServerCache::fetchAtConnect(d->nam, offerUrl);
     d->iceReply = reply;
     const quint64 session = d->session;
     connect(reply, &QNetworkReply::finished, this, [this, reply, session, offerUrl, callId, extras] {
@@ -325,6 +326,8 @@ void WebRtcTransport::postOffer(const QUrl& url, const QByteArray& body, bool re
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = d->nam->post(request, body);
+    // The answer is read whole: capped, so an answer without end fails as any unreadable one.
+    ReplyLimit::apply(reply, ReplyLimit::kSignallingBytes);
     d->offerReply = reply;
     m_answerPending = true;
     m_offerPosted = true;

@@ -18,6 +18,32 @@ class ScriptedDrop(ConnectionResetError):
     """A connection closed on purpose by a scripted fault."""
 
 
+ENDLESS_CHUNK = 64 * 1024
+
+
+async def endless(request, content_type="application/json", length=None, per_second=None,
+                  head=b'{"data":{"notes":"'):
+    """An answer that never ends: `head`, then filler for as long as the client reads, as fast as
+    it reads (or `per_second` bytes a second). Without `length` it goes without a Content-Length,
+    as a stream would; with one it announces that length and sends on past it all the same."""
+    response = web.StreamResponse(headers={"Content-Type": content_type})
+    if length is not None:
+        response.content_length = int(length)
+    else:
+        response.enable_chunked_encoding()
+    await response.prepare(request)
+    filler = b"a" * ENDLESS_CHUNK
+    try:
+        await response.write(head)
+        while request.transport is not None and not request.transport.is_closing():
+            await response.write(filler)
+            if per_second:
+                await asyncio.sleep(ENDLESS_CHUNK / float(per_second))
+    except (ConnectionResetError, RuntimeError):
+        pass
+    return response
+
+
 class _QuietScriptedDrops(logging.Filter):
     def filter(self, record):
         return not (record.exc_info and isinstance(record.exc_info[1], ScriptedDrop))
@@ -172,6 +198,9 @@ class State:
         if fault.get("drop"):
             request.transport.abort()
             raise ScriptedDrop("dropped by script")
+        if fault.get("endless"):
+            # A body without end, as a server gone wrong (or a hostile one) may send.
+            return await endless(request, length=fault.get("length"), per_second=fault.get("per_second"))
         if fault.get("close"):
             # An orderly close with the request read and no answer, as a server that ends a
             # kept-alive connection just as a request arrives.
@@ -260,7 +289,8 @@ class State:
 
     async def post_fault(self, request):
         """{"match": operation name or path, then any of status, body, error, reason (the status
-        line's reason phrase), delay_ms, hold, drop, close, stall, edit (the service's own answer
+        line's reason phrase), delay_ms, hold, drop, close, stall, endless (a body without end, see
+        endless(): with length and per_second), edit (the service's own answer
         with one field changed, see edit_answer), query_lacks (see take_fault), times}. hold names a hold that keeps the request unanswered until the
         next POST release {"hold": name}; then it is answered as the rest of the fault says (or
         normally)."""

@@ -9,13 +9,16 @@ POST /_sandbox/update/withdraw takes the archive back.
 The case "crawl" offers the archive served one byte every 100 ms (?every_ms= changes it, ?chunk= the
 bytes sent each time), and the manifest "crawl-newer.json" is the "newer" one served at that pace,
 as a stalled server would. The case "steady" offers it 32 KiB every 50 ms: slow, but far above any
-floor under a transfer's pace.
+floor under a transfer's pace. One feed answers 200 with no length and sends without
+end, at full speed ("endless-feed.json"); the case "endless" offers an archive that does the same.
 """
 import asyncio
 import hashlib
 import json
 
 from aiohttp import web
+
+import state
 
 ADMIN = "/_sandbox/update/"
 FEED = "/update/linux/"
@@ -54,6 +57,7 @@ def _manifest(request, case):
         "redirect": {"url": base + FEED + "redirect.tar.gz"},
         "crawl": {"url": base + FEED + "crawl.tar.gz"},
         "steady": {"url": base + FEED + "crawl.tar.gz?chunk=32768&every_ms=50"},
+        "endless": {"url": base + FEED + "endless.tar.gz"},
     }
     if case not in cases:
         return None
@@ -147,6 +151,14 @@ async def get_oversized(request):
     return await _stream(request, bytes(size), False)
 
 
+async def get_endless_feed(request):
+    return await state.endless(request, head=b'{"version":"1.5.7","notes":"')
+
+
+async def get_endless_archive(request):
+    return await state.endless(request, content_type="application/gzip", head=b"")
+
+
 async def get_redirect(request):
     # Same port, another host name: a different origin.
     other = "http://localhost:%d%sarchive.tar.gz" % (request.url.port, FEED)
@@ -183,6 +195,8 @@ def add_routes(app):
     app.router.add_get(FEED + "oversized.bin", get_oversized)
     app.router.add_get(FEED + "redirect.tar.gz", get_redirect)
     app.router.add_get(FEED + "crawl.tar.gz", get_crawl)
+    app.router.add_get(FEED + "endless-feed.json", get_endless_feed)
+    app.router.add_get(FEED + "endless.tar.gz", get_endless_archive)
     app.router.add_get(FEED + "{case}.json", get_manifest)
 
 

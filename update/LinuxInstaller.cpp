@@ -59,7 +59,7 @@ bool onTheWindowsThread()
     return app && QThread::currentThread() == app->thread() && QThread::currentThread()->loopLevel() > 0;
 }
 
-// The child processes yield to the calls and the window running beside them.
+// Unpacking and the version probe yield to the calls and the window running beside them.
 void startLowered(QProcess& process)
 {
     process.setChildProcessModifier([] { [[maybe_unused]] const int niceness = ::nice(10); });
@@ -287,8 +287,9 @@ QString LinuxInstaller::probeVersion(const QString& binary, const QString& expec
 
 QString LinuxInstaller::probeStart(const QString& binary)
 {
+    // At the client's own priority: lowered, its limit could run out on a busy PC, and a version
+    // that works would be left on offer.
     QProcess probe;
-    startLowered(probe);
     probe.setStandardOutputFile(QProcess::nullDevice());
     probe.setStandardErrorFile(QProcess::nullDevice());
     probe.start(binary, { QStringLiteral("--self-check") });

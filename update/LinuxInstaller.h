@@ -16,10 +16,11 @@ class QProcess;
 /// `current` behind if the process dies there. An archive that would not fit on the disk, with
 /// room to spare, is declined before anything is unpacked.
 ///
-/// install() blocks (tar and the probes run as child processes at a lower priority, each within
-/// its limit): it runs on a thread of its own (InstallJob), never the window's, and refuses to
-/// run inside the application thread's event loop. One thread at a time uses an installer; only
-/// the stop flag handed to install() is touched from another, while install() runs.
+/// install() blocks (tar and the probes run as child processes, each within its limit; tar and
+/// the version probe at a lower priority, the start-up check at the client's own): it runs on a
+/// thread of its own (InstallJob), never the window's, and refuses to run inside the application
+/// thread's event loop. One thread at a time uses an installer; only the stop flag handed to
+/// install() is touched from another, while install() runs.
 class LinuxInstaller
 {
 public:

@@ -14,6 +14,7 @@
 #include "InstallJob.h"
 #include "LinuxInstaller.h"
 #include "LogRedact.h"
+#include "ReplyLimit.h"
 #include "RestartHandover.h"
 #include "SingleInstance.h"
 
@@ -64,7 +65,7 @@ LinuxUpdater::LinuxUpdater(QNetworkAccessManager* nam, Options options, QObject*
     : QObject(parent)
     , m_nam(nam)
     , m_options(std::move(options))
-    , m_download(new VerifiedDownload(nam, this))
+    , m_download(new VerifiedDownload(this))
     , m_repeat(new QTimer(this))
 {
     if (!m_options.quit)
@@ -209,6 +210,8 @@ void LinuxUpdater::check(bool userAsked)
     request.setRawHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     QNetworkReply* reply = m_nam->get(request);
     TransferFloor::watch(reply, m_options.feedStallWindowMs);
+    // Read whole at its end: a feed that sends without end fails at the cap, not when memory ends.
+    ReplyLimit::apply(reply, UpdateManifest::kMaxBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, userAsked, feed] {
         reply->deleteLater();
         // An offer already on its way in is not replaced by a check that was still out.
@@ -220,6 +223,8 @@ void LinuxUpdater::check(bool userAsked)
             // The feed server's reason phrase, and a redirect's path, are its own words.
             if (TransferFloor::ended(reply))
                 qInfo("[Updater] check failed: the feed stalled");
+            else if (ReplyLimit::exceeded(reply))
+                qInfo("[Updater] check failed: the answer is larger than any manifest");
             else
                 qInfo().noquote() << "[Updater] check failed:" << logError(reply->errorString(), feed);
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -34,9 +34,10 @@ class RestartHandover;
 /// that ends while the agent is busy waits in "ready" for them to be free before the new version
 /// starts; quitting meanwhile switches back and removes it (it never ran through the launcher's
 /// trial), and it is offered again at the next start. Lives on the GUI thread; so do all its
-/// callbacks. The install itself runs on a thread of its own
-/// (InstallJob), and the feed and the download end once they crawl (TransferFloor), so no state
-/// waits for good: each leads back to a check.
+/// callbacks. The install itself runs on a thread of its own (InstallJob), so does the download
+/// (VerifiedDownload), and the feed and the download end once they crawl (TransferFloor) or bring
+/// more than their cap (a feed past UpdateManifest::kMaxBytes fails as one that could not be
+/// reached), so no state waits for good and none takes all memory: each leads back to a check.
 class LinuxUpdater : public QObject
 {
     Q_OBJECT

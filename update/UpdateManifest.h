@@ -10,6 +10,10 @@
 class UpdateManifest
 {
 public:
+    /// What a feed may answer: a few kilobytes past the largest manifest (long release notes
+    /// included); an answer past it is no manifest.
+    static constexpr qint64 kMaxBytes = 16 * 1024;
+
     QString version; ///< "version", or empty when missing or not a string
     QString url; ///< "url": the archive to download
     QString notes; ///< "notes"

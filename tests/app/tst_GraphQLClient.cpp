@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -20,6 +21,7 @@ namespace {
 const QString kQuery = QStringLiteral("query TestOp($id: uuid!) { things(id: $id) { id } }");
 const QString kNotJson = QStringLiteral("The server's reply was not understood (HTTP 200, not JSON).");
 const QString kSecret = QStringLiteral("secret-7f3a");
+const QString kTooLarge = QStringLiteral("The server's reply was too large.");
 
 struct Result
 {
@@ -321,6 +323,48 @@ private slots:
         QCOMPARE(r.calls, 1);
         QCOMPARE(r.error, error);
         QCOMPARE(r.data, QJsonObject());
+    }
+
+    // An answer is held whole before it is read, so one without end would take all the memory
+    // there is: past the cap (announced, or as it comes) it fails as too large, at once, whatever
+    // the request; a large page below the cap is taken.
+    void answerOverTheCapFails_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("error");
+        // Paced, so that a client without the cap is not let to take gigabytes before the wait ends.
+        const QJsonObject endless = json(R"({"endless":true,"per_second":16777216})");
+        const QJsonObject announced = json(R"({"endless":true,"length":17000000,"per_second":1048576})");
+        for (const char* op : { "request", "postJson", "postWithApiKey", "getJson" }) {
+            QTest::addRow("%s, without end", op) << QString::fromLatin1(op) << endless << kTooLarge;
+            QTest::addRow("%s, announced over the cap", op)
+                << QString::fromLatin1(op) << announced << kTooLarge;
+        }
+        QJsonArray rows;
+        for (int i = 0; i < 1000; ++i)
+            rows.append(QJsonObject { { "id", QString::number(i) }, { "notes", QString(6000, u'n') } });
+        const QByteArray page = QJsonDocument(QJsonObject { { "data", QJsonObject { { "rows", rows } } } })
+                                    .toJson(QJsonDocument::Compact);
+        QTest::newRow("a page of 1000 rows of 6 KB")
+            << "request" << QJsonObject { { "body", QString::fromUtf8(page) } } << QString();
+    }
+    void answerOverTheCapFails()
+    {
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, error);
+        script.insert(QStringLiteral("match"),
+            op == QLatin1String("request") ? QStringLiteral("TestOp") : QStringLiteral("/rest/thing"));
+        m_sandbox.fault(script);
+        const QString url = op == QLatin1String("request")
+            ? m_sandbox.url(QStringLiteral("gql"))
+            : m_sandbox.url(QStringLiteral("base")) + QStringLiteral("/rest/thing");
+        const Result r = run([&](GraphQLClient::Callback cb) { start(*m_client, op, url, cb); });
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.error, error);
+        if (error.isEmpty())
+            QCOMPARE(r.data.value(QStringLiteral("rows")).toArray().size(), 1000);
     }
 
     // A 307 to another origin must not take the bearer or the API key along. The plain Qt

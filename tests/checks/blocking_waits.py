@@ -192,6 +192,8 @@ ALLOWED = (
          "the thread made for the install right there"),
     wait("update/InstallJob.cpp", "InstallJob::~InstallJob", "m_thread->wait()", 1,
          "the install's thread, stopped at quit: its child processes are killed at once"),
+    wait("update/VerifiedDownload.cpp", "VerifiedDownload::~VerifiedDownload", "m_thread->wait()", 1,
+         "the download's thread, as the updater goes at quit: its transfer is aborted as it ends"),
     # The watch over the window's thread, a debugging switch.
     wait("app/StallWatch.cpp", "readProc", "::read(", 1,
          "a file of /proc, which the kernel answers at once, read on the watch's own thread"),
@@ -200,6 +202,9 @@ ALLOWED = (
     wait("app/StallWatch.cpp", "StallWatch::~StallWatch", ".join()", 2,
          "the watch's two threads, each awake within its period (tens of ms), when the watch ends "
          "after the event loop or at a test's end"),
+    wait("call/KeptFile.cpp", "KeptFile::read", "::read(", 1,
+         "a regular file only, opened without waiting for a writer, of at most a few megabytes: at "
+         "the start before the event loop, later on a thread of its own (KeptFile::readLater)"),
 )
 
 

@@ -42,9 +42,12 @@ class Watch:
         """The watch has answered heartbeats of the main loop: it runs."""
         return bool(self.events("running"))
 
-    def stalls(self, since=None, until=None):
+    def stalls(self, since=None, until=None, phase=None):
+        """The stalls judged between `since` and `until`; `phase` "start" (before the main loop
+        ran) or "running" keeps only those."""
         return [e for e in self.events("stall")
-                if (since is None or e["at"] >= since) and (until is None or e["at"] <= until)]
+                if (since is None or e["at"] >= since) and (until is None or e["at"] <= until)
+                and (phase is None or e.get("phase") == phase)]
 
     def late(self, since=None, until=None):
         """Heartbeats over the limit that were no stall: the machine was starved then."""
@@ -57,8 +60,8 @@ class Watch:
                 % collections.defaultdict(str, stall))
         return head + "".join("\n    " + f for f in named(stall.get("frames", [])))
 
-    def assert_none(self, since=None, what="", until=None):
-        found = self.stalls(since, until)
+    def assert_none(self, since=None, what="", until=None, phase=None):
+        found = self.stalls(since, until, phase)
         if found:
             self.keep()
             raise AssertionError("the window's thread stalled %s:\n%s" % (

@@ -74,7 +74,7 @@ struct Fixture
 
     std::vector<rtc::IceServer> fetchAtConnect(const QString& offerUrl)
     {
-        QNetworkReply* reply = nam.get(IceServerCache::connectTimeRequest(offerUrl));
+        QNetworkReply* reply = IceServerCache::fetchAtConnect(&nam, offerUrl);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!finished.wait(TestWaits::kCeilingMs))
             return {};
@@ -275,6 +275,9 @@ private slots:
         QTest::newRow("nothing usable")
             << QJsonObject { { "body", QString::fromUtf8(iceBody(3600, { "turns:t.example" })) } }
             << "^\\[webrtc\\] ICE server prefetch returned nothing usable$";
+        // Read whole, a list is capped: one without end fails as any failed fetch.
+        QTest::newRow("an answer without end") << QJsonObject { { "endless", true },
+            { "per_second", 16 << 20 } } << "^\\[webrtc\\] ICE server prefetch failed: .+";
     }
 
     void prefetchFailuresLeaveCache()
@@ -339,6 +342,9 @@ private slots:
         QTest::newRow("unusable, stale entry") << true << unusable;
         QTest::newRow("error, nothing stored") << false << QJsonObject { { "status", 500 } };
         QTest::newRow("unusable, nothing stored") << false << unusable;
+        const QJsonObject endless { { "endless", true }, { "per_second", 16 << 20 } };
+        QTest::newRow("without end, stale entry") << true << endless;
+        QTest::newRow("without end, nothing stored") << false << endless;
     }
 
     void connectTimeFallbacks()
@@ -353,7 +359,7 @@ private slots:
             f.now += 3600000; // long expired
         }
         scriptIceFault(fault);
-        if (fault.contains(QLatin1String("status")))
+        if (fault.contains(QLatin1String("status")) || fault.contains(QLatin1String("endless")))
             QTest::ignoreMessage(
                 QtWarningMsg, QRegularExpression("^\\[webrtc\\] could not fetch ICE servers: "));
         if (storedBefore)

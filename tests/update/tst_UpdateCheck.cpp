@@ -52,6 +52,18 @@ class TestUpdateCheck : public QObject
     {
         return QTest::qWaitFor([&] { return u.state() != QLatin1String("checking"); }, TestWaits::kCeilingMs);
     }
+    // An updater whose check the agent asked for, once, of the feed as `script` answers it.
+    std::unique_ptr<LinuxUpdater> checkedAgainst(QJsonObject script)
+    {
+        const QString feed = feedCase(QStringLiteral("newer"));
+        script.insert(QStringLiteral("match"), QUrl(feed).path());
+        script.insert(QStringLiteral("times"), 1);
+        SandboxTestMain::sandbox().fault(script);
+        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
+        auto u = makeUpdater();
+        u->checkForUpdates();
+        return settled(*u) ? std::move(u) : nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -289,16 +301,50 @@ private slots:
         QFETCH(QString, contentType);
         QFETCH(QString, state);
         QFETCH(QString, message);
-        const QString feed = feedCase(QStringLiteral("newer"));
-        SandboxTestMain::sandbox().fault({ { "match", QUrl(feed).path() }, { "body", body },
-            { "content_type", contentType }, { "times", 1 } });
-        qputenv("ORVIX_LINUX_FEED_URL", feed.toUtf8());
-        auto u = makeUpdater();
-        u->checkForUpdates();
-        QVERIFY(settled(*u));
+        const auto u = checkedAgainst({ { "body", body }, { "content_type", contentType } });
+        QVERIFY(u);
         QCOMPARE(u->state(), state);
         QCOMPARE(u->errorMessage(), message);
         QVERIFY(!u->updateAvailable());
+    }
+
+    // A feed that answers without end is read only up to a few kilobytes past the largest
+    // manifest: the check fails as one that could not reach the server, and can be made again.
+    // A manifest with long release notes is still read.
+    void feedOverItsCapFails_data()
+    {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        // Paced, so that a client without the cap is not let to take gigabytes before the wait ends.
+        QTest::newRow("without end") << QJsonObject { { "endless", true }, { "per_second", 16 << 20 } }
+                                     << "check-failed"
+                                     << "Couldn't reach the update server";
+        QTest::newRow("announced over the cap")
+            << QJsonObject { { "endless", true }, { "length", 1 << 20 }, { "per_second", 65536 } }
+            << "check-failed"
+            << "Couldn't reach the update server";
+        const QString notes(8 * 1024, u'n');
+        QTest::newRow("long release notes")
+            << QJsonObject { { "edit", QJsonObject { { "path", "notes" }, { "value", notes } } } }
+            << "available"
+            << "";
+    }
+    void feedOverItsCapFails()
+    {
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        const auto u = checkedAgainst(script);
+        QVERIFY(u);
+        QCOMPARE(u->state(), state);
+        QCOMPARE(u->errorMessage(), message);
+        if (state == QLatin1String("available"))
+            QCOMPARE(u->releaseNotes().size(), 8 * 1024);
+        // The agent can ask again, and the feed as it is now answers.
+        u->checkForUpdates();
+        QVERIFY(settled(*u));
+        QCOMPARE(u->state(), QStringLiteral("available"));
     }
 
     // Before anything is published the feed is absent: the check finds nothing to offer and no

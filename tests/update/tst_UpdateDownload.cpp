@@ -9,9 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BusyCores.h"
 #include "LinuxInstaller.h"
 #include "LinuxUpdater.h"
 #include "SandboxTestMain.h"
+#include "StallReport.h"
+#include "StallWatch.h"
 #include "TestWaits.h"
 
 namespace {
@@ -111,6 +114,26 @@ private slots:
         QVERIFY(fetch(*u));
         QCOMPARE(u->state(), QStringLiteral("error"));
         QCOMPARE(u->errorMessage(), message);
+        verifyUntouched();
+    }
+
+    // The archive is written and hashed off the window's thread: one that comes at full speed
+    // and without end, on cores kept busy, leaves that thread answering until the cap ends it.
+    void aFastDownloadLeavesTheWindowsThreadFree()
+    {
+        qputenv("ORVIX_LINUX_FEED_URL", downloadFeedCase(QStringLiteral("endless")).toUtf8());
+        auto u = makeUpdater(qint64(256) * 1024 * 1024);
+        u->checkForUpdates();
+        QVERIFY(
+            QTest::qWaitFor([&] { return u->state() == QLatin1String("available"); }, TestWaits::kCeilingMs));
+        BusyCores busy(4);
+        StallWatch watch(StallWatch::Options {});
+        u->downloadAndInstall();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return u->state() != QLatin1String("downloading"); }, 6 * TestWaits::kCeilingMs));
+        QCOMPARE(u->errorMessage(), QStringLiteral("Update was larger than allowed and was discarded"));
+        QVERIFY(watch.heartbeats() > 0);
+        QVERIFY2(watch.stalls().isEmpty(), qPrintable(StallReport::text(watch.stalls())));
         verifyUntouched();
     }
 

@@ -24,6 +24,8 @@
 #include "LinuxUpdater.h"
 #include "LogCapture.h"
 #include "SandboxTestMain.h"
+#include "StallReport.h"
+#include "StallWatch.h"
 #include "TestWaits.h"
 
 namespace {
@@ -211,6 +213,8 @@ private slots:
             TestWaits::kCeilingMs));
 
         auto u = std::make_unique<LinuxUpdater>(&m_nam, options());
+        // The window's thread answers throughout: download, unpacking, the checks, the switch.
+        StallWatch watch(StallWatch::Options {});
         QStringList statesWhenRung;
         // As the application does, a ringing call makes the agent busy.
         connect(&notifications, &GrpcWebNotificationClient::notificationReceived, this, [&] {
@@ -243,6 +247,9 @@ private slots:
         u->setBusy(false);
         QCOMPARE(u->state(), QStringLiteral("installing"));
         QTRY_COMPARE(m_quits, 1);
+        QVERIFY(watch.heartbeats() > 0);
+        const QList<StallWatch::Stall> stalls = watch.stalls();
+        QVERIFY2(stalls.isEmpty(), qPrintable(StallReport::text(stalls)));
         const QList<qint64> started = newVersionProcesses();
         QCOMPARE(started.size(), 1);
         for (const qint64 pid : started)
@@ -262,8 +269,8 @@ private slots:
         const qint64 check = heldPid();
         QVERIFY(check > 0);
         QVERIFY(running(check));
-        // It yields to the calls and the window beside it.
-        QCOMPARE(niceness(check), qMin(niceness(::getpid()) + 10, 19));
+        // At the client's own priority: lowered, a busy PC could run it out of its limit.
+        QCOMPARE(niceness(check), niceness(::getpid()));
         u.reset();
         QVERIFY(!running(check));
         QCOMPARE(LinuxInstaller(root()).currentVersion(), kRunning);

@@ -17,11 +17,14 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "ArchiveCheck.h"
 #include "LinuxInstaller.h"
+#include "TestWaits.h"
 
 namespace {
 struct Entry
@@ -386,6 +389,41 @@ private slots:
         QCOMPARE(installer.install(fd, QStringLiteral("1.5.7")), QString());
         QCOMPARE(tarRuns(), 1);
         QCOMPARE(run(installer.launcher()), QStringLiteral("1.5.7"));
+    }
+
+    // Unpacking yields to the calls and the window beside it, but the new version's start-up
+    // check runs at the client's own priority: on a busy PC a lowered one could run out of its
+    // limit, and the update would be left on offer.
+    void eachChildRunsAtItsPriority()
+    {
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        plantTar(QStringLiteral("nice > '%1'\nexec \"$TAR\" \"$@\"")
+                     .arg(m_home->filePath(QStringLiteral("tar.nice"))));
+        const QString release = m_home->filePath(QStringLiteral("release"));
+        qputenv("ORVIX_STANDIN_HOLD_CHECK", release.toUtf8());
+        auto unset = qScopeGuard([] { qunsetenv("ORVIX_STANDIN_HOLD_CHECK"); });
+        LinuxInstaller installer(root());
+        const int fd = archive(package(QStringLiteral("1.5.7")));
+        QString said = QStringLiteral("<running>");
+        std::thread install([&] { said = installer.install(fd, QStringLiteral("1.5.7")); });
+        // The check holds until told: its niceness is read meanwhile.
+        QFile held(release + QStringLiteral(".held"));
+        QVERIFY(QTest::qWaitFor([&] { return held.exists(); }, TestWaits::kCeilingMs));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(held.readAll())));
+        QVERIFY(stat.open(QIODevice::ReadOnly));
+        const QByteArray line = stat.readAll();
+        // The fields after the command's closing parenthesis: the niceness is the 17th of them.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const int checkNice = fields.value(16).toInt();
+        QFile(release).open(QIODevice::WriteOnly);
+        install.join();
+        ::close(fd);
+        QCOMPARE(said, QString());
+        QFile tarNice(m_home->filePath(QStringLiteral("tar.nice")));
+        QVERIFY(tarNice.open(QIODevice::ReadOnly));
+        QCOMPARE(tarNice.readAll().trimmed().toInt(), own + 10);
+        QCOMPARE(checkNice, own);
     }
 
     // A stop that lands between moving the new version into place and switching to it leaves
