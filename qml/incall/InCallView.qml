@@ -401,7 +401,9 @@ Rectangle {
                     id: wideDataPanel
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
-                    alsoWaiting: sideRecordFailed.waiting ? 1 : 0
+                    // The side strip follows the failure in every layout but is seen only in
+                    // the simple one; elsewhere the board's own strip counts it.
+                    alsoWaiting: root.simpleLayout && sideRecordFailed.waiting ? 1 : 0
                 }
             }
 
