@@ -62,9 +62,9 @@ private slots:
                                                              << "Retry" << true;
         QTest::newRow("the agent picks it again") << "picked"
                                                   << "pick" << false;
-        QTest::newRow("the agent picks it again while its retry is on its way") << "picked"
-                                                                                << "pick during the retry"
-                                                                                << false;
+        QTest::newRow("the agent picks it again while its retry is on its way")
+            << "picked"
+            << "pick during the retry" << false;
     }
 
     void aFailedSwitchThatGoesThroughByItselfSaysSo()
