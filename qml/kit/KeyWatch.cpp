@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 KeyWatch::KeyWatch(QObject* parent)
     : QObject(parent)
@@ -62,9 +64,15 @@ bool KeyWatch::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (watched != m_window) {
-        // On its way to an item: the press swallowed at the window goes no further.
-        return m_ahead && type == QEvent::KeyPress && event == m_swallowedPress;
+        // On its way to an item of the window: the press swallowed there goes no further.
+        const auto* item = qobject_cast<const QQuickItem*>(watched);
+        if (!m_ahead || type != QEvent::KeyPress || event != m_swallowedPress || !item
+            || static_cast<QObject*>(item->window()) != m_window.data())
+            return false;
+        m_swallowedPress = nullptr;
+        return true;
     }
+    m_swallowedPress = nullptr;
     if (type == QEvent::KeyRelease) {
         if (m_swallowedKey == 0 || key->key() != m_swallowedKey)
             return false;
@@ -76,7 +84,6 @@ bool KeyWatch::eventFilter(QObject* watched, QEvent* event)
     if (m_swallowedKey != 0 && key->key() == m_swallowedKey && key->isAutoRepeat())
         return true;
     m_swallowedKey = 0;
-    m_swallowedPress = nullptr;
     m_swallowAsked = false;
     emit pressed();
     if (m_swallowAsked) {
