@@ -120,17 +120,18 @@ bool AvailabilityService::Published::operator==(const Published& o) const
         && copilotEnabled == o.copilotEnabled && noiseCancellationEnabled == o.noiseCancellationEnabled
         && liveTranscriptEnabled == o.liveTranscriptEnabled && accountAdminId == o.accountAdminId
         && mode == o.mode && mappedAccounts == o.mappedAccounts && switchFailedId == o.switchFailedId
-        && switchAfterCall == o.switchAfterCall && switchAfterCallId == o.switchAfterCallId
-        && stillUnavailable == o.stillUnavailable && availabilityNotSent == o.availabilityNotSent
-        && featuresFailed == o.featuresFailed && featuresRetrying == o.featuresRetrying;
+        && switchLandedId == o.switchLandedId && switchAfterCall == o.switchAfterCall
+        && switchAfterCallId == o.switchAfterCallId && stillUnavailable == o.stillUnavailable
+        && availabilityNotSent == o.availabilityNotSent && featuresFailed == o.featuresFailed
+        && featuresRetrying == o.featuresRetrying;
 }
 
 AvailabilityService::Published AvailabilityService::published() const
 {
     return { m_loading, m_updating, m_isAvailable, m_isAdmin, m_dialerAccess, m_dialerAccessChecked,
         m_copilotChecked, m_copilotEnabled, m_noiseCancellationEnabled, m_liveTranscriptEnabled,
-        m_accountAdminId, m_mode, m_mappedAccounts, switchFailedId(), switchAfterCall(), afterCallTarget(),
-        stillUnavailable(), availabilityNotSent(), m_featuresFailed, featuresRetrying() };
+        m_accountAdminId, m_mode, m_mappedAccounts, switchFailedId(), switchLandedId(), switchAfterCall(),
+        afterCallTarget(), stillUnavailable(), availabilityNotSent(), m_featuresFailed, featuresRetrying() };
 }
 
 void AvailabilityService::notifyIfChanged()
@@ -365,6 +366,7 @@ void AvailabilityService::reset()
     if (m_retryTimer)
         m_retryTimer->stop();
     clearSwitchFailure();
+    m_switchLanded.clear();
     m_mappingAfterCall.reset();
     m_tokenAfterCall.clear();
     m_tenantAfterCall.clear();

@@ -79,6 +79,12 @@ class AvailabilityService : public QObject
     Q_PROPERTY(QString switchFailedId READ switchFailedId NOTIFY changed)
     /// That account's name as the switcher lists it (the id's first 8 characters without one).
     Q_PROPERTY(QString switchFailedName READ switchFailedName NOTIFY changed)
+    /// The administrator account a failed switch went through to by itself (its retry, or a
+    /// discovery), not by the agent's pick, while it is in effect and until the agent says OK,
+    /// picks an account or signs out. Set in the same announcement as the account.
+    Q_PROPERTY(QString switchLandedId READ switchLandedId NOTIFY changed)
+    /// That account's name as the switcher lists it.
+    Q_PROPERTY(QString switchLandedName READ switchLandedName NOTIFY changed)
     /// A switch of account waits for the call and its wrap-up to end.
     Q_PROPERTY(bool switchAfterCall READ switchAfterCall NOTIFY changed)
     /// The account it goes to, named as the switcher lists it; empty for the own account.
@@ -133,6 +139,8 @@ public:
     /// Empty once the failed switch got its token and only waits for the call to end.
     QString switchFailedId() const;
     QString switchFailedName() const;
+    QString switchLandedId() const;
+    QString switchLandedName() const;
     bool switchAfterCall() const;
     QString switchAfterCallName() const;
     bool stillUnavailable() const { return m_resendRefused && !m_isAvailable; }
@@ -150,6 +158,8 @@ public:
     Q_INVOKABLE void switchToAccount(const QString& adminId);
     /// Tries the failed account switch again now.
     Q_INVOKABLE void retrySwitch();
+    /// The agent has read that the failed switch went through (`switchLandedId` empties).
+    Q_INVOKABLE void dismissSwitchLanded();
     /// Reads the account's features again now.
     Q_INVOKABLE void retryFeatures();
     /// Back to work: presence "away"; when that is already the mode but the account's record
@@ -212,7 +222,7 @@ private:
         bool copilotChecked, copilotEnabled, noiseCancellationEnabled, liveTranscriptEnabled;
         QString accountAdminId, mode;
         QVariantList mappedAccounts;
-        QString switchFailedId;
+        QString switchFailedId, switchLandedId;
         bool switchAfterCall;
         QString switchAfterCallId;
         bool stillUnavailable, availabilityNotSent, featuresFailed, featuresRetrying;
@@ -245,6 +255,8 @@ private:
         bool available = false;
         QString adminId;
         bool legacy = false;
+        // A failed switch comes in by itself (its retry, a discovery), not by the agent's pick.
+        bool landsFailedSwitch = false;
     };
     /// Where a switch waiting for the end of the call goes; empty for the own account.
     QString afterCallTarget() const;
@@ -351,11 +363,13 @@ private:
         bool legacy = false;
         int failures = 0;
         quint64 attempt = 0; // the retry in flight, 0 when none
+        bool picked = false; // the agent picked the account again since it failed
         // The token a retry got while a call was open; it is entered when the call is over.
         QString heldToken;
         QString heldTenant;
     };
     FailedSwitch m_failedSwitch;
+    QString m_switchLanded; // see switchLandedId()
     QTimer* m_switchRetryTimer = nullptr;
     RetryDelays m_switchRetryDelays { kFirstSwitchRetryMs, kSwitchRetryCapMs };
     quint64 m_switchAttempts = 0;

@@ -286,6 +286,9 @@ void AvailabilityService::applyMapping(
 
 void AvailabilityService::switchToAccount(const QString& adminId)
 {
+    // Any pick answers the notice that a failed switch went through.
+    if (!std::exchange(m_switchLanded, QString()).isEmpty())
+        announce();
     if (adminId == m_accountAdminId) {
         // The account in effect while a switch failed, waits for its token or for a call: the
         // agent stays here and gives the other up.
@@ -316,6 +319,8 @@ void AvailabilityService::switchToAccount(const QString& adminId)
     m_store->setPreferredAdminId(adminId);
     if (adminId != m_failedSwitch.adminId)
         clearSwitchFailure();
+    else
+        m_failedSwitch.picked = true;
     // A discovery still in flight must not undo the agent's choice; the switch settles as one.
     ++m_discoveryEpoch;
     m_settling = true;

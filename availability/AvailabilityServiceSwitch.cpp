@@ -35,6 +35,24 @@ QString AvailabilityService::switchFailedName() const
     return id.isEmpty() ? QString() : accountName(id);
 }
 
+QString AvailabilityService::switchLandedId() const
+{
+    // Said only while that account is the one worked in: a fallback since has its own notice.
+    return !m_switchLanded.isEmpty() && m_switchLanded == accountInEffect() ? m_switchLanded : QString();
+}
+
+QString AvailabilityService::switchLandedName() const
+{
+    const QString id = switchLandedId();
+    return id.isEmpty() ? QString() : accountName(id);
+}
+
+void AvailabilityService::dismissSwitchLanded()
+{
+    if (!std::exchange(m_switchLanded, QString()).isEmpty())
+        announce();
+}
+
 QString AvailabilityService::accountInEffect() const
 {
     return m_isAdmin ? QString() : m_accountAdminId;
@@ -74,6 +92,7 @@ void AvailabilityService::workInOwnAccount()
     m_legacy = false;
     m_store->tenantId = m_store->userId();
     m_store->tenantToken.clear();
+    m_switchLanded.clear();
 }
 
 void AvailabilityService::workInMapping(const Mapping& m)
@@ -92,6 +111,8 @@ void AvailabilityService::enterAccount(
     // The account, its features and overrides are announced together.
     m_settling = true;
     m_resendRefused = m_resendNotSent = false;
+    // Announced with the account: a page that keeps what was typed reads both in one change.
+    m_switchLanded = m.landsFailedSwitch ? m.adminId : QString();
     workInMapping(m);
     enterTenant(token, tenant, failedAttempts);
 }
@@ -118,7 +139,9 @@ void AvailabilityService::requestSwitchToken(const Mapping& to)
         // Given up, or settled elsewhere, meanwhile (another account, a sign-out).
         if (!sameSession(s) || !m_switching || m_switchingAttempt != attempt)
             return;
-        const Mapping to = *std::exchange(m_switching, std::nullopt);
+        Mapping to = *std::exchange(m_switching, std::nullopt);
+        // A discovery settled on the failed switch's account: that switch, not a pick.
+        to.landsFailedSwitch = to.adminId == m_failedSwitch.adminId && !m_failedSwitch.picked;
         const MintedToken minted = error.isEmpty() ? mintedToken(data, to.adminId) : MintedToken();
         if (!error.isEmpty())
             qWarning().noquote() << "[Availability] switch to admin" << logId(to.adminId)
@@ -148,6 +171,8 @@ void AvailabilityService::holdForTheCall(const Mapping& to, const QString& token
     // With its token the switch no longer fails; without one it is asked for again after the call.
     if (!token.isEmpty() && m_failedSwitch.adminId == to.adminId)
         clearSwitchFailure();
+    else
+        m_mappingAfterCall->landsFailedSwitch = false;
     qInfo().noquote() << "[Availability] switch to admin" << logId(to.adminId) << "waits for the call to end";
     settleInEffect();
 }
@@ -178,6 +203,7 @@ void AvailabilityService::fallBackToOwnTenant()
         m_failedSwitch.available = m_isAvailable;
         m_failedSwitch.legacy = m_legacy;
         m_failedSwitch.attempt = 0; // a retry still on its way belongs to the account left now
+        m_failedSwitch.picked = false; // failed again: what lands next is its retry
         ++m_accountEpoch;
         m_settling = true;
         workInOwnAccount();
@@ -342,7 +368,7 @@ void AvailabilityService::completeSwitch(const QString& token, const QString& te
 {
     const FailedSwitch done = m_failedSwitch;
     clearSwitchFailure();
-    enterAccount(
-        { true, done.mappingId, done.available, done.adminId, done.legacy }, token, tenant, done.failures);
+    enterAccount({ true, done.mappingId, done.available, done.adminId, done.legacy, !done.picked }, token,
+        tenant, done.failures);
     pushKestrinAvailability(readyNow());
 }

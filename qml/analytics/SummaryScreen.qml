@@ -88,6 +88,8 @@ PageFrame {
             TotalsRefresh {
                 id: sumRefresh
                 objectName: "sumRefresh"
+                loading: analytics.loading // qmllint disable
+                answers: [errorStrip, outcomesStrip, callsFailedHold]
                 onClicked: analytics.refresh() // qmllint disable
             }
         }

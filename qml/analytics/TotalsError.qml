@@ -29,6 +29,11 @@ Rectangle {
     // The agent asked to load again.
     signal retry()
 
+    // Shows the failure as it is now, whatever the pointer does: the answer to the agent's own ask.
+    function take() {
+        hold.take()
+    }
+
     visible: root.shownMessage !== ""
     implicitHeight: Math.max(40, row.implicitHeight + 12)
     radius: Theme.radius

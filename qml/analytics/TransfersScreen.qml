@@ -87,6 +87,8 @@ PageFrame {
             TotalsRefresh {
                 id: trRefresh
                 objectName: "trRefresh"
+                loading: analytics.loading // qmllint disable
+                answers: [errorStrip, outcomesStrip, callsFailedHold]
                 onClicked: analytics.refresh() // qmllint disable
             }
         }

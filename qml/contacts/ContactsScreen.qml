@@ -93,12 +93,23 @@ Item {
     }
 
     // Another account's book: nothing of the last one stays, not the contact shown nor the
-    // words searched for.
+    // words searched for. But a failed switch that went through by itself was chosen before
+    // they were typed: they stay, searched again in the new book once the model has started it.
     readonly property string _account: availability.accountAdminId // qmllint disable
     on_AccountChanged: {
         root.select("", "", "")
+        if (root._account !== "" && root._account === (availability.switchLandedId || "")) { // qmllint disable
+            if (searchField.text.trim() !== "") {
+                searchDebounce.stop()
+                Qt.callLater(root._searchAgain) // qmllint disable
+            }
+            return
+        }
         searchField.text = ""
         searchDebounce.stop()
+    }
+    function _searchAgain() {
+        contactsModel.search(searchField.text)
     }
 
     // A reset of the history (sign-in, another account) forgets the number asked about.

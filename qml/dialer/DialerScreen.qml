@@ -224,7 +224,6 @@ Item {
         root._restore()
         root._loaded = true
         root._takeInitialNumber()
-        root._noteFailed()
     }
 
     onAgentModeChanged: store.setLastAgentMode(root.agentMode)
@@ -234,28 +233,13 @@ Item {
     }
     onTokenIdChanged: root.updateHeaderNumber()
     // A number typed under one account is not dialled under another the agent chose. But a
-    // failed switch that its retry lands was chosen before the number was typed: what was typed
-    // meanwhile stays (the notice under the header says the switch landed).
+    // failed switch that went through by itself was chosen before the number was typed: what was
+    // typed meanwhile stays (the notice under the header says the switch landed). The service
+    // says so in the same change as the account.
     onAccountChanged: {
-        const landed = root.account !== "" && root.account === root._failedTo
-        root._failedTo = ""
+        const landed = root.account !== "" && root.account === (availability.switchLandedId || "")
         if (root._loaded && !landed)
             root._writeNumber("")
-    }
-    // The account a failed switch is tried again to; kept past the change that clears it, which
-    // may reach the page before or after the account does.
-    property string _failedTo: ""
-    readonly property string _switchFailed: availability.switchFailedId || ""
-    function _noteFailed() {
-        if (root._switchFailed !== "")
-            root._failedTo = root._switchFailed
-        else
-            Qt.callLater(root._forgetFailed) // qmllint disable
-    }
-    on_SwitchFailedChanged: root._noteFailed()
-    function _forgetFailed() {
-        if (root._switchFailed === "")
-            root._failedTo = ""
     }
     onVisibleChanged: {
         if (!root.visible || !root._loaded)

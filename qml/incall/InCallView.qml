@@ -168,8 +168,6 @@ Rectangle {
     property real _rowKept: 0
     onAssistOnChanged: root._rowKept = root.assistOn && root.live && !root.wide ? panelRow.height : 0
 
-    // The brief has something to say about this call's number.
-    readonly property bool _briefShown: Logic.briefShown(sideBrief)
     readonly property bool _ended: call.state === "completed"
 
     objectName: "inCallView"
@@ -374,17 +372,9 @@ Rectangle {
             // Room for a few tiles of the board and for the contact card under the brief; on a
             // shorter window the page scrolls instead of squeezing the cards over each other.
             Layout.minimumHeight: Math.max(wideDataPanel.floorHeight, root.wide ? 0 : root._rowKept,
-                                           sideColumn.visible
-                                           ? (sideBrief.visible ? sideBrief.implicitHeight + sideColumn.spacing : 0)
-                                             + (call.hasProspect === true ? 220 : 0)
-                                             + (sideRecordFailed.visible ? sideRecordFailed.implicitHeight : 0)
-                                           : 0)
+                                           sideColumn.visible ? sideColumn.floorHeight : 0)
             spacing: 18
 
-            PointerRest {
-                id: panelRest
-                area: panelRow
-            }
             Rectangle {
                 objectName: "dataCard"
                 Layout.fillWidth: true
@@ -401,57 +391,20 @@ Rectangle {
                     id: wideDataPanel
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
-                    alsoWaiting: sideRecordFailed.waiting ? 1 : 0
+                    alsoWaiting: sideColumn.recordWaiting ? 1 : 0
                 }
             }
 
-            ColumnLayout {
+            CallSideColumn {
                 id: sideColumn
-                objectName: "sideColumn"
-                visible: root.simpleLayout && (root._briefShown || call.hasProspect === true
-                                               || sideRecordFailed.shownMessage !== "")
+                view: root
+                simpleLayout: root.simpleLayout
+                restArea: panelRow
                 Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.preferredWidth: 360
                 Layout.minimumWidth: 300
                 Layout.maximumWidth: 380
-                spacing: 12
-
-                PreCallBrief {
-                    id: sideBrief
-                    objectName: "sideBrief"
-                    phone: call.number
-                    retriesItself: true
-                    onRetryAsked: call.retryBrief()
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: sideBrief.implicitHeight
-                }
-                ContactPanel {
-                    objectName: "contactPanel"
-                    view: root
-                    visible: call.hasProspect === true
-                    clip: true
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 220
-                }
-                // A record that could not be read says so where it would show; while the
-                // pointer rests beside it, on the board or the contact, it neither comes nor goes.
-                TotalsError {
-                    id: sideRecordFailed
-                    objectName: "sideRecordFailed"
-                    Layout.fillWidth: true
-                    rest: panelRest
-                    message: (call.prospectError || "") !== "" ? qsTr("This customer's record could not be read.") : ""
-                    retrying: call.prospectRetrying === true
-                    retryName: qsTr("Try again: read the customer's record")
-                    onRetry: call.retryProspect()
-                }
-                // Keeps the brief at the top when there is no contact below it.
-                Item {
-                    visible: call.hasProspect !== true
-                    Layout.fillHeight: true
-                }
             }
 
             CopilotBoard {

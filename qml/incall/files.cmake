@@ -69,5 +69,6 @@ list(APPEND orvix_qml_files
   incall/WrapupScrollWatch.qml
   incall/WrapupLogic.js
   incall/ContactPanel.qml
+  incall/CallSideColumn.qml
   incall/ContactLogic.js
 )

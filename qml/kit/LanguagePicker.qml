@@ -33,12 +33,18 @@ Item {
     function shortLabel(k) {
         return Logic.shortLabel(root.rows, k, qsTr("Language"))
     }
-    function toggle() {
-        if (dropdown.visible)
+    // Opens or closes the list; `byKeys`: opened from the keyboard, its row shown at once.
+    function toggle(byKeys) {
+        if (dropdown.visible) {
             dropdown.close()
-        else
+        } else {
+            root._keyed = byKeys === true
             dropdown.open()
+        }
     }
+    // The agent works the list by the keys (opened by them, or an arrow since): the row they are
+    // on is lit and ringed. By the pointer, only the row under it is lit.
+    property bool _keyed: false
     // Asks for the language of row i and closes the list.
     function pick(i) {
         const row = root.rows[i]
@@ -50,9 +56,9 @@ Item {
     // From the keyboard: Tab reaches it while it can switch, Return, Enter or Space opens the
     // list, the arrows move in it and Return picks.
     activeFocusOnTab: root.switchable
-    Keys.onReturnPressed: if (root.switchable) root.toggle()
-    Keys.onEnterPressed: if (root.switchable) root.toggle()
-    Keys.onSpacePressed: if (root.switchable) root.toggle()
+    Keys.onReturnPressed: if (root.switchable) root.toggle(true)
+    Keys.onEnterPressed: if (root.switchable) root.toggle(true)
+    Keys.onSpacePressed: if (root.switchable) root.toggle(true)
     Accessible.role: Accessible.ComboBox
     Accessible.name: qsTr("Transcription language")
     Accessible.description: root.pillText
@@ -182,18 +188,38 @@ Item {
             keyNavigationEnabled: true
             Keys.onReturnPressed: root.pick(list.currentIndex)
             Keys.onEnterPressed: root.pick(list.currentIndex)
+            // An arrow moves the keyed row: from now on it shows. The list moves it as ever.
+            Keys.onPressed: (event) => {
+                if ([Qt.Key_Up, Qt.Key_Down, Qt.Key_PageUp, Qt.Key_PageDown, Qt.Key_Home, Qt.Key_End]
+                        .indexOf(event.key) >= 0)
+                    root._keyed = true
+                event.accepted = false
+            }
             boundsBehavior: Flickable.StopAtBounds
             ScrollIndicator.vertical: ScrollIndicator {}
+
+            // The pointer moving over the list takes over from the keys. A hover sent again as
+            // the list opens under a pointer at rest is no move.
+            HoverHandler {
+                property point _at: Qt.point(-1, -1)
+                onPointChanged: {
+                    const at = point.scenePosition
+                    if (_at.x >= 0 && (at.x !== _at.x || at.y !== _at.y))
+                        root._keyed = false
+                    _at = at
+                }
+                onHoveredChanged: if (!hovered) _at = Qt.point(-1, -1)
+            }
 
             delegate: ItemDelegate {
                 id: row
                 required property var modelData
                 required property int index
                 readonly property bool chosen: row.modelData.k === root.current
-                // The row the arrow keys are on, which Return picks: lit as a hovered row is,
-                // with the ring.
-                readonly property bool keyed: row.ListView.isCurrentItem && list.activeFocus
-                readonly property bool lit: row.hovered || row.keyed
+                // The row the arrow keys are on, which Return picks, while the agent works the
+                // list by the keys: lit as a hovered row is, with the ring.
+                readonly property bool keyed: root._keyed && row.ListView.isCurrentItem && list.activeFocus
+                readonly property bool lit: root._keyed ? row.keyed : row.hovered
 
                 width: list.width - 4
                 height: 30

@@ -15,39 +15,10 @@ ShellNotice {
     readonly property string account: root.failed ? (availability.switchFailedName || "")
                                                   : root.waiting ? (availability.switchAfterCallName || "")
                                                   : root.landedName
-    // A failed switch whose retry went through, by the account's name, until the agent says OK:
+    // A failed switch went through by itself, by the account's name, until the agent says OK:
     // the agent worked in their own account meanwhile, and now works in another one.
-    property string landedName: ""
-    readonly property bool landed: !root.failed && !root.waiting && root.landedName !== ""
-
-    // The failed switch's account, and its name, kept past the change that clears them.
-    property string _failedTo: ""
-    property string _failedName: ""
-    readonly property string _failedId: availability.switchFailedId || ""
-    readonly property string _current: availability.accountAdminId || ""
-    function _noteFailed() {
-        if (root._failedId !== "") {
-            root._failedTo = root._failedId
-            root._failedName = availability.switchFailedName || ""
-            root.landedName = ""
-        } else {
-            Qt.callLater(root._forgetFailed) // qmllint disable
-        }
-    }
-    on_FailedIdChanged: root._noteFailed()
-    Component.onCompleted: root._noteFailed()
-    on_CurrentChanged: {
-        root.landedName = root._current !== "" && root._current === root._failedTo ? root._failedName : ""
-        root._failedTo = ""
-    }
-    function _forgetFailed() {
-        if (root._failedId === "")
-            root._failedTo = ""
-    }
-    Connections {
-        target: app
-        function onLoggedInChanged() { root.landedName = "" }
-    }
+    readonly property string landedName: availability.switchLandedName || ""
+    readonly property bool landed: !root.failed && !root.waiting && (availability.switchLandedId || "") !== ""
 
     objectName: "accountSwitchNotice"
     shown: app.loggedIn && (root.failed || root.waiting || root.landed)
@@ -69,7 +40,7 @@ ShellNotice {
     secondObjectName: "switchStay"
     onActed: {
         if (root.landed)
-            root.landedName = ""
+            availability.dismissSwitchLanded()
         else
             availability.retrySwitch()
     }

@@ -52,14 +52,14 @@ Item {
     // Whether the control that shows it has the keyboard (its ring, or the cursor in a field),
     // in the page, lies in the band from `top` down `height` pixels of the stack. A control given
     // the keyboard without its ring (End as a call starts by the pointer) shows nothing a strip
-    // could hide.
-    function _keyboardUnder(top, height) {
+    // could hide, unless `ringOrNot`.
+    function _keyboardUnder(top, height, ringOrNot) {
         const w = root.Window.window
         const f = w ? w.activeFocusItem : null
         // A pane holding the keyboard (half the page or more) shows round the strips.
         if (!f || !root.page || height <= 0 || !f.visible || f.height > root.page.height / 2)
             return false
-        if (f.visualFocus === false && !(f instanceof TextInput) && !(f instanceof TextEdit))
+        if (!ringOrNot && f.visualFocus === false && !(f instanceof TextInput) && !(f instanceof TextEdit))
             return false
         let inPage = false
         for (let p = f; p && !inPage; p = p.parent)
@@ -115,6 +115,18 @@ Item {
         id: rest
         area: root.restArea
         onReleased: root._place(true)
+    }
+    // A key while what lies over the page's edge covers the control with the keyboard (one that
+    // took it without its ring: End as a call starts by the pointer): the key makes the room, as
+    // any key does, and goes no further, so it never acts on a control it cannot be seen on.
+    KeyWatch {
+        id: coveredKeys
+        ahead: true
+        window: root.Window.window
+        onPressed: {
+            if (root._over > 0 && root._keyboardUnder(root._room, root._over, true))
+                coveredKeys.swallow()
+        }
     }
 
     // Under what lies over the page: the page does not show through.

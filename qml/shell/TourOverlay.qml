@@ -70,7 +70,7 @@ FocusScope {
         root.sw = 0
         root.sh = 0
         root.forceActiveFocus()
-        root._keyboardToCard()
+        cardKeys.toCard()
     }
     function next() {
         if (root.index + 1 >= root.steps.length) {
@@ -163,49 +163,7 @@ FocusScope {
         root.recomputeSpot()
         settleTimer.restart()
     }
-    // The buttons of the card shown, in their order, that take a press.
-    function _cardButtons() {
-        const card = cards.item
-        if (!card)
-            return []
-        const names = root.index < 0 ? ["tourStart", "tourSkipWelcome"] : ["tourSkip", "tourBack", "tourNext"]
-        const out = []
-        const walk = (it) => {
-            for (let i = 0; i < it.children.length; ++i) {
-                const c = it.children[i]
-                if (names.indexOf(c.objectName) >= 0 && c.visible && c.enabled)
-                    out.push(c)
-                walk(c)
-            }
-        }
-        walk(card)
-        return out.sort((a, b) => names.indexOf(a.objectName) - names.indexOf(b.objectName))
-    }
-    // The keyboard stays on a button of the card shown: the one it is on while it can be pressed,
-    // else the card's first action (Start tour, Next or Finish).
-    function _keyboardToCard() {
-        if (!root.running)
-            return
-        const buttons = root._cardButtons()
-        const w = root.Window.window
-        const f = w ? w.activeFocusItem : null
-        if (buttons.indexOf(f) >= 0)
-            return
-        const first = buttons.find(b => b.objectName === "tourStart" || b.objectName === "tourNext")
-        if (first)
-            first.forceActiveFocus(Qt.TabFocusReason)
-    }
-    // Tab and Shift+Tab go round the card's buttons and never leave the tour.
-    function _tab(forward) {
-        const buttons = root._cardButtons()
-        if (buttons.length === 0)
-            return
-        const w = root.Window.window
-        const at = buttons.indexOf(w ? w.activeFocusItem : null)
-        const to = at < 0 ? 0 : (at + (forward ? 1 : buttons.length - 1)) % buttons.length
-        buttons[to].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-    }
-    onIndexChanged: Qt.callLater(root._keyboardToCard) // qmllint disable
+    onIndexChanged: Qt.callLater(cardKeys.toCard) // qmllint disable
 
     function _collapse() {
         root.sw = 0
@@ -248,8 +206,8 @@ FocusScope {
         case Qt.Key_Return:
         case Qt.Key_Enter: root.next(); break
         case Qt.Key_Left: root.back(); break
-        case Qt.Key_Tab: root._tab(!(event.modifiers & Qt.ShiftModifier)); break
-        case Qt.Key_Backtab: root._tab(false); break
+        case Qt.Key_Tab: cardKeys.tab(!(event.modifiers & Qt.ShiftModifier)); break
+        case Qt.Key_Backtab: cardKeys.tab(false); break
         }
         event.accepted = true
     }
@@ -259,6 +217,13 @@ FocusScope {
     Behavior on sy { enabled: root._animate; NumberAnimation { duration: 240; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve } }
     Behavior on sw { enabled: root._animate; NumberAnimation { duration: 240; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve } }
     Behavior on sh { enabled: root._animate; NumberAnimation { duration: 240; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeCurve } }
+
+    TourCardKeys {
+        id: cardKeys
+        cards: cards.item
+        welcome: root.index < 0
+        running: root.running
+    }
 
     Timer {
         id: settleTimer
@@ -276,60 +241,9 @@ FocusScope {
         onWheel: (wheel) => { wheel.accepted = true }
     }
 
-    // Without a spot: one sheet that fades in as the tour starts.
-    Rectangle {
-        objectName: "tourSheet"
+    TourScrim {
         anchors.fill: parent
-        visible: !root.hasSpot
-        color: root.scrim
-        opacity: root.running ? 1 : 0
-        Behavior on opacity { enabled: !Theme.reducedMotion; NumberAnimation { duration: Theme.dur } }
-    }
-    // With a spot: four panels around it, so the element keeps its own look.
-    Rectangle {
-        objectName: "tourPanelAbove"
-        visible: root.hasSpot
-        color: root.scrim
-        width: root.width
-        height: Math.max(0, root.sy)
-    }
-    Rectangle {
-        objectName: "tourPanelBelow"
-        visible: root.hasSpot
-        color: root.scrim
-        y: root.sy + root.sh
-        width: root.width
-        height: Math.max(0, root.height - (root.sy + root.sh))
-    }
-    Rectangle {
-        objectName: "tourPanelLeft"
-        visible: root.hasSpot
-        color: root.scrim
-        y: root.sy
-        width: Math.max(0, root.sx)
-        height: root.sh
-    }
-    Rectangle {
-        objectName: "tourPanelRight"
-        visible: root.hasSpot
-        color: root.scrim
-        x: root.sx + root.sw
-        y: root.sy
-        width: Math.max(0, root.width - (root.sx + root.sw))
-        height: root.sh
-    }
-
-    Rectangle {
-        objectName: "tourRing"
-        visible: root.hasSpot
-        x: root.sx
-        y: root.sy
-        width: root.sw
-        height: root.sh
-        radius: 12
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.brand
+        tour: root
     }
 
     Loader {

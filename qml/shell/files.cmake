@@ -48,6 +48,8 @@ list(APPEND orvix_qml_files
   shell/TourLogic.js
   shell/TourButton.qml
   shell/TourOverlay.qml
+  shell/TourCardKeys.qml
+  shell/TourScrim.qml
   shell/TourWelcomeCard.qml
   shell/TourPopover.qml
 )

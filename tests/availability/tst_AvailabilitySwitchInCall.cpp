@@ -115,6 +115,8 @@ private slots:
         QTRY_VERIFY(a->accountAdminId() == to && !a->switchAfterCall());
         QVERIFY(quiet());
         QCOMPARE(a->switchFailedId(), QString());
+        // The failed switch went through by itself: said once it lands; a pick is no news.
+        QCOMPARE(a->switchLandedId(), from == "failed" ? to : QString());
         QCOMPARE(store()->tenantId, to.isEmpty() ? kAgentId : to);
         QCOMPARE(store()->tenantToken.isEmpty(), to.isEmpty());
         const Sent features = sent("ClientFeatures").last();

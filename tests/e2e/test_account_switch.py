@@ -3,7 +3,7 @@ fails, the agent calls from their own account, and Retry gets the token during t
 agent picks the other account and calls while its token is on its way, which comes only once the
 call is up. The notice says the switch comes after the call, the header keeps the own account (the
 number in full, as there), the call's status polls and outcome go with the own account's token,
-and the switch lands once the call is filed. Then, working in that account, the agent takes a call
+and the switch lands once the call is filed (the failed one's landing said until OK). Then, working in that account, the agent takes a call
 that rings for their own account: its caller's name and record are the own account's, and its
 outcome and note are stored with it, every request of it carrying the own account's token."""
 import os
@@ -73,6 +73,9 @@ class AccountSwitchTest(unittest.TestCase):
 
             calls.hang_up_and_file(ui)
             ui.wait_for("push button", pill(NORTHWIND))
+            # The failed switch went through by its own retry: said until the agent says OK.
+            ui.wait_for("alert", "Switched to " + NORTHWIND)
+            ui.click(ui.wait_for("push button", "OK, working in " + NORTHWIND))
             ui.wait_gone("alert", lambda n: NORTHWIND in n)
             # The default outcome of the call, stored with the call in the own account.
             drive.poll(lambda: calls.wrapup_stored(run, call_id)[0] != "",

@@ -27,8 +27,6 @@ private:
     QVariantList m_incomingCalls;
 };
 
-/// The QML fakes of the service objects (tests/qml/fakes/Fake*.qml), published under the
-/// context names of the real services so pages and components run without a backend.
 /// A list as a service's list property gives it to QML (a list from C++, no JS array), for tests
 /// of the logic that reads such lists: `ServiceList { items: [...] }`, then pass `items`.
 class FakeServiceList : public QObject
@@ -46,6 +44,8 @@ private:
     QVariantList m_items;
 };
 
+/// The QML fakes of the service objects (tests/qml/fakes/Fake*.qml), published under the
+/// context names of the real services so pages and components run without a backend.
 class FakeServices
 {
 public:

@@ -34,9 +34,10 @@ TestCase {
         Main {}
     }
 
+    // The service announces both at once: the name is there when the id changes.
     function fail(id, name) {
-        availability.switchFailedId = id
         availability.switchFailedName = name
+        availability.switchFailedId = id
     }
     // A switch waits for the call to end; `name` "" is the own account.
     function waitFor(on, name) {
@@ -56,6 +57,8 @@ TestCase {
         call.unreadWritesFile = ""
         availability.isAdmin = false
         availability.accountAdminId = ""
+        availability.switchLandedId = ""
+        availability.switchLandedName = ""
         fail("", "")
         waitFor(false, "")
     }
@@ -119,27 +122,42 @@ TestCase {
     }
 
     // The failed switch's retry goes through: the strip, in the room it had, says the agent now
-    // works in that account, until OK (by pointer or keyboard). A switch given up, then chosen
-    // again by the agent, is the agent's own doing and says nothing.
+    // works in that account, until OK (by pointer or keyboard), whichever order the failure and
+    // the account reach it in, and from whichever account it failed. A switch given up, then
+    // chosen again, or picked again while it fails, is the agent's own doing and says nothing.
     function test_landed_data() {
         return [
-            { tag: "the retry lands, the failure cleared first", order: "failure first", says: true, key: 0 },
-            { tag: "the retry lands, the account first", order: "account first", says: true, key: Qt.Key_Return },
-            { tag: "given up, then chosen again", order: "given up", says: false }
+            { tag: "the retry lands, the failure cleared first", lands: "failure first", says: true, key: 0 },
+            { tag: "the retry lands, the account first", lands: "account first", says: true, key: Qt.Key_Return },
+            { tag: "from another account, the failure first", from: "2c7d10aa", fails: "failure first",
+              lands: "failure first", says: true, key: 0 },
+            { tag: "from another account, the account first", from: "2c7d10aa", fails: "account first",
+              lands: "account first", says: true, key: Qt.Key_Space },
+            { tag: "given up, then chosen again", lands: "failure first", pick: "given up", says: false },
+            { tag: "picked again while it fails", lands: "failure first", pick: "again", says: false }
         ]
     }
     function test_landed(d) {
-        fail("9b2e7c40", "Northwind Collections")
+        // In the service each of these is one change: its handlers may run in either order.
+        const inOrder = (first, steps) => (first === "account first" ? steps.reverse() : steps).forEach(f => f())
+        const id = "9b2e7c40"
+        availability.accountAdminId = d.from || ""
         const n = createTemporaryObject(noticeComponent, testCase)
+        inOrder(d.fails, [() => fail(id, "Northwind Collections"), () => availability.accountAdminId = ""])
         verify(n.visible)
         const height = n.height
-        if (d.order === "account first")
-            availability.accountAdminId = "9b2e7c40"
-        fail("", "")
-        if (d.order === "given up")
+        if (d.pick === "given up") {
+            availability.switchToAccount("")
+            fail("", "")
             wait(0)
-        if (d.order !== "account first")
-            availability.accountAdminId = "9b2e7c40"
+            availability.switchToAccount(id)
+        } else if (d.pick === "again") {
+            availability.switchToAccount(id)
+        } else {
+            availability.switchLandedId = id
+            availability.switchLandedName = "Northwind Collections"
+        }
+        inOrder(d.lands, [() => fail("", ""), () => availability.accountAdminId = id])
         if (!d.says) {
             verify(!n.visible, "a switch the agent chose is said to have landed")
             return
@@ -153,6 +171,7 @@ TestCase {
         verify(!findChild(n, "switchStay").visible)
         const ok = findChild(n, "switchRetry")
         compare(ok.Accessible.name, "OK, working in Northwind Collections")
+        availability.calls = []
         if (d.key) {
             ok.forceActiveFocus(Qt.TabFocusReason)
             keyClick(d.key)
@@ -160,7 +179,7 @@ TestCase {
             mouseClick(ok)
         }
         verify(!n.visible, "OK leaves the strip")
-        compare(availability.calls, [], "OK asks the service nothing")
+        compare(availability.calls, [{ "name": "dismissSwitchLanded", "args": [] }])
     }
 
     // Stay in my account, by pointer or from the keyboard alone: the switch is given up as when

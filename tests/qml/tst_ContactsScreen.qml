@@ -316,18 +316,38 @@ Item {
             verify(!r.some(x => x.current))
         }
 
-        // Another account's book opens clean: no contact shown, no search words.
-        function test_accountSwitchStartsClean() {
+        // Another account's book opens clean: no contact shown, no search words. A failed switch
+        // that goes through by itself keeps the words typed while it failed, searched again in
+        // the new book.
+        function test_accountSwitchStartsClean_data() {
+            return [
+                { tag: "another account picked", landed: false, words: "" },
+                { tag: "a failed switch's retry lands", landed: true, words: "Ravi" }
+            ]
+        }
+        function test_accountSwitchStartsClean(d) {
             availability.accountAdminId = ""
+            availability.switchFailedId = d.landed ? "adm-b" : ""
             contactsModel._setRows(host.sample)
             const s = makeScreen()
             mouseClick(findChild(rows(s)[0], "rowClickArea"))
             s.searchField.text = "Ravi"
             compare(s.selectedPhone, "+919812345678")
+            // Searched in the old book first.
+            tryVerify(() => callNames().indexOf("search(Ravi)") >= 0, Waits.ceiling)
+            contactsModel.calls = []
+            // The service says it landed in the same change as the account.
+            if (d.landed)
+                availability.switchLandedId = "adm-b"
+            availability.switchFailedId = ""
             availability.accountAdminId = "adm-b"
             compare(s.selectedPhone, "")
-            compare(s.searchField.text, "")
+            compare(s.searchField.text, d.words)
             verify(!s.detailOpen)
+            if (d.landed)
+                tryVerify(() => callNames().indexOf("search(Ravi)") >= 0, Waits.ceiling,
+                          "the words kept were not searched in the new book: " + callNames())
+            availability.switchLandedId = ""
             availability.accountAdminId = ""
         }
 

@@ -58,6 +58,8 @@ Item {
             dialerPerms.masked = false
             availability.accountAdminId = ""
             availability.switchFailedId = ""
+            availability.switchLandedId = ""
+            availability.calls = []
             availability.copilotChecked = true
             availability.copilotEnabled = false
             fakeWin.fromNumberLabel = ""
@@ -351,30 +353,44 @@ Item {
         }
 
         // A failed switch waits while the agent types a number in their own account: when the
-        // switch's own retry lands, what was typed stays (whichever of the two changes the service
-        // makes comes first). A switch given up first, then chosen by the agent, starts afresh.
+        // switch goes through by itself (its retry), what was typed stays, whichever order the
+        // failure and the account reach the page in, and from whichever account it failed. The
+        // agent's own pick, of another account or of the failed one again, starts afresh.
         function test_numberStaysWhenTheRetryLands_data() {
             return [
-                { tag: "the failure cleared first", order: "failure first", shows: "+15550004444" },
-                { tag: "the account first", order: "account first", shows: "+15550004444" },
-                { tag: "a failure there when the page opened", order: "failure first", early: true,
+                { tag: "the failure cleared first", lands: "failure first", shows: "+15550004444" },
+                { tag: "the account first", lands: "account first", shows: "+15550004444" },
+                { tag: "a failure there when the page opened", lands: "failure first", early: true,
                   shows: "+15550004444" },
-                { tag: "given up, then chosen again", order: "given up", shows: "" }
+                { tag: "from another account, the failure first", from: "adm-a", fails: "failure first",
+                  lands: "failure first", shows: "+15550004444" },
+                { tag: "from another account, the account first", from: "adm-a", fails: "account first",
+                  lands: "account first", shows: "+15550004444" },
+                { tag: "given up, then chosen again", lands: "failure first", pick: "given up", shows: "" },
+                { tag: "picked again while it fails", lands: "failure first", pick: "again", shows: "" }
             ]
         }
         function test_numberStaysWhenTheRetryLands(d) {
+            // In the service each of these is one change: its handlers may run in either order.
+            const inOrder = (first, steps) => (first === "account first" ? steps.reverse() : steps).forEach(f => f())
+            availability.accountAdminId = d.from || ""
             if (d.early)
-                availability.switchFailedId = "adm-b"
+                inOrder("failure first", [() => availability.switchFailedId = "adm-b",
+                                          () => availability.accountAdminId = ""])
             const s = make()
-            availability.switchFailedId = "adm-b"
+            inOrder(d.fails, [() => availability.switchFailedId = "adm-b", () => availability.accountAdminId = ""])
             setNumber(s, "+15550004444")
-            if (d.order === "account first")
-                availability.accountAdminId = "adm-b"
-            availability.switchFailedId = ""
-            if (d.order === "given up")
+            if (d.pick === "given up") {
+                availability.switchToAccount("")
+                availability.switchFailedId = ""
                 wait(0)
-            if (d.order !== "account first")
-                availability.accountAdminId = "adm-b"
+                availability.switchToAccount("adm-b")
+            } else if (d.pick === "again") {
+                availability.switchToAccount("adm-b")
+            } else {
+                availability.switchLandedId = "adm-b"
+            }
+            inOrder(d.lands, [() => availability.switchFailedId = "", () => availability.accountAdminId = "adm-b"])
             compare(s.number, d.shows)
             compare(s.numberField.value, d.shows)
             compare(callsOf(call, "dial"), [])

@@ -275,6 +275,9 @@ Item {
             compare(strip().length, d.way === "goes" ? 1 : 0, "the strip came or went under the resting pointer")
             const cue = shownNamed(v, "waitCue", []).find(c => c.shown)
             verify(cue, "no cue that something waits")
+            // One failure, counted once: the board's strip and the one beside it never both.
+            compare(cue.count, 1, "the cue's count")
+            verify(cue.Accessible.name.startsWith("1 new"), cue.Accessible.name)
             // The pointer moves on: the strip follows.
             mouseMove(host, at.x + 3, at.y)
             tryVerify(() => strip().length === (d.way === "comes" ? 1 : 0), Waits.ceiling, "the strip never followed")

@@ -149,30 +149,44 @@ Item {
         }
 
         // The row the arrow keys are on, which Return would pick, is lit and ringed; the chosen
-        // row keeps its own mark and no ring once the keys leave it.
+        // row keeps its own mark and no ring once the keys leave it. Opened by the pointer, no row
+        // is lit or ringed until an arrow key; a pointer moving over the list lights the row
+        // under it alone, without a ring.
         function test_keyedRowShows_data() {
             return [
-                { tag: "down from the chosen row", keys: [Qt.Key_Down], row: 2 },
-                { tag: "down twice, up once", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Up], row: 2 },
-                { tag: "on the chosen row", keys: [], row: 1 }
+                { tag: "down from the chosen row", keys: [Qt.Key_Down], ring: 2, lit: 2 },
+                { tag: "down twice, up once", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Up], ring: 2, lit: 2 },
+                { tag: "on the chosen row", keys: [], ring: 1, lit: 1 },
+                { tag: "opened by the pointer", pointer: true, keys: [], ring: -1, lit: -1 },
+                { tag: "opened by the pointer, then down", pointer: true, keys: [Qt.Key_Down], ring: 2, lit: 2 },
+                { tag: "opened by the keys, then the pointer moves onto a row", keys: [Qt.Key_Down], hover: 3,
+                  ring: -1, lit: 3 }
             ]
         }
         function test_keyedRowShows(d) {
             call.transcriptionLanguage = "Hindi"
             const p = make({ live: true })
-            p.forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Return)
+            if (d.pointer) {
+                mouseClick(findChild(p, "pill"))
+            } else {
+                p.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+            }
             tryCompare(popupOf(p), "opened", true)
             for (const k of d.keys)
                 keyClick(k)
             const list = findChild(p, "list")
-            compare(list.currentIndex, d.row)
+            if (d.hover !== undefined) {
+                const target = list.itemAtIndex(d.hover)
+                mouseMove(target, target.width / 2, target.height / 2 - 4)
+                mouseMove(target, target.width / 2, target.height / 2)
+            }
             for (const i of [0, 1, 2, 3]) {
                 const row = list.itemAtIndex(i)
                 const ring = findChild(row, "rowRing")
-                compare(ring.visible, i === d.row, "ring on row " + i)
+                compare(ring.visible, i === d.ring, "ring on row " + i)
                 // The tint fades in and out.
-                tryVerify(() => (row.background.color.a > 0) === (i === d.row), Waits.ceiling, "tint on row " + i)
+                tryVerify(() => (row.background.color.a > 0) === (i === d.lit), Waits.ceiling, "tint on row " + i)
             }
             keyClick(Qt.Key_Escape)
         }

@@ -57,6 +57,7 @@ Item {
             call.prospectError = ""
             call.hasProspect = false
             analytics.loading = false
+            analytics.calls = []
             analytics.error = ""
             analytics.callsFailed = false
             analytics.outcomesFailed = false
@@ -90,6 +91,14 @@ Item {
                   before: () => { analytics.loading = true }, fail: calls, held: figures, word: "errorStrip" },
                 { tag: "the transfers", make: transfersC, rest: "hero",
                   before: () => { analytics.loading = true }, fail: calls, held: figures, word: "errorStrip" },
+                // A load the agent did not ask for waits with the pointer on Refresh too: the page's
+                // scroll bar coming would move it.
+                { tag: "the call summary, the pointer on Refresh", make: summaryC, rest: "sumRefresh",
+                  before: () => { analytics.loading = true }, fail: calls, held: figures, word: "errorStrip" },
+                { tag: "the call summary's Refresh pressed, the pointer still on it", make: summaryC,
+                  rest: "sumRefresh", press: true, fail: calls, word: "errorStrip", atOnce: true },
+                { tag: "the transfers' Refresh pressed, the pointer still on it", make: transfersC,
+                  rest: "trRefresh", press: true, fail: calls, word: "errorStrip", atOnce: true },
                 { tag: "the follow-ups' reload, the pointer on a row", make: followUpsC, rest: "rowTitle",
                   before: () => { dialer.followUps = [followUp("a"), followUp("b")]; dialer.followUpsState = "ok" },
                   fail: () => { dialer.followUpsState = "error" },
@@ -101,7 +110,8 @@ Item {
             ]
         }
         function test_failureWaitsWithoutTheEmptyState(d) {
-            d.before()
+            if (d.before)
+                d.before()
             const p = createTemporaryObject(d.make, host)
             verify(p)
             Waits.frames(tc, host.Window.window, 1)
@@ -110,6 +120,14 @@ Item {
             const at = spot.mapToItem(host, Math.min(20, spot.width / 2), spot.height / 2)
             mouseMove(host, at.x, at.y)
             Waits.frames(tc, host.Window.window, 1)
+            if (d.press) {
+                const asked = () => analytics.calls.filter(c => c.name === "refresh").length
+                const before = asked()
+                mouseClick(host, at.x, at.y)
+                compare(asked(), before + 1, "Refresh asked nothing")
+                analytics.loading = true
+                Waits.frames(tc, host.Window.window, 1)
+            }
             d.fail()
             // The frame that lays the change out, and two more for what it set off.
             Waits.frames(tc, host.Window.window, 3)

@@ -265,6 +265,44 @@ TestCase {
             compare(control.text, "98")
     }
 
+    // A control given the keyboard without its ring (End as a call starts by the pointer) may lie
+    // under a strip that came while the pointer rests: the key that ends the rest only makes the
+    // room, and acts on nothing it could not be seen on. The next key acts; so does the first on
+    // a control clear of the strip.
+    function test_aKeyOnACoveredControlOnlyReveals_data() {
+        return [
+            { tag: "Space on a button without its ring at the edge", focusY: 0, key: Qt.Key_Space, covered: true },
+            { tag: "Return on it", focusY: 0, key: Qt.Key_Return, covered: true },
+            { tag: "Space on it lower on the page, clear of the strip", focusY: 200, key: Qt.Key_Space,
+              covered: false }
+        ]
+    }
+    function test_aKeyOnACoveredControlOnlyReveals(d) {
+        const w = createTemporaryObject(mainComponent, testCase, { "arguments": ["orvix"], "width": 1000, "height": 700 })
+        verify(w)
+        tryCompare(w.contentItem, "width", 1000)
+        const control = createTemporaryObject(endComponent, w.body, { "width": w.body.width / 2, "y": d.focusY })
+        Waits.frames(testCase, w, 1)
+        const bodyTop = () => w.body.mapToItem(w.contentItem, 0, 0).y
+        const top = bodyTop()
+        mouseMove(w.contentItem, w.body.mapToItem(w.contentItem, w.body.width * 3 / 4, 0).x, top + w.body.height / 2)
+        control.forceActiveFocus(Qt.OtherFocusReason)
+        Waits.frames(testCase, w, 2)
+        show("hangup", true)
+        Waits.frames(testCase, w, 3)
+        compare(bodyTop(), top, "the page moved under the resting pointer")
+        const strip = stripOf(w, "hangup")
+        const covered = control.mapToItem(w.contentItem, 0, 0).y < strip.mapToItem(w.contentItem, 0, strip.height).y
+        compare(covered, d.covered, "where the control lies")
+        keyClick(d.key)
+        Waits.frames(testCase, w, 2)
+        compare(control.clicks, d.covered ? 0 : 1, "covered when the key came: " + covered)
+        compare(bodyTop(), top + 46, "the key made no room")
+        verify(control.activeFocus, "the keyboard left its control")
+        keyClick(d.key)
+        compare(control.clicks, d.covered ? 1 : 2, "the next key did not act")
+    }
+
     property Window other: null
 
     // Counts what reaches the page's top edge.
@@ -287,6 +325,15 @@ TestCase {
             height: 34
             z: 100
             text: "Refresh"
+        }
+    }
+    Component {
+        id: endComponent
+        ActionButton {
+            property int clicks: 0
+            z: 100
+            label: "End"
+            onClicked: clicks += 1
         }
     }
     Component {

@@ -61,18 +61,13 @@ Item {
                 target: availability; isAdmin: false; switchFailedId: ""; switchAfterCall: true; switchAfterCallName: ""
             }
         },
-        // Last: the failed switch's retry lands, from the failure, as the service reports it
-        // (once the state's own changes are in).
+        // The failed switch's retry lands: the service says so with the account it lands in.
         State {
             name: "landed"
-            PropertyChanges { target: availability; isAdmin: true; switchFailedId: ""; switchAfterCall: false }
-            StateChangeScript {
-                script: Qt.callLater(() => {
-                    const id = "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
-                    availability.switchFailedId = id
-                    availability.accountAdminId = id
-                    availability.switchFailedId = ""
-                })
+            PropertyChanges {
+                target: availability; isAdmin: false; switchFailedId: ""; switchAfterCall: false
+                switchLandedId: "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"; switchLandedName: "Northwind Collections"
+                accountAdminId: "9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93"
             }
         }
     ]

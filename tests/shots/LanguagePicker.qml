@@ -44,7 +44,7 @@ Item {
         },
         State {
             name: "keyed"
-            PropertyChanges { target: picker; live: true; current: "Spanish" }
+            PropertyChanges { target: picker; live: true; current: "Spanish"; _keyed: true }
             PropertyChanges { target: picker.popup; visible: true }
             StateChangeScript {
                 script: {

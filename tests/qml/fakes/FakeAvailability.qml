@@ -29,6 +29,10 @@ QtObject {
     // A switch to this account failed; the agent works in their own account meanwhile.
     property string switchFailedId: ""
     property string switchFailedName: ""
+    // That switch went through by itself, until OK, a pick or a sign-out. The service sets it in
+    // the same announcement as the account: a test sets it before the account.
+    property string switchLandedId: ""
+    property string switchLandedName: ""
     // A switch waits for the call and its wrap-up to end; the account it goes to ("" for own).
     property bool switchAfterCall: false
     property string switchAfterCallName: ""
@@ -55,8 +59,18 @@ QtObject {
     }
     // Like the service: a fetch puts availability back into loading at once.
     function fetch() { _log("fetch", []); root.loading = true }
-    function switchToAccount(adminId) { _log("switchToAccount", [adminId]) }
+    // Like the service: any pick answers the word that a switch landed.
+    function switchToAccount(adminId) {
+        _log("switchToAccount", [adminId])
+        root.switchLandedId = ""
+        root.switchLandedName = ""
+    }
     function retrySwitch() { _log("retrySwitch", []) }
+    function dismissSwitchLanded() {
+        _log("dismissSwitchLanded", [])
+        root.switchLandedId = ""
+        root.switchLandedName = ""
+    }
     // Like the service: the failure stands until the answer, which the test gives.
     function retryFeatures() {
         _log("retryFeatures", [])
