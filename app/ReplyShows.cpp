@@ -170,6 +170,17 @@ QString check(const Operation& op, const QJsonObject& data, const QString& error
     return QString();
 }
 
+QString checkPage(
+    QStringView name, const QJsonObject& data, const QString& error, QStringView list, bool further)
+{
+    if (further && error.isEmpty()) {
+        const Rows page = rows(name, data, list);
+        if (page.rows.isEmpty() && page.unread > 0)
+            return QString();
+    }
+    return check(name, data, error);
+}
+
 Rows rows(const Reads& list, const QJsonArray& items)
 {
     Rows out;

@@ -98,6 +98,12 @@ QString check(
 QString check(
     const Operation& operation, const QJsonObject& data, const QString& error = {}, QStringView under = {});
 
+/// As check(), for one page of a paged list at `list`: a further page (`further`) belongs to a list
+/// already read, so one of only rows that cannot be drawn is read, its rows counted by rows(),
+/// where a first page of only such rows is a failed read.
+QString checkPage(
+    QStringView operation, const QJsonObject& data, const QString& error, QStringView list, bool further);
+
 /// The rows of the list at `path` that hold what a row needs; the others are counted.
 struct Rows
 {
