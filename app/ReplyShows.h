@@ -61,7 +61,7 @@ struct Reads
     Kind kind;
     /// The lacks its service documents as a normal answer: a row not found, none, empty, no.
     unsigned normal = 0;
-    /// Of a list: the member each row needs to be drawn.
+    /// Of a list: the member each row needs to be drawn, not null nor blank ("a|b": any of them).
     const char* key = nullptr;
 };
 

@@ -62,6 +62,10 @@ QVariantList HistoryService::numberCalls() const { return m_numberCalls->rows();
 bool HistoryService::loadingNumberCalls() const { return m_numberCalls->loading(); }
 QString HistoryService::numberCallsError() const { return m_numberCalls->error(); }
 bool HistoryService::numberCallsMore() const { return m_numberCalls->more(); }
+int HistoryService::numberCallsUnread() const
+{
+    return m_numberCalls->unread();
+}
 
 QString HistoryService::token() const
 {

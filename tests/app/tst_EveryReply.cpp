@@ -340,7 +340,11 @@ QList<Shape> shapesOf(const Operation& o, const ReplyShows::Operation& reading)
                 out << Shape { "a null row in " + path,
                     edit(path, { { "op", "append" }, { "value", QJsonValue() } }), false }
                     << Shape { "a row of " + path + " without " + text(r.key),
-                           edit(path, { { "op", "append_without" }, { "member", text(r.key) } }), false }
+                           edit(path,
+                               { { "op", "append_without" },
+                                   { "member",
+                                       QJsonArray::fromStringList(text(r.key).split(QLatin1Char('|'))) } }),
+                           false }
                     << Shape { path + " holding only a null row",
                            edit(path, { { "op", "only" }, { "value", QJsonValue() } }), true };
             }
