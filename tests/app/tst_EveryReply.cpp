@@ -12,11 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
 #include "ReplyShows.h"
+#include "Sandbox.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
 #include "TestEnv.h"
@@ -163,25 +167,69 @@ private slots:
         const QString folder = qEnvironmentVariable("ORVIX_SANDBOX_TRAFFIC_DIR");
         if (folder.isEmpty())
             QSKIP("run as its own entry, after the tests that record what they ask");
-        QVERIFY2(!QDir(folder).entryList({ QStringLiteral("*.jsonl") }, QDir::Files).isEmpty(),
-            "no test recorded what it asked");
         const QStringList missing = askedWithoutRows(folder);
         QVERIFY2(missing.isEmpty(), qPrintable("asked, without rows: " + missing.join(", ")));
     }
 
-    // An operation or a path the sandbox was asked for that no row drives, planted: both fail
-    // the check; what has rows, or is read elsewhere, does not.
+    // An operation or a path the sandbox is asked for that no row drives, or one without a name,
+    // sent to a sandbox of its own that records them as the suite's do: each fails the check;
+    // what has rows, or is read elsewhere, does not.
     void theAskedCheckSeesWhatHasNoRows()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        QFile planted(folder.filePath("planted.jsonl"));
-        QVERIFY(planted.open(QIODevice::WriteOnly));
-        planted.write("{\"op\": \"GetCalls\"}\n{\"op\": \"PlantedOperation\"}\n{\"path\": \"/webrtc/ice\"}\n"
-                      "{\"path\": \"/callctl/orvix/merge-into-call\"}\n{\"path\": \"/campaign/planted\"}\n");
-        planted.close();
+        Sandbox planted;
+        planted.recordTraffic(folder.filePath("planted.jsonl"));
+        QVERIFY(planted.start());
+        QNetworkAccessManager nam;
+        const QString gql = planted.url("gql");
+        QVERIFY(ask(nam, gql, { { "query", "query GetCalls { orvix_calls { id } }" } }));
+        QVERIFY(ask(nam, gql, { { "query", "query PlantedOperation { planted }" } }));
+        QVERIFY(ask(nam, gql, { { "query", "{ planted }" } }));
+        QVERIFY(ask(nam, planted.url("callControl") + "/orvix/merge-into-call", {}));
+        QVERIFY(ask(nam, planted.url("base") + "/webrtc/planted", {}));
+        QVERIFY(ask(nam, planted.url("campaign") + "/planted", {}));
+        QVERIFY(writeList(folder.path(), { "planted" }));
         QCOMPARE(askedWithoutRows(folder.path()),
-            (QStringList { "PlantedOperation (planted.jsonl)", "/campaign/planted (planted.jsonl)" }));
+            (QStringList { "PlantedOperation (planted.jsonl)", "an operation without a name (planted.jsonl)",
+                "/campaign/planted (planted.jsonl)" }));
+    }
+
+    // The check reads what the tests that record said they asked, each of them: one that
+    // recorded nothing, or whose record is missing, fails it (its recording is broken, and the
+    // check would pass on nothing); a file no such test wrote (a test since renamed, or no longer
+    // recording) is not read.
+    void theAskedCheckReadsEachRecordingTest()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(writeFile(folder.filePath("a.jsonl"), "{\"op\": \"GetCalls\"}\n"));
+        QVERIFY(writeFile(folder.filePath("b.jsonl"), ""));
+        QVERIFY(writeFile(folder.filePath("stale.jsonl"), "{\"op\": \"PlantedOperation\"}\n"));
+        QVERIFY(writeList(folder.path(), { "a", "b", "c" }));
+        QCOMPARE(askedWithoutRows(folder.path()),
+            (QStringList { "b.jsonl: recorded nothing", "c.jsonl: not recorded" }));
+    }
+
+private:
+    static bool writeFile(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+    /// The list of the tests that record what they ask, as the build writes it.
+    static bool writeList(const QString& folder, const QStringList& tests)
+    {
+        return writeFile(folder + QLatin1Char('/') + kRecordedTests, (tests.join('\n') + '\n').toUtf8());
+    }
+    /// Posts `body` and waits for the answer, whatever it is.
+    static bool ask(QNetworkAccessManager& nam, const QString& url, const QJsonObject& body)
+    {
+        QNetworkRequest request { QUrl(url) };
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(
+            nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        return TestWaits::until([&] { return reply->isFinished(); });
     }
 };
 
