@@ -95,16 +95,20 @@ private slots:
             = scanSources({ QStringLiteral(ORVIX_SOURCE_DIR "/tests/app/replies/planted") }, kClient);
         const QString found = withoutRows(planted, false).join(QLatin1Char('\n'));
         for (const char* form : { "PlantedSend.cpp: a document built with .arg",
-                 "PlantedSend.cpp: a document built by concatenation",
+                 "PlantedSend.cpp: a document built by concatenation (PlantedJoined)",
+                 "PlantedSend.cpp: a document built by concatenation (PlantedBuilt)",
+                 "PlantedSend.cpp: a document built by concatenation (PlantedAppended)",
                  "PlantedSend.cpp: an operation without a name",
                  "PlantedSend.cpp: plantedLowerCase (1 in the code, 0 rows)",
                  "planted.graphql: PlantedFromAResource (1 in the code, 0 rows)",
+                 "planted.json: PlantedFromJson (1 in the code, 0 rows)",
                  "PlantedPage.qml: a request from QML", "1 REST request(s) of PlantedSend.cpp, 0 rows",
                  "PlantedManager.cpp" })
             QVERIFY2(found.contains(QLatin1String(form)),
                 qPrintable(QStringLiteral("not seen: %1\nseen:\n%2").arg(form, found)));
-        // By value and under another name: both of its requests are counted.
-        QCOMPARE(planted.rawByFile.value("PlantedManager.cpp"), 2);
+        // By value, under another name, made without its type named, by a guard and by an owner:
+        // each of its requests is counted.
+        QCOMPARE(planted.rawByFile.value("PlantedManager.cpp"), 5);
     }
 
     void eachAnswerIsReadForWhatItShows_data()
