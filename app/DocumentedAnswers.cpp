@@ -73,7 +73,7 @@ const QList<Operation>& operations()
         { "calling numbers, REST", false, { { "tokens", Kind::List, kNone } } },
         { "GetAgents", false, { { "orvix_agent", Kind::List, kNone } } },
         { "AgentCoaching", false, { { "orvix_agent", Kind::List, kNone } } },
-        { "GetDispositions", false, { { "orvix_dispositions", Kind::List, kNone } } },
+        { "GetDispositions", false, { { "orvix_dispositions", Kind::List, kNone, "key" } } },
         { "PreCallBrief", false, { { "orvix_calls", Kind::List, kNone, "id" } } },
         { "FollowUps", false, { { "orvix_call_commitment", Kind::List, kNone, "id" } } },
         { "FollowUpDone", true,

@@ -294,7 +294,11 @@ void DialerService::fetchDispositions()
                                      << m_dispositions.size() << "cached/default entries:" << logError(error);
                 return;
             }
-            const QJsonArray rows = data.value(QStringLiteral("orvix_dispositions")).toArray();
+            const ReplyShows::Rows read = ReplyShows::rows(u"GetDispositions", data, u"orvix_dispositions");
+            if (read.unread > 0)
+                qWarning().noquote() << "[Dialer] disposition catalog:" << read.unread
+                                     << "entries without a key left out";
+            const QJsonArray& rows = read.rows;
             if (rows.isEmpty()) {
                 qInfo().noquote() << "[Dialer] no disposition catalog configured — using defaults";
                 m_dispositions = DispositionEntry::builtIn();
