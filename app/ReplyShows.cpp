@@ -82,14 +82,23 @@ unsigned lackOf(const QJsonValue& value, Kind kind)
     return 0;
 }
 
+// A key of alternatives ("phone|mobile") is held by a row with any of them; a text of blanks
+// holds nothing.
 bool readable(const QJsonValue& row, const char* key)
 {
     if (!row.isObject())
         return false;
     if (!key)
         return true;
-    const QJsonValue value = row.toObject().value(QLatin1String(key));
-    return !value.isUndefined() && !value.isNull() && !(value.isString() && value.toString().isEmpty());
+    const QJsonObject object = row.toObject();
+    const QString members = QString::fromLatin1(key);
+    for (const QStringView member : QStringView(members).split(QLatin1Char('|'))) {
+        const QJsonValue value = object.value(member);
+        if (!value.isUndefined() && !value.isNull()
+            && !(value.isString() && value.toString().trimmed().isEmpty()))
+            return true;
+    }
+    return false;
 }
 
 QString lacking(const Operation& op, const Reads& r, unsigned lack)
@@ -168,6 +177,17 @@ QString check(const Operation& op, const QJsonObject& data, const QString& error
         }
     }
     return QString();
+}
+
+QString checkPage(
+    QStringView name, const QJsonObject& data, const QString& error, QStringView list, bool further)
+{
+    if (further && error.isEmpty()) {
+        const Rows page = rows(name, data, list);
+        if (page.rows.isEmpty() && page.unread > 0)
+            return QString();
+    }
+    return check(name, data, error);
 }
 
 Rows rows(const Reads& list, const QJsonArray& items)

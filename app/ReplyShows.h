@@ -61,7 +61,7 @@ struct Reads
     Kind kind;
     /// The lacks its service documents as a normal answer: a row not found, none, empty, no.
     unsigned normal = 0;
-    /// Of a list: the member each row needs to be drawn.
+    /// Of a list: the member each row needs to be drawn, not null nor blank ("a|b": any of them).
     const char* key = nullptr;
 };
 
@@ -97,6 +97,12 @@ QString check(
     QStringView operation, const QJsonObject& data, const QString& error = {}, QStringView under = {});
 QString check(
     const Operation& operation, const QJsonObject& data, const QString& error = {}, QStringView under = {});
+
+/// As check(), for one page of a paged list at `list`: a further page (`further`) belongs to a list
+/// already read, so one of only rows that cannot be drawn is read, its rows counted by rows(),
+/// where a first page of only such rows is a failed read.
+QString checkPage(
+    QStringView operation, const QJsonObject& data, const QString& error, QStringView list, bool further);
 
 /// The rows of the list at `path` that hold what a row needs; the others are counted.
 struct Rows

@@ -98,6 +98,7 @@ void DialerService::reset()
     m_agents.clear();
     m_contacts.clear();
     m_inboundNumbers.clear();
+    m_inboundUnread = 0;
     m_loadingInbound = false;
     m_inboundError.clear();
     m_loadingTokens = true;
@@ -293,7 +294,11 @@ void DialerService::fetchDispositions()
                                      << m_dispositions.size() << "cached/default entries:" << logError(error);
                 return;
             }
-            const QJsonArray rows = data.value(QStringLiteral("orvix_dispositions")).toArray();
+            const ReplyShows::Rows read = ReplyShows::rows(u"GetDispositions", data, u"orvix_dispositions");
+            if (read.unread > 0)
+                qWarning().noquote() << "[Dialer] disposition catalog:" << read.unread
+                                     << "entries without a key left out";
+            const QJsonArray& rows = read.rows;
             if (rows.isEmpty()) {
                 qInfo().noquote() << "[Dialer] no disposition catalog configured — using defaults";
                 m_dispositions = DispositionEntry::builtIn();
@@ -370,12 +375,14 @@ void DialerService::loadBrief(
         [this, key, excludeCallId](const QJsonObject& data, const QString& replyError) {
             const QString error = ReplyShows::check(u"PreCallBrief", data, replyError);
             QVariantList calls;
+            // An earlier call without its id is never shown; the brief says how many there were.
+            const ReplyShows::Rows rows = ReplyShows::rows(u"PreCallBrief", data, u"orvix_calls");
             if (!error.isEmpty())
                 qWarning().noquote() << "[brief] load failed:" << logError(error);
             else
-                calls = PreCallBriefData::callsFromRows(
-                    data.value(QStringLiteral("orvix_calls")).toArray(), excludeCallId);
-            m_brief = PreCallBriefData::make(key, excludeCallId, false, calls);
+                calls = PreCallBriefData::callsFromRows(rows.rows, excludeCallId);
+            m_brief
+                = PreCallBriefData::make(key, excludeCallId, false, calls, error.isEmpty() ? rows.unread : 0);
             m_briefFailed = !error.isEmpty();
             m_briefRetrying = false;
             qInfo().noquote() << "[brief]" << logPhone(key) << "previous calls:" << calls.size();

@@ -54,6 +54,8 @@ class DialerService : public QObject
     /// Why the last inbound numbers load failed; empty after a good one and while one runs, so
     /// a failure is never shown as an account without numbers.
     Q_PROPERTY(QString inboundError READ inboundError NOTIFY inboundNumbersChanged)
+    /// Numbers of the list shown that the backend gave without their id: left out, and said.
+    Q_PROPERTY(int inboundUnread READ inboundUnread NOTIFY inboundNumbersChanged)
     /// The disposition catalogue ({"key", "label", "color", "icon", "isDefault", "children"}).
     Q_PROPERTY(QVariantList dispositions READ dispositions NOTIFY dispositionsChanged)
     /// The open follow-ups, earliest due first, undated last; a row whose "Mark done" was refused
@@ -105,6 +107,7 @@ public:
     QVariantList inboundNumbers() const { return m_inboundNumbers; }
     bool loadingInbound() const { return m_loadingInbound; }
     QString inboundError() const { return m_inboundError; }
+    int inboundUnread() const { return m_inboundUnread; }
     QVariantList dispositions() const { return m_dispositions; }
     QVariantList followUps() const { return m_followUps; }
     int followUpsDue() const;
@@ -258,6 +261,7 @@ private:
     QString m_agentsError;
     bool m_loadingInbound = false;
     QString m_inboundError;
+    int m_inboundUnread = 0;
     QVariantList m_followUps;
     /// What the agent was told on a row, by its id, until the agent acts on it again.
     QHash<QString, QString> m_followUpRefusals;

@@ -186,6 +186,7 @@ void DialerService::fetchInbound(bool keepOnFailure)
     m_inboundError.clear();
     if (m_tokens.isEmpty()) {
         m_inboundNumbers.clear();
+        m_inboundUnread = 0;
         m_loadingInbound = false; // a load this one replaces must not leave the flag up
         emit inboundNumbersChanged();
         return;
@@ -210,12 +211,22 @@ void DialerService::fetchInbound(bool keepOnFailure)
                 qWarning().noquote() << "[Dialer] loadInboundNumbers FAILED:" << quoted(logError(error));
                 m_inboundError = ReplyShows::forAgent(error);
                 // After a refused write its row keeps saying so, as the list was.
-                if (!keepOnFailure)
+                if (!keepOnFailure) {
                     m_inboundNumbers.clear();
+                    m_inboundUnread = 0;
+                }
             } else {
                 m_inboundNumbers.clear();
                 const QString account = effectiveClientId();
-                for (const QJsonValue& v : data.value(QStringLiteral("orvix_phone_numbers")).toArray()) {
+                // A number without its id can be neither shown as whose it is nor switched: left
+                // out, and said.
+                const ReplyShows::Rows rows
+                    = ReplyShows::rows(u"InboundNumbers", data, u"orvix_phone_numbers");
+                m_inboundUnread = rows.unread;
+                if (rows.unread > 0)
+                    qWarning().noquote()
+                        << "[Dialer] inbound numbers:" << rows.unread << "row(s) without an id left out";
+                for (const QJsonValue& v : rows.rows) {
                     const QJsonObject row = v.toObject();
                     if (row.value(QStringLiteral("assigned_to")).toString() != account)
                         continue;

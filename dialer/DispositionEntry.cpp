@@ -25,8 +25,11 @@ QVariantMap DispositionEntry::fromJson(const QJsonObject& o)
 QVariantList DispositionEntry::fromArray(const QJsonArray& array)
 {
     QVariantList list;
-    for (const QJsonValue& v : array)
-        list.append(fromJson(v.toObject()));
+    // An outcome without its key could be picked and stored as none: it is not offered.
+    for (const QJsonValue& v : array) {
+        if (!v.toObject().value(QStringLiteral("key")).toString().isEmpty())
+            list.append(fromJson(v.toObject()));
+    }
     return list;
 }
 

@@ -12,10 +12,11 @@ QString PreCallBriefData::keyFor(const QString& phone)
 }
 
 QVariantMap PreCallBriefData::make(
-    const QString& key, const QString& exclude, bool loading, const QVariantList& calls)
+    const QString& key, const QString& exclude, bool loading, const QVariantList& calls, int unread)
 {
     return { { QStringLiteral("phone"), key }, { QStringLiteral("exclude"), exclude },
-        { QStringLiteral("loading"), loading }, { QStringLiteral("calls"), calls } };
+        { QStringLiteral("loading"), loading }, { QStringLiteral("calls"), calls },
+        { QStringLiteral("unread"), unread } };
 }
 
 QVariantList PreCallBriefData::callsFromRows(const QJsonArray& rows, const QString& exclude)

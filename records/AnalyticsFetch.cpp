@@ -67,6 +67,7 @@ struct AnalyticsFetch::Run
     QList<QVariant> rows;
     bool truncated = false;
     bool outcomesFailed = false;
+    int unread = 0;
 };
 
 AnalyticsFetch::AnalyticsFetch(GraphQLClient* client, QObject* parent)
@@ -127,14 +128,19 @@ void AnalyticsFetch::fetchPage(const RunPtr& run)
         [self, run, limit](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error = ReplyShows::check(u"GetAnalyticsCalls", data, replyError);
+            // A further page of only calls that cannot be read is counted, not a failed read.
+            const QString error
+                = ReplyShows::checkPage(u"GetAnalyticsCalls", data, replyError, kOrvixCalls, run->offset > 0);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
             }
-            const QJsonArray page = data.value(kOrvixCalls).toArray();
-            run->offset += int(page.size());
-            if (self->keep(run, page) && page.size() >= limit)
+            // A call without its id is not counted; the page says how many there were.
+            const ReplyShows::Rows page = ReplyShows::rows(u"GetAnalyticsCalls", data, kOrvixCalls);
+            const int received = int(page.rows.size()) + page.unread;
+            run->offset += received;
+            run->unread += page.unread;
+            if (self->keep(run, page.rows) && received >= limit)
                 self->fetchPage(run);
             else
                 self->fetchDispositions(run);
@@ -178,15 +184,18 @@ void AnalyticsFetch::fetchByIds(const RunPtr& run, int from)
     const QJsonObject vars { { QStringLiteral("ids"), ids }, { QStringLiteral("since"), run->request.since } };
     QPointer<AnalyticsFetch> self(this);
     m_client->request(Endpoints::Orvix, kCallsByIdsQuery, vars, run->request.token,
-        [self, run, next = from + kPageSize](const QJsonObject& data, const QString& replyError) {
+        [self, run, from, next = from + kPageSize](const QJsonObject& data, const QString& replyError) {
             if (!self || !self->current(run))
                 return;
-            const QString error = ReplyShows::check(u"GetAnalyticsCallsByIds", data, replyError);
+            const QString error
+                = ReplyShows::checkPage(u"GetAnalyticsCallsByIds", data, replyError, kOrvixCalls, from > 0);
             if (!error.isEmpty()) {
                 self->finish(run, error);
                 return;
             }
-            self->keep(run, data.value(kOrvixCalls).toArray());
+            const ReplyShows::Rows page = ReplyShows::rows(u"GetAnalyticsCallsByIds", data, kOrvixCalls);
+            run->unread += page.unread;
+            self->keep(run, page.rows);
             if (next < run->ownIds.size())
                 self->fetchByIds(run, next);
             else
@@ -259,6 +268,9 @@ void AnalyticsFetch::finish(const RunPtr& run, const QString& error)
         reply.rows = std::move(run->rows);
         reply.truncated = run->truncated;
         reply.outcomesFailed = run->outcomesFailed;
+        reply.unread = run->unread;
+        if (run->unread > 0)
+            qWarning().noquote() << "[Analytics]" << run->unread << "call row(s) without an id not counted";
     } else {
         reply.error = error;
     }

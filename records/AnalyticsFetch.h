@@ -38,6 +38,8 @@ public:
         bool truncated = false;
         /// The disposition values could not be read: the rows carry none, which says nothing.
         bool outcomesFailed = false;
+        /// Calls the backend gave without their id: not counted.
+        int unread = 0;
         QString error;
     };
     using Done = std::function<void(const Reply&)>;

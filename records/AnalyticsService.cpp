@@ -87,6 +87,7 @@ void AnalyticsService::refresh()
             return;
         }
         m_truncated = reply.truncated;
+        m_callsUnread = reply.unread;
         recompute(reply.rows, today, range, scope, reply.outcomesFailed);
     });
 }
@@ -139,6 +140,7 @@ void AnalyticsService::clearFigures()
     m_missedCalls = m_totalDurationSec = m_seriesPeak = 0;
     m_series.clear();
     m_truncated = false;
+    m_callsUnread = 0;
     m_outcomesFailed = false;
     m_callsFailed = false;
     m_figuresScope.clear();

@@ -31,6 +31,8 @@ class AnalyticsService : public QObject
     /// The last load could not read the calls and nothing read for its range and account was
     /// held: every figure is empty, which counts nothing. It stays while the next load runs.
     Q_PROPERTY(bool callsFailed READ callsFailed NOTIFY changed)
+    /// Calls of the last load the backend gave without their id: not counted in any figure.
+    Q_PROPERTY(int callsUnread READ callsUnread NOTIFY changed)
     Q_PROPERTY(int totalCalls READ totalCalls NOTIFY changed)
     Q_PROPERTY(int inboundCalls READ inboundCalls NOTIFY changed)
     Q_PROPERTY(int outboundCalls READ outboundCalls NOTIFY changed)
@@ -56,6 +58,7 @@ public:
     bool truncated() const { return m_truncated; }
     bool outcomesFailed() const { return m_outcomesFailed; }
     bool callsFailed() const { return m_callsFailed; }
+    int callsUnread() const { return m_callsUnread; }
     int totalCalls() const { return m_totalCalls; }
     int inboundCalls() const { return m_inboundCalls; }
     int outboundCalls() const { return m_outboundCalls; }
@@ -104,6 +107,7 @@ private:
     bool m_truncated = false;
     bool m_outcomesFailed = false;
     bool m_callsFailed = false;
+    int m_callsUnread = 0;
     int m_totalCalls = 0;
     int m_inboundCalls = 0;
     int m_outboundCalls = 0;

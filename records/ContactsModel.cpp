@@ -245,7 +245,9 @@ void ContactsModel::fetchSearch(const QString& term)
 void ContactsModel::onRecentPage(
     int offset, const QJsonObject& data, const QString& replyError, qint64 elapsedMs)
 {
-    const QString error = ReplyShows::check(u"RecentContacts", data, replyError);
+    // A further page of only contacts that cannot be drawn is counted, not a failed read.
+    const QString error
+        = ReplyShows::checkPage(u"RecentContacts", data, replyError, u"orvix_prospects", offset > 0);
     m_loading = false;
     m_loadingMore = false;
     if (!error.isEmpty()) {
@@ -278,9 +280,12 @@ void ContactsModel::onRecentPage(
     // A further page that failed before and came now leaves the list whole again.
     m_error.clear();
     const QJsonArray page = data.value(QStringLiteral("orvix_prospects")).toArray();
+    // A contact without a phone is never drawn; the page says how many there were.
+    const ReplyShows::Rows drawn = ReplyShows::rows(u"RecentContacts", data, u"orvix_prospects");
+    m_unread += drawn.unread;
     QList<Row> rows;
-    rows.reserve(page.size());
-    for (const QJsonValue& v : page) {
+    rows.reserve(drawn.rows.size());
+    for (const QJsonValue& v : drawn.rows) {
         const QJsonObject o = v.toObject();
         rows.append({ text(o, "id"), text(o, "name"), text(o, "phone"), QString(), text(o, "created_at") });
     }
@@ -295,7 +300,6 @@ void ContactsModel::onRecentPage(
 
 void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
 {
-    const QJsonObject found = data.value(QStringLiteral("SearchContact")).toObject();
     const QString error = ReplyShows::check(u"SearchContacts (contacts)", data, replyError);
     m_loading = false;
     if (!error.isEmpty()) {
@@ -304,13 +308,19 @@ void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
         emit stateChanged();
         return;
     }
-    const QJsonArray results = found.value(QStringLiteral("results")).toArray();
+    // A result without a phone is never drawn; the page says how many there were.
+    const ReplyShows::Rows results
+        = ReplyShows::rows(u"SearchContacts (contacts)", data, u"SearchContact.results");
+    m_unread = results.unread;
     QList<Row> rows;
-    for (const QJsonValue& v : results) {
+    for (const QJsonValue& v : results.rows) {
         const QJsonObject o = v.toObject();
         const QString phone = firstNonEmpty(o, { "phone", "phone_number", "mobile" });
-        if (phone.trimmed().isEmpty())
+        // The first phone given is the one called: one of blanks is none.
+        if (phone.trimmed().isEmpty()) {
+            ++m_unread;
             continue;
+        }
         rows.append({ text(o, "id"), firstNonEmpty(o, { "name", "full_name" }), phone, QString(), QString() });
     }
     const int added = appendRows(rows);
@@ -324,6 +334,7 @@ void ContactsModel::onSearch(const QJsonObject& data, const QString& replyError)
 void ContactsModel::resetRows()
 {
     m_nextOffset = 0;
+    m_unread = 0;
     if (m_rows.isEmpty())
         return;
     beginRemoveRows(QModelIndex(), 0, m_rows.size() - 1);

@@ -27,6 +27,8 @@ class ContactsModel : public QAbstractListModel
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString mode READ mode NOTIFY stateChanged)
     Q_PROPERTY(QString term READ term NOTIFY stateChanged)
+    /// Contacts of this list the backend gave that could not be drawn (no phone): left out, and said.
+    Q_PROPERTY(int unread READ unread NOTIFY stateChanged)
 
 public:
     enum Role {
@@ -65,6 +67,7 @@ public:
     QString error() const { return m_error; }
     QString mode() const { return m_mode; }
     QString term() const { return m_term; }
+    int unread() const { return m_unread; }
 
     /// Shows the recent list, loading it only when it is not already shown without an error.
     Q_INVOKABLE void loadRecent();
@@ -112,6 +115,7 @@ private:
     QSet<QString> m_ids;
     /// Where the next recent page starts on the server: rows received, not rows kept.
     int m_nextOffset = 0;
+    int m_unread = 0;
     bool m_loading = false;
     bool m_loadingMore = false;
     bool m_hasMore = false;

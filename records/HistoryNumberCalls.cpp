@@ -52,6 +52,7 @@ void HistoryNumberCalls::clear()
     m_loading = false;
     m_error.clear();
     m_more = false;
+    m_unread = 0;
 }
 
 void HistoryNumberCalls::load(
@@ -91,8 +92,13 @@ void HistoryNumberCalls::load(
             const QJsonArray all = data.value(QStringLiteral("orvix_calls")).toArray();
             // One more than shown is asked for, so a full list knows whether the backend has more.
             self->m_more = all.size() > kLimit;
-            // A row without its id is never drawn.
-            const QJsonArray calls = ReplyShows::rows(u"GetCallsByPhone", data, u"orvix_calls").rows;
+            // A row without its id is never drawn; the contact's page says how many there were.
+            const ReplyShows::Rows rows = ReplyShows::rows(u"GetCallsByPhone", data, u"orvix_calls");
+            self->m_unread = rows.unread;
+            if (rows.unread > 0)
+                qWarning() << "[History] calls of a number:" << rows.unread
+                           << "row(s) without an id left out";
+            const QJsonArray& calls = rows.rows;
             for (qsizetype i = 0; i < std::min<qsizetype>(calls.size(), kLimit); ++i) {
                 HistoryCallsModel::Entry e
                     = HistoryCallsModel::entry(HistoryRows::serverRow(calls.at(i).toObject()));

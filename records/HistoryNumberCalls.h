@@ -41,6 +41,8 @@ public:
     QString error() const { return m_error; }
     /// The backend holds more calls of the number than were fetched.
     bool more() const { return m_more; }
+    /// Calls the backend gave without their id: left out.
+    int unread() const { return m_unread; }
 
 signals:
     void changed();
@@ -60,4 +62,5 @@ private:
     bool m_loading = false;
     QString m_error;
     bool m_more = false;
+    int m_unread = 0;
 };

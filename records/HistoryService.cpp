@@ -62,6 +62,10 @@ QVariantList HistoryService::numberCalls() const { return m_numberCalls->rows();
 bool HistoryService::loadingNumberCalls() const { return m_numberCalls->loading(); }
 QString HistoryService::numberCallsError() const { return m_numberCalls->error(); }
 bool HistoryService::numberCallsMore() const { return m_numberCalls->more(); }
+int HistoryService::numberCallsUnread() const
+{
+    return m_numberCalls->unread();
+}
 
 QString HistoryService::token() const
 {
@@ -160,7 +164,8 @@ void HistoryService::fetchCalls(bool more)
         [self, generation, more](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
-            const QString error = ReplyShows::check(u"GetCalls", data, replyError);
+            // A further page of only rows that cannot be drawn is counted, not a failed read.
+            const QString error = ReplyShows::checkPage(u"GetCalls", data, replyError, u"orvix_calls", more);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;
@@ -210,7 +215,8 @@ void HistoryService::fetchCallsByIds(bool more, const QStringList& ids, bool has
         [self, generation, more, hasMore](const QJsonObject& data, const QString& replyError) {
             if (!self || generation != self->m_generation)
                 return;
-            const QString error = ReplyShows::check(u"GetCallsByIds", data, replyError);
+            const QString error
+                = ReplyShows::checkPage(u"GetCallsByIds", data, replyError, u"orvix_calls", more);
             if (!error.isEmpty()) {
                 self->finishPage(more, error, false);
                 return;

@@ -60,6 +60,8 @@ class HistoryService : public QObject
     Q_PROPERTY(QString numberCallsError READ numberCallsError NOTIFY numberCallsChanged)
     /// The backend holds more calls of that number than `numberCalls` lists.
     Q_PROPERTY(bool numberCallsMore READ numberCallsMore NOTIFY numberCallsChanged)
+    /// Calls of that number the backend gave without their id: left out, and said.
+    Q_PROPERTY(int numberCallsUnread READ numberCallsUnread NOTIFY numberCallsChanged)
     /// The same rows as `calls`, as a list model that signals row by row.
     Q_PROPERTY(HistoryCallsModel* callsModel READ callsModel CONSTANT)
     /// The rows of `callsModel` that are not finished with, following it row by row.
@@ -107,6 +109,7 @@ public:
     bool loadingNumberCalls() const;
     QString numberCallsError() const;
     bool numberCallsMore() const;
+    int numberCallsUnread() const;
 
 signals:
     void callsChanged();

@@ -20,7 +20,7 @@ The generator (shared by the history, contacts and statistics tests):
 
   POST /_sandbox/records/generate {"calls": N, "days": D, "contacts": M, "seed": S, "ties": T,
        "account": owner account id (default: the test agent's own account)}
-       -> {"calls": N, "contacts": M}
+       -> {"calls": N, "contacts": M, "one_call": the id of one of the calls}
 
 replaces that account's calls and contacts with N calls spread over the last D days before now
 and M contacts. Calls are made in groups of TIE_GROUP; with T > 0 every T-th group (the 0th, the
@@ -325,7 +325,7 @@ def generate(state, calls, days, contacts, seed, ties, account):
     prospects = dialer._prospects(state)
     prospects[:] = [p for p in prospects if p.get("client_id") != account] + people
     state.sessions.pop("records_by_account", None)
-    return {"calls": len(rows), "contacts": len(people)}
+    return {"calls": len(rows), "contacts": len(people), "one_call": rows[0]["id"] if rows else None}
 
 
 async def admin_generate(request):

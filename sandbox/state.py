@@ -119,9 +119,10 @@ class State:
         none: an empty object); else {"path": "a.b" (into objects and every row of a list), then
         "op": "drop" | "null" | "empty" (an empty list) | "only" (a list of just "value") |
         "append" ("value" as one more row) | "append_without" (one more row, a copy of the first
-        without "member") | "first" (the first row replaced by "value") | "first_without" (the first
-        row without "member"), or "value": what it holds}. The rest of the answer stays as the service
-        gave it; the service's state is not touched."""
+        without "member": a name, or a list of names that stand for one another) | "first" (the
+        first row replaced by "value") | "first_without" (the first row without "member"), or
+        "value": what it holds}. The rest of the answer stays as the service gave it; the
+        service's state is not touched."""
         answer = copy.deepcopy(answer)
         if "keep" in edit:
             tree = {}
@@ -164,7 +165,9 @@ class State:
                 if not isinstance(rows, list) or not rows or not isinstance(rows[0], dict):
                     return
                 row = dict(rows[0])
-                if row.pop(edit["member"], None) is None:
+                # A member, or a list of members that are one another's alternatives: all go.
+                members = edit["member"] if isinstance(edit["member"], list) else [edit["member"]]
+                if all([row.pop(m, None) is None for m in members]):
                     return
                 if op == "append_without":
                     rows.append(row)

@@ -107,6 +107,17 @@ PageFrame {
         retryable: false
     }
 
+    // Calls the backend gave without their id are in no figure: said, held as the strips are.
+    UnreadNote {
+        id: callsUnread
+        objectName: "callsUnread"
+        Layout.fillWidth: true
+        rest: root.pointerRest
+        count: analytics.callsUnread || 0 // qmllint disable
+        one: qsTr("1 call could not be read and is not counted.")
+        many: qsTr("%1 calls could not be read and are not counted.")
+    }
+
     // Calls that could not be read, with nothing held: zeros would read as a window without calls.
     GridLayout {
         id: tiles

@@ -82,7 +82,7 @@ PageFrame {
             }
             // A failure coming or going while the pointer rests on the page says it waits.
             WaitCue {
-                count: (errorStrip.waiting ? 1 : 0) + (outcomesStrip.waiting ? 1 : 0)
+                count: (errorStrip.waiting ? 1 : 0) + (outcomesStrip.waiting ? 1 : 0) + (callsUnread.waiting ? 1 : 0)
             }
             TotalsRefresh {
                 id: trRefresh
@@ -121,6 +121,17 @@ PageFrame {
         Layout.fillWidth: true
         message: root.outcomesFailed ? qsTr("Transfers could not be loaded.") : ""
         onRetry: analytics.refresh() // qmllint disable
+    }
+
+    // Calls the backend gave without their id are in no figure: said, held as the strips are.
+    UnreadNote {
+        id: callsUnread
+        objectName: "callsUnread"
+        Layout.fillWidth: true
+        rest: root.pointerRest
+        count: analytics.callsUnread || 0 // qmllint disable
+        one: qsTr("1 call could not be read and is not counted.")
+        many: qsTr("%1 calls could not be read and are not counted.")
     }
 
     Rectangle {

@@ -258,6 +258,17 @@ Item {
             font.letterSpacing: 1.1
         }
 
+        // Calls of the number the backend gave without their id are left out, and said; they
+        // come with the backend's calls, as the rows they join do.
+        UnreadNote {
+            objectName: "numberCallsUnread"
+            Layout.fillWidth: true
+            count: root._asked ? (history.numberCallsUnread || 0) : 0 // qmllint disable
+            one: qsTr("1 call could not be read and is not listed.")
+            many: qsTr("%1 calls could not be read and are not listed.")
+            font.pixelSize: 11
+        }
+
         ListView {
             id: callList
             objectName: "callList"

@@ -139,6 +139,21 @@ Rectangle {
             onCallRequested: (number) => { if (root._p) root._p.dialRequested(number) }
         }
 
+        // Contacts the backend gave that could not be drawn (no phone) are left out, and said
+        // above the rows, held while the pointer rests on the list.
+        header: UnreadNote {
+            objectName: "contactsUnread"
+            width: contactList.width
+            // A header takes its room whether shown or not: none while there is nothing to say.
+            height: visible ? implicitHeight : 0
+            bottomPadding: 6
+            rest: listRest
+            count: contactsModel.unread || 0 // qmllint disable
+            one: qsTr("1 contact could not be read and is not listed.")
+            many: qsTr("%1 contacts could not be read and are not listed.")
+            font.pixelSize: 12
+        }
+
         // One room for both of its lines, so that a page failing where "Loading more…" stood
         // moves nothing under the pointer.
         footer: Item {

@@ -23,6 +23,8 @@ Rectangle {
     readonly property bool mine: Brief.isMine(root.key, root.brief)
     // Earlier calls with the number, newest first.
     readonly property var calls: Brief.callsOf(root.key, root.brief)
+    // Earlier calls the brief could not read (left out of `calls`).
+    readonly property int unreadCount: Brief.unread(root.key, root.brief)
     // The last call, or null.
     readonly property var last: root.calls.length > 0 ? root.calls[0] : null
     // The brief of this number could not be read: it says nothing of earlier calls.
@@ -105,6 +107,17 @@ Rectangle {
             retrying: !!root._dialer && root._dialer.briefRetrying === true
             retryName: qsTr("Try again: read earlier calls")
             onRetry: root.retriesItself ? root.retryAsked() : root._dialer.requestBrief(root.phone, root.brief.exclude || "")
+        }
+
+        // Earlier calls the answer held without their id: left out, and said. They come with the
+        // brief itself, as its calls do.
+        UnreadNote {
+            objectName: "briefUnread"
+            Layout.fillWidth: true
+            count: root.unreadCount
+            one: qsTr("1 earlier call could not be read.")
+            many: qsTr("%1 earlier calls could not be read.")
+            font.pixelSize: 11
         }
 
         RowLayout {

@@ -35,7 +35,13 @@ function promisesFor(key, followUps) {
 // The card shows only a settled brief of this number with a call or a promise to tell about, or
 // that it could not be read (a customer called before must not look new).
 function shown(key, brief, calls, promises, failed) {
-    return isMine(key, brief) && !brief.loading && (!!failed || calls.length > 0 || promises.length > 0)
+    return isMine(key, brief) && !brief.loading
+        && (!!failed || calls.length > 0 || promises.length > 0 || unread(key, brief) > 0)
+}
+
+// Earlier calls of the brief that could not be read (left out of it).
+function unread(key, brief) {
+    return isMine(key, brief) && !brief.loading ? Math.max(0, Number(brief.unread) || 0) : 0
 }
 
 function roundHalfUp(x) {

@@ -143,12 +143,6 @@ Rectangle {
         rest: pageRest
         value: root.loadState === "error"
     }
-    // Follow-ups the list held that could not be drawn (no id): left out, and said.
-    PointerHold {
-        id: unreadHold
-        rest: pageRest
-        value: dialer.followUpsUnread || 0 // qmllint disable
-    }
 
     // Fires when the grouping next changes; woken early it simply re-arms for what is left.
     Timer {
@@ -192,7 +186,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             // A failed reload or rows left out, waiting for the pointer resting on the rows, say so.
             WaitCue {
-                count: (errorHold.waiting ? 1 : 0) + (unreadHold.waiting ? 1 : 0)
+                count: (errorHold.waiting ? 1 : 0) + (unreadLine.waiting ? 1 : 0)
             }
             AbstractButton {
                 id: refreshButton
@@ -243,17 +237,16 @@ Rectangle {
             wrapMode: Text.Wrap
         }
 
-        ReadText {
+        // Follow-ups the list held that could not be drawn (no id): left out, and said above the
+        // list too, held as the failure is.
+        UnreadNote {
+            id: unreadLine
             objectName: "unreadLine"
             Layout.fillWidth: true
-            // Above the list too, held as the failure is.
-            visible: unreadHold.shown > 0
-            text: unreadHold.shown === 1 ? qsTr("1 follow-up could not be read and is not listed.")
-                                         : qsTr("%1 follow-ups could not be read and are not listed.").arg(unreadHold.shown)
-            color: Theme.amber
-            font.family: Theme.fontUi
-            font.pixelSize: 13
-            wrapMode: Text.Wrap
+            rest: pageRest
+            count: dialer.followUpsUnread || 0 // qmllint disable
+            one: qsTr("1 follow-up could not be read and is not listed.")
+            many: qsTr("%1 follow-ups could not be read and are not listed.")
         }
 
         ReadText {

@@ -253,21 +253,14 @@ Item {
                 }
                 // Rows the backend listed that could not be drawn (no id) are left out, and said,
                 // above the rows and held as the short list's note is.
-                PointerHold {
-                    id: unreadHold
-                    rest: listRest
-                    value: history.callsUnread || 0 // qmllint disable
-                }
-                ReadText {
+                UnreadNote {
                     objectName: "unreadCallsNote"
                     Layout.fillWidth: true
-                    visible: unreadHold.shown > 0
-                    text: unreadHold.shown === 1 ? qsTr("1 call could not be read and is not listed.")
-                                                 : qsTr("%1 calls could not be read and are not listed.").arg(unreadHold.shown)
-                    color: Theme.amber
-                    font.family: Theme.fontUi
+                    rest: listRest
+                    count: history.callsUnread || 0 // qmllint disable
+                    one: qsTr("1 call could not be read and is not listed.")
+                    many: qsTr("%1 calls could not be read and are not listed.")
                     font.pixelSize: 12
-                    wrapMode: Text.Wrap
                 }
                 CallsShortBanner {
                     id: shortBanner

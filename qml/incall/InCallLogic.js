@@ -127,7 +127,7 @@ function queueEntries(rows, perms) {
 // an open promise. Reads the brief card's own derived members.
 function briefShown(card) {
     return !!card && card.mine && !(card.brief && card.brief.loading)
-        && (!!card.failed || card.calls.length > 0 || card.promises.length > 0)
+        && (!!card.failed || card.calls.length > 0 || card.promises.length > 0 || card.unreadCount > 0)
 }
 
 function joinNonEmpty(parts, sep) {

@@ -94,6 +94,17 @@ SettingsCard {
         }
     }
 
+    // Numbers the backend gave without their id are left out of the list, and said. The list
+    // is read when the card opens, as the rest of it is.
+    UnreadNote {
+        objectName: "inboundUnread"
+        Layout.fillWidth: true
+        count: root.view === "list" || root.view === "empty" ? (dialer.inboundUnread || 0) : 0 // qmllint disable
+        one: qsTr("1 number could not be read and is not listed.")
+        many: qsTr("%1 numbers could not be read and are not listed.")
+        font.pixelSize: 11
+    }
+
     ListView {
         id: list
         objectName: "inboundList"

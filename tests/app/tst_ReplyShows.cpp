@@ -170,18 +170,31 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("unread");
         QTest::addColumn<bool>("read");
-        QTest::newRow("all drawn") << replyData(R"({"a":{"b":[{"id":"1"},{"id":2}]}})") << 2 << 0 << true;
-        QTest::newRow("a null row") << replyData(R"({"a":{"b":[{"id":"1"},null]}})") << 1 << 1 << true;
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("all drawn") << replyData(R"({"a":{"b":[{"id":"1"},{"id":2}]}})") << 2 << 0 << true
+                                   << QByteArray("id");
+        QTest::newRow("a null row") << replyData(R"({"a":{"b":[{"id":"1"},null]}})") << 1 << 1 << true
+                                    << QByteArray("id");
         QTest::newRow("a row without its key")
-            << replyData(R"({"a":{"b":[{"x":1},{"id":"1"}]}})") << 1 << 1 << true;
+            << replyData(R"({"a":{"b":[{"x":1},{"id":"1"}]}})") << 1 << 1 << true << QByteArray("id");
         QTest::newRow("a row with its key empty")
-            << replyData(R"({"a":{"b":[{"id":""},{"id":"1"}]}})") << 1 << 1 << true;
+            << replyData(R"({"a":{"b":[{"id":""},{"id":"1"}]}})") << 1 << 1 << true << QByteArray("id");
         QTest::newRow("a row that is a text")
-            << replyData(R"({"a":{"b":["1",{"id":"1"}]}})") << 1 << 1 << true;
-        QTest::newRow("only a null row") << replyData(R"({"a":{"b":[null]}})") << 0 << 1 << false;
+            << replyData(R"({"a":{"b":["1",{"id":"1"}]}})") << 1 << 1 << true << QByteArray("id");
+        QTest::newRow("only a null row")
+            << replyData(R"({"a":{"b":[null]}})") << 0 << 1 << false << QByteArray("id");
         QTest::newRow("only rows without their key")
-            << replyData(R"({"a":{"b":[{"x":1},{}]}})") << 0 << 2 << false;
-        QTest::newRow("none") << replyData(R"({"a":{"b":[]}})") << 0 << 0 << true;
+            << replyData(R"({"a":{"b":[{"x":1},{}]}})") << 0 << 2 << false << QByteArray("id");
+        QTest::newRow("none") << replyData(R"({"a":{"b":[]}})") << 0 << 0 << true << QByteArray("id");
+        QTest::newRow("a row with its key of blanks")
+            << replyData(R"({"a":{"b":[{"id":" \t"},{"id":"1"}]}})") << 1 << 1 << true << QByteArray("id");
+        // A key of alternatives: a row with any of them is drawn.
+        QTest::newRow("a key of alternatives")
+            << replyData(R"({"a":{"b":[{"mobile":"1"},{"phone":"2"},{"phone":"","mobile":"3"}]}})") << 3 << 0
+            << true << QByteArray("phone|mobile");
+        QTest::newRow("rows without any of the alternatives")
+            << replyData(R"({"a":{"b":[{"phone":" "},{"name":"x"},{"mobile":null}]}})") << 0 << 3 << false
+            << QByteArray("phone|mobile");
     }
     void rowsThatCannotBeDrawn()
     {
@@ -189,7 +202,9 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, unread);
         QFETCH(bool, read);
-        const ReplyShows::Operation list = reading(false, ReplyShows::Kind::List, ReplyShows::Nothing, "id");
+        QFETCH(QByteArray, key);
+        const ReplyShows::Operation list
+            = reading(false, ReplyShows::Kind::List, ReplyShows::Nothing, key.constData());
         const ReplyShows::Rows found
             = ReplyShows::rows(list.reads.first(), ReplyShows::at(data, u"a.b").toArray());
         QCOMPARE(found.rows.size(), rows);

@@ -649,6 +649,20 @@ private slots:
                                      .array())
             << QStringList { "a", "b", "c" } << "b"
             << "reply";
+        // An outcome without its key is never offered, top-level or sub: picked, it would be
+        // stored as none. A catalogue of only such outcomes is a failed read.
+        QTest::newRow("null and keyless entries left out")
+            << ""
+            << dispositionsReply(QJsonDocument::fromJson(R"([null,{"key":"a","children":[null,{"label":"x"},
+                   {"key":"a1"}]},{"label":"No key","is_default":true},{"key":"b"}])")
+                                     .array())
+            << QStringList { "a", "b" } << ""
+            << "reply";
+        QTest::newRow("only keyless entries")
+            << QString::fromUtf8(cached)
+            << dispositionsReply(QJsonDocument::fromJson(R"([null,{"label":"No key"}])").array())
+            << QStringList { "c1", "c2" } << "c2"
+            << "kept";
         QTest::newRow("only a child marked default")
             << ""
             << dispositionsReply(
@@ -694,6 +708,8 @@ private slots:
         for (const QVariant& v : d->dispositions()) {
             QVERIFY(v.toMap().contains("children"));
             QCOMPARE(v.toMap().value("children").typeId(), QMetaType::QVariantList);
+            for (const QVariant& child : v.toMap().value("children").toList())
+                QVERIFY(!child.toMap().value("key").toString().isEmpty());
         }
     }
 

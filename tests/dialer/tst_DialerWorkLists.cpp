@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(dialer().brief(),
             (QVariantMap { { "phone", "9876543210" }, { "exclude", exclude }, { "loading", true },
-                { "calls", QVariantList() } }));
+                { "calls", QVariantList() }, { "unread", 0 } }));
         QVERIFY(briefSettled());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(briefCalls(), calls);
@@ -110,6 +110,37 @@ private slots:
             if (call.value("id") == kCallRk4) // no disposition: no keys for it at all
                 QCOMPARE(call.keys(), (QStringList { "at", "id", "status", "summary" }));
         }
+    }
+
+    // An earlier call without its id is left out of the brief and counted, for the brief to say
+    // so; a brief of only such calls is a failed read, never "never called".
+    void briefCallsThatCannotBeRead_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("a null call") << QJsonObject { { "path", "orvix_calls" }, { "op", "first" },
+            { "value", QJsonValue() } }
+                                     << QStringList { kCallRk4, kCallRk3, kCallRk2 } << 1;
+        QTest::newRow("a call without its id")
+            << QJsonObject { { "path", "orvix_calls" }, { "op", "first_without" }, { "member", "id" } }
+            << QStringList { kCallRk4, kCallRk3, kCallRk2 } << 1;
+        QTest::newRow("only a null call")
+            << QJsonObject { { "path", "orvix_calls" }, { "op", "only" }, { "value", QJsonValue() } }
+            << QStringList() << -1;
+    }
+    void briefCallsThatCannotBeRead()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(QStringList, calls);
+        QFETCH(int, unread);
+        sandbox().fault({ { "match", "PreCallBrief" }, { "edit", edit }, { "times", 1 } });
+        dialer().requestBrief(kRahul);
+        QVERIFY(briefSettled());
+        QVERIFY(sent("PreCallBrief").first().edited);
+        QCOMPARE(briefCalls(), calls);
+        QCOMPARE(dialer().briefFailed(), unread < 0);
+        QCOMPARE(dialer().brief().value("unread").toInt(), std::max(unread, 0));
     }
 
     void briefRequestsThatChangeNothing()
@@ -503,6 +534,29 @@ private slots:
         QTRY_VERIFY(!dialer().loadingInbound());
         QCOMPARE(dialer().inboundNumbers().size(), 3);
         QVERIFY(dialer().inboundError().isEmpty());
+    }
+
+    // A number without its id can be neither switched nor told apart: it is left out and counted,
+    // for the list to say so; a list of only such numbers is a failed read, never "no numbers".
+    void inboundNumbersThatCannotBeRead()
+    {
+        QVERIFY(loadTokens());
+        const QJsonObject rows = json(QStringLiteral(R"({"data":{"orvix_phone_numbers":[
+            null, {"did":"+15550100","assigned_to":"%1"}, {"id":"c","did":"9100","assigned_to":"%1"}]}})")
+                                          .arg(kAgentId)
+                                          .toUtf8());
+        script("InboundNumbers", rows);
+        dialer().loadInboundNumbers();
+        QTRY_VERIFY(!dialer().loadingInbound());
+        QVERIFY(dialer().inboundError().isEmpty());
+        QCOMPARE(keys(dialer().inboundNumbers(), "number"), QStringList { "+9100" });
+        QCOMPARE(dialer().inboundUnread(), 2);
+        script("InboundNumbers", json(R"({"data":{"orvix_phone_numbers":[null]}})"));
+        dialer().loadInboundNumbers();
+        QTRY_VERIFY(!dialer().loadingInbound());
+        QVERIFY(!dialer().inboundError().isEmpty());
+        QVERIFY(dialer().inboundNumbers().isEmpty());
+        QCOMPARE(dialer().inboundUnread(), 0);
     }
 
     void inboundSwitch_data()

@@ -61,6 +61,7 @@ Item {
             analytics.truncated = false
             analytics.outcomesFailed = false
             analytics.callsFailed = false
+            analytics.callsUnread = 0
             analytics.totalCalls = 0
             analytics.connectedCalls = 0
             analytics.transferredCalls = 0
@@ -286,6 +287,26 @@ Item {
             const notes = data.note === "" ? [] : [data.note + "/" + data.note]
             compare(boxNotes(findChild(s, "volumeChart")), notes)
             compare(boxNotes(findChild(s, "dispositionsCard")), notes)
+        }
+
+        // Calls the backend gave without their id are in no figure: the page says how many.
+        function test_callsUnread_data() {
+            return [
+                { tag: "none", unread: 0, text: "" },
+                { tag: "one", unread: 1, text: "1 call could not be read and is not counted." },
+                { tag: "some", unread: 4, text: "4 calls could not be read and are not counted." }
+            ]
+        }
+        function test_callsUnread(data) {
+            analytics.totalCalls = 8
+            analytics.series = host.weekSeries
+            analytics.callsUnread = data.unread
+            const s = make()
+            const note = findChild(s, "callsUnread")
+            compare(note.visible, data.text !== "")
+            if (data.text !== "")
+                compare(note.text, data.text)
+            verify(findChild(s, "tiles").visible)
         }
 
         // The error strip is announced: an alert carrying the failure's text.

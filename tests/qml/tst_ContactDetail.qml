@@ -256,6 +256,27 @@ Item {
             }
         }
 
+        // Calls of the number the backend gave without their id are said above the calls listed;
+        // another number's count is not this contact's.
+        function test_unreadCalls_data() {
+            return [
+                { tag: "one", asked: "+919812345678", unread: 1, text: "1 call could not be read and is not listed." },
+                { tag: "three", asked: "+919812345678", unread: 3, text: "3 calls could not be read and are not listed." },
+                { tag: "none", asked: "+919812345678", unread: 0, text: "" },
+                { tag: "another number's", asked: "+919800011122", unread: 2, text: "" }
+            ]
+        }
+        function test_unreadCalls(data) {
+            history.calls = [{ "id": "a", "number": "9812345678" }, { "id": "c", "number": "9800011122" }]
+            const d = makeDetail({ "phone": "+919812345678", "name": "Ravi" })
+            history.loadCallsForNumber(data.asked)
+            history.numberCallsUnread = data.unread
+            const note = findChild(d, "numberCallsUnread")
+            compare(note.visible, data.text !== "")
+            if (data.text !== "")
+                compare(note.text, data.text)
+        }
+
         // A masked agent sees no digits in the disc; a name in a right-to-left script stays by it.
         function test_discAndName_data() {
             return [

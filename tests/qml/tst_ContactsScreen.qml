@@ -50,6 +50,7 @@ Item {
             contactsModel.error = ""
             contactsModel.mode = "recent"
             contactsModel.term = ""
+            contactsModel.unread = 0
             contactsModel.calls = []
             history.calls = []
             history.loadingCalls = false
@@ -407,6 +408,36 @@ Item {
                 compare(said.text, said.Accessible.name, "the whole of it, where it fits")
                 assertNoNumber(said.Accessible.description, "the failure's reason")
             }
+        }
+
+        // Contacts the backend gave without a phone are left out and said above the rows. While
+        // the pointer rests on a row the note neither comes nor changes, so no row moves under
+        // it; once the pointer moves it does.
+        function test_unreadContacts() {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const note = findChild(s, "contactsUnread")
+            verify(!note.visible)
+            compare(note.height, 0)
+            contactsModel.unread = 2
+            tryVerify(() => note.visible)
+            compare(note.text, "2 contacts could not be read and are not listed.")
+            compare(note.Accessible.name, note.text)
+            tryVerify(() => rows(s).length === host.sample.length)
+            verify(rows(s)[0].mapToItem(s, 0, 0).y >= note.mapToItem(s, 0, note.height).y - 0.5,
+                   "the note is not above the rows")
+            const row = rows(s)[1]
+            const at = row.mapToItem(host, row.width / 3, row.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(tc, s.Window.window, 1)
+            const top = row.mapToItem(host, 0, 0).y
+            contactsModel.unread = 0
+            Waits.frames(tc, s.Window.window, 3)
+            verify(note.visible, "the note went under the resting pointer")
+            compare(row.mapToItem(host, 0, 0).y, top)
+            mouseMove(host, at.x, at.y + 4)
+            tryVerify(() => !note.visible, Waits.ceiling, "the note stayed after the pointer moved")
+            tryCompare(note, "height", 0)
         }
 
         // The failure comes where "Loading more…" stood at the end of the list, and Retry asks

@@ -53,6 +53,7 @@ TestCase {
         app.calls = []
         dialer.inboundNumbers = []
         dialer.loadingInbound = false
+        dialer.inboundUnread = 0
         dialer.calls = []
         dialerPerms.masked = false
     }
@@ -303,7 +304,12 @@ TestCase {
             { tag: "loading", loading: true, list: [], error: "", view: "loading" },
             { tag: "empty account", loading: false, list: [], error: "", view: "empty" },
             { tag: "failed", loading: false, list: [], error: "network down", view: "failed" },
-            { tag: "list", loading: false, list: numbers(2), error: "", view: "list" }
+            { tag: "list", loading: false, list: numbers(2), error: "", view: "list" },
+            // Numbers without their id are left out, and said, beside the list or alone.
+            { tag: "list beside unread", loading: false, list: numbers(2), error: "", unread: 2, view: "list",
+              said: "2 numbers could not be read and are not listed." },
+            { tag: "none of the account's, one unread", loading: false, list: [], error: "", unread: 1, view: "empty",
+              said: "1 number could not be read and is not listed." }
         ]
     }
     function test_inboundStates(d) {
@@ -313,8 +319,13 @@ TestCase {
         dialer.loadingInbound = true
         dialer.inboundNumbers = d.list
         dialer.inboundError = d.error
+        dialer.inboundUnread = d.unread || 0
         dialer.loadingInbound = d.loading
         compare(card.view, d.view)
+        const unread = findChild(card, "inboundUnread")
+        compare(unread.visible, !!d.said)
+        if (d.said)
+            compare(unread.text, d.said)
         compare(findChild(card, "inboundEmpty").visible, d.view === "empty")
         compare(findChild(card, "inboundFailed").visible, d.view === "failed")
         compare(card.list.visible, d.view === "list")

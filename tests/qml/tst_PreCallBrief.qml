@@ -180,6 +180,28 @@ Item {
                 compare(c.border.color, data.fu.length > 0 ? Theme.amber : Theme.borderSoft)
         }
 
+        // Earlier calls the brief could not read are said, beside the calls read or alone (the
+        // call in progress left out): a customer called before must not look new.
+        function test_unreadCalls_data() {
+            const call = [{ "id": "c1", "at": hoursAgo(2), "summary": "Wants a demo." }]
+            return [
+                { tag: "beside a call", calls: call, unread: 2, text: "2 earlier calls could not be read." },
+                { tag: "alone", calls: [], unread: 1, text: "1 earlier call could not be read." },
+                { tag: "none", calls: call, unread: 0, text: "" },
+                { tag: "another number's", calls: [], unread: 1, key: "9876543299", text: "" }
+            ]
+        }
+        function test_unreadCalls(data) {
+            dialer.brief = { "phone": data.key || "9876543210", "loading": false, "calls": data.calls,
+                             "unread": data.unread }
+            const c = make("9876543210")
+            const note = find(c, "briefUnread")
+            compare(c.visible, data.text !== "" || data.calls.length > 0)
+            compare(note.visible, data.text !== "")
+            if (data.text !== "")
+                compare(note.text, data.text)
+        }
+
         // A failed brief says it could not be read, with Try again, which asks for it again.
         function test_failedReadsAgain() {
             dialer.briefFailed = true

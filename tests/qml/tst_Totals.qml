@@ -32,6 +32,7 @@ Item {
             analytics.truncated = false
             analytics.outcomesFailed = false
             analytics.callsFailed = false
+            analytics.callsUnread = 0
             analytics.totalCalls = 0
             analytics.inboundCalls = 0
             analytics.outboundCalls = 0
@@ -165,14 +166,21 @@ Item {
                 { tag: "transfers outcomes failed, nothing held", page: "transfers",
                   f: { "totalCalls": 5, "outcomesFailed": true }, seen: "outcomesStrip" },
                 { tag: "transfers outcomes failed over a held count", page: "transfers",
-                  f: Object.assign({ "outcomesFailed": true }, some), seen: "outcomesStrip,hero,tileGrid" }
+                  f: Object.assign({ "outcomesFailed": true }, some), seen: "outcomesStrip,hero,tileGrid" },
+                // Calls without their id are in no figure, and said beside the figures.
+                { tag: "summary with calls unread", page: "summary", f: Object.assign({ "callsUnread": 2 }, some),
+                  seen: "callsUnread,hero,tileGrid", unread: "2 calls could not be read and are not counted." },
+                { tag: "transfers with a call unread", page: "transfers", f: Object.assign({ "callsUnread": 1 }, some),
+                  seen: "callsUnread,hero,tileGrid", unread: "1 call could not be read and is not counted." }
             ]
         }
         function test_states(data) {
             set(data.f)
             const s = make(data.page)
-            const names = ["errorStrip", "outcomesStrip", "hero", "tileGrid", "emptyState"]
+            const names = ["errorStrip", "outcomesStrip", "callsUnread", "hero", "tileGrid", "emptyState"]
             compare(names.filter(n => shown(s, n)).join(","), data.seen)
+            if (data.unread)
+                compare(one(s, "callsUnread").text, data.unread)
             if (data.f.error)
                 compare(one(s, "errorText").text, data.f.error)
             if (data.f.outcomesFailed)

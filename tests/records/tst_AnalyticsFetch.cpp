@@ -122,6 +122,43 @@ private slots:
         QCOMPARE(count("GetDispositions"), 1);
     }
 
+    // A call without its id is in no figure and is counted, for the pages to say so; calls of
+    // which none can be read are a failed read, never a window without calls.
+    void callsThatCannotBeRead_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("a null call") << QJsonObject { { "path", "orvix_calls" }, { "op", "first" },
+            { "value", QJsonValue() } }
+                                     << 1;
+        QTest::newRow("a call without its id")
+            << QJsonObject { { "path", "orvix_calls" }, { "op", "first_without" }, { "member", "id" } } << 1;
+        QTest::newRow("only a null call")
+            << QJsonObject { { "path", "orvix_calls" }, { "op", "only" }, { "value", QJsonValue() } } << -1;
+    }
+    void callsThatCannotBeRead()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(int, unread);
+        generate(6);
+        QVERIFY(refreshed());
+        const int all = analytics().totalCalls();
+        QCOMPARE(all, 6);
+        QCOMPARE(analytics().callsUnread(), 0);
+        sandbox().fault({ { "match", "GetAnalyticsCalls" }, { "edit", edit }, { "times", 1 } });
+        analytics().refresh();
+        QVERIFY(QTest::qWaitFor([&] { return !analytics().loading(); }, TestWaits::kCeilingMs));
+        QVERIFY(sent("GetAnalyticsCalls").last().edited);
+        if (unread < 0) {
+            QVERIFY(!analytics().error().isEmpty());
+            QCOMPARE(analytics().callsUnread(), 0);
+            return;
+        }
+        QVERIFY2(analytics().error().isEmpty(), qPrintable(analytics().error()));
+        QCOMPARE(analytics().totalCalls(), all - 1);
+        QCOMPARE(analytics().callsUnread(), unread);
+    }
+
     // The window and the buckets come from the same date, however late the reply arrives.
     void refreshAcrossMidnight()
     {

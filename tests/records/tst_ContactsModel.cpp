@@ -186,6 +186,83 @@ private slots:
         model().search("ha");
         QVERIFY(settled());
         QCOMPARE(column(ContactsModel::NameRole), QStringList { "Has one" });
+        // Left out, and counted for the page to say so.
+        QCOMPARE(model().unread(), 1);
+        QVERIFY(model().error().isEmpty());
+        // Results of which none can be drawn are no answer, never "no matches".
+        script("SearchContacts",
+            json(R"({"data":{"SearchContact":{"results":[null,{"id":"a","name":"No phone"}]}}})"));
+        model().search("no");
+        QVERIFY(settled());
+        QCOMPARE(model().count(), 0);
+        QVERIFY(!model().error().isEmpty());
+        QCOMPARE(model().unread(), 0);
+    }
+
+    // A contact that cannot be drawn (no object, or no phone) is left out of the list and counted,
+    // for the page to say so; a first page of only such rows is a failed read, never "no contacts".
+    void contactsThatCannotBeDrawn_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("a null row") << QJsonObject { { "path", "orvix_prospects" }, { "op", "first" },
+            { "value", QJsonValue() } }
+                                    << 1;
+        QTest::newRow("a row without its phone")
+            << QJsonObject { { "path", "orvix_prospects" }, { "op", "first_without" }, { "member", "phone" } }
+            << 1;
+        QTest::newRow("only a null row") << QJsonObject { { "path", "orvix_prospects" }, { "op", "only" },
+            { "value", QJsonValue() } } << -1;
+    }
+    void contactsThatCannotBeDrawn()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(int, unread);
+        model().refresh();
+        QVERIFY(settled());
+        const QStringList all = column(ContactsModel::ContactIdRole);
+        QCOMPARE(all.size(), kFixtureContacts.size());
+        // A failed read is asked again twice: each time answered so.
+        sandbox().fault({ { "match", "RecentContacts" }, { "edit", edit }, { "times", unread < 0 ? 3 : 1 } });
+        model().refresh();
+        QVERIFY(settled());
+        QVERIFY(sent("RecentContacts").last().edited);
+        if (unread < 0) {
+            QVERIFY(!model().error().isEmpty());
+            QCOMPARE(model().count(), 0);
+            QCOMPARE(model().unread(), 0);
+            return;
+        }
+        QVERIFY2(model().error().isEmpty(), qPrintable(model().error()));
+        QCOMPARE(model().unread(), unread);
+        QCOMPARE(column(ContactsModel::ContactIdRole), all.mid(1));
+        // A new list counts afresh.
+        model().refresh();
+        QVERIFY(settled());
+        QCOMPARE(model().unread(), 0);
+    }
+
+    // A further page whose every row cannot be drawn belongs to a list already read: counted,
+    // the contacts read stay, no failure is said, and the next page starts past it.
+    void aFurtherPageOfContactsThatCannotBeDrawn()
+    {
+        QCOMPARE(importInOneMutation(ContactsModel::kPageSize).size(), ContactsModel::kPageSize);
+        model().refresh();
+        QVERIFY(settled());
+        QVERIFY(model().hasMore());
+        const QStringList first = column(ContactsModel::ContactIdRole);
+        sandbox().fault({ { "match", "RecentContacts" },
+            { "edit",
+                QJsonObject { { "path", "orvix_prospects" },
+                    { "value", QJsonArray { QJsonValue(), QJsonObject { { "phone", "" } } } } } },
+            { "times", 1 } });
+        model().loadMore();
+        QVERIFY(settled());
+        QVERIFY(sent("RecentContacts").last().edited);
+        QVERIFY2(model().error().isEmpty(), qPrintable(model().error()));
+        QCOMPARE(model().unread(), 2);
+        QCOMPARE(column(ContactsModel::ContactIdRole), first);
+        QVERIFY(!model().hasMore());
     }
 
     void resetEmptiesAndDropsRepliesInFlight()

@@ -319,6 +319,31 @@ private slots:
         QCOMPARE(h.callsUnread(), unread);
     }
 
+    // A further page whose every row lacks its id belongs to a list already read: its rows are
+    // counted and left out, the calls read stay, and no failure is said.
+    void aFurtherPageOfRowsThatCannotBeDrawn()
+    {
+        QVERIFY(generate(HistoryService::kPageSize + 3, 3, 0));
+        HistoryService h(m_gql, store());
+        h.refresh();
+        QVERIFY(settle(h));
+        const QStringList first = ids(h.calls());
+        QCOMPARE(first.size(), HistoryService::kPageSize);
+        QVERIFY(h.hasMore());
+        sandbox().fault({ { "match", "GetCalls" },
+            { "edit",
+                QJsonObject { { "path", "orvix_calls" },
+                    { "value", QJsonArray { QJsonValue(), QJsonObject { { "id", "" } }, QJsonValue() } } } },
+            { "times", 1 } });
+        h.loadMore();
+        QVERIFY(settle(h));
+        QVERIFY(lastSent("GetCalls").edited);
+        QVERIFY2(h.callsError().isEmpty(), qPrintable(h.callsError()));
+        QCOMPARE(h.callsUnread(), 3);
+        QCOMPARE(ids(h.calls()), first);
+        QVERIFY(!h.hasMore());
+    }
+
     void ordersByInstantAcrossOffsets()
     {
         QVERIFY(generate(60, 10, 2, {}, 2)); // calls hours apart: "Z" and "+05:30" texts interleave

@@ -271,6 +271,28 @@ private slots:
         QVERIFY(h.numberCallsError().isEmpty());
     }
 
+    // A call of the number the backend gives without its id is left out and counted, for the
+    // contact's page to say so; the next number asked counts afresh.
+    void callsWithoutTheirIdAreCounted()
+    {
+        const QString key = busiestKey();
+        HistoryService h(m_gql, store());
+        sandbox().fault({ { "match", "GetCallsByPhone" },
+            { "edit",
+                QJsonObject { { "path", "orvix_calls" }, { "op", "append" }, { "value", QJsonValue() } } },
+            { "times", 1 } });
+        h.loadCallsForNumber("+" + key);
+        QVERIFY(answered(h));
+        QVERIFY(sent("GetCallsByPhone").first().edited);
+        QVERIFY(h.numberCallsError().isEmpty());
+        QCOMPARE(rowIds(h.numberCalls()), rowIds(ofKey(m_all, key)));
+        QCOMPARE(h.numberCallsUnread(), 1);
+        h.loadCallsForNumber("+" + key);
+        QCOMPARE(h.numberCallsUnread(), 0);
+        QVERIFY(answered(h));
+        QCOMPARE(h.numberCallsUnread(), 0);
+    }
+
     // Where the agent sees only their own calls the backend would list other agents' calls of
     // the number: only the held rows are listed, without asking.
     void ownCallsScopeListsTheHeldRowsOnly_data()

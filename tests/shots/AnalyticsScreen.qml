@@ -100,6 +100,10 @@ Item {
             }
         },
         State {
+            name: "unread"
+            PropertyChanges { target: analytics; callsUnread: 2 }
+        },
+        State {
             name: "calls-failed"
             PropertyChanges {
                 target: analytics; callsFailed: true; error: "Request failed. Please try again."

@@ -98,6 +98,15 @@ Item {
             PropertyChanges { target: contactsModel; loadingMore: true }
         },
         State {
+            name: "unread"
+            PropertyChanges { target: contactsModel; unread: 3 }
+        },
+        State {
+            name: "detail-unread"
+            PropertyChanges { target: screen; selectedPhone: "9123456780"; selectedName: "Meera Iyer"; selectedInitials: "MI" }
+            PropertyChanges { target: history; loadingNumberCalls: false; numberCallsUnread: 1 }
+        },
+        State {
             name: "more-failed"
             PropertyChanges { target: contactsModel; error: "Request failed. Please try again." }
         },

@@ -128,6 +128,11 @@ Item {
             PropertyChanges { target: sheet; inboundExpanded: true }
             PropertyChanges { target: dialer; inboundNumbers: root.three }
         },
+        State {
+            name: "inbound-unread"
+            PropertyChanges { target: sheet; inboundExpanded: true }
+            PropertyChanges { target: dialer; inboundNumbers: root.three; inboundUnread: 2 }
+        },
         // The keyboard on the inbound card's header, its ring drawn.
         State {
             name: "inbound-keyboard"

@@ -152,6 +152,15 @@ Item {
             }
         },
         State {
+            name: "brief-unread"
+            PropertyChanges { target: page; prefill: "9876543210" }
+            PropertyChanges {
+                target: dialer
+                dispositions: [{ "key": "callback", "label": "Callback later" }]
+                brief: ({ "phone": "9876543210", "loading": false, "calls": page.briefCalls.slice(0, 1), "unread": 2 })
+            }
+        },
+        State {
             name: "call-no-token"
             PropertyChanges { target: page; prefill: "9876543210" }
             PropertyChanges { target: screen; tokenId: "" }

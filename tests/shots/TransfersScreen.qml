@@ -90,6 +90,10 @@ Item {
             PropertyChanges { target: analytics; callsFailed: true }
         },
         State {
+            name: "unread"
+            PropertyChanges { target: analytics; callsUnread: 2 }
+        },
+        State {
             name: "failed-over-figures"
             PropertyChanges { target: analytics; error: "Couldn't reach the server <b>(timeout)</b>" }
         },

@@ -28,9 +28,8 @@ bool Sandbox::start()
     QStringList arguments { QStringLiteral(ORVIX_SOURCE_DIR "/sandbox/server.py"), QStringLiteral("--port"),
         QStringLiteral("0") };
     // The run's operations, for the table over every reply to check against (tst_EveryReply).
-    const QString traffic = qEnvironmentVariable("ORVIX_SANDBOX_TRAFFIC");
-    if (!traffic.isEmpty())
-        arguments << QStringLiteral("--traffic") << traffic;
+    if (!m_traffic.isEmpty())
+        arguments << QStringLiteral("--traffic") << m_traffic;
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted(5000)) {
         qWarning("sandbox did not start: %s", qPrintable(m_process.errorString()));

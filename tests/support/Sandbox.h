@@ -19,6 +19,9 @@ public:
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
+    /// Has the server list what it is asked for in `file` (a JSON line per operation or path, once
+    /// each), in place of the file ORVIX_SANDBOX_TRAFFIC names; before start().
+    void recordTraffic(const QString& file) { m_traffic = file; }
     /// Starts the server; false (with a warning) when it did not come up.
     bool start();
     /// Uses a sandbox that a parent process started (see SandboxTestMain.h).
@@ -50,5 +53,6 @@ private:
     QJsonObject m_urls;
     QJsonObject m_env;
     QByteArray m_description;
+    QString m_traffic = qEnvironmentVariable("ORVIX_SANDBOX_TRAFFIC");
     QPointer<QNetworkAccessManager> m_nam;
 };

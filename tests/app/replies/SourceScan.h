@@ -260,16 +260,20 @@ inline Scan scanSources(const QStringList& roots, const QString& clientHeader)
     static const QRegularExpression documentStart(
         QStringLiteral("^\\s*(query|mutation|subscription)\\b\\s*([_A-Za-z]\\w*)?\\s*[({]"));
     static const QRegularExpression shorthand(QStringLiteral("^\\s*\\{\\s*[_A-Za-z]\\w*\\s*[({]"));
+    // In a resource, at a line's start or as a quoted value (a JSON file's).
     static const QRegularExpression resourceDocument(
-        QStringLiteral("^\\s*(query|mutation|subscription)\\b\\s*([_A-Za-z]\\w*)?\\s*[({]"),
+        QStringLiteral("(?:^|\")\\s*(query|mutation|subscription)\\b\\s*([_A-Za-z]\\w*)?\\s*[({]"),
         QRegularExpression::MultilineOption);
-    // A manager's name: what a network manager is declared as, held by pointer, reference or value.
-    static const QRegularExpression managerName(
-        QStringLiteral("\\b\\w*NetworkAccessManager\\b(?:\\s*[*&])*\\s*(?:const\\s*)?(\\w+)\\s*(\\(\\s*\\)"
-                       "\\s*(?:const)?)?\\s*[;=,)({]"));
+    // A manager's name: what a network manager is declared as, held by pointer, reference, value,
+    // guard or owner, or what one made is put in, whatever its declared type.
+    static const QRegularExpression managerName(QStringLiteral(
+        "\\b\\w*NetworkAccessManager\\b\\s*>?(?:\\s*[*&])*\\s*(?:const\\s*)?(\\w+)\\s*(\\(\\s*\\)"
+        "\\s*(?:const)?)?\\s*[;=,)({]"));
+    static const QRegularExpression managerMade(QStringLiteral(
+        "\\b(\\w+)\\s*[=({]\\s*(?:new\\s+|std::make_\\w+\\s*<\\s*)\\w*NetworkAccessManager\\b"));
     // A document is one literal run, as written: joined to other text or filled in, it is not.
-    static const QRegularExpression joinedBefore(QStringLiteral("\\+\\s*(?:\\w+\\s*\\(\\s*)?$"));
-    static const QRegularExpression joinedAfter(QStringLiteral("^\\s*\\)?\\s*\\+"));
+    static const QRegularExpression joinedBefore(QStringLiteral("[+%]\\s*(?:\\w+\\s*\\(\\s*)?$"));
+    static const QRegularExpression joinedAfter(QStringLiteral("^\\s*\\)?\\s*[+%]"));
     static const QRegularExpression filledIn(QStringLiteral("^\\s*\\)?\\s*\\.arg\\b"));
     static const QRegularExpression qmlRequest(
         QStringLiteral("\\bXMLHttpRequest\\b|(?<![.\\w])fetch\\s*\\("));
@@ -297,8 +301,10 @@ inline Scan scanSources(const QStringList& roots, const QString& clientHeader)
             if (bytes.contains('\0'))
                 continue;
             texts.insert(path, QString::fromUtf8(bytes));
-            for (auto m = managerName.globalMatch(texts.value(path)); m.hasNext();)
-                managers << m.next().captured(1);
+            for (const QRegularExpression* re : { &managerName, &managerMade }) {
+                for (auto m = re->globalMatch(texts.value(path)); m.hasNext();)
+                    managers << m.next().captured(1);
+            }
         }
     }
     managers.remove(QStringLiteral("const"));
@@ -324,8 +330,10 @@ inline Scan scanSources(const QStringList& roots, const QString& clientHeader)
                     = opening.match(run.text).hasMatch() || shorthand.match(run.text).hasMatch();
                 if (!document)
                     continue;
-                if (joinedBefore.match(run.before).hasMatch() || joinedAfter.match(run.after).hasMatch()) {
-                    out.faults << file + ": a document built by concatenation";
+                // Joined to other text, or opening more than it closes (the rest appended later).
+                if (joinedBefore.match(run.before).hasMatch() || joinedAfter.match(run.after).hasMatch()
+                    || run.text.count(QLatin1Char('{')) != run.text.count(QLatin1Char('}'))) {
+                    out.faults << file + ": a document built by concatenation (" + start.captured(2) + ")";
                     continue;
                 }
                 if (filledIn.match(run.after).hasMatch() || run.text.contains(QLatin1Char('%'))) {

@@ -17,6 +17,8 @@ QtObject {
     property bool outcomesFailed: false
     // The last load could not read the calls and held nothing for its window: the figures are empty.
     property bool callsFailed: false
+    // Calls of the last load without their id: in no figure.
+    property int callsUnread: 0
     property int totalCalls: 0
     property int inboundCalls: 0
     property int outboundCalls: 0

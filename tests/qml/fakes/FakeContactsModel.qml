@@ -18,6 +18,7 @@ ListModel {
     property string error: ""
     property string mode: "recent"
     property string term: ""
+    property int unread: 0
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
 

@@ -36,6 +36,7 @@ QtObject {
     property bool loadingInbound: false
     // Why the last inbound numbers load failed; empty while one runs and after a good one.
     property string inboundError: ""
+    property int inboundUnread: 0
 
     // When set ({"inserted", "error"}), importProspects and importContacts answer before they
     // return, as the service's own refusals do; otherwise the test emits importFinished itself.

@@ -91,11 +91,13 @@ QtObject {
     property bool loadingNumberCalls: false
     property string numberCallsError: ""
     property bool numberCallsMore: false
+    property int numberCallsUnread: 0
     property bool _numberLoading: false
     function loadCallsForNumber(phone) {
         _log("loadCallsForNumber", [phone])
         root.numberCallsError = ""
         root.numberCallsMore = false
+        root.numberCallsUnread = 0
         root.loadingNumberCalls = root._numberLoading && String(phone).replace(/[^0-9]/g, "").length >= 10
         root.numberCallsPhone = String(phone)
         root.numberCalls = root._rowsOfNumber(phone)

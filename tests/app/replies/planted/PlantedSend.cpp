@@ -14,6 +14,20 @@ QString joined(const QString& fields)
     return QStringLiteral("query PlantedJoined { orvix_calls { ") + fields + QStringLiteral(" } }");
 }
 
+QString built(const QString& fields)
+{
+    // Put together by the string builder.
+    return QStringLiteral("query PlantedBuilt { orvix_calls { ") % fields % QStringLiteral(" } }");
+}
+
+QString appended(const QString& fields)
+{
+    // Opened here, closed later.
+    QString document = QStringLiteral("query PlantedAppended { orvix_calls { ");
+    document += fields;
+    return document.append(QStringLiteral(" } }"));
+}
+
 // No name at all.
 const QString kAnonymous = QStringLiteral("query { orvix_agent { id } }");
 
@@ -26,6 +40,8 @@ void plantedSend(GraphQLClient* client)
 {
     client->request(QString(), kFilledIn.arg(QStringLiteral("PlantedFilledIn")), {}, QString(), nullptr);
     client->request(QString(), joined(QStringLiteral("id")), {}, QString(), nullptr);
+    client->request(QString(), built(QStringLiteral("id")), {}, QString(), nullptr);
+    client->request(QString(), appended(QStringLiteral("id")), {}, QString(), nullptr);
     client->request(QString(), kAnonymous, {}, QString(), nullptr);
     client->request(QString(), kLowerCase, {}, QString(), nullptr);
     // A request by another verb than the client's own.
