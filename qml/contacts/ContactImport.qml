@@ -37,6 +37,8 @@ Item {
 
     // What the service counted for the import running now; null until it has.
     property var _counts: null
+    // The account the rows go to, taken as the file was chosen.
+    property var _target: null
 
     readonly property string shownNote: root.importNote
     // The file is read or its rows are sent.
@@ -68,6 +70,7 @@ Item {
                 root._fail(fileIo.lastError())
             return
         }
+        root._target = dialer.importTarget()
         root.reading = true
         root.importFailed = false
         root.importNote = qsTr("Reading the file…")
@@ -91,7 +94,7 @@ Item {
             root.importing = true
             root.importFailed = false
             root.importNote = qsTr("Importing %1 contacts…").arg(result.count)
-            dialer.importContacts(result.rows)
+            dialer.importContacts(result.rows, root._target)
         }
     }
 

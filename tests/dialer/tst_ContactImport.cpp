@@ -133,6 +133,20 @@ private slots:
             (QList<QVariantList> { { 500, 1200 }, { 1000, 1200 }, { 1200, 1200 } }));
     }
 
+    // A file is read for a second or more: its rows go to the account the agent asked in, even
+    // when the agent switched accounts meanwhile, with that account's token.
+    void rowsGoToTheAccountTheyWereAskedFor()
+    {
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        const QVariant target = dialer().importTarget();
+        store()->tenantId = kNorthwind;
+        dialer().importContacts(QVariant::fromValue(ContactRows { { "Asha", "+919812345604" } }), target);
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
+        QCOMPARE(finished.takeFirst(), (QVariantList { 1, "" }));
+        const QJsonArray objects = sent("ImportProspects").first().variables().value("objects").toArray();
+        QCOMPARE(objects.first()[QStringLiteral("client_id")].toString(), kAgentId);
+    }
+
     void importSendsBatchesAndCountsAFailedOne()
     {
         QVariantList rows;

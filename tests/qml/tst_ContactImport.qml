@@ -42,6 +42,7 @@ Item {
             fileIo._records = []
             dialer.calls = []
             dialer._importReply = null
+            dialer._account = "own"
             list.refreshes = 0
         }
 
@@ -146,7 +147,7 @@ Item {
             fileIo.contactsRead(read({ "count": 2, "rows": twoRows, "skipped": data.skipped, "skipReasons": data.reasons }))
             // The rows go from the file service to the dialer service as they came.
             compare(imports().length, 1)
-            compare(imports()[0].args, [twoRows])
+            compare(imports()[0].args, [twoRows, { "account": "own" }])
             compare(imp.reading, false)
             compare(imp.importing, true)
             compare(imp.importFailed, false)
@@ -200,6 +201,17 @@ Item {
             dialer.importFinished(249990, "")
             compare(imp.progressText, "")
             host.width = 420
+        }
+
+        // The file is read for a second or more: its rows go where the agent asked for it, even
+        // after a switch to another account meanwhile.
+        function test_rowsGoWhereTheyWereAskedFor() {
+            const imp = makeImport()
+            imp.beginImport()
+            dialer._account = "switched to"
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            compare(imports().length, 1)
+            compare(imports()[0].args[1], { "account": "own" })
         }
 
         // The note covers the list under it: its box is opaque in both outcomes and both themes.
