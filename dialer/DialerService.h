@@ -223,6 +223,9 @@ signals:
     void importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts);
     /// The rows of the import's batches answered so far, of the rows it sends.
     void importProgress(int done, int total);
+    /// reset() ended the session: the import running and any asked for end with it, and nothing
+    /// more of them comes.
+    void importDropped();
     void loadError(const QString& message);
 
 private:

@@ -37,7 +37,9 @@ Item {
 
     // What the service counted for the import running now; null until it has.
     property var _counts: null
-    // The account the rows go to, taken as the file was chosen.
+    // The file read the page waits for (the number readContacts() gave), and the account its rows go to,
+    // taken as the file was chosen: a read answered for an earlier attempt is not this one's.
+    property int _read: 0
     property var _target: null
 
     readonly property string shownNote: root.importNote
@@ -70,6 +72,7 @@ Item {
                 root._fail(fileIo.lastError())
             return
         }
+        root._read = chosen
         root._target = dialer.importTarget()
         root.reading = true
         root.importFailed = false
@@ -79,7 +82,7 @@ Item {
     Connections {
         target: fileIo
         function onContactsRead(result) {
-            if (!root.reading)
+            if (!root.reading || result.read !== root._read)
                 return
             root.reading = false
             root.skippedRows = result.skipped
@@ -122,6 +125,21 @@ Item {
             if (note.reload && root.contacts)
                 root.contacts.refresh()
             noteTimer.restart()
+        }
+        // The session ended: the page is left as the next session finds it.
+        function onImportDropped() {
+            noteTimer.stop()
+            root.reading = false
+            root.importing = false
+            root._read = 0
+            root._target = null
+            root._counts = null
+            root.progressDone = 0
+            root.progressTotal = 0
+            root.skippedRows = 0
+            root.skipReasons = ""
+            root.importFailed = false
+            root.importNote = ""
         }
     }
 

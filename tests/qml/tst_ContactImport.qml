@@ -54,8 +54,10 @@ Item {
 
         function imports() { return dialer.calls.filter(c => c.name === "importContacts") }
 
+        // What the latest read brings, unless `fields` says otherwise.
         function read(fields) {
-            return Object.assign({ "count": 0, "skipped": 0, "skipReasons": "", "error": "", "rows": [] }, fields)
+            return Object.assign({ "read": fileIo._reads, "count": 0, "skipped": 0, "skipReasons": "", "error": "",
+                                   "rows": [] }, fields)
         }
 
         // Every way an attempt ends before rows are sent: the note, and that nothing was sent.
@@ -212,6 +214,42 @@ Item {
             fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
             compare(imports().length, 1)
             compare(imports()[0].args[1], { "account": "own" })
+        }
+
+        // A sign-out ends the import at whatever step: the page is left as a new session finds it,
+        // and the rows of a file read for the ended one go nowhere, even while a new read runs.
+        function test_signOutEndsTheImport_data() {
+            return [
+                { tag: "while the file is read", step: "reading" },
+                { tag: "while the rows are sent", step: "importing" },
+                { tag: "with the result shown", step: "done" },
+            ]
+        }
+        function test_signOutEndsTheImport(data) {
+            const imp = makeImport()
+            const button = createTemporaryObject(buttonComponent, host, { "importer": imp })
+            imp.beginImport()
+            const ended = fileIo._reads
+            if (data.step !== "reading")
+                fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            if (data.step === "done")
+                dialer.importFinished(2, "")
+            verify(imp.importNote !== "")
+            dialer.importDropped()
+            compare(imp.reading, false)
+            compare(imp.importing, false)
+            compare(imp.importNote, "")
+            compare(imp.progressText, "")
+            verify(button.enabled)
+
+            const sent = imports().length
+            imp.beginImport()
+            fileIo.contactsRead(read({ "read": ended, "count": 2, "rows": twoRows }))
+            compare(imports().length, sent)
+            compare(imp.reading, true)
+            fileIo.contactsRead(read({ "count": 1, "rows": [twoRows[0]] }))
+            compare(imports().length, sent + 1)
+            compare(imports()[sent].args[0], [twoRows[0]])
         }
 
         // The note covers the list under it: its box is opaque in both outcomes and both themes.

@@ -46,6 +46,7 @@ QtObject {
     signal importFinished(int inserted, string error)
     signal importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts)
     signal importProgress(int done, int total)
+    signal importDropped()
     signal loadError(string message)
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
