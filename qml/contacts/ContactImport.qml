@@ -184,6 +184,7 @@ Item {
             }
             Text {
                 id: noteText
+                objectName: "importNoteText"
                 Layout.fillWidth: true
                 text: root.shownNote
                 textFormat: Text.PlainText
@@ -201,13 +202,23 @@ Item {
                 id: progressLabel
                 objectName: "importProgress"
                 visible: root.progressText !== ""
+                // As wide as the last count from the first: the count grows in place, and the
+                // note beside it keeps its width.
+                Layout.preferredWidth: Math.ceil(widestProgress.advanceWidth)
                 Layout.maximumWidth: row.width / 2
+                horizontalAlignment: Text.AlignRight
                 text: root.progressText
                 textFormat: Text.PlainText
                 elide: Text.ElideLeft
                 color: Theme.textDim
                 font.pixelSize: 12
             }
+        }
+
+        TextMetrics {
+            id: widestProgress
+            font: progressLabel.font
+            text: qsTr("%1 of %2 sent").arg(root.progressTotal).arg(root.progressTotal)
         }
 
         // The sweep while the file is read; how much of it is sent once its rows go.

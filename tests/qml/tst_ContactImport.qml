@@ -195,11 +195,19 @@ Item {
             compare(label.text, "500 of 249990 sent")
             compare(label.Accessible.name, "500 of 249990 sent")
             verify(label.visible)
+            waitForRendering(imp)
+            const note = findChild(imp, "importNoteText")
+            verify(note)
+            const first = { "x": label.mapToItem(host, 0, 0).x, "width": label.width, "note": note.width }
             dialer.importProgress(249990, 249990)
             compare(imp.progressText, "249990 of 249990 sent")
             waitForRendering(imp)
             compare(imp.height, reading.height)
             compare(box.mapToItem(host, 0, 0).y, reading.y)
+            // The count grows in a place of its own: neither it nor the note beside it moves.
+            compare(label.mapToItem(host, 0, 0).x, first.x)
+            compare(label.width, first.width)
+            compare(note.width, first.note)
             dialer.importFinished(249990, "")
             compare(imp.progressText, "")
             host.width = 420
