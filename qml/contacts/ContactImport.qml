@@ -74,6 +74,7 @@ Item {
         }
         root._read = chosen
         root._target = dialer.importTarget()
+        noteTimer.stop()
         root.reading = true
         root.importFailed = false
         root.importNote = qsTr("Reading the file…")

@@ -213,6 +213,18 @@ Item {
             host.width = 420
         }
 
+        // A new attempt's notes stay until it ends: the earlier result's clearing ends with it.
+        function test_newAttemptKeepsItsNotes() {
+            const imp = makeImport()
+            imp.beginImport()
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            dialer.importFinished(2, "")
+            verify(imp.importNoteTimer.running)
+            imp.beginImport()
+            verify(!imp.importNoteTimer.running)
+            compare(imp.importNote, "Reading the file…")
+        }
+
         // The file is read for a second or more: its rows go where the agent asked for it, even
         // after a switch to another account meanwhile.
         function test_rowsGoWhereTheyWereAskedFor() {
