@@ -54,17 +54,21 @@ QString FileIo::openTextFile(const QString& title, const QString& filter)
     return read.text;
 }
 
-bool FileIo::readContacts(const QString& title, const QString& filter)
+int FileIo::readContacts(const QString& title, const QString& filter)
 {
     const QString path = chooseToOpen(title, filter);
     if (path.isEmpty())
-        return false;
+        return 0;
     // A file of a quarter of a million rows takes a second or more to read and map: the window
-    // goes on drawing and answering meanwhile.
+    // goes on drawing and answering meanwhile, and may ask for another file before it is done.
+    const int read = ++m_reads;
     runOffThread(
         this, [path] { return readContactsFile(path).toMap(); },
-        [this](const QVariantMap& result) { emit contactsRead(result); });
-    return true;
+        [this, read](QVariantMap result) {
+            result.insert(QStringLiteral("read"), read);
+            emit contactsRead(result);
+        });
+    return read;
 }
 
 ContactCsvMapper::Result FileIo::readContactsFile(const QString& path)

@@ -42,8 +42,9 @@ public:
     /// read, and never more than kReadLimit bytes of it (see readText()).
     Q_INVOKABLE QString openTextFile(const QString& title, const QString& filter);
     /// Asks for a contacts file, then reads, decodes, parses and maps it off the window's thread;
-    /// contactsRead() brings the result. False when no file was chosen (lastWasCancelled()).
-    Q_INVOKABLE bool readContacts(const QString& title, const QString& filter);
+    /// contactsRead() brings the result, its "read" this read's number (from 1). 0 when no file
+    /// was chosen (lastWasCancelled()).
+    Q_INVOKABLE int readContacts(const QString& title, const QString& filter);
     /// Writes `text` (UTF-8 with a byte-order mark) to a chosen file; the path, or empty.
     Q_INVOKABLE QString saveTextFile(
         const QString& title, const QString& suggestedName, const QString& filter, const QString& text);
@@ -77,7 +78,8 @@ public:
     static QString megabytes(qint64 bytes);
 
 signals:
-    /// Once for each readContacts() that chose a file: ContactCsvMapper::Result::toMap().
+    /// Once for each readContacts() that chose a file: ContactCsvMapper::Result::toMap() and
+    /// "read", the number readContacts() returned.
     void contactsRead(const QVariantMap& result);
 
 private:
@@ -88,4 +90,5 @@ private:
     PathChooser m_save;
     QString m_lastError;
     bool m_lastWasCancelled = false;
+    int m_reads = 0;
 };

@@ -94,6 +94,13 @@ void DialerService::load(bool mapped)
 void DialerService::reset()
 {
     m_gate.endSession();
+    // An import of the session ends with it: nothing more of it reaches the screens, and its next
+    // answer, if one is on its way, sends nothing further.
+    for (ContactImport* import : findChildren<ContactImport*>(Qt::FindDirectChildrenOnly)) {
+        import->disconnect(this);
+        import->deleteLater();
+    }
+    emit importDropped();
     m_tokens.clear();
     m_agents.clear();
     m_contacts.clear();

@@ -117,12 +117,25 @@ public:
     bool briefFailed() const { return m_briefFailed; }
     bool briefRetrying() const { return m_briefRetrying; }
 
+    /// Where an import goes: the account in effect, its token, and the session it is asked in.
+    struct ImportTarget
+    {
+        QString clientId;
+        QString token;
+        RequestGate::Ticket ticket {};
+    };
+
     /// Inserts the rows ({"name", "phone"}) whose phone the dialer takes as prospects of the
     /// account, in batches; importProgress() after each, then importCounted() and importFinished().
     Q_INVOKABLE void importProspects(const QVariantList& rows);
-    /// The same for the rows FileIo::readContacts() read ("rows" of its result), handed over whole
-    /// without passing through QML.
-    Q_INVOKABLE void importContacts(const QVariant& contacts);
+    /// Where rows asked for now go (an ImportTarget, opaque to QML): taken as the agent asks for a
+    /// file, which is then read for a second or more.
+    Q_INVOKABLE QVariant importTarget() const;
+    /// The same as importProspects() for the rows FileIo::readContacts() read ("rows" of its
+    /// result), handed over whole without passing through QML, to `target` (importTarget()): the
+    /// account the agent asked in, even after a switch to another, and nowhere once that session
+    /// has ended.
+    Q_INVOKABLE void importContacts(const QVariant& contacts, const QVariant& target);
     /// Reloads the inbound routing of the loaded calling numbers' phone numbers.
     Q_INVOKABLE void loadInboundNumbers();
     /// Switches inbound ringing of one number on or off; the list shows the new value at once, and
@@ -213,12 +226,15 @@ signals:
     void importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts);
     /// The rows of the import's batches answered so far, of the rows it sends.
     void importProgress(int done, int total);
+    /// reset() ended the session: the import running and any asked for end with it, and nothing
+    /// more of them comes.
+    void importDropped();
     void loadError(const QString& message);
 
 private:
     using Reply = std::function<void(const QJsonObject& data, const QString& error)>;
 
-    void importRows(const ContactRows& rows);
+    void importRows(const ContactRows& rows, const ImportTarget& target);
     QString effectiveToken() const;
     QString effectiveClientId() const;
     QString tokenOr(const QString& preferred) const
@@ -275,3 +291,5 @@ private:
     StatusWebhook* m_webhook;
     RequestGate m_gate;
 };
+
+Q_DECLARE_METATYPE(DialerService::ImportTarget)

@@ -129,25 +129,38 @@ void DialerService::searchContacts(const QString& term)
 
 void DialerService::importProspects(const QVariantList& rows)
 {
-    importRows(ContactImport::rowsOf(rows));
+    importRows(ContactImport::rowsOf(rows), importTarget().value<ImportTarget>());
 }
 
-void DialerService::importContacts(const QVariant& contacts)
+QVariant DialerService::importTarget() const
 {
+    return QVariant::fromValue(
+        ImportTarget { effectiveClientId(), effectiveToken(), m_gate.join(RequestGate::Session) });
+}
+
+void DialerService::importContacts(const QVariant& contacts, const QVariant& target)
+{
+    const ImportTarget to = target.metaType() == QMetaType::fromType<ImportTarget>()
+        ? target.value<ImportTarget>()
+        : importTarget().value<ImportTarget>();
     if (contacts.metaType() == QMetaType::fromType<ContactRows>())
-        importRows(contacts.value<ContactRows>());
+        importRows(contacts.value<ContactRows>(), to);
     else
-        importProspects(contacts.toList());
+        importRows(ContactImport::rowsOf(contacts.toList()), to);
 }
 
-void DialerService::importRows(const ContactRows& rows)
+void DialerService::importRows(const ContactRows& rows, const ImportTarget& target)
 {
-    const QString clientId = effectiveClientId();
-    if (clientId.isEmpty()) {
+    if (target.clientId.isEmpty()) {
         emit importFinished(0, tr("Not signed in to an account yet."));
         return;
     }
-    auto* import = new ContactImport(m_gql, clientId, effectiveToken(), rows, this);
+    // Rows read for a session that has ended go to no account (reset() told the page so).
+    if (!m_gate.isCurrent(target.ticket)) {
+        qInfo("[Dialer] contact import dropped: asked for in a session that has ended");
+        return;
+    }
+    auto* import = new ContactImport(m_gql, target.clientId, target.token, rows, this);
     connect(import, &ContactImport::prepared, this, [](int pending, int skipped) {
         qInfo().noquote() << "[Dialer] importing" << pending << "contact(s), skipped" << skipped;
     });
@@ -168,8 +181,7 @@ void DialerService::importRows(const ContactRows& rows)
             emit importFinished(imported, ReplyShows::forAgent(error));
         });
     // The outcome belongs to the session that started the import.
-    const RequestGate::Ticket ticket = m_gate.join(RequestGate::Session);
-    import->start([this, ticket] { return m_gate.isCurrent(ticket);
+    import->start([this, ticket = target.ticket] { return m_gate.isCurrent(ticket);
 });
 }
 

@@ -37,6 +37,10 @@ Item {
 
     // What the service counted for the import running now; null until it has.
     property var _counts: null
+    // The file read the page waits for (the number readContacts() gave), and the account its rows go to,
+    // taken as the file was chosen: a read answered for an earlier attempt is not this one's.
+    property int _read: 0
+    property var _target: null
 
     readonly property string shownNote: root.importNote
     // The file is read or its rows are sent.
@@ -68,6 +72,9 @@ Item {
                 root._fail(fileIo.lastError())
             return
         }
+        root._read = chosen
+        root._target = dialer.importTarget()
+        noteTimer.stop()
         root.reading = true
         root.importFailed = false
         root.importNote = qsTr("Reading the file…")
@@ -76,7 +83,7 @@ Item {
     Connections {
         target: fileIo
         function onContactsRead(result) {
-            if (!root.reading)
+            if (!root.reading || result.read !== root._read)
                 return
             root.reading = false
             root.skippedRows = result.skipped
@@ -91,7 +98,7 @@ Item {
             root.importing = true
             root.importFailed = false
             root.importNote = qsTr("Importing %1 contacts…").arg(result.count)
-            dialer.importContacts(result.rows)
+            dialer.importContacts(result.rows, root._target)
         }
     }
 
@@ -119,6 +126,21 @@ Item {
             if (note.reload && root.contacts)
                 root.contacts.refresh()
             noteTimer.restart()
+        }
+        // The session ended: the page is left as the next session finds it.
+        function onImportDropped() {
+            noteTimer.stop()
+            root.reading = false
+            root.importing = false
+            root._read = 0
+            root._target = null
+            root._counts = null
+            root.progressDone = 0
+            root.progressTotal = 0
+            root.skippedRows = 0
+            root.skipReasons = ""
+            root.importFailed = false
+            root.importNote = ""
         }
     }
 
@@ -163,6 +185,7 @@ Item {
             }
             Text {
                 id: noteText
+                objectName: "importNoteText"
                 Layout.fillWidth: true
                 text: root.shownNote
                 textFormat: Text.PlainText
@@ -180,13 +203,23 @@ Item {
                 id: progressLabel
                 objectName: "importProgress"
                 visible: root.progressText !== ""
+                // As wide as the last count from the first: the count grows in place, and the
+                // note beside it keeps its width.
+                Layout.preferredWidth: Math.ceil(widestProgress.advanceWidth)
                 Layout.maximumWidth: row.width / 2
+                horizontalAlignment: Text.AlignRight
                 text: root.progressText
                 textFormat: Text.PlainText
                 elide: Text.ElideLeft
                 color: Theme.textDim
                 font.pixelSize: 12
             }
+        }
+
+        TextMetrics {
+            id: widestProgress
+            font: progressLabel.font
+            text: qsTr("%1 of %2 sent").arg(root.progressTotal).arg(root.progressTotal)
         }
 
         // The sweep while the file is read; how much of it is sent once its rows go.

@@ -549,11 +549,19 @@ private slots:
         const QString path = fileWith(QStringLiteral("after-cancel.csv"), "Asha,9810000001\n");
         QVERIFY(!path.isEmpty());
         chooseFile(io, path);
-        QVERIFY(io.readContacts(QString(), QString()));
+        const int first = io.readContacts(QString(), QString());
+        QVERIFY(first > 0);
         QVERIFY(read.wait(TestWaits::kCeilingMs));
         QCoreApplication::processEvents();
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first().first().toMap().value(QStringLiteral("count")).toInt(), 1);
+        QCOMPARE(read.first().first().toMap().value(QStringLiteral("read")).toInt(), first);
+
+        // Each result names the read it answers: the page waits for its latest one only.
+        const int second = io.readContacts(QString(), QString());
+        QVERIFY(second != first);
+        QVERIFY(read.wait(TestWaits::kCeilingMs));
+        QCOMPARE(read.last().first().toMap().value(QStringLiteral("read")).toInt(), second);
     }
 
     void saveWritesBomAndText()

@@ -4,9 +4,9 @@
 Every call in the client's own code that can hold up the thread it runs on stands in the table
 below, by file, enclosing function and how many such lines that function holds, with the reason it
 may block where it stands: on a thread of its own, before the event loop starts or after it has
-ended, or bounded to a moment. What counts as such a call: a Qt waitFor*, a local event loop, a
-sleep, a join or wait on another thread, a wait for a child process, a blocking cross-thread call,
-a future, a name lookup, a read or poll of a descriptor, a file lock, a synchronous D-Bus call, a
+ended, or bounded to a moment. What counts as such a call: a Qt waitFor*, a local event loop (a
+modal dialog's own included), a sleep, a join or wait on another thread, a wait for a child
+process, a blocking cross-thread call, a future, a name lookup, a read or poll of a descriptor, a file lock, a synchronous D-Bus call, a
 GLib or GStreamer wait, a synchronous network request, a busy wait (a loop that spins until another
 thread or the clock lets it go), whether called directly, through a pointer or with a namespace.
 A mutex held for a copy is not one. The client's own code is every folder the top-level
@@ -47,7 +47,9 @@ def source_dirs(root):
 
 KINDS = (
     ("waitFor", r"\bwaitFor[A-Z]\w*\s*\("),
-    ("local event loop", r"\bexec\s*\(|\bprocessEvents\s*\("),
+    ("local event loop", r"\bexec\s*\(|\bprocessEvents\s*\("
+                         r"|\bQ(?:File|Message|Input|Color|Font)(?:Dialog|Box)::(?:get\w*|information|warning"
+                         r"|critical|question|about\w*)\s*\("),
     ("sleep", r"\b(?:msleep|usleep|sleep_for|sleep_until|nanosleep|clock_nanosleep)\s*\(|\bQThread::sleep\s*\("
               r"|(?<![\w.:>])sleep\s*\("),
     ("join or wait", r"(?:\.|->)join\s*\(\s*\)|(?:\.|->)(?:wait|wait_for|wait_until|acquire|tryAcquire)\s*\("),
@@ -124,6 +126,11 @@ ALLOWED = (
     wait("media/rtc/Global.cpp", "rtc::Cleanup", "drainFor(", 1,
          "rtc::Cleanup() after the event loop ended, bounded"),
     # A moment on the window's thread.
+    wait("app/FileIo.cpp", "FileIo::FileIo", "QFileDialog::getOpenFileName(", 1,
+         "the agent's file dialog, modal: its own loop goes on drawing and answering the window, and "
+         "the file chosen for an import is read on the pool"),
+    wait("app/FileIo.cpp", "m_save", "QFileDialog::getSaveFileName(", 1,
+         "the agent's save dialog, modal: its own loop goes on drawing and answering the window"),
     wait("app/RestartHandover.cpp", "killSession", "std::this_thread::sleep_for(", 1,
          "killing a new version that failed to come up: nine pauses of 20 ms at most, only then"),
     wait("app/RestartHandover.cpp", "killAndReap", "::waitpid(", 1,
@@ -404,7 +411,7 @@ def calls(root, extra_kinds=(), edited=None):
                                     "packaged_task", "fromName", "getaddrinfo", "gethost", "res_", "read",
                                     "recv", "accept", "poll", "select", "connect", "QLockFile", "flock",
                                     "lockf", "F_SETLKW", "QDBus", "call", "g_main_loop_run", "g_cond_wait",
-                                    "g_thread_join", "gst_", "Synchronous"]
+                                    "g_thread_join", "gst_", "Synchronous", "Dialog::", "MessageBox::"]
                                    + [re.escape(k.split(" ")[-1].split("::")[-1]) for k, _, _ in extra_kinds]))
     found = []
     for rel in sorted(set(sources(root)) | {rel for rel in edited if in_sources(root, rel)}):

@@ -40,6 +40,8 @@ PLANTED = (
      "calls rtc::impl::PeerConnectionImpl::teardown in rtc::impl::PeerConnectionImpl::close"),
     ("a waitFor", GUI_FILE, GUI_ANCHOR + "\n{", "socket.waitForReadyRead(1000);", "waitFor in LinuxUpdater::setBusy"),
     ("a local event loop", GUI_FILE, GUI_ANCHOR + "\n{", "QEventLoop().exec();", "local event loop in LinuxUpdater::setBusy"),
+    ("a modal dialog's own loop", GUI_FILE, GUI_ANCHOR + "\n{",
+     "QMessageBox::warning(nullptr, title, text);", "local event loop in LinuxUpdater::setBusy"),
     ("a sleep", GUI_FILE, GUI_ANCHOR + "\n{", "std::this_thread::sleep_for(std::chrono::seconds(1));",
      "sleep in LinuxUpdater::setBusy"),
     ("a wait on a thread", GUI_FILE, GUI_ANCHOR + "\n{", "m_thread.wait();", "join or wait in LinuxUpdater::setBusy"),

@@ -133,6 +133,52 @@ private slots:
             (QList<QVariantList> { { 500, 1200 }, { 1000, 1200 }, { 1200, 1200 } }));
     }
 
+    // A file is read for a second or more: its rows go to the account the agent asked in, even
+    // when the agent switched accounts meanwhile, with that account's token.
+    void rowsGoToTheAccountTheyWereAskedFor()
+    {
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        const QVariant target = dialer().importTarget();
+        store()->tenantId = kNorthwind;
+        dialer().importContacts(QVariant::fromValue(ContactRows { { "Asha", "+919812345604" } }), target);
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
+        QCOMPARE(finished.takeFirst(), (QVariantList { 1, "" }));
+        const QJsonArray objects = sent("ImportProspects").first().variables().value("objects").toArray();
+        QCOMPARE(objects.first()[QStringLiteral("client_id")].toString(), kAgentId);
+    }
+
+    // Signing out ends the import: its batch answered after that counts nothing and no other batch
+    // goes, and rows read for the session that ended go nowhere.
+    void signOutEndsTheImport()
+    {
+        QVariantList rows;
+        for (int i = 0; i < 1200; ++i)
+            rows.append(QVariantMap { { "phone", QStringLiteral("95%1").arg(i, 8, 10, QChar('0')) } });
+        QSignalSpy progress(&dialer(), &DialerService::importProgress);
+        QSignalSpy finished(&dialer(), &DialerService::importFinished);
+        QSignalSpy dropped(&dialer(), &DialerService::importDropped);
+        const QVariant asked = dialer().importTarget();
+        hold("ImportProspects", "first batch");
+        dialer().importProspects(rows);
+        QTRY_COMPARE_WITH_TIMEOUT(count("ImportProspects"), 1, TestWaits::kCeilingMs);
+        dialer().reset();
+        QCOMPARE(dropped.size(), 1);
+        // The batch's answer comes back and is handled: it would count here.
+        release("first batch");
+        QVERIFY(m_session->waitForReplies());
+        QCOMPARE(progress.size(), 0);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(count("ImportProspects"), 1);
+
+        // Rows read for the session that ended go nowhere; those asked for now go.
+        QVERIFY(m_session->restart());
+        const ContactRows one { { "Asha", "+919812345604" } };
+        dialer().importContacts(QVariant::fromValue(one), asked);
+        dialer().importContacts(QVariant::fromValue(one), dialer().importTarget());
+        QVERIFY(finished.wait(TestWaits::kCeilingMs));
+        QCOMPARE(count("ImportProspects"), 1);
+    }
+
     void importSendsBatchesAndCountsAFailedOne()
     {
         QVariantList rows;

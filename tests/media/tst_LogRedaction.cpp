@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "LogRedaction.h"
@@ -108,6 +109,39 @@ private slots:
         QCOMPARE(LogRedaction::withoutUrlQueries(text), logged);
         // What the log shows is redacted already: a second pass changes nothing.
         QCOMPARE(LogRedaction::withoutUrlQueries(logged), logged);
+    }
+
+    // A megabyte of one shape that a pattern could start on at every repeat (a line the stack logs
+    // is the server's to choose), a secret at its end: each stretch is read once, not once a start.
+    void longLines_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("schemes one after the other") << "a://"
+                                                     << " wss://u:SECRET@h.example/ws?t=SECRET"
+                                                     << "a:// wss://h.example/ws";
+        QTest::newRow("URL schemes of TURN one after the other") << "turn://"
+                                                                 << " turn://user:SECRET@relay"
+                                                                 << "turn:// turn://relay";
+        QTest::newRow("turn schemes one after the other") << "turn:"
+                                                          << " turn:user:SECRET@relay"
+                                                          << "turn: turn:<redacted>@relay";
+    }
+
+    void longLines()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, tail);
+        QFETCH(QString, logged);
+        QElapsedTimer clock;
+        clock.start();
+        const QString out = LogRedaction::withoutIcePasswords(
+            LogRedaction::withoutUrlQueries(shape.repeated((1 << 20) / shape.size()) + tail));
+        // A ceiling on a hang (read again from every start, it took minutes), not a speed goal.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+        QVERIFY(out.endsWith(logged));
+        QVERIFY(!out.contains(QLatin1String("SECRET")));
     }
 };
 

@@ -42,6 +42,7 @@ Item {
             fileIo._records = []
             dialer.calls = []
             dialer._importReply = null
+            dialer._account = "own"
             list.refreshes = 0
         }
 
@@ -53,8 +54,10 @@ Item {
 
         function imports() { return dialer.calls.filter(c => c.name === "importContacts") }
 
+        // What the latest read brings, unless `fields` says otherwise.
         function read(fields) {
-            return Object.assign({ "count": 0, "skipped": 0, "skipReasons": "", "error": "", "rows": [] }, fields)
+            return Object.assign({ "read": fileIo._reads, "count": 0, "skipped": 0, "skipReasons": "", "error": "",
+                                   "rows": [] }, fields)
         }
 
         // Every way an attempt ends before rows are sent: the note, and that nothing was sent.
@@ -146,7 +149,7 @@ Item {
             fileIo.contactsRead(read({ "count": 2, "rows": twoRows, "skipped": data.skipped, "skipReasons": data.reasons }))
             // The rows go from the file service to the dialer service as they came.
             compare(imports().length, 1)
-            compare(imports()[0].args, [twoRows])
+            compare(imports()[0].args, [twoRows, { "account": "own" }])
             compare(imp.reading, false)
             compare(imp.importing, true)
             compare(imp.importFailed, false)
@@ -192,14 +195,81 @@ Item {
             compare(label.text, "500 of 249990 sent")
             compare(label.Accessible.name, "500 of 249990 sent")
             verify(label.visible)
+            waitForRendering(imp)
+            const note = findChild(imp, "importNoteText")
+            verify(note)
+            const first = { "x": label.mapToItem(host, 0, 0).x, "width": label.width, "note": note.width }
             dialer.importProgress(249990, 249990)
             compare(imp.progressText, "249990 of 249990 sent")
             waitForRendering(imp)
             compare(imp.height, reading.height)
             compare(box.mapToItem(host, 0, 0).y, reading.y)
+            // The count grows in a place of its own: neither it nor the note beside it moves.
+            compare(label.mapToItem(host, 0, 0).x, first.x)
+            compare(label.width, first.width)
+            compare(note.width, first.note)
             dialer.importFinished(249990, "")
             compare(imp.progressText, "")
             host.width = 420
+        }
+
+        // A new attempt's notes stay until it ends: the earlier result's clearing ends with it.
+        function test_newAttemptKeepsItsNotes() {
+            const imp = makeImport()
+            imp.beginImport()
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            dialer.importFinished(2, "")
+            verify(imp.importNoteTimer.running)
+            imp.beginImport()
+            verify(!imp.importNoteTimer.running)
+            compare(imp.importNote, "Reading the file…")
+        }
+
+        // The file is read for a second or more: its rows go where the agent asked for it, even
+        // after a switch to another account meanwhile.
+        function test_rowsGoWhereTheyWereAskedFor() {
+            const imp = makeImport()
+            imp.beginImport()
+            dialer._account = "switched to"
+            fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            compare(imports().length, 1)
+            compare(imports()[0].args[1], { "account": "own" })
+        }
+
+        // A sign-out ends the import at whatever step: the page is left as a new session finds it,
+        // and the rows of a file read for the ended one go nowhere, even while a new read runs.
+        function test_signOutEndsTheImport_data() {
+            return [
+                { tag: "while the file is read", step: "reading" },
+                { tag: "while the rows are sent", step: "importing" },
+                { tag: "with the result shown", step: "done" },
+            ]
+        }
+        function test_signOutEndsTheImport(data) {
+            const imp = makeImport()
+            const button = createTemporaryObject(buttonComponent, host, { "importer": imp })
+            imp.beginImport()
+            const ended = fileIo._reads
+            if (data.step !== "reading")
+                fileIo.contactsRead(read({ "count": 2, "rows": twoRows }))
+            if (data.step === "done")
+                dialer.importFinished(2, "")
+            verify(imp.importNote !== "")
+            dialer.importDropped()
+            compare(imp.reading, false)
+            compare(imp.importing, false)
+            compare(imp.importNote, "")
+            compare(imp.progressText, "")
+            verify(button.enabled)
+
+            const sent = imports().length
+            imp.beginImport()
+            fileIo.contactsRead(read({ "read": ended, "count": 2, "rows": twoRows }))
+            compare(imports().length, sent)
+            compare(imp.reading, true)
+            fileIo.contactsRead(read({ "count": 1, "rows": [twoRows[0]] }))
+            compare(imports().length, sent + 1)
+            compare(imports()[sent].args[0], [twoRows[0]])
         }
 
         // The note covers the list under it: its box is opaque in both outcomes and both themes.

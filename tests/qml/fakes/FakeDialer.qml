@@ -41,10 +41,13 @@ QtObject {
     // When set ({"inserted", "error"}), importProspects and importContacts answer before they
     // return, as the service's own refusals do; otherwise the test emits importFinished itself.
     property var _importReply: null
+    // The account importTarget() names: the one in effect as it is asked.
+    property string _account: "own"
 
     signal importFinished(int inserted, string error)
     signal importCounted(int imported, int skipped, int failed, int alreadyThere, bool plainInserts)
     signal importProgress(int done, int total)
+    signal importDropped()
     signal loadError(string message)
 
     function _log(name, args) { root.calls = root.calls.concat([{ "name": name, "args": args }]) }
@@ -75,8 +78,9 @@ QtObject {
         if (root._importReply)
             root.importFinished(root._importReply.inserted, root._importReply.error)
     }
-    function importContacts(contacts) {
-        _log("importContacts", [contacts])
+    function importTarget() { return { "account": root._account } }
+    function importContacts(contacts, target) {
+        _log("importContacts", [contacts, target])
         if (root._importReply)
             root.importFinished(root._importReply.inserted, root._importReply.error)
     }

@@ -41,14 +41,21 @@ QtObject {
         _log("parseCsv", [text])
         return root._records
     }
-    // Like the service: false for a cancelled dialog; otherwise the file is read later, when the
-    // test emits contactsRead({"count", "skipped", "skipReasons", "error", "rows"}).
+    // The number of the latest read readContacts() started.
+    property int _reads: 0
+
+    // Like the service: 0 for a cancelled dialog; otherwise the read's number, and the file is
+    // read later, when the test emits contactsRead({"read", "count", "skipped", "skipReasons",
+    // "error", "rows"}).
     signal contactsRead(var result)
     function readContacts(title, filter) {
         _log("readContacts", [title, filter])
         root._lastError = ""
         root._lastWasCancelled = root._cancelled
-        return !root._cancelled
+        if (root._cancelled)
+            return 0
+        root._reads += 1
+        return root._reads
     }
     function csvEscape(field) {
         _log("csvEscape", [field])
