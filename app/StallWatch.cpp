@@ -158,6 +158,14 @@ Sched readSched(pid_t tid, clockid_t cpuClock)
     return s;
 }
 
+// The kernel's state letter of the thread (R, S, D…).
+QByteArray readState(pid_t tid)
+{
+    const QByteArray stat = readProc(taskPath(tid, "stat"));
+    const int close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat.mid(close + 2, 1) : QByteArray();
+}
+
 QByteArray syscallName(long number)
 {
 #if defined(__x86_64__)
@@ -418,6 +426,9 @@ struct StallWatch::Private
     {
         int seq = 0;
         qint64 postedNs = 0;
+        // Since when the thread has not been seen free: its answer to the last heartbeat (the
+        // next is posted up to a period later), else this one's posting.
+        qint64 sinceNs = 0;
         Sched sched;
         qint64 controlLateNs = 0;
         bool startUp = false;
@@ -502,12 +513,17 @@ struct StallWatch::Private
         s.controlLateMs = f.lateNs / kNsPerMs;
     }
 
-    void post()
+    // `answeredNs`, `answeredCpuNs`: when the last heartbeat was answered, and the thread's CPU
+    // time then; 0 for none.
+    void post(qint64 answeredNs = 0, qint64 answeredCpuNs = 0)
     {
         Beat next;
         next.seq = beat.seq + 1;
         next.postedNs = monotonicNs();
+        next.sinceNs = answeredNs > 0 ? answeredNs : next.postedNs;
         next.sched = readSched(tid, cpuClock);
+        if (answeredCpuNs > 0)
+            next.sched.runNs = answeredCpuNs;
         next.controlLateNs = controlLateAt(next.postedNs);
         next.startUp = options.startLimitMs > 0 && !mainLoop.load(std::memory_order_acquire);
         beat = next;
@@ -518,10 +534,7 @@ struct StallWatch::Private
     Stall capture()
     {
         Stall where;
-        const QByteArray stat = readProc(taskPath(tid, "stat"));
-        const int close = stat.lastIndexOf(')');
-        if (close >= 0 && close + 2 < stat.size())
-            where.state = stat.mid(close + 2, 1);
+        where.state = readState(tid);
         where.wchan = readProc(taskPath(tid, "wchan")).trimmed();
         where.syscall = describeSyscall(readProc(taskPath(tid, "syscall")));
         const int sig = ownsSignal ? gSignal.load() : 0;
@@ -533,8 +546,11 @@ struct StallWatch::Private
         if (gDone.load(std::memory_order_acquire) != asked)
             return where;
         gAsked.store(asked + 1, std::memory_order_release);
-        if (syscall(SYS_tgkill, ::getpid(), tid, sig) != 0)
+        if (syscall(SYS_tgkill, ::getpid(), tid, sig) != 0) {
+            // Not sent (the queue of signals is full): no handler is owed.
+            gAsked.store(asked, std::memory_order_release);
             return where;
+        }
         const qint64 until = monotonicNs() + kHandlerWaitNs;
         while (gDone.load(std::memory_order_acquire) != asked + 1) {
             if (monotonicNs() > until || stop.load())
@@ -589,7 +605,7 @@ struct StallWatch::Private
     void look(qint64 now)
     {
         const qint64 limit = limitNs(beat);
-        const qint64 age = now - beat.postedNs;
+        const qint64 age = now - beat.sinceNs;
         // The frames are taken a little before the limit, so a stall that ends just past it still
         // has them; they are reported only if it is judged one.
         const qint64 early = std::max(limit / 2, limit - 3 * qint64(options.periodMs) * kNsPerMs);
@@ -600,17 +616,20 @@ struct StallWatch::Private
             beat.where = capture();
             beat.captured = true;
         }
-        if (age >= limit && f.ownNs() >= limit)
+        // A runnable thread's wait for a CPU is counted only once it gets one: until then only
+        // what it ran is known to be its own.
+        const bool runnable = readState(tid) == "R";
+        if (age >= limit && (runnable ? f.runNs : f.ownNs()) >= limit)
             judge(f, now);
     }
 
     void answered(qint64 answeredNs, qint64 cpuAtEnd, qint64 now)
     {
         beats.fetch_add(1, std::memory_order_relaxed);
-        const qint64 age = std::max<qint64>(0, answeredNs - beat.postedNs);
+        const qint64 age = std::max<qint64>(0, answeredNs - beat.sinceNs);
         // The summary speaks of the main loop: the start has a limit of its own.
         if (!beat.startUp)
-            worstNs = std::max(worstNs, age);
+            worstNs = std::max(worstNs, answeredNs - beat.postedNs);
         const qint64 limit = limitNs(beat);
         // Short answers are the rule: the figures are read only for the longer ones.
         if (age < limit / 5 && beat.stall < 0)
@@ -651,9 +670,10 @@ struct StallWatch::Private
             if (now - next > period)
                 next = now;
             if (receiver->answered.load(std::memory_order_acquire) >= beat.seq) {
-                answered(receiver->answeredNs.load(std::memory_order_relaxed),
-                    receiver->answeredCpuNs.load(std::memory_order_relaxed), now);
-                post();
+                const qint64 answeredNs = receiver->answeredNs.load(std::memory_order_relaxed);
+                const qint64 answeredCpuNs = receiver->answeredCpuNs.load(std::memory_order_relaxed);
+                answered(answeredNs, answeredCpuNs, now);
+                post(answeredNs, answeredCpuNs);
             } else {
                 look(now);
             }

@@ -13,11 +13,14 @@
 /// report file (fromEnvironment); tests make their own. Off, it costs nothing.
 ///
 /// How it measures: every period a watcher thread posts a heartbeat event to the watched thread,
-/// and a control thread sleeps on the same period. A heartbeat not answered within the limit is a
-/// stall when, of the time it waited, what the watched thread spent running or blocked exceeds the
-/// limit: the time it waited for a CPU (the kernel's run-queue account of that thread) does not
-/// count, nor does the time the control thread overslept meanwhile (a starved machine delays what
-/// the watched thread waits on too). So a machine whose cores are all busy cannot make a stall of
+/// and a control thread sleeps on the same period. The time judged runs from the thread's answer
+/// to the last heartbeat (a stall may start right after it, a period before the next is posted),
+/// so a stall of the limit is always caught, and one up to a period shorter may be. It is a stall
+/// when, of that time, what the watched thread spent running or blocked reaches the limit: the
+/// time it waited for a CPU (the kernel's run-queue account of that thread, which counts a wait
+/// only once the thread gets a CPU: until then a runnable thread is judged by what it ran) does
+/// not count, nor does the time the control thread overslept meanwhile (a starved machine delays
+/// what the watched thread waits on too). So a machine whose cores are all busy cannot make a stall of
 /// a healthy thread, while a thread that runs for the limit (a loop, a parse, a hash) or is
 /// blocked for it (a read of a FIFO, a wait, a lock) is caught on a quiet machine, and a thread
 /// that ran for the limit on its own is caught on any machine. Before mainLoopRunning() the
@@ -59,7 +62,7 @@ public:
         double at = 0; ///< CLOCK_MONOTONIC seconds, when it was judged
         bool startUp = false; ///< before the main loop ran
         bool ended = false;
-        qint64 ms = 0; ///< how long the heartbeat waited (so far, while it goes on)
+        qint64 ms = 0; ///< how long the thread has not answered (so far, while it goes on)
         qint64 runMs = 0; ///< of which the watched thread ran
         qint64 queuedMs = 0; ///< waited for a CPU
         qint64 blockedMs = 0; ///< neither: blocked in the kernel

@@ -8,12 +8,15 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
@@ -91,6 +94,52 @@ qint64 threadCpuMs()
 {
     const qint64 until = threadCpuMs() + cpuMs;
     while (threadCpuMs() < until) { }
+}
+
+// Sleeps `ms` on the thread it runs on, however often a signal wakes it.
+[[gnu::noinline]] void plantedSleep(int ms)
+{
+    timespec left { ms / 1000, long(ms % 1000) * 1000000 };
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) { }
+}
+
+// Runs a plant on the window's thread right after it answers the watch's next heartbeat: the
+// watch's heartbeats are the only events of a user type the test's thread gets.
+class AfterHeartbeat : public QObject
+{
+public:
+    explicit AfterHeartbeat(std::function<void()> plant)
+        : m_plant(std::move(plant))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~AfterHeartbeat() override { qApp->removeEventFilter(this); }
+    bool planted() const { return m_planted; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (!m_planted && e->type() >= QEvent::User && e->type() <= QEvent::MaxUser) {
+            m_planted = true;
+            // Queued: it runs once the heartbeat is answered.
+            QMetaObject::invokeMethod(
+                this, [this] { m_plant(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_plant;
+    bool m_planted = false;
+};
+
+// The report's lines of one event ("stall", "late"…).
+int reportLines(const QString& path, const char* event)
+{
+    QFile report(path);
+    if (!report.open(QIODevice::ReadOnly))
+        return -1;
+    return int(report.readAll().count(QByteArray("\"event\":\"") + event + '"'));
 }
 
 const char* const kWindowQml = R"(
@@ -230,6 +279,107 @@ private slots:
         QFile report(options().reportPath);
         QVERIFY(report.open(QIODevice::ReadOnly));
         QVERIFY(report.readAll().contains("\"event\":\"stall\""));
+    }
+
+    // A stall whose signal could not be sent (the queue of pending signals full) has no frames;
+    // the next stall's are taken as ever.
+    void framesOnceASignalCanBeSentAgain()
+    {
+        auto watch = std::make_unique<StallWatch>(options());
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        rlimit before {};
+        QCOMPARE(getrlimit(RLIMIT_SIGPENDING, &before), 0);
+        const rlimit none { 0, before.rlim_max };
+        QCOMPARE(setrlimit(RLIMIT_SIGPENDING, &none), 0);
+        Release full;
+        plantAndCatch(*watch, plantedWait, full, [&full] { full.woken.notify_all(); });
+        QCOMPARE(setrlimit(RLIMIT_SIGPENDING, &before), 0);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(watch->stalls().first().frames.isEmpty(), "the signal was sent: nothing was tried");
+        Release again;
+        plantAndCatch(*watch, plantedWait, again, [&again] { again.woken.notify_all(); });
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        QCOMPARE(stalls.size(), 2);
+        QVERIFY2(StallReport::inFunction(stalls.last(), QStringLiteral("plantedWait")),
+            qPrintable(StallReport::text(stalls)));
+    }
+
+    // A stall that starts just after the thread answered a heartbeat is seen whole, though the
+    // next heartbeat is posted only a period later: a period long enough to hide the stall's
+    // start from a heartbeat, and a stall longer than the limit by less than that.
+    void aStallJustAfterAnAnswerIsSeenWhole_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("blocked") << false;
+        QTest::newRow("running") << true;
+    }
+    void aStallJustAfterAnAnswerIsSeenWhole()
+    {
+        QFETCH(bool, running);
+        StallWatch::Options o = options();
+        o.limitMs = 100;
+        o.periodMs = 70;
+        constexpr int kStallMs = 160;
+        auto watch = std::make_unique<StallWatch>(o);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        AfterHeartbeat after([running] { running ? plantedWork(kStallMs) : plantedSleep(kStallMs); });
+        QTRY_VERIFY(after.planted());
+        // Answered well after the stall ended.
+        QTRY_VERIFY(watch->heartbeats() > 3 + 5);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        QCOMPARE(stalls.size(), 1);
+        QVERIFY2(stalls.first().ms >= kStallMs - 10, qPrintable(StallReport::text(stalls)));
+    }
+
+    // A thread that waits for a CPU far past the limit, answering each heartbeat at once when it
+    // runs, is no stall, though the watch's own threads run on time: the kernel counts the wait
+    // only once the thread gets a CPU. Its heartbeats come late, so a stall could have been told.
+    void aThreadWaitingForACpuIsNoStall()
+    {
+        QThread watched;
+        watched.start();
+        QObject inWatched;
+        inWatched.moveToThread(&watched);
+        StallWatch::Options o = options();
+        o.limitMs = 100;
+        o.reportPath = m_dir.filePath(QStringLiteral("starved.jsonl"));
+        std::unique_ptr<StallWatch> watch;
+        pid_t tid = 0;
+        QMetaObject::invokeMethod(
+            &inWatched,
+            [&] {
+                watch = std::make_unique<StallWatch>(o);
+                tid = ::gettid();
+            },
+            Qt::BlockingQueuedConnection);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        // The watched thread only: one core, shared with two busy loops, and run only when they
+        // leave it the core. The watch's own threads keep every core and their policy.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        const sched_param idle {};
+        QCOMPARE(sched_setaffinity(tid, sizeof one, &one), 0);
+        QCOMPARE(sched_setscheduler(tid, SCHED_IDLE, &idle), 0);
+        std::atomic<bool> stop { false };
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 2; ++i)
+            busy.emplace_back([&] {
+                sched_setaffinity(0, sizeof one, &one);
+                while (!stop.load(std::memory_order_relaxed)) { }
+            });
+        QTest::qWait(3000);
+        stop.store(true);
+        for (std::thread& t : busy)
+            t.join();
+        QMetaObject::invokeMethod(
+            &inWatched, [&] { watch.reset(); }, Qt::BlockingQueuedConnection);
+        watched.quit();
+        watched.wait();
+        QVERIFY2(reportLines(o.reportPath, "late") > 0, "the watched thread never waited past the limit");
+        QCOMPARE(reportLines(o.reportPath, "stall"), 0);
     }
 
     // A window that animates and scrolls, its frames drawn on its own thread's turn, answers in
