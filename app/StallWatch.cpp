@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -60,24 +61,53 @@ public:
     const int seq;
 };
 
-// Lives on the watched thread: answering a heartbeat is all it does.
+// The watched thread's account at one moment: what a heartbeat's figures are counted from.
+struct Mark
+{
+    qint64 at = 0;
+    ThreadKernelState::Times times;
+    qint64 controlLateNs = 0; // the control thread's oversleep in all
+};
+
+// Lives on the watched thread: answering a heartbeat is all it does, marking the thread's
+// account then (a read of /proc, a few microseconds), so that what it ran, waited for and the
+// machine's lateness after the answer are not the heartbeat's.
 class BeatReceiver : public QObject
 {
 public:
+    explicit BeatReceiver(std::function<Mark()> mark)
+        : m_mark(std::move(mark))
+    {
+    }
+
     std::atomic<int> answered { 0 };
-    std::atomic<qint64> answeredNs { 0 };
-    // The thread's CPU time then: what it ran after answering is not the heartbeat's.
-    std::atomic<qint64> answeredCpuNs { 0 };
+
+    Mark answer() const
+    {
+        return { m_at.load(std::memory_order_relaxed),
+            { m_runNs.load(std::memory_order_relaxed), m_waitNs.load(std::memory_order_relaxed) },
+            m_lateNs.load(std::memory_order_relaxed) };
+    }
 
     bool event(QEvent* e) override
     {
         if (e->type() != beatType())
             return QObject::event(e);
-        answeredCpuNs.store(ThreadKernelState::clockNs(CLOCK_THREAD_CPUTIME_ID), std::memory_order_relaxed);
-        answeredNs.store(monotonicNs(), std::memory_order_relaxed);
+        const Mark m = m_mark();
+        m_at.store(m.at, std::memory_order_relaxed);
+        m_runNs.store(m.times.runNs, std::memory_order_relaxed);
+        m_waitNs.store(m.times.waitNs, std::memory_order_relaxed);
+        m_lateNs.store(m.controlLateNs, std::memory_order_relaxed);
         answered.store(static_cast<BeatEvent*>(e)->seq, std::memory_order_release);
         return true;
     }
+
+private:
+    const std::function<Mark()> m_mark;
+    std::atomic<qint64> m_at { 0 };
+    std::atomic<qint64> m_runNs { 0 };
+    std::atomic<qint64> m_waitNs { 0 };
+    std::atomic<qint64> m_lateNs { 0 };
 };
 
 } // namespace StallWatchParts
@@ -118,9 +148,12 @@ struct StallWatch::Private
         qint64 postedNs = 0;
         // Since when the thread has not been seen free: its answer to the last heartbeat (the
         // next is posted up to a period later), else this one's posting.
-        qint64 sinceNs = 0;
-        ThreadKernelState::Times sched;
-        qint64 controlLateNs = 0;
+        Mark since;
+        // The last look at it, and the time it was seen runnable but not running since `since`:
+        // the kernel counts a wait only once the thread gets a CPU, and not at all for a thread
+        // woken while its dequeue was delayed (kernels since 6.12).
+        Mark seen;
+        qint64 seenWaitingNs = 0;
         bool startUp = false;
         bool captured = false;
         int stall = -1; // its index in stalls once judged
@@ -148,17 +181,22 @@ struct StallWatch::Private
             + std::max<qint64>(0, now - controlDueNs.load(std::memory_order_relaxed));
     }
 
-    // `cpuAtEnd`: the thread's CPU time when it answered; 0 while it has not.
-    Figures figures(qint64 ageNs, qint64 now, qint64 cpuAtEnd = 0) const
+    Mark markNow() const
     {
-        ThreadKernelState::Times s = kernel.times();
-        if (cpuAtEnd > 0)
-            s.runNs = cpuAtEnd;
+        const qint64 now = monotonicNs();
+        return { now, kernel.times(), controlLateAt(now) };
+    }
+
+    // The heartbeat's figures up to `end`: now, or its answer.
+    Figures figures(const Mark& end) const
+    {
+        const Mark& from = beat.since;
         Figures f;
-        f.ageNs = ageNs;
-        f.runNs = std::clamp<qint64>(s.runNs - beat.sched.runNs, 0, ageNs);
-        f.queuedNs = std::clamp<qint64>(s.waitNs - beat.sched.waitNs, 0, ageNs - f.runNs);
-        f.lateNs = std::max<qint64>(0, controlLateAt(now) - beat.controlLateNs);
+        f.ageNs = std::max<qint64>(0, end.at - from.at);
+        f.runNs = std::clamp<qint64>(end.times.runNs - from.times.runNs, 0, f.ageNs);
+        const qint64 counted = end.times.waitNs - from.times.waitNs;
+        f.queuedNs = std::clamp<qint64>(std::max(counted, beat.seenWaitingNs), 0, f.ageNs - f.runNs);
+        f.lateNs = std::max<qint64>(0, end.controlLateNs - from.controlLateNs);
         return f;
     }
 
@@ -176,18 +214,14 @@ struct StallWatch::Private
         s.controlLateMs = f.lateNs / kNsPerMs;
     }
 
-    // `answeredNs`, `answeredCpuNs`: when the last heartbeat was answered, and the thread's CPU
-    // time then; 0 for none.
-    void post(qint64 answeredNs = 0, qint64 answeredCpuNs = 0)
+    // `answered`: the thread's account at its answer to the last heartbeat; none for the first.
+    void post(const Mark* answered = nullptr)
     {
         Beat next;
         next.seq = beat.seq + 1;
+        next.since = answered ? *answered : markNow();
+        next.seen = next.since;
         next.postedNs = monotonicNs();
-        next.sinceNs = answeredNs > 0 ? answeredNs : next.postedNs;
-        next.sched = kernel.times();
-        if (answeredCpuNs > 0)
-            next.sched.runNs = answeredCpuNs;
-        next.controlLateNs = controlLateAt(next.postedNs);
         next.startUp = options.startLimitMs > 0 && !mainLoop.load(std::memory_order_acquire);
         beat = next;
         QCoreApplication::postEvent(receiver, new BeatEvent(beat.seq));
@@ -221,28 +255,35 @@ struct StallWatch::Private
     void look(qint64 now)
     {
         const qint64 limit = limitNs(beat);
-        const qint64 age = now - beat.sinceNs;
+        const qint64 age = now - beat.since.at;
+        // Runnable now: what it did not run since the last look, it waited for a CPU.
+        const Mark m = markNow();
+        const bool runnable = kernel.state() == "R";
+        if (runnable)
+            beat.seenWaitingNs
+                += std::max<qint64>(0, (m.at - beat.seen.at) - (m.times.runNs - beat.seen.times.runNs));
+        beat.seen = m;
         // The frames are taken a little before the limit, so a stall that ends just past it still
         // has them; they are reported only if it is judged one.
         const qint64 early = std::max(limit / 2, limit - 3 * qint64(options.periodMs) * kNsPerMs);
         if (age < early || beat.stall >= 0)
             return;
-        const Figures f = figures(age, now);
+        const Figures f = figures(m);
         if (!beat.captured && f.ownNs() >= early) {
             beat.where = capture();
             beat.captured = true;
         }
-        // A runnable thread's wait for a CPU is counted only once it gets one: until then only
-        // what it ran is known to be its own.
-        const bool runnable = kernel.state() == "R";
+        // A runnable thread's wait for a CPU is not yet all counted: until it answers, only what
+        // it ran is known to be its own.
         if (age >= limit && (runnable ? f.runNs : f.ownNs()) >= limit)
             judge(f, now);
     }
 
-    void answered(qint64 answeredNs, qint64 cpuAtEnd, qint64 now)
+    void answered(const Mark& answer, qint64 now)
     {
         beats.fetch_add(1, std::memory_order_relaxed);
-        const qint64 age = std::max<qint64>(0, answeredNs - beat.sinceNs);
+        const qint64 answeredNs = answer.at;
+        const qint64 age = std::max<qint64>(0, answeredNs - beat.since.at);
         // The summary speaks of the main loop: the start has a limit of its own.
         if (!beat.startUp)
             worstNs = std::max(worstNs, answeredNs - beat.postedNs);
@@ -250,7 +291,7 @@ struct StallWatch::Private
         // Short answers are the rule: the figures are read only for the longer ones.
         if (age < limit / 5 && beat.stall < 0)
             return;
-        Figures f = figures(age, now, cpuAtEnd);
+        const Figures f = figures(answer);
         if (!beat.startUp)
             worstOwnNs = std::max(worstOwnNs, f.ownNs());
         if (beat.stall < 0 && age >= limit && f.ownNs() >= limit)
@@ -282,10 +323,9 @@ struct StallWatch::Private
             if (now - next > period)
                 next = now;
             if (receiver->answered.load(std::memory_order_acquire) >= beat.seq) {
-                const qint64 answeredNs = receiver->answeredNs.load(std::memory_order_relaxed);
-                const qint64 answeredCpuNs = receiver->answeredCpuNs.load(std::memory_order_relaxed);
-                answered(answeredNs, answeredCpuNs, now);
-                post(answeredNs, answeredCpuNs);
+                const Mark answer = receiver->answer();
+                answered(answer, now);
+                post(&answer);
             } else {
                 look(now);
             }
@@ -315,7 +355,7 @@ StallWatch::StallWatch(const Options& options)
     clockid_t cpuClock = CLOCK_THREAD_CPUTIME_ID;
     pthread_getcpuclockid(pthread_self(), &cpuClock);
     d = std::make_unique<Private>(o, ::gettid(), cpuClock);
-    d->receiver = new BeatReceiver;
+    d->receiver = new BeatReceiver([p = d.get()] { return p->markNow(); });
     d->frames = StackCapture::claim();
     if (!d->frames)
         qWarning("[Watch] another watch takes frames already: this one reports none");

@@ -15,16 +15,18 @@
 /// How it measures: every period a watcher thread posts a heartbeat event to the watched thread,
 /// and a control thread sleeps on the same period. The time judged runs from the thread's answer
 /// to the last heartbeat (a stall may start right after it, a period before the next is posted),
+/// with the thread's CPU time, run-queue wait and the control thread's lateness marked there;
 /// so a stall of the limit is always caught, and one up to a period shorter may be. It is a stall
 /// when, of that time, what the watched thread spent running or blocked reaches the limit: the
-/// time it waited for a CPU (the kernel's run-queue account of that thread, which counts a wait
-/// only once the thread gets a CPU: until then a runnable thread is judged by what it ran) does
-/// not count, nor does the time the control thread overslept meanwhile (a starved machine delays
-/// what the watched thread waits on too). So a machine whose cores are all busy cannot make a stall of
-/// a healthy thread, while a thread that runs for the limit (a loop, a parse, a hash) or is
-/// blocked for it (a read of a FIFO, a wait, a lock) is caught on a quiet machine, and a thread
-/// that ran for the limit on its own is caught on any machine. Before mainLoopRunning() the
-/// start-up limit applies: the services are built and the window loaded then.
+/// time it waited for a CPU (the kernel's run-queue account of that thread, or, where more, the
+/// time the watcher saw it runnable and not running: the kernel counts a wait only once the
+/// thread gets a CPU, and misses the wait of a thread woken while its dequeue was delayed; until
+/// it answers, a runnable thread is judged by what it ran) does not count, nor does the time the control
+/// thread overslept meanwhile (a starved machine delays what the watched thread waits on too). So a machine
+/// whose cores are all busy cannot make a stall of a healthy thread, while a thread that runs for the limit
+/// (a loop, a parse, a hash) or is blocked for it (a read of a FIFO, a wait, a lock) is caught on a quiet
+/// machine, and a thread that ran for the limit on its own is caught on any machine. Before mainLoopRunning()
+/// the start-up limit applies: the services are built and the window loaded then.
 ///
 /// Where: as a stall is judged, the watched thread's kernel state, wait channel and system call
 /// are read from /proc, and a signal to that thread has its handler record the thread's frames
@@ -39,10 +41,10 @@
 /// CLOCK_MONOTONIC seconds, the clock Python's time.monotonic() reads; lengths are milliseconds.
 ///
 /// Threads: made, told mainLoopRunning() and destroyed on the watched thread, which needs an
-/// event loop to answer; the destructor stops and joins the watcher and the control thread (each
-/// wakes within its period). stalls() and heartbeats() may be called from any thread. The signal
-/// handler runs on the watched thread and only calls backtrace() into the buffer and stores a
-/// flag. One watch at a time per process.
+/// event loop to answer (each answer reads the thread's account from /proc, a few microseconds); the
+/// destructor stops and joins the watcher and the control thread (each wakes within its period). stalls() and
+/// heartbeats() may be called from any thread. The signal handler runs on the watched thread and only calls
+/// backtrace() into the buffer and stores a flag. One watch at a time per process.
 class StallWatch
 {
 public:

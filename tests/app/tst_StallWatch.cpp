@@ -2,6 +2,7 @@
 // The watch over the window's thread: each kind of stall planted on that thread is caught with the
 // frame it stalled in and its kernel state, and a healthy window passes, on a quiet machine and on
 // one whose cores are all busy, where a planted stall is still caught.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickView>
@@ -132,6 +133,19 @@ private:
     std::function<void()> m_plant;
     bool m_planted = false;
 };
+
+// The threads of this process from `first` on: made after it (thread ids grow).
+QList<pid_t> threadsMadeSince(pid_t first)
+{
+    QList<pid_t> tids;
+    for (const QString& name :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t t = pid_t(name.toInt());
+        if (t >= first)
+            tids << t;
+    }
+    return tids;
+}
 
 // The report's lines of one event ("stall", "late"…).
 int reportLines(const QString& path, const char* event)
@@ -334,17 +348,27 @@ private slots:
     }
 
     // A thread that waits for a CPU far past the limit, answering each heartbeat at once when it
-    // runs, is no stall, though the watch's own threads run on time: the kernel counts the wait
-    // only once the thread gets a CPU. Its heartbeats come late, so a stall could have been told.
+    // runs, is no stall, whether the watch's own threads run on time (the
+    // kernel counts a wait only once the thread gets a CPU) or wait with it (a heartbeat is then
+    // posted late, with a period long beside the limit). Its heartbeats come late, so a stall
+    // could have been told.
+    void aThreadWaitingForACpuIsNoStall_data()
+    {
+        QTest::addColumn<bool>("watchersToo");
+        QTest::newRow("the watch's threads on time") << false;
+        QTest::newRow("the watch's threads waiting too") << true;
+    }
     void aThreadWaitingForACpuIsNoStall()
     {
+        QFETCH(bool, watchersToo);
         QThread watched;
         watched.start();
         QObject inWatched;
         inWatched.moveToThread(&watched);
         StallWatch::Options o = options();
         o.limitMs = 100;
-        o.reportPath = m_dir.filePath(QStringLiteral("starved.jsonl"));
+        o.periodMs = 70;
+        o.reportPath = m_dir.filePath(QStringLiteral("starved-%1.jsonl").arg(watchersToo));
         std::unique_ptr<StallWatch> watch;
         pid_t tid = 0;
         QMetaObject::invokeMethod(
@@ -355,13 +379,17 @@ private slots:
             },
             Qt::BlockingQueuedConnection);
         QTRY_VERIFY(watch->heartbeats() > 3);
-        // The watched thread only: one core, shared with two busy loops, and run only when they
-        // leave it the core. The watch's own threads keep every core and their policy.
+        // The watched thread: one core, shared with two busy loops, and run only when they leave
+        // it the core. The watch's own threads keep their policy, and every core unless told.
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(sched_getcpu(), &one);
         const sched_param idle {};
-        QCOMPARE(sched_setaffinity(tid, sizeof one, &one), 0);
+        QList<pid_t> pinned { tid };
+        if (watchersToo)
+            pinned = threadsMadeSince(tid);
+        for (const pid_t t : pinned)
+            QCOMPARE(sched_setaffinity(t, sizeof one, &one), 0);
         QCOMPARE(sched_setscheduler(tid, SCHED_IDLE, &idle), 0);
         std::atomic<bool> stop { false };
         std::vector<std::thread> busy;
@@ -404,7 +432,7 @@ private slots:
             plantedWork(60);
             QVERIFY2(work.elapsed() >= 120, qPrintable(QStringLiteral("took %1 ms").arg(work.elapsed())));
         }
-        StallWatch watch(options());
+        auto watch = std::make_unique<StallWatch>(options());
         const QString qml = m_dir.filePath(QStringLiteral("Window.qml"));
         QFile file(qml);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -415,12 +443,14 @@ private slots:
         QCOMPARE(view.status(), QQuickView::Ready);
         view.show();
         QTest::qWait(4000);
-        QVERIFY2(watch.stalls().isEmpty(), qPrintable(StallReport::text(watch.stalls())));
-        QVERIFY(watch.heartbeats() > 20);
+        QVERIFY2(watch->stalls().isEmpty(), qPrintable(StallReport::text(watch->stalls())));
+        QVERIFY(watch->heartbeats() > 20);
 
         QTimer::singleShot(0, [] { plantedWork(kLimitMs + 100); });
-        QTRY_VERIFY(!watch.stalls().isEmpty() && watch.stalls().last().ended);
-        const QList<StallWatch::Stall> stalls = watch.stalls();
+        QTRY_VERIFY(!watch->stalls().isEmpty() && watch->stalls().last().ended);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        // Named once the watch is gone: naming them waits on addr2line, which the watch would see.
+        watch.reset();
         QCOMPARE(stalls.size(), 1);
         QVERIFY2(StallReport::inFunction(stalls.first(), QStringLiteral("plantedWork")),
             qPrintable(StallReport::text(stalls)));
