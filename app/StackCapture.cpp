@@ -27,6 +27,7 @@ std::atomic<int> gFrameCount { 0 };
 std::atomic<quintptr> gInterruptedAt { 0 };
 std::atomic<int> gAsked { 0 };
 std::atomic<int> gDone { 0 };
+std::atomic<pid_t> gAskedOf { 0 }; // the thread the last signal went to
 std::atomic<bool> gClaimed { false };
 
 void onSignal(int, siginfo_t*, void* context)
@@ -142,8 +143,14 @@ StackCapture::~StackCapture()
 QStringList StackCapture::take(pid_t tid, const std::atomic<bool>& stop)
 {
     const int asked = gAsked.load(std::memory_order_relaxed);
-    if (gDone.load(std::memory_order_acquire) != asked)
-        return {};
+    if (gDone.load(std::memory_order_acquire) != asked) {
+        // A thread that ended owing the handler took its signal with it; one alive may run it yet.
+        const pid_t owing = gAskedOf.load(std::memory_order_relaxed);
+        if (syscall(SYS_tgkill, ::getpid(), owing, 0) == 0 || errno != ESRCH)
+            return {};
+        gDone.store(asked, std::memory_order_release);
+    }
+    gAskedOf.store(tid, std::memory_order_relaxed);
     gAsked.store(asked + 1, std::memory_order_release);
     if (syscall(SYS_tgkill, ::getpid(), tid, m_signal) != 0) {
         // Not sent (the queue of signals is full): no handler is owed.

@@ -27,7 +27,8 @@ public:
 
     /// The frames of thread `tid`, "<module>+0x<offset>", the interrupted instruction first;
     /// none when the signal cannot be sent, when the handler of an earlier capture is still owed
-    /// (a thread in an uninterruptible sleep takes a signal only when it leaves it), when it does
+    /// by a thread alive (one in an uninterruptible sleep, or with the signal blocked, takes it
+    /// only when it leaves that; one that ended owes nothing), when it does
     /// not run within a few hundred milliseconds, or once `stop` is set.
     QStringList take(pid_t tid, const std::atomic<bool>& stop);
 

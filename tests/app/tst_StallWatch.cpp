@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -315,6 +316,46 @@ private slots:
         const QList<StallWatch::Stall> stalls = watch->stalls();
         watch.reset();
         QCOMPARE(stalls.size(), 2);
+        QVERIFY2(StallReport::inFunction(stalls.last(), QStringLiteral("plantedWait")),
+            qPrintable(StallReport::text(stalls)));
+    }
+
+    // A thread that ends owing the handler (it blocked the signal) takes the signal with it: the
+    // next watch's stalls have their frames.
+    void framesOnceAThreadOwingThemEnds()
+    {
+        QThread watched;
+        watched.start();
+        QObject inWatched;
+        inWatched.moveToThread(&watched);
+        StallWatch::Options o = options();
+        o.limitMs = 100;
+        std::unique_ptr<StallWatch> first;
+        QMetaObject::invokeMethod(
+            &inWatched, [&] { first = std::make_unique<StallWatch>(o); }, Qt::BlockingQueuedConnection);
+        QTRY_VERIFY(first->heartbeats() > 3);
+        QMetaObject::invokeMethod(&inWatched, [&] {
+            sigset_t realTime;
+            sigemptyset(&realTime);
+            for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+                sigaddset(&realTime, sig);
+            pthread_sigmask(SIG_BLOCK, &realTime, nullptr);
+            QElapsedTimer clock;
+            clock.start();
+            while (first->stalls().isEmpty() && clock.elapsed() < TestWaits::kCeilingMs) { }
+        });
+        QTRY_VERIFY(!first->stalls().isEmpty());
+        QMetaObject::invokeMethod(
+            &inWatched, [&] { first.reset(); }, Qt::BlockingQueuedConnection);
+        watched.quit();
+        QVERIFY(watched.wait());
+
+        auto watch = std::make_unique<StallWatch>(options());
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        Release r;
+        plantAndCatch(*watch, plantedWait, r, [&r] { r.woken.notify_all(); });
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
         QVERIFY2(StallReport::inFunction(stalls.last(), QStringLiteral("plantedWait")),
             qPrintable(StallReport::text(stalls)));
     }
