@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "OtherThreadsWait.h"
 #include "StackCapture.h"
 #include "StallLog.h"
 #include "ThreadKernelState.h"
@@ -120,6 +121,7 @@ struct StallWatch::Private
         : options(o)
         , tid(tid)
         , kernel(tid, cpuClock)
+        , others(tid)
         , log(o.reportPath)
     {
     }
@@ -127,6 +129,7 @@ struct StallWatch::Private
     const Options options;
     const pid_t tid;
     const ThreadKernelState kernel;
+    OtherThreadsWait others; // the watcher's
     StallLog log;
     std::unique_ptr<StackCapture> frames; // none while another watch takes them
     BeatReceiver* receiver = nullptr;
@@ -170,9 +173,11 @@ struct StallWatch::Private
         qint64 runNs = 0;
         qint64 queuedNs = 0;
         qint64 lateNs = 0;
+        qint64 othersNs = 0;
         qint64 blockedNs() const { return std::max<qint64>(0, ageNs - runNs - queuedNs); }
-        // What the thread itself held up: neither waiting for a CPU nor starved with the machine.
-        qint64 ownNs() const { return std::max(runNs, ageNs - queuedNs - lateNs); }
+        // What the thread itself held up: neither waiting for a CPU nor starved with the machine,
+        // whose lateness is the control thread's or that of a thread it may have waited on.
+        qint64 ownNs() const { return std::max(runNs, ageNs - queuedNs - std::max(lateNs, othersNs)); }
     };
 
     qint64 controlLateAt(qint64 now) const
@@ -187,8 +192,9 @@ struct StallWatch::Private
         return { now, kernel.times(), controlLateAt(now) };
     }
 
-    // The heartbeat's figures up to `end`: now, or its answer.
-    Figures figures(const Mark& end) const
+    // The heartbeat's figures up to `end`: now, or its answer; `othersNs`: the other threads'
+    // longest wait for a CPU meanwhile.
+    Figures figures(const Mark& end, qint64 othersNs) const
     {
         const Mark& from = beat.since;
         Figures f;
@@ -197,6 +203,7 @@ struct StallWatch::Private
         const qint64 counted = end.times.waitNs - from.times.waitNs;
         f.queuedNs = std::clamp<qint64>(std::max(counted, beat.seenWaitingNs), 0, f.ageNs - f.runNs);
         f.lateNs = std::max<qint64>(0, end.controlLateNs - from.controlLateNs);
+        f.othersNs = othersNs;
         return f;
     }
 
@@ -212,6 +219,7 @@ struct StallWatch::Private
         s.queuedMs = f.queuedNs / kNsPerMs;
         s.blockedMs = f.blockedNs() / kNsPerMs;
         s.controlLateMs = f.lateNs / kNsPerMs;
+        s.othersQueuedMs = f.othersNs / kNsPerMs;
     }
 
     // `answered`: the thread's account at its answer to the last heartbeat; none for the first.
@@ -224,6 +232,7 @@ struct StallWatch::Private
         next.postedNs = monotonicNs();
         next.startUp = options.startLimitMs > 0 && !mainLoop.load(std::memory_order_acquire);
         beat = next;
+        others.start();
         QCoreApplication::postEvent(receiver, new BeatEvent(beat.seq));
     }
 
@@ -263,12 +272,14 @@ struct StallWatch::Private
             beat.seenWaitingNs
                 += std::max<qint64>(0, (m.at - beat.seen.at) - (m.times.runNs - beat.seen.times.runNs));
         beat.seen = m;
+        // Every look: a thread's wait not yet counted by the kernel is seen only at two in a row.
+        const qint64 othersNs = others.longestNs();
         // The frames are taken a little before the limit, so a stall that ends just past it still
         // has them; they are reported only if it is judged one.
         const qint64 early = std::max(limit / 2, limit - 3 * qint64(options.periodMs) * kNsPerMs);
         if (age < early || beat.stall >= 0)
             return;
-        const Figures f = figures(m);
+        const Figures f = figures(m, othersNs);
         if (!beat.captured && f.ownNs() >= early) {
             beat.where = capture();
             beat.captured = true;
@@ -291,7 +302,8 @@ struct StallWatch::Private
         // Short answers are the rule: the figures are read only for the longer ones.
         if (age < limit / 5 && beat.stall < 0)
             return;
-        const Figures f = figures(answer);
+        // Read now, up to a period after the answer: a little more of their wait may count.
+        const Figures f = figures(answer, others.longestNs());
         if (!beat.startUp)
             worstOwnNs = std::max(worstOwnNs, f.ownNs());
         if (beat.stall < 0 && age >= limit && f.ownNs() >= limit)
@@ -414,13 +426,14 @@ int StallWatch::heartbeats() const
 QString StallWatch::describe(const Stall& stall, const QStringList& frames)
 {
     QString text = QStringLiteral("%1 ms%2 (ran %3 ms, waited for a CPU %4 ms, blocked %5 ms, control late "
-                                  "%6 ms; state %7, in %8, wchan %9)")
+                                  "%6 ms, another thread waited for a CPU %7 ms; state %8, in %9, wchan %10)")
                        .arg(stall.ms)
                        .arg(stall.ended ? QString() : QStringLiteral(" and on"))
                        .arg(stall.runMs)
                        .arg(stall.queuedMs)
                        .arg(stall.blockedMs)
                        .arg(stall.controlLateMs)
+                       .arg(stall.othersQueuedMs)
                        .arg(QString::fromLatin1(stall.state), QString::fromLocal8Bit(stall.syscall),
                            QString::fromLatin1(stall.wchan));
     for (const QString& frame : frames.isEmpty() ? stall.frames : frames)

@@ -21,8 +21,11 @@
 /// time it waited for a CPU (the kernel's run-queue account of that thread, or, where more, the
 /// time the watcher saw it runnable and not running: the kernel counts a wait only once the
 /// thread gets a CPU, and misses the wait of a thread woken while its dequeue was delayed; until
-/// it answers, a runnable thread is judged by what it ran) does not count, nor does the time the control
-/// thread overslept meanwhile (a starved machine delays what the watched thread waits on too). So a machine
+/// it answers, a runnable thread is judged by what it ran) does not count, nor does the machine's
+/// lateness meanwhile: the time the control thread overslept or, where longer, the longest wait for
+/// a CPU of another thread of this process (OtherThreadsWait, read by the watcher at each look and
+/// at a long answer), since the watched thread may be waiting on that one (Qt's pool drawing its
+/// share of a frame) while a sleeping control thread is woken on time. So a machine
 /// whose cores are all busy cannot make a stall of a healthy thread, while a thread that runs for the limit
 /// (a loop, a parse, a hash) or is blocked for it (a read of a FIFO, a wait, a lock) is caught on a quiet
 /// machine, and a thread that ran for the limit on its own is caught on any machine. Before mainLoopRunning()
@@ -69,6 +72,7 @@ public:
         qint64 queuedMs = 0; ///< waited for a CPU
         qint64 blockedMs = 0; ///< neither: blocked in the kernel
         qint64 controlLateMs = 0; ///< the control thread overslept meanwhile
+        qint64 othersQueuedMs = 0; ///< the longest another thread of the process waited for a CPU meanwhile
         QByteArray state; ///< the kernel's state letter of the thread (R, S, D…)
         QByteArray wchan; ///< where in the kernel it sleeps
         QByteArray syscall; ///< the system call it is in, with a descriptor's target

@@ -183,6 +183,20 @@ QByteArray ThreadKernelState::state() const
     return close >= 0 && close + 2 < stat.size() ? stat.mid(close + 2, 1) : QByteArray();
 }
 
+qint64 ThreadKernelState::sleeps() const
+{
+    static const QByteArray key = "\nvoluntary_ctxt_switches:";
+    const QByteArray status = readProc(path("status"));
+    const int at = status.indexOf(key);
+    if (at < 0)
+        return -1;
+    const int end = status.indexOf('\n', at + 1);
+    bool ok = false;
+    const qint64 n
+        = status.mid(at + key.size(), end < 0 ? -1 : end - at - key.size()).trimmed().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 QByteArray ThreadKernelState::wchan() const
 {
     return readProc(path("wchan")).trimmed();

@@ -25,6 +25,8 @@ public:
     Times times() const;
     /// The state letter (R, S, D…); empty when it cannot be read.
     QByteArray state() const;
+    /// How many times it has gone to sleep (its voluntary switches); -1 when it cannot be read.
+    qint64 sleeps() const;
     /// Where in the kernel it sleeps.
     QByteArray wchan() const;
     /// The call it is in, a descriptor's target named ("read(fd 12: /path)"), "running", or "none".

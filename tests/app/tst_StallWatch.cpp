@@ -98,6 +98,25 @@ qint64 threadCpuMs()
     while (threadCpuMs() < until) { }
 }
 
+// Another thread of the process the window's thread waits on, as it waits on Qt's pool.
+struct OtherThread
+{
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool asked = false;
+    bool done = false;
+};
+
+[[gnu::noinline]] void plantedWaitOnOther(OtherThread* other)
+{
+    std::unique_lock<std::mutex> lock(other->mutex);
+    other->asked = true;
+    other->woken.notify_all();
+    other->woken.wait_for(
+        lock, std::chrono::milliseconds(TestWaits::kCeilingMs), [other] { return other->done; });
+    KEEP_FRAME();
+}
+
 // Sleeps `ms` on the thread it runs on, however often a signal wakes it.
 [[gnu::noinline]] void plantedSleep(int ms)
 {
@@ -449,6 +468,71 @@ private slots:
         watched.wait();
         QVERIFY2(reportLines(o.reportPath, "late") > 0, "the watched thread never waited past the limit");
         QCOMPARE(reportLines(o.reportPath, "stall"), 0);
+    }
+
+    // The window's thread waiting on another thread of its process that runs on a core other
+    // processes keep busy: waiting on a worker that needs the core is late, no stall, though the
+    // watch's own threads are on time; waiting on one that sleeps there is a stall, caught where
+    // it stands.
+    void aWaitOnAnotherThread_data()
+    {
+        QTest::addColumn<bool>("starved");
+        QTest::newRow("on a worker starved of its core") << true;
+        QTest::newRow("on a thread that sleeps") << false;
+    }
+    void aWaitOnAnotherThread()
+    {
+        QFETCH(bool, starved);
+        StallWatch::Options o = options();
+        o.reportPath = m_dir.filePath(QStringLiteral("other-%1.jsonl").arg(starved));
+        cpu_set_t allowed;
+        QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        int core = CPU_SETSIZE - 1;
+        while (core > 0 && !CPU_ISSET(core, &allowed))
+            --core;
+        BusyProcesses busy(3, core);
+        QCOMPARE(busy.started(), 3);
+        auto watch = std::make_unique<StallWatch>(o);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+
+        OtherThread other;
+        std::thread worker([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            std::unique_lock<std::mutex> lock(other.mutex);
+            other.woken.wait_for(
+                lock, std::chrono::milliseconds(TestWaits::kCeilingMs), [&] { return other.asked; });
+            lock.unlock();
+            if (starved) {
+                // A quarter of the core at best: four times as long as it runs.
+                plantedWork(100);
+            } else {
+                QElapsedTimer clock;
+                clock.start();
+                while (watch->stalls().isEmpty() && clock.elapsed() < TestWaits::kCeilingMs)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            lock.lock();
+            other.done = true;
+            other.woken.notify_all();
+        });
+        QTimer::singleShot(0, [&] { plantedWaitOnOther(&other); });
+        QTRY_VERIFY(other.done);
+        worker.join();
+        QTRY_VERIFY(watch->heartbeats() > 3 + 5);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        if (starved) {
+            QVERIFY2(stalls.isEmpty(), qPrintable(StallReport::text(stalls)));
+            QVERIFY2(
+                reportLines(o.reportPath, "late") > 0, "the window's thread never waited past the limit");
+        } else {
+            QVERIFY2(!stalls.isEmpty(), "the wait on a sleeping thread was not caught");
+            QVERIFY2(StallReport::inFunction(stalls.first(), QStringLiteral("plantedWaitOnOther")),
+                qPrintable(StallReport::text(stalls)));
+        }
     }
 
     // A window that animates and scrolls, its frames drawn on its own thread's turn, answers in
