@@ -140,8 +140,9 @@ class HeavyPathsTest(unittest.TestCase):
             self.loads = []
             self.record(run, memory, "download")
         late = watch.late(since, until)
-        print("download: %d heartbeat(s) late on the busy cores, none a stall of the window's thread"
-              % len(late) if late else "download: no heartbeat late")
+        print("download: %d heartbeat(s) late on the busy cores, none a stall of the window's thread%s"
+              % (len(late), "; the longest " + watch.describe(max(late, key=lambda e: e["ms"])))
+              if late else "download: no heartbeat late")
         watch.assert_none(since, "while the download came at full speed on busy cores", until)
         self.assertEqual(glob.glob(os.path.join(run.env["XDG_CACHE_HOME"], "orvix-dialer", "updates", "*")), [])
         run.stop_app()
