@@ -16,8 +16,8 @@ public:
     /// A backend answer (GraphQL or REST): far above the largest page the client asks for
     /// (1000 rows of calls), far below what would strain an agent's PC.
     static constexpr qint64 kBackendAnswerBytes = 16LL * 1024 * 1024;
-    /// The bridge's ICE servers, its answer to an offer and the gateway's unary answers: a few
-    /// kilobytes each.
+    /// The bridge's ICE servers, its answer to an offer, the gateway's unary answers and the
+    /// acknowledgement of its heartbeats: a few kilobytes each.
     static constexpr qint64 kSignallingBytes = 1024 * 1024;
 
     /// Watches `reply` until it finishes; call it before the event loop runs again.

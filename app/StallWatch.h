@@ -13,15 +13,23 @@
 /// report file (fromEnvironment); tests make their own. Off, it costs nothing.
 ///
 /// How it measures: every period a watcher thread posts a heartbeat event to the watched thread,
-/// and a control thread sleeps on the same period. A heartbeat not answered within the limit is a
-/// stall when, of the time it waited, what the watched thread spent running or blocked exceeds the
-/// limit: the time it waited for a CPU (the kernel's run-queue account of that thread) does not
-/// count, nor does the time the control thread overslept meanwhile (a starved machine delays what
-/// the watched thread waits on too). So a machine whose cores are all busy cannot make a stall of
-/// a healthy thread, while a thread that runs for the limit (a loop, a parse, a hash) or is
-/// blocked for it (a read of a FIFO, a wait, a lock) is caught on a quiet machine, and a thread
-/// that ran for the limit on its own is caught on any machine. Before mainLoopRunning() the
-/// start-up limit applies: the services are built and the window loaded then.
+/// and a control thread sleeps on the same period. The time judged runs from the thread's answer
+/// to the last heartbeat (a stall may start right after it, a period before the next is posted),
+/// with the thread's CPU time, run-queue wait and the control thread's lateness marked there;
+/// so a stall of the limit is always caught, and one up to a period shorter may be. It is a stall
+/// when, of that time, what the watched thread spent running or blocked reaches the limit: the
+/// time it waited for a CPU (the kernel's run-queue account of that thread, or, where more, the
+/// time the watcher saw it runnable and not running: the kernel counts a wait only once the
+/// thread gets a CPU, and misses the wait of a thread woken while its dequeue was delayed; until
+/// it answers, a runnable thread is judged by what it ran) does not count, nor does the machine's
+/// lateness meanwhile: the time the control thread overslept or, where longer, the longest wait for
+/// a CPU of another thread of this process (OtherThreadsWait, read by the watcher at each look and
+/// at a long answer), since the watched thread may be waiting on that one (Qt's pool drawing its
+/// share of a frame) while a sleeping control thread is woken on time. So a machine
+/// whose cores are all busy cannot make a stall of a healthy thread, while a thread that runs for the limit
+/// (a loop, a parse, a hash) or is blocked for it (a read of a FIFO, a wait, a lock) is caught on a quiet
+/// machine, and a thread that ran for the limit on its own is caught on any machine. Before mainLoopRunning()
+/// the start-up limit applies: the services are built and the window loaded then.
 ///
 /// Where: as a stall is judged, the watched thread's kernel state, wait channel and system call
 /// are read from /proc, and a signal to that thread has its handler record the thread's frames
@@ -36,10 +44,10 @@
 /// CLOCK_MONOTONIC seconds, the clock Python's time.monotonic() reads; lengths are milliseconds.
 ///
 /// Threads: made, told mainLoopRunning() and destroyed on the watched thread, which needs an
-/// event loop to answer; the destructor stops and joins the watcher and the control thread (each
-/// wakes within its period). stalls() and heartbeats() may be called from any thread. The signal
-/// handler runs on the watched thread and only calls backtrace() into the buffer and stores a
-/// flag. One watch at a time per process.
+/// event loop to answer (each answer reads the thread's account from /proc, a few microseconds); the
+/// destructor stops and joins the watcher and the control thread (each wakes within its period). stalls() and
+/// heartbeats() may be called from any thread. The signal handler runs on the watched thread and only calls
+/// backtrace() into the buffer and stores a flag. One watch at a time per process.
 class StallWatch
 {
 public:
@@ -59,11 +67,12 @@ public:
         double at = 0; ///< CLOCK_MONOTONIC seconds, when it was judged
         bool startUp = false; ///< before the main loop ran
         bool ended = false;
-        qint64 ms = 0; ///< how long the heartbeat waited (so far, while it goes on)
+        qint64 ms = 0; ///< how long the thread has not answered (so far, while it goes on)
         qint64 runMs = 0; ///< of which the watched thread ran
         qint64 queuedMs = 0; ///< waited for a CPU
         qint64 blockedMs = 0; ///< neither: blocked in the kernel
         qint64 controlLateMs = 0; ///< the control thread overslept meanwhile
+        qint64 othersQueuedMs = 0; ///< the longest another thread of the process waited for a CPU meanwhile
         QByteArray state; ///< the kernel's state letter of the thread (R, S, D…)
         QByteArray wchan; ///< where in the kernel it sleeps
         QByteArray syscall; ///< the system call it is in, with a descriptor's target

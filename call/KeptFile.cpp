@@ -123,6 +123,10 @@ QString KeptFile::write(const QString& path, const QByteArray& bytes)
     }
     if (error.isEmpty() && ::fchmod(fd, 0600) != 0)
         error = QString::fromLocal8Bit(strerror(errno));
+    // On the disk before it takes the name: a power cut after the rename must not leave the name
+    // on an empty file.
+    if (error.isEmpty() && ::fsync(fd) != 0)
+        error = QString::fromLocal8Bit(strerror(errno));
     if (::close(fd) != 0 && error.isEmpty())
         error = QString::fromLocal8Bit(strerror(errno));
     if (error.isEmpty() && ::rename(temp.constData(), native(path).constData()) != 0)

@@ -332,6 +332,8 @@ void GrpcWebNotificationClient::sendHeartbeatAck()
         request.setRawHeader("X-API-KEY", apiKey.toUtf8());
     request.setTransferTimeout(requestTimeoutMs);
     QNetworkReply* reply = network->post(request, QByteArrayLiteral("{}"));
+    // Never read, yet held whole until it ends: capped, so one without end fails at once.
+    ReplyLimit::apply(reply, ReplyLimit::kSignallingBytes);
     ackReply = reply;
     const int gen = generation;
     connect(reply, &QNetworkReply::finished, this, [this, reply, gen] { onAckFinished(reply, gen); });

@@ -79,9 +79,35 @@ function sameNumber(a, b) {
 // from them. `perms` is the permissions service; reading its `masked` here makes a binding
 // that calls this follow a permission that arrives later. For names, quotes and free text,
 // whose numbers stay as they were written.
+//
+// Cut to shownMax characters with a "…": no name, number or field comes near it, and a server's
+// text past it (a page of names kilobytes long) would hold the window's thread laying out what
+// never shows. The service keeps the whole text; only what a page shows is cut.
 function masked(text, perms) {
     const s = _text(text)
-    return s !== "" && !!perms && perms.masked === true ? _text(perms.maskPhone(s)) : s
+    if (s === "" || !perms || perms.masked !== true)
+        return _cut(s)
+    // Masked before the cut, so no number is cut into digits the mask cannot tell. What lies far
+    // past the cut is not masked at all: a number the first cut runs through is dropped, unless
+    // it reaches back to what shows (then it is masked as the run it is).
+    let near = s
+    if (s.length > 2 * shownMax) {
+        near = s.slice(0, 2 * shownMax)
+        const whole = near.replace(/[0-9][0-9\s+().\-\/]*$/, "")
+        if (whole.length >= shownMax)
+            near = whole
+    }
+    return _cut(_text(perms.maskPhone(near)))
+}
+
+const shownMax = 2000
+
+function _cut(s) {
+    if (s.length <= shownMax)
+        return s
+    // Never half of a character written as two.
+    const end = /[\uD800-\uDBFF]/.test(s.charAt(shownMax - 1)) ? shownMax - 1 : shownMax
+    return s.slice(0, end) + "\u2026"
 }
 
 // A customer's number as this agent may see it: written as display() writes it, then masked.

@@ -2,18 +2,23 @@
 // The watch over the window's thread: each kind of stall planted on that thread is caught with the
 // frame it stalled in and its kernel state, and a healthy window passes, on a quiet machine and on
 // one whose cores are all busy, where a planted stall is still caught.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
@@ -91,6 +96,84 @@ qint64 threadCpuMs()
 {
     const qint64 until = threadCpuMs() + cpuMs;
     while (threadCpuMs() < until) { }
+}
+
+// Another thread of the process the window's thread waits on, as it waits on Qt's pool.
+struct OtherThread
+{
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool asked = false;
+    bool done = false;
+};
+
+[[gnu::noinline]] void plantedWaitOnOther(OtherThread* other)
+{
+    std::unique_lock<std::mutex> lock(other->mutex);
+    other->asked = true;
+    other->woken.notify_all();
+    other->woken.wait_for(
+        lock, std::chrono::milliseconds(TestWaits::kCeilingMs), [other] { return other->done; });
+    KEEP_FRAME();
+}
+
+// Sleeps `ms` on the thread it runs on, however often a signal wakes it.
+[[gnu::noinline]] void plantedSleep(int ms)
+{
+    timespec left { ms / 1000, long(ms % 1000) * 1000000 };
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) { }
+}
+
+// Runs a plant on the window's thread right after it answers the watch's next heartbeat: the
+// watch's heartbeats are the only events of a user type the test's thread gets.
+class AfterHeartbeat : public QObject
+{
+public:
+    explicit AfterHeartbeat(std::function<void()> plant)
+        : m_plant(std::move(plant))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~AfterHeartbeat() override { qApp->removeEventFilter(this); }
+    bool planted() const { return m_planted; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (!m_planted && e->type() >= QEvent::User && e->type() <= QEvent::MaxUser) {
+            m_planted = true;
+            // Queued: it runs once the heartbeat is answered.
+            QMetaObject::invokeMethod(
+                this, [this] { m_plant(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_plant;
+    bool m_planted = false;
+};
+
+// The threads of this process from `first` on: made after it (thread ids grow).
+QList<pid_t> threadsMadeSince(pid_t first)
+{
+    QList<pid_t> tids;
+    for (const QString& name :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t t = pid_t(name.toInt());
+        if (t >= first)
+            tids << t;
+    }
+    return tids;
+}
+
+// The report's lines of one event ("stall", "late"…).
+int reportLines(const QString& path, const char* event)
+{
+    QFile report(path);
+    if (!report.open(QIODevice::ReadOnly))
+        return -1;
+    return int(report.readAll().count(QByteArray("\"event\":\"") + event + '"'));
 }
 
 const char* const kWindowQml = R"(
@@ -232,6 +315,226 @@ private slots:
         QVERIFY(report.readAll().contains("\"event\":\"stall\""));
     }
 
+    // A stall whose signal could not be sent (the queue of pending signals full) has no frames;
+    // the next stall's are taken as ever.
+    void framesOnceASignalCanBeSentAgain()
+    {
+        auto watch = std::make_unique<StallWatch>(options());
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        rlimit before {};
+        QCOMPARE(getrlimit(RLIMIT_SIGPENDING, &before), 0);
+        const rlimit none { 0, before.rlim_max };
+        QCOMPARE(setrlimit(RLIMIT_SIGPENDING, &none), 0);
+        Release full;
+        plantAndCatch(*watch, plantedWait, full, [&full] { full.woken.notify_all(); });
+        QCOMPARE(setrlimit(RLIMIT_SIGPENDING, &before), 0);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(watch->stalls().first().frames.isEmpty(), "the signal was sent: nothing was tried");
+        Release again;
+        plantAndCatch(*watch, plantedWait, again, [&again] { again.woken.notify_all(); });
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        QCOMPARE(stalls.size(), 2);
+        QVERIFY2(StallReport::inFunction(stalls.last(), QStringLiteral("plantedWait")),
+            qPrintable(StallReport::text(stalls)));
+    }
+
+    // A thread that ends owing the handler (it blocked the signal) takes the signal with it: the
+    // next watch's stalls have their frames.
+    void framesOnceAThreadOwingThemEnds()
+    {
+        QThread watched;
+        watched.start();
+        QObject inWatched;
+        inWatched.moveToThread(&watched);
+        StallWatch::Options o = options();
+        o.limitMs = 100;
+        std::unique_ptr<StallWatch> first;
+        QMetaObject::invokeMethod(
+            &inWatched, [&] { first = std::make_unique<StallWatch>(o); }, Qt::BlockingQueuedConnection);
+        QTRY_VERIFY(first->heartbeats() > 3);
+        QMetaObject::invokeMethod(&inWatched, [&] {
+            sigset_t realTime;
+            sigemptyset(&realTime);
+            for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+                sigaddset(&realTime, sig);
+            pthread_sigmask(SIG_BLOCK, &realTime, nullptr);
+            QElapsedTimer clock;
+            clock.start();
+            while (first->stalls().isEmpty() && clock.elapsed() < TestWaits::kCeilingMs) { }
+        });
+        QTRY_VERIFY(!first->stalls().isEmpty());
+        QMetaObject::invokeMethod(
+            &inWatched, [&] { first.reset(); }, Qt::BlockingQueuedConnection);
+        watched.quit();
+        QVERIFY(watched.wait());
+
+        auto watch = std::make_unique<StallWatch>(options());
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        Release r;
+        plantAndCatch(*watch, plantedWait, r, [&r] { r.woken.notify_all(); });
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        QVERIFY2(StallReport::inFunction(stalls.last(), QStringLiteral("plantedWait")),
+            qPrintable(StallReport::text(stalls)));
+    }
+
+    // A stall that starts just after the thread answered a heartbeat is seen whole, though the
+    // next heartbeat is posted only a period later: a period long enough to hide the stall's
+    // start from a heartbeat, and a stall longer than the limit by less than that.
+    void aStallJustAfterAnAnswerIsSeenWhole_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("blocked") << false;
+        QTest::newRow("running") << true;
+    }
+    void aStallJustAfterAnAnswerIsSeenWhole()
+    {
+        QFETCH(bool, running);
+        StallWatch::Options o = options();
+        o.limitMs = 100;
+        o.periodMs = 70;
+        constexpr int kStallMs = 160;
+        auto watch = std::make_unique<StallWatch>(o);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        AfterHeartbeat after([running] { running ? plantedWork(kStallMs) : plantedSleep(kStallMs); });
+        QTRY_VERIFY(after.planted());
+        // Answered well after the stall ended.
+        QTRY_VERIFY(watch->heartbeats() > 3 + 5);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        QCOMPARE(stalls.size(), 1);
+        QVERIFY2(stalls.first().ms >= kStallMs - 10, qPrintable(StallReport::text(stalls)));
+    }
+
+    // A thread that waits for a CPU far past the limit, answering each heartbeat at once when it
+    // runs, is no stall, whether the watch's own threads run on time (the
+    // kernel counts a wait only once the thread gets a CPU) or wait with it (a heartbeat is then
+    // posted late, with a period long beside the limit). Its heartbeats come late, so a stall
+    // could have been told.
+    void aThreadWaitingForACpuIsNoStall_data()
+    {
+        QTest::addColumn<bool>("watchersToo");
+        QTest::newRow("the watch's threads on time") << false;
+        QTest::newRow("the watch's threads waiting too") << true;
+    }
+    void aThreadWaitingForACpuIsNoStall()
+    {
+        QFETCH(bool, watchersToo);
+        QThread watched;
+        watched.start();
+        QObject inWatched;
+        inWatched.moveToThread(&watched);
+        StallWatch::Options o = options();
+        o.limitMs = 100;
+        o.periodMs = 70;
+        o.reportPath = m_dir.filePath(QStringLiteral("starved-%1.jsonl").arg(watchersToo));
+        std::unique_ptr<StallWatch> watch;
+        pid_t tid = 0;
+        QMetaObject::invokeMethod(
+            &inWatched,
+            [&] {
+                watch = std::make_unique<StallWatch>(o);
+                tid = ::gettid();
+            },
+            Qt::BlockingQueuedConnection);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        // The watched thread: one core, shared with two busy loops, and run only when they leave
+        // it the core. The watch's own threads keep their policy, and every core unless told.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        const sched_param idle {};
+        QList<pid_t> pinned { tid };
+        if (watchersToo)
+            pinned = threadsMadeSince(tid);
+        for (const pid_t t : pinned)
+            QCOMPARE(sched_setaffinity(t, sizeof one, &one), 0);
+        QCOMPARE(sched_setscheduler(tid, SCHED_IDLE, &idle), 0);
+        std::atomic<bool> stop { false };
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 2; ++i)
+            busy.emplace_back([&] {
+                sched_setaffinity(0, sizeof one, &one);
+                while (!stop.load(std::memory_order_relaxed)) { }
+            });
+        QTest::qWait(3000);
+        stop.store(true);
+        for (std::thread& t : busy)
+            t.join();
+        QMetaObject::invokeMethod(
+            &inWatched, [&] { watch.reset(); }, Qt::BlockingQueuedConnection);
+        watched.quit();
+        watched.wait();
+        QVERIFY2(reportLines(o.reportPath, "late") > 0, "the watched thread never waited past the limit");
+        QCOMPARE(reportLines(o.reportPath, "stall"), 0);
+    }
+
+    // The window's thread waiting on another thread of its process that runs on a core other
+    // processes keep busy: waiting on a worker that needs the core is late, no stall, though the
+    // watch's own threads are on time; waiting on one that sleeps there is a stall, caught where
+    // it stands.
+    void aWaitOnAnotherThread_data()
+    {
+        QTest::addColumn<bool>("starved");
+        QTest::newRow("on a worker starved of its core") << true;
+        QTest::newRow("on a thread that sleeps") << false;
+    }
+    void aWaitOnAnotherThread()
+    {
+        QFETCH(bool, starved);
+        StallWatch::Options o = options();
+        o.reportPath = m_dir.filePath(QStringLiteral("other-%1.jsonl").arg(starved));
+        cpu_set_t allowed;
+        QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        int core = CPU_SETSIZE - 1;
+        while (core > 0 && !CPU_ISSET(core, &allowed))
+            --core;
+        BusyProcesses busy(3, core);
+        QCOMPARE(busy.started(), 3);
+        auto watch = std::make_unique<StallWatch>(o);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+
+        OtherThread other;
+        std::thread worker([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            std::unique_lock<std::mutex> lock(other.mutex);
+            other.woken.wait_for(
+                lock, std::chrono::milliseconds(TestWaits::kCeilingMs), [&] { return other.asked; });
+            lock.unlock();
+            if (starved) {
+                // A quarter of the core at best: four times as long as it runs.
+                plantedWork(100);
+            } else {
+                QElapsedTimer clock;
+                clock.start();
+                while (watch->stalls().isEmpty() && clock.elapsed() < TestWaits::kCeilingMs)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            lock.lock();
+            other.done = true;
+            other.woken.notify_all();
+        });
+        QTimer::singleShot(0, [&] { plantedWaitOnOther(&other); });
+        QTRY_VERIFY(other.done);
+        worker.join();
+        QTRY_VERIFY(watch->heartbeats() > 3 + 5);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        if (starved) {
+            QVERIFY2(stalls.isEmpty(), qPrintable(StallReport::text(stalls)));
+            QVERIFY2(
+                reportLines(o.reportPath, "late") > 0, "the window's thread never waited past the limit");
+        } else {
+            QVERIFY2(!stalls.isEmpty(), "the wait on a sleeping thread was not caught");
+            QVERIFY2(StallReport::inFunction(stalls.first(), QStringLiteral("plantedWaitOnOther")),
+                qPrintable(StallReport::text(stalls)));
+        }
+    }
+
     // A window that animates and scrolls, its frames drawn on its own thread's turn, answers in
     // time whether the machine is quiet or its cores are all busy; a planted stall of the limit's
     // length in CPU time is still caught then, so the watch was able to see one.
@@ -254,7 +557,7 @@ private slots:
             plantedWork(60);
             QVERIFY2(work.elapsed() >= 120, qPrintable(QStringLiteral("took %1 ms").arg(work.elapsed())));
         }
-        StallWatch watch(options());
+        auto watch = std::make_unique<StallWatch>(options());
         const QString qml = m_dir.filePath(QStringLiteral("Window.qml"));
         QFile file(qml);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -265,12 +568,14 @@ private slots:
         QCOMPARE(view.status(), QQuickView::Ready);
         view.show();
         QTest::qWait(4000);
-        QVERIFY2(watch.stalls().isEmpty(), qPrintable(StallReport::text(watch.stalls())));
-        QVERIFY(watch.heartbeats() > 20);
+        QVERIFY2(watch->stalls().isEmpty(), qPrintable(StallReport::text(watch->stalls())));
+        QVERIFY(watch->heartbeats() > 20);
 
         QTimer::singleShot(0, [] { plantedWork(kLimitMs + 100); });
-        QTRY_VERIFY(!watch.stalls().isEmpty() && watch.stalls().last().ended);
-        const QList<StallWatch::Stall> stalls = watch.stalls();
+        QTRY_VERIFY(!watch->stalls().isEmpty() && watch->stalls().last().ended);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        // Named once the watch is gone: naming them waits on addr2line, which the watch would see.
+        watch.reset();
         QCOMPARE(stalls.size(), 1);
         QVERIFY2(StallReport::inFunction(stalls.first(), QStringLiteral("plantedWork")),
             qPrintable(StallReport::text(stalls)));

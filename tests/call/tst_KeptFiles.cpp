@@ -4,17 +4,20 @@
 // folder, a file past the cap, a folder. None holds the window's thread, none is read or written
 // through, each is set aside as it is and a folder set aside stays one its owner can open. Many
 // entries read in a moment, the read after another client's hand-over runs off the window's
-// thread, and a hang-up kept with a time no clock gives is kept from now, its file set aside.
+// thread, a hang-up kept with a time no clock gives is kept from now, its file set aside, and what
+// is kept reaches the disk before it takes the file's name.
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +31,20 @@
 using namespace OutboxTest;
 
 namespace KeptFilesTest {
+
+QMutex gSyncedMutex;
+// What this process asked to reach the disk, by the path of each descriptor.
+QStringList gSynced;
+
+void noteSynced(int fd)
+{
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+    QMutexLocker lock(&gSyncedMutex);
+    if (n > 0)
+        gSynced << QString::fromLocal8Bit(target, int(n));
+}
 
 // Kept for `user`: another agent's wait in the file for their next session, and are not tried.
 QJsonObject hangUp(const QString& callId, const QJsonValue& madeAt, const QString& user = kAgentId)
@@ -95,6 +112,18 @@ QString kindAt(const QString& path)
 } // namespace KeptFilesTest
 
 using namespace KeptFilesTest;
+
+// Every sync of the process is noted, then done.
+extern "C" int fsync(int fd)
+{
+    noteSynced(fd);
+    return int(::syscall(SYS_fsync, fd));
+}
+extern "C" int fdatasync(int fd)
+{
+    noteSynced(fd);
+    return int(::syscall(SYS_fdatasync, fd));
+}
 
 class TestKeptFiles : public QObject
 {
@@ -262,6 +291,7 @@ private slots:
 
     // Many entries are read at the start in a moment, each once: the window's thread answers
     // meanwhile. (They are another agent's, kept for their next session: only the read is timed.)
+    // A look-up per entry takes seconds here; a single pass, a tenth of one, more on a busy core.
     void manyEntriesReadInAMoment_data()
     {
         QTest::addColumn<QString>("file");
@@ -273,7 +303,9 @@ private slots:
         QFETCH(QString, file);
         const int count = 20000;
         writeFile(pathOf(file), keptFile(file, count, kOtherAgent));
-        StallWatch watch(StallWatch::Options {});
+        StallWatch::Options o;
+        o.limitMs = 700;
+        StallWatch watch(o);
         QTRY_VERIFY(watch.heartbeats() > 0);
         start(file);
         QTest::qWait(100);
@@ -337,6 +369,31 @@ private slots:
         QTest::newRow("past any number") << QJsonValue(1e300);
         QTest::newRow("a fraction") << QJsonValue(1.5);
     }
+    // What is kept reaches the disk before it takes the file's name: a power cut after the
+    // rename never leaves the name on an empty file.
+    void keptBytesReachTheDiskBeforeTheName_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("hang-ups") << "hang-ups";
+        QTest::newRow("call-writes") << "call-writes";
+    }
+    void keptBytesReachTheDiskBeforeTheName()
+    {
+        QFETCH(QString, file);
+        start(file);
+        {
+            QMutexLocker lock(&gSyncedMutex);
+            gSynced.clear();
+        }
+        const QString path = pathOf(file);
+        keepSomething();
+        QTRY_VERIFY(QFileInfo::exists(path));
+        QMutexLocker lock(&gSyncedMutex);
+        QVERIFY2(std::any_of(gSynced.cbegin(), gSynced.cend(),
+                     [&](const QString& p) { return p.startsWith(path + QLatin1Char('.')); }),
+            qPrintable(gSynced.join(QLatin1Char(' '))));
+    }
+
     void aHangUpKeptAtNoTime()
     {
         QFETCH(QJsonValue, madeAt);

@@ -202,8 +202,11 @@ ALLOWED = (
     wait("update/VerifiedDownload.cpp", "VerifiedDownload::~VerifiedDownload", "m_thread->wait()", 1,
          "the download's thread, as the updater goes at quit: its transfer is aborted as it ends"),
     # The watch over the window's thread, a debugging switch.
-    wait("app/StallWatch.cpp", "readProc", "::read(", 1,
-         "a file of /proc, which the kernel answers at once, read on the watch's own thread"),
+    wait("app/ThreadKernelState.cpp", "ThreadKernelState::readProc", "::read(", 1,
+         "a file of /proc, which the kernel answers at once, read on the watch's own threads and "
+         "at each heartbeat's answer"),
+    wait("app/StackCapture.cpp", "StackCapture::take", "clock_nanosleep(", 1,
+         "the watch's own thread, a millisecond at a time while a thread's frames are taken"),
     wait("app/StallWatch.cpp", "sleepUntil", "clock_nanosleep(", 1,
          "the watch's own threads, each sleeping out its period"),
     wait("app/StallWatch.cpp", "StallWatch::~StallWatch", ".join()", 2,

@@ -56,7 +56,7 @@ class Watch:
 
     def describe(self, stall):
         head = ("%(ms)d ms (ran %(run_ms)d, waited for a CPU %(queued_ms)d, blocked %(blocked_ms)d, "
-                "control late %(control_late_ms)d; state %(state)s, in %(syscall)s, wchan %(wchan)s)"
+                "control late %(control_late_ms)d, another thread waited for a CPU %(others_queued_ms)s; state %(state)s, in %(syscall)s, wchan %(wchan)s)"
                 % collections.defaultdict(str, stall))
         return head + "".join("\n    " + f for f in named(stall.get("frames", [])))
 

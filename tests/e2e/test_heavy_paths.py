@@ -3,7 +3,7 @@ bring, with the watch over that thread on (stalls.py): an update feed that answe
 full speed, an update download that does the same until its cap on cores kept busy, kept files with
 a FIFO, a link to an endless device, a link to a file outside the private folder or a file past the
 cap in their place (the unsent call data's file is read the same way: tests/call/tst_KeptFiles.cpp),
-and a page of long names. The window answers throughout and each ends in words the agent can act
+and a page of names of 8 KB and of 64 KB. The window answers throughout and each ends in words the agent can act
 on. The client's memory over time is kept beside the test (heavy-paths-memory-<case>.csv): a
 record, not a check (scripts/bench runs the same paths and prints it)."""
 import glob
@@ -74,7 +74,8 @@ class HeavyPathsTest(unittest.TestCase):
             for name, part in (("feed", lambda: self.endless_feed(run, base)),
                                ("download", lambda: self.endless_download(run, base)),
                                ("kept files", lambda: self.kept_files(run)),
-                               ("long strings", lambda: self.long_strings(run, base))):
+                               ("names of 8 KB", lambda: self.long_strings(run, base, 8 * 1024)),
+                               ("names of 64 KB", lambda: self.long_strings(run, base, 64 * 1024))):
                 with self.subTest(part=name):
                     try:
                         part()
@@ -139,16 +140,17 @@ class HeavyPathsTest(unittest.TestCase):
             self.loads = []
             self.record(run, memory, "download")
         late = watch.late(since, until)
-        print("download: %d heartbeat(s) late on the busy cores, none a stall of the window's thread"
-              % len(late) if late else "download: no heartbeat late")
+        print("download: %d heartbeat(s) late on the busy cores, none a stall of the window's thread%s"
+              % (len(late), "; the longest " + watch.describe(max(late, key=lambda e: e["ms"])))
+              if late else "download: no heartbeat late")
         watch.assert_none(since, "while the download came at full speed on busy cores", until)
         self.assertEqual(glob.glob(os.path.join(run.env["XDG_CACHE_HOME"], "orvix-dialer", "updates", "*")), [])
         run.stop_app()
 
-    def long_strings(self, run, base, length=2048):
-        """A backend that answers with names of 2 KB: the contacts list lays out a page of them
-        and the window answers meanwhile. (Names of 8 KB and more hold it up today, each laid out
-        whole however little of it shows.)"""
+    def long_strings(self, run, base, length):
+        """A backend that answers with names of `length` characters: the contacts list lays out a
+        page of them, read anew and scrolled, and the window answers meanwhile (a page shows a
+        server's text cut to a length no name reaches)."""
         long_name = "Priya " + "Sharma-" * (length // 7)
         rows = [{"id": "5b0f7e1c-3a2d-4e8f-9c61-%012d" % i, "name": "%s%d" % (long_name, i),
                  "phone": "+9198123456%02d" % i, "created_at": "2026-06-01T10:%02d:00Z" % i}

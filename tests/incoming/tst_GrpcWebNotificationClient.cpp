@@ -326,21 +326,27 @@ private slots:
         QVERIFY(!headers.contains("Authorization"));
     }
 
-    // A registration or an acknowledgement that the server takes and never answers is given up:
-    // the registration reconnects, and the next heartbeat is acknowledged.
+    // A registration or an acknowledgement that the server takes and never answers, or answers
+    // without end (a few MB a second, never read), is given up: the registration reconnects, and
+    // the next heartbeat is acknowledged.
     void aStalledRequestIsGivenUp_data()
     {
         QTest::addColumn<QString>("stalled");
-        QTest::newRow("registration") << "/notification.NotificationService/AddConnection";
-        QTest::newRow("acknowledgement") << "/kestrin/heartbeat_ack";
+        QTest::addColumn<QJsonObject>("fault");
+        const QJsonObject never { { "stall", true } };
+        const QJsonObject endless { { "endless", true }, { "per_second", 4 * 1024 * 1024 } };
+        QTest::newRow("registration") << "/notification.NotificationService/AddConnection" << never;
+        QTest::newRow("acknowledgement") << "/kestrin/heartbeat_ack" << never;
+        QTest::newRow("acknowledgement without end") << "/kestrin/heartbeat_ack" << endless;
     }
     void aStalledRequestIsGivenUp()
     {
         QFETCH(QString, stalled);
+        QFETCH(QJsonObject, fault);
         QSignalSpy scheduled(m_client.get(), &GrpcWebNotificationClient::reconnectScheduled);
         QSignalSpy connected(m_client.get(), &GrpcWebNotificationClient::connectedOk);
         LogCapture log;
-        SandboxHelpers::fault({ { "stall", true } }, stalled);
+        SandboxHelpers::fault(fault, stalled);
         // The short limit only for the request that stalls: any other is answered, however slowly.
         if (stalled.endsWith(QLatin1String("AddConnection"))) {
             client().setRequestTimeoutMs(300);

@@ -89,6 +89,35 @@ TestCase {
         compare(PhoneFormat.masked(data.text, data.perms), data.masked)
     }
 
+    // Server text is shown cut to a length no name or field comes near, so a page of names
+    // kilobytes long is not laid out whole; what the service holds stays whole. A masked agent
+    // sees no digit of a number the cut runs through.
+    readonly property var digitsHidden: ({ "masked": true, "maskPhone": s => s.replace(/[0-9]/g, "X") })
+    function test_longText_data() {
+        const name = n => "Priya " + "Sharma-".repeat(n)
+        return [
+            { tag: "a long name whole", text: name(40), perms: clear, whole: true },
+            { tag: "8 KB", text: name(1170), perms: clear, whole: false },
+            { tag: "64 KB", text: name(9360), perms: clear, whole: false },
+            { tag: "64 KB, masked", text: name(9360), perms: digitsHidden, whole: false },
+            { tag: "a number through the cut, masked", text: "+919876543210 ".repeat(4700), perms: digitsHidden,
+              whole: false },
+            { tag: "emoji through the cut", text: "\u{1F600}".repeat(32768), perms: clear, whole: false },
+        ]
+    }
+    function test_longText(data) {
+        const shown = PhoneFormat.masked(data.text, data.perms)
+        if (data.whole) {
+            compare(shown, data.text)
+            return
+        }
+        verify(shown.length < 4096, "shown " + shown.length + " characters")
+        verify(shown.endsWith("\u2026"), "not marked as cut")
+        const kept = shown.slice(0, -1)
+        verify(data.perms.masked ? !/[0-9]/.test(shown) : data.text.startsWith(kept), "not the text's start")
+        verify(!/[\uD800-\uDBFF]$/.test(kept), "half a character at the cut")
+    }
+
     // The calling-number chip writes the number as the box and the lists do, not as bare digits.
     function test_chipText_data() {
         return [

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <csignal>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 /// A starved machine in a test: the thread that makes it, and every thread made from it after,
@@ -44,4 +48,42 @@ private:
     cpu_set_t m_before;
     std::atomic<bool> m_stop { false };
     std::vector<std::thread> m_threads;
+};
+
+/// Busy loops in processes of their own, pinned to one core until it goes: they starve that core
+/// without being threads of this process.
+class BusyProcesses
+{
+public:
+    BusyProcesses(int count, int core)
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Only system calls and a loop: the fork copied this one thread of a threaded process.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                ::sched_setaffinity(0, sizeof one, &one);
+                for (;;)
+                    asm volatile("");
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (const pid_t pid : m_pids)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+    int started() const { return int(m_pids.size()); }
+
+private:
+    std::vector<pid_t> m_pids;
 };
