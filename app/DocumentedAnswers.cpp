@@ -65,13 +65,14 @@ const QList<Operation>& operations()
 
         // -- the dialer's data ------------------------------------------------------------------------
         { "GetTokens", false,
-            { { "orvix_client_tokens", Kind::List, kNone }, { "orvix_phone_numbers", Kind::List, kNone } } },
+            { { "orvix_client_tokens", Kind::List, kNone, "id" },
+                { "orvix_phone_numbers", Kind::List, kNone } } },
         { "RbacClientTokens", false,
             { { "rbac_client_tokens", Kind::Object },
-                { "rbac_client_tokens.tokens", Kind::List, Missing | Null | Nothing } },
+                { "rbac_client_tokens.tokens", Kind::List, Missing | Null | Nothing, "id" } },
             "a list of calling numbers left out is none" },
-        { "calling numbers, REST", false, { { "tokens", Kind::List, kNone } } },
-        { "GetAgents", false, { { "orvix_agent", Kind::List, kNone } } },
+        { "calling numbers, REST", false, { { "tokens", Kind::List, kNone, "id" } } },
+        { "GetAgents", false, { { "orvix_agent", Kind::List, kNone, "id" } } },
         { "AgentCoaching", false, { { "orvix_agent", Kind::List, kNone } } },
         { "GetDispositions", false, { { "orvix_dispositions", Kind::List, kNone, "key" } } },
         { "PreCallBrief", false, { { "orvix_calls", Kind::List, kNone, "id" } } },

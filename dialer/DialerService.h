@@ -13,6 +13,10 @@
 #include "RequestGate.h"
 #include "WriteResult.h"
 
+namespace ReplyShows {
+struct Rows;
+}
+
 class GraphQLClient;
 class QTimer;
 class StatusWebhook;
@@ -46,6 +50,10 @@ class DialerService : public QObject
     Q_PROPERTY(QString tokensError READ tokensError NOTIFY tokensChanged)
     /// Why the last agent load failed; empty after a good one and while one runs.
     Q_PROPERTY(QString agentsError READ agentsError NOTIFY agentsChanged)
+    /// Calling numbers the backend gave without their id: left out, and said.
+    Q_PROPERTY(int tokensUnread READ tokensUnread NOTIFY tokensChanged)
+    /// AI agents the backend gave without their id: left out, and said.
+    Q_PROPERTY(int agentsUnread READ agentsUnread NOTIFY agentsChanged)
     /// The account's numbers with their inbound routing ({"id", "number", "enabled", "hasAgent", "mine",
     /// and "error" on a number whose switch or unassign the server did not confirm}).
     Q_PROPERTY(QVariantList inboundNumbers READ inboundNumbers NOTIFY inboundNumbersChanged)
@@ -104,6 +112,8 @@ public:
     bool loadingAgents() const { return m_loadingAgents; }
     QString tokensError() const { return m_tokensError; }
     QString agentsError() const { return m_agentsError; }
+    int tokensUnread() const { return m_tokensUnread; }
+    int agentsUnread() const { return m_agentsUnread; }
     QVariantList inboundNumbers() const { return m_inboundNumbers; }
     bool loadingInbound() const { return m_loadingInbound; }
     QString inboundError() const { return m_inboundError; }
@@ -235,7 +245,8 @@ private:
     void fetchTokensDirect(const RequestGate::Ticket& ticket);
     void fetchTokensRbac(const RequestGate::Ticket& ticket);
     void fetchTokensRbacRest(const QString& token, const RequestGate::Ticket& ticket);
-    void applyRbacTokens(const QJsonArray& array);
+    void applyRbacTokens(const ReplyShows::Rows& rows);
+    void noteTokensUnread(int unread);
     void fetchAgentsPage(int offset, const RequestGate::Ticket& ticket);
     void fetchAgentCoaching(const RequestGate::Ticket& ticket);
     void applyRecentAgents();
@@ -259,6 +270,8 @@ private:
     bool m_loadingAgents = true;
     QString m_tokensError;
     QString m_agentsError;
+    int m_tokensUnread = 0;
+    int m_agentsUnread = 0;
     bool m_loadingInbound = false;
     QString m_inboundError;
     int m_inboundUnread = 0;
