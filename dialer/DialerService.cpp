@@ -109,6 +109,7 @@ void DialerService::reset()
     m_agentsError.clear();
     // The previous agent's catalogue, promises and brief must not show for the next one.
     m_dispositions.clear();
+    m_dispositionsUnread = 0;
     m_followUps.clear();
     m_followUpRefusals.clear();
     m_inboundRefusals.clear();
@@ -294,6 +295,7 @@ void DialerService::noteAgentUsed(const QString& agentId)
 void DialerService::fetchDispositions()
 {
     const RequestGate::Ticket ticket = m_gate.supersede(RequestGate::Dispositions);
+    m_dispositionsUnread = 0;
     const QVariantList cached = DispositionEntry::fromCache(m_store->dispositionsCache());
     if (!cached.isEmpty()) {
         m_dispositions = cached;
@@ -315,8 +317,13 @@ void DialerService::fetchDispositions()
                 return;
             }
             const ReplyShows::Rows read = ReplyShows::rows(u"GetDispositions", data, u"orvix_dispositions");
-            if (read.unread > 0)
-                qWarning().noquote() << "[Dialer] disposition catalog:" << read.unread
+            // Counted as the picker offers them: entries and the sub-outcomes of those kept.
+            m_dispositionsUnread = read.unread;
+            for (const QJsonValue& row : read.rows)
+                m_dispositionsUnread
+                    += DispositionEntry::leftOut(row.toObject().value(QStringLiteral("children")).toArray());
+            if (m_dispositionsUnread > 0)
+                qWarning().noquote() << "[Dialer] disposition catalog:" << m_dispositionsUnread
                                      << "entries without a key left out";
             const QJsonArray& rows = read.rows;
             if (rows.isEmpty()) {

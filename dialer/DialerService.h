@@ -66,6 +66,8 @@ class DialerService : public QObject
     Q_PROPERTY(int inboundUnread READ inboundUnread NOTIFY inboundNumbersChanged)
     /// The disposition catalogue ({"key", "label", "color", "icon", "isDefault", "children"}).
     Q_PROPERTY(QVariantList dispositions READ dispositions NOTIFY dispositionsChanged)
+    /// Outcomes of the catalogue shown that the backend gave without their key: left out, and said.
+    Q_PROPERTY(int dispositionsUnread READ dispositionsUnread NOTIFY dispositionsChanged)
     /// The open follow-ups, earliest due first, undated last; a row whose "Mark done" was refused
     /// comes back on top with "error".
     Q_PROPERTY(QVariantList followUps READ followUps NOTIFY followUpsChanged)
@@ -119,6 +121,7 @@ public:
     QString inboundError() const { return m_inboundError; }
     int inboundUnread() const { return m_inboundUnread; }
     QVariantList dispositions() const { return m_dispositions; }
+    int dispositionsUnread() const { return m_dispositionsUnread; }
     QVariantList followUps() const { return m_followUps; }
     int followUpsDue() const;
     QString followUpsState() const { return m_followUpsState; }
@@ -266,6 +269,7 @@ private:
     QVariantList m_contacts;
     QVariantList m_inboundNumbers;
     QVariantList m_dispositions;
+    int m_dispositionsUnread = 0;
     bool m_loadingTokens = true;
     bool m_loadingAgents = true;
     QString m_tokensError;

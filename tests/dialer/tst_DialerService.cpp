@@ -767,6 +767,35 @@ private slots:
         }
     }
 
+    // The picker says how many outcomes it does not offer: entries and sub-outcomes without
+    // their key. A failed read offers what it kept, of which none was left out.
+    void dispositionsLeftOutAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("all keyed") << QByteArray(R"([{"key":"a","children":[{"key":"a1"}]},{"key":"b"}])") << 0;
+        QTest::newRow("left out at both levels")
+            << QByteArray(R"([null,{"key":"a","children":[null,{"label":"x"},{"key":"a1"}]},{"label":"No key"},
+                {"key":" "},{"key":"b"}])")
+            << 5;
+        QTest::newRow("only keyless entries") << QByteArray(R"([null,{"label":"No key"}])") << 0;
+    }
+    void dispositionsLeftOutAreCounted()
+    {
+        QFETCH(QByteArray, catalogue);
+        QFETCH(int, unread);
+        store()->setDispositionsCache(QString());
+        script("GetDispositions", dispositionsReply(QJsonDocument::fromJson(catalogue).array()));
+        auto d = makeService();
+        d->load(false);
+        QTRY_COMPARE(count("GetDispositions"), 1);
+        QVERIFY(settle(*d));
+        QVERIFY(m_session->waitForReplies());
+        QCOMPARE(d->dispositionsUnread(), unread);
+        d->reset();
+        QCOMPARE(d->dispositionsUnread(), 0);
+    }
+
     void dispositionEntriesCarryTheirSubDispositions()
     {
         store()->setDispositionsCache(QString());

@@ -19,6 +19,7 @@ QtObject {
     property string agentsError: ""
     property int tokensUnread: 0
     property int agentsUnread: 0
+    property int dispositionsUnread: 0
     // Open follow-ups overdue or due today.
     property int followUpsDue: 0
     // FollowUp maps {"id", "phone", "name", "dueAt", "note", "status", ...}.
