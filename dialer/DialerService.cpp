@@ -102,7 +102,9 @@ void DialerService::reset()
     }
     emit importDropped();
     m_tokens.clear();
+    m_tokensUnread = 0;
     m_agents.clear();
+    m_agentsUnread = 0;
     m_contacts.clear();
     m_inboundNumbers.clear();
     m_inboundUnread = 0;
@@ -114,6 +116,7 @@ void DialerService::reset()
     m_agentsError.clear();
     // The previous agent's catalogue, promises and brief must not show for the next one.
     m_dispositions.clear();
+    m_dispositionsUnread = 0;
     m_followUps.clear();
     m_followUpRefusals.clear();
     m_inboundRefusals.clear();
@@ -146,7 +149,12 @@ void DialerService::fetchTokensDirect(const RequestGate::Ticket& ticket)
                 return;
             }
             m_tokensError.clear();
-            m_tokens = CallingToken::fromDirectReply(data);
+            // A calling number without its id cannot be called from: left out, and said.
+            const ReplyShows::Rows rows = ReplyShows::rows(u"GetTokens", data, u"orvix_client_tokens");
+            QJsonObject drawn = data;
+            drawn.insert(QStringLiteral("orvix_client_tokens"), rows.rows);
+            m_tokens = CallingToken::fromDirectReply(drawn);
+            noteTokensUnread(rows.unread);
             qInfo().noquote() << "[Dialer] tokens loaded (direct):" << m_tokens.size() << "for account"
                               << logId(clientId);
             emit tokensChanged();
@@ -168,10 +176,7 @@ void DialerService::fetchTokensRbac(const RequestGate::Ticket& ticket)
             }
             m_loadingTokens = false;
             m_tokensError.clear();
-            applyRbacTokens(data.value(QStringLiteral("rbac_client_tokens"))
-                                .toObject()
-                                .value(QStringLiteral("tokens"))
-                                .toArray());
+            applyRbacTokens(ReplyShows::rows(u"RbacClientTokens", data, u"rbac_client_tokens.tokens"));
             emit tokensChanged();
         });
 }
@@ -188,14 +193,23 @@ void DialerService::fetchTokensRbacRest(const QString& token, const RequestGate:
                 emit loadError(error);
             } else {
                 m_tokensError.clear();
-                applyRbacTokens(data.value(QStringLiteral("tokens")).toArray());
+                applyRbacTokens(ReplyShows::rows(u"calling numbers, REST", data, u"tokens"));
             }
             emit tokensChanged();
         }));
 }
 
-void DialerService::applyRbacTokens(const QJsonArray& array)
+void DialerService::noteTokensUnread(int unread)
 {
+    m_tokensUnread = unread;
+    if (unread > 0)
+        qWarning().noquote() << "[Dialer]" << unread << "calling number(s) without an id left out";
+}
+
+void DialerService::applyRbacTokens(const ReplyShows::Rows& rows)
+{
+    const QJsonArray& array = rows.rows;
+    noteTokensUnread(rows.unread);
     m_tokens = CallingToken::fromRoleBased(array);
     // The field names only: a token's values include its phone number.
     if (!array.isEmpty())
@@ -209,6 +223,7 @@ void DialerService::applyRbacTokens(const QJsonArray& array)
 void DialerService::fetchAgents()
 {
     m_agents.clear();
+    m_agentsUnread = 0;
     m_loadingAgents = true;
     m_agentsError.clear();
     fetchAgentsPage(0, m_gate.supersede(RequestGate::Agents));
@@ -220,7 +235,9 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
         { QStringLiteral("limit"), kAgentPageSize }, { QStringLiteral("offset"), offset } };
     send(ticket, DialerDocuments::GetAgents, variables, effectiveToken(),
         [this, offset, ticket](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::check(u"GetAgents", data, replyError);
+            // A further page of only agents without their id is counted, not a failed load.
+            const QString error
+                = ReplyShows::checkPage(u"GetAgents", data, replyError, u"orvix_agent", offset > 0);
             if (!error.isEmpty()) {
                 m_loadingAgents = false;
                 m_agentsError = ReplyShows::forAgent(error);
@@ -228,10 +245,14 @@ void DialerService::fetchAgentsPage(int offset, const RequestGate::Ticket& ticke
                 emit agentsChanged();
                 return;
             }
-            const QJsonArray rows = data.value(QStringLiteral("orvix_agent")).toArray();
-            for (const QJsonValue& row : rows)
+            // An agent without its id cannot be transferred to: left out, and said.
+            const ReplyShows::Rows page = ReplyShows::rows(u"GetAgents", data, u"orvix_agent");
+            for (const QJsonValue& row : page.rows)
                 m_agents.append(AgentEntry::fromRow(row.toObject()));
-            if (rows.size() == kAgentPageSize) {
+            if (page.unread > 0)
+                qWarning().noquote() << "[Dialer]" << page.unread << "agent(s) without an id left out";
+            m_agentsUnread += page.unread;
+            if (page.rows.size() + page.unread == kAgentPageSize) {
                 fetchAgentsPage(offset + kAgentPageSize, ticket);
                 return;
             }
@@ -281,6 +302,7 @@ void DialerService::noteAgentUsed(const QString& agentId)
 void DialerService::fetchDispositions()
 {
     const RequestGate::Ticket ticket = m_gate.supersede(RequestGate::Dispositions);
+    m_dispositionsUnread = 0;
     const QVariantList cached = DispositionEntry::fromCache(m_store->dispositionsCache());
     if (!cached.isEmpty()) {
         m_dispositions = cached;
@@ -302,8 +324,13 @@ void DialerService::fetchDispositions()
                 return;
             }
             const ReplyShows::Rows read = ReplyShows::rows(u"GetDispositions", data, u"orvix_dispositions");
-            if (read.unread > 0)
-                qWarning().noquote() << "[Dialer] disposition catalog:" << read.unread
+            // Counted as the picker offers them: entries and the sub-outcomes of those kept.
+            m_dispositionsUnread = read.unread;
+            for (const QJsonValue& row : read.rows)
+                m_dispositionsUnread
+                    += DispositionEntry::leftOut(row.toObject().value(QStringLiteral("children")).toArray());
+            if (m_dispositionsUnread > 0)
+                qWarning().noquote() << "[Dialer] disposition catalog:" << m_dispositionsUnread
                                      << "entries without a key left out";
             const QJsonArray& rows = read.rows;
             if (rows.isEmpty()) {

@@ -13,6 +13,10 @@
 #include "RequestGate.h"
 #include "WriteResult.h"
 
+namespace ReplyShows {
+struct Rows;
+}
+
 class GraphQLClient;
 class QTimer;
 class StatusWebhook;
@@ -46,6 +50,10 @@ class DialerService : public QObject
     Q_PROPERTY(QString tokensError READ tokensError NOTIFY tokensChanged)
     /// Why the last agent load failed; empty after a good one and while one runs.
     Q_PROPERTY(QString agentsError READ agentsError NOTIFY agentsChanged)
+    /// Calling numbers the backend gave without their id: left out, and said.
+    Q_PROPERTY(int tokensUnread READ tokensUnread NOTIFY tokensChanged)
+    /// AI agents the backend gave without their id: left out, and said.
+    Q_PROPERTY(int agentsUnread READ agentsUnread NOTIFY agentsChanged)
     /// The account's numbers with their inbound routing ({"id", "number", "enabled", "hasAgent", "mine",
     /// and "error" on a number whose switch or unassign the server did not confirm}).
     Q_PROPERTY(QVariantList inboundNumbers READ inboundNumbers NOTIFY inboundNumbersChanged)
@@ -58,6 +66,8 @@ class DialerService : public QObject
     Q_PROPERTY(int inboundUnread READ inboundUnread NOTIFY inboundNumbersChanged)
     /// The disposition catalogue ({"key", "label", "color", "icon", "isDefault", "children"}).
     Q_PROPERTY(QVariantList dispositions READ dispositions NOTIFY dispositionsChanged)
+    /// Outcomes of the catalogue shown that the backend gave without their key: left out, and said.
+    Q_PROPERTY(int dispositionsUnread READ dispositionsUnread NOTIFY dispositionsChanged)
     /// The open follow-ups, earliest due first, undated last; a row whose "Mark done" was refused
     /// comes back on top with "error".
     Q_PROPERTY(QVariantList followUps READ followUps NOTIFY followUpsChanged)
@@ -104,11 +114,14 @@ public:
     bool loadingAgents() const { return m_loadingAgents; }
     QString tokensError() const { return m_tokensError; }
     QString agentsError() const { return m_agentsError; }
+    int tokensUnread() const { return m_tokensUnread; }
+    int agentsUnread() const { return m_agentsUnread; }
     QVariantList inboundNumbers() const { return m_inboundNumbers; }
     bool loadingInbound() const { return m_loadingInbound; }
     QString inboundError() const { return m_inboundError; }
     int inboundUnread() const { return m_inboundUnread; }
     QVariantList dispositions() const { return m_dispositions; }
+    int dispositionsUnread() const { return m_dispositionsUnread; }
     QVariantList followUps() const { return m_followUps; }
     int followUpsDue() const;
     QString followUpsState() const { return m_followUpsState; }
@@ -251,7 +264,8 @@ private:
     void fetchTokensDirect(const RequestGate::Ticket& ticket);
     void fetchTokensRbac(const RequestGate::Ticket& ticket);
     void fetchTokensRbacRest(const QString& token, const RequestGate::Ticket& ticket);
-    void applyRbacTokens(const QJsonArray& array);
+    void applyRbacTokens(const ReplyShows::Rows& rows);
+    void noteTokensUnread(int unread);
     void fetchAgentsPage(int offset, const RequestGate::Ticket& ticket);
     void fetchAgentCoaching(const RequestGate::Ticket& ticket);
     void applyRecentAgents();
@@ -271,10 +285,13 @@ private:
     QVariantList m_contacts;
     QVariantList m_inboundNumbers;
     QVariantList m_dispositions;
+    int m_dispositionsUnread = 0;
     bool m_loadingTokens = true;
     bool m_loadingAgents = true;
     QString m_tokensError;
     QString m_agentsError;
+    int m_tokensUnread = 0;
+    int m_agentsUnread = 0;
     bool m_loadingInbound = false;
     QString m_inboundError;
     int m_inboundUnread = 0;

@@ -33,6 +33,18 @@ QVariantList DispositionEntry::fromArray(const QJsonArray& array)
     return list;
 }
 
+int DispositionEntry::leftOut(const QJsonArray& array)
+{
+    int out = 0;
+    for (const QJsonValue& v : array) {
+        if (v.toObject().value(QStringLiteral("key")).toString().isEmpty())
+            ++out;
+        else
+            out += leftOut(v.toObject().value(QStringLiteral("children")).toArray());
+    }
+    return out;
+}
+
 QVariantList DispositionEntry::fromCache(const QString& json)
 {
     return json.isEmpty() ? QVariantList() : fromArray(QJsonDocument::fromJson(json.toUtf8()).array());

@@ -10,6 +10,8 @@
 namespace DispositionEntry {
 QVariantMap fromJson(const QJsonObject& object);
 QVariantList fromArray(const QJsonArray& array);
+/// The entries of `array`, sub-entries of those kept included, that fromArray() leaves out.
+int leftOut(const QJsonArray& array);
 /// The catalogue kept in the per-user cache (the backend's array as JSON text); empty for text
 /// that is not a JSON array.
 QVariantList fromCache(const QString& json);

@@ -55,6 +55,7 @@ void HistoryDetail::clear()
     m_callSummary.clear();
     m_loadingDetail = false;
     m_detailError.clear();
+    m_unread = 0;
 }
 
 void HistoryDetail::open(const QString& callId, const QVariantMap& row)
@@ -109,8 +110,16 @@ void HistoryDetail::fetchDetail(const QString& callId)
                 emit self->changed();
                 return;
             }
+            // A turn without its words or a value without its name is never drawn; the page says
+            // how many there were.
+            const ReplyShows::Rows turns = ReplyShows::rows(u"GetCallDetail", data, u"orvix_call_message");
+            const ReplyShows::Rows values = ReplyShows::rows(u"GetCallDetail", data, u"orvix_call_data");
+            self->m_unread = turns.unread + values.unread;
+            if (self->m_unread > 0)
+                qWarning() << "[History] call detail" << logId(callId) << ":" << turns.unread << "turn(s) and"
+                           << values.unread << "value(s) left out";
             QVariantList messages, collected;
-            for (const QJsonValue& v : data.value(QStringLiteral("orvix_call_message")).toArray()) {
+            for (const QJsonValue& v : turns.rows) {
                 const QJsonObject m = v.toObject();
                 const QString role = textField(m, "role");
                 messages.append(QVariantMap { { QStringLiteral("content"), textField(m, "content") },
@@ -118,7 +127,7 @@ void HistoryDetail::fetchDetail(const QString& callId)
                     { QStringLiteral("agent"),
                         role != QLatin1String("user") && role != QLatin1String("user_1") } });
             }
-            for (const QJsonValue& v : data.value(QStringLiteral("orvix_call_data")).toArray()) {
+            for (const QJsonValue& v : values.rows) {
                 const QJsonObject d = v.toObject();
                 collected.append(QVariantMap { { QStringLiteral("key"), textField(d, "key") },
                     { QStringLiteral("value"), textField(d, "value") } });

@@ -32,6 +32,8 @@ public:
     bool loadingDetail() const { return m_loadingDetail; }
     /// The failed fetch's error text; empty unless the latest fetch of the open call failed.
     QString detailError() const { return m_detailError; }
+    /// Transcript turns and collected values the backend gave that could not be drawn: left out.
+    int unread() const { return m_unread; }
 
 signals:
     void changed();
@@ -51,4 +53,5 @@ private:
     QString m_callSummary;
     bool m_loadingDetail = false;
     QString m_detailError;
+    int m_unread = 0;
 };

@@ -57,6 +57,7 @@ QVariantMap HistoryService::currentCall() const { return m_detail->currentCall()
 QString HistoryService::callSummary() const { return m_detail->callSummary(); }
 bool HistoryService::loadingDetail() const { return m_detail->loadingDetail(); }
 QString HistoryService::detailError() const { return m_detail->detailError(); }
+int HistoryService::detailUnread() const { return m_detail->unread(); }
 QString HistoryService::numberCallsPhone() const { return m_numberCalls->phone(); }
 QVariantList HistoryService::numberCalls() const { return m_numberCalls->rows(); }
 bool HistoryService::loadingNumberCalls() const { return m_numberCalls->loading(); }

@@ -50,6 +50,8 @@ class HistoryService : public QObject
     /// Why the open call's detail could not be fetched; empty while none failed. Opening a call
     /// (the same one again is the retry) clears it.
     Q_PROPERTY(QString detailError READ detailError NOTIFY detailChanged)
+    /// Transcript turns and collected values of the open call that could not be read: left out.
+    Q_PROPERTY(int detailUnread READ detailUnread NOTIFY detailChanged)
     /// The number whose calls `numberCalls` lists (as given to loadCallsForNumber).
     Q_PROPERTY(QString numberCallsPhone READ numberCallsPhone NOTIFY numberCallsChanged)
     /// The calls of that number, newest first: the backend's and the held rows of the number.
@@ -102,6 +104,7 @@ public:
     QString callSummary() const;
     bool loadingDetail() const;
     QString detailError() const;
+    int detailUnread() const;
     HistoryCallsModel* callsModel() const { return m_model; }
     HistoryIncompleteModel* incompleteModel() const { return m_incomplete; }
     QString numberCallsPhone() const;

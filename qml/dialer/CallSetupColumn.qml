@@ -165,6 +165,15 @@ ColumnLayout {
                 visible: reason !== ""
                 text: qsTr("Couldn't load your calling numbers (%1). Reload to try again.").arg(shownReason)
             }
+            UnreadNote {
+                objectName: "tokensUnread"
+                Layout.fillWidth: true
+                rest: (root._s && root._s.pointerRest) || null
+                count: dialer.tokensUnread || 0 // qmllint disable
+                one: qsTr("1 calling number could not be read and is not listed.")
+                many: qsTr("%1 calling numbers could not be read and are not listed.")
+                font.pixelSize: 11
+            }
         }
     }
 
@@ -249,6 +258,15 @@ ColumnLayout {
                 reason: agentsErrorHold.shown || ""
                 visible: reason !== ""
                 text: qsTr("Couldn't load your AI agents (%1). Reload to try again.").arg(shownReason)
+            }
+            UnreadNote {
+                objectName: "agentsUnread"
+                Layout.fillWidth: true
+                rest: (root._s && root._s.pointerRest) || null
+                count: dialer.agentsUnread || 0 // qmllint disable
+                one: qsTr("1 AI agent could not be read and is not listed.")
+                many: qsTr("%1 AI agents could not be read and are not listed.")
+                font.pixelSize: 11
             }
             ReadText {
                 objectName: "agentHint"

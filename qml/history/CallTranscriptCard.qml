@@ -42,6 +42,17 @@ Rectangle {
             running: history.loadingDetail
         }
 
+        // Turns and collected values the backend gave that could not be drawn are left out, and
+        // said; the note comes with the detail, as the turns and values it joins do.
+        UnreadNote {
+            objectName: "detailUnread"
+            Layout.fillWidth: true
+            count: history.loadingDetail ? 0 : (history.detailUnread || 0) // qmllint disable
+            one: qsTr("1 item of this call could not be read and is not shown.")
+            many: qsTr("%1 items of this call could not be read and are not shown.")
+            font.pixelSize: 11
+        }
+
         ReadText {
             objectName: "noTranscript"
             Layout.fillWidth: true

@@ -120,6 +120,22 @@ ColumnLayout {
         }
     }
 
+    // Outcomes the backend gave without their key are not offered, and said; held while the
+    // pointer rests on the picker, so the chips under it stay put.
+    PointerRest {
+        id: pickerRest
+        area: root
+    }
+    UnreadNote {
+        objectName: "dispositionsUnread"
+        Layout.fillWidth: true
+        rest: pickerRest
+        count: dialer.dispositionsUnread || 0 // qmllint disable
+        one: qsTr("1 outcome could not be read and is not offered.")
+        many: qsTr("%1 outcomes could not be read and are not offered.")
+        font.pixelSize: 11
+    }
+
     GridLayout {
         objectName: "dispGrid"
         Layout.fillWidth: true

@@ -363,6 +363,60 @@ private slots:
                                      .arg(kAgentId)));
     }
 
+    // A calling number or an agent without its id cannot be used: left out and counted; a list
+    // of only such rows is a failed load that keeps what was shown.
+    void rowsWithoutTheirIdAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("unread"); // -1: a failed load
+        const QJsonValue null;
+        const QJsonObject nameless { { "name", "No id" } };
+        const auto direct = [](const QJsonArray& rows) {
+            return QJsonObject { { "orvix_client_tokens", rows }, { "orvix_phone_numbers", QJsonArray {} } };
+        };
+        const auto roleBased = [](const QJsonArray& rows) {
+            return QJsonObject { { "rbac_client_tokens", QJsonObject { { "tokens", rows } } } };
+        };
+        const QJsonObject t1 { { "id", "t1" }, { "name", "+91 1" } };
+        QTest::newRow("calling numbers: a null and a nameless one")
+            << "GetTokens" << direct({ null, nameless, t1 }) << QStringList { "t1" } << 2;
+        QTest::newRow("calling numbers: only a null") << "GetTokens" << direct({ null }) << kAshaTokens << -1;
+        QTest::newRow("role-based numbers: one without its id")
+            << "RbacClientTokens" << roleBased({ t1, nameless }) << QStringList { "t1" } << 1;
+        const auto agents = [](const QJsonArray& rows) { return QJsonObject { { "orvix_agent", rows } }; };
+        QTest::newRow("agents: a null and one without its id")
+            << "GetAgents" << agents({ null, agentsPage({ "a1" }).value("data").toObject().value("orvix_agent").toArray().first(), nameless })
+            << QStringList { "a1" } << 2;
+        QTest::newRow("agents: only one without its id")
+            << "GetAgents" << agents({ nameless }) << QStringList {} << -1;
+    }
+    void rowsWithoutTheirIdAreLeftOut()
+    {
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, data);
+        QFETCH(QStringList, ids);
+        QFETCH(int, unread);
+        auto d = makeService();
+        d->load(false);
+        QVERIFY(settle(*d));
+        script(op, QJsonObject { { "data", data } });
+        if (op == "GetAgents") {
+            d->fetchAgents();
+            QVERIFY(QTest::qWaitFor([&] { return !d->loadingAgents(); }, TestWaits::kCeilingMs));
+            QCOMPARE(keys(d->agents()), ids);
+            QCOMPARE(d->agentsError().isEmpty(), unread >= 0);
+            QCOMPARE(d->agentsUnread(), std::max(unread, 0));
+        } else {
+            d->load(op == "RbacClientTokens");
+            QVERIFY(settle(*d));
+            QCOMPARE(keys(d->tokens()), ids);
+            QCOMPARE(d->tokensError().isEmpty(), unread >= 0);
+            QCOMPARE(d->tokensUnread(), std::max(unread, 0));
+        }
+    }
+
     void callingNumberEntries()
     {
         auto d = makeService();
@@ -711,6 +765,35 @@ private slots:
             for (const QVariant& child : v.toMap().value("children").toList())
                 QVERIFY(!child.toMap().value("key").toString().isEmpty());
         }
+    }
+
+    // The picker says how many outcomes it does not offer: entries and sub-outcomes without
+    // their key. A failed read offers what it kept, of which none was left out.
+    void dispositionsLeftOutAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("all keyed") << QByteArray(R"([{"key":"a","children":[{"key":"a1"}]},{"key":"b"}])") << 0;
+        QTest::newRow("left out at both levels")
+            << QByteArray(R"([null,{"key":"a","children":[null,{"label":"x"},{"key":"a1"}]},{"label":"No key"},
+                {"key":" "},{"key":"b"}])")
+            << 5;
+        QTest::newRow("only keyless entries") << QByteArray(R"([null,{"label":"No key"}])") << 0;
+    }
+    void dispositionsLeftOutAreCounted()
+    {
+        QFETCH(QByteArray, catalogue);
+        QFETCH(int, unread);
+        store()->setDispositionsCache(QString());
+        script("GetDispositions", dispositionsReply(QJsonDocument::fromJson(catalogue).array()));
+        auto d = makeService();
+        d->load(false);
+        QTRY_COMPARE(count("GetDispositions"), 1);
+        QVERIFY(settle(*d));
+        QVERIFY(m_session->waitForReplies());
+        QCOMPARE(d->dispositionsUnread(), unread);
+        d->reset();
+        QCOMPARE(d->dispositionsUnread(), 0);
     }
 
     void dispositionEntriesCarryTheirSubDispositions()

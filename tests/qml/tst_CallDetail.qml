@@ -52,6 +52,7 @@ Item {
             history.prospect = ({})
             history.loadingDetail = false
             history.detailError = ""
+            history.detailUnread = 0
             history._callLog = []
             dialerPerms.masked = false
             dialer.dispositions = []
@@ -77,6 +78,7 @@ Item {
             history.messages = detail.messages || []
             history.callSummary = detail.summary || ""
             history.collectedData = detail.data || []
+            history.detailUnread = detail.unread || 0
         }
 
         // --- formatting ---
@@ -185,7 +187,14 @@ Item {
                 { tag: "filled", call: host.serverCall, detail: { messages: turns, summary: "Paid", data: data },
                   turns: 2, summary: true, collected: true },
                 { tag: "local call", call: { "id": "l1", "phoneTo": "+919812345678" }, detail: { messages: turns, data: data },
-                  turns: 2, collected: true }
+                  turns: 2, collected: true },
+                { tag: "one item left out", call: host.serverCall, detail: { messages: turns, data: data, unread: 1 },
+                  turns: 2, collected: true, unread: "1 item of this call could not be read and is not shown." },
+                { tag: "items left out", call: host.serverCall, detail: { data: data, unread: 3 },
+                  noTranscript: true, collected: true,
+                  unread: "3 items of this call could not be read and are not shown." },
+                { tag: "items left out, loading again", call: host.serverCall,
+                  detail: { loading: true, unread: 3 }, loading: true }
             ]
         }
         function test_states(d) {
@@ -208,6 +217,12 @@ Item {
             }
             if (d.failed)
                 compare(find(p, "detailErrorText").text, "Call store unavailable")
+            const unread = find(p, "detailUnread")
+            compare(unread.visible, d.unread !== undefined)
+            if (d.unread !== undefined) {
+                compare(unread.text, d.unread)
+                compare(unread.Accessible.name, d.unread)
+            }
         }
 
         // The open card sits right under the top: no blank strip above CALL INFO.

@@ -36,6 +36,8 @@ Item {
             dialer.loadingTokens = false
             dialer.agents = [{ "id": "a1", "name": "Asha" }, { "id": "a2", "name": "Ravi" }]
             dialer.loadingAgents = false
+            dialer.tokensUnread = 0
+            dialer.agentsUnread = 0
             dialer.calls = []
             store._recentTokenIds = []
             store._lastTokenId = ""
@@ -134,6 +136,27 @@ Item {
                 verify(t.text.indexOf(data.lacks) < 0, t.text)
             dialer[data.prop] = ""
             verify(!t.visible)
+        }
+
+        // Numbers and agents the backend gave without their id are left out, and said.
+        function test_unread_data() {
+            return [
+                { tag: "one number", name: "tokensUnread", count: 1,
+                  text: "1 calling number could not be read and is not listed." },
+                { tag: "agents", name: "agentsUnread", count: 3,
+                  text: "3 AI agents could not be read and are not listed." },
+            ]
+        }
+        function test_unread(data) {
+            screen.agentMode = "agent"
+            const c = make()
+            const t = findChild(c, data.name)
+            verify(t)
+            verify(!t.visible)
+            dialer[data.name] = data.count
+            verify(t.visible)
+            compare(t.text, data.text)
+            compare(t.Accessible.name, data.text)
         }
 
         function test_mode_switch_data() {

@@ -4,6 +4,7 @@ import QtTest
 import OrvixDialer
 import "../../qml/incall/DispositionLogic.js" as Logic
 import "support/Contrast.js" as Contrast
+import "support/Waits.js" as Waits
 
 // The disposition picker: chip colours by brightness, sub-dispositions, the suggestion badge,
 // what each tap stores and that it holds the wrap-up first, and the note reaching the
@@ -153,6 +154,7 @@ Item {
             call.wrapupHeld = false
             call.assist.dispositionSuggestion = ""
             dialer.dispositions = host.catalogue
+            dialer.dispositionsUnread = 0
             call.calls = []
             Theme.dark = false
         }
@@ -383,6 +385,41 @@ Item {
             // Clearing the choice brings the suggestion back.
             call.disposition = ""
             compare(find(find(p, "chip:callback"), "suggestedBadge").visible, data.sug === "callback")
+        }
+
+        // Outcomes the backend gave without their key are not offered, and said above the chips.
+        // While the pointer rests on a chip the note neither comes nor goes, so no chip moves
+        // under it; once the pointer moves it does.
+        function test_unreadOutcomes_data() {
+            return [
+                { tag: "one", count: 1, text: "1 outcome could not be read and is not offered." },
+                { tag: "more", count: 3, text: "3 outcomes could not be read and are not offered." },
+            ]
+        }
+        function test_unreadOutcomes(data) {
+            mouseMove(host, host.width - 2, host.height - 2) // off the picker: nothing held
+            const p = createTemporaryObject(pickerC, host)
+            waitForRendering(p)
+            const note = find(p, "dispositionsUnread")
+            verify(note)
+            verify(!note.visible)
+            dialer.dispositionsUnread = data.count
+            tryVerify(() => note.visible)
+            compare(note.text, data.text)
+            compare(note.Accessible.name, data.text)
+            const chip = find(p, "chip:callback")
+            verify(chip.mapToItem(p, 0, 0).y >= note.mapToItem(p, 0, note.height).y - 0.5,
+                   "the note is not above the chips")
+            const at = chip.mapToItem(host, chip.width / 2, chip.height / 2)
+            mouseMove(host, at.x, at.y)
+            waitForRendering(p)
+            const top = chip.mapToItem(host, 0, 0).y
+            dialer.dispositionsUnread = 0
+            waitForRendering(p)
+            verify(note.visible, "the note went under the resting pointer")
+            compare(chip.mapToItem(host, 0, 0).y, top)
+            mouseMove(host, at.x, at.y + 2)
+            tryVerify(() => !note.visible, Waits.ceiling, "the note stayed after the pointer moved")
         }
 
         function test_plainText() {

@@ -159,6 +159,54 @@ private slots:
         QCOMPARE(history().messages(), bMessages);
     }
 
+    void itemsThatCannotBeDrawnAreLeftOutAndCounted_data()
+    {
+        QTest::addColumn<QJsonArray>("turns");
+        QTest::addColumn<QJsonArray>("values");
+        QTest::addColumn<int>("drawnTurns");
+        QTest::addColumn<int>("drawnValues");
+        QTest::addColumn<int>("unread"); // -1: the detail is a failed read
+        const QJsonObject turn { { "content", "Hi." }, { "role", "user" } };
+        const QJsonObject value { { "key", "disposition" }, { "value", "interested" } };
+        const QJsonValue null;
+        QTest::newRow("all drawn") << QJsonArray { turn } << QJsonArray { value } << 1 << 1 << 0;
+        QTest::newRow("a null turn") << QJsonArray { null, turn } << QJsonArray { value } << 1 << 1 << 1;
+        QTest::newRow("a turn without its words")
+            << QJsonArray { QJsonObject { { "role", "assistant" }, { "content", " " } }, turn }
+            << QJsonArray { value } << 1 << 1 << 1;
+        QTest::newRow("a null value and one without its name")
+            << QJsonArray { turn } << QJsonArray { null, QJsonObject { { "value", "x" } }, value } << 1 << 1
+            << 2;
+        QTest::newRow("no turns, no values") << QJsonArray {} << QJsonArray {} << 0 << 0 << 0;
+        QTest::newRow("only a null turn") << QJsonArray { null } << QJsonArray { value } << 0 << 0 << -1;
+        QTest::newRow("only values without their name")
+            << QJsonArray { turn } << QJsonArray { QJsonObject { { "value", "x" } } } << 0 << 0 << -1;
+    }
+    void itemsThatCannotBeDrawnAreLeftOutAndCounted()
+    {
+        QFETCH(QJsonArray, turns);
+        QFETCH(QJsonArray, values);
+        QFETCH(int, drawnTurns);
+        QFETCH(int, drawnValues);
+        QFETCH(int, unread);
+        script("GetCallDetail",
+            { { "data",
+                QJsonObject { { "orvix_call_message", turns }, { "orvix_call_data", values },
+                    { "orvix_calls", QJsonArray { QJsonObject { { "summary", "Short." } } } } } } });
+        const QVariantMap call = row([](const QVariantMap& r) { return pairs(r) > 0; });
+        QVERIFY(!call.isEmpty());
+        history().openCall(call.value("id").toString());
+        QVERIFY(loaded());
+        QCOMPARE(history().detailError().isEmpty(), unread >= 0);
+        QCOMPARE(history().messages().size(), drawnTurns);
+        QCOMPARE(history().collectedData().size(), drawnValues);
+        QCOMPARE(history().detailUnread(), std::max(unread, 0));
+        for (const QVariant& m : history().messages())
+            QVERIFY(!m.toMap().value("content").toString().trimmed().isEmpty());
+        for (const QVariant& d : history().collectedData())
+            QVERIFY(!d.toMap().value("key").toString().isEmpty());
+    }
+
     void callsForNumberMatchesTheLastTenDigits_data()
     {
         QTest::addColumn<QString>("phone");

@@ -89,6 +89,7 @@ Item {
             }
         },
         State { name: "no-summary"; PropertyChanges { target: history; callSummary: "" } },
+        State { name: "items-unread"; PropertyChanges { target: history; detailUnread: 2 } },
         State { name: "masked"; PropertyChanges { target: dialerPerms; masked: true } },
         State {
             name: "contact-expanded"

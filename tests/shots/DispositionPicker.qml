@@ -81,6 +81,10 @@ Item {
             }
         },
         State {
+            name: "outcomes-unread"
+            PropertyChanges { target: dialer; dispositionsUnread: 2 }
+        },
+        State {
             name: "empty-catalogue"
             PropertyChanges { target: dialer; dispositions: [] }
         }

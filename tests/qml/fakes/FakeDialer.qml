@@ -17,6 +17,9 @@ QtObject {
     property bool loadingAgents: false
     property string tokensError: ""
     property string agentsError: ""
+    property int tokensUnread: 0
+    property int agentsUnread: 0
+    property int dispositionsUnread: 0
     // Open follow-ups overdue or due today.
     property int followUpsDue: 0
     // FollowUp maps {"id", "phone", "name", "dueAt", "note", "status", ...}.

@@ -83,6 +83,8 @@ QtObject {
     // The detail pane's members.
     // Why the open call's detail could not be fetched; empty while none failed.
     property string detailError: ""
+    // Turns and collected values of the open call left out as unreadable.
+    property int detailUnread: 0
 
     // The contact detail's members: the calls of one number. loadCallsForNumber lists the held
     // rows of the number at once and leaves `loadingNumberCalls` as `_numberLoading` says.
