@@ -144,6 +144,9 @@ class CallController : public QObject
     /// calls (this run's or one kept from the last): that customer's line may still be up. Each is
     /// asked again until its call is over.
     Q_PROPERTY(bool hangUpUnconfirmed READ hangUpUnconfirmed NOTIFY hangUpUnconfirmedChanged)
+    /// A hang-up of the signed-in agent's was given up without the backend confirming the call
+    /// over: that line could not be confirmed closed. Until dismissHangUpGivenUp().
+    Q_PROPERTY(bool hangUpGivenUp READ hangUpGivenUp NOTIFY hangUpGivenUpChanged)
 
 public:
     /// Watchdog and delay lengths; tests shorten the long ones through the setters below.
@@ -236,6 +239,9 @@ public:
     /// Keeps the writes of the call data until the backend stores them.
     CallDataOutbox* outbox() const { return m_outbox; }
     bool hangUpUnconfirmed() const;
+    bool hangUpGivenUp() const;
+    /// The agent has read that a line could not be confirmed closed.
+    Q_INVOKABLE void dismissHangUpGivenUp();
     /// Keeps the backend hang-ups of calls ended here until the backend shows each is over.
     HangUpRetry* hangUps() const { return m_hangUps; }
     /// The tokens of every request of a call, the inbound queue's included.
@@ -367,6 +373,7 @@ signals:
     void unsavedCallsChanged();
     void unreadWritesFileChanged();
     void hangUpUnconfirmedChanged();
+    void hangUpGivenUpChanged();
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();

@@ -46,6 +46,7 @@ void HangUpRetry::load()
         entry.madeAtMs = madeAt.isDouble() ? madeAt.toInteger() : now;
         entry.failures = 1;
         entry.restored = true;
+        entry.givenUp = o.value(QStringLiteral("given_up")).toBool();
         if (entry.call.callId.isEmpty() || entry.call.user.isEmpty()) {
             damaged = true;
             continue;
@@ -89,6 +90,8 @@ void HangUpRetry::save() const
         // Written only when set: a file without it reads as before.
         if (entry.call.placed)
             call.insert(QStringLiteral("placed"), true);
+        if (entry.givenUp)
+            call.insert(QStringLiteral("given_up"), true);
         calls.append(call);
     }
     const QString dir = QFileInfo(m_path).absolutePath();

@@ -98,6 +98,7 @@ QtObject {
     property var unsavedCalls: ({})
     property bool notSavedYet: false
     property bool hangUpUnconfirmed: false
+    property bool hangUpGivenUp: false
     property string saveError: ""
     property bool recordSuperseded: false
     // Where unsent call data that could not be read was kept; "" when nothing to tell.
@@ -173,6 +174,7 @@ QtObject {
     function mergeParticipant(number) { _log("mergeParticipant", [number]) }
     function toggleMute() { _log("toggleMute", []); root.muted = !root.muted }
     function dismissUnreadWrites() { _log("dismissUnreadWrites", []); root.unreadWritesFile = "" }
+    function dismissHangUpGivenUp() { _log("dismissHangUpGivenUp", []); root.hangUpGivenUp = false }
     function dismissMicTooQuiet() { _log("dismissMicTooQuiet", []); root.micTooQuiet = false }
     function setAutoMicLevel(on) { _log("setAutoMicLevel", [on]); root.autoMicLevel = on }
     function setProspectField(key, value) { _log("setProspectField", [key, value]) }
