@@ -359,6 +359,7 @@ void CallController::dial(
     m_agentId = agentId;
     m_agentName = agentName;
     requestCallBrief(number);
+    readOutcomes();
     emit infoChanged();
     emit errorMessageChanged();
     emit tick();

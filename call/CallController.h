@@ -18,6 +18,7 @@
 #include "CallDisposition.h"
 #include "CallEnding.h"
 #include "CallMicState.h"
+#include "CallOutcomes.h"
 #include "CallWire.h"
 #include "CallWrapup.h"
 #include "MediaPathState.h"
@@ -105,6 +106,15 @@ class CallController : public QObject
     Q_PROPERTY(QString disposition READ disposition NOTIFY dispositionChanged)
     Q_PROPERTY(QString dispositionSub READ dispositionSub NOTIFY dispositionChanged)
     Q_PROPERTY(QString dispositionNote READ dispositionNote NOTIFY dispositionChanged)
+    /// The outcomes this call is filed with: the catalogue of the account that owns it.
+    Q_PROPERTY(QVariantList outcomes READ outcomes NOTIFY outcomesChanged)
+    /// That catalogue could not be read (retryOutcomes()): the saved copy of it shows, else the
+    /// built-in table ("saved" or "standard" in outcomesSource).
+    Q_PROPERTY(bool outcomesUnread READ outcomesUnread NOTIFY outcomesChanged)
+    /// "read", "saved" or "standard": where the outcomes shown came from.
+    Q_PROPERTY(QString outcomesSource READ outcomesSource NOTIFY outcomesChanged)
+    /// retryOutcomes() asked again; outcomesUnread stands until the answer.
+    Q_PROPERTY(bool outcomesRetrying READ outcomesRetrying NOTIFY outcomesChanged)
     Q_PROPERTY(int wrapupSeconds READ wrapupSeconds WRITE setWrapupSeconds NOTIFY wrapupChanged)
     Q_PROPERTY(int wrapupRemaining READ wrapupRemaining NOTIFY wrapupChanged)
     Q_PROPERTY(QString prospectName READ prospectName NOTIFY prospectChanged)
@@ -213,6 +223,10 @@ public:
     QString disposition() const { return m_disposition.key; }
     QString dispositionSub() const { return m_disposition.sub; }
     QString dispositionNote() const { return m_disposition.note; }
+    QVariantList outcomes() const { return m_outcomes.list; }
+    bool outcomesUnread() const { return m_outcomes.unread; }
+    QString outcomesSource() const;
+    bool outcomesRetrying() const { return m_outcomes.retrying; }
     int wrapupSeconds() const;
     void setWrapupSeconds(int seconds);
     int wrapupRemaining() const { return m_wrapup.remaining; }
@@ -320,6 +334,8 @@ public:
     Q_INVOKABLE void retryProspect();
     /// Reads the AI agent's fields again after a failed read.
     Q_INVOKABLE void retryDataFields();
+    /// Reads the call owner's outcome catalogue again after a failed read.
+    Q_INVOKABLE void retryOutcomes();
     /// Reads the customer's earlier calls again after a failed read, in the account that owns
     /// the call (the dialer's own retry reads in the account worked in).
     Q_INVOKABLE void retryBrief();
@@ -377,6 +393,7 @@ signals:
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();
+    void outcomesChanged();
 
 private slots:
     void onWsConnected();
@@ -436,6 +453,8 @@ private:
     void onWriteAnswered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void onWriteSuperseded(const QString& callId, int kind, quint64 revision);
     void applyAutoFill(const QString& key, const QString& text);
+    /// Shows the owner's saved outcomes at once, and reads the owner's catalogue.
+    void readOutcomes();
     void persistDisposition();
     void writeDisposition();
     void settleDisposition();
@@ -566,6 +585,7 @@ private:
     bool m_muted = false;
     CallConductState m_conduct;
     CallDisposition m_disposition;
+    CallOutcomes m_outcomes;
     QString m_speaker = QStringLiteral("none");
     QString m_number;
     QString m_agentName;

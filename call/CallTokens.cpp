@@ -41,6 +41,7 @@ const QList<CallTokens::Operation>& CallTokens::operations()
         { DialerDocuments::PreCallBrief, ForOwner, Both, {} },
         { DialerDocuments::GetProspect, ForOwner, Both, {} },
         { DialerDocuments::AgentSchema, ForOwner, Both, {} },
+        { DialerDocuments::GetDispositions, ForOwner, Both, {} },
         { DialerDocuments::CallStatus, ForOwner, Both, {} },
         { DialerDocuments::CallSummary, ForOwner, Both,
             QStringLiteral("a call answered while its assist was on, in its wrap-up") },

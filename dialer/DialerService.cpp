@@ -18,6 +18,7 @@
 #include "Endpoints.h"
 #include "FollowUp.h"
 #include "GraphQLClient.h"
+#include "Guarded.h"
 #include "InboundNumber.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
@@ -278,7 +279,8 @@ void DialerService::noteAgentUsed(const QString& agentId)
 void DialerService::fetchDispositions()
 {
     const RequestGate::Ticket ticket = m_gate.supersede(RequestGate::Dispositions);
-    const QVariantList cached = DispositionEntry::fromCache(m_store->dispositionsCache());
+    const QString clientId = effectiveClientId();
+    const QVariantList cached = savedDispositions(clientId);
     if (!cached.isEmpty()) {
         m_dispositions = cached;
         emit dispositionsChanged();
@@ -287,31 +289,59 @@ void DialerService::fetchDispositions()
         m_dispositions = DispositionEntry::builtIn();
         emit dispositionsChanged();
     }
-    const QString clientId = effectiveClientId();
     if (clientId.isEmpty())
         return;
     send(ticket, DialerDocuments::GetDispositions, { { QStringLiteral("client_id"), clientId } },
-        effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::readError(
-                data, QStringLiteral("orvix_dispositions"), ReplyShows::Read::List, replyError);
+        effectiveToken(), [this, clientId](const QJsonObject& data, const QString& replyError) {
+            QVariantList catalogue;
+            const QString error = takeDispositions(clientId, data, replyError, &catalogue);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] disposition catalog fetch failed, keeping"
                                      << m_dispositions.size() << "cached/default entries:" << logError(error);
                 return;
             }
-            const QJsonArray rows = data.value(QStringLiteral("orvix_dispositions")).toArray();
-            if (rows.isEmpty()) {
-                qInfo().noquote() << "[Dialer] no disposition catalog configured — using defaults";
-                m_dispositions = DispositionEntry::builtIn();
-            } else {
-                m_dispositions = DispositionEntry::fromArray(rows);
-                m_store->setDispositionsCache(
-                    QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-                qInfo().noquote() << "[Dialer] disposition catalog loaded:" << m_dispositions.size()
-                                  << "entries";
-            }
+            m_dispositions = catalogue;
             emit dispositionsChanged();
         });
+}
+
+void DialerService::readDispositions(const QString& account, const QString& token, DispositionsDone done)
+{
+    m_gql->request(Endpoints::Orvix, DialerDocuments::GetDispositions,
+        { { QStringLiteral("client_id"), account } }, token,
+        guardedBy(this, [this, account, done](const QJsonObject& data, const QString& replyError) {
+            QVariantList catalogue;
+            const QString error = takeDispositions(account, data, replyError, &catalogue);
+            if (!error.isEmpty())
+                qWarning().noquote() << "[Dialer] disposition catalog of account" << logId(account)
+                                     << "not read:" << logError(error);
+            done(catalogue, error);
+        }));
+}
+
+QString DialerService::takeDispositions(
+    const QString& account, const QJsonObject& data, const QString& replyError, QVariantList* catalogue)
+{
+    const QString error = ReplyShows::readError(
+        data, QStringLiteral("orvix_dispositions"), ReplyShows::Read::List, replyError);
+    if (!error.isEmpty())
+        return error;
+    const QJsonArray rows = data.value(QStringLiteral("orvix_dispositions")).toArray();
+    if (rows.isEmpty()) {
+        qInfo().noquote() << "[Dialer] no disposition catalog configured — using defaults";
+        *catalogue = DispositionEntry::builtIn();
+        return {};
+    }
+    *catalogue = DispositionEntry::fromArray(rows);
+    m_store->setDispositionsCache(
+        account, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    qInfo().noquote() << "[Dialer] disposition catalog loaded:" << catalogue->size() << "entries";
+    return {};
+}
+
+QVariantList DialerService::savedDispositions(const QString& account) const
+{
+    return DispositionEntry::fromCache(m_store->dispositionsCache(account));
 }
 
 QString DialerService::defaultDispositionKey() const

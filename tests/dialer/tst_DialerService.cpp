@@ -666,7 +666,7 @@ private slots:
         QFETCH(QString, defaultKey);
         QFETCH(QString, cacheAfter);
 
-        store()->setDispositionsCache(cache);
+        store()->setDispositionsCache(store()->ownerId(), cache);
         if (!reply.isEmpty())
             script("GetDispositions", reply);
         auto d = makeService();
@@ -681,7 +681,7 @@ private slots:
 
         QCOMPARE(keys(d->dispositions(), "key"), shown);
         QCOMPARE(d->defaultDispositionKey(), defaultKey);
-        const QString stored = store()->dispositionsCache();
+        const QString stored = store()->dispositionsCache(store()->ownerId());
         if (cacheAfter == "kept") {
             QCOMPARE(stored, cache);
         } else {
@@ -699,7 +699,7 @@ private slots:
 
     void dispositionEntriesCarryTheirSubDispositions()
     {
-        store()->setDispositionsCache(QString());
+        store()->setDispositionsCache(store()->ownerId(), QString());
         auto d = makeService();
         d->load(false);
         QTRY_COMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
@@ -814,7 +814,7 @@ private slots:
 
     void overlappingLoadsKeepTheNewestAccount()
     {
-        store()->setDispositionsCache(QString());
+        store()->setDispositionsCache(store()->ownerId(), QString());
         auto d = makeService();
         // The first load, as a mapped member, answers late with another account's data.
         delay("RbacClientTokens", 600);
@@ -834,7 +834,7 @@ private slots:
         QVERIFY(!keys(d->agents()).contains("late"));
         QCOMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
         QCOMPARE(d->defaultDispositionKey(), "no_answer");
-        QVERIFY(!store()->dispositionsCache().contains("paid"));
+        QVERIFY(!store()->dispositionsCache(store()->ownerId()).contains("paid"));
     }
 };
 

@@ -345,7 +345,7 @@ Item {
             ]
         }
         function test_keyboardAfterHangUp(d) {
-            dialer.dispositions = d.outcomes ? [{ "key": "interested", "label": "Interested" },
+            call.outcomes = d.outcomes ? [{ "key": "interested", "label": "Interested" },
                                                 { "key": "no_answer", "label": "No answer" }] : []
             InCallFixture.serve({ call: { "state": "in-progress" }, account: d.account })
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 548 })

@@ -77,6 +77,11 @@ QtObject {
     property string disposition: ""
     property string dispositionSub: ""
     property string dispositionNote: ""
+    // The outcomes the call is filed with: its owner's catalogue, or what stands in for it.
+    property var outcomes: []
+    property bool outcomesUnread: false
+    property string outcomesSource: "read"
+    property bool outcomesRetrying: false
     property int wrapupSeconds: 30
     property int wrapupRemaining: 0
     property bool wrapupHeld: false
@@ -184,6 +189,7 @@ QtObject {
     function retryProspect() { _log("retryProspect", []); root.prospectRetrying = true }
     function retryDataFields() { _log("retryDataFields", []); root.dataFieldsReading = true }
     function retryBrief() { _log("retryBrief", []) }
+    function retryOutcomes() { _log("retryOutcomes", []); root.outcomesRetrying = true }
     function setDataValue(key, value) { _log("setDataValue", [key, value]) }
     function addDataField(key) { _log("addDataField", [key]) }
     function removeDataField(key) { _log("removeDataField", [key]) }
