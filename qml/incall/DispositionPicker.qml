@@ -92,9 +92,9 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             horizontalAlignment: Text.AlignRight
-            text: call.outcomesSource === "saved"
-                  ? qsTr("This account's outcomes could not be read. Showing the saved list.")
-                  : qsTr("This account's outcomes could not be read. Showing the standard list.")
+            // What matters first: an elided line keeps its start.
+            text: call.outcomesSource === "saved" ? qsTr("Outcomes not read · showing the saved list")
+                                                  : qsTr("Outcomes not read · showing the standard list")
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
