@@ -187,7 +187,8 @@ private slots:
 
     // The backend stops taking the session's own token for the account it works in, before its
     // expiry, during a call of that account: a new one is asked for at once (once, however many
-    // requests carried the refused one), and the polls, the outcome and the hang-up go with it.
+    // requests wait for it), the wrap-up says the outcome is not stored yet while it is on its
+    // way, and the outcome and the hang-up go with it when it comes.
     void theSessionsRefusedTokenIsAskedForAnew()
     {
         store()->tenantId = kNorthwind;
@@ -206,26 +207,37 @@ private slots:
         QSignalSpy came(&tokens(), &CallTokens::tokenCame);
         const int asked = count(QStringLiteral("GetSignedAuth"));
 
+        // The new token is on its way while the agent tags the outcome in the wrap-up: the
+        // wrap-up says it is not stored yet, and nothing goes with the refused token meanwhile.
+        SandboxHelpers::hold(QStringLiteral("GetSignedAuth"), QStringLiteral("mint"));
+        const int from = sent().size();
         sandbox().admin("POST", QStringLiteral("availability/revoke"), { { "token", refused } });
+        QTRY_COMPARE(count(QStringLiteral("GetSignedAuth")), asked + 1);
+        call().hangup();
+        QTRY_COMPARE(call().state(), QStringLiteral("completed"));
+        call().setDisposition(QStringLiteral("interested"));
+        QTRY_VERIFY(call().notSavedYet());
+        QCOMPARE(came.size(), 0);
+
+        SandboxHelpers::release(QStringLiteral("mint"));
         QTRY_VERIFY(came.size() >= 1);
         QCOMPARE(came.first().first().toString(), kNorthwind);
         QCOMPARE(count(QStringLiteral("GetSignedAuth")), asked + 1);
         const QString renewed = tokens().known(DialerDocuments::CallStatus, kNorthwind);
         QVERIFY(!renewed.isEmpty() && renewed != refused);
         QCOMPARE(actsFor(renewed), kNorthwind);
-        QTRY_COMPARE(lastSent(QStringLiteral("CallStatus")).bearer(), renewed);
-        const int from = sent().size();
-
-        call().setDisposition(QStringLiteral("interested"));
-        call().hangup();
-        QTRY_COMPARE(call().state(), QStringLiteral("completed"));
+        QTRY_VERIFY(!call().notSavedYet());
+        QCOMPARE(lastSent(QStringLiteral("SaveCallData")).bearer(), renewed);
         call().finishWrapup();
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         QTRY_VERIFY(!call().hangUps()->pending(callId));
         QVERIFY(!call().hangUpUnconfirmed());
-        QVERIFY(count(QStringLiteral("SaveCallData")) >= 1);
+        QCOMPARE(lastSent(QStringLiteral("HangUpCall")).bearer(), renewed);
+        int withRefused = 0;
         for (const Sent& s : sent().mid(from))
-            QVERIFY2(s.bearer() != refused, qPrintable(s.op + " went with the refused token"));
+            withRefused += s.bearer() == refused ? 1 : 0;
+        // The request that met the refusal, and at most one on its way beside it.
+        QVERIFY(withRefused >= 1 && withRefused <= 2);
     }
 
     // The backend stops taking the owner's token during the call and no new one can be had:
