@@ -281,7 +281,8 @@ private slots:
         const Sent refusal = first([&](const Sent& s) { return s.bearer() == renewed; });
         const Sent asked = first([](const Sent& s) { return s.op == kMint; });
         QVERIFY(refusal.atMs > 0 && asked.atMs > 0);
-        QVERIFY2(asked.atMs - refusal.atMs >= kBackOffMs - 100,
+        // A timer this long may fire up to 5% early.
+        QVERIFY2(asked.atMs - refusal.atMs >= kBackOffMs * 94 / 100,
             qPrintable(QStringLiteral("asked again %1 ms after the refusal").arg(asked.atMs - refusal.atMs)));
         const int from = sent().size();
 
