@@ -304,6 +304,7 @@ Rectangle {
             id: columnBrief
             objectName: "preCallBrief"
             phone: call.number
+            outcomes: call.outcomes
             retriesItself: true
             onRetryAsked: call.retryBrief()
             visible: !root.simpleLayout && root.calling && !root.live
@@ -416,6 +417,7 @@ Rectangle {
                     id: sideBrief
                     objectName: "sideBrief"
                     phone: call.number
+                    outcomes: call.outcomes
                     retriesItself: true
                     onRetryAsked: call.retryBrief()
                     Layout.fillWidth: true
