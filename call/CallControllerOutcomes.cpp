@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The outcomes a call is filed with: its owner's catalogue, read with the owner's token as the
 // call starts. Until then, and when it cannot be read, the agent's saved copy of that account's,
-// else the built-in table, the failure said with Try again. Once the wrap-up shows the outcomes
-// they change only at the agent's Try again, never under the pointer by themselves.
+// else the built-in table, the failure said with Try again. The first read's answer is taken
+// whenever it comes, the wrap-up's included, as the owner's list beats a stand-in; a failed read
+// is tried again by itself (a token came) only before the wrap-up, there only at Try again.
 #include <QDebug>
 
 #include "CallController.h"
