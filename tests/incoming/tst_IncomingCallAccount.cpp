@@ -43,6 +43,23 @@ QStringList keysOf(const QVariantList& entries)
     return keys;
 }
 
+/// The outcome's pairs the drafts kept on disk hold, by key.
+QVariantMap keptOutcome(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QVariantMap kept;
+    const QJsonArray drafts = QJsonDocument::fromJson(file.readAll()).object().value("drafts").toArray();
+    for (const QJsonValue& draft : drafts) {
+        if (draft.toObject().value("kind").toString() != QLatin1String("disposition"))
+            continue;
+        for (const QJsonValue& pair : draft.toObject().value("pairs").toArray())
+            kept.insert(pair.toObject().value("key").toString(), pair.toObject().value("value").toVariant());
+    }
+    return kept;
+}
+
 /// The row of the call's requests a recorded request is, if any.
 const CallTokens::Operation* rowOf(const Sent& request)
 {
@@ -367,6 +384,32 @@ private slots:
             if (account != owner)
                 QCOMPARE(store()->dispositionsCache(account), copy(QStringLiteral("elsewhere")));
         }
+    }
+
+    // Working in Northwind, whose catalogue has no default, a note typed on an own-account call
+    // with no outcome chosen is kept against a quit with the own account's default, the outcome
+    // filing it would store; never lost for want of the session account's.
+    void aKeptNoteTakesTheOwnersDefault()
+    {
+        workIn(kNorthwind);
+        const QJsonObject in = sandbox().admin(
+            "POST", QStringLiteral("calls/inbound"), { { "owner", kAgentId }, { "caller", kCustomer } });
+        const QString callId = in.value("call_id").toString();
+        QVERIFY(
+            call().answerInbound(callId, QStringLiteral("hi"), kCustomer, QString(), QString(), kAgentId));
+        QTRY_COMPARE_WITH_TIMEOUT(call().state(), QStringLiteral("in-progress"), TestWaits::kCeilingMs);
+        QTRY_COMPARE(call().outcomesSource(), QStringLiteral("read"));
+        QVERIFY(m_dialer->defaultDispositionKey().isEmpty());
+        call().hangup();
+        QTRY_COMPARE(call().state(), QStringLiteral("completed"));
+        const QString note = QStringLiteral("Rang back from a landline");
+        call().typeDispositionNote(note);
+
+        // Kept on disk a moment after the last key.
+        QVariantMap kept;
+        QTRY_VERIFY(!(kept = keptOutcome(CallDataOutbox::pathFor(store()))).isEmpty());
+        QCOMPARE(kept.value("disposition_note").toString(), note);
+        QCOMPARE(kept.value("disposition").toString(), QStringLiteral("no_answer"));
     }
 
     // A token of the owner's account that comes after the call could not be read without it:
