@@ -16,6 +16,7 @@
 #include "AvailabilityService.h"
 #include "CallController.h"
 #include "CallDataOutbox.h"
+#include "CallTokens.h"
 #include "CapSolver.h"
 #include "ContactsModel.h"
 #include "DialerPermissions.h"
@@ -83,6 +84,16 @@ Services Services::build(QObject* owner)
 
     s.dialer = new DialerService(s.gql, s.store, owner);
     s.call = new CallController(s.dialer, s.store, owner);
+    // A session token the backend refuses is asked for again at once, as the session asks, and
+    // the new one is the session's.
+    AvailabilityService* availability = s.availability;
+    s.call->tokens()->setSession(
+        [availability](const QString& account, CallTokens::SessionReply done) {
+            availability->askAccountToken(account, std::move(done));
+        },
+        [availability](const QString& account, const QString& refused, const QString& token) {
+            availability->takeRenewedToken(account, refused, token);
+        });
     s.audioDevices = new AudioDevices(s.store, owner);
     s.call->setAudioDevices(s.audioDevices);
     s.systemInfo = new SystemInfo(s.audioDevices, owner);

@@ -370,13 +370,19 @@ void Store::setRecentAgentsJson(const QString& json)
 {
     setUserString(QStringLiteral("recent_agents"), json, false);
 }
-QString Store::dispositionsCache() const
+QString Store::dispositionsCache(const QString& account) const
 {
-    return userString(QStringLiteral("dispositions_cache"));
+    return account.isEmpty() ? QString() : userString(QStringLiteral("account_dispositions/") + account);
 }
-void Store::setDispositionsCache(const QString& json)
+void Store::setDispositionsCache(const QString& account, const QString& json)
 {
-    setUserString(QStringLiteral("dispositions_cache"), json, true);
+    if (account.isEmpty())
+        return;
+    // The one copy an earlier version kept for the agent, of whichever account: never read.
+    const QString unkeyed = scopedKey(QStringLiteral("dispositions_cache"));
+    if (!unkeyed.isEmpty())
+        m_settings.remove(unkeyed);
+    setUserString(QStringLiteral("account_dispositions/") + account, json, true);
 }
 QString Store::preferredAdminId() const
 {

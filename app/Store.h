@@ -85,8 +85,9 @@ public:
 
     QString recentAgentsJson() const;
     void setRecentAgentsJson(const QString& json);
-    QString dispositionsCache() const;
-    void setDispositionsCache(const QString& json);
+    /// The signed-in agent's saved copy of `account`'s outcome catalogue (its JSON text).
+    QString dispositionsCache(const QString& account) const;
+    void setDispositionsCache(const QString& account, const QString& json);
     QString preferredAdminId() const;
     void setPreferredAdminId(const QString& id);
 

@@ -185,6 +185,13 @@ public:
     bool readinessPushPending() const;
     /// Pushes the current readiness to the routing service again.
     void resyncKestrin();
+    /// Asks, as the session asks for the token of the account it works in, for one acting for
+    /// `account`; `done` hears the answer and the token it brought (empty when none).
+    void askAccountToken(const QString& account,
+        std::function<void(const GraphQLClient::Result& answer, const QString& token)> done);
+    /// The backend refused `refused`, the token the session works in `account` with, and `token`
+    /// came for that account: it serves from now, unless the session has moved on meanwhile.
+    void takeRenewedToken(const QString& account, const QString& refused, const QString& token);
 
     /// The routing service's heartbeat acknowledgement URL.
     static QString heartbeatAckUrl();

@@ -457,6 +457,30 @@ void AvailabilityService::requestAccountToken(const QString& adminId, TokenReply
         guardedBy(this, std::move(done)));
 }
 
+void AvailabilityService::askAccountToken(const QString& account,
+    std::function<void(const GraphQLClient::Result& answer, const QString& token)> done)
+{
+    // The account worked in is the administrator's the session switched to.
+    const bool worked = !m_isAdmin && !m_accountAdminId.isEmpty() && account == m_store->tenantId;
+    m_graphql->requestWithStatus(Endpoints::Orvix, kRbacSwitchToAdmin,
+        { { QStringLiteral("target_admin_id"), worked ? m_accountAdminId : account } }, m_store->authToken(),
+        guardedBy(this, [account, done = std::move(done)](const GraphQLClient::Result& r) {
+            done(r, r.error.isEmpty() ? mintedToken(r.data, account).token : QString());
+        }));
+}
+
+void AvailabilityService::takeRenewedToken(
+    const QString& account, const QString& refused, const QString& token)
+{
+    // Moved on meanwhile (another account, a renewal, a sign-out): not this session's to replace.
+    if (token.isEmpty() || refused.isEmpty() || m_isAdmin || m_accountAdminId.isEmpty()
+        || m_store->tenantId != account || m_store->tenantToken != refused)
+        return;
+    qInfo().noquote() << "[Availability] the backend refused the token for admin" << logId(account)
+                      << "— a new one serves from now";
+    enterTenant(token, account);
+}
+
 AvailabilityService::MintedToken AvailabilityService::mintedToken(
     const QJsonObject& data, const QString& adminId)
 {

@@ -71,6 +71,7 @@ CallController::CallController(DialerService* dialer, Store* store, QObject* par
     setUpDrafts();
     m_hangUps = new HangUpRetry(m_dialer, m_store, m_tokens, HangUpRetry::pathFor(m_store), this);
     connect(m_hangUps, &HangUpRetry::unconfirmedChanged, this, &CallController::hangUpUnconfirmedChanged);
+    connect(m_hangUps, &HangUpRetry::givenUpChanged, this, &CallController::hangUpGivenUpChanged);
     m_wrapup.summaryTimer = makeTimer(this, 2000, false);
     connect(m_wrapup.summaryTimer, &QTimer::timeout, this, &CallController::onSummaryTick);
 
@@ -358,6 +359,7 @@ void CallController::dial(
     m_agentId = agentId;
     m_agentName = agentName;
     requestCallBrief(number);
+    readOutcomes();
     emit infoChanged();
     emit errorMessageChanged();
     emit tick();

@@ -18,6 +18,7 @@
 #include "CallDisposition.h"
 #include "CallEnding.h"
 #include "CallMicState.h"
+#include "CallOutcomes.h"
 #include "CallWire.h"
 #include "CallWrapup.h"
 #include "MediaPathState.h"
@@ -105,6 +106,17 @@ class CallController : public QObject
     Q_PROPERTY(QString disposition READ disposition NOTIFY dispositionChanged)
     Q_PROPERTY(QString dispositionSub READ dispositionSub NOTIFY dispositionChanged)
     Q_PROPERTY(QString dispositionNote READ dispositionNote NOTIFY dispositionChanged)
+    /// The outcomes this call is filed with: the catalogue of the account that owns it.
+    Q_PROPERTY(QVariantList outcomes READ outcomes NOTIFY outcomesChanged)
+    /// That catalogue could not be read (retryOutcomes()): the saved copy of it shows, else the
+    /// built-in table ("saved" or "standard" in outcomesSource).
+    Q_PROPERTY(bool outcomesUnread READ outcomesUnread NOTIFY outcomesChanged)
+    /// "read", "saved" or "standard": where the outcomes shown came from.
+    Q_PROPERTY(QString outcomesSource READ outcomesSource NOTIFY outcomesChanged)
+    /// Entries of the owner's catalogue it gave without their key, not offered.
+    Q_PROPERTY(int outcomesLeftOut READ outcomesLeftOut NOTIFY outcomesChanged)
+    /// retryOutcomes() asked again; outcomesUnread stands until the answer.
+    Q_PROPERTY(bool outcomesRetrying READ outcomesRetrying NOTIFY outcomesChanged)
     Q_PROPERTY(int wrapupSeconds READ wrapupSeconds WRITE setWrapupSeconds NOTIFY wrapupChanged)
     Q_PROPERTY(int wrapupRemaining READ wrapupRemaining NOTIFY wrapupChanged)
     Q_PROPERTY(QString prospectName READ prospectName NOTIFY prospectChanged)
@@ -144,6 +156,9 @@ class CallController : public QObject
     /// calls (this run's or one kept from the last): that customer's line may still be up. Each is
     /// asked again until its call is over.
     Q_PROPERTY(bool hangUpUnconfirmed READ hangUpUnconfirmed NOTIFY hangUpUnconfirmedChanged)
+    /// A hang-up of the signed-in agent's was given up without the backend confirming the call
+    /// over: that line could not be confirmed closed. Until dismissHangUpGivenUp().
+    Q_PROPERTY(bool hangUpGivenUp READ hangUpGivenUp NOTIFY hangUpGivenUpChanged)
 
 public:
     /// Watchdog and delay lengths; tests shorten the long ones through the setters below.
@@ -210,6 +225,11 @@ public:
     QString disposition() const { return m_disposition.key; }
     QString dispositionSub() const { return m_disposition.sub; }
     QString dispositionNote() const { return m_disposition.note; }
+    QVariantList outcomes() const { return m_outcomes.list; }
+    bool outcomesUnread() const { return m_outcomes.unread; }
+    int outcomesLeftOut() const { return m_outcomes.leftOut; }
+    QString outcomesSource() const;
+    bool outcomesRetrying() const { return m_outcomes.retrying; }
     int wrapupSeconds() const;
     void setWrapupSeconds(int seconds);
     int wrapupRemaining() const { return m_wrapup.remaining; }
@@ -236,6 +256,9 @@ public:
     /// Keeps the writes of the call data until the backend stores them.
     CallDataOutbox* outbox() const { return m_outbox; }
     bool hangUpUnconfirmed() const;
+    bool hangUpGivenUp() const;
+    /// The agent has read that a line could not be confirmed closed.
+    Q_INVOKABLE void dismissHangUpGivenUp();
     /// Keeps the backend hang-ups of calls ended here until the backend shows each is over.
     HangUpRetry* hangUps() const { return m_hangUps; }
     /// The tokens of every request of a call, the inbound queue's included.
@@ -314,6 +337,8 @@ public:
     Q_INVOKABLE void retryProspect();
     /// Reads the AI agent's fields again after a failed read.
     Q_INVOKABLE void retryDataFields();
+    /// Reads the call owner's outcome catalogue again after a failed read.
+    Q_INVOKABLE void retryOutcomes();
     /// Reads the customer's earlier calls again after a failed read, in the account that owns
     /// the call (the dialer's own retry reads in the account worked in).
     Q_INVOKABLE void retryBrief();
@@ -367,9 +392,11 @@ signals:
     void unsavedCallsChanged();
     void unreadWritesFileChanged();
     void hangUpUnconfirmedChanged();
+    void hangUpGivenUpChanged();
     void dispositionChanged();
     void wrapupChanged();
     void prospectChanged();
+    void outcomesChanged();
 
 private slots:
     void onWsConnected();
@@ -429,6 +456,8 @@ private:
     void onWriteAnswered(const QString& callId, int kind, quint64 revision, const WriteResult& result);
     void onWriteSuperseded(const QString& callId, int kind, quint64 revision);
     void applyAutoFill(const QString& key, const QString& text);
+    /// Shows the owner's saved outcomes at once, and reads the owner's catalogue.
+    void readOutcomes();
     void persistDisposition();
     void writeDisposition();
     void settleDisposition();
@@ -559,6 +588,7 @@ private:
     bool m_muted = false;
     CallConductState m_conduct;
     CallDisposition m_disposition;
+    CallOutcomes m_outcomes;
     QString m_speaker = QStringLiteral("none");
     QString m_number;
     QString m_agentName;

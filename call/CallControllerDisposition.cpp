@@ -6,6 +6,7 @@
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+#include "DispositionEntry.h"
 #include "LogRedact.h"
 #include "TypedDrafts.h"
 
@@ -68,7 +69,7 @@ void CallController::settleDisposition()
     if (m_callId.isEmpty() || !m_dialer || m_answeredElsewhere || m_audioTest)
         return;
     if (m_disposition.key.isEmpty()) {
-        const QString key = m_dialer->defaultDispositionKey();
+        const QString key = DispositionEntry::defaultKey(m_outcomes.list);
         if (!key.isEmpty()) {
             qInfo().noquote() << "[Call] no disposition tagged — applying default" << logToken(key);
             m_disposition.key = key;

@@ -83,6 +83,16 @@ bool CallController::hangUpUnconfirmed() const
     return m_hangUps->anyUnconfirmed();
 }
 
+bool CallController::hangUpGivenUp() const
+{
+    return m_hangUps->givenUp();
+}
+
+void CallController::dismissHangUpGivenUp()
+{
+    m_hangUps->dismissGivenUp();
+}
+
 void CallController::endLocally(const QString& finalStatus, const QString& source)
 {
     if (!finalStatus.isEmpty())

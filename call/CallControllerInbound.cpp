@@ -56,6 +56,7 @@ bool CallController::answerInbound(const QString& callId, const QString& lang, c
     m_callId = callId;
     m_dataWrites.callId = callId;
     requestCallBrief(callerNumber);
+    readOutcomes();
     emit infoChanged();
     emit errorMessageChanged();
     emit tick();

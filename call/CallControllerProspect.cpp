@@ -96,6 +96,9 @@ void CallController::readAgain(const QString& account)
         loadDataSchema();
     if (m_dialer->briefFailed() && !isUnknownNumber(m_number))
         requestCallBrief(m_number);
+    // In the wrap-up the outcomes on show change only at the agent's Try again.
+    if (m_outcomes.unread && !m_outcomes.reading && m_state != QLatin1String("completed"))
+        readOutcomes();
 }
 
 void CallController::prospectUnread(const QString& callId, const QString& why)

@@ -8,6 +8,7 @@
 #include "CallController.h"
 #include "CallDataOutbox.h"
 #include "DialerService.h"
+#include "DispositionEntry.h"
 #include "RecordEdits.h"
 #include "TypedDrafts.h"
 
@@ -56,7 +57,9 @@ void CallController::keepDrafts()
     const QVariantList sent = m_dataWrites.dispositionSent;
     const QString sentNote
         = sent.size() == 3 ? sent.at(2).toMap().value(QStringLiteral("value")).toString() : QString();
-    const QString key = m_disposition.key.isEmpty() ? m_dialer->defaultDispositionKey() : m_disposition.key;
+    // The default filing would take: the call owner's, not the session account's.
+    const QString key
+        = m_disposition.key.isEmpty() ? DispositionEntry::defaultKey(m_outcomes.list) : m_disposition.key;
     const bool noteToKeep = note != sentNote && (!key.isEmpty() || m_dataWrites.dispositionWrite != 0);
     const QVariantList board = m_dataWrites.unstored(pairsToWrite(typed.values));
     const bool boardSent

@@ -41,6 +41,7 @@ const QList<CallTokens::Operation>& CallTokens::operations()
         { DialerDocuments::PreCallBrief, ForOwner, Both, {} },
         { DialerDocuments::GetProspect, ForOwner, Both, {} },
         { DialerDocuments::AgentSchema, ForOwner, Both, {} },
+        { DialerDocuments::GetDispositions, ForOwner, Both, {} },
         { DialerDocuments::CallStatus, ForOwner, Both, {} },
         { DialerDocuments::CallSummary, ForOwner, Both,
             QStringLiteral("a call answered while its assist was on, in its wrap-up") },
@@ -120,17 +121,32 @@ QString CallTokens::known(const QString& document, const QString& owner)
     const QString account = accountOf(owner);
     if (account == m_store->userId())
         return m_store->authToken();
-    if (account == m_store->tenantId && !m_store->tenantToken.isEmpty()) {
+    return forAccount(account);
+}
+
+QString CallTokens::forAccount(const QString& account)
+{
+    if (account == m_store->tenantId && !m_store->tenantToken.isEmpty() && !sessionRefused()) {
         keepSessionToken();
         return m_store->tenantToken;
     }
     return kept(keyOf(account));
 }
 
+bool CallTokens::isSessionAccount(const QString& account) const
+{
+    return m_store && !account.isEmpty() && account == m_store->tenantId && account != m_store->userId();
+}
+
+bool CallTokens::sessionRefused() const
+{
+    return m_store && !m_refusedSession.isEmpty() && m_store->tenantToken == m_refusedSession;
+}
+
 void CallTokens::keepSessionToken()
 {
     if (!m_store || m_store->userId().isEmpty() || m_store->tenantId.isEmpty()
-        || m_store->tenantToken.isEmpty())
+        || m_store->tenantToken.isEmpty() || sessionRefused())
         return;
     m_tokens.insert(keyOf(m_store->tenantId), m_store->tenantToken);
 }
@@ -143,14 +159,23 @@ void CallTokens::withToken(const QString& document, const QString& owner, TokenD
         return;
     }
     const QString key = keyOf(accountOf(owner));
-    const int failures = m_failures.value(key);
-    if (m_notMember.contains(key)
-        || (failures > 0
-            && m_clock.elapsed() - m_failedAtMs.value(key) < m_retryDelays.delayAfter(failures))) {
+    // One on its way is waited for, whatever came before.
+    if (!m_asking.contains(key) && (m_notMember.contains(key) || backingOff(key))) {
         done({});
         return;
     }
     ask(owner, [done](const QString& token, const WriteResult&) { done(token); });
+}
+
+bool CallTokens::backingOff(const QString& key) const
+{
+    const qint64 now = m_clock.elapsed();
+    const int failures = m_failures.value(key);
+    if (failures > 0 && now - m_failedAtMs.value(key) < m_retryDelays.delayAfter(failures))
+        return true;
+    // A token refused again soon after the last came: the next is asked for after the back-off.
+    const int refusals = m_refusals.value(key);
+    return refusals > 1 && now - m_refusedAtMs.value(key) < m_retryDelays.delayAfter(refusals - 1);
 }
 
 void CallTokens::withTokenNow(const QString& document, const QString& owner, TokenDone done)
@@ -192,8 +217,11 @@ void CallTokens::ask(const QString& owner, MintDone done)
     if (waiting.size() > 1)
         return;
     const QString user = m_store->userId();
-    m_dialer->mintAccountToken(
-        account, guardedBy(this, [this, user, account, key](const QString& token, const WriteResult& result) {
+    // The session's own account is asked for as the session asks, and what comes is its token.
+    const bool session = m_sessionAsk && isSessionAccount(account);
+    const QString refused = session && sessionRefused() ? m_refusedSession : QString();
+    auto answered = guardedBy(
+        this, [this, user, account, key, refused](const QString& token, const WriteResult& result) {
             const QList<MintDone> waiters = m_asking.take(key);
             // Signed out, or another agent signed in, meanwhile: not theirs.
             if (!m_store || m_store->userId() != user) {
@@ -206,24 +234,38 @@ void CallTokens::ask(const QString& owner, MintDone done)
                 m_notMember.remove(key);
                 m_failures.remove(key);
                 m_failedAtMs.remove(key);
+                if (!refused.isEmpty() && m_sessionTake)
+                    m_sessionTake(account, refused, token);
             } else if (result.outcome == WriteResult::Refused) {
                 qWarning().noquote() << "[Call] the agent may not act for account" << logId(account);
                 m_notMember.insert(key);
             } else {
-                ++m_failures[key];
+                const int failures = ++m_failures[key];
                 m_failedAtMs.insert(key, m_clock.elapsed());
+                // The session works on with a token the backend no longer takes: asked again for it.
+                if (!refused.isEmpty() && sessionRefused() && isSessionAccount(account))
+                    askLater(account, m_retryDelays.delayAfter(failures));
             }
             for (const MintDone& w : waiters)
                 w(token, result);
             if (!token.isEmpty())
                 emit tokenCame(account);
-        }));
+        });
+    if (session) {
+        m_sessionAsk(account, [answered](const GraphQLClient::Result& answer, const QString& token) {
+            answered(token, WriteResult::ofToken(answer, token));
+        });
+        return;
+    }
+    m_dialer->mintAccountToken(account, answered);
 }
 
 void CallTokens::onRefused(const QString& token)
 {
-    if (!m_store || token.isEmpty())
+    // The agent's own token is the sign-in's to renew.
+    if (!m_store || token.isEmpty() || token == m_store->authToken())
         return;
+    const QString user = m_store->userId();
     QStringList keys;
     for (auto it = m_tokens.begin(); it != m_tokens.end();) {
         if (it.value() == token) {
@@ -233,10 +275,15 @@ void CallTokens::onRefused(const QString& token)
             ++it;
         }
     }
-    // The session renews its own tokens; one kept here for a call is asked for anew.
-    const QString user = m_store->userId();
-    if (keys.isEmpty() || token == m_store->authToken() || token == m_store->tenantToken)
-        return;
+    if (token == m_store->tenantToken && isSessionAccount(m_store->tenantId)) {
+        // Heard once per token, however many requests carried it.
+        if (token == m_refusedSession)
+            return;
+        m_refusedSession = token;
+        const QString key = keyOf(m_store->tenantId);
+        if (!keys.contains(key))
+            keys << key;
+    }
     for (const QString& key : std::as_const(keys)) {
         if (!key.startsWith(user + u'/'))
             continue;
@@ -248,14 +295,23 @@ void CallTokens::onRefused(const QString& token)
         ++refusals;
         m_refusedAtMs.insert(key, now);
         const int delay = refusals == 1 ? 0 : m_retryDelays.delayAfter(refusals - 1);
-        qWarning().noquote() << "[Call] the backend no longer takes the token kept for account"
+        qWarning().noquote() << "[Call] the backend no longer takes the token"
+                             << (isSessionAccount(account) ? "the session works with in account"
+                                                           : "kept for account")
                              << logId(account) << "— asking for a new one in" << delay << "ms";
-        QTimer::singleShot(delay, this, [this, user, account, key] {
-            if (!m_store || m_store->userId() != user || m_asking.contains(key) || !kept(key).isEmpty())
-                return;
-            ask(account, [](const QString&, const WriteResult&) {});
-        });
+        askLater(account, delay);
     }
+}
+
+void CallTokens::askLater(const QString& account, int delayMs)
+{
+    const QString user = m_store->userId();
+    const QString key = keyOf(account);
+    QTimer::singleShot(delayMs, this, [this, user, account, key] {
+        if (!m_store || m_store->userId() != user || m_asking.contains(key) || !forAccount(account).isEmpty())
+            return;
+        ask(account, [](const QString&, const WriteResult&) {});
+    });
 }
 
 bool CallTokens::notMember(const QString& owner) const
@@ -263,9 +319,16 @@ bool CallTokens::notMember(const QString& owner) const
     return m_store && m_notMember.contains(keyOf(accountOf(owner)));
 }
 
+void CallTokens::setSession(SessionAsk ask, SessionTake take)
+{
+    m_sessionAsk = std::move(ask);
+    m_sessionTake = std::move(take);
+}
+
 void CallTokens::forget()
 {
     m_tokens.clear();
+    m_refusedSession.clear();
     m_notMember.clear();
     m_failures.clear();
     m_failedAtMs.clear();

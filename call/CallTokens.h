@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+#include "GraphQLClient.h"
 #include "RetryDelays.h"
 #include "WriteResult.h"
 
@@ -23,7 +24,9 @@ class Store;
 /// own account, the session's token while the session works in it, else a token asked for that
 /// account with the agent's own. A token kept for an account (asked for, or the session's, kept
 /// should the session move on) is let go once it is within kExpiryMarginMs of its expiry, or
-/// once any answer says the backend no longer takes it; one is then asked for anew. What acts as
+/// once any answer says the backend no longer takes it; one is then asked for anew. So is the
+/// session's own token for the account it works in, once refused: asked for as the session asks
+/// (setSession()), and the one that comes is the session's from then on. What acts as
 /// the agent (a token being asked for, the agent's own pickup row, placing a call and a merge,
 /// which the dialer service sends as the agent) carries the agent's own token; so does the
 /// hang-up of a call the agent placed (the backend lets whoever placed a call end it), while an
@@ -96,6 +99,15 @@ public:
     bool notMember(const QString& owner) const;
     /// Sign-out: every token asked for, and what was learnt, goes.
     void forget();
+    using SessionReply = std::function<void(const GraphQLClient::Result& answer, const QString& token)>;
+    /// Asks, as the session asks for its own, for a token acting for `account`.
+    using SessionAsk = std::function<void(const QString& account, SessionReply done)>;
+    /// The backend refused `refused`, the session's token for `account`, and `token` came for it.
+    using SessionTake
+        = std::function<void(const QString& account, const QString& refused, const QString& token)>;
+    /// How the session's token for the account it works in is asked for and handed back once the
+    /// backend refuses it; without them one is asked for as for any account and kept here.
+    void setSession(SessionAsk ask, SessionTake take);
     void setRetryDelays(int firstMs, int capMs);
 
 signals:
@@ -107,6 +119,18 @@ private:
     QString keyOf(const QString& account) const;
     /// The token kept for `key`, unless it is about to expire (then it is let go).
     QString kept(const QString& key);
+    /// The token that acts for `account` now: the session's while it works there and the backend
+    /// still takes it, else the one kept.
+    QString forAccount(const QString& account);
+    /// `account` is the one the session works in, not the agent's own.
+    bool isSessionAccount(const QString& account) const;
+    /// The backend refused the session's token, and the session has not had a new one since.
+    bool sessionRefused() const;
+    /// A token for `key` is not asked for now: asks failed, or tokens were refused in a row,
+    /// within their back-off.
+    bool backingOff(const QString& key) const;
+    /// Asks for `account`'s token in `delayMs`, unless one is on its way or at hand by then.
+    void askLater(const QString& account, int delayMs);
     /// An answer said the backend no longer takes `token`: wherever it is kept it goes, and a
     /// new one is asked for at once, or after the back-off when that happened just before.
     void onRefused(const QString& token);
@@ -123,6 +147,10 @@ private:
     /// Kept tokens refused in a row (each within twice the wait before it), and when the last.
     QHash<QString, int> m_refusals;
     QHash<QString, qint64> m_refusedAtMs;
+    /// The session's token the backend last refused.
+    QString m_refusedSession;
+    SessionAsk m_sessionAsk;
+    SessionTake m_sessionTake;
     QElapsedTimer m_clock;
     RetryDelays m_retryDelays { kFirstRetryMs, kRetryCapMs };
 };

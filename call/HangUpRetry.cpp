@@ -35,6 +35,8 @@ HangUpRetry::HangUpRetry(
     // Before the event loop runs: the read is bounded, and what it keeps is known from the start.
     if (!m_path.isEmpty())
         load(KeptFile::read(m_path));
+    // A given-up hang-up the file holds is told as it stands from the start, not as a change.
+    m_publishedGivenUp = givenUp();
     if (!m_entries.isEmpty())
         QTimer::singleShot(0, this, &HangUpRetry::process);
 }
@@ -80,8 +82,14 @@ int HangUpRetry::current(const QString& callId, quint64 session)
 
 void HangUpRetry::hangUp(const Call& call)
 {
-    if (!m_dialer || call.callId.isEmpty() || call.user.isEmpty() || indexOf(call.callId) >= 0)
+    if (!m_dialer || call.callId.isEmpty() || call.user.isEmpty())
         return;
+    // Asked for anew: no longer one that was given up.
+    const int old = indexOf(call.callId);
+    if (old >= 0 && !m_entries.at(old).givenUp)
+        return;
+    if (old >= 0)
+        m_entries.removeAt(old);
     Entry entry;
     entry.call = call;
     entry.call.placedWith.clear();
@@ -104,21 +112,41 @@ void HangUpRetry::hangUp(const Call& call)
 
 bool HangUpRetry::pending(const QString& callId) const
 {
-    return !callId.isEmpty() && indexOf(callId) >= 0;
+    const int i = callId.isEmpty() ? -1 : indexOf(callId);
+    return i >= 0 && !m_entries.at(i).givenUp;
 }
 
 bool HangUpRetry::unconfirmed(const QString& callId) const
 {
     const int i = callId.isEmpty() ? -1 : indexOf(callId);
-    return i >= 0 && m_entries.at(i).failures > 0;
+    return i >= 0 && m_entries.at(i).failures > 0 && !m_entries.at(i).givenUp;
 }
 
 bool HangUpRetry::anyUnconfirmed() const
 {
     const QString user = sessionUser();
     return !user.isEmpty() && std::any_of(m_entries.cbegin(), m_entries.cend(), [&user](const Entry& e) {
-        return e.call.user == user && e.failures > 0;
+        return e.call.user == user && e.failures > 0 && !e.givenUp;
     });
+}
+
+bool HangUpRetry::givenUp() const
+{
+    const QString user = sessionUser();
+    return !user.isEmpty() && std::any_of(m_entries.cbegin(), m_entries.cend(), [&user](const Entry& e) {
+        return e.call.user == user && e.givenUp;
+    });
+}
+
+void HangUpRetry::dismissGivenUp()
+{
+    const QString user = sessionUser();
+    const auto told = [&user](const Entry& e) { return !user.isEmpty() && e.call.user == user && e.givenUp; };
+    if (std::none_of(m_entries.cbegin(), m_entries.cend(), told))
+        return;
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), told), m_entries.end());
+    save();
+    publish();
 }
 
 // The hang-up itself goes at once, without the status read before it: the credentials may be
@@ -128,7 +156,7 @@ void HangUpRetry::tryNow()
     const QString user = sessionUser();
     QStringList now;
     for (const Entry& entry : std::as_const(m_entries)) {
-        if (!entry.inFlight && !user.isEmpty() && entry.call.user == user)
+        if (!entry.inFlight && !entry.givenUp && !user.isEmpty() && entry.call.user == user)
             now << entry.call.callId;
     }
     for (const QString& callId : std::as_const(now)) {
@@ -254,6 +282,8 @@ void HangUpRetry::onAnswered(const QString& callId, quint64 session, bool ended)
         return;
     Entry& entry = m_entries[i];
     entry.inFlight = false;
+    if (entry.givenUp)
+        return;
     const int delay = m_delays.delayAfter(++entry.failures);
     entry.dueAtMs = KeptFile::monotonicMs() + delay;
     qWarning().noquote() << "[Call] the backend has not confirmed the hang-up of" << logId(callId)
@@ -276,23 +306,21 @@ void HangUpRetry::settle(const QString& callId, const char* how)
     process();
 }
 
-// Whoever's it is: a hang-up its agent never comes back for goes too.
+// Whoever's it is: its agent is told at their next session.
 void HangUpRetry::giveUpOld()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const auto old = [now](const Entry& e) { return now - e.madeAtMs >= kGiveUpMs; };
-    bool dropped = false;
-    for (const Entry& entry : std::as_const(m_entries)) {
-        if (!old(entry))
+    bool changed = false;
+    for (Entry& entry : m_entries) {
+        if (entry.givenUp || now - entry.madeAtMs < kGiveUpMs)
             continue;
         qWarning().noquote() << "[Call] giving up the hang-up of" << logId(entry.call.callId)
                              << "— not confirmed in" << kGiveUpMs / (60 * 60 * 1000) << "hours";
-        dropped = true;
+        entry.givenUp = true;
+        changed = true;
     }
-    if (!dropped)
-        return;
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), old), m_entries.end());
-    save();
+    if (changed)
+        save();
 }
 
 // Goes only for the agent signed in, while their session is on; the timer wakes for the next due.
@@ -309,7 +337,7 @@ void HangUpRetry::process()
     qint64 next = -1;
     QStringList due;
     for (const Entry& entry : std::as_const(m_entries)) {
-        if (entry.inFlight || entry.call.user != user)
+        if (entry.inFlight || entry.givenUp || entry.call.user != user)
             continue;
         if (entry.dueAtMs <= now)
             due << entry.call.callId;
@@ -330,6 +358,11 @@ void HangUpRetry::process()
 
 void HangUpRetry::publish()
 {
+    const bool told = givenUp();
+    if (told != m_publishedGivenUp) {
+        m_publishedGivenUp = told;
+        emit givenUpChanged();
+    }
     const bool now = anyUnconfirmed();
     if (now == m_published)
         return;

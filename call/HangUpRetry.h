@@ -19,7 +19,9 @@ class Store;
 /// still says the call is live) is tried again with a growing back-off; each later try first reads
 /// the call's status and stops once it says the call is over. Until then the customer's line may
 /// still be up, which unconfirmed() tells. One not confirmed within kGiveUpMs of being asked for is
-/// given up (a line in the log): no real call lasts that long, and the call may be gone.
+/// given up: no real call lasts that long, and the call may be gone. Its agent is told, once,
+/// that the line could not be confirmed closed (givenUp()), until they dismiss it; kept in the
+/// file until then.
 ///
 /// Each try takes its tokens from CallTokens, by the account that owns the call: a call the agent
 /// placed is hung up as the agent, an inbound one in its owner's name, and the status read before
@@ -75,6 +77,10 @@ public:
     bool unconfirmed(const QString& callId) const;
     /// unconfirmed() holds for some call of the signed-in agent.
     bool anyUnconfirmed() const;
+    /// A hang-up of the signed-in agent was given up unconfirmed and they have not dismissed it.
+    bool givenUp() const;
+    /// The signed-in agent has read that their given-up hang-ups could not be confirmed.
+    void dismissGivenUp();
     /// The signed-in agent's kept hang-ups not on their way go now, not at the end of their
     /// back-off: a sign-out or a quit, while the session's credentials still serve.
     void tryNow();
@@ -97,6 +103,8 @@ public:
 signals:
     /// anyUnconfirmed() changed.
     void unconfirmedChanged();
+    /// givenUp() changed.
+    void givenUpChanged();
 
 private:
     struct Entry
@@ -109,6 +117,8 @@ private:
         bool inFlight = false;
         /// Read from the file.
         bool restored = false;
+        /// Tried no more: kept only until its agent has been told.
+        bool givenUp = false;
     };
     using TokenDone = std::function<void(const QString& account, const QString& token)>;
 
@@ -149,4 +159,5 @@ private:
     /// Moves on at every pause() and resume(): a try of an earlier session goes no further.
     quint64 m_session = 0;
     bool m_published = false;
+    bool m_publishedGivenUp = false;
 };

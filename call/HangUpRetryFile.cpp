@@ -56,6 +56,7 @@ void HangUpRetry::load(const KeptFile::Contents& kept)
             damaged = true;
         entry.failures = 1;
         entry.restored = true;
+        entry.givenUp = o.value(QStringLiteral("given_up")).toBool();
         if (entry.call.callId.isEmpty() || entry.call.user.isEmpty()) {
             damaged = true;
             continue;
@@ -100,6 +101,8 @@ void HangUpRetry::save() const
         // Written only when set: a file without it reads as before.
         if (entry.call.placed)
             call.insert(QStringLiteral("placed"), true);
+        if (entry.givenUp)
+            call.insert(QStringLiteral("given_up"), true);
         calls.append(call);
     }
     const QString error = KeptFile::write(m_path,

@@ -18,6 +18,7 @@
 #include "Endpoints.h"
 #include "FollowUp.h"
 #include "GraphQLClient.h"
+#include "Guarded.h"
 #include "InboundNumber.h"
 #include "LogRedact.h"
 #include "PhoneLookup.h"
@@ -303,7 +304,8 @@ void DialerService::fetchDispositions()
 {
     const RequestGate::Ticket ticket = m_gate.supersede(RequestGate::Dispositions);
     m_dispositionsUnread = 0;
-    const QVariantList cached = DispositionEntry::fromCache(m_store->dispositionsCache());
+    const QString clientId = effectiveClientId();
+    const QVariantList cached = savedDispositions(clientId);
     if (!cached.isEmpty()) {
         m_dispositions = cached;
         emit dispositionsChanged();
@@ -312,39 +314,70 @@ void DialerService::fetchDispositions()
         m_dispositions = DispositionEntry::builtIn();
         emit dispositionsChanged();
     }
-    const QString clientId = effectiveClientId();
     if (clientId.isEmpty())
         return;
     send(ticket, DialerDocuments::GetDispositions, { { QStringLiteral("client_id"), clientId } },
-        effectiveToken(), [this](const QJsonObject& data, const QString& replyError) {
-            const QString error = ReplyShows::check(u"GetDispositions", data, replyError);
+        effectiveToken(), [this, clientId](const QJsonObject& data, const QString& replyError) {
+            QVariantList catalogue;
+            int unread = 0;
+            const QString error = takeDispositions(clientId, data, replyError, &catalogue, &unread);
             if (!error.isEmpty()) {
                 qWarning().noquote() << "[Dialer] disposition catalog fetch failed, keeping"
                                      << m_dispositions.size() << "cached/default entries:" << logError(error);
                 return;
             }
-            const ReplyShows::Rows read = ReplyShows::rows(u"GetDispositions", data, u"orvix_dispositions");
-            // Counted as the picker offers them: entries and the sub-outcomes of those kept.
-            m_dispositionsUnread = read.unread;
-            for (const QJsonValue& row : read.rows)
-                m_dispositionsUnread
-                    += DispositionEntry::leftOut(row.toObject().value(QStringLiteral("children")).toArray());
-            if (m_dispositionsUnread > 0)
-                qWarning().noquote() << "[Dialer] disposition catalog:" << m_dispositionsUnread
-                                     << "entries without a key left out";
-            const QJsonArray& rows = read.rows;
-            if (rows.isEmpty()) {
-                qInfo().noquote() << "[Dialer] no disposition catalog configured — using defaults";
-                m_dispositions = DispositionEntry::builtIn();
-            } else {
-                m_dispositions = DispositionEntry::fromArray(rows);
-                m_store->setDispositionsCache(
-                    QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-                qInfo().noquote() << "[Dialer] disposition catalog loaded:" << m_dispositions.size()
-                                  << "entries";
-            }
+            m_dispositionsUnread = unread;
+            m_dispositions = catalogue;
             emit dispositionsChanged();
         });
+}
+
+void DialerService::readDispositions(const QString& account, const QString& token, DispositionsDone done)
+{
+    m_gql->request(Endpoints::Orvix, DialerDocuments::GetDispositions,
+        { { QStringLiteral("client_id"), account } }, token,
+        guardedBy(this, [this, account, done](const QJsonObject& data, const QString& replyError) {
+            QVariantList catalogue;
+            int leftOut = 0;
+            const QString error = takeDispositions(account, data, replyError, &catalogue, &leftOut);
+            if (!error.isEmpty())
+                qWarning().noquote() << "[Dialer] disposition catalog of account" << logId(account)
+                                     << "not read:" << logError(error);
+            done(catalogue, error, leftOut);
+        }));
+}
+
+QString DialerService::takeDispositions(const QString& account, const QJsonObject& data,
+    const QString& replyError, QVariantList* catalogue, int* unread)
+{
+    const QString error = ReplyShows::check(u"GetDispositions", data, replyError);
+    if (!error.isEmpty())
+        return error;
+    const ReplyShows::Rows read = ReplyShows::rows(u"GetDispositions", data, u"orvix_dispositions");
+    // Counted as the picker offers them: entries and the sub-outcomes of those kept.
+    int leftOut = read.unread;
+    for (const QJsonValue& row : read.rows)
+        leftOut += DispositionEntry::leftOut(row.toObject().value(QStringLiteral("children")).toArray());
+    if (leftOut > 0)
+        qWarning().noquote() << "[Dialer] disposition catalog:" << leftOut << "entries without a key left out";
+    if (unread)
+        *unread = leftOut;
+    const QJsonArray& rows = read.rows;
+    if (rows.isEmpty()) {
+        qInfo().noquote() << "[Dialer] no disposition catalog configured — using defaults";
+        *catalogue = DispositionEntry::builtIn();
+        return {};
+    }
+    *catalogue = DispositionEntry::fromArray(rows);
+    m_store->setDispositionsCache(
+        account, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    qInfo().noquote() << "[Dialer] disposition catalog loaded:" << catalogue->size() << "entries";
+    return {};
+}
+
+QVariantList DialerService::savedDispositions(const QString& account) const
+{
+    return DispositionEntry::fromCache(m_store->dispositionsCache(account));
 }
 
 QString DialerService::defaultDispositionKey() const

@@ -181,6 +181,14 @@ public:
     void fetchAgents();
     /// The key of the catalogue's default disposition; empty when none is marked.
     QString defaultDispositionKey() const;
+    using DispositionsDone
+        = std::function<void(const QVariantList& catalogue, const QString& error, int leftOut)>;
+    /// Reads `account`'s outcome catalogue with `token`: its entries, or the built-in table when
+    /// it has none; entries read are kept as the agent's saved copy of that account's. `done`
+    /// hears them, or why none could be read.
+    void readDispositions(const QString& account, const QString& token, DispositionsDone done);
+    /// The agent's saved copy of `account`'s catalogue; empty when none is kept.
+    QVariantList savedDispositions(const QString& account) const;
 
     /// Creates an outbound call; `done` gets the call id and the bridge URL, or an error text. The
     /// request reaches the backend at most once: a connection lost under it is reported, not retried.
@@ -270,6 +278,10 @@ private:
     void fetchAgentCoaching(const RequestGate::Ticket& ticket);
     void applyRecentAgents();
     void fetchDispositions();
+    /// A catalogue's reply read into `catalogue`; the error when it does not show one.
+    QString takeDispositions(
+        const QString& account, const QJsonObject& data, const QString& replyError, QVariantList* catalogue,
+        int* unread = nullptr);
     void loadBrief(
         const QString& phone, const QString& excludeCallId, const QString& client, const QString& token);
     /// Reads the inbound numbers; a failure keeps the list when `keepOnFailure`.

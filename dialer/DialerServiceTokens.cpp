@@ -23,16 +23,17 @@ void DialerService::mintAccountToken(const QString& account, TokenDone done)
                                       .toObject()
                                       .value(QStringLiteral("auth_token"))
                                       .toString();
-            if (!ReplyShows::check(u"GetSignedAuth", r.data, r.error).isEmpty()) {
-                const WriteResult result = r.error.isEmpty()
-                    ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back."), 0, {} }
-                    : WriteResult::of(r, WriteResult::Shows::Nothing);
+            const WriteResult result = ReplyShows::check(u"GetSignedAuth", r.data, r.error).isEmpty()
+                ? WriteResult::ofToken(r, token)
+                : r.error.isEmpty() ? WriteResult { WriteResult::NotAnswered, QStringLiteral("No token came back."), 0, {} }
+                                    : WriteResult::of(r, WriteResult::Shows::Nothing);
+            if (!result.stored()) {
                 qWarning().noquote() << "[Dialer] token for account" << logId(account)
                                      << "not had:" << logFailure(result.error, r.httpStatus, r.errorCode);
                 done(QString(), result);
                 return;
             }
             qInfo().noquote() << "[Dialer] token minted for account" << logId(account);
-            done(token, WriteResult { WriteResult::Stored, {}, 0, {} });
+            done(token, result);
         });
 }

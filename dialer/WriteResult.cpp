@@ -34,6 +34,15 @@ WriteResult WriteResult::of(const GraphQLClient::Result& result, Shows shows)
         ErrorAnswer::refusesToken(result) };
 }
 
+WriteResult WriteResult::ofToken(const GraphQLClient::Result& result, const QString& token)
+{
+    if (!result.error.isEmpty())
+        return of(result, Shows::Nothing);
+    if (token.isEmpty())
+        return { NotAnswered, QStringLiteral("No token came back."), result.httpStatus, {} };
+    return { Stored, {}, 0, {} };
+}
+
 bool WriteResult::isSessionError(const QString& error)
 {
     return error.contains(QLatin1String("jwt"), Qt::CaseInsensitive)

@@ -33,6 +33,8 @@ struct WriteResult
 
     /// The outcome of a finished request.
     static WriteResult of(const GraphQLClient::Result& result, Shows shows);
+    /// The outcome of asking for a token that acts for an account, `token` being what came back.
+    static WriteResult ofToken(const GraphQLClient::Result& result, const QString& token);
     /// The backend's error answer mentions the session's token, so it is never a refusal of the
     /// write.
     static bool isSessionError(const QString& error);

@@ -374,6 +374,7 @@ ApplicationWindow {
 
             SignOutConfirm {
                 id: dialog
+                callLive: call.state === "connecting" || call.state === "ringing" || call.state === "in-progress"
                 onConfirmed: app.signOut()
             }
         }

@@ -14,6 +14,9 @@ Rectangle {
     // A call's page reads the brief again itself, in the account that owns the call.
     property bool retriesItself: false
     signal retryAsked()
+    // The outcomes its stored keys read as: on a call's page the call's own (its owner's), else
+    // those of the account worked in.
+    property var outcomes: root._dialer ? root._dialer.dispositions : []
 
     // The last 10 digits of the number, or "".
     readonly property string key: Brief.last10(root.phone)
@@ -62,7 +65,7 @@ Rectangle {
 
     // The label shown for a disposition key.
     function dispositionLabel(k) {
-        return Brief.dispositionLabel(k, root._dialer ? root._dialer.dispositions : [])
+        return Brief.dispositionLabel(k, root.outcomes)
     }
 
     // When a promise falls due.

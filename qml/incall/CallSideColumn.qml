@@ -39,6 +39,7 @@ ColumnLayout {
         id: sideBrief
         objectName: "sideBrief"
         phone: call.number
+        outcomes: call.outcomes
         retriesItself: true
         onRetryAsked: call.retryBrief()
         Layout.fillWidth: true

@@ -177,7 +177,7 @@ Rectangle {
                         readonly property string real: root.shownValue(fieldRow.key, fieldRow.modelData.value)
                         // A disposition shows its label, read-only, so Save keeps the key.
                         readonly property string shown: root.maskedValue(
-                            Contact.readable(fieldRow.key, fieldRow.real, dialer.dispositions))
+                            Contact.readable(fieldRow.key, fieldRow.real, call.outcomes))
 
                         Layout.fillWidth: true
                         spacing: 6

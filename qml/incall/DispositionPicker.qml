@@ -5,14 +5,17 @@ import QtQuick.Layouts
 import OrvixDialer
 import "DispositionLogic.js" as Disp
 
-// The wrap-up form: one disposition from the account's catalogue, a sub-disposition when the
-// chosen one has any, and a free-text note. Everything shown is the controller's; every touch
+// The wrap-up form: one disposition from the catalogue of the account that owns the call, a
+// sub-disposition when the chosen one has any, and a free-text note. When that catalogue could
+// not be read the header says so and which list shows instead, with Try again. Everything shown is the controller's; every touch
 // of the form holds the wrap-up countdown, since the agent is not done yet.
 ColumnLayout {
     id: root
 
-    // The catalogue, one chip per entry in display order.
-    readonly property var options: dialer.dispositions || []
+    // The call owner's catalogue, one chip per entry in display order.
+    readonly property var options: call.outcomes || []
+    // The owner's catalogue could not be read: the saved copy or the built-in list shows.
+    readonly property bool unread: call.outcomesUnread === true
     // The sub-dispositions of the chosen disposition.
     readonly property var subOptions: Disp.subOptions(root.options, call.disposition)
     // Whether the note field is laid out under the chips; a host that keeps it in view by
@@ -78,7 +81,77 @@ ColumnLayout {
             font.letterSpacing: 1.5
         }
         Item {
+            visible: !unreadNote.visible
             Layout.fillWidth: true
+        }
+        // In the header's own row, which keeps its height: coming or going moves no chip.
+        ReadText {
+            id: unreadNote
+            objectName: "outcomesUnread"
+            visible: root.unread
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            horizontalAlignment: Text.AlignRight
+            // What matters first: an elided line keeps its start.
+            text: call.outcomesSource === "saved" ? qsTr("Outcomes not read · showing the saved list")
+                                                  : qsTr("Outcomes not read · showing the standard list")
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.amber
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+        }
+        Button {
+            id: retryBtn
+            objectName: "outcomesRetry"
+            visible: root.unread
+            implicitHeight: 22
+            // As wide saying it tries as offering to: nothing beside it moves as it is pressed.
+            implicitWidth: Math.max(tryWord.advanceWidth, tryingWord.advanceWidth) + 16
+            leftPadding: 8
+            rightPadding: 8
+            Accessible.name: qsTr("Try reading this account's outcomes again")
+            // The word on it, which its name does not start with.
+            Accessible.description: retryLabel.text
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: retryBtn.clicked()
+            Keys.onEnterPressed: retryBtn.clicked()
+            FocusRing {
+                shown: retryBtn.visualFocus
+                innerRadius: 6
+            }
+            TextMetrics {
+                id: tryWord
+                font: retryLabel.font
+                text: qsTr("Try again")
+            }
+            TextMetrics {
+                id: tryingWord
+                font: retryLabel.font
+                text: qsTr("Trying again…")
+            }
+            contentItem: Text {
+                id: retryLabel
+                horizontalAlignment: Text.AlignHCenter
+                text: call.outcomesRetrying === true ? tryingWord.text : tryWord.text
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.bold: true
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 6
+                color: retryBtn.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                border.width: 1
+                border.color: Theme.borderHover
+            }
+            onClicked: {
+                root.touch()
+                call.retryOutcomes()
+            }
         }
         Button {
             id: clearBtn
@@ -130,7 +203,7 @@ ColumnLayout {
         objectName: "dispositionsUnread"
         Layout.fillWidth: true
         rest: pickerRest
-        count: dialer.dispositionsUnread || 0 // qmllint disable
+        count: call.outcomesLeftOut || 0 // qmllint disable
         one: qsTr("1 outcome could not be read and is not offered.")
         many: qsTr("%1 outcomes could not be read and are not offered.")
         font.pixelSize: 11

@@ -302,6 +302,7 @@ Rectangle {
             id: columnBrief
             objectName: "preCallBrief"
             phone: call.number
+            outcomes: call.outcomes
             retriesItself: true
             onRetryAsked: call.retryBrief()
             visible: !root.simpleLayout && root.calling && !root.live

@@ -285,7 +285,7 @@ ColumnLayout {
                     readonly property string real: root.shownValue(fieldRow.key, fieldRow.value)
                     // A disposition shows its label and stays read-only, so its key is kept.
                     readonly property var view: Prospect.valueView(fieldRow.real, root.masked(
-                        Contact.readable(fieldRow.key, fieldRow.real, dialer.dispositions)))
+                        Contact.readable(fieldRow.key, fieldRow.real, call.outcomes)))
 
                     Layout.fillWidth: true
                     spacing: 6

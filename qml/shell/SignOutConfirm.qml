@@ -5,10 +5,14 @@ import QtQuick.Layouts
 import OrvixDialer
 import "../kit/FocusReturn.js" as FocusReturn
 
-// Asks before signing out. Modal: nothing beneath takes a click or a key while it is open, and
-// the keyboard focus goes back where it was when it closes.
+// Asks before signing out; during a call, says the call will be ended. Modal: nothing beneath
+// takes a click or a key while it is open, and the keyboard focus goes back where it was when it
+// closes.
 Popup {
     id: root
+
+    // A call is up (dialling, ringing or talking): signing out ends it.
+    property bool callLive: false
 
     // The agent confirmed.
     signal confirmed()
@@ -26,7 +30,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     // Named for a screen reader: the popup's own item is the dialog it meets.
-    Component.onCompleted: root.contentItem.parent.title = qsTr("Sign out")
+    readonly property string _title: root.callLive ? qsTr("End the call and sign out") : qsTr("Sign out")
+    Component.onCompleted: root.contentItem.parent.title = Qt.binding(() => root._title)
     onAboutToShow: root._returnFocus = FocusReturn.capture(root.parent ? root.parent.Window.window : null) // qmllint disable
     onClosed: {
         FocusReturn.restore(root._returnFocus) // qmllint disable
@@ -64,7 +69,8 @@ Popup {
                 Layout.topMargin: 22
                 Layout.leftMargin: 22
                 Layout.rightMargin: 22
-                text: qsTr("Sign out?")
+                objectName: "signOutTitle"
+                text: root.callLive ? qsTr("End the call and sign out?") : qsTr("Sign out?")
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.fontUi
@@ -75,7 +81,10 @@ Popup {
                 Layout.fillWidth: true
                 Layout.leftMargin: 22
                 Layout.rightMargin: 22
-                text: qsTr("You'll need to sign in again with your phone number.")
+                objectName: "signOutDetail"
+                text: root.callLive
+                      ? qsTr("Your call with the customer will be ended. You'll need to sign in again with your phone number.")
+                      : qsTr("You'll need to sign in again with your phone number.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.textDim
@@ -114,8 +123,8 @@ Popup {
                 Button {
                     id: confirm
                     objectName: "confirmSignOut"
-                    text: qsTr("Sign out")
-                    Layout.preferredWidth: 110
+                    text: root.callLive ? qsTr("End call and sign out") : qsTr("Sign out")
+                    Layout.preferredWidth: root.callLive ? 170 : 110
                     Layout.preferredHeight: 38
                     onClicked: {
                         root.close()

@@ -2,14 +2,16 @@
 // The account the agent works under, around a call inside the whole object graph: a switch to
 // another account lands only once the call is filed, whatever brought it about and whenever its
 // token comes, while a new token for the account in effect serves at once; and the account's
-// token is kept over a reload whose new token fails.
+// token is kept over a reload whose new token fails, and a refused one is replaced at once.
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include "CallTokens.h"
 #include "DialerPermissions.h"
+#include "HangUpRetry.h"
 #include "SandboxTestMain.h"
 #include "ServicesCallFixture.h"
 
@@ -229,6 +231,73 @@ private slots:
         QVERIFY(settled());
         for (const Sent& save : savesOfTheCall())
             QCOMPARE(save.bearer(), held);
+    }
+
+    // Working in Northwind, the backend stops taking the session's token before its expiry while
+    // a call placed there is up: a new one is asked for at once, as the session asks, and is the
+    // session's from then on, in the same account; the call's polls, its outcome and the check
+    // of its hang-up go with it, and its line is not said to be open. The new one refused soon
+    // after is asked for again only after the back-off.
+    void aRefusedSessionTokenIsReplacedAtOnce()
+    {
+        m_s.store->setPreferredAdminId(kNorthwind);
+        const auto own = qScopeGuard([this] { m_s.store->setPreferredAdminId(QString()); });
+        QVERIFY(freshSession());
+        AvailabilityService& availability = *m_s.availability;
+        availability.setSwitchRetryDelays(600000, 600000);
+        // Long enough that the second refusal comes within it, however busy the machine.
+        constexpr int kBackOffMs = 5000;
+        m_s.call->tokens()->setRetryDelays(kBackOffMs, kBackOffMs * 2);
+        QCOMPARE(availability.accountAdminId(), kNorthwind);
+        const QString refused = m_s.store->tenantToken;
+        QVERIFY(!refused.isEmpty());
+        QVERIFY(answeredCall());
+        const QString callId = m_s.call->callId();
+        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 1);
+        QCOMPARE(lastSent(QStringLiteral("CallStatus")).bearer(), refused);
+        const int mints = count(kMint);
+
+        sandbox().admin("POST", QStringLiteral("availability/revoke"), { { "token", refused } });
+        QTRY_VERIFY(m_s.store->tenantToken != refused);
+        const QString renewed = m_s.store->tenantToken;
+        QVERIFY(!renewed.isEmpty());
+        QCOMPARE(count(kMint), mints + 1);
+        QCOMPARE(availability.accountAdminId(), kNorthwind);
+        QCOMPARE(m_s.store->tenantId, kNorthwind);
+        QVERIFY(!availability.switchAfterCall());
+        QTRY_COMPARE(lastSent(QStringLiteral("CallStatus")).bearer(), renewed);
+
+        // Refused again at once: the next ask waits the back-off.
+        const int beforeRevoke = sent().size();
+        sandbox().admin("POST", QStringLiteral("availability/revoke"), { { "token", renewed } });
+        QTRY_VERIFY(m_s.store->tenantToken != renewed && !m_s.store->tenantToken.isEmpty());
+        const QString third = m_s.store->tenantToken;
+        QCOMPARE(count(kMint), mints + 2);
+        const QList<Sent> since = sent().mid(beforeRevoke);
+        const auto first = [&](const std::function<bool(const Sent&)>& is) {
+            const auto it = std::find_if(since.cbegin(), since.cend(), is);
+            return it == since.cend() ? Sent() : *it;
+        };
+        const Sent refusal = first([&](const Sent& s) { return s.bearer() == renewed; });
+        const Sent asked = first([](const Sent& s) { return s.op == kMint; });
+        QVERIFY(refusal.atMs > 0 && asked.atMs > 0);
+        // A timer this long may fire up to 5% early.
+        QVERIFY2(asked.atMs - refusal.atMs >= kBackOffMs * 94 / 100,
+            qPrintable(QStringLiteral("asked again %1 ms after the refusal").arg(asked.atMs - refusal.atMs)));
+        const int from = sent().size();
+
+        m_s.call->setDisposition(QStringLiteral("interested"));
+        m_s.call->hangup();
+        QCOMPARE(m_s.call->state(), QStringLiteral("completed"));
+        m_s.call->finishWrapup();
+        QTRY_VERIFY(outcomeStored(callId));
+        QTRY_VERIFY(!m_s.call->hangUps()->pending(callId));
+        QVERIFY(!m_s.call->hangUpUnconfirmed());
+        for (const Sent& s : sent().mid(from))
+            QVERIFY2(s.bearer() != refused && s.bearer() != renewed,
+                qPrintable((s.op.isEmpty() ? s.path : s.op) + " went with a refused token"));
+        for (const Sent& save : savesOf(callId))
+            QCOMPARE(save.bearer(), third);
     }
 
     void cleanupTestCase()

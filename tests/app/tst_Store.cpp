@@ -69,6 +69,9 @@ private:
     static inline QList<std::function<void()>> s_waiting;
 };
 
+/// An account the agent works in, for what is kept per account.
+const QString kAccount = QStringLiteral("9b2e7c40-5a1d-4f3e-8c6b-2d7a1e0f4c93");
+
 QSettings raw()
 {
     return QSettings(AppIdentity::organizationName, AppIdentity::settingsApplicationName);
@@ -103,8 +106,8 @@ QList<PerUser> perUserKeys()
             [](Store& s) { return s.lastAgentId(); } },
         { "recent_agents", [](Store& s, const QString& v) { s.setRecentAgentsJson(v); },
             [](Store& s) { return s.recentAgentsJson(); } },
-        { "dispositions_cache", [](Store& s, const QString& v) { s.setDispositionsCache(v); },
-            [](Store& s) { return s.dispositionsCache(); } },
+        { "account_dispositions", [](Store& s, const QString& v) { s.setDispositionsCache(kAccount, v); },
+            [](Store& s) { return s.dispositionsCache(kAccount); } },
         { "preferred_admin_id", [](Store& s, const QString& v) { s.setPreferredAdminId(v); },
             [](Store& s) { return s.preferredAdminId(); } },
         { "call_log",
@@ -170,6 +173,29 @@ private slots:
         QVERIFY(s.userId().isEmpty());
         QVERIFY(s.lastTokenId().isEmpty());
         QCOMPARE(raw().value(QStringLiteral("last_token_id/u1")).toString(), QStringLiteral("one"));
+    }
+
+    // An account's saved outcome catalogue is that account's alone; the single copy an earlier
+    // version kept for the agent, whichever account it came from, is never read and goes at the
+    // first copy saved.
+    void outcomeCopiesAreKeptPerAccount()
+    {
+        Store s;
+        signIn(s, QStringLiteral("u1"));
+        QSettings r = raw();
+        r.setValue(QStringLiteral("dispositions_cache/u1"), QStringLiteral("[{\"key\":\"old\"}]"));
+        r.sync();
+        QVERIFY(s.dispositionsCache(QStringLiteral("u1")).isEmpty());
+        QVERIFY(s.dispositionsCache(kAccount).isEmpty());
+        s.setDispositionsCache(kAccount, QStringLiteral("[northwind]"));
+        QCOMPARE(s.dispositionsCache(kAccount), QStringLiteral("[northwind]"));
+        QVERIFY(s.dispositionsCache(QStringLiteral("u1")).isEmpty());
+        s.setDispositionsCache(QStringLiteral("u1"), QStringLiteral("[own]"));
+        QCOMPARE(s.dispositionsCache(QStringLiteral("u1")), QStringLiteral("[own]"));
+        QCOMPARE(s.dispositionsCache(kAccount), QStringLiteral("[northwind]"));
+        QVERIFY(!raw().contains(QStringLiteral("dispositions_cache/u1")));
+        s.setDispositionsCache(QString(), QStringLiteral("[none]"));
+        QVERIFY(s.dispositionsCache(QString()).isEmpty());
     }
 
     // Whether a calling number is remembered is announced when it changes: set, or with the

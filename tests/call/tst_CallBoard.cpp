@@ -148,8 +148,9 @@ class TestCallBoard : public CallCase
             const QJsonObject sub { { "key", "callback_today" }, { "label", "Later today" } };
             const QJsonArray catalogue { QJsonObject { { "key", "callback" }, { "label", "Callback requested" },
                 { "children", QJsonArray { sub } } } };
+            // The session's and the call's reads of the account's catalogue.
             script(QStringLiteral("GetDispositions"),
-                { { "data", QJsonObject { { "orvix_dispositions", catalogue } } } });
+                { { "data", QJsonObject { { "orvix_dispositions", catalogue } } } }, 2);
         }
         dialer().load(false);
         if (defaultKey.isEmpty())

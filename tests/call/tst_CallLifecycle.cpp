@@ -499,7 +499,7 @@ private slots:
     {
         scriptCalls({ { "visible", "empty" } });
         store()->tenantId = kNorthwind;
-        store()->tenantToken = QStringLiteral("tenant-token-that-sees-nothing");
+        store()->tenantToken = m_session->accountToken(kNorthwind);
         QVERIFY(ringing());
         QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 3);
         for (const Sent& poll : sent(QStringLiteral("CallStatus")))

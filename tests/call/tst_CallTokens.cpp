@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // The tokens of a call's requests against the sandbox: a token asked for an account is the
 // agent's alone and goes at sign-out; one about to expire, or one an answer refuses, is asked for
-// anew, and a call's polls go on with the new one; asks that fail wait their back-off and then
-// succeed; a refusal for want of membership is forgotten once a token comes; what a call could not
-// read without a token is read once one comes, and a customer-record save that waits for one says
-// it was not stored.
+// anew (the session's own for the account it works in too), and a call's polls go on with the
+// new one; asks that fail wait their back-off and then succeed; a refusal for want of membership
+// is forgotten once a token comes; what a call could not read without a token is read once one
+// comes, and a customer-record save that waits for one says it was not stored.
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -183,6 +183,61 @@ private slots:
         QCOMPARE(call().state(), QStringLiteral("in-progress"));
         call().hangup();
         QTRY_COMPARE(lastSent(QStringLiteral("HangUpCall")).bearer(), renewed);
+    }
+
+    // The backend stops taking the session's own token for the account it works in, before its
+    // expiry, during a call of that account: a new one is asked for at once (once, however many
+    // requests wait for it), the wrap-up says the outcome is not stored yet while it is on its
+    // way, and the outcome and the hang-up go with it when it comes.
+    void theSessionsRefusedTokenIsAskedForAnew()
+    {
+        store()->tenantId = kNorthwind;
+        store()->tenantToken = m_session->accountToken(kNorthwind);
+        const QString refused = store()->tenantToken;
+        QVERIFY(!refused.isEmpty());
+        scriptBridge({ { "audio", "tone" } });
+        const QJsonObject in = sandbox().admin("POST", QStringLiteral("calls/inbound"),
+            { { "owner", kNorthwind }, { "caller", kAcmeCustomer } });
+        const QString callId = in.value("call_id").toString();
+        QVERIFY(call().answerInbound(
+            callId, QStringLiteral("hi"), kAcmeCustomer, QString(), QString(), kNorthwind));
+        QVERIFY(waitForState(QStringLiteral("in-progress")));
+        QTRY_VERIFY(count(QStringLiteral("CallStatus")) >= 1);
+        QCOMPARE(lastSent(QStringLiteral("CallStatus")).bearer(), refused);
+        QSignalSpy came(&tokens(), &CallTokens::tokenCame);
+        const int asked = count(QStringLiteral("GetSignedAuth"));
+
+        // The new token is on its way while the agent tags the outcome in the wrap-up: the
+        // wrap-up says it is not stored yet, and nothing goes with the refused token meanwhile.
+        SandboxHelpers::hold(QStringLiteral("GetSignedAuth"), QStringLiteral("mint"));
+        const int from = sent().size();
+        sandbox().admin("POST", QStringLiteral("availability/revoke"), { { "token", refused } });
+        QTRY_COMPARE(count(QStringLiteral("GetSignedAuth")), asked + 1);
+        call().hangup();
+        QTRY_COMPARE(call().state(), QStringLiteral("completed"));
+        call().setDisposition(QStringLiteral("interested"));
+        QTRY_VERIFY(call().notSavedYet());
+        QCOMPARE(came.size(), 0);
+
+        SandboxHelpers::release(QStringLiteral("mint"));
+        QTRY_VERIFY(came.size() >= 1);
+        QCOMPARE(came.first().first().toString(), kNorthwind);
+        QCOMPARE(count(QStringLiteral("GetSignedAuth")), asked + 1);
+        const QString renewed = tokens().known(DialerDocuments::CallStatus, kNorthwind);
+        QVERIFY(!renewed.isEmpty() && renewed != refused);
+        QCOMPARE(actsFor(renewed), kNorthwind);
+        QTRY_VERIFY(!call().notSavedYet());
+        QCOMPARE(lastSent(QStringLiteral("SaveCallData")).bearer(), renewed);
+        call().finishWrapup();
+        QTRY_VERIFY(call().unsavedCalls().isEmpty());
+        QTRY_VERIFY(!call().hangUps()->pending(callId));
+        QVERIFY(!call().hangUpUnconfirmed());
+        QCOMPARE(lastSent(QStringLiteral("HangUpCall")).bearer(), renewed);
+        int withRefused = 0;
+        for (const Sent& s : sent().mid(from))
+            withRefused += s.bearer() == refused ? 1 : 0;
+        // The request that met the refusal, and at most one on its way beside it.
+        QVERIFY(withRefused >= 1 && withRefused <= 2);
     }
 
     // The backend stops taking the owner's token during the call and no new one can be had:

@@ -69,6 +69,10 @@ private slots:
         call().outbox()->setRetryDelays(TestWaits::kCeilingMs, TestWaits::kCeilingMs);
         scriptCalls({ { "statuses", ringingForever() } });
         scriptBridge({ { "audio", "none" } });
+        // An account without outcomes of its own, so none is a default: filing writes the board
+        // alone.
+        if (kind == QLatin1String("filing"))
+            fault(answerBody(R"({"data":{"orvix_dispositions":[]}})"), QStringLiteral("GetDispositions"));
         call().dial(record ? kRecordCustomer : kCustomer, kToken, QString(), QStringLiteral("Priya"));
         QVERIFY(waitForState(QStringLiteral("ringing")));
         const QString callId = call().callId();

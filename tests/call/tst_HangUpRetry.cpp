@@ -2,12 +2,13 @@
 // The hang-ups kept until the backend shows each call over, against the sandbox: each try goes
 // only in its agent's session and in the name of the account that owns the call (never another
 // account's), a try answered after its session ended goes no further, a hang-up never confirmed
-// is given up after hours, and the file they are kept in survives a client started beside this
-// one and a damaged copy.
+// is given up after hours and its agent told once, and the file they are kept in survives a
+// client started beside this one and a damaged copy.
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 #include "CallTokens.h"
 #include "LogCapture.h"
@@ -281,7 +282,9 @@ private slots:
     }
 
     // A hang-up the backend has not confirmed in hours is given up, whoever's it is, with a line
-    // in the log; one of this session goes on.
+    // in the log; one of this session goes on. Its agent is told that the line could not be
+    // confirmed closed, once: over a restart until they dismiss it, and another agent's is told
+    // to that agent.
     void givesUpAfterHours()
     {
         const LiveCall old = liveCall(kAgentId);
@@ -297,11 +300,28 @@ private slots:
         QCOMPARE(status(recent.id, store()->authToken()), QStringLiteral("completed"));
         QVERIFY(!m_retry->pending(old.id));
         QVERIFY(!m_retry->pending(othersOld));
+        QVERIFY(!m_retry->anyUnconfirmed());
+        QVERIFY(m_retry->givenUp());
+        QCOMPARE(log.lines().filter(QStringLiteral("giving up the hang-up")).size(), 2);
+
+        // Started again before the agent read it: still told, and given up once.
+        start();
+        QVERIFY(m_retry->givenUp());
+        QSignalSpy told(m_retry.get(), &HangUpRetry::givenUpChanged);
+        m_retry->dismissGivenUp();
+        QVERIFY(!m_retry->givenUp());
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!readAll(path()).contains(old.id.toUtf8()));
+        start();
+        QVERIFY(!m_retry->givenUp());
+
+        // The other agent is told in their session.
+        otherAgentSignsIn();
+        QVERIFY(m_retry->givenUp());
+        m_retry->dismissGivenUp();
+        QVERIFY(!readAll(path()).contains(othersOld.toUtf8()));
         QCOMPARE(sentFor(QStringLiteral("HangUpCall"), old.id).size(), 0);
         QCOMPARE(sentFor(QStringLiteral("CallStatus"), old.id).size(), 0);
-        const QByteArray file = readAll(path());
-        QVERIFY(!file.contains(old.id.toUtf8()));
-        QVERIFY(!file.contains(othersOld.toUtf8()));
         QCOMPARE(log.lines().filter(QStringLiteral("giving up the hang-up")).size(), 2);
     }
 

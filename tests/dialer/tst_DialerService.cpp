@@ -734,7 +734,7 @@ private slots:
         QFETCH(QString, defaultKey);
         QFETCH(QString, cacheAfter);
 
-        store()->setDispositionsCache(cache);
+        store()->setDispositionsCache(store()->ownerId(), cache);
         if (!reply.isEmpty())
             script("GetDispositions", reply);
         auto d = makeService();
@@ -749,7 +749,7 @@ private slots:
 
         QCOMPARE(keys(d->dispositions(), "key"), shown);
         QCOMPARE(d->defaultDispositionKey(), defaultKey);
-        const QString stored = store()->dispositionsCache();
+        const QString stored = store()->dispositionsCache(store()->ownerId());
         if (cacheAfter == "kept") {
             QCOMPARE(stored, cache);
         } else {
@@ -784,7 +784,7 @@ private slots:
     {
         QFETCH(QByteArray, catalogue);
         QFETCH(int, unread);
-        store()->setDispositionsCache(QString());
+        store()->setDispositionsCache(store()->ownerId(), QString());
         script("GetDispositions", dispositionsReply(QJsonDocument::fromJson(catalogue).array()));
         auto d = makeService();
         d->load(false);
@@ -792,13 +792,19 @@ private slots:
         QVERIFY(settle(*d));
         QVERIFY(m_session->waitForReplies());
         QCOMPARE(d->dispositionsUnread(), unread);
+        // A call's owner's catalogue, read for its wrap-up, says the same.
+        int leftOut = -1;
+        script("GetDispositions", dispositionsReply(QJsonDocument::fromJson(catalogue).array()));
+        d->readDispositions(QStringLiteral("owner-account"), store()->authToken(),
+            [&leftOut](const QVariantList&, const QString&, int n) { leftOut = n; });
+        QTRY_COMPARE(leftOut, unread);
         d->reset();
         QCOMPARE(d->dispositionsUnread(), 0);
     }
 
     void dispositionEntriesCarryTheirSubDispositions()
     {
-        store()->setDispositionsCache(QString());
+        store()->setDispositionsCache(store()->ownerId(), QString());
         auto d = makeService();
         d->load(false);
         QTRY_COMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
@@ -913,7 +919,7 @@ private slots:
 
     void overlappingLoadsKeepTheNewestAccount()
     {
-        store()->setDispositionsCache(QString());
+        store()->setDispositionsCache(store()->ownerId(), QString());
         auto d = makeService();
         // The first load, as a mapped member, answers late with another account's data.
         delay("RbacClientTokens", 600);
@@ -933,7 +939,7 @@ private slots:
         QVERIFY(!keys(d->agents()).contains("late"));
         QCOMPARE(keys(d->dispositions(), "key"), kAshaDispositions);
         QCOMPARE(d->defaultDispositionKey(), "no_answer");
-        QVERIFY(!store()->dispositionsCache().contains("paid"));
+        QVERIFY(!store()->dispositionsCache(store()->ownerId()).contains("paid"));
     }
 };
 

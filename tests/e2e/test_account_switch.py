@@ -3,9 +3,13 @@ fails, the agent calls from their own account, and Retry gets the token during t
 agent picks the other account and calls while its token is on its way, which comes only once the
 call is up. The notice says the switch comes after the call, the header keeps the own account (the
 number in full, as there), the call's status polls and outcome go with the own account's token,
-and the switch lands once the call is filed (the failed one's landing said until OK). Then, working in that account, the agent takes a call
-that rings for their own account: its caller's name and record are the own account's, and its
-outcome and note are stored with it, every request of it carrying the own account's token."""
+and the switch lands once the call is filed (the failed one's landing said until OK). Then, working
+in that account, the agent takes a call that rings for their own account: its caller's name, record
+and the outcomes its wrap-up offers are the own account's, and its outcome and note are stored with
+it, every request of it carrying the own account's token. Last, during a call placed in that
+account, the backend stops taking the session's token before its expiry: a new one is asked for at
+once, the call's polls and its outcome (from that account's own list) go with it, and no customer's
+line is said to be open."""
 import os
 import sys
 import unittest
@@ -123,6 +127,7 @@ class AccountSwitchTest(unittest.TestCase):
             self.assertEqual(len(run.sandbox.operations("RbacSwitchToAdmin")), asked + 1)
 
             self.own_call_in_northwind(run, ui, own)
+            self.northwind_token_refused_mid_call(run, ui)
 
     def own_call_in_northwind(self, run, ui, own):
         # Away, the call rings on the overlay rather than being answered at once.
@@ -143,6 +148,9 @@ class AccountSwitchTest(unittest.TestCase):
 
         ui.click(ui.wait_for("push button", "End call"))
         ui.wait_for("push button", "Done")
+        # The own account's outcomes, not Northwind's, the account worked in.
+        ui.wait_for("push button", "Not interested")
+        self.assertFalse(ui.find("push button", "Promise to pay"))
         ui.click(calls.first(ui, "an outcome", ("push button", "Callback requested"))[0])
         ui.click(ui.wait_for("text", "Disposition note"))
         drive.poll(lambda: ui.holds("text", "Disposition note", lambda f: f.focused),
@@ -157,6 +165,42 @@ class AccountSwitchTest(unittest.TestCase):
             self.assertEqual(set(authorizations(run, op, call_id)), own, op)
         for op in ("GetProspectName", "GetProspect"):
             self.assertEqual(set(authorizations(run, op, after_ms=since)), own, op)
+
+    def northwind_token_refused_mid_call(self, run, ui):
+        earlier = {v["call_id"] for v in run.sandbox.operations("CallStatus")}
+        calls.dial(run, ui, CUSTOMER)
+        call_id = answer_next_call(run, earlier)
+        dead = drive.poll(lambda: (authorizations(run, "CallStatus", call_id) or [None])[-1],
+                          what="the call's status polls")
+        mints = len(run.sandbox.operations("RbacSwitchToAdmin"))
+        revoked_at = max(r["at_ms"] for r in run.sandbox.admin("requests")["requests"])
+        # The backend stops taking the session's Northwind token, long before its expiry.
+        run.sandbox.admin("availability/revoke", {"token": dead.split(" ", 1)[1]})
+        drive.poll(lambda: len(run.sandbox.operations("RbacSwitchToAdmin")) > mints,
+                   what="a new token to be asked for")
+        fresh = drive.poll(lambda: next((a for a in authorizations(run, "CallStatus", call_id, revoked_at)
+                                         if a != dead), None), what="the polls to go on with a new token")
+        ui.click(ui.wait_for("push button", "End call"))
+        ui.wait_for("push button", "Done")
+        # Northwind's own outcomes, for a call of Northwind.
+        ui.click(calls.first(ui, "an outcome", ("push button", "Promise to pay"))[0])
+        ui.click(ui.wait_for("push button", "Done"))
+        ui.wait_gone("push button", "Done")
+        calls.wait_stored_as_shown(run, call_id, ("promise_to_pay", "", ""))
+        after = [r for r in run.sandbox.admin("requests")["requests"] if r["at_ms"] > revoked_at]
+        refused = [r for r in after if r["headers"].get("Authorization") == dead]
+        asked = next(r for r in after if r.get("op") == "RbacSwitchToAdmin")
+        stored = max(r["at_ms"] for r in after if r.get("op") == "SaveCallData" and call_id in r["body"])
+        print("token refused: %d request(s) with it, a new one asked %d ms and the outcome stored %d ms "
+              "after its first refusal" % (len(refused), asked["at_ms"] - refused[0]["at_ms"],
+                                           stored - refused[0]["at_ms"]), file=sys.stderr)
+        # Only what was on its way or one poll carried the dead token; the writes never did.
+        self.assertLessEqual(len(refused), 3, [r.get("op") for r in refused])
+        for op in ("CallStatus", "SaveCallData", "HangUpCall"):
+            self.assertNotIn(dead, authorizations(run, op, call_id, asked["at_ms"]), op)
+        self.assertIn(fresh, authorizations(run, "SaveCallData", call_id))
+        # Its line is not left said to be open.
+        self.assertFalse(ui.find("alert", lambda n: n.startswith("A customer's line")))
 
 
 if __name__ == "__main__":

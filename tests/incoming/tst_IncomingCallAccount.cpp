@@ -9,6 +9,7 @@
 #include "BearerAccount.h"
 #include "CallTokens.h"
 #include "DialerDocuments.h"
+#include "DispositionEntry.h"
 #include "TestWaits.h"
 #include "tst_IncomingCase.h"
 
@@ -26,6 +27,38 @@ const QString kNorthwindAgent = QStringLiteral("0e38902f-b1f2-5726-9079-35b67def
 /// grants, to place a call in Northwind.
 const QString kCallingNumber = QStringLiteral("d5de0af7-4e8a-5c84-b28b-b529384dfb61");
 const QString kNorthwindNumber = QStringLiteral("99c4d4ea-f3a0-58ac-9dfc-36b275c0dda3");
+
+/// The outcome catalogues of the sandbox's accounts, and the built-in table.
+const QStringList kOwnOutcomes { "interested", "callback", "not_interested", "no_answer", "wrong_number",
+    "do_not_call" };
+const QStringList kNorthwindOutcomes { "promise_to_pay", "callback" };
+const QStringList kBuiltInOutcomes { "interested", "not_interested", "callback", "no_answer", "wrong_number",
+    "follow_up", "transferred", "do_not_call" };
+
+QStringList keysOf(const QVariantList& entries)
+{
+    QStringList keys;
+    for (const QVariant& entry : entries)
+        keys << entry.toMap().value(QStringLiteral("key")).toString();
+    return keys;
+}
+
+/// The outcome's pairs the drafts kept on disk hold, by key.
+QVariantMap keptOutcome(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QVariantMap kept;
+    const QJsonArray drafts = QJsonDocument::fromJson(file.readAll()).object().value("drafts").toArray();
+    for (const QJsonValue& draft : drafts) {
+        if (draft.toObject().value("kind").toString() != QLatin1String("disposition"))
+            continue;
+        for (const QJsonValue& pair : draft.toObject().value("pairs").toArray())
+            kept.insert(pair.toObject().value("key").toString(), pair.toObject().value("value").toVariant());
+    }
+    return kept;
+}
 
 /// The row of the call's requests a recorded request is, if any.
 const CallTokens::Operation* rowOf(const Sent& request)
@@ -259,6 +292,124 @@ private slots:
                 QVERIFY2(seen.contains(row.name()) == alsoNames.contains(row.name()),
                     qPrintable(row.name() + (seen.contains(row.name()) ? " was sent" : " was never sent")));
         }
+    }
+
+    // A call's wrap-up offers the catalogue of the account that owns it, read with that account's
+    // token whatever account the session works in, and files the call with its default. When that
+    // catalogue cannot be read, the agent's saved copy of it stands, else the built-in table, with
+    // the failure said; never another account's copy. Try again reads it.
+    void theWrapUpOffersTheOwnersOutcomes_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("ownCopy"); // a saved copy of the owner's catalogue is kept
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("read"); // what Try again reads once it can
+        QTest::addColumn<QString>("defaultKey"); // what filing without a choice stores
+        QTest::newRow("own account, the session in Northwind")
+            << kAgentId << true << false << kOwnOutcomes << kOwnOutcomes << "no_answer";
+        QTest::newRow("Northwind's") << kNorthwind << true << true << kNorthwindOutcomes << kNorthwindOutcomes
+                                     << "";
+        QTest::newRow("own account unread: its saved copy")
+            << kAgentId << false << true << QStringList { "kept_own" } << kOwnOutcomes << "no_answer";
+        QTest::newRow("own account unread, no copy of it: the built-in table")
+            << kAgentId << false << false << kBuiltInOutcomes << kOwnOutcomes << "no_answer";
+        QTest::newRow("a third account unread: the built-in table")
+            << kAcme << false << false << kBuiltInOutcomes << kBuiltInOutcomes << "";
+    }
+
+    void theWrapUpOffersTheOwnersOutcomes()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, readable);
+        QFETCH(bool, ownCopy);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, read);
+        QFETCH(QString, defaultKey);
+        workIn(kNorthwind);
+        // Copies of other accounts' catalogues are kept: none of them is ever offered.
+        const auto copy = [](const QString& key) {
+            return QStringLiteral(R"([{"key":"%1","label":"Kept","is_default":true,"children":[]}])")
+                .arg(key);
+        };
+        for (const QString& account : { kAgentId, kNorthwind, kAcme })
+            store()->setDispositionsCache(
+                account, account == owner ? QString() : copy(QStringLiteral("elsewhere")));
+        if (ownCopy)
+            store()->setDispositionsCache(
+                owner, copy(owner == kAgentId ? QStringLiteral("kept_own") : QStringLiteral("kept")));
+        if (!readable)
+            fault({ { "error", "database unavailable" }, { "status", 503 } },
+                QStringLiteral("GetDispositions"), 1000);
+        const QJsonObject in = sandbox().admin(
+            "POST", QStringLiteral("calls/inbound"), { { "owner", owner }, { "caller", kCustomer } });
+        const QString callId = in.value("call_id").toString();
+        QVERIFY(call().answerInbound(callId, QStringLiteral("hi"), kCustomer, QString(), QString(), owner));
+        QTRY_COMPARE_WITH_TIMEOUT(call().state(), QStringLiteral("in-progress"), TestWaits::kCeilingMs);
+        if (readable)
+            QTRY_COMPARE(call().outcomesSource(), QStringLiteral("read"));
+        else
+            QTRY_VERIFY(call().outcomesUnread());
+        QCOMPARE(keysOf(call().outcomes()), shown);
+        QCOMPARE(call().outcomesUnread(), !readable);
+        if (!readable)
+            QCOMPARE(call().outcomesSource(), ownCopy ? QStringLiteral("saved") : QStringLiteral("standard"));
+        for (const Sent& s : sent(QStringLiteral("GetDispositions"))) {
+            QCOMPARE(actsFor(s.bearer()), owner);
+            QCOMPARE(s.variables().value("client_id").toString(), owner);
+        }
+
+        call().hangup();
+        QTRY_COMPARE(call().state(), QStringLiteral("completed"));
+        if (!readable) {
+            // Tried again while it still cannot be read: the failure and the list stand.
+            call().retryOutcomes();
+            QVERIFY(call().outcomesRetrying());
+            QTRY_VERIFY(!call().outcomesRetrying());
+            QVERIFY(call().outcomesUnread());
+            QCOMPARE(keysOf(call().outcomes()), shown);
+            fault({}, QStringLiteral("GetDispositions"));
+            call().retryOutcomes();
+            QTRY_COMPARE(call().outcomesSource(), QStringLiteral("read"));
+            QVERIFY(!call().outcomesUnread());
+            QCOMPARE(keysOf(call().outcomes()), read);
+        }
+        call().finishWrapup();
+        if (!defaultKey.isEmpty())
+            QTRY_COMPARE(storedFor(callId).value("disposition"), defaultKey);
+        // What was read is kept as the owner's copy, no other account's touched.
+        if (read != kBuiltInOutcomes)
+            QCOMPARE(keysOf(DispositionEntry::fromCache(store()->dispositionsCache(owner))), read);
+        for (const QString& account : { kAgentId, kNorthwind, kAcme }) {
+            if (account != owner)
+                QCOMPARE(store()->dispositionsCache(account), copy(QStringLiteral("elsewhere")));
+        }
+    }
+
+    // Working in Northwind, whose catalogue has no default, a note typed on an own-account call
+    // with no outcome chosen is kept against a quit with the own account's default, the outcome
+    // filing it would store; never lost for want of the session account's.
+    void aKeptNoteTakesTheOwnersDefault()
+    {
+        workIn(kNorthwind);
+        const QJsonObject in = sandbox().admin(
+            "POST", QStringLiteral("calls/inbound"), { { "owner", kAgentId }, { "caller", kCustomer } });
+        const QString callId = in.value("call_id").toString();
+        QVERIFY(
+            call().answerInbound(callId, QStringLiteral("hi"), kCustomer, QString(), QString(), kAgentId));
+        QTRY_COMPARE_WITH_TIMEOUT(call().state(), QStringLiteral("in-progress"), TestWaits::kCeilingMs);
+        QTRY_COMPARE(call().outcomesSource(), QStringLiteral("read"));
+        QVERIFY(m_dialer->defaultDispositionKey().isEmpty());
+        call().hangup();
+        QTRY_COMPARE(call().state(), QStringLiteral("completed"));
+        const QString note = QStringLiteral("Rang back from a landline");
+        call().typeDispositionNote(note);
+
+        // Kept on disk a moment after the last key.
+        QVariantMap kept;
+        QTRY_VERIFY(!(kept = keptOutcome(CallDataOutbox::pathFor(store()))).isEmpty());
+        QCOMPARE(kept.value("disposition_note").toString(), note);
+        QCOMPARE(kept.value("disposition").toString(), QStringLiteral("no_answer"));
     }
 
     // A token of the owner's account that comes after the call could not be read without it:

@@ -127,8 +127,9 @@ Item {
             compare(f.Accessible.name, Logic.prettyKey(data.key) + ": " + data.text)
         }
 
-        // A stored disposition reads as the catalogue's label, read-only, and leaving it keeps the
-        // key; other fields stay as they are.
+        // A stored disposition reads as the label of the call owner's catalogue (not the one of
+        // the account the session works in), read-only, and leaving it keeps the key; other
+        // fields stay as they are.
         function test_dispositionLabel_data() {
             return [
                 { tag: "disposition", key: "disposition", value: "interested", text: "Interested", readOnly: true },
@@ -138,8 +139,9 @@ Item {
             ]
         }
         function test_dispositionLabel(data) {
-            dialer.dispositions = [{ "key": "interested", "label": "Interested",
-                                     "children": [{ "key": "demo_booked", "label": "Branch visit booked", "children": [] }] }]
+            dialer.dispositions = [{ "key": "interested", "label": "Another account's word", "children": [] }]
+            call.outcomes = [{ "key": "interested", "label": "Interested",
+                               "children": [{ "key": "demo_booked", "label": "Branch visit booked", "children": [] }] }]
             call.prospectData = [{ "key": data.key, "value": data.value }]
             const c = make()
             const f = find(c, "value:" + data.key)

@@ -153,8 +153,11 @@ Item {
             call.dispositionNote = ""
             call.wrapupHeld = false
             call.assist.dispositionSuggestion = ""
-            dialer.dispositions = host.catalogue
-            dialer.dispositionsUnread = 0
+            call.outcomes = host.catalogue
+            call.outcomesUnread = false
+            call.outcomesSource = "read"
+            call.outcomesRetrying = false
+            call.outcomesLeftOut = 0
             call.calls = []
             Theme.dark = false
         }
@@ -280,7 +283,7 @@ Item {
             ]
         }
         function test_blocks(data) {
-            dialer.dispositions = data.cat ? host.catalogue : []
+            call.outcomes = data.cat ? host.catalogue : []
             call.disposition = data.disp
             const p = createTemporaryObject(pickerC, host)
             compare(find(p, "clearBtn").visible, data.clear)
@@ -312,7 +315,7 @@ Item {
         }
         function test_subBand(data) {
             Theme.dark = data.dark
-            dialer.dispositions = data.cat
+            call.outcomes = data.cat
             call.disposition = data.disp
             const card = createTemporaryObject(cardC, host)
             const p = find(card, "dispositionPicker")
@@ -403,7 +406,7 @@ Item {
             const note = find(p, "dispositionsUnread")
             verify(note)
             verify(!note.visible)
-            dialer.dispositionsUnread = data.count
+            call.outcomesLeftOut = data.count
             tryVerify(() => note.visible)
             compare(note.text, data.text)
             compare(note.Accessible.name, data.text)
@@ -414,7 +417,7 @@ Item {
             mouseMove(host, at.x, at.y)
             waitForRendering(p)
             const top = chip.mapToItem(host, 0, 0).y
-            dialer.dispositionsUnread = 0
+            call.outcomesLeftOut = 0
             waitForRendering(p)
             verify(note.visible, "the note went under the resting pointer")
             compare(chip.mapToItem(host, 0, 0).y, top)
@@ -470,6 +473,59 @@ Item {
             compare(call.disposition, "callback")
             verify(note.activeFocus)
             compare(note.text, "storedx")
+        }
+
+        // The call owner's outcomes that could not be read: the header says so and which list
+        // shows instead, read as words, with Try again, which holds the wrap-up and asks again,
+        // by the pointer or the keyboard, and says it is on its way without changing its width.
+        // Coming, or going, it moves no chip, nor Clear.
+        function test_unread_data() {
+            return [
+                { tag: "saved list, click", source: "saved", key: 0, words: "saved list" },
+                { tag: "standard list, Return", source: "standard", key: Qt.Key_Return, words: "standard list" },
+                { tag: "standard list, Space", source: "standard", key: Qt.Key_Space, words: "standard list" },
+            ]
+        }
+        function test_unread(data) {
+            call.disposition = "callback"
+            const p = createTemporaryObject(pickerC, host)
+            waitForRendering(p)
+            const note = find(p, "outcomesUnread")
+            const retry = find(p, "outcomesRetry")
+            verify(!note.visible && !retry.visible)
+            const chip = find(p, "chip:interested")
+            const clear = find(p, "clearBtn")
+            const chipAt = chip.mapToItem(p, 0, 0)
+            const clearAt = clear.mapToItem(p, 0, 0)
+            call.outcomesSource = data.source
+            call.outcomesUnread = true
+            waitForRendering(p)
+            verify(note.visible && retry.visible)
+            verify(note.text.indexOf(data.words) >= 0)
+            compare(note.textFormat, Text.PlainText)
+            compare(note.Accessible.name, note.text)
+            verify(retry.Accessible.name.length > 0)
+            compare(chip.mapToItem(p, 0, 0), chipAt)
+            compare(clear.mapToItem(p, 0, 0), clearAt)
+            const width = retry.width
+            if (data.key === 0) {
+                mouseClick(retry)
+            } else {
+                retry.forceActiveFocus(Qt.TabFocusReason)
+                verify(retry.visualFocus)
+                keyClick(data.key)
+            }
+            compare(host.names(), ["holdWrapup", "retryOutcomes"])
+            verify(call.outcomesRetrying)
+            compare(retry.contentItem.text, "Trying again…")
+            compare(retry.width, width)
+            compare(retry.Accessible.description, "Trying again…")
+            call.outcomesRetrying = false
+            call.outcomesUnread = false
+            waitForRendering(p)
+            verify(!note.visible && !retry.visible)
+            compare(chip.mapToItem(p, 0, 0), chipAt)
+            compare(clear.mapToItem(p, 0, 0), clearAt)
         }
     }
 }

@@ -461,7 +461,7 @@ Item {
         // The wrap-up opened as the window journeys open it: a live call, ended, its summary
         // written a moment later; with the sandbox's sales script played out when asked.
         function endedView(d) {
-            dialer.dispositions = sandboxOutcomes
+            call.outcomes = sandboxOutcomes
             call.disposition = d.chosen || ""
             call.dispositionSub = ""
             availability.copilotEnabled = d.copilot === true
@@ -514,7 +514,7 @@ Item {
         function cleanUpEnded() {
             call.assist.dispositionSuggestion = ""
             call.disposition = ""
-            dialer.dispositions = []
+            call.outcomes = []
         }
 
         // When the wrap-up opens, every outcome, the card's heading and Clear are drawn whole
@@ -569,7 +569,7 @@ Item {
             ]
         }
         function test_restHoldsWhenTheKeyboardComesFirst(d) {
-            dialer.dispositions = sandboxOutcomes
+            call.outcomes = sandboxOutcomes
             availability.copilotEnabled = true
             call.callSummary = ""
             call.state = "in-progress"
@@ -642,7 +642,7 @@ Item {
         function test_scrollHoldsTheCountdown(d) {
             let v
             if (d.live) {
-                dialer.dispositions = sandboxOutcomes
+                call.outcomes = sandboxOutcomes
                 call.state = "in-progress"
                 v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": d.h })
                 waitForRendering(v)

@@ -331,19 +331,19 @@ Item {
         }
         function chipRects(v) {
             const out = { "card": rectIn(findChild(v, "dispBox"), v).y }
-            for (const o of dialer.dispositions)
+            for (const o of call.outcomes)
                 out[o.key] = rectIn(findChild(v, "chip:" + o.key), v)
             return out
         }
         function test_outcomeKeepsThePlace(d) {
-            dialer.dispositions = catalogues[d.cat]
+            call.outcomes = catalogues[d.cat]
             call.disposition = ""
             call.dispositionSub = ""
             const v = wrapupView(d)
             const before = chipRects(v)
             const chip = findChild(v, "chip:" + d.key)
             const at = chip.mapToItem(v, chip.width / 2, chip.height / 2)
-            const entry = dialer.dispositions.find(e => e.key === d.key)
+            const entry = call.outcomes.find(e => e.key === d.key)
             mouseClick(v, at.x, at.y)
             compare(call.disposition, d.key)
             // The frame that lays the choice out, and two more for what it set off.
@@ -352,7 +352,7 @@ Item {
             // Clear shows in the card's heading, over the chips, where the pointer finds it.
             const clear = findChild(v, "clearBtn")
             verify(clear.visible && TabWalk.cutBy(clear, v) === "", "Clear is cut by " + TabWalk.cutBy(clear, v))
-            verify(rectIn(clear, v).y + clear.height <= before[dialer.dispositions[0].key].y)
+            verify(rectIn(clear, v).y + clear.height <= before[call.outcomes[0].key].y)
             for (const sub of entry.children)
                 compare(TabWalk.cutBy(findChild(v, "sub:" + sub.key), v), "", sub.key + " is out of sight")
             // Pressed again where it was drawn: the same chip, which takes the choice back.
@@ -361,7 +361,7 @@ Item {
             Waits.frames(testCase, v.Window.window, 3)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             call.disposition = ""
-            dialer.dispositions = []
+            call.outcomes = []
         }
 
         // The summary written while the wrap-up shows grows its card above the outcomes: the
@@ -370,7 +370,7 @@ Item {
             return sizes.map(s => ({ tag: s.tag, w: s.w, h: s.h, copilot: false }))
         }
         function test_outcomesStayWhileTheSummaryIsWritten(d) {
-            dialer.dispositions = catalogues["sandbox"]
+            call.outcomes = catalogues["sandbox"]
             call.disposition = ""
             call.callSummary = ""
             call.summaryLoading = true
@@ -386,7 +386,7 @@ Item {
             Waits.frames(testCase, v.Window.window, 3)
             verify(summary.height > height + 10, "the summary card did not grow: " + height + " → " + summary.height)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
-            dialer.dispositions = []
+            call.outcomes = []
         }
 
         // Wherever the agent has scrolled the wrap-up (its end, a notch of the wheel up, half way
@@ -423,7 +423,7 @@ Item {
         function restPointer(v) {
             const flick = findChild(v, "inCallScroll")
             let at = null
-            for (const o of dialer.dispositions) {
+            for (const o of call.outcomes) {
                 const chip = findChild(v, "chip:" + o.key)
                 const top = chip.mapToItem(flick, 0, 0).y
                 if (top >= 0 && top + chip.height <= flick.height)
@@ -434,7 +434,7 @@ Item {
             mouseMove(v, at.x, at.y)
         }
         function test_outcomesStayWhereverScrolled(d) {
-            dialer.dispositions = catalogues["sandbox"]
+            call.outcomes = catalogues["sandbox"]
             call.disposition = ""
             call.callSummary = ""
             call.summaryLoading = true
@@ -477,13 +477,13 @@ Item {
                        "the summary's card did not change: " + height + " → " + summary.height)
             compare(places(), before)
             call.notSavedYet = false
-            dialer.dispositions = []
+            call.outcomes = []
         }
 
         // Clear pressed with the pointer in a page the wheel has scrolled a little clears the
         // choice and leaves the chips where they are: only the keyboard's moves are followed.
         function test_clearKeepsThePlace() {
-            dialer.dispositions = catalogues["sandbox"]
+            call.outcomes = catalogues["sandbox"]
             call.disposition = "interested"
             const v = wrapupView({ w: 744, h: 548, copilot: false })
             const flick = findChild(v, "inCallScroll")
@@ -498,7 +498,7 @@ Item {
             compare(call.disposition, "")
             Waits.frames(testCase, v.Window.window, 3)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
-            dialer.dispositions = []
+            call.outcomes = []
         }
 
         // The keyboard moving back up the outcomes of a catalogue taller than the page, scrolled
@@ -511,7 +511,7 @@ Item {
             const keys = []
             for (let i = 0; i < 20; ++i)
                 keys.push("outcome_" + i)
-            dialer.dispositions = keys.map((k, i) => ({ "key": k, "label": k.replace(/_/g, " "), "color": "#64748b",
+            call.outcomes = keys.map((k, i) => ({ "key": k, "label": k.replace(/_/g, " "), "color": "#64748b",
                                                         "icon": "tag", "children": i === 1 ? [{ "key": "tomorrow", "label": "Tomorrow" }] : [] }))
             call.disposition = ""
             call.assist.dispositionSuggestion = keys[0]
@@ -529,7 +529,7 @@ Item {
             tryVerify(() => badge.mapToItem(flick, 0, 0).y >= -0.5, Waits.ceiling,
                       "the badge is cut at " + badge.mapToItem(flick, 0, 0).y)
             call.assist.dispositionSuggestion = ""
-            dialer.dispositions = []
+            call.outcomes = []
         }
 
         // The language picker keeps its width whichever language is chosen and while a switch

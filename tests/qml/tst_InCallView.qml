@@ -174,6 +174,28 @@ Item {
                 compare(findChild(v, "headerStatus").text, d.status)
         }
 
+        // The customer's earlier outcome in the brief reads as the label of the call's own outcomes
+        // (its owner's), not of the account worked in: before the answer and beside the board.
+        function test_briefLabelsWithTheCallsOutcomes_data() {
+            return [
+                { tag: "ringing", w: 700, state: "ringing", brief: "preCallBrief" },
+                { tag: "wrap-up, simple", w: 1200, state: "completed", brief: "sideBrief" }
+            ]
+        }
+        function test_briefLabelsWithTheCallsOutcomes(d) {
+            InCallFixture.serve({ "call": { "state": d.state } })
+            dialer.brief = { "phone": "9876543210", "loading": false,
+                             "calls": [{ "id": "c0", "at": new Date().toISOString(), "status": "completed",
+                                         "disposition": "callback" }] }
+            dialer.dispositions = [{ "key": "callback", "label": "Callback later" }]
+            call.outcomes = [{ "key": "callback", "label": "Ring back Friday" }]
+            const v = makeView(d.w)
+            const brief = findChild(v, d.brief)
+            verify(brief && brief.visible, d.brief + " is not shown")
+            const header = findChild(brief, "briefHeader").text
+            verify(header.indexOf("Ring back Friday") >= 0, header)
+        }
+
         // A record that could not be read says so where the record shows (beside the board in the
         // simple layout, on the board otherwise), with Try again; never as a customer without one.
         function test_recordNotRead_data() {
@@ -345,7 +367,7 @@ Item {
             ]
         }
         function test_keyboardAfterHangUp(d) {
-            dialer.dispositions = d.outcomes ? [{ "key": "interested", "label": "Interested" },
+            call.outcomes = d.outcomes ? [{ "key": "interested", "label": "Interested" },
                                                 { "key": "no_answer", "label": "No answer" }] : []
             InCallFixture.serve({ call: { "state": "in-progress" }, account: d.account })
             const v = createTemporaryObject(viewComponent, host, { "width": d.w, "height": 548 })

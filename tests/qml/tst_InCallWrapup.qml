@@ -340,10 +340,10 @@ Item {
             resetCall()
             call.disposition = ""
             call.dispositionSub = ""
-            dialer.dispositions = host.catalogue
+            call.outcomes = host.catalogue
         }
         function cleanup() {
-            dialer.dispositions = []
+            call.outcomes = []
             fakeView.height = 800
         }
 

@@ -309,6 +309,20 @@ Item {
             compare(host.logged("setProspectField"), data.writes)
         }
 
+        // A stored outcome reads as the label the call owner's catalogue gives it, not the one of
+        // the account the session works in, and stays read-only.
+        function test_outcomeLabel() {
+            dialer.dispositions = [{ "key": "interested", "label": "Another account's word", "children": [] }]
+            call.outcomes = [{ "key": "interested", "label": "Interested", "children": [] }]
+            call.prospectData = host.fields.concat([{ "key": "disposition", "value": "interested" }])
+            const panel = createTemporaryObject(panelC, host)
+            const field = find(panel.topCopy, "value:disposition")
+            compare(field.text, "Interested")
+            verify(field.readOnly)
+            dialer.dispositions = []
+            call.outcomes = []
+        }
+
         // Focus in an editor holds the wrap-up countdown once the call has ended.
         function test_hold_data() {
             return [

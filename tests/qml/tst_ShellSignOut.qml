@@ -106,4 +106,33 @@ TestCase {
         compare(field.text, "b")
         compare(page.clicks, 0)
     }
+
+    // During a call the dialog says the call will be ended, on its title, its words, its button
+    // and to a screen reader, and confirming still only asks the window to sign out (which ends
+    // the call); between calls it says what it always said. Its words fit the dialog.
+    function test_saysACallEnds_data() {
+        return [ { tag: "between calls", live: false }, { tag: "during a call", live: true } ]
+    }
+    function test_saysACallEnds(d) {
+        const c = createTemporaryObject(confirmComponent, testCase, { "callLive": d.live })
+        c.open()
+        tryCompare(c, "opened", true)
+        const title = findChild(c.contentItem, "signOutTitle")
+        const detail = findChild(c.contentItem, "signOutDetail")
+        const confirm = findChild(c.contentItem, "confirmSignOut")
+        compare(title.text.indexOf("call") >= 0, d.live)
+        compare(detail.text.indexOf("will be ended") >= 0, d.live)
+        verify(detail.text.indexOf("sign in again") >= 0)
+        compare(confirm.text, d.live ? "End call and sign out" : "Sign out")
+        compare(c.contentItem.parent.title, d.live ? "End the call and sign out" : "Sign out")
+        compare(title.textFormat, Text.PlainText)
+        compare(detail.textFormat, Text.PlainText)
+        waitForRendering(c.contentItem)
+        verify(confirm.contentItem.implicitWidth <= confirm.width, "the button's words are cut")
+        verify(confirm.mapToItem(c.contentItem, confirm.width, 0).x <= c.contentItem.width)
+        const spy = createTemporaryObject(confirmSpyComponent, testCase, { "target": c })
+        mouseClick(confirm)
+        tryCompare(c, "visible", false)
+        compare(spy.count, 1)
+    }
 }

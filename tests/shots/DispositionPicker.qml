@@ -3,8 +3,9 @@ import QtQuick
 import OrvixDialer
 
 // The disposition picker: nothing chosen (with a catalogue default), call assist's suggestion,
-// a disposition with sub-dispositions and one chosen, a pale accent chosen, a note typed, and
-// an empty catalogue.
+// a disposition with sub-dispositions and one chosen, a pale accent chosen, a note typed, an
+// empty catalogue, and the call owner's catalogue that could not be read (the saved list shown;
+// the standard one, Try again focused and on its way).
 Item {
     id: page
 
@@ -52,7 +53,7 @@ Item {
 
     Component.onCompleted: {
         call.state = "completed"
-        dialer.dispositions = page.catalogue
+        call.outcomes = page.catalogue
     }
 
     states: [
@@ -82,11 +83,20 @@ Item {
         },
         State {
             name: "outcomes-unread"
-            PropertyChanges { target: dialer; dispositionsUnread: 2 }
+            PropertyChanges { target: call; outcomesLeftOut: 2 }
         },
         State {
             name: "empty-catalogue"
-            PropertyChanges { target: dialer; dispositions: [] }
+            PropertyChanges { target: call; outcomes: [] }
+        },
+        State {
+            name: "unread-saved"
+            PropertyChanges { target: call; outcomesUnread: true; outcomesSource: "saved" }
+        },
+        State {
+            name: "unread-standard-retrying"
+            PropertyChanges { target: call; outcomesUnread: true; outcomesSource: "standard"; outcomesRetrying: true }
+            StateChangeScript { script: page.find(picker, "outcomesRetry").forceActiveFocus(Qt.TabFocusReason) }
         }
     ]
 }

@@ -2,7 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The notice that a hang-up sent for one of the agent's calls is not confirmed yet.
+// The notice that a hang-up sent for one of the agent's calls is not confirmed yet; then one
+// given up unconfirmed, with its Dismiss (focused: its ring).
 Item {
     id: root
 
@@ -21,6 +22,30 @@ Item {
         color: Theme.bg
     }
     HangUpNotice {
+        id: notice
         width: root.width
     }
+
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = root.find(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+
+    states: [
+        State {
+            name: "given-up"
+            PropertyChanges { target: call; hangUpGivenUp: true }
+        },
+        State {
+            name: "given-up-focused"
+            PropertyChanges { target: call; hangUpGivenUp: true }
+            StateChangeScript { script: root.find(notice, "hangUpNoticeDismiss").forceActiveFocus(Qt.TabFocusReason) }
+        }
+    ]
 }

@@ -7,7 +7,7 @@ import "../../qml/shell/ShellLogic.js" as ShellLogic
 // (placeholders), its cards (with their buttons focused, the offline card once "Go Available"
 // left the account's record unavailable or could not send the change, and the card of features
 // that could not be loaded, also while its "Try again" waits for the answer), the sign-out
-// confirmation, the answered-elsewhere toast and the toast of a refused "tel:" link.
+// confirmation (also during a call, which it says it ends), the answered-elsewhere toast and the toast of a refused "tel:" link.
 Item {
     id: root
 
@@ -136,6 +136,10 @@ Item {
         State {
             name: "confirm"
             PropertyChanges { target: confirm; visible: true }
+        },
+        State {
+            name: "confirm-in-call"
+            PropertyChanges { target: confirm; visible: true; callLive: true }
         },
         State {
             name: "toast"

@@ -78,6 +78,12 @@ Item {
           before: () => { call.assist.dispositionSuggestion = "" },
           on: () => { call.assist.dispositionSuggestion = "interested" },
           after: () => { call.assist.dispositionSuggestion = page.state === "wrapupSales" ? "interested" : "" } },
+        { name: "the outcomes could not be read", when: page.wrapup,
+          on: () => { call.outcomesSource = "saved"; call.outcomesUnread = true },
+          after: () => { call.outcomesUnread = false; call.outcomesSource = "read" } },
+        { name: "the outcomes are read at last", when: page.wrapup,
+          before: () => { call.outcomesSource = "saved"; call.outcomesUnread = true },
+          on: () => { call.outcomesUnread = false; call.outcomesSource = "read" } },
         { name: "the call summary comes", when: page.wrapup,
           before: () => { call.summaryLoading = true; call.callSummary = "" },
           on: () => { call.summaryLoading = false; call.callSummary = Data.summary() },
@@ -122,7 +128,7 @@ Item {
         const live = state === "" || state === "held" || state === "assist" || state === "assistToast"
                      || state === "liveToast" || state === "simpleLive" || state === "assistSales"
         store._tourCompleted = true
-        dialer.dispositions = sales ? Data.salesDispositions() : Data.dispositions()
+        call.outcomes = sales ? Data.salesDispositions() : Data.dispositions()
         availability.liveTranscriptEnabled = !simple
         availability.copilotChecked = true
         const assist = state === "assist" || state === "assistToast"

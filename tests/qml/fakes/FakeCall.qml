@@ -77,6 +77,12 @@ QtObject {
     property string disposition: ""
     property string dispositionSub: ""
     property string dispositionNote: ""
+    // The outcomes the call is filed with: its owner's catalogue, or what stands in for it.
+    property var outcomes: []
+    property bool outcomesUnread: false
+    property int outcomesLeftOut: 0
+    property string outcomesSource: "read"
+    property bool outcomesRetrying: false
     property int wrapupSeconds: 30
     property int wrapupRemaining: 0
     property bool wrapupHeld: false
@@ -98,6 +104,7 @@ QtObject {
     property var unsavedCalls: ({})
     property bool notSavedYet: false
     property bool hangUpUnconfirmed: false
+    property bool hangUpGivenUp: false
     property string saveError: ""
     property bool recordSuperseded: false
     // Where unsent call data that could not be read was kept; "" when nothing to tell.
@@ -173,6 +180,7 @@ QtObject {
     function mergeParticipant(number) { _log("mergeParticipant", [number]) }
     function toggleMute() { _log("toggleMute", []); root.muted = !root.muted }
     function dismissUnreadWrites() { _log("dismissUnreadWrites", []); root.unreadWritesFile = "" }
+    function dismissHangUpGivenUp() { _log("dismissHangUpGivenUp", []); root.hangUpGivenUp = false }
     function dismissMicTooQuiet() { _log("dismissMicTooQuiet", []); root.micTooQuiet = false }
     function setAutoMicLevel(on) { _log("setAutoMicLevel", [on]); root.autoMicLevel = on }
     function setProspectField(key, value) { _log("setProspectField", [key, value]) }
@@ -182,6 +190,7 @@ QtObject {
     function retryProspect() { _log("retryProspect", []); root.prospectRetrying = true }
     function retryDataFields() { _log("retryDataFields", []); root.dataFieldsReading = true }
     function retryBrief() { _log("retryBrief", []) }
+    function retryOutcomes() { _log("retryOutcomes", []); root.outcomesRetrying = true }
     function setDataValue(key, value) { _log("setDataValue", [key, value]) }
     function addDataField(key) { _log("addDataField", [key]) }
     function removeDataField(key) { _log("removeDataField", [key]) }

@@ -37,6 +37,7 @@ function reset(number) {
     dialer.briefRetrying = false
     dialer.followUps = []
     dialer.dispositions = []
+    call.outcomes = []
     incoming.incomingCalls = []
     dialerPerms.masked = false
 }

@@ -32,6 +32,16 @@ function events(shownIn, windowOf) {
         out.push({ "name": strip + " comes", "when": when, "on": () => show(true), "after": () => show(false) })
         out.push({ "name": strip + " goes", "when": when, "before": () => show(true), "on": () => show(false) })
     }
+    // The hang-up notice for a hang-up given up: coming alone, and dismissed while another is
+    // still tried, when the strip stays with its other words.
+    const givenUp = (on) => {
+        call.hangUpGivenUp = on
+    }
+    const hangUpWhen = (state) => state !== "signin" && !shownIn("hang-up notice", state)
+    out.push({ "name": "hang-up notice, given up, comes", "when": hangUpWhen, "on": () => givenUp(true),
+               "after": () => givenUp(false) })
+    out.push({ "name": "hang-up notice, given up, dismissed while another is tried", "when": hangUpWhen,
+               "before": () => { hangUp(true); givenUp(true) }, "on": () => givenUp(false), "after": () => hangUp(false) })
     // Once per page: the strips are the same in every state.
     let looked = false
     out.push({ "name": "every strip under the header has a line", "when": (state) => state !== "signin" && !looked,
