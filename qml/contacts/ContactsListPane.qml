@@ -141,17 +141,23 @@ Rectangle {
 
         // Contacts the backend gave that could not be drawn (no phone) are left out, and said
         // above the rows, held while the pointer rests on the list.
-        header: UnreadNote {
-            objectName: "contactsUnread"
+        header: Item {
             width: contactList.width
             // A header takes its room whether shown or not: none while there is nothing to say.
-            height: visible ? implicitHeight : 0
-            bottomPadding: 6
-            rest: listRest
-            count: contactsModel.unread || 0 // qmllint disable
-            one: qsTr("1 contact could not be read and is not listed.")
-            many: qsTr("%1 contacts could not be read and are not listed.")
-            font.pixelSize: 12
+            // The room is the holder's, so the wrapped note's height never feeds its own layout.
+            height: contactsUnread.visible ? contactsUnread.implicitHeight : 0
+
+            UnreadNote {
+                id: contactsUnread
+                objectName: "contactsUnread"
+                width: parent.width
+                bottomPadding: 6
+                rest: listRest
+                count: contactsModel.unread || 0 // qmllint disable
+                one: qsTr("1 contact could not be read and is not listed.")
+                many: qsTr("%1 contacts could not be read and are not listed.")
+                font.pixelSize: 12
+            }
         }
 
         // One room for both of its lines, so that a page failing where "Loading more…" stood

@@ -418,7 +418,7 @@ Item {
             const s = makeScreen()
             const note = findChild(s, "contactsUnread")
             verify(!note.visible)
-            compare(note.height, 0)
+            compare(note.parent.height, 0) // the list's header, the note's room
             contactsModel.unread = 2
             tryVerify(() => note.visible)
             compare(note.text, "2 contacts could not be read and are not listed.")
@@ -437,7 +437,7 @@ Item {
             compare(row.mapToItem(host, 0, 0).y, top)
             mouseMove(host, at.x, at.y + 4)
             tryVerify(() => !note.visible, Waits.ceiling, "the note stayed after the pointer moved")
-            tryCompare(note, "height", 0)
+            tryCompare(note.parent, "height", 0)
         }
 
         // The failure comes where "Loading more…" stood at the end of the list, and Retry asks
