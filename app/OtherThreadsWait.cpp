@@ -33,7 +33,7 @@ void forEachThread(const std::function<void(pid_t)>& each)
 } // namespace
 
 OtherThreadsWait::OtherThreadsWait(pid_t excluded)
-    : m_excluded(excluded)
+    : m_excluded({ excluded })
 {
 }
 
@@ -41,7 +41,7 @@ void OtherThreadsWait::start()
 {
     QHash<pid_t, Account> threads;
     forEachThread([&](pid_t tid) {
-        if (tid == m_excluded)
+        if (m_excluded.contains(tid))
             return;
         Account a;
         a.startWaitNs = a.waitNs = ThreadKernelState(tid, cpuClockOf(tid)).times().waitNs;
@@ -56,7 +56,7 @@ qint64 OtherThreadsWait::longestNs()
     for (Account& a : m_threads)
         a.seen = false;
     forEachThread([&](pid_t tid) {
-        if (tid == m_excluded)
+        if (m_excluded.contains(tid))
             return;
         const ThreadKernelState kernel(tid, cpuClockOf(tid));
         const qint64 at = ThreadKernelState::clockNs(CLOCK_MONOTONIC);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QtGlobal>
 #include <sys/types.h>
 
@@ -21,6 +22,9 @@ public:
     /// `excluded`: the watched thread, whose own wait is counted apart.
     explicit OtherThreadsWait(pid_t excluded);
 
+    /// Leaves `tid` out too (the watch's own threads).
+    void exclude(pid_t tid) { m_excluded.insert(tid); }
+
     /// A span starts: each thread's account is marked.
     void start();
     /// Looks at each thread, and returns the longest wait of one since start().
@@ -39,7 +43,7 @@ private:
         bool seen = false; // at this pass
     };
 
-    pid_t m_excluded;
+    QSet<pid_t> m_excluded;
     QHash<pid_t, Account> m_threads;
     qint64 m_longestNs = 0;
 };

@@ -24,6 +24,7 @@ void addFigures(QJsonObject& o, const StallWatch::Stall& s)
     o.insert(QStringLiteral("blocked_ms"), s.blockedMs);
     o.insert(QStringLiteral("control_late_ms"), s.controlLateMs);
     o.insert(QStringLiteral("others_queued_ms"), s.othersQueuedMs);
+    o.insert(QStringLiteral("watch_late_ms"), s.watcherLateMs);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -141,6 +142,7 @@ struct StallWatch::Private
     std::atomic<qint64> controlLateNs { 0 };
     std::atomic<qint64> controlDueNs { 0 };
     std::atomic<int> beats { 0 };
+    std::atomic<pid_t> controlTid { 0 };
     mutable std::mutex mutex;
     QList<Stall> stalls;
 
@@ -157,6 +159,8 @@ struct StallWatch::Private
         // woken while its dequeue was delayed (kernels since 6.12).
         Mark seen;
         qint64 seenWaitingNs = 0;
+        // The longest the watcher itself overslept a look meanwhile: frames are taken only at a look.
+        qint64 watcherLateNs = 0;
         bool startUp = false;
         bool captured = false;
         int stall = -1; // its index in stalls once judged
@@ -212,8 +216,9 @@ struct StallWatch::Private
         return qint64(b.startUp ? options.startLimitMs : options.limitMs) * kNsPerMs;
     }
 
-    static void fill(Stall& s, const Figures& f)
+    void fill(Stall& s, const Figures& f) const
     {
+        s.watcherLateMs = beat.watcherLateNs / kNsPerMs;
         s.ms = f.ageNs / kNsPerMs;
         s.runMs = f.runNs / kNsPerMs;
         s.queuedMs = f.queuedNs / kNsPerMs;
@@ -227,11 +232,16 @@ struct StallWatch::Private
     {
         Beat next;
         next.seq = beat.seq + 1;
-        next.since = answered ? *answered : markNow();
-        next.seen = next.since;
         next.postedNs = monotonicNs();
+        // An answer the watcher saw late (itself starved or held) leaves the time after it
+        // unknown: the thread may have idled in its loop, so the span starts at this post.
+        const qint64 prompt = 2 * qint64(options.periodMs) * kNsPerMs;
+        next.since = answered && next.postedNs - answered->at <= prompt ? *answered : markNow();
+        next.seen = next.since;
         next.startUp = options.startLimitMs > 0 && !mainLoop.load(std::memory_order_acquire);
         beat = next;
+        if (const pid_t control = controlTid.exchange(-1); control > 0)
+            others.exclude(control);
         others.start();
         QCoreApplication::postEvent(receiver, new BeatEvent(beat.seq));
     }
@@ -325,6 +335,10 @@ struct StallWatch::Private
 
     void watch()
     {
+        // Named, so a look from outside the process finds the watch's own threads.
+        ::prctl(PR_SET_NAME, "StallWatch");
+        // The watch's own threads are never waited on by the watched one: their wait is no excuse.
+        others.exclude(::gettid());
         const qint64 period = qint64(options.periodMs) * kNsPerMs;
         qint64 next = monotonicNs();
         post();
@@ -332,6 +346,7 @@ struct StallWatch::Private
             next += period;
             sleepUntil(next);
             const qint64 now = monotonicNs();
+            beat.watcherLateNs = std::max(beat.watcherLateNs, now - next);
             if (now - next > period)
                 next = now;
             if (receiver->answered.load(std::memory_order_acquire) >= beat.seq) {
@@ -346,6 +361,8 @@ struct StallWatch::Private
 
     void keepTime()
     {
+        ::prctl(PR_SET_NAME, "StallControl");
+        controlTid.store(::gettid());
         const qint64 period = qint64(options.periodMs) * kNsPerMs;
         qint64 due = monotonicNs();
         while (!stop.load(std::memory_order_relaxed)) {
@@ -425,8 +442,9 @@ int StallWatch::heartbeats() const
 
 QString StallWatch::describe(const Stall& stall, const QStringList& frames)
 {
-    QString text = QStringLiteral("%1 ms%2 (ran %3 ms, waited for a CPU %4 ms, blocked %5 ms, control late "
-                                  "%6 ms, another thread waited for a CPU %7 ms; state %8, in %9, wchan %10)")
+    QString text = QStringLiteral(
+        "%1 ms%2 (ran %3 ms, waited for a CPU %4 ms, blocked %5 ms, control late "
+        "%6 ms, another thread waited for a CPU %7 ms, the watch late %8 ms; state %9, in %10, wchan %11)")
                        .arg(stall.ms)
                        .arg(stall.ended ? QString() : QStringLiteral(" and on"))
                        .arg(stall.runMs)
@@ -434,6 +452,7 @@ QString StallWatch::describe(const Stall& stall, const QStringList& frames)
                        .arg(stall.blockedMs)
                        .arg(stall.controlLateMs)
                        .arg(stall.othersQueuedMs)
+                       .arg(stall.watcherLateMs)
                        .arg(QString::fromLatin1(stall.state), QString::fromLocal8Bit(stall.syscall),
                            QString::fromLatin1(stall.wchan));
     for (const QString& frame : frames.isEmpty() ? stall.frames : frames)

@@ -16,14 +16,16 @@
 /// and a control thread sleeps on the same period. The time judged runs from the thread's answer
 /// to the last heartbeat (a stall may start right after it, a period before the next is posted),
 /// with the thread's CPU time, run-queue wait and the control thread's lateness marked there;
-/// so a stall of the limit is always caught, and one up to a period shorter may be. It is a stall
+/// so a stall of the limit is always caught, and one up to a period shorter may be. An answer the
+/// watcher itself saw more than two periods late (starved, held) leaves the time after it unknown
+/// (the thread may have idled in its loop): that span starts at the next heartbeat's posting. It is a stall
 /// when, of that time, what the watched thread spent running or blocked reaches the limit: the
 /// time it waited for a CPU (the kernel's run-queue account of that thread, or, where more, the
 /// time the watcher saw it runnable and not running: the kernel counts a wait only once the
 /// thread gets a CPU, and misses the wait of a thread woken while its dequeue was delayed; until
 /// it answers, a runnable thread is judged by what it ran) does not count, nor does the machine's
 /// lateness meanwhile: the time the control thread overslept or, where longer, the longest wait for
-/// a CPU of another thread of this process (OtherThreadsWait, read by the watcher at each look and
+/// a CPU of another thread of this process but the watch's own (OtherThreadsWait, read by the watcher at each look and
 /// at a long answer), since the watched thread may be waiting on that one (Qt's pool drawing its
 /// share of a frame) while a sleeping control thread is woken on time. So a machine
 /// whose cores are all busy cannot make a stall of a healthy thread, while a thread that runs for the limit
@@ -73,6 +75,8 @@ public:
         qint64 blockedMs = 0; ///< neither: blocked in the kernel
         qint64 controlLateMs = 0; ///< the control thread overslept meanwhile
         qint64 othersQueuedMs = 0; ///< the longest another thread of the process waited for a CPU meanwhile
+        qint64 watcherLateMs
+            = 0; ///< the longest the watcher overslept a look meanwhile: no frames if it missed the stall
         QByteArray state; ///< the kernel's state letter of the thread (R, S, D…)
         QByteArray wchan; ///< where in the kernel it sleeps
         QByteArray syscall; ///< the system call it is in, with a descriptor's target

@@ -167,6 +167,30 @@ QList<pid_t> threadsMadeSince(pid_t first)
     return tids;
 }
 
+// The last core this process may run on: where a test's busy loops go.
+int lastAllowedCore()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    int core = CPU_SETSIZE - 1;
+    while (core > 0 && !CPU_ISSET(core, &allowed))
+        --core;
+    return core;
+}
+
+// A thread of this process by its name, as a look from outside finds the watch's own.
+pid_t threadNamed(const char* name)
+{
+    for (const QString& tid :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return pid_t(tid.toInt());
+    }
+    return 0;
+}
+
 // The report's lines of one event ("stall", "late"…).
 int reportLines(const QString& path, const char* event)
 {
@@ -485,11 +509,7 @@ private slots:
         QFETCH(bool, starved);
         StallWatch::Options o = options();
         o.reportPath = m_dir.filePath(QStringLiteral("other-%1.jsonl").arg(starved));
-        cpu_set_t allowed;
-        QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-        int core = CPU_SETSIZE - 1;
-        while (core > 0 && !CPU_ISSET(core, &allowed))
-            --core;
+        const int core = lastAllowedCore();
         BusyProcesses busy(3, core);
         QCOMPARE(busy.started(), 3);
         auto watch = std::make_unique<StallWatch>(o);
@@ -532,6 +552,81 @@ private slots:
             QVERIFY2(!stalls.isEmpty(), "the wait on a sleeping thread was not caught");
             QVERIFY2(StallReport::inFunction(stalls.first(), QStringLiteral("plantedWaitOnOther")),
                 qPrintable(StallReport::text(stalls)));
+        }
+    }
+
+    // The watcher held off (here starved of its core) can neither look nor post: what the
+    // window's thread did meanwhile is unknown, and idling in its loop is no stall; a stall it
+    // judged at the answer, without frames, says the watch was late.
+    void aWatchHeldOff_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::newRow("the window idle") << false;
+        QTest::newRow("the window stalled") << true;
+    }
+    void aWatchHeldOff()
+    {
+        QFETCH(bool, stalled);
+        const StallWatch::Options o = options();
+        const int core = lastAllowedCore();
+        BusyProcesses busy(3, core);
+        QCOMPARE(busy.started(), 3);
+        auto watch = std::make_unique<StallWatch>(o);
+        QTRY_VERIFY(watch->heartbeats() > 3);
+        const pid_t watcher = threadNamed("StallWatch");
+        QVERIFY(watcher > 0);
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(watcher, sizeof all, &all), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        const sched_param none {};
+        const auto hold = [&] {
+            sched_setaffinity(watcher, sizeof one, &one);
+            sched_setscheduler(watcher, SCHED_IDLE, &none);
+        };
+        const auto free = [&] {
+            sched_setscheduler(watcher, SCHED_OTHER, &none);
+            sched_setaffinity(watcher, sizeof all, &all);
+        };
+        qint64 longestUnanswered = 0;
+        if (stalled) {
+            QTimer::singleShot(0, [&] {
+                plantedSleep(3 * o.periodMs); // the next heartbeat is posted
+                hold();
+                plantedSleep(3 * o.limitMs);
+                free();
+            });
+        } else {
+            // Idle in the loop, looking now and then how long no heartbeat was answered.
+            hold();
+            QElapsedTimer clock;
+            clock.start();
+            qint64 answeredAt = 0;
+            for (int beats = watch->heartbeats(); clock.elapsed() < 3 * o.limitMs;) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, o.periodMs);
+                QTest::qSleep(5);
+                if (watch->heartbeats() != beats) {
+                    beats = watch->heartbeats();
+                    answeredAt = clock.elapsed();
+                }
+                longestUnanswered = std::max(longestUnanswered, clock.elapsed() - answeredAt);
+            }
+            free();
+        }
+        const int before = watch->heartbeats();
+        QTRY_VERIFY(watch->heartbeats() > before + 5);
+        const QList<StallWatch::Stall> stalls = watch->stalls();
+        watch.reset();
+        if (stalled) {
+            QVERIFY2(!stalls.isEmpty(), "a stall of three limits was not judged");
+            QVERIFY2(!stalls.first().frames.isEmpty() || stalls.first().watcherLateMs >= o.limitMs,
+                qPrintable(StallReport::text(stalls)));
+        } else {
+            // Else the watch was not held long enough for the idle window to look stalled.
+            QVERIFY2(longestUnanswered > o.limitMs + 2 * o.periodMs,
+                qPrintable(QStringLiteral("held no longer than %1 ms").arg(longestUnanswered)));
+            QVERIFY2(stalls.isEmpty(), qPrintable(StallReport::text(stalls)));
         }
     }
 

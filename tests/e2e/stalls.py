@@ -27,8 +27,18 @@ class Watch:
         self.path = os.path.join(run.scratch, name + ".jsonl")
         self.artifacts = run.artifacts
         self.run_name = run.name
+        self.outside = None
         self.env = {"ORVIX_STALL_WATCH": self.path, "ORVIX_STALL_LIMIT_MS": str(limit_ms),
                     "ORVIX_STALL_START_MS": str(start_ms)}
+
+    def look_from_outside(self, pid):
+        """Looks at the window's thread and the watch's own from outside the client too: what
+        holds the whole client (a lock, the disk) may hold its watch, which then takes no frames."""
+        self.outside = Outside(pid)
+
+    def stop(self):
+        if self.outside:
+            self.outside.stop()
 
     def events(self, kind=None):
         try:
@@ -56,9 +66,12 @@ class Watch:
 
     def describe(self, stall):
         head = ("%(ms)d ms (ran %(run_ms)d, waited for a CPU %(queued_ms)d, blocked %(blocked_ms)d, "
-                "control late %(control_late_ms)d, another thread waited for a CPU %(others_queued_ms)s; state %(state)s, in %(syscall)s, wchan %(wchan)s)"
-                % collections.defaultdict(str, stall))
-        return head + "".join("\n    " + f for f in named(stall.get("frames", [])))
+                "control late %(control_late_ms)d, another thread waited for a CPU %(others_queued_ms)s, the watch late %(watch_late_ms)s; "
+                "state %(state)s, in %(syscall)s, wchan %(wchan)s)" % collections.defaultdict(str, stall))
+        text = head + "".join("\n    " + f for f in named(stall.get("frames", [])))
+        if self.outside:
+            text += self.outside.describe(stall["at"] - stall.get("ms", 0) / 1000.0, stall["at"])
+        return text
 
     def assert_none(self, since=None, what="", until=None, phase=None):
         found = self.stalls(since, until, phase)
@@ -110,6 +123,77 @@ def named(frames):
             if k < len(records) and not records[k][0].startswith("??"):
                 out[i] = " in ".join(records[k])
     return out
+
+
+class Outside:
+    """Every `every` seconds until stop(): the kernel's state, wait channel and, where this user
+    may read it, the kernel's stack of the client's window's thread (its first) and of the
+    watch's threads, kept for the last `keep` seconds."""
+
+    THREADS = ("StallWatch", "StallControl")
+
+    def __init__(self, pid, every=0.02, keep=600):
+        self.pid = pid
+        self.every = every
+        self.looks = collections.deque(maxlen=int(keep / every))
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._look, daemon=True)
+        self._thread.start()
+
+    @staticmethod
+    def _read(path):
+        try:
+            with open(path, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def _threads(self):
+        found = {self.pid: "window"}
+        try:
+            for tid in os.listdir("/proc/%d/task" % self.pid):
+                name = self._read("/proc/%d/task/%s/comm" % (self.pid, tid)).strip()
+                if name in self.THREADS:
+                    found[int(tid)] = name
+        except OSError:
+            pass
+        return found
+
+    def _look(self):
+        threads = {}
+        while not self._stop.wait(self.every):
+            if len(threads) < 1 + len(self.THREADS):
+                threads = self._threads()
+            at = time.monotonic()
+            for tid, name in threads.items():
+                base = "/proc/%d/task/%d/" % (self.pid, tid)
+                stat = self._read(base + "stat")
+                if not stat:
+                    return
+                state = stat[stat.rfind(")") + 2:][:1]
+                where = ""
+                if state != "R":
+                    wchan = self._read(base + "wchan").strip()
+                    stack = [line.split()[-1].split("+")[0] for line in self._read(base + "stack").splitlines()
+                             if line.strip()]
+                    where = " ".join(filter(None, [wchan if wchan != "0" else "", " <- ".join(stack[:5])]))
+                self.looks.append((at, name, state, where))
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+    def describe(self, since, until):
+        """What was seen of each thread between `since` and `until`, most seen first."""
+        seen = collections.defaultdict(collections.Counter)
+        for at, name, state, where in list(self.looks):
+            if since <= at <= until:
+                seen[name][(state + " " + where).strip()] += 1
+        text = ""
+        for name in sorted(seen):
+            text += "\n  the %s thread seen from outside: %s" % (name, "; ".join(
+                "%s x%d" % (what, n) for what, n in seen[name].most_common(4)))
+        return text or "\n  (not seen from outside meanwhile)"
 
 
 class Memory:

@@ -125,6 +125,7 @@ class HeavyPathsTest(unittest.TestCase):
         signed_in(run, ui)
         ui.wait_for("alert", "A new version is available — v1.5.7", timeout=FIRST_CHECK_S + drive.DEFAULT_TIMEOUT)
         self.loads = busy_cores(cores, 4)
+        watch.look_from_outside(run.app.pid)
         memory = stalls.Memory(run.app.pid)
         since = time.monotonic()
         try:
@@ -134,6 +135,7 @@ class HeavyPathsTest(unittest.TestCase):
         finally:
             until = time.monotonic()
             memory.stop()
+            watch.stop()
             for p in self.loads:
                 p.kill()
                 p.wait()
