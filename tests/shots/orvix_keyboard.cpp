@@ -4,10 +4,9 @@
 // animation clock. A page with `expectedKeyboardFaults` (the check's own fixture) names per state
 // the faults the check must report, and it must report no others. Any QML warning fails the run.
 //
-// orvix-keyboard [--state NAME] [--part K/N] [--skip-state NAME]... [--unopened-known NAME]... PAGE.qml ...
+// orvix-keyboard [--state NAME] [--part K/N] PAGE.qml ...
 //   --state: that state of each page only; --part: the K-th of N runs of consecutive states (the
-//   suite runs a page in parts, side by side); --skip-state: leave that state out;
-//   --unopened-known: a sheet known to be left unopened, not reported as such.
+//   suite runs a page in parts, side by side).
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -80,8 +79,13 @@ public:
         QQmlEngine* engine = qmlEngine(m_window);
         QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
         for (int round = 0; round < 4; ++round) {
-            for (int pass = 0; pass < 3; ++pass)
+            // What the application's own event loop deletes as soon as control returns to it (rows
+            // built anew) goes here too: left alive out of the window, a row's tooltip would still
+            // open once its wait was out.
+            for (int pass = 0; pass < 3; ++pass) {
                 QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
             for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
                 m_clock->advanceBy(16);
                 QCoreApplication::processEvents();
@@ -135,8 +139,6 @@ struct Selection
     QString only;
     int part = 1;
     int parts = 1;
-    QStringList skipped;
-    QStringList unopenedKnown;
 };
 
 QStringList checkPage(const QString& path, const Selection& selection, ManualAnimationDriver* clock)
@@ -186,7 +188,7 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
     KeyboardCheck check(window, root, settle);
     for (const QString& state : states) {
         const QString stateName = state.isEmpty() ? QStringLiteral("default") : state;
-        if ((!only.isEmpty() && only != stateName) || selection.skipped.contains(stateName))
+        if (!only.isEmpty() && only != stateName)
             continue;
         for (const QSize& size : std::as_const(sizes)) {
             root->setProperty("state", state);
@@ -208,13 +210,7 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
         }
     }
     // One state alone opens only its own sheets.
-    QStringList unopened = only.isEmpty() ? check.unopened() : QStringList();
-    unopened.removeIf([&](const QString& u) {
-        return std::any_of(
-            selection.unopenedKnown.cbegin(), selection.unopenedKnown.cend(), [&](const QString& k) {
-                return u.endsWith(QLatin1Char(' ') + k + QLatin1String(" from the keyboard"));
-            });
-    });
+    const QStringList unopened = only.isEmpty() ? check.unopened() : QStringList();
     if (expected.isValid())
         failures << compareFaults(name + QLatin1String(": "), unopened,
             stringList(expected.toMap().value(QStringLiteral("unopened"))));
@@ -246,19 +242,13 @@ int main(int argc, char** argv)
         const QString value = pages.takeFirst();
         if (option == QLatin1String("--state")) {
             selection.only = value;
-        } else if (option == QLatin1String("--skip-state")) {
-            selection.skipped << value;
-        } else if (option == QLatin1String("--unopened-known")) {
-            selection.unopenedKnown << value;
         } else if (option == QLatin1String("--part")) {
             selection.part = value.section(QLatin1Char('/'), 0, 0).toInt();
             selection.parts = value.section(QLatin1Char('/'), 1, 1).toInt();
         }
     }
     if (pages.isEmpty() || selection.parts < 1 || selection.part < 1 || selection.part > selection.parts) {
-        std::fprintf(stderr,
-            "usage: orvix-keyboard [--state NAME] [--part K/N] [--skip-state NAME]... [--unopened-known "
-            "NAME]... PAGE.qml ...\n");
+        std::fprintf(stderr, "usage: orvix-keyboard [--state NAME] [--part K/N] PAGE.qml ...\n");
         return 2;
     }
     auto* clock = new ManualAnimationDriver(&app);
