@@ -209,7 +209,7 @@ Rectangle {
             }
 
             PlainToolTip {
-                visible: callButton.hovered
+                visible: callButton.hovered || callButton.visualFocus
                 delay: 400
                 text: qsTr("Load into dialpad")
             }

@@ -214,7 +214,7 @@ Rectangle {
                     }
                 }
                 PlainToolTip {
-                    visible: refreshButton.hovered
+                    visible: refreshButton.hovered || refreshButton.visualFocus
                     text: qsTr("Refresh")
                 }
             }

@@ -245,7 +245,7 @@ Rectangle {
         }
 
         PlainToolTip {
-            visible: callButton.hovered
+            visible: callButton.hovered || callButton.visualFocus
             delay: 500
             text: qsTr("Call back")
         }
