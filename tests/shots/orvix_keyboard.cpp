@@ -4,9 +4,10 @@
 // animation clock. A page with `expectedKeyboardFaults` (the check's own fixture) names per state
 // the faults the check must report, and it must report no others. Any QML warning fails the run.
 //
-// orvix-keyboard [--state NAME] [--part K/N] PAGE.qml ...
-//   --state: that state of each page only; --part: the K-th of N runs of consecutive states (the
-//   suite runs a page in parts, side by side).
+// orvix-keyboard [--state NAME] [--part K/N | --sheets] PAGE.qml ...
+//   --state: that state of each page only; --part: the K-th of N runs of consecutive states, each
+//   stop through the resizes and the lists handed anew (the suite runs a page in parts, side by
+//   side); --sheets: every state, each sheet opened and closed, and a sheet no event opens.
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,6 +33,10 @@
 
 namespace {
 
+// The hand clock's step, and how far a settle runs it at most.
+constexpr int kStepMs = 16;
+constexpr int kSettleSteps = 64;
+
 QStringList g_warnings;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -56,7 +61,8 @@ QStringList stringList(const QVariant& v)
 
 // Brings a window to a size and to rest on the hand clock: the size landed, animations run out,
 // rows being built finished and two frames drawn (what a frame does, layouts and reveals that
-// follow them, has run), until nothing more runs.
+// follow them, has run), until nothing more runs. What moves a layout plays out within a second;
+// a loop that runs on (a live call's pulse, a loading bar) is left running after that.
 class Settler
 {
 public:
@@ -78,6 +84,7 @@ public:
         }
         QQmlEngine* engine = qmlEngine(m_window);
         QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+        int steps = 0;
         for (int round = 0; round < 4; ++round) {
             // What the application's own event loop deletes as soon as control returns to it (rows
             // built anew) goes here too: left alive out of the window, a row's tooltip would still
@@ -86,8 +93,8 @@ public:
                 QCoreApplication::processEvents();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
-            for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
-                m_clock->advanceBy(16);
+            for (; steps < kSettleSteps && m_clock->isRunning(); ++steps) {
+                m_clock->advanceBy(kStepMs);
                 QCoreApplication::processEvents();
             }
             while (incubation && incubation->incubatingObjectCount() > 0
@@ -95,8 +102,19 @@ public:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             for (int frame = 0; frame < 2; ++frame)
                 drawFrame();
-            if (!m_clock->isRunning())
+            if (!m_clock->isRunning() || steps >= kSettleSteps)
                 break;
+        }
+    }
+
+    // The clock moved on by up to `ms` while anything runs, nothing drawn.
+    void runOut(int ms)
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        for (int t = 0; t < ms && m_clock->isRunning(); t += kStepMs) {
+            m_clock->advanceBy(kStepMs);
+            QCoreApplication::processEvents();
         }
     }
 
@@ -139,6 +157,7 @@ struct Selection
     QString only;
     int part = 1;
     int parts = 1;
+    KeyboardCheck::Part what = KeyboardCheck::Everything;
 };
 
 QStringList checkPage(const QString& path, const Selection& selection, ManualAnimationDriver* clock)
@@ -185,7 +204,7 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
     const QStringList states = allStates.mid(from, to - from);
 
     Settler settle(window, clock);
-    KeyboardCheck check(window, root, settle);
+    KeyboardCheck check(window, root, settle, [&settle](int ms) { settle.runOut(ms); });
     for (const QString& state : states) {
         const QString stateName = state.isEmpty() ? QStringLiteral("default") : state;
         if (!only.isEmpty() && only != stateName)
@@ -195,7 +214,7 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
             settle(size);
             QElapsedTimer took;
             took.start();
-            const QStringList faults = check.run(size);
+            const QStringList faults = check.run(size, selection.what);
             const QString where
                 = QStringLiteral("%1 %2 %3x%4: ").arg(name, stateName).arg(size.width()).arg(size.height());
             std::printf("%s%lld faults in %lld ms\n", qPrintable(where),
@@ -209,8 +228,11 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
             }
         }
     }
-    // One state alone opens only its own sheets.
-    const QStringList unopened = only.isEmpty() ? check.unopened() : QStringList();
+    // One state alone, or a part of them, opens only its own sheets.
+    const QStringList unopened
+        = only.isEmpty() && selection.parts == 1 && (selection.what & KeyboardCheck::Sheets)
+        ? check.unopened()
+        : QStringList();
     if (expected.isValid())
         failures << compareFaults(name + QLatin1String(": "), unopened,
             stringList(expected.toMap().value(QStringLiteral("unopened"))));
@@ -237,18 +259,27 @@ int main(int argc, char** argv)
 
     QStringList pages = app.arguments().mid(1);
     Selection selection;
+    bool usage = false;
     while (pages.size() > 1 && pages.first().startsWith(QLatin1String("--"))) {
         const QString option = pages.takeFirst();
+        if (option == QLatin1String("--sheets")) {
+            selection.what = KeyboardCheck::Sheets;
+            continue;
+        }
         const QString value = pages.takeFirst();
         if (option == QLatin1String("--state")) {
             selection.only = value;
         } else if (option == QLatin1String("--part")) {
             selection.part = value.section(QLatin1Char('/'), 0, 0).toInt();
             selection.parts = value.section(QLatin1Char('/'), 1, 1).toInt();
+            selection.what = KeyboardCheck::Stops;
+        } else {
+            usage = true;
         }
     }
-    if (pages.isEmpty() || selection.parts < 1 || selection.part < 1 || selection.part > selection.parts) {
-        std::fprintf(stderr, "usage: orvix-keyboard [--state NAME] [--part K/N] PAGE.qml ...\n");
+    if (usage || pages.isEmpty() || selection.parts < 1 || selection.part < 1
+        || selection.part > selection.parts) {
+        std::fprintf(stderr, "usage: orvix-keyboard [--state NAME] [--part K/N | --sheets] PAGE.qml ...\n");
         return 2;
     }
     auto* clock = new ManualAnimationDriver(&app);
