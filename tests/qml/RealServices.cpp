@@ -58,4 +58,14 @@ const QMetaObject* byName(const QString& name)
     return nullptr;
 }
 
+int firstOwnProperty(const QMetaObject* mo)
+{
+    for (const QMetaObject* m = mo; m; m = m->superClass()) {
+        const QByteArray name = m->className();
+        if (name.size() > 1 && name[0] == 'Q' && QChar::isUpper(name[1]))
+            return m->propertyCount();
+    }
+    return 0;
+}
+
 } // namespace RealServices

@@ -20,5 +20,8 @@ struct Service
 const QList<Service>& all();
 /// The class published as `name`, or null.
 const QMetaObject* byName(const QString& name);
+/// Where the properties a class of ours declares begin: past those of the Qt class it is built
+/// on (a proxy model's own are Qt's) and QObject's objectName.
+int firstOwnProperty(const QMetaObject* mo);
 
 } // namespace RealServices

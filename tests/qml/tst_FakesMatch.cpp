@@ -45,23 +45,11 @@ bool isHarnessMember(const QByteArray& name)
     return name == "contextName" || name == "calls" || name == "log" || name.startsWith('_');
 }
 
-// Where the properties a class of ours declares begin: past those of the Qt class it is built on
-// (a proxy model's own are Qt's).
-int firstOwnProperty(const QMetaObject* mo)
-{
-    for (const QMetaObject* m = mo; m; m = m->superClass()) {
-        const QByteArray name = m->className();
-        if (name.size() > 1 && name[0] == 'Q' && QChar::isUpper(name[1]))
-            return m->propertyCount();
-    }
-    return 0;
-}
-
 // What the real class `real` declares that `fake` lacks, as "prefix.member"; a member holding an
 // object (the call's assist state, a list model) is looked into in turn.
 void missingFrom(const QObject* fake, const QMetaObject* real, const QString& prefix, QStringList& missing)
 {
-    for (int i = firstOwnProperty(real); i < real->propertyCount(); ++i) {
+    for (int i = RealServices::firstOwnProperty(real); i < real->propertyCount(); ++i) {
         const QMetaProperty p = real->property(i);
         const QString path = prefix + QLatin1Char('.') + QString::fromLatin1(p.name());
         if (fake->metaObject()->indexOfProperty(p.name()) < 0) {
