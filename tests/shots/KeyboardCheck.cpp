@@ -118,8 +118,8 @@ void pressKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers
 
 // Where the pointer goes between its rests on a control: off the window, over nothing.
 const QPoint kAway(-40, -40);
-// What hovering may set going (a tip fading in, a row's button sliding in) has played out by then.
-constexpr int kHoverMs = 500;
+// What hovering sets going (a tip fading in, a row's button sliding in) has begun to show by then.
+constexpr int kHoverMs = 100;
 
 // A control of its own inside another (a row's button): what it shows is its own, not the row's.
 bool stopOfItsOwn(const QQuickItem* item)
@@ -487,11 +487,16 @@ void KeyboardCheck::resizes(const QSize& from, const QList<QSize>& legs, QString
 void KeyboardCheck::rebuild(const QSize& size, QStringList* faults)
 {
     const Snapshot before = snapshot(m_window->activeFocusItem());
-    QQmlExpression expression(
-        qmlContext(m_page), m_page, m_rebuildScript + QStringLiteral("(%1)").arg(++m_handovers));
-    expression.evaluate();
-    if (expression.hasError())
-        *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
+    // Read once in the page's context, called at every hand-over.
+    if (!m_rebuild.isCallable()) {
+        QQmlExpression expression(qmlContext(m_page), m_page, m_rebuildScript);
+        m_rebuild = expression.evaluate().value<QJSValue>();
+        if (expression.hasError())
+            *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
+    }
+    const QJSValue result = m_rebuild.call({ QJSValue(++m_handovers) });
+    if (result.isError())
+        *faults << QStringLiteral("the lists handed anew: %1").arg(result.toString());
     m_settle(size);
     *faults << verify(before, QStringLiteral("the services' lists handed anew"));
 }

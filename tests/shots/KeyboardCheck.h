@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
+#include <QJSValue>
 #include <QPair>
 #include <QPointer>
 #include <QSet>
@@ -78,6 +79,7 @@ private:
     Settle m_settle;
     RunOut m_runOut;
     QString m_rebuildScript;
+    QJSValue m_rebuild;
     QList<QPair<QString, QString>> m_sheetEvents; // what it is, its opener
     QSet<QString> m_seenPopups;
     int m_handovers = 0;

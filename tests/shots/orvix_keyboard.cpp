@@ -125,6 +125,9 @@ private:
         const auto seen = QObject::connect(
             m_window, &QQuickWindow::frameSwapped, m_window, [&swapped] { swapped = true; });
         m_window->update();
+        // The frame drawn now, not when the platform's frame timer would ask for it.
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(m_window, &request);
         QElapsedTimer waited;
         waited.start();
         while (!swapped && waited.elapsed() < TestWaits::kCeilingMs)
