@@ -231,16 +231,19 @@ QString imageWords(const QQuickItem* image)
 class Checker
 {
 public:
-    Checker(QQuickWindow* window, const QUrl& page)
+    Checker(QQuickWindow* window, const QUrl& page, bool shownOnly = false)
         : m_window(window)
         , m_page(page)
+        , m_shownOnly(shownOnly)
     {
     }
 
     QStringList run()
     {
-        collect(QAccessible::queryAccessibleInterface(m_window), nullptr, m_tree, 0);
-        twice();
+        if (!m_shownOnly) {
+            collect(QAccessible::queryAccessibleInterface(m_window), nullptr, m_tree, 0);
+            twice();
+        }
         visit(m_window->contentItem(), QRectF(QPointF(0, 0), m_window->size()), 1.0);
         return m_faults;
     }
@@ -280,6 +283,16 @@ private:
         const QString words = folded(shown);
         if (words.isEmpty())
             return;
+        if (m_shownOnly) {
+            const QRect at = (painted & inView).toAlignedRect();
+            m_faults << QStringLiteral("%1,%2 %3x%4 %5")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(words);
+            return;
+        }
         // A label that stays out of the tree names the control that says its words.
         if (const auto* by = qobject_cast<const QQuickItem*>(item->property("readBy").value<QObject*>())) {
             const auto node = m_tree.constFind(const_cast<QQuickItem*>(by));
@@ -336,6 +349,7 @@ private:
 
     QQuickWindow* m_window;
     QUrl m_page;
+    bool m_shownOnly;
     QHash<QObject*, Node> m_tree;
     QStringList m_faults;
 };
@@ -345,6 +359,11 @@ private:
 QStringList ReadingCheck::run(QQuickWindow* window, const QUrl& page)
 {
     return Checker(window, page).run();
+}
+
+QStringList ReadingCheck::shown(QQuickWindow* window, const QUrl& page)
+{
+    return Checker(window, page, true).run();
 }
 
 QStringList ReadingCheck::checked(QQuickWindow* window)

@@ -25,6 +25,9 @@ class ReadingCheck
 {
 public:
     static QStringList run(QQuickWindow* window, const QUrl& page);
+    /// The texts `run` would look at, each with where it shows, the tree not read: a
+    /// text not among those shown before cannot have become unread.
+    static QStringList shown(QQuickWindow* window, const QUrl& page);
     /// The names of the nodes the tree reports checked, sorted: what a reader hears as chosen
     /// (a picker's current row, a ticked box). Qt's controls set their own checked state over
     /// the page's, so only the tree tells.

@@ -27,12 +27,12 @@
 #include <QQmlExpression>
 #include <QQmlIncubationController>
 #include <QQuickItem>
-#include <QtQuickTest/quicktest.h>
 #include <QQuickView>
 #include <QScreen>
 #include <QSet>
 #include <QStyleHints>
 #include <QTimer>
+#include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -473,6 +473,8 @@ private:
             QElapsedTimer took;
             took.start();
             const QStringList atRest = ReadingCheck::run(window, page);
+            const QStringList shownList = ReadingCheck::shown(window, page);
+            const QSet<QString> shownAtRest(shownList.cbegin(), shownList.cend());
             QList<Event> events;
             // The page's own events that apply to the state, by their place in its list.
             const QVariantList applying = evaluate(root,
@@ -517,8 +519,16 @@ private:
                     runOut(window);
                     continue;
                 }
-                ++drawn;
                 rest();
+                // Only a text newly shown, or shown elsewhere, can be newly unread.
+                const QStringList shown = ReadingCheck::shown(window, page);
+                if (std::all_of(shown.cbegin(), shown.cend(),
+                        [&](const QString& t) { return shownAtRest.contains(t); })) {
+                    e.after();
+                    runOut(window);
+                    continue;
+                }
+                ++drawn;
                 for (const QString& f : ReadingCheck::run(window, page)) {
                     if (!seen.contains(f))
                         faults << e.name + QLatin1String(": ") + f;
@@ -527,7 +537,7 @@ private:
                 e.after();
                 runOut(window);
             }
-            std::printf("%s%d faults, %d events (%d drew) in %lld ms\n", qPrintable(where),
+            std::printf("%s%d faults, %d events (%d read) in %lld ms\n", qPrintable(where),
                 int(faults.size()), int(events.size()), drawn, took.elapsed());
             std::fflush(stdout);
             if (expected.isValid())
