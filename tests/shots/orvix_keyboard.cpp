@@ -133,6 +133,9 @@ private:
         while (!swapped && waited.elapsed() < TestWaits::kCeilingMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QObject::disconnect(seen);
+        // What the frame set going (a control given the keyboard back once drawn) runs now, as the
+        // application's own event loop runs it, not only when the platform asks for a frame again.
+        QCoreApplication::processEvents();
     }
 
     QQuickWindow* m_window;
