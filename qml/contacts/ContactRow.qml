@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import OrvixDialer
 import "ContactsLogic.js" as ContactsLogic
 import "../kit/PhoneFormat.js" as PhoneFormat
+import "../kit/FocusReturn.js" as FocusReturn
 
 // One contact of the list: initials, name over number, and a call button of its own so that
 // opening a contact can never dial by accident.
@@ -179,6 +180,9 @@ Rectangle {
             onClicked: root.callRequested(root.phone)
             Keys.onReturnPressed: root.callRequested(root.phone)
             Keys.onEnterPressed: root.callRequested(root.phone)
+            // Back to its row, the stop before it (the list would pass over itself).
+            Keys.onBacktabPressed: root.forceActiveFocus(Qt.BacktabFocusReason)
+            onActiveFocusChanged: if (!callButton.activeFocus) FocusReturn.rowKeptByList(root, root.ListView.view) // qmllint disable
 
             FocusRing {
                 shown: callButton.visualFocus
@@ -205,7 +209,7 @@ Rectangle {
             }
 
             PlainToolTip {
-                visible: callButton.hovered
+                visible: callButton.hovered || callButton.visualFocus
                 delay: 400
                 text: qsTr("Load into dialpad")
             }

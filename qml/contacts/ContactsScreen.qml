@@ -312,7 +312,7 @@ Item {
                 }
 
                 PlainToolTip {
-                    visible: reloadButton.hovered
+                    visible: reloadButton.hovered || reloadButton.visualFocus
                     delay: 400
                     text: qsTr("Reload contacts")
                 }

@@ -116,7 +116,7 @@ Rectangle {
         objectName: "pillTip"
         readonly property string hint: root.agentSet ? qsTr("Change the agent under Call mode")
                                                       : qsTr("Switch to AI Agent mode and choose an agent")
-        visible: area.containsMouse
+        visible: area.containsMouse || root.activeFocus
         delay: 400
         // A name cut short on the pill reads whole here.
         text: pillLabel.truncated ? root.label + "\n" + tip.hint : tip.hint

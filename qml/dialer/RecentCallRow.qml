@@ -75,7 +75,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: 6
         anchors.right: parent.right
-        anchors.rightMargin: root.hovered ? 44 : 8
+        anchors.rightMargin: root.hovered || redialBtn.visible ? 44 : 8
         anchors.verticalCenter: parent.verticalCenter
         spacing: 11
 
@@ -167,13 +167,22 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        visible: root.hovered && root.canRedial
+        // With the pointer on the row, and with the keyboard on the row or on itself: the stop after
+        // its row, so that a number is put in the field from the keys too.
+        visible: (root.hovered || root.activeFocus || redialBtn.activeFocus) && root.canRedial
         color: redialArea.containsMouse ? Theme.green : Qt.rgba(0.13, 0.77, 0.37, 0.15)
 
         Accessible.role: Accessible.Button
         // It fills the number field and dials nothing: named for that, the number as shown.
         Accessible.name: qsTr("Put %1 in the number field").arg(PhoneFormat.shown(root.number, dialerPerms))
         Accessible.onPressAction: root.redialRequested(root.number)
+        activeFocusOnTab: redialBtn.visible && (root.activeFocus || redialBtn.activeFocus)
+        Keys.onPressed: (event) => KeyActivation.press(event, () => root.redialRequested(root.number))
+
+        FocusRing {
+            shown: redialBtn.activeFocus
+            innerRadius: redialBtn.radius
+        }
 
         Icon {
             anchors.centerIn: parent
@@ -191,7 +200,7 @@ Rectangle {
         }
 
         PlainToolTip {
-            visible: redialArea.containsMouse
+            visible: redialArea.containsMouse || redialBtn.activeFocus
             delay: 400
             text: qsTr("Call this number")
         }

@@ -169,7 +169,11 @@ Item {
                 readonly property bool overflows: rowsModel.count * (root.rowH + 2) - 2 > recentList.height
 
                 delegate: RecentCallRow {
+                    required property int index
                     objectName: "callRow"
+                    // The row with the keyboard is the list's current one, which the list keeps
+                    // built when it shrinks past it (a resize) until the row is back in view.
+                    onActiveFocusChanged: if (activeFocus) recentList.currentIndex = index
                     width: recentList.width - (recentList.overflows ? 12 : 0)
                     screen: root.screen
                     onOpened: callId => root.openCall(callId)

@@ -219,7 +219,7 @@ Rectangle {
                     }
                 }
                 PlainToolTip {
-                    visible: refreshButton.hovered
+                    visible: refreshButton.hovered || refreshButton.visualFocus
                     text: qsTr("Refresh")
                 }
             }

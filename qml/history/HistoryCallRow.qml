@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import OrvixDialer
 import "../kit/PhoneFormat.js" as PhoneFormat
+import "../kit/FocusReturn.js" as FocusReturn
 import "HistoryLogic.js" as HistoryLogic
 
 // One call of the history list: direction, number, contact, time, status, duration and call-back.
@@ -215,9 +216,13 @@ Rectangle {
         onActiveFocusChanged: {
             if (!callButton.activeFocus && !root.activeFocus)
                 root._buttonReason = -1
+            if (!callButton.activeFocus)
+                FocusReturn.rowKeptByList(root, root.ListView.view) // qmllint disable
         }
         Keys.onReturnPressed: if (callButton.enabled) root.callBackRequested(root.number)
         Keys.onEnterPressed: if (callButton.enabled) root.callBackRequested(root.number)
+        // Back to its row, the stop before it (the list would pass over itself).
+        Keys.onBacktabPressed: root.forceActiveFocus(Qt.BacktabFocusReason)
 
         FocusRing {
             shown: callButton.visualFocus
@@ -240,7 +245,7 @@ Rectangle {
         }
 
         PlainToolTip {
-            visible: callButton.hovered
+            visible: callButton.hovered || callButton.visualFocus
             delay: 500
             text: qsTr("Call back")
         }

@@ -93,7 +93,7 @@ Button {
     }
 
     PlainToolTip {
-        visible: root.iconOnly && root.hovered
+        visible: root.iconOnly && (root.hovered || root.visualFocus)
         text: root.text
     }
 

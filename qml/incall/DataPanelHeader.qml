@@ -111,7 +111,8 @@ RowLayout {
         onClicked: root.panel.save()
 
         PlainToolTip {
-            visible: saveBtn.hovered && root.look.label === "retry"
+            objectName: "retryTip"
+            visible: (saveBtn.hovered || saveBtn.visualFocus) && root.look.label === "retry"
             text: qsTr("Not saved: the data did not reach the server. Click to try again.")
         }
     }

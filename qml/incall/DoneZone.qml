@@ -119,7 +119,8 @@ ColumnLayout {
                     onClicked: doneRow.reopen()
                 }
                 PlainToolTip {
-                    visible: doneArea.containsMouse && doneValue.truncated
+                    objectName: "valueTip"
+                    visible: (doneArea.containsMouse || doneRow.activeFocus) && doneValue.truncated
                     delay: 400
                     text: Logic.preview(doneRow.shown)
                 }

@@ -233,7 +233,8 @@ ColumnLayout {
                 }
 
                 PlainToolTip {
-                    visible: pSaveBtn.hovered && pSaveBtn.look.state === "failed"
+                    objectName: "pSaveTip"
+                    visible: (pSaveBtn.hovered || pSaveBtn.visualFocus) && pSaveBtn.look.state === "failed"
                     delay: 300
                     text: qsTr("Not saved. Press to try again.")
                 }

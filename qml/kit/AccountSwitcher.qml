@@ -126,7 +126,7 @@ Rectangle {
     PlainToolTip {
         objectName: "pillTip"
         text: pillText.text
-        visible: pillMouse.containsMouse && pillText.truncated
+        visible: (pillMouse.containsMouse || root.activeFocus) && pillText.truncated
     }
 
     component AccountRow: Rectangle {
@@ -205,7 +205,7 @@ Rectangle {
         PlainToolTip {
             objectName: "rowTip"
             text: row.label
-            visible: rowMouse.containsMouse && rowLabel.truncated
+            visible: (rowMouse.containsMouse || row.activeFocus) && rowLabel.truncated
         }
     }
 

@@ -142,7 +142,8 @@ Button {
 
     PlainToolTip {
         objectName: "tooltip"
-        visible: root.hovered && root.tooltipText !== ""
+        // With the keyboard on it too: its words are not only the pointer's.
+        visible: (root.hovered || root.visualFocus) && root.tooltipText !== ""
         delay: 400
         text: root.tooltipText
     }

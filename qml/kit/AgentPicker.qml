@@ -102,7 +102,7 @@ Item {
 
         PlainToolTip {
             text: triggerText.text
-            visible: trigger.hovered && !popup.visible && triggerText.truncated
+            visible: (trigger.hovered || trigger.visualFocus) && !popup.visible && triggerText.truncated
         }
     }
 

@@ -100,7 +100,20 @@ Item {
     }
 
     function _isControl(item) {
-        return !!item && (item.activeFocusOnTab || item instanceof TextInput || item instanceof TextEdit)
+        return !!item && (item.activeFocusOnTab || item instanceof TextInput || item instanceof TextEdit
+                          || root._isListRow(item))
+    }
+    // A row of a list that is one Tab stop: the keyboard on the list sits on its current row.
+    function _isListRow(item) {
+        const list = item.parent ? item.parent.parent : null
+        return list instanceof ListView && list.contentItem === item.parent && list.activeFocusOnTab
+    }
+    // `item` is one of the parts that held the saved control, or a row of a list that did once
+    // the control has gone: the list takes the keyboard back onto a row as its rows are built anew.
+    function _heldBy(saved, item) {
+        return saved.holders.indexOf(item) >= 0
+            || (root._isListRow(item) && saved.holders.indexOf(item.parent.parent) >= 0
+                && !(saved.item && root._inWindow(saved.item)))
     }
     // The kind of part a control is in: the nearest component of the module's or Qt's own files
     // (a plain item given properties of its own is none).
@@ -124,8 +137,9 @@ Item {
     }
     function _save(item) {
         const holders = []
+        // A row is no holder of its own button: the keyboard goes between them by the keys.
         for (let p = item.parent; p; p = p.parent) {
-            if (root._isControl(p))
+            if (root._isControl(p) && !root._isListRow(p))
                 holders.push(p)
         }
         return { "item": item, "name": root._nameOf(item), "objectName": item.objectName,
@@ -174,7 +188,7 @@ Item {
         // go: that is no choice. A popup that closes hands the keyboard back itself, unless its
         // control shows on the page now (a sheet the resize turned back into a pane).
         const into = saved.into && root._popupOf(f) === saved.into ? saved.into : null
-        if (f && root._isControl(f) && f.visible && saved.holders.indexOf(f) < 0 && !saved.inPopup && !into)
+        if (f && root._isControl(f) && f.visible && !root._heldBy(saved, f) && !saved.inPopup && !into)
             return
         const twin = root._twinOf(saved, into)
         if (twin) {
@@ -272,7 +286,7 @@ Item {
         const f = root._focused
         // The keyboard fell off its control onto no control, or back onto the list that held it:
         // the row it was in may be built anew. A sheet a resize opens takes it onto its own.
-        if (!root._isControl(f) || (root._heldInfo && root._heldInfo.holders.indexOf(f) >= 0)
+        if (!root._isControl(f) || (root._heldInfo && root._heldBy(root._heldInfo, f))
                 || (root._heldInfo && !root._heldInfo.inPopup && root._insidePopup(f) && root._resized()))
             root._lose(f)
         root._watch(f)

@@ -40,3 +40,12 @@ function handOn(item) {
     if (next && next !== item)
         next.forceActiveFocus(Qt.TabFocusReason)
 }
+
+// A list that is one Tab stop, its current row's button the stop after it, hands the keyboard
+// back to whatever last had it inside: Tab into it would land on that button, where Space acts on
+// the contact or call instead of opening it. Called as the button loses the keyboard: once it has
+// gone beyond the list, the list keeps the row as what it comes back to.
+function rowKeptByList(row, list) {
+    if (row && list && !list.activeFocus)
+        row.focus = true
+}

@@ -173,7 +173,7 @@ ColumnLayout {
                 }
                 PlainToolTip {
                     text: chip.shown
-                    visible: chipMouse.containsMouse
+                    visible: chipMouse.containsMouse || chip.activeFocus
                 }
                 FocusRing {
                     shown: chip.activeFocus
@@ -257,7 +257,7 @@ ColumnLayout {
 
         PlainToolTip {
             text: boxText.text
-            visible: box.hovered && !box.popup.visible && boxText.truncated
+            visible: (box.hovered || box.visualFocus) && !box.popup.visible && boxText.truncated
         }
 
         popup: Popup {
@@ -471,7 +471,8 @@ ColumnLayout {
                         PlainToolTip {
                             objectName: "rowTip"
                             text: rowLabel.text
-                            visible: row.hovered && rowLabel.truncated
+                            // The row the keys light too, while the list is open.
+                            visible: row.lit && box.popup.opened && rowLabel.truncated
                         }
                     }
                 }

@@ -37,7 +37,9 @@ Item {
     implicitHeight: 44
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: root.modelData.label
+    // The badge's count is heard with the row, as it is seen beside the label.
+    Accessible.name: root.modelData.badge !== undefined ? qsTr("%1, %2").arg(root.modelData.label).arg(root.modelData.badge)
+                                                         : root.modelData.label
     Accessible.onPressAction: root.choose()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

@@ -729,6 +729,46 @@ Item {
             compare(dialSpy.signalArguments[0][0], "9800011122")
         }
 
+        // Tab into the list lands on the current contact's row however the keyboard left it, its
+        // call button included, and Space opens that contact rather than dialling it.
+        function test_tabIntoTheListLandsOnTheRow_data() {
+            return [
+                { tag: "back from the call button by Tab", leave: "tab" },
+                { tag: "back from the call button by a click elsewhere", leave: "elsewhere" },
+                { tag: "the call button left for the row with Shift+Tab", leave: "backtab" }
+            ]
+        }
+        function test_tabIntoTheListLandsOnTheRow(data) {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const list = findChild(s, "contactList")
+            const reload = findChild(s, "reloadButton")
+            reload.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Tab)
+            const call = findChild(rows(s)[1], "callButton")
+            verify(call.activeFocus, "the call button has the keyboard")
+            if (data.leave === "tab") {
+                // On round the window and back to Reload.
+                keyClick(Qt.Key_Tab)
+                verify(!list.activeFocus, "Tab left the list")
+                reload.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Tab)
+            } else if (data.leave === "elsewhere") {
+                reload.forceActiveFocus(Qt.MouseFocusReason)
+                keyClick(Qt.Key_Tab)
+            } else {
+                keyClick(Qt.Key_Backtab)
+            }
+            const row = rows(s)[1]
+            verify(row.activeFocus, "the keyboard is on " + s.Window.activeFocusItem + ", not the row")
+            verify(row.keyboardOn)
+            keyClick(Qt.Key_Space)
+            compare(dialSpy.count, 0)
+            compare(s.selectedPhone, "9800011122")
+        }
+
         // The row itself takes the keyboard from the list, so it is what a screen reader meets:
         // a named button with its ring; the ring moves to the call button on the next Tab.
         function test_rowTakesTheKeyboard() {

@@ -578,6 +578,11 @@ Item {
             compare(btn.label, data.label)
             compare(btn.background.color, data.fill)
             if (data.label === "Retry") {
+                // Why, also to the keyboard: its tip comes with it, not only with the pointer.
+                // (The click before gave it the keyboard without its ring.)
+                host.forceActiveFocus()
+                btn.forceActiveFocus(Qt.TabFocusReason)
+                tryVerify(() => findChild(btn, "retryTip").visible, Waits.ceiling, "the retry's tip waits for the pointer")
                 mouseClick(btn)
                 compare(named("saveCollectedData").length, 2)
                 compare(btn.label, "Save")
@@ -617,6 +622,17 @@ Item {
                 mouseClick(tile)
             }
             compare(named("setDataValue"), [[data.key, ""]])
+        }
+
+        // A value cut short on its tile reads whole in its tip, with the keyboard on the tile too.
+        function test_doneTileTipWithTheKeyboard() {
+            call.dataFields = rows
+            setValue("city", "Pimpri-Chinchwad, behind the old bus depot on the Pune-Mumbai highway", false)
+            const p = make()
+            const tile = find(p, "done:city")
+            verify(find(tile, "doneValue").truncated, "the value is not cut short")
+            tile.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => findChild(tile, "valueTip").visible, Waits.ceiling, "the value's tip waits for the pointer")
         }
 
         // Controls hold the countdown first, and only once the call has ended.

@@ -831,10 +831,11 @@ Item {
                     return p.objectName
             return ""
         }
+        // The control's own ring: the nearest one in it, not that of a control it holds.
         function ringShown(item) {
             const stack = [item]
             while (stack.length) {
-                const it = stack.pop()
+                const it = stack.shift()
                 if (it.innerRadius !== undefined && it.shown !== undefined)
                     return it.shown && it.visible
                 for (let i = 0; i < it.children.length; ++i)

@@ -1,67 +1,32 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 // Every member a QML fake declares must exist on the real service published under the same
-// context name, so a renamed or removed member breaks this test instead of the screens.
-#include "FakeServices.h"
-
-#include "AnalyticsService.h"
-#include "AppController.h"
-#include "AudioDevices.h"
-#include "AuthService.h"
-#include "AvailabilityService.h"
-#include "CallController.h"
-#include "ContactsModel.h"
-#include "DialerPermissions.h"
-#include "DialerService.h"
-#include "DtmfPlayer.h"
-#include "FileIo.h"
-#include "HistoryCallsModel.h"
-#include "HistoryIncompleteModel.h"
-#include "HistoryService.h"
-#include "IncomingCallService.h"
-#include "LinuxUpdater.h"
-#include "MicCheck.h"
-#include "NetworkMeter.h"
-#include "NetworkQuality.h"
-#include "Store.h"
-#include "SystemInfo.h"
-#include "TranscriptModel.h"
-
+// context name, so a renamed or removed member breaks this test instead of the screens; and every
+// service has its fake with every property of the service, which the checks over the screens walk.
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
+#include "AppController.h"
+#include "ContactsModel.h"
+#include "FakeServices.h"
+#include "HistoryCallsModel.h"
+#include "HistoryIncompleteModel.h"
+#include "RealServices.h"
+#include "Store.h"
+#include "TranscriptModel.h"
+
 namespace {
 
-// The classes published as context properties, by context name.
-const QHash<QString, const QMetaObject*>& realServices()
+const QMetaObject* realService(const QString& name)
 {
-    static const QHash<QString, const QMetaObject*> services = {
-        {QStringLiteral("app"), &AppController::staticMetaObject},
-        {QStringLiteral("auth"), &AuthService::staticMetaObject},
-        {QStringLiteral("availability"), &AvailabilityService::staticMetaObject},
-        {QStringLiteral("dialerPerms"), &DialerPermissions::staticMetaObject},
-        {QStringLiteral("dialer"), &DialerService::staticMetaObject},
-        {QStringLiteral("call"), &CallController::staticMetaObject},
-        {QStringLiteral("incoming"), &IncomingCallService::staticMetaObject},
-        {QStringLiteral("history"), &HistoryService::staticMetaObject},
-        {QStringLiteral("contactsModel"), &ContactsModel::staticMetaObject},
-        {QStringLiteral("analytics"), &AnalyticsService::staticMetaObject},
-        {QStringLiteral("micCheck"), &MicCheck::staticMetaObject},
-        {QStringLiteral("store"), &Store::staticMetaObject},
-        {QStringLiteral("netMeter"), &NetworkMeter::staticMetaObject},
-        {QStringLiteral("audioDevices"), &AudioDevices::staticMetaObject},
-        {QStringLiteral("dtmf"), &DtmfPlayer::staticMetaObject},
-        {QStringLiteral("systemInfo"), &SystemInfo::staticMetaObject},
-        {QStringLiteral("fileIo"), &FileIo::staticMetaObject},
-        {QStringLiteral("network"), &NetworkQuality::staticMetaObject},
-        {QStringLiteral("updater"), &LinuxUpdater::staticMetaObject},
-    };
-    return services;
+    return RealServices::byName(name);
 }
 
 bool hasMethod(const QMetaObject* mo, const QByteArray& name, QMetaMethod::MethodType type)
@@ -77,7 +42,41 @@ bool hasMethod(const QMetaObject* mo, const QByteArray& name, QMetaMethod::Metho
 // The harness's own members and the fake's private state ("_" prefix) are not the service's.
 bool isHarnessMember(const QByteArray& name)
 {
-    return name == "contextName" || name == "calls" || name.startsWith('_');
+    return name == "contextName" || name == "calls" || name == "log" || name.startsWith('_');
+}
+
+// What the real class `real` declares that `fake` lacks, as "prefix.member"; a member holding an
+// object (the call's assist state, a list model) is looked into in turn.
+void missingFrom(const QObject* fake, const QMetaObject* real, const QString& prefix, QStringList& missing)
+{
+    for (int i = RealServices::firstOwnProperty(real); i < real->propertyCount(); ++i) {
+        const QMetaProperty p = real->property(i);
+        const QString path = prefix + QLatin1Char('.') + QString::fromLatin1(p.name());
+        if (fake->metaObject()->indexOfProperty(p.name()) < 0) {
+            missing << path;
+            continue;
+        }
+        const QMetaObject* inner = p.metaType().metaObject();
+        if (!inner || !(p.metaType().flags() & QMetaType::PointerToQObject))
+            continue;
+        const QObject* fakeInner = fake->property(p.name()).value<QObject*>();
+        if (!fakeInner) {
+            missing << path + QLatin1String(" (an object)");
+            continue;
+        }
+        missingFrom(fakeInner, inner, path, missing);
+        // And the other way: nothing the fake's object declares that the real one lacks (a plain
+        // list model declares nothing of its own).
+        const QMetaObject* fmo = fakeInner->metaObject();
+        if (!QByteArray(fmo->className()).contains("_QML"))
+            continue;
+        const QMetaObject* base = fmo->superClass() ? fmo->superClass() : &QObject::staticMetaObject;
+        for (int j = base->propertyCount(); j < fmo->propertyCount(); ++j) {
+            const QByteArray name = fmo->property(j).name();
+            if (!isHarnessMember(name) && inner->indexOfProperty(name) < 0)
+                missing << QStringLiteral("%1.%2 (only in the fake)").arg(path, QString::fromLatin1(name));
+        }
+    }
 }
 
 } // namespace
@@ -95,6 +94,9 @@ private slots:
         quick.setData("import QtQuick\nItem {}", QUrl());
         std::unique_ptr<QObject> item(quick.create());
         QVERIFY2(item, qPrintable(quick.errorString()));
+        QString error;
+        m_fakes = FakeServices::install(&m_engine, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void members_data()
@@ -113,7 +115,7 @@ private slots:
         std::unique_ptr<QObject> fake(component.create());
         QVERIFY2(fake, qPrintable(component.errorString()));
         const QString contextName = fake->property("contextName").toString();
-        const QMetaObject* real = realServices().value(contextName);
+        const QMetaObject* real = realService(contextName);
         QVERIFY2(real, qPrintable(QStringLiteral("no service is published as \"%1\"").arg(contextName)));
 
         const QMetaObject* mo = fake->metaObject();
@@ -140,7 +142,8 @@ private slots:
                 ? hasMethod(real, name, QMetaMethod::Signal)
                 : hasMethod(real, name, QMetaMethod::Method) || hasMethod(real, name, QMetaMethod::Slot);
             if (!found)
-                missing << (m.methodType() == QMetaMethod::Signal ? QStringLiteral("signal ") : QStringLiteral("function "))
+                missing << (m.methodType() == QMetaMethod::Signal ? QStringLiteral("signal ")
+                                                                  : QStringLiteral("function "))
                         + QString::fromLatin1(name);
         }
         // A fake built on a C++ base of ours gives those members as the service does: the same
@@ -158,7 +161,53 @@ private slots:
             }
         }
         QVERIFY2(missing.isEmpty(),
-            qPrintable(QStringLiteral("%1 has no %2").arg(QString::fromLatin1(real->className()), missing.join(QLatin1String(", ")))));
+            qPrintable(QStringLiteral("%1 has no %2")
+                           .arg(QString::fromLatin1(real->className()), missing.join(QLatin1String(", ")))));
+    }
+
+    // The services the application publishes are the ones the fakes and the checks know.
+    void everyPublishedServiceIsKnown()
+    {
+        QFile f(QStringLiteral(ORVIX_SOURCE_DIR "/app/Services.cpp"));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        static const QRegularExpression published(
+            QStringLiteral("setContextProperty\\(QStringLiteral\\(\"(\\w+)\"\\)"));
+        QStringList names;
+        for (auto it = published.globalMatch(QString::fromUtf8(f.readAll())); it.hasNext();)
+            names << it.next().captured(1);
+        QVERIFY(!names.isEmpty());
+        QStringList known;
+        for (const RealServices::Service& s : RealServices::all())
+            known << s.name;
+        names.sort();
+        known.sort();
+        QCOMPARE(names, known);
+    }
+
+    // Every service has its fake, and the fake every property of the service: what a page reads
+    // of a service, the checks over the screens can change.
+    void everyPropertyIsFaked_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const RealServices::Service& s : RealServices::all())
+            QTest::newRow(qPrintable(s.name)) << s.name;
+    }
+
+    void everyPropertyIsFaked()
+    {
+        QFETCH(QString, name);
+        const QObject* fake = nullptr;
+        for (QObject* f : std::as_const(m_fakes)) {
+            if (f->property("contextName").toString() == name)
+                fake = f;
+        }
+        QVERIFY2(fake,
+            qPrintable(QStringLiteral("no fake in %1 stands for \"%2\"")
+                           .arg(QStringLiteral(ORVIX_QML_FAKES_DIR), name)));
+        QStringList missing;
+        missingFrom(fake, realService(name), name, missing);
+        QVERIFY2(missing.isEmpty(),
+            qPrintable(QStringLiteral("the fake lacks ") + missing.join(QLatin1String(", "))));
     }
 
     // A delegate sees its model's roles as names that hide the context objects: a role "call"
@@ -174,7 +223,7 @@ private slots:
         QStringList clashes;
         for (const QAbstractItemModel* model : models) {
             for (const QByteArray& role : model->roleNames()) {
-                if (realServices().contains(QString::fromLatin1(role)))
+                if (realService(QString::fromLatin1(role)))
                     clashes << QStringLiteral("%1.%2").arg(
                         QString::fromLatin1(model->metaObject()->className()), QString::fromLatin1(role));
             }
@@ -186,7 +235,8 @@ private slots:
     void catchesDrift()
     {
         QQmlComponent component(&m_engine);
-        component.setData("import QtQml\nQtObject { property bool darkModeX: false; function signOutX() {} }", QUrl());
+        component.setData(
+            "import QtQml\nQtObject { property bool darkModeX: false; function signOutX() {} }", QUrl());
         std::unique_ptr<QObject> fake(component.create());
         QVERIFY(fake);
         const QMetaObject* mo = fake->metaObject();
@@ -198,6 +248,7 @@ private slots:
 
 private:
     QQmlEngine m_engine;
+    QList<QObject*> m_fakes;
 };
 
 QTEST_MAIN(FakesMatch)

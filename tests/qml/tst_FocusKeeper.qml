@@ -115,13 +115,17 @@ Item {
         id: listC
         Item {
             readonly property alias list: list
+            readonly property alias after: after
             property var names: ["a", "b"]
+            property bool listShown: true
             width: 600
             height: 500
+            Button { id: after; y: 300; text: "After"; Accessible.name: text }
             ListView {
                 id: list
                 width: 300
                 height: 200
+                visible: parent.listShown
                 activeFocusOnTab: true
                 model: parent.names
                 delegate: Rectangle {
@@ -299,20 +303,45 @@ Item {
             compare(to.visualFocus, !d.click)
         }
 
-        // A row's own button with the keyboard, its list handed anew: the list takes the keyboard
-        // back as the row goes, and hands it to its row; the keyboard goes on to the same button of
-        // the row built in its place.
-        function test_listRowRebuilt() {
+        // A row's own button, or the row itself, with the keyboard, its list handed anew: the list
+        // takes the keyboard back as the row goes, and hands it to its row; the keyboard goes on to
+        // the same button, or the same row, built in its place (also when the button had it just
+        // before the row).
+        function test_listRowRebuilt_data() {
+            return [
+                { tag: "a row's button", on: row => row.button, ring: true },
+                { tag: "the row itself", on: row => row },
+                { tag: "the row itself, after its button", on: row => row, viaButton: true }
+            ]
+        }
+        function test_listRowRebuilt(d) {
             const a = make(listC)
             a.list.currentIndex = 1
             waitForRendering(a)
-            const old = a.list.currentItem.button
+            const old = d.on(a.list.currentItem)
+            if (d.viaButton)
+                a.list.currentItem.button.forceActiveFocus(Qt.TabFocusReason)
             old.forceActiveFocus(Qt.TabFocusReason)
             a.names = ["a", "b", "c"]
-            tryVerify(() => a.list.itemAtIndex(1) && a.list.itemAtIndex(1).button !== old, Waits.ceiling)
-            const to = a.list.itemAtIndex(1).button
+            tryVerify(() => a.list.itemAtIndex(1) && d.on(a.list.itemAtIndex(1)) !== old, Waits.ceiling)
+            const to = d.on(a.list.itemAtIndex(1))
             tryVerify(() => to.activeFocus, Waits.ceiling, "the keyboard is on " + host.Window.activeFocusItem)
-            verify(to.visualFocus)
+            Waits.frames(tc, host.Window.window, 2)
+            verify(to.activeFocus, "the keyboard went on to " + host.Window.activeFocusItem)
+            if (d.ring)
+                verify(to.visualFocus)
+        }
+
+        // The list hidden while its row has the keyboard (a detail taking its place): the keyboard
+        // goes on to the next control shown.
+        function test_listRowHidden() {
+            const a = make(listC)
+            a.list.currentIndex = 1
+            waitForRendering(a)
+            a.list.currentItem.forceActiveFocus(Qt.TabFocusReason)
+            a.listShown = false
+            tryVerify(() => a.after.activeFocus, Waits.ceiling, "the keyboard is on " + host.Window.activeFocusItem)
+            verify(a.after.visualFocus)
         }
 
         // The window resized across the width where the detail turns from a pane into a sheet or

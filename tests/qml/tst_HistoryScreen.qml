@@ -621,6 +621,37 @@ Item {
                    "the keyboard is on " + list.Window.window.activeFocusItem)
         }
 
+        // Tab into the list lands on the current row however the keyboard left its call-back
+        // button, and Space opens that call rather than calling back; Shift+Tab from the button
+        // goes back to its row.
+        function test_tabIntoTheListLandsOnTheRow_data() {
+            return [
+                { tag: "back from the call back by Tab", leave: "tab" },
+                { tag: "back from the call back by a click elsewhere", leave: "elsewhere" },
+                { tag: "the call back left for its row with Shift+Tab", leave: "backtab" }
+            ]
+        }
+        function test_tabIntoTheListLandsOnTheRow(data) {
+            const { screen: s, list, btn } = onSecondCallBack()
+            const filter = findChild(s, "filter_incomplete")
+            if (data.leave === "tab") {
+                keyClick(Qt.Key_Tab)
+                verify(!list.activeFocus, "Tab left the list")
+                filter.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Tab)
+            } else if (data.leave === "elsewhere") {
+                filter.forceActiveFocus(Qt.MouseFocusReason)
+                keyClick(Qt.Key_Tab)
+            } else {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            }
+            verify(list.activeFocus && !btn.activeFocus, "the keyboard is on " + list.Window.window.activeFocusItem)
+            verify(rowOf(s, "c2").keyboardOn)
+            keyClick(Qt.Key_Space)
+            compare(app.calls.filter(c => c.name === "requestDial").length, 0)
+            compare(history._callLog.filter(c => c.name === "openCall").map(c => c.args), [["c2"]])
+        }
+
         // The keyboard's row or call-back button stays wholly inside the list as the page is
         // resized or the list handed anew, the pointer resting on the list at its start or not.
         function test_keyboardStaysInView_data() {

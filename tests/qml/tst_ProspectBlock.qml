@@ -256,6 +256,13 @@ Item {
             compare(find(btn, "pSaveLabel").text, data.label)
             compare(btn.enabled, data.enabled)
             compare(String(find(btn, "pSaveFill").color), String(data.fill))
+            if (data.outcome === "failed") {
+                // Why, also to the keyboard: its tip comes with it, not only with the pointer.
+                // (The click before gave it the keyboard without its ring.)
+                host.forceActiveFocus()
+                btn.forceActiveFocus(Qt.TabFocusReason)
+                tryVerify(() => findChild(btn, "pSaveTip").visible, 5000, "the retry's tip waits for the pointer")
+            }
             mouseClick(btn)
             compare(host.logged("saveProspectData").length, data.enabled ? 2 : 1)
             // A tap on the row outside the button does toggle the block.

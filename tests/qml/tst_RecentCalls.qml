@@ -395,6 +395,65 @@ Item {
             compare(findChild(noNumber, "redialBtn").visible, false)
         }
 
+        // From the keys: Tab from a row with a number shows its redial button and lands on it, with
+        // its ring and its tip; Return or Space on it puts the number in the field as a click does;
+        // Shift+Tab goes back to the row. A row without a number has no such stop.
+        function test_redialFromTheKeys_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space },
+                { tag: "Return", key: Qt.Key_Return }
+            ]
+        }
+        function test_redialFromTheKeys(d) {
+            history.calls = host.sample
+            const p = makePanel()
+            const row = rowAt(p, 0)
+            const btn = findChild(row, "redialBtn")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            tryCompare(btn, "visible", true)
+            keyClick(Qt.Key_Tab)
+            verify(btn.activeFocus, "the keyboard is on " + row.Window.activeFocusItem)
+            verify(btn.visible)
+            verify(Array.prototype.some.call(btn.children, c => c.innerRadius !== undefined && c.shown && c.visible),
+                   "no ring")
+            const tip = Array.prototype.find.call(btn.data, c => c instanceof PlainToolTip)
+            tryVerify(() => tip.visible, 5000, "the tip waits for the pointer")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(row.activeFocus, "Shift+Tab went to " + row.Window.activeFocusItem)
+            keyClick(Qt.Key_Tab)
+            keyClick(d.key)
+            compare(field.value, "+919812345678")
+            compare(loggedNames(), [])
+            // A row without a number: Tab goes on past it.
+            const noNumber = rowAt(p, 2)
+            rowAt(p, 1).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(rowAt(p, 1), "redialBtn").activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(noNumber.activeFocus, "the keyboard is on " + row.Window.activeFocusItem)
+            compare(findChild(noNumber, "redialBtn").visible, false)
+        }
+
+        // The row with the keyboard stays built as the list, scrolled down to it, shrinks past it
+        // (the window resized), so the keyboard is not dropped onto the list.
+        function test_keyboardRowKeptAsTheListShrinks() {
+            const calls = []
+            for (let i = 0; i < 24; ++i)
+                calls.push(Object.assign({}, host.sample[0], { "id": "k" + i, "number": "+9198123456" + (10 + i) }))
+            history.calls = calls
+            const p = createTemporaryObject(panelComponent, host)
+            list(p).positionViewAtIndex(23, ListView.End)
+            const row = rowAt(p, 23)
+            verify(row, "the row was never built")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.activeFocus)
+            // Far enough past the rows the list keeps built beyond its edge.
+            p.height = 112
+            waitForRendering(p)
+            wait(0)
+            verify(row && row.activeFocus, "the keyboard fell to " + p.Window.activeFocusItem)
+        }
+
         // Zeros no number starts with normalise to nothing: the number goes in as written, so the
         // field has something to say why it will not call, rather than coming up empty.
         function test_redialRefused() {

@@ -97,16 +97,19 @@ TestCase {
 
     function test_badge_data() {
         return [
-            { tag: "none", due: 0, shown: false, text: "" },
-            { tag: "one", due: 1, shown: true, text: "1" },
-            { tag: "hundred", due: 100, shown: true, text: "100" }
+            { tag: "none", due: 0, shown: false, text: "", name: "Follow-ups" },
+            { tag: "one", due: 1, shown: true, text: "1", name: "Follow-ups, 1" },
+            { tag: "hundred", due: 100, shown: true, text: "100", name: "Follow-ups, 100" }
         ]
     }
     function test_badge(d) {
         const f = make()
         dialer.followUpsDue = d.due
-        const badge = findChild(f.s.navTarget("followups"), "badge")
+        const row = f.s.navTarget("followups")
+        const badge = findChild(row, "badge")
         compare(badge.visible, d.shown)
+        // The count is heard with the row, not only seen.
+        compare(row.Accessible.name, d.name)
         if (d.shown) {
             compare(badge.children[0].text, d.text)
             compare(badge.width, Math.max(16, badge.children[0].implicitWidth + 8))

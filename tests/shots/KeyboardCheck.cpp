@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QMap>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -117,13 +116,95 @@ void pressKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers
         QCoreApplication::processEvents();
 }
 
+// Where the pointer goes between its rests on a control: off the window, over nothing.
+const QPoint kAway(-40, -40);
+// What hovering sets going (a tip fading in, a row's button sliding in) has begun to show by then.
+constexpr int kHoverMs = 100;
+
+// A control of its own inside another (a row's button): what it shows is its own, not the row's.
+bool stopOfItsOwn(const QQuickItem* item)
+{
+    return item->activeFocusOnTab() || isEditable(item);
+}
+
+// The items of a control's own: itself and what it holds, but not a control of its own there.
+QList<QQuickItem*> ownItems(QQuickItem* control)
+{
+    QList<QQuickItem*> out;
+    QList<QQuickItem*> todo { control };
+    while (!todo.isEmpty()) {
+        QQuickItem* it = todo.takeLast();
+        out << it;
+        for (QQuickItem* k : it->childItems()) {
+            if (!stopOfItsOwn(k))
+                todo << k;
+        }
+    }
+    return out;
+}
+
+// A control's tips: a tooltip is declared in the item it explains (its popup item lies in the
+// window's overlay).
+QList<QObject*> tipsOf(QQuickItem* control)
+{
+    QList<QObject*> out;
+    for (QQuickItem* it : ownItems(control)) {
+        for (QObject* o : it->children()) {
+            if (o->inherits("QQuickToolTip"))
+                out << o;
+        }
+    }
+    return out;
+}
+
+// What a control shows of itself: the items of its own that are shown, and its tips that are open.
+QSet<QObject*> shownParts(QQuickItem* control)
+{
+    QSet<QObject*> out;
+    for (QQuickItem* it : ownItems(control)) {
+        if (shown(it))
+            out.insert(it);
+    }
+    for (QObject* tip : tipsOf(control)) {
+        if (tip->property("visible").toBool())
+            out.insert(tip);
+    }
+    return out;
+}
+
+// Whether an item draws something an agent reads or uses: words, an image, or a tip.
+bool saysSomething(const QObject* o)
+{
+    if (o->inherits("QQuickToolTip"))
+        return true;
+    if (o->inherits("QQuickText") || o->inherits("QQuickTextInput") || o->inherits("QQuickTextEdit"))
+        return !o->property("text").toString().trimmed().isEmpty();
+    if (o->inherits("QQuickImageBase"))
+        return !o->property("source").toUrl().isEmpty();
+    return false;
+}
+
+// The item that came into view, named: a tip by its words, an item by where it is.
+QString shownName(const QObject* o)
+{
+    if (o->inherits("QQuickToolTip"))
+        return QStringLiteral("its tip \"%1\"").arg(o->property("text").toString().left(40));
+    const auto* item = qobject_cast<const QQuickItem*>(o);
+    return item ? describe(item) : QString();
+}
+
 } // namespace
 
 struct KeyboardCheck::Stop
 {
     QPointer<QQuickItem> item;
     QString name;
-    QQuickItem* area = nullptr; // the innermost scroll area, only compared
+    QString part; // the component it is in, to find it again when built anew
+    // The stop Tab went on from to reach it in the walk: some are stops only after it (a row's
+    // button while its row has the keyboard).
+    QPointer<QQuickItem> from;
+    QString fromName;
+    QString fromPart;
 };
 
 struct KeyboardCheck::Snapshot
@@ -134,10 +215,11 @@ struct KeyboardCheck::Snapshot
     bool ringKnown = false;
 };
 
-KeyboardCheck::KeyboardCheck(QQuickWindow* window, QQuickItem* page, Settle settle)
+KeyboardCheck::KeyboardCheck(QQuickWindow* window, QQuickItem* page, Settle settle, RunOut runOut)
     : m_window(window)
     , m_page(page)
     , m_settle(std::move(settle))
+    , m_runOut(std::move(runOut))
 {
     QStringList statements;
     for (const Event& e : kEvents) {
@@ -178,6 +260,7 @@ QList<KeyboardCheck::Stop> KeyboardCheck::stops(bool* round) const
     if (round)
         *round = false;
     for (int i = 0; i < 400; ++i) {
+        QQuickItem* from = m_window->activeFocusItem();
         pressKey(m_window, Qt::Key_Tab);
         QQuickItem* it = m_window->activeFocusItem();
         if (round)
@@ -185,21 +268,22 @@ QList<KeyboardCheck::Stop> KeyboardCheck::stops(bool* round) const
         if (!it || it == m_window->contentItem() || seen.contains(it))
             break;
         seen.insert(it);
-        Stop s { it, nameOf(it), nullptr };
-        for (QQuickItem* p = it->parentItem(); p && !s.area; p = p->parentItem()) {
-            if (p->inherits("QQuickFlickable"))
-                s.area = p;
-        }
-        out << s;
+        out << Stop { it, nameOf(it), componentOf(it), from, from ? nameOf(from) : QString(),
+            from ? componentOf(from) : QString() };
     }
-    // In the order of the window's chain from its start, wherever the walk began.
-    QHash<QQuickItem*, int> rank;
+    // In the order of the window's chain from its start, wherever the walk began; a stop the chain
+    // holds only while the one before it has the keyboard, right after that one.
+    QHash<QQuickItem*, double> rank;
     QQuickItem* it = m_window->contentItem();
     for (int i = 0; i < 2000; ++i) {
         it = it->nextItemInFocusChain(true);
         if (!it || rank.contains(it))
             break;
         rank.insert(it, i);
+    }
+    for (const Stop& s : out) {
+        if (!rank.contains(s.item) && rank.contains(s.from))
+            rank.insert(s.item, rank.value(s.from) + 0.5);
     }
     std::stable_sort(out.begin(), out.end(),
         [&](const Stop& a, const Stop& b) { return rank.value(a.item, -1) < rank.value(b.item, -1); });
@@ -243,41 +327,45 @@ QStringList KeyboardCheck::unreached(const QList<Stop>& all) const
     return out;
 }
 
-// The controls the events are tried on: in each scroll area (and outside them all) the first, the
-// middle and the last in Tab order, which lie at the area's ends and in its fold; and every field
-// typed into, where typing unseen goes astray.
-QList<KeyboardCheck::Stop> KeyboardCheck::sample(const QList<Stop>& all) const
-{
-    QMap<QQuickItem*, QList<int>> byArea;
-    for (int i = 0; i < all.size(); ++i)
-        byArea[all[i].area] << i;
-    QSet<int> picked;
-    for (const QList<int>& in : std::as_const(byArea)) {
-        picked << in.first() << in[in.size() / 2] << in.last();
-    }
-    for (int i = 0; i < all.size(); ++i) {
-        if (all[i].item && isEditable(all[i].item))
-            picked << i;
-    }
-    QList<int> order(picked.cbegin(), picked.cend());
-    std::sort(order.begin(), order.end());
-    QList<Stop> out;
-    for (int i : order)
-        out << all[i];
-    return out;
-}
-
-// The control of a stop, or the one built in its place under the same name since.
+// The control of a stop, or the one built in its place under the same name since: shown, in
+// the same kind of part.
 QQuickItem* KeyboardCheck::resolve(const Stop& stop) const
 {
-    // A row taken out of the window may be deleted only later.
     if (stop.item && stop.item->window() == m_window)
         return stop.item;
-    for (const Stop& s : stops()) {
-        if (s.name == stop.name)
-            return s.item;
+    QList<QQuickItem*> todo { m_window->contentItem() };
+    while (!todo.isEmpty()) {
+        QQuickItem* it = todo.takeLast();
+        if (!it->isVisible())
+            continue;
+        const QQuickItem* holder = it->parentItem() ? it->parentItem()->parentItem() : nullptr;
+        const bool row = holder && holder->inherits("QQuickItemView");
+        if ((stopOfItsOwn(it) || row) && nameOf(it) == stop.name && componentOf(it) == stop.part)
+            return it;
+        const QList<QQuickItem*> kids = it->childItems();
+        for (auto k = kids.crbegin(); k != kids.crend(); ++k)
+            todo << *k;
     }
     return nullptr;
+}
+
+// A second round with Tab from where the first ended must reach every stop the first did: a list
+// that hands the keyboard back to the button last used in it, not to its row, passes the row by.
+QStringList KeyboardCheck::roundAgain(const QList<Stop>& first) const
+{
+    bool round = false;
+    const QList<Stop> again = stops(&round);
+    if (!round)
+        return {};
+    QSet<QQuickItem*> reached;
+    for (const Stop& s : again)
+        reached.insert(s.item);
+    QStringList out;
+    for (const Stop& s : first) {
+        if (s.item && s.item->window() == m_window && shown(s.item) && !reached.contains(s.item))
+            out << QStringLiteral("%1: Tab reaches it on the first round only").arg(describe(s.item));
+    }
+    return out;
 }
 
 bool KeyboardCheck::place(QQuickItem* item, const QSize& size)
@@ -399,11 +487,16 @@ void KeyboardCheck::resizes(const QSize& from, const QList<QSize>& legs, QString
 void KeyboardCheck::rebuild(const QSize& size, QStringList* faults)
 {
     const Snapshot before = snapshot(m_window->activeFocusItem());
-    QQmlExpression expression(
-        qmlContext(m_page), m_page, m_rebuildScript + QStringLiteral("(%1)").arg(++m_handovers));
-    expression.evaluate();
-    if (expression.hasError())
-        *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
+    // Read once in the page's context, called at every hand-over.
+    if (!m_rebuild.isCallable()) {
+        QQmlExpression expression(qmlContext(m_page), m_page, m_rebuildScript);
+        m_rebuild = expression.evaluate().value<QJSValue>();
+        if (expression.hasError())
+            *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
+    }
+    const QJSValue result = m_rebuild.call({ QJSValue(++m_handovers) });
+    if (result.isError())
+        *faults << QStringLiteral("the lists handed anew: %1").arg(result.toString());
     m_settle(size);
     *faults << verify(before, QStringLiteral("the services' lists handed anew"));
 }
@@ -480,10 +573,109 @@ void KeyboardCheck::notePopups()
     }
 }
 
-QStringList KeyboardCheck::run(const QSize& size)
+// The stop's control as Tab from the stop before it in the walk reaches it (`landed`), else as it
+// is found.
+QQuickItem* KeyboardCheck::tabFrom(const Stop& stop, bool* landed) const
+{
+    if (landed)
+        *landed = false;
+    QQuickItem* before = resolve(Stop { stop.from, stop.fromName, stop.fromPart, nullptr, {}, {} });
+    if (before && shown(before) && before->isEnabled()) {
+        before->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(m_window, Qt::Key_Tab);
+        if (QQuickItem* at = m_window->activeFocusItem(); at && nameOf(at) == stop.name) {
+            if (landed)
+                *landed = true;
+            return at;
+        }
+    }
+    return resolve(stop);
+}
+
+// The keyboard put on a stop as Tab puts it there, from the stop before it (a row's button is a
+// stop only while its row has the keyboard): the control must be shown, in view and uncovered, and
+// show what the pointer resting on it would. Its tips come at once meanwhile (their wait runs on
+// the wall clock, the check's on its own). Leaves the keyboard on it, at rest, or returns null.
+QQuickItem* KeyboardCheck::tabOnto(const Stop& stop, const QSize& size, QStringList* faults)
+{
+    QList<QPair<QPointer<QObject>, int>> waits;
+    if (QQuickItem* known = resolve(stop)) {
+        for (QObject* tip : tipsOf(known)) {
+            waits << qMakePair(QPointer<QObject>(tip), tip->property("delay").toInt());
+            tip->setProperty("delay", 0);
+        }
+    }
+    const auto restore = [&waits] {
+        for (const auto& [tip, delay] : std::as_const(waits)) {
+            if (tip)
+                tip->setProperty("delay", delay);
+        }
+    };
+    bool landed = false;
+    QQuickItem* item = tabFrom(stop, &landed);
+    if (!item || !item->isEnabled() || !shown(item)) {
+        // Tab landing on a control not drawn; one gone since the walk (an answer that faded on its
+        // own) is no stop any more.
+        if (landed)
+            *faults << QStringLiteral("Tab onto it: %1: not shown").arg(stop.name);
+        restore();
+        return nullptr;
+    }
+    // Coming to it, as Tab does, not already on it: what the keyboard brings is asked for anew.
+    if (item->hasActiveFocus())
+        item->setFocus(false);
+    const bool placed = place(item, size);
+    if (placed) {
+        const QString cut = cutBy(item, m_window);
+        const QString cover = cut.isEmpty() ? coveredBy(item, m_window) : QString();
+        if (!cut.isEmpty() || !cover.isEmpty())
+            *faults << QStringLiteral("Tab onto it: %1: out of view, %2").arg(stop.name, cut + cover);
+        else
+            *faults << hoverShows(stop.name, item);
+    }
+    restore();
+    return placed ? item : nullptr;
+}
+
+// What the pointer resting on a control that has the keyboard shows beyond what the keyboard on it
+// does (a tip, a row's button shown on hover only): the keyboard's agent never sees it.
+QStringList KeyboardCheck::hoverShows(const QString& name, QQuickItem* item)
+{
+    const QSet<QObject*> keyboard = shownParts(item);
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                         .intersected(QRectF(QPointF(0, 0), m_window->size()));
+    QTest::mouseMove(m_window, r.center().toPoint());
+    m_runOut(kHoverMs);
+    const QSet<QObject*> hovered = shownParts(item);
+    QTest::mouseMove(m_window, kAway);
+    m_runOut(kHoverMs);
+    QStringList out;
+    for (QObject* o : hovered) {
+        if (keyboard.contains(o))
+            continue;
+        // Named once, by the outermost part that came: a row's button, not its icon.
+        const auto* it = qobject_cast<const QQuickItem*>(o);
+        if (it && it->parentItem() && hovered.contains(it->parentItem())
+            && !keyboard.contains(it->parentItem()))
+            continue;
+        bool says = saysSomething(o);
+        if (it && !says) {
+            const QList<QQuickItem*> inside = it->findChildren<QQuickItem*>();
+            says = std::any_of(inside.cbegin(), inside.cend(),
+                [&](QQuickItem* k) { return hovered.contains(k) && saysSomething(k); });
+        }
+        if (says)
+            out << QStringLiteral("Tab onto it: %1: %2 shows on hover only").arg(name, shownName(o));
+    }
+    out.sort();
+    return out;
+}
+
+QStringList KeyboardCheck::run(const QSize& size, Part part)
 {
     QStringList faults;
-    notePopups();
+    if (part & Sheets)
+        notePopups();
     bool round = false;
     // The walk starts from a control shown (one the state hid may keep the keyboard).
     if (QQuickItem* f = m_window->activeFocusItem(); f && !shown(f)) {
@@ -492,38 +684,31 @@ QStringList KeyboardCheck::run(const QSize& size)
     }
     const QList<Stop> all = stops(&round);
     // A walk that stuck (a control keeping Tab) is found by Tab going on from it.
-    if (round)
-        faults << unreached(all);
-    const QList<Stop> sampled = sample(all);
+    if (round && (part & Stops))
+        faults << unreached(all) << roundAgain(all);
     m_stopCount = all.size();
-    // ORVIX_KEYS_TRACE=1 lists the stops, the sampled ones starred.
+    // ORVIX_KEYS_TRACE=1 lists the stops.
     if (qEnvironmentVariableIsSet("ORVIX_KEYS_TRACE")) {
         for (const Stop& s : all)
-            std::printf("  stop %s%s\n", qPrintable(describe(s.item)),
-                std::any_of(sampled.cbegin(), sampled.cend(), [&](const Stop& t) { return t.item == s.item; })
-                    ? " *"
-                    : "");
+            std::printf("  stop %s\n", qPrintable(describe(s.item)));
     }
     const QList<QSize> through = legs(size);
-    // Each control of the sample through every event: the keyboard put on it shows it, then it
-    // goes through the resizes and back, and the lists are handed anew with the keyboard on it.
-    for (const Stop& s : sampled) {
-        QQuickItem* item = resolve(s);
-        if (!place(item, size))
+    // Each stop through every event: the keyboard put on it as Tab puts it there, then it goes
+    // through the resizes and back, and the lists are handed anew with the keyboard on it.
+    for (const Stop& s : (part & Stops) ? all : QList<Stop>()) {
+        QQuickItem* item = tabOnto(s, size, &faults);
+        if (!item || m_window->activeFocusItem() != item)
             continue;
-        const QString cut = cutBy(item, m_window);
-        const QString cover = cut.isEmpty() ? coveredBy(item, m_window) : QString();
-        if (!cut.isEmpty() || !cover.isEmpty())
-            faults << QStringLiteral("Tab onto it: %1: out of view, %2").arg(s.name, cut + cover);
         resizes(size, through, &faults);
         // Back on the control itself where the resizes handed the keyboard on.
-        item = resolve(s);
-        if (m_window->activeFocusItem() != item && !place(item, size))
+        if (m_window->activeFocusItem() != item && !place(tabFrom(s, nullptr), size))
             continue;
         rebuild(size, &faults);
     }
-    sheets(size, all, &faults);
-    notePopups();
+    if (part & Sheets) {
+        sheets(size, all, &faults);
+        notePopups();
+    }
     return faults;
 }
 

@@ -2,7 +2,9 @@
 #include "ReadingCheck.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QHash>
+#include <QJSEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <QTextDocumentFragment>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 #include "ItemNames.h"
@@ -157,19 +160,90 @@ bool isText(const QQuickItem* item)
         || item->inherits("QQuickTextEdit");
 }
 
+// The words a canvas draws: its own paint handler is run once more with the context's text
+// calls noted, and drawing as before.
+QString canvasWords(QQuickItem* canvas)
+{
+    QQmlEngine* engine = qmlEngine(canvas);
+    if (!engine || !canvas->property("available").toBool())
+        return QString();
+    static const char* const kNote = R"((function (c) {
+        const ctx = c.context
+        if (!ctx)
+            return ""
+        const words = []
+        const fill = ctx.fillText
+        const stroke = ctx.strokeText
+        ctx.fillText = function (t) { words.push(String(t)); return fill.apply(ctx, arguments) }
+        ctx.strokeText = function (t) { words.push(String(t)); return stroke.apply(ctx, arguments) }
+        try {
+            c.paint(Qt.rect(0, 0, c.width, c.height))
+        } finally {
+            delete ctx.fillText
+            delete ctx.strokeText
+        }
+        return words.join(" ")
+    }))";
+    const QJSValue note = engine->evaluate(QString::fromLatin1(kNote));
+    const QJSValue words = note.call({ engine->toScriptValue(static_cast<QObject*>(canvas)) });
+    return words.isError() ? QString() : words.toString();
+}
+
+// The words of an SVG image's text elements; a raster image's pixels are not read.
+QString imageWords(const QQuickItem* image)
+{
+    static QHash<QString, QString> known;
+    const QUrl source = image->property("source").toUrl();
+    const QString key = source.toString();
+    const auto it = known.constFind(key);
+    if (it != known.cend())
+        return *it;
+    QByteArray svg;
+    if (source.scheme() == QLatin1String("data")) {
+        const QByteArray encoded = source.toEncoded();
+        const qsizetype comma = encoded.indexOf(',');
+        const QByteArray head = encoded.left(comma);
+        if (comma > 0 && head.startsWith("data:image/svg"))
+            svg = head.contains(";base64")
+                ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(encoded.mid(comma + 1)))
+                : QByteArray::fromPercentEncoding(encoded.mid(comma + 1));
+    } else if (source.path().endsWith(QLatin1String(".svg"))) {
+        QFile file(source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path()
+                                                           : source.toLocalFile());
+        if (file.open(QIODevice::ReadOnly))
+            svg = file.readAll();
+    }
+    QStringList words;
+    QXmlStreamReader xml(svg);
+    int inText = 0;
+    while (!svg.isEmpty() && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("text"))
+            ++inText;
+        else if (xml.isEndElement() && xml.name() == QLatin1String("text"))
+            --inText;
+        else if (xml.isCharacters() && inText > 0)
+            words << xml.text().toString();
+    }
+    return known.insert(key, words.join(QLatin1Char(' ')).simplified()).value();
+}
+
 class Checker
 {
 public:
-    Checker(QQuickWindow* window, const QUrl& page)
+    Checker(QQuickWindow* window, const QUrl& page, bool shownOnly = false)
         : m_window(window)
         , m_page(page)
+        , m_shownOnly(shownOnly)
     {
     }
 
     QStringList run()
     {
-        collect(QAccessible::queryAccessibleInterface(m_window), nullptr, m_tree, 0);
-        twice();
+        if (!m_shownOnly) {
+            collect(QAccessible::queryAccessibleInterface(m_window), nullptr, m_tree, 0);
+            twice();
+        }
         visit(m_window->contentItem(), QRectF(QPointF(0, 0), m_window->size()), 1.0);
         return m_faults;
     }
@@ -183,7 +257,11 @@ private:
         if (opacity < 0.01)
             return;
         if (isText(item))
-            text(item, inView);
+            read(item, shownText(item), inView, QStringLiteral("unread text"));
+        else if (item->inherits("QQuickCanvasItem"))
+            read(item, canvasWords(item), inView, QStringLiteral("unread words drawn"));
+        else if (item->inherits("QQuickImage"))
+            read(item, imageWords(item), inView, QStringLiteral("unread words in an image"));
         if (item->clip())
             inView &= item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (inView.isEmpty())
@@ -192,9 +270,8 @@ private:
             visit(child, inView, opacity);
     }
 
-    void text(QQuickItem* item, const QRectF& inView)
+    void read(QQuickItem* item, const QString& shown, const QRectF& inView, const QString& fault)
     {
-        const QString shown = shownText(item);
         if (!saysSomething(shown))
             return;
         const QQmlContext* context = qmlContext(item);
@@ -206,6 +283,16 @@ private:
         const QString words = folded(shown);
         if (words.isEmpty())
             return;
+        if (m_shownOnly) {
+            const QRect at = (painted & inView).toAlignedRect();
+            m_faults << QStringLiteral("%1,%2 %3x%4 %5")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(words);
+            return;
+        }
         // A label that stays out of the tree names the control that says its words.
         if (const auto* by = qobject_cast<const QQuickItem*>(item->property("readBy").value<QObject*>())) {
             const auto node = m_tree.constFind(const_cast<QQuickItem*>(by));
@@ -226,7 +313,7 @@ private:
                 break;
             }
         }
-        m_faults << QStringLiteral("unread text \"%1\": %2").arg(quoted(shown), describe(item));
+        m_faults << QStringLiteral("%1 \"%2\": %3").arg(fault, quoted(shown), describe(item));
     }
 
     // Words a reader hears twice over on one spot: a node's description repeating its name, a
@@ -262,6 +349,7 @@ private:
 
     QQuickWindow* m_window;
     QUrl m_page;
+    bool m_shownOnly;
     QHash<QObject*, Node> m_tree;
     QStringList m_faults;
 };
@@ -271,6 +359,11 @@ private:
 QStringList ReadingCheck::run(QQuickWindow* window, const QUrl& page)
 {
     return Checker(window, page).run();
+}
+
+QStringList ReadingCheck::shown(QQuickWindow* window, const QUrl& page)
+{
+    return Checker(window, page, true).run();
 }
 
 QStringList ReadingCheck::checked(QQuickWindow* window)

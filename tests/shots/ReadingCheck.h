@@ -16,6 +16,8 @@ class QUrl;
 /// text's value. A text hidden on purpose (Accessible.ignored) must be said by what holds it,
 /// or by the control its `readBy` names. A reader must also not hear the same words twice on
 /// one spot (a description repeating the name, a text repeating its dialog's title).
+/// Words drawn on a Canvas (its paint handler run again with the text calls noted) and the text
+/// elements of an SVG image are texts too; a raster image's pixels are not read.
 /// Texts declared in the sheet's page file itself (`page`) are the sheet's captions, not the
 /// product's, and are left out. Needs accessibility switched on (ScreenReaderStandIn).
 /// Runs on the GUI thread, on a window that has settled.
@@ -23,6 +25,9 @@ class ReadingCheck
 {
 public:
     static QStringList run(QQuickWindow* window, const QUrl& page);
+    /// The texts `run` would look at, each with where it shows, the tree not read: a
+    /// text not among those shown before cannot have become unread.
+    static QStringList shown(QQuickWindow* window, const QUrl& page);
     /// The names of the nodes the tree reports checked, sorted: what a reader hears as chosen
     /// (a picker's current row, a ticked box). Qt's controls set their own checked state over
     /// the page's, so only the tree tells.

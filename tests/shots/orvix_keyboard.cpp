@@ -4,10 +4,10 @@
 // animation clock. A page with `expectedKeyboardFaults` (the check's own fixture) names per state
 // the faults the check must report, and it must report no others. Any QML warning fails the run.
 //
-// orvix-keyboard [--state NAME] [--part K/N] [--skip-state NAME]... [--unopened-known NAME]... PAGE.qml ...
-//   --state: that state of each page only; --part: the K-th of N runs of consecutive states (the
-//   suite runs a page in parts, side by side); --skip-state: leave that state out;
-//   --unopened-known: a sheet known to be left unopened, not reported as such.
+// orvix-keyboard [--state NAME] [--part K/N | --sheets] PAGE.qml ...
+//   --state: that state of each page only; --part: the K-th of N runs of consecutive states, each
+//   stop through the resizes and the lists handed anew (the suite runs a page in parts, side by
+//   side); --sheets: every state, each sheet opened and closed, and a sheet no event opens.
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -33,6 +33,10 @@
 
 namespace {
 
+// The hand clock's step, and how far a settle runs it at most.
+constexpr int kStepMs = 16;
+constexpr int kSettleSteps = 64;
+
 QStringList g_warnings;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -57,7 +61,8 @@ QStringList stringList(const QVariant& v)
 
 // Brings a window to a size and to rest on the hand clock: the size landed, animations run out,
 // rows being built finished and two frames drawn (what a frame does, layouts and reveals that
-// follow them, has run), until nothing more runs.
+// follow them, has run), until nothing more runs. What moves a layout plays out within a second;
+// a loop that runs on (a live call's pulse, a loading bar) is left running after that.
 class Settler
 {
 public:
@@ -79,11 +84,17 @@ public:
         }
         QQmlEngine* engine = qmlEngine(m_window);
         QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+        int steps = 0;
         for (int round = 0; round < 4; ++round) {
-            for (int pass = 0; pass < 3; ++pass)
+            // What the application's own event loop deletes as soon as control returns to it (rows
+            // built anew) goes here too: left alive out of the window, a row's tooltip would still
+            // open once its wait was out.
+            for (int pass = 0; pass < 3; ++pass) {
                 QCoreApplication::processEvents();
-            for (int step = 0; step < 300 && m_clock->isRunning(); ++step) {
-                m_clock->advanceBy(16);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            for (; steps < kSettleSteps && m_clock->isRunning(); ++steps) {
+                m_clock->advanceBy(kStepMs);
                 QCoreApplication::processEvents();
             }
             while (incubation && incubation->incubatingObjectCount() > 0
@@ -91,8 +102,19 @@ public:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             for (int frame = 0; frame < 2; ++frame)
                 drawFrame();
-            if (!m_clock->isRunning())
+            if (!m_clock->isRunning() || steps >= kSettleSteps)
                 break;
+        }
+    }
+
+    // The clock moved on by up to `ms` while anything runs, nothing drawn.
+    void runOut(int ms)
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        for (int t = 0; t < ms && m_clock->isRunning(); t += kStepMs) {
+            m_clock->advanceBy(kStepMs);
+            QCoreApplication::processEvents();
         }
     }
 
@@ -103,11 +125,17 @@ private:
         const auto seen = QObject::connect(
             m_window, &QQuickWindow::frameSwapped, m_window, [&swapped] { swapped = true; });
         m_window->update();
+        // The frame drawn now, not when the platform's frame timer would ask for it.
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(m_window, &request);
         QElapsedTimer waited;
         waited.start();
         while (!swapped && waited.elapsed() < TestWaits::kCeilingMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QObject::disconnect(seen);
+        // What the frame set going (a control given the keyboard back once drawn) runs now, as the
+        // application's own event loop runs it, not only when the platform asks for a frame again.
+        QCoreApplication::processEvents();
     }
 
     QQuickWindow* m_window;
@@ -135,8 +163,7 @@ struct Selection
     QString only;
     int part = 1;
     int parts = 1;
-    QStringList skipped;
-    QStringList unopenedKnown;
+    KeyboardCheck::Part what = KeyboardCheck::Everything;
 };
 
 QStringList checkPage(const QString& path, const Selection& selection, ManualAnimationDriver* clock)
@@ -183,17 +210,17 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
     const QStringList states = allStates.mid(from, to - from);
 
     Settler settle(window, clock);
-    KeyboardCheck check(window, root, settle);
+    KeyboardCheck check(window, root, settle, [&settle](int ms) { settle.runOut(ms); });
     for (const QString& state : states) {
         const QString stateName = state.isEmpty() ? QStringLiteral("default") : state;
-        if ((!only.isEmpty() && only != stateName) || selection.skipped.contains(stateName))
+        if (!only.isEmpty() && only != stateName)
             continue;
         for (const QSize& size : std::as_const(sizes)) {
             root->setProperty("state", state);
             settle(size);
             QElapsedTimer took;
             took.start();
-            const QStringList faults = check.run(size);
+            const QStringList faults = check.run(size, selection.what);
             const QString where
                 = QStringLiteral("%1 %2 %3x%4: ").arg(name, stateName).arg(size.width()).arg(size.height());
             std::printf("%s%lld faults in %lld ms\n", qPrintable(where),
@@ -207,14 +234,11 @@ QStringList checkPage(const QString& path, const Selection& selection, ManualAni
             }
         }
     }
-    // One state alone opens only its own sheets.
-    QStringList unopened = only.isEmpty() ? check.unopened() : QStringList();
-    unopened.removeIf([&](const QString& u) {
-        return std::any_of(
-            selection.unopenedKnown.cbegin(), selection.unopenedKnown.cend(), [&](const QString& k) {
-                return u.endsWith(QLatin1Char(' ') + k + QLatin1String(" from the keyboard"));
-            });
-    });
+    // One state alone, or a part of them, opens only its own sheets.
+    const QStringList unopened
+        = only.isEmpty() && selection.parts == 1 && (selection.what & KeyboardCheck::Sheets)
+        ? check.unopened()
+        : QStringList();
     if (expected.isValid())
         failures << compareFaults(name + QLatin1String(": "), unopened,
             stringList(expected.toMap().value(QStringLiteral("unopened"))));
@@ -241,24 +265,27 @@ int main(int argc, char** argv)
 
     QStringList pages = app.arguments().mid(1);
     Selection selection;
+    bool usage = false;
     while (pages.size() > 1 && pages.first().startsWith(QLatin1String("--"))) {
         const QString option = pages.takeFirst();
+        if (option == QLatin1String("--sheets")) {
+            selection.what = KeyboardCheck::Sheets;
+            continue;
+        }
         const QString value = pages.takeFirst();
         if (option == QLatin1String("--state")) {
             selection.only = value;
-        } else if (option == QLatin1String("--skip-state")) {
-            selection.skipped << value;
-        } else if (option == QLatin1String("--unopened-known")) {
-            selection.unopenedKnown << value;
         } else if (option == QLatin1String("--part")) {
             selection.part = value.section(QLatin1Char('/'), 0, 0).toInt();
             selection.parts = value.section(QLatin1Char('/'), 1, 1).toInt();
+            selection.what = KeyboardCheck::Stops;
+        } else {
+            usage = true;
         }
     }
-    if (pages.isEmpty() || selection.parts < 1 || selection.part < 1 || selection.part > selection.parts) {
-        std::fprintf(stderr,
-            "usage: orvix-keyboard [--state NAME] [--part K/N] [--skip-state NAME]... [--unopened-known "
-            "NAME]... PAGE.qml ...\n");
+    if (usage || pages.isEmpty() || selection.parts < 1 || selection.part < 1
+        || selection.part > selection.parts) {
+        std::fprintf(stderr, "usage: orvix-keyboard [--state NAME] [--part K/N | --sheets] PAGE.qml ...\n");
         return 2;
     }
     auto* clock = new ManualAnimationDriver(&app);

@@ -9,8 +9,11 @@
 // looks for text on screen that a screen reader cannot read out.
 //
 // With --pointer it runs only the resting-pointer check (PointerCheck) on the whole-window pages.
+// With --reading-events K/N it runs only the reading check, through every event, on the K-th of N
+// runs of each page's states.
 //
-// orvix-shots [--no-images] [--pointer] [--states S,...] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
+// orvix-shots [--no-images] [--pointer | --reading-events K/N] [--states S,...] [--out DIR]
+//   [--idle-ms N] PAGE.qml|DIR ...
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -25,10 +29,13 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSet>
 #include <QStyleHints>
 #include <QTimer>
+#include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "FakeServices.h"
 #include "LayoutCheck.h"
@@ -37,6 +44,7 @@
 #include "ReadingCheck.h"
 #include "SceneGraphChoice.h"
 #include "ScreenReaderStandIn.h"
+#include "ServiceChanges.h"
 #include "TestWaits.h"
 
 namespace {
@@ -173,6 +181,16 @@ public:
             return;
         }
 
+        if (m_eventParts > 0) {
+            readingEvents(name, root, target, states, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()),
+                target == &view ? std::function<void()>([&] { settle(root, &view); })
+                                : std::function<void()>([&] { settleWindow(target, sizes.last(), 1); }));
+            m_clock->uninstall();
+            for (const QString& w : std::as_const(g_warnings))
+                m_failures << name + QLatin1String(": warning: ") + w;
+            return;
+        }
+
         QList<Shot>& shots = m_sheet[name];
         for (const QString& state : states) {
             for (const bool dark : { false, true }) {
@@ -267,6 +285,13 @@ public:
     }
 
     const QStringList& failures() const { return m_failures; }
+
+    // Only the reading check through every event, in the K-th of N runs of the states (K from 1).
+    void readEventsOnly(int part, int parts)
+    {
+        m_eventPart = part;
+        m_eventParts = parts;
+    }
 
 private:
     // Images from data URLs decode off the GUI thread even when the page does not ask for it:
@@ -408,6 +433,142 @@ private:
         }
     }
 
+    // Every state once more, at the largest size, through every change of every service the window
+    // is given and every event its page lists: a text that only an event brings must be read too.
+    // What a state shows at rest the layout runs read; here only what an event adds is reported,
+    // once per state.
+    void readingEvents(const QString& name, QQuickItem* root, QQuickWindow* window, const QStringList& states,
+        const QUrl& page, const std::function<void()>& rest)
+    {
+        evaluate(root, QStringLiteral("Theme.dark = false"));
+        // What moves a layout plays out within a second; a loading bar runs on for ever.
+        m_runOutSteps = 60;
+        const QVariant expected = root->property("expectedEventReadingFaults");
+        const QVariantMap samples = changeSamples(root, page);
+        struct Event
+        {
+            QString name;
+            std::function<void()> before, on, after;
+        };
+        // Whether the window asked for a frame (delivered at once: QT_QPA_UPDATE_IDLE_TIME=0).
+        struct Asked : QObject
+        {
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                seen = seen || event->type() == QEvent::UpdateRequest;
+                return false;
+            }
+        } asked;
+        window->installEventFilter(&asked);
+        // Rows are built by the engine's incubator, whichever window asked for it.
+        QQmlIncubationController* incubation = qmlEngine(root)->incubationController();
+        for (int k = 0; k < states.size(); ++k) {
+            if (k % m_eventParts != m_eventPart - 1)
+                continue;
+            const QString& state = states[k];
+            root->setProperty("state", state);
+            rest();
+            const QString where = QStringLiteral("%1 %2: ").arg(name, fileState(state));
+            QElapsedTimer took;
+            took.start();
+            const QStringList atRest = ReadingCheck::run(window, page);
+            const QStringList shownList = ReadingCheck::shown(window, page);
+            const QSet<QString> shownAtRest(shownList.cbegin(), shownList.cend());
+            QList<Event> events;
+            // The page's own events that apply to the state, by their place in its list.
+            const QVariantList applying = evaluate(root,
+                QStringLiteral(
+                    "typeof pointerEvents === 'undefined' ? [] : pointerEvents.map((e, i) => !e.when "
+                    "|| e.when(state) ? i : -1).filter(i => i >= 0)"))
+                                              .toList();
+            for (const QVariant& at : applying) {
+                const int i = at.toInt();
+                const auto step = [root, i](const char* what) {
+                    return [root, i, what] {
+                        evaluate(root,
+                            QStringLiteral("(function (e) { if (e.%1) e.%1() })(pointerEvents[%2])")
+                                .arg(QLatin1String(what))
+                                .arg(i));
+                    };
+                };
+                events << Event { evaluate(root, QStringLiteral("pointerEvents[%1].name").arg(i)).toString(),
+                    step("before"), step("on"), step("after") };
+            }
+            QStringList problems;
+            if (!root->property("handEventsOnly").toBool())
+                for (const ServiceChanges::Change& c :
+                    ServiceChanges::all(qmlEngine(root), samples, &problems))
+                    events << Event { c.name, c.before, c.on, c.after };
+            for (const QString& p : std::as_const(problems))
+                m_failures << where + QLatin1String("the services cannot all be changed: ") + p;
+            QStringList faults;
+            QSet<QString> seen(atRest.cbegin(), atRest.cend());
+            int drawn = 0;
+            for (const Event& e : std::as_const(events)) {
+                // Only the change is laid out and drawn: what leads to it and back is read nowhere.
+                e.before();
+                runOut(window);
+                asked.seen = false;
+                e.on();
+                runOut(window);
+                // A change that asks for no frame shows nothing new to read.
+                if (!asked.seen && !QQuickTest::qIsPolishScheduled(window)
+                    && !(incubation && incubation->incubatingObjectCount() > 0)) {
+                    e.after();
+                    runOut(window);
+                    continue;
+                }
+                rest();
+                // Only a text newly shown, or shown elsewhere, can be newly unread.
+                const QStringList shown = ReadingCheck::shown(window, page);
+                if (std::all_of(shown.cbegin(), shown.cend(),
+                        [&](const QString& t) { return shownAtRest.contains(t); })) {
+                    e.after();
+                    runOut(window);
+                    continue;
+                }
+                ++drawn;
+                for (const QString& f : ReadingCheck::run(window, page)) {
+                    if (!seen.contains(f))
+                        faults << e.name + QLatin1String(": ") + f;
+                    seen.insert(f);
+                }
+                e.after();
+                runOut(window);
+            }
+            std::printf("%s%d faults, %d events (%d read) in %lld ms\n", qPrintable(where),
+                int(faults.size()), int(events.size()), drawn, took.elapsed());
+            std::fflush(stdout);
+            if (expected.isValid())
+                compareFaults(where, faults, stringList(expected.toMap().value(fileState(state))));
+            else
+                for (const QString& fault : std::as_const(faults))
+                    m_failures << where + fault;
+        }
+    }
+
+    // What the events change a member to where a state leaves it empty: the page's own, else the
+    // window pages' samples beside it.
+    static QVariantMap changeSamples(QQuickItem* root, const QUrl& page)
+    {
+        const QVariant own = root->property("changeSamples");
+        if (own.isValid())
+            return own.toMap();
+        QQmlComponent component(qmlEngine(root));
+        component.setData(QStringLiteral("import QtQml\nimport \"%1\" as Samples\n"
+                                         "QtObject { readonly property var all: Samples.all() }\n")
+                              .arg(page.resolved(QUrl(QStringLiteral("window/ServiceSamples.js"))).toString())
+                              .toUtf8(),
+            page);
+        std::unique_ptr<QObject> samples(component.create(qmlContext(root)));
+        if (!samples) {
+            g_warnings << component.errorString();
+            return {};
+        }
+        return samples->property("all").toMap();
+    }
+
     void idleCheck(const QString& name, QQuickItem* root, QQuickWindow* view, const QStringList& states,
         const QStringList& animated, bool dark)
     {
@@ -468,6 +629,8 @@ private:
     // Hand-clock steps of 16 ms an endless animation runs before the shot (or the check) goes on.
     int m_runOutSteps = 300;
     ManualAnimationDriver* m_clock;
+    int m_eventPart = 1;
+    int m_eventParts = 0; // none: the shots and the checks at rest
     QMap<QString, QList<Shot>> m_sheet;
     QStringList m_failures;
 };
@@ -483,6 +646,9 @@ int main(int argc, char** argv)
     // check runs alone, offscreen, where no bridge would switch it on, and reads no tree.
     const bool pointerOnly
         = std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--pointer") == 0; });
+    // The reading check through every event tells a change that draws nothing by the frame it asks for.
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--reading-events") == 0; }))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     ScreenReaderStandIn reader;
     QString readerError;
     if (!pointerOnly && !reader.startBus(&readerError)) {
@@ -505,6 +671,7 @@ int main(int argc, char** argv)
     QString outDir = QStringLiteral("shots/out");
     int idleMs = 2000;
     bool pointer = false;
+    QString eventParts;
     QStringList only;
     QStringList pages;
     const QStringList args = app.arguments().mid(1);
@@ -515,6 +682,8 @@ int main(int argc, char** argv)
             outDir = args[++i];
         else if (args[i] == QLatin1String("--pointer"))
             pointer = true;
+        else if (args[i] == QLatin1String("--reading-events") && i + 1 < args.size())
+            eventParts = args[++i];
         else if (args[i] == QLatin1String("--states") && i + 1 < args.size())
             only = args[++i].split(QLatin1Char(','));
         else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size())
@@ -528,14 +697,27 @@ int main(int argc, char** argv)
     }
     if (pages.isEmpty()) {
         std::fprintf(stderr,
-            "usage: orvix-shots [--no-images] [--pointer] [--states S,...] [--out DIR] [--idle-ms N] "
+            "usage: orvix-shots [--no-images] [--pointer | --reading-events K/N] [--states S,...] [--out "
+            "DIR] "
+            "[--idle-ms N] "
             "PAGE.qml|DIR ...\n");
         return 2;
     }
+    if (!eventParts.isEmpty())
+        images = false;
     if (images && !pointer)
         QDir().mkpath(outDir);
 
     Shooter shooter(outDir, images && !pointer, idleMs, pointer, only);
+    if (!eventParts.isEmpty()) {
+        const int part = eventParts.section(QLatin1Char('/'), 0, 0).toInt();
+        const int parts = eventParts.section(QLatin1Char('/'), 1, 1).toInt();
+        if (parts < 1 || part < 1 || part > parts) {
+            std::fprintf(stderr, "--reading-events takes K/N\n");
+            return 2;
+        }
+        shooter.readEventsOnly(part, parts);
+    }
     for (const QString& page : std::as_const(pages))
         shooter.page(page);
     if (images && !pointer) {

@@ -47,6 +47,8 @@ QtObject {
     property ListModel callsModel: ListModel {}
     // The rows of `callsModel` whose status is neither "completed" nor "done".
     property ListModel incompleteModel: ListModel {}
+    // What follows `calls` here, as in the service: the checks change that one instead.
+    readonly property var _derived: ["callsModel", "incompleteModel"]
     // Kept in step with `calls` by key, as the real models are (see _fill).
     // The calls of the number asked for follow the held rows, as the service's do.
     onCallsChanged: {

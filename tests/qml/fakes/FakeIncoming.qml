@@ -18,6 +18,8 @@ QueueShape {
     property string callerName: root.incomingCalls.length > 0 ? root.incomingCalls[0].name : ""
     property bool callerUnread: root.incomingCalls.length > 0 && root.incomingCalls[0].unread === true
     property bool connected: true
+    // What follows `incomingCalls` here, as in the service: the checks change that one instead.
+    readonly property var _derived: ["ringing", "count", "callerNumber", "callerName", "callerUnread"]
 
     signal ringStarted(string callerNumber, string callerName)
     signal missedLogged()

@@ -10,6 +10,8 @@ QtObject {
     property var calls: []
 
     property string level: "unknown"
+    property int rttMs: 0
+    property int jitterMs: 0
     property int bars: 0
     property string label: "Checking connection…"
     property string detail: "Measuring connection quality…"

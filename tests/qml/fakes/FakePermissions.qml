@@ -10,7 +10,10 @@ QtObject {
     property var calls: []
 
     property bool settled: true
+    property bool hasRole: true
     property bool masked: false
+    property bool ownCallsOnly: false
+    property bool dispositionEnabled: true
     property bool canImportContacts: true
     property string roleLabel: "Agent"
     // Account id → the agent's role there; the own account also under "".

@@ -8,7 +8,8 @@ import "../../../qml/kit/FocusReturn.js" as FocusReturn
 // The keyboard check's own fixture: a small window whose states each hold one way of losing the
 // keyboard next to the things that keep it: a button at the top, a field in a scroll area that
 // keeps its size, a sheet that gives the keyboard back with its ring, a list that keeps its rows
-// when its service hands it anew. `expectedKeyboardFaults` names, per state, the faults the check
+// when its service hands it anew, a tip that comes with the keyboard, a list whose row Tab comes
+// back to. `expectedKeyboardFaults` names, per state, the faults the check
 // must report, and it must report no others; "unopened" names the sheets no event opens.
 Item {
     id: page
@@ -30,6 +31,15 @@ Item {
                     "the services' lists handed anew: row_b: the keyboard is on nothing"],
         "tabKept": ["tabEater: Tab lands on"],
         "tabSkips": ["skipped: shown, but Tab never reaches it"],
+        // Stops that are neither the first, the middle nor the last of their scroll area.
+        "farStop": ["far_1: out of view, cut by"],
+        "movedStop": ["resized to 1024x700: moved_1: out of view, cut by", "resized to 1280x800: moved_1: out of view, cut by"],
+        // What the pointer brings and the keyboard does not.
+        "hoverTip": ["Tab onto it: tipped: its tip \"Explains tipped\" shows on hover only"],
+        "hoverButton": ["Tab onto it: hoverRow: ", "redialLike \"Put it in\" shows on hover only"],
+        "ghost": ["Tab onto it: ghost: not shown", "Tab lands on ghost"],
+        // A list that hands Tab back to the button last used in its row, not to the row.
+        "rowRemembered": ["remember_0: Tab reaches it on the first round only"],
         "unopened": ["no event of the list opens strayPopup"]
     })
 
@@ -118,6 +128,99 @@ Item {
                 text: "After"
                 Accessible.name: objectName
             }
+            // A tip that comes with the keyboard as with the pointer.
+            Button {
+                id: tippedBoth
+                objectName: "tippedBoth"
+                visible: page.state === ""
+                hoverEnabled: true
+                text: "Tipped"
+                Accessible.name: objectName
+                PlainToolTip {
+                    visible: tippedBoth.hovered || tippedBoth.visualFocus
+                    text: "Explains it"
+                }
+            }
+            // One that waits for the pointer.
+            Button {
+                id: tipped
+                objectName: "tipped"
+                visible: page.state === "hoverTip"
+                hoverEnabled: true
+                text: "Tipped"
+                Accessible.name: objectName
+                PlainToolTip {
+                    visible: tipped.hovered
+                    text: "Explains tipped"
+                }
+            }
+            // A row that takes the keyboard, whose button shows only under the pointer.
+            Rectangle {
+                objectName: "hoverRow"
+                visible: page.state === "hoverButton"
+                width: 160
+                height: 32
+                color: "#eeeeee"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: objectName
+                HoverHandler { id: rowHover }
+                Rectangle {
+                    objectName: "redialLike"
+                    visible: rowHover.hovered
+                    x: 120
+                    width: 36
+                    height: 28
+                    color: "green"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Put it in"
+                    Text { anchors.centerIn: parent; text: "Put" }
+                }
+            }
+            // A button drawn only under the pointer that Tab still lands on.
+            Button {
+                id: ghost
+                objectName: "ghost"
+                visible: page.state === "ghost"
+                hoverEnabled: true
+                opacity: ghost.hovered ? 1 : 0
+                text: "Ghost"
+                Accessible.name: objectName
+            }
+            // A list that is one Tab stop, its current row's button the next: Tab into it lands on
+            // the row, as long as the button gives the row back to the list as it goes.
+            ListView {
+                id: rememberList
+                visible: page.state === "" || page.state === "rowRemembered"
+                width: 150
+                height: 36
+                interactive: false
+                activeFocusOnTab: true
+                model: ["0"]
+                delegate: Rectangle {
+                    id: rememberRow
+                    required property string modelData
+                    objectName: "remember_" + modelData
+                    width: 150
+                    height: 34
+                    color: "#eeeeee"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: objectName
+                    Button {
+                        x: 90
+                        width: 56
+                        height: 30
+                        objectName: "rememberButton_" + rememberRow.modelData
+                        text: "Call"
+                        Accessible.name: objectName
+                        focusPolicy: rememberRow.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
+                        onActiveFocusChanged: {
+                            if (!activeFocus && page.state !== "rowRemembered")
+                                FocusReturn.rowKeptByList(rememberRow, rememberList)
+                        }
+                    }
+                }
+            }
             // Rows built anew each time the list is handed anew.
             Repeater {
                 model: page.state === "rebuilt" ? history.calls : []
@@ -168,6 +271,57 @@ Item {
                     Accessible.name: objectName
                 }
                 Item { width: 1; height: win.width > 900 ? 600 : 10 }
+            }
+        }
+
+        // Stops in a scroll area beyond its fold, where nothing brings them into view: the
+        // second is beyond it from the start, or once the window is wide.
+        Flickable {
+            visible: page.state === "farStop"
+            x: 510
+            y: 10
+            width: 170
+            height: 120
+            clip: true
+            contentHeight: 400
+            Repeater {
+                model: [[0, 0], [0, 300], [0, 40], [0, 80], [80, 40]]
+                Button {
+                    required property var modelData
+                    required property int index
+                    x: modelData[0]
+                    y: modelData[1]
+                    width: 70
+                    height: 30
+                    objectName: "far_" + index
+                    text: objectName
+                    Accessible.name: objectName
+                }
+            }
+        }
+        Flickable {
+            id: movedFlick
+            visible: page.state === "movedStop"
+            x: 510
+            y: 150
+            width: 170
+            height: 120
+            clip: true
+            contentHeight: 400
+            KeyboardReveal { area: movedFlick }
+            Repeater {
+                model: [[0, 0], [0, -1], [0, 80], [80, 0], [80, 40]]
+                Button {
+                    required property var modelData
+                    required property int index
+                    x: modelData[0]
+                    y: modelData[1] >= 0 ? modelData[1] : (win.width > 900 ? 300 : 40)
+                    width: 70
+                    height: 30
+                    objectName: "moved_" + index
+                    text: objectName
+                    Accessible.name: objectName
+                }
             }
         }
 
@@ -226,6 +380,12 @@ Item {
         State { name: "ringLost" },
         State { name: "rebuilt" },
         State { name: "tabKept" },
-        State { name: "tabSkips" }
+        State { name: "tabSkips" },
+        State { name: "farStop" },
+        State { name: "movedStop" },
+        State { name: "hoverTip" },
+        State { name: "hoverButton" },
+        State { name: "ghost" },
+        State { name: "rowRemembered" }
     ]
 }

@@ -20,7 +20,9 @@ Item {
         "distant": ["unread text \"7\": ReadingSamples.qml › stepText"],
         "readByOther": ["unread text \"Yearly Income\": ReadingSamples.qml › readByText"],
         "twice": ["read twice \"answers are grounded in your knowledge base\": ReadingSamples.qml › twiceTip"],
-        "title": ["read twice \"incoming call\": ReadingSamples.qml › titleText"]
+        "title": ["read twice \"incoming call\": ReadingSamples.qml › titleText"],
+        "canvas": ["unread words drawn \"3 in queue\": ReadingSamples.qml › drawnWords"],
+        "image": ["unread words in an image \"Do not call\": ReadingSamples.qml › imageWords"]
     })
     property var shotWidths: [420]
 
@@ -42,6 +44,8 @@ Item {
         State { name: "distant"; PropertyChanges { target: samples; fault: "distant" } },
         State { name: "readByOther"; PropertyChanges { target: samples; fault: "readByOther" } },
         State { name: "twice"; PropertyChanges { target: samples; fault: "twice" } },
-        State { name: "title"; PropertyChanges { target: samples; fault: "title" } }
+        State { name: "title"; PropertyChanges { target: samples; fault: "title" } },
+        State { name: "canvas"; PropertyChanges { target: samples; fault: "canvas" } },
+        State { name: "image"; PropertyChanges { target: samples; fault: "image" } }
     ]
 }

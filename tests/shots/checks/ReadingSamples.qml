@@ -221,5 +221,59 @@ Rectangle {
                 text: "+91 98••••3210"
             }
         }
+        // Words drawn on a canvas: a chart with none, a badge whose node says them, and (the
+        // fault) a count drawn and said by nothing.
+        Row {
+            spacing: 6
+            Canvas {
+                width: 60
+                height: 20
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.fillStyle = "steelblue"
+                    ctx.fillRect(0, 4, 40, 12)
+                }
+            }
+            Canvas {
+                width: 80
+                height: 20
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "2 waiting"
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.fillStyle = "black"
+                    ctx.fillText("2 waiting", 2, 14)
+                }
+            }
+            Canvas {
+                objectName: "drawnWords"
+                visible: root.fault === "canvas"
+                width: 80
+                height: 20
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.fillStyle = "black"
+                    ctx.strokeText("3 in queue", 2, 14)
+                }
+            }
+        }
+        // Words in an SVG image: a glyph with none, a stamp its node names, and (the fault) one
+        // said by nothing.
+        Row {
+            spacing: 6
+            Image {
+                source: "data:image/svg+xml;utf8," + encodeURIComponent("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><circle cx='10' cy='10' r='8'/></svg>")
+            }
+            Image {
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "Paid"
+                source: "data:image/svg+xml;utf8," + encodeURIComponent("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><text x='2' y='14'>Paid</text></svg>")
+            }
+            Image {
+                objectName: "imageWords"
+                visible: root.fault === "image"
+                source: "data:image/svg+xml;base64," + Qt.btoa("<svg xmlns='http://www.w3.org/2000/svg' width='60' height='20'><text x='2' y='14'>Do <tspan font-weight='bold'>not</tspan> call</text></svg>")
+            }
+        }
     }
 }
