@@ -12,8 +12,10 @@
 // With --reading-events K/N it runs only the reading check, through every event, on the K-th of N
 // runs of each page's states.
 //
-// orvix-shots [--no-images] [--pointer | --reading-events K/N] [--states S,...] [--out DIR]
-//   [--idle-ms N] PAGE.qml|DIR ...
+// With --opened FILE it writes what the states opened (OpenedRecord), for overlays_opened.py.
+//
+// orvix-shots [--no-images] [--pointer | --reading-events K/N] [--states S,...] [--opened FILE]
+//   [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,6 +42,7 @@
 #include "FakeServices.h"
 #include "LayoutCheck.h"
 #include "ManualAnimationDriver.h"
+#include "OpenedRecord.h"
 #include "PointerCheck.h"
 #include "ReadingCheck.h"
 #include "SceneGraphChoice.h"
@@ -219,6 +222,8 @@ public:
                                 m_failures << where + fault;
                     }
                     // What is read out does not change with the theme.
+                    if (!dark)
+                        m_opened.add(target);
                     if (!dark && !expected.isValid()) {
                         const QString where = QStringLiteral("%1 %2 %3: ").arg(name, fileState(state), size);
                         const QStringList unread = ReadingCheck::run(
@@ -621,6 +626,11 @@ private:
         QObject::disconnect(counter);
     }
 
+public:
+    // What the states opened, for the check that each page and overlay is opened by one.
+    OpenedRecord m_opened;
+
+private:
     QString m_outDir;
     bool m_images;
     int m_idleMs;
@@ -673,6 +683,7 @@ int main(int argc, char** argv)
     bool pointer = false;
     QString eventParts;
     QStringList only;
+    QString opened;
     QStringList pages;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -686,6 +697,8 @@ int main(int argc, char** argv)
             eventParts = args[++i];
         else if (args[i] == QLatin1String("--states") && i + 1 < args.size())
             only = args[++i].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--opened") && i + 1 < args.size())
+            opened = args[++i];
         else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size())
             idleMs = args[++i].toInt();
         else if (QFileInfo(args[i]).isDir())
@@ -720,6 +733,10 @@ int main(int argc, char** argv)
     }
     for (const QString& page : std::as_const(pages))
         shooter.page(page);
+    if (!opened.isEmpty() && !shooter.m_opened.write(opened)) {
+        std::fprintf(stderr, "FAIL cannot write %s\n", qPrintable(opened));
+        return 1;
+    }
     if (images && !pointer) {
         shooter.writeSheet();
         std::printf("contact sheet: %s/index.html\n", qPrintable(QDir(outDir).absolutePath()));
