@@ -91,8 +91,9 @@ class MediaFaultsTest(unittest.TestCase):
         self.filed_once(call_id, answered=True, stored=(INCOME, *DEFAULT))
 
     def inbound_dropped(self):
-        """An inbound call of another account, answered, loses its media mid-call; its record is
-        written in the owner's name."""
+        """An inbound call of another account, answered, loses its media mid-call; it is hung up
+        and reported in the owner's name, and its wrap-up offers the owner's outcomes, which name
+        no default: filed untouched, it is stored with no outcome, never another account's."""
         run, ui = self.run_, self.ui
         ring = run.sandbox.admin("incoming/ring", {"caller": "+91" + customer(5)})
         self.assertTrue(ring["delivered"], "no stream got the ring")
@@ -104,7 +105,7 @@ class MediaFaultsTest(unittest.TestCase):
         self.cut_bridge(call_id, "drop", {"close": True}, kinds=("call", "line"))
         self.ended(LOST)
         self.file(call_id)
-        self.filed_once(call_id, answered=True)
+        self.filed_once(call_id, answered=True, stored=())
         if MEDIA == "line":
             # The agent is given a new line for the next call.
             self.line_up()
