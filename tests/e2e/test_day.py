@@ -249,7 +249,7 @@ class DayTest(unittest.TestCase):
 
     def follow_up(self):
         ui, run = self.ui, self.run_
-        ui.click(ui.wait_for("push button", "Follow-ups"))
+        ui.click(ui.wait_for("push button", lambda n: n.startswith("Follow-ups")))
         # Each button is named with its follow-up: "Mark done: …".
         mark_done = lambda n: n.startswith("Mark done")  # noqa: E731
         ui.wait_for("push button", mark_done)
