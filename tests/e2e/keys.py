@@ -150,19 +150,25 @@ class KeyboardSteps:
             # so that shot and one without the keyboard read the same: the ring must then come
             # back against the control settled without it.
             without, _ = self.settled(node)
-        self.ui.key("shift+Tab" if back else "Tab")
-        # Once the system check under the settings button has opened (the keyboard rested on the
-        # button long enough, as on a busy machine), Tab from the button enters it, and Tab from
-        # its control goes on from the button.
-        def back_or_in_the_check():
-            f = self.focus()
-            return f if repr(f) == here or self.in_system_check(f) else None
-        now = drive.poll(back_or_in_the_check,
-                         what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))
-        if repr(now) != here:
-            self.ui.key("Tab")
-            drive.poll(lambda: repr(self.focus()) == here,
-                       what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))
+        # Forward again, until the keyboard is back: once the system check under the settings
+        # button has opened (the keyboard rested on the button long enough, as on a busy machine),
+        # Tab from the button enters it, and Tab from its control goes on from the button; a row
+        # whose own button is the stop after it (a recent call's) is entered on the row by the
+        # step back, so the step forward lands on its button first.
+        forward = "shift+Tab" if back else "Tab"
+        away = repr(self.focus())
+        self.ui.key(forward)
+        for _ in range(3):
+            def moved():
+                f = self.focus()
+                return (f,) if f is not None and repr(f) != away else None
+            now = drive.poll(moved, what=lambda: "the focus back on %s (it is on %r)" % (here, self.focus()))[0]
+            if repr(now) == here:
+                break
+            away = repr(now)
+            self.ui.key(forward)
+        else:
+            self.fail("the focus back on %s: Tab goes on to %r" % (here, self.focus()))
         if without is not None:
             try:
                 drive.poll(lambda: self.ring_gone(without, drive.grab(display), r, inside), interval=0.1)
