@@ -33,6 +33,7 @@ function all() {
         "dialer.inboundNumbers": [{ "id": "n1", "number": "+14155550101", "enabled": true, "hasAgent": false, "mine": true },
                                   { "id": "n2", "number": "+14155550102", "enabled": false, "hasAgent": true, "mine": false }],
         "dialer.dispositions": Data.dispositions(),
+        "call.outcomes": Data.dispositions(),
         "dialer.followUps": Data.followUps(),
         "dialer.brief": { "phone": "9876543210", "loading": false,
                           "calls": [{ "id": "c0", "at": "2024-03-13T10:00:00", "status": "completed", "disposition": "callback",
