@@ -33,13 +33,20 @@ int sendsWith(const QString& callId, const QString& key)
 
 /// Tries of `op` that reached the backend for the call (every customer-record write here is the
 /// call's).
-int triesFor(const QString& op, const QString& callId)
+int triesFor(const QString& op, const QString& callId, const QString& key = QString())
 {
     int n = 0;
     for (const Sent& s : sent(op)) {
-        if (op != QLatin1String("SaveCallData")
-            || s.variables().value(QStringLiteral("call_id")).toString() == callId)
+        if (op != QLatin1String("SaveCallData"))
             ++n;
+        else if (s.variables().value(QStringLiteral("call_id")).toString() == callId) {
+            // Only the writes that carry the key, when one is named: the call's other keys (the
+            // default outcome filed with a board's values) are written beside them.
+            bool carries = key.isEmpty();
+            for (const QJsonValue& row : s.variables().value(QStringLiteral("data")).toArray())
+                carries = carries || row.toObject().value(QStringLiteral("key")).toString() == key;
+            n += carries ? 1 : 0;
+        }
     }
     return n;
 }
@@ -205,6 +212,9 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         const bool prospect = what == QLatin1String("prospect");
+        // The board's writes are told by their key: with no outcome picked, the catalogue's
+        // default goes at filing as a write of its own.
+        const QString board = what == QLatin1String("board") ? key : QString();
         // Stored under the test agent's account with a prospect of its own.
         const QString known = QStringLiteral("+919876543210");
         scriptCalls({ { "statuses", ringingForever() } });
@@ -231,7 +241,7 @@ private slots:
         } else {
             call().setDisposition(QStringLiteral("interested"));
         }
-        QTRY_COMPARE(triesFor(op, callId), 1);
+        QTRY_COMPARE(triesFor(op, callId, board), 1);
         if (what == QLatin1String("disposition")) {
             call().setDisposition(value);
         } else if (what == QLatin1String("sub-outcome")) {
@@ -251,13 +261,13 @@ private slots:
         // change gone at once, beside the held try, it would have reached the backend too.
         QVERIFY(call().outbox()->submit(probeWrite()));
         QTRY_VERIFY(stored(kCallA).contains(QStringLiteral("probe=p")));
-        QCOMPARE(triesFor(op, callId), 1);
+        QCOMPARE(triesFor(op, callId, board), 1);
         release(QStringLiteral("first"));
 
         // Both stored, the held one first.
         const QString storedLine = prospect ? QStringLiteral("[Dialer] prospect data saved")
                                             : QStringLiteral("[Dialer] save_call_data backend OK");
-        QTRY_COMPARE(log.lines().filter(storedLine).size(), prospect ? 2 : 3);
+        QTRY_COMPARE(log.lines().filter(storedLine).size(), prospect ? 2 : board.isEmpty() ? 3 : 4);
         QTRY_VERIFY(call().unsavedCalls().isEmpty());
         if (prospect) {
             QCOMPARE(call().prospectSaveStatus(), QStringLiteral("saved"));
@@ -273,7 +283,7 @@ private slots:
         } else {
             QCOMPARE(storedLatest(callId, key), value);
         }
-        QCOMPARE(triesFor(op, callId), 2);
+        QCOMPARE(triesFor(op, callId, board), 2);
     }
 
     // The try on its way fails while a newer state waits: not answered (a failing backend, or
