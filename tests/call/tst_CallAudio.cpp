@@ -69,7 +69,8 @@ double heardShare(const std::vector<float>& x, int rate, double hz)
     return shares[shares.size() / 2];
 }
 
-/// What the test output ("spk") plays, through the second test microphone that hears it.
+/// `ms` of what the test output ("spk") plays, through the second test microphone that hears it:
+/// as much audio as that, however long a busy machine takes to hand it over.
 std::vector<float> listen(int ms, int* rate)
 {
     QAudioDevice device;
@@ -87,17 +88,17 @@ std::vector<float> listen(int ms, int* rate)
     std::vector<float> out;
     if (!io)
         return out;
-    QElapsedTimer clock;
-    clock.start();
+    // The first 100 ms may still be the device starting up.
+    const qsizetype skipped = 1600;
+    const qsizetype wanted = 2 * (skipped + qsizetype(16) * ms);
     QByteArray all;
-    while (clock.elapsed() < ms) {
-        QTest::qWait(20);
+    TestWaits::until([&] {
         all += io->readAll();
-    }
+        return all.size() >= wanted;
+    });
     source.stop();
     const auto* s = reinterpret_cast<const qint16*>(all.constData());
-    // The first 100 ms may still be the device starting up.
-    for (qsizetype i = 1600; i < all.size() / 2; ++i)
+    for (qsizetype i = skipped; i < all.size() / 2; ++i)
         out.push_back(float(s[i]) / 32768.0f);
     *rate = 16000;
     return out;
@@ -304,7 +305,7 @@ private slots:
         // Downlink: the bridge's tone comes out of the speaker.
         int rate = 0;
         const std::vector<float> heard = listen(800, &rate);
-        QVERIFY(!heard.empty());
+        QVERIFY2(heard.size() >= 12800, qPrintable(QString::number(heard.size())));
         QVERIFY2(heardShare(heard, rate, hz) > 0.5, qPrintable(QString::number(heardShare(heard, rate, hz))));
         QVERIFY(toneShare(heard, rate, hz * 1.3) < 0.05);
 
