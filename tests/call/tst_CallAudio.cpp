@@ -277,16 +277,27 @@ private slots:
         QCOMPARE(up.value("codec").toString(), codec);
         QCOMPARE(up.value("frame_bytes").toArray(), QJsonArray { frameBytes });
         QCOMPARE(up.value("bad_frames").toInt(), 0);
-        // They keep coming, and carry no more audio than the time they took to arrive (a doubled
-        // or repeated stream would): what arrived, as the sandbox saw it, never a rate.
+        // They keep coming, and carry no more audio than the microphone heard from its start to the
+        // last arrival (a doubled or repeated stream would): what arrived, as the sandbox saw it,
+        // never a rate. Counted from the start, not the first arrival: a machine that stalls the
+        // client sends what was heard meanwhile as soon as it runs again.
         const int before = uplinkFrames();
         QTRY_VERIFY(uplinkFrames() >= before + 50);
-        const QJsonObject span = uplinkOf(m_id);
+        const qint64 micStartedAtMs = log.firstAtMs(QStringLiteral("[Call] mic format negotiated"));
+        QVERIFY(micStartedAtMs > 0);
+        // Frames arriving a second longer than they took to start: a doubled stream would by then
+        // carry half a second more than the microphone heard.
+        QJsonObject span;
+        QTRY_VERIFY([&] {
+            span = uplinkOf(m_id);
+            const double first = span.value("first_at_ms").toDouble();
+            return span.value("last_at_ms").toDouble() - first >= first - double(micStartedAtMs) + 1000;
+        }());
         const double carriedMs
             = 1000.0 * span.value("samples").toDouble() / span.value("sample_rate").toDouble();
-        const double arrivedMs = span.value("last_at_ms").toDouble() - span.value("first_at_ms").toDouble();
-        QVERIFY2(carriedMs <= arrivedMs + 500,
-            qPrintable(QStringLiteral("%1 ms of audio in %2 ms").arg(carriedMs).arg(arrivedMs)));
+        const double heardMs = span.value("last_at_ms").toDouble() - double(micStartedAtMs);
+        QVERIFY2(carriedMs <= heardMs + 500,
+            qPrintable(QStringLiteral("%1 ms of audio in %2 ms").arg(carriedMs).arg(heardMs)));
 
         // The bandwidth meter over a second of that audio, and the app's traffic with it.
         QSignalSpy sampled(&call(), &CallController::bandwidthChanged);
