@@ -147,7 +147,9 @@ private slots:
         } else {
             AvailabilityTest::fault(kUnreachable, "RbacSwitchToAdmin");
             QVERIFY(QMetaObject::invokeMethod(renewal(*a), "timeout"));
-            QTRY_COMPARE(a->switchFailedId(), kNorthwind);
+            // The fallback is announced with the own account's features, read after the failure.
+            QTRY_VERIFY(!announced.isEmpty());
+            QCOMPARE(a->switchFailedId(), kNorthwind);
         }
         // Announced at once, before any switch the answer starts has landed.
         QVERIFY(!announced.isEmpty());

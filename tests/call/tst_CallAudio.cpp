@@ -69,7 +69,8 @@ double heardShare(const std::vector<float>& x, int rate, double hz)
     return shares[shares.size() / 2];
 }
 
-/// What the test output ("spk") plays, through the second test microphone that hears it.
+/// `ms` of what the test output ("spk") plays, through the second test microphone that hears it:
+/// as much audio as that, however long a busy machine takes to hand it over.
 std::vector<float> listen(int ms, int* rate)
 {
     QAudioDevice device;
@@ -87,17 +88,17 @@ std::vector<float> listen(int ms, int* rate)
     std::vector<float> out;
     if (!io)
         return out;
-    QElapsedTimer clock;
-    clock.start();
+    // The first 100 ms may still be the device starting up.
+    const qsizetype skipped = 1600;
+    const qsizetype wanted = 2 * (skipped + qsizetype(16) * ms);
     QByteArray all;
-    while (clock.elapsed() < ms) {
-        QTest::qWait(20);
+    TestWaits::until([&] {
         all += io->readAll();
-    }
+        return all.size() >= wanted;
+    });
     source.stop();
     const auto* s = reinterpret_cast<const qint16*>(all.constData());
-    // The first 100 ms may still be the device starting up.
-    for (qsizetype i = 1600; i < all.size() / 2; ++i)
+    for (qsizetype i = skipped; i < all.size() / 2; ++i)
         out.push_back(float(s[i]) / 32768.0f);
     *rate = 16000;
     return out;
@@ -276,16 +277,27 @@ private slots:
         QCOMPARE(up.value("codec").toString(), codec);
         QCOMPARE(up.value("frame_bytes").toArray(), QJsonArray { frameBytes });
         QCOMPARE(up.value("bad_frames").toInt(), 0);
-        // They keep coming, and carry no more audio than the time they took to arrive (a doubled
-        // or repeated stream would): what arrived, as the sandbox saw it, never a rate.
+        // They keep coming, and carry no more audio than the microphone heard from its start to the
+        // last arrival (a doubled or repeated stream would): what arrived, as the sandbox saw it,
+        // never a rate. Counted from the start, not the first arrival: a machine that stalls the
+        // client sends what was heard meanwhile as soon as it runs again.
         const int before = uplinkFrames();
         QTRY_VERIFY(uplinkFrames() >= before + 50);
-        const QJsonObject span = uplinkOf(m_id);
+        const qint64 micStartedAtMs = log.firstAtMs(QStringLiteral("[Call] mic format negotiated"));
+        QVERIFY(micStartedAtMs > 0);
+        // Frames arriving a second longer than they took to start: a doubled stream would by then
+        // carry half a second more than the microphone heard.
+        QJsonObject span;
+        QTRY_VERIFY([&] {
+            span = uplinkOf(m_id);
+            const double first = span.value("first_at_ms").toDouble();
+            return span.value("last_at_ms").toDouble() - first >= first - double(micStartedAtMs) + 1000;
+        }());
         const double carriedMs
             = 1000.0 * span.value("samples").toDouble() / span.value("sample_rate").toDouble();
-        const double arrivedMs = span.value("last_at_ms").toDouble() - span.value("first_at_ms").toDouble();
-        QVERIFY2(carriedMs <= arrivedMs + 500,
-            qPrintable(QStringLiteral("%1 ms of audio in %2 ms").arg(carriedMs).arg(arrivedMs)));
+        const double heardMs = span.value("last_at_ms").toDouble() - double(micStartedAtMs);
+        QVERIFY2(carriedMs <= heardMs + 500,
+            qPrintable(QStringLiteral("%1 ms of audio in %2 ms").arg(carriedMs).arg(heardMs)));
 
         // The bandwidth meter over a second of that audio, and the app's traffic with it.
         QSignalSpy sampled(&call(), &CallController::bandwidthChanged);
@@ -304,7 +316,7 @@ private slots:
         // Downlink: the bridge's tone comes out of the speaker.
         int rate = 0;
         const std::vector<float> heard = listen(800, &rate);
-        QVERIFY(!heard.empty());
+        QVERIFY2(heard.size() >= 12800, qPrintable(QString::number(heard.size())));
         QVERIFY2(heardShare(heard, rate, hz) > 0.5, qPrintable(QString::number(heardShare(heard, rate, hz))));
         QVERIFY(toneShare(heard, rate, hz * 1.3) < 0.05);
 

@@ -83,7 +83,7 @@ private slots:
     {
         QFETCH(QString, op);
         service().setRingPoll(50, 1000);
-        delay(op, 600);
+        hold(op, QStringLiteral("in flight"));
         QSignalSpy changed(&service(), &IncomingCallService::changed);
         QSignalSpy started(&service(), &IncomingCallService::ringStarted);
         const Ring r = ringRow(QStringLiteral("+919876543210"));
@@ -92,8 +92,12 @@ private slots:
         service().stop();
         changed.clear();
         started.clear();
+        // What went out before the stop lands first: every request but the held one is answered.
+        QTRY_COMPARE(m_session->pendingRequests(), 1);
         const int sentBefore = sent().size();
-        QTest::qWait(1200);
+        release(QStringLiteral("in flight"));
+        QTRY_COMPARE(m_session->pendingRequests(), 0);
+        QTest::qWait(600);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(started.size(), 0);
         QCOMPARE(service().count(), 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #include "LogCapture.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <utility>
 
@@ -8,14 +9,17 @@ namespace {
 // The handler is a plain function, and Qt may log from any thread.
 QMutex g_mutex;
 QStringList g_lines;
+QList<qint64> g_atMs; // when each of g_lines was logged
 QtMessageHandler g_previous = nullptr;
 bool g_passOn = false;
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         QMutexLocker lock(&g_mutex);
         g_lines.append(message);
+        g_atMs.append(now);
     }
     if (g_passOn && g_previous)
         g_previous(type, context, message);
@@ -27,6 +31,7 @@ LogCapture::LogCapture(Output output)
     {
         QMutexLocker lock(&g_mutex);
         g_lines.clear();
+        g_atMs.clear();
     }
     g_passOn = output == Output::PassedOn;
     g_previous = qInstallMessageHandler(&handle);
@@ -46,6 +51,7 @@ QStringList LogCapture::lines() const
 QStringList LogCapture::take()
 {
     QMutexLocker lock(&g_mutex);
+    g_atMs.clear();
     return std::exchange(g_lines, {});
 }
 
@@ -57,4 +63,14 @@ bool LogCapture::contains(const QString& text) const
             return true;
     }
     return false;
+}
+
+qint64 LogCapture::firstAtMs(const QString& text) const
+{
+    QMutexLocker lock(&g_mutex);
+    for (qsizetype i = 0; i < g_lines.size(); ++i) {
+        if (g_lines.at(i).contains(text))
+            return g_atMs.at(i);
+    }
+    return -1;
 }

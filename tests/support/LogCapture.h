@@ -23,4 +23,7 @@ public:
     QStringList take();
     /// Some message so far contains text.
     bool contains(const QString& text) const;
+    /// When the first message so far that contains text was logged, in ms since the epoch (the
+    /// logging thread's clock at the call, however late the test looks); -1 when none did.
+    qint64 firstAtMs(const QString& text) const;
 };
