@@ -7,6 +7,7 @@
 #include "AssistState.h"
 #include "CallTestSupport.h"
 #include "LogCapture.h"
+#include "RowKeys.h"
 #include "TestWaits.h"
 
 using namespace CallTest;
@@ -18,14 +19,6 @@ const QString kSchemaAgent = QStringLiteral("602cb6bf-4222-53e3-905d-1f7650a42de
 const QStringList kSchemaKeys { "callback_time", "employment_type", "monthly_income", "preferred_tenure" };
 /// A customer stored under the test account.
 const QString kKnownNumber = QStringLiteral("+919876543210");
-
-QStringList keysOf(const QVariantList& rows)
-{
-    QStringList keys;
-    for (const QVariant& row : rows)
-        keys << row.toMap().value(QStringLiteral("key")).toString();
-    return keys;
-}
 
 QVariantMap rowOf(const QVariantList& rows, const QString& key)
 {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include "OutboxTestSupport.h"
+#include "RowKeys.h"
 #include "TypedDrafts.h"
 
 using namespace OutboxTest;
@@ -21,21 +22,13 @@ const QString kTypedRecordField = QStringLiteral("loan_account");
 /// Another customer of the agent's own account, whose record has that field too.
 const QString kOtherCustomer = QStringLiteral("919812345670");
 
-QStringList rowKeys(const QVariantList& rows)
-{
-    QStringList keys;
-    for (const QVariant& row : rows)
-        keys << row.toMap().value(QStringLiteral("key")).toString();
-    return keys;
-}
-
 /// The keys of the customer's record as the call's draft of it on disk has them.
 QStringList draftKeys(const QString& path)
 {
     const QJsonArray drafts = QJsonDocument::fromJson(readAll(path)).object().value("drafts").toArray();
     for (const QJsonValue& draft : drafts) {
         if (draft.toObject().value("kind").toString() == QLatin1String("prospect"))
-            return rowKeys(draft.toObject().value("pairs").toArray().toVariantList());
+            return keysOf(draft.toObject().value("pairs").toArray().toVariantList());
     }
     return { QStringLiteral("<no draft>") };
 }
@@ -317,7 +310,7 @@ private slots:
     {
         QFETCH(bool, all);
         QVERIFY(callKnownCustomer());
-        QStringList expected = rowKeys(call().prospectData());
+        QStringList expected = keysOf(call().prospectData());
         QVERIFY(expected.contains(kTypedRecordField));
         call().hangup();
         if (all) {
@@ -335,7 +328,7 @@ private slots:
         tearDownCall();
         writeFile(path, onDisk);
         restartClient();
-        QTRY_COMPARE(rowKeys(recordRows()), expected);
+        QTRY_COMPARE(keysOf(recordRows()), expected);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "CallTokens.h"
 #include "DialerDocuments.h"
 #include "DispositionEntry.h"
+#include "RowKeys.h"
 #include "TestWaits.h"
 #include "tst_IncomingCase.h"
 
@@ -34,14 +35,6 @@ const QStringList kOwnOutcomes { "interested", "callback", "not_interested", "no
 const QStringList kNorthwindOutcomes { "promise_to_pay", "callback" };
 const QStringList kBuiltInOutcomes { "interested", "not_interested", "callback", "no_answer", "wrong_number",
     "follow_up", "transferred", "do_not_call" };
-
-QStringList keysOf(const QVariantList& entries)
-{
-    QStringList keys;
-    for (const QVariant& entry : entries)
-        keys << entry.toMap().value(QStringLiteral("key")).toString();
-    return keys;
-}
 
 /// The outcome's pairs the drafts kept on disk hold, by key.
 QVariantMap keptOutcome(const QString& path)
