@@ -53,6 +53,18 @@ class TestAppController : public QObject
     AvailabilityService* m_availability = nullptr;
     DialerService* m_dialer = nullptr;
 
+    static int renewalsOf(const QString& refreshToken)
+    {
+        int n = 0;
+        for (const SandboxHelpers::Sent& s : SandboxHelpers::sent(QStringLiteral("RefreshTokenV5")))
+            n += s.body.value(QStringLiteral("variables"))
+                     .toObject()
+                     .value(QStringLiteral("refresh_token"))
+                     .toString()
+                == refreshToken;
+        return n;
+    }
+
     static void speedUpRefresh(AppController& app)
     {
         auto* timer = app.findChild<QTimer*>();
@@ -295,7 +307,11 @@ private slots:
         QVERIFY(SandboxHelpers::signIn(*m_auth));
         AppController app(m_store, m_auth, m_availability, m_dialer);
         QSignalSpy out(&app, &AppController::signedOut);
-        QTRY_COMPARE(count(QStringLiteral("RefreshTokenV5")), 1);
+        // The start's own renewal, told by its token from one an earlier case's app sent late, and
+        // taken in before the token is revoked under it.
+        const QString first = m_store->refreshToken();
+        QTRY_COMPARE(renewalsOf(first), 1);
+        QTRY_VERIFY(m_store->refreshToken() != first);
         m_store->updateTokens(m_store->authToken(), QStringLiteral("revoked"), QString());
         speedUpRefresh(app);
         QVERIFY(out.wait(TestWaits::kCeilingMs));
