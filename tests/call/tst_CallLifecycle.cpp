@@ -283,13 +283,18 @@ private slots:
 
     // The answer from audio waits for a poll that never reads a status; one that read anything,
     // even "ringing", keeps it from answering.
+    // The answer from audio is let run only once the poll has read the row and audio has come, so a
+    // slow first poll on a busy machine does not race it.
     void audioDoesNotAnswerAReadableCall()
     {
-        call().setAudioAnswerMs(1500);
+        call().setAudioAnswerMs(TestWaits::kCeilingMs * 10);
         scriptCalls({ { "statuses", ringingForever() } });
         scriptBridge({ { "opening", QJsonArray() }, { "audio", "tone" } });
         dial();
         QVERIFY(waitForState(QStringLiteral("ringing")));
+        QTRY_COMPARE_WITH_TIMEOUT(call().backendStatus(), QStringLiteral("ringing"), TestWaits::kCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(call().downKbps() > 0, TestWaits::kCeilingMs);
+        call().setAudioAnswerMs(200); // restarts the running timer
         QTest::qWait(2500);
         QCOMPARE(call().state(), QStringLiteral("ringing"));
         QCOMPARE(call().backendStatus(), QStringLiteral("ringing"));
