@@ -52,6 +52,8 @@ namespace {
 
 unsigned lackOf(const QJsonValue& value, Kind kind)
 {
+    // One type on both sides of each choice below.
+    constexpr unsigned other = OtherKind, nothing = Nothing;
     if (value.isUndefined())
         return Missing;
     if (value.isNull())
@@ -61,23 +63,23 @@ unsigned lackOf(const QJsonValue& value, Kind kind)
     case Kind::Refusal:
         return 0;
     case Kind::Object:
-        return value.isObject() ? 0 : OtherKind;
+        return value.isObject() ? 0 : other;
     case Kind::List:
-        return !value.isArray() ? OtherKind : value.toArray().isEmpty() ? Nothing : 0;
+        return !value.isArray() ? other : value.toArray().isEmpty() ? nothing : 0;
     case Kind::Text:
-        return !value.isString() ? OtherKind : value.toString().isEmpty() ? Nothing : 0;
+        return !value.isString() ? other : value.toString().isEmpty() ? nothing : 0;
     case Kind::Number:
-        return value.isDouble() ? 0 : OtherKind;
+        return value.isDouble() ? 0 : other;
     case Kind::Bool:
-        return value.isBool() ? 0 : OtherKind;
+        return value.isBool() ? 0 : other;
     case Kind::Flag:
-        return !value.isBool() ? OtherKind : value.toBool() ? 0 : Nothing;
+        return !value.isBool() ? other : value.toBool() ? 0 : nothing;
     case Kind::Count:
-        return !value.isDouble() ? OtherKind : value.toDouble() > 0 ? 0 : Nothing;
+        return !value.isDouble() ? other : value.toDouble() > 0 ? 0 : nothing;
     case Kind::Id:
         if (value.isDouble())
             return 0;
-        return !value.isString() ? OtherKind : value.toString().isEmpty() ? Nothing : 0;
+        return !value.isString() ? other : value.toString().isEmpty() ? nothing : 0;
     }
     return 0;
 }
