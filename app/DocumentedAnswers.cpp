@@ -147,7 +147,7 @@ const QList<Operation>& operations()
         { "GetAnalyticsCalls", false, { { "orvix_calls", Kind::List, kNone, "id" } } },
         { "GetAnalyticsCallsByIds", false, { { "orvix_calls", Kind::List, kNone, "id" } } },
         { "GetDispositions (statistics)", false,
-            { { "agent", Kind::List, kNone }, { "assist", Kind::List, kNone } } },
+            { { "agent", Kind::List, kNone, "call_id" }, { "assist", Kind::List, kNone, "call_id" } } },
     };
     return all;
 }

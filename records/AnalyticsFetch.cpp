@@ -42,13 +42,19 @@ const QString kDispositionsQuery = QStringLiteral(
 const QString kOrvixCalls = QStringLiteral("orvix_calls");
 const QString kId = QStringLiteral("id");
 
-QHash<QString, QString> valuesByCall(const QJsonArray& entries)
+// Ascending by creation: a later value of the same call replaces an earlier one. An entry that
+// names no call cannot be counted for one (counted in `unread`); one without a value recorded no
+// new outcome, so it leaves the call's earlier one.
+QHash<QString, QString> valuesByCall(const QJsonObject& data, const QString& list, int& unread)
 {
+    const ReplyShows::Rows entries = ReplyShows::rows(u"GetDispositions (statistics)", data, list);
+    unread += entries.unread;
     QHash<QString, QString> out;
-    // Ascending by creation: a later value of the same call replaces an earlier one.
-    for (const QJsonValue& v : entries) {
+    for (const QJsonValue& v : entries.rows) {
         const QJsonObject e = v.toObject();
-        out.insert(e.value(QStringLiteral("call_id")).toString(), e.value(QStringLiteral("value")).toString());
+        const QJsonValue value = e.value(QStringLiteral("value"));
+        if (value.isString())
+            out.insert(e.value(QStringLiteral("call_id")).toString(), value.toString());
     }
     return out;
 }
@@ -68,6 +74,7 @@ struct AnalyticsFetch::Run
     bool truncated = false;
     bool outcomesFailed = false;
     int unread = 0;
+    int outcomesUnread = 0;
 };
 
 AnalyticsFetch::AnalyticsFetch(GraphQLClient* client, QObject* parent)
@@ -242,8 +249,10 @@ void AnalyticsFetch::fetchDispositions(const RunPtr& run)
                 self->finish(run);
                 return;
             }
-            const QHash<QString, QString> agent = valuesByCall(data.value(QStringLiteral("agent")).toArray());
-            const QHash<QString, QString> assist = valuesByCall(data.value(QStringLiteral("assist")).toArray());
+            const QHash<QString, QString> agent
+                = valuesByCall(data, QStringLiteral("agent"), run->outcomesUnread);
+            const QHash<QString, QString> assist
+                = valuesByCall(data, QStringLiteral("assist"), run->outcomesUnread);
             for (QVariant& v : run->rows) {
                 QVariantMap row = v.toMap();
                 const QString id = row.value(kId).toString();
@@ -269,8 +278,12 @@ void AnalyticsFetch::finish(const RunPtr& run, const QString& error)
         reply.truncated = run->truncated;
         reply.outcomesFailed = run->outcomesFailed;
         reply.unread = run->unread;
+        reply.outcomesUnread = run->outcomesUnread;
         if (run->unread > 0)
             qWarning().noquote() << "[Analytics]" << run->unread << "call row(s) without an id not counted";
+        if (run->outcomesUnread > 0)
+            qWarning().noquote() << "[Analytics]" << run->outcomesUnread
+                                 << "outcome(s) without a call id not counted";
     } else {
         reply.error = error;
     }

@@ -40,6 +40,8 @@ public:
         bool outcomesFailed = false;
         /// Calls the backend gave without their id: not counted.
         int unread = 0;
+        /// Disposition values the backend gave without their call: not counted.
+        int outcomesUnread = 0;
         QString error;
     };
     using Done = std::function<void(const Reply&)>;

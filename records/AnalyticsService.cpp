@@ -88,12 +88,12 @@ void AnalyticsService::refresh()
         }
         m_truncated = reply.truncated;
         m_callsUnread = reply.unread;
-        recompute(reply.rows, today, range, scope, reply.outcomesFailed);
+        recompute(reply.rows, today, range, scope, reply.outcomesFailed, reply.outcomesUnread);
     });
 }
 
 void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today, const QString& range,
-    const QString& scope, bool outcomesFailed)
+    const QString& scope, bool outcomesFailed, int outcomesUnread)
 {
     const AnalyticsComputation::Result r = AnalyticsComputation::compute(rows, range, today);
     m_totalCalls = r.totalCalls;
@@ -116,6 +116,7 @@ void AnalyticsService::recompute(const QList<QVariant>& rows, const QDate& today
         m_transferredCalls = r.transferredCalls;
         m_dispositions = r.dispositions;
         m_outcomes = r.outcomes;
+        m_outcomesUnread = outcomesUnread;
     } else if (!sameScope) {
         clearOutcomes();
     }
@@ -152,4 +153,5 @@ void AnalyticsService::clearOutcomes()
     m_transferredCalls = 0;
     m_dispositions.clear();
     m_outcomes.clear();
+    m_outcomesUnread = 0;
 }

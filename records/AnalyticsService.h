@@ -33,6 +33,9 @@ class AnalyticsService : public QObject
     Q_PROPERTY(bool callsFailed READ callsFailed NOTIFY changed)
     /// Calls of the last load the backend gave without their id: not counted in any figure.
     Q_PROPERTY(int callsUnread READ callsUnread NOTIFY changed)
+    /// Disposition values behind `dispositions`, `outcomes` and `transferredCalls` the backend gave
+    /// without their call: in none of them.
+    Q_PROPERTY(int outcomesUnread READ outcomesUnread NOTIFY changed)
     Q_PROPERTY(int totalCalls READ totalCalls NOTIFY changed)
     Q_PROPERTY(int inboundCalls READ inboundCalls NOTIFY changed)
     Q_PROPERTY(int outboundCalls READ outboundCalls NOTIFY changed)
@@ -59,6 +62,7 @@ public:
     bool outcomesFailed() const { return m_outcomesFailed; }
     bool callsFailed() const { return m_callsFailed; }
     int callsUnread() const { return m_callsUnread; }
+    int outcomesUnread() const { return m_outcomesUnread; }
     int totalCalls() const { return m_totalCalls; }
     int inboundCalls() const { return m_inboundCalls; }
     int outboundCalls() const { return m_outboundCalls; }
@@ -91,7 +95,7 @@ private:
     /// With `outcomesFailed` the rows carry no dispositions: the outcome figures are kept if
     /// they were read for the same `scope`, else cleared.
     void recompute(const QList<QVariant>& rows, const QDate& today, const QString& range,
-        const QString& scope, bool outcomesFailed);
+        const QString& scope, bool outcomesFailed, int outcomesUnread);
     void clearFigures();
     void clearOutcomes();
 
@@ -114,6 +118,7 @@ private:
     int m_connectedCalls = 0;
     int m_missedCalls = 0;
     int m_transferredCalls = 0;
+    int m_outcomesUnread = 0;
     int m_totalDurationSec = 0;
     int m_seriesPeak = 0;
     QVariantList m_series;

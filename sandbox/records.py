@@ -19,7 +19,7 @@ each request, since Postgres promises none.
 The generator (shared by the history, contacts and statistics tests):
 
   POST /_sandbox/records/generate {"calls": N, "days": D, "contacts": M, "seed": S, "ties": T,
-       "account": owner account id (default: the test agent's own account)}
+       "outcomes": O, "account": owner account id (default: the test agent's own account)}
        -> {"calls": N, "contacts": M, "one_call": the id of one of the calls}
 
 replaces that account's calls and contacts with N calls spread over the last D days before now
@@ -27,10 +27,10 @@ and M contacts. Calls are made in groups of TIE_GROUP; with T > 0 every T-th gro
 T-th, ...) shares one created_at text exactly. Rows have the fixtures' shape plus the history's
 fields (duration, agent_id, hang_up_source, recording_url, call_billing, pulse_bill_duration,
 messages); types, statuses, durations, dispositions (call_data key "disposition", values from the
-account's catalogue), AI agents and offsets ("Z" and "+05:30") are mixed. Most calls are to or
-from a generated contact's number (a quarter of those spelt without the "+", so the backend links
-no contact to them and only a name lookup by phone forms finds it); the rest are to numbers no
-contact has.
+account's catalogue; with O true also a Call Assist code, key "disposition_code"), AI agents and
+offsets ("Z" and "+05:30") are mixed. Most calls are to or from a generated contact's number (a
+quarter of those spelt without the "+", so the backend links no contact to them and only a name
+lookup by phone forms finds it); the rest are to numbers no contact has.
 """
 import json
 import random
@@ -244,6 +244,7 @@ LAST = ["Sharma", "Iyer", "Khan", "Reddy", "Nair", "Gupta", "Das", "Menon", "Jos
 GROUPS = ["June loan renewals", "NRI accounts", "Festive offers", None]
 STATUSES = ["completed"] * 6 + ["no-answer", "busy", "failed", "missed"]
 HANG_UP = ["customer", "agent", "system"]
+ASSIST_CODES = ["PTP", "CALLBACK", "NOT_INTERESTED"]
 
 
 def _stamp(t, rng):
@@ -259,7 +260,7 @@ def _dispositions(state, account):
     return keys or ["interested", "callback", "not_interested"]
 
 
-def generate(state, calls, days, contacts, seed, ties, account):
+def generate(state, calls, days, contacts, seed, ties, account, outcomes=False):
     rng = random.Random(seed)
     now = datetime.now(timezone.utc)
     span = max(days, 0) * 86400.0
@@ -303,6 +304,9 @@ def generate(state, calls, days, contacts, seed, ties, account):
         duration = rng.randrange(15, 900) if answered else 0
         call_data = [{"key": "disposition", "value": rng.choice(dispositions), "type": "external",
                       "created_at": created}] if answered else []
+        if answered and outcomes:  # drawn only when asked: other seeds keep their calls
+            call_data.append({"key": "disposition_code", "value": rng.choice(ASSIST_CODES),
+                              "type": "external", "created_at": created})
         rows.append({
             "id": new_id(), "client_id": account,
             "phone_to": other if outbound else "918047182290",
@@ -344,7 +348,8 @@ async def admin_generate(request):
     if min(args.values()) < 0:
         return web.json_response({"error": "counts must not be negative"}, status=400)
     account = body.get("account") or DEFAULT_ACCOUNT
-    return web.json_response(generate(state, account=account, **args))
+    outcomes = body.get("outcomes") is True
+    return web.json_response(generate(state, account=account, outcomes=outcomes, **args))
 
 
 def add_routes(app):

@@ -118,6 +118,17 @@ PageFrame {
         many: qsTr("%1 calls could not be read and are not counted.")
     }
 
+    // Outcomes the backend gave without their call are in no breakdown nor the transfers tile.
+    UnreadNote {
+        id: outcomesUnread
+        objectName: "outcomesUnread"
+        Layout.fillWidth: true
+        rest: root.pointerRest
+        count: analytics.outcomesUnread || 0 // qmllint disable
+        one: qsTr("1 outcome could not be read and is not counted.")
+        many: qsTr("%1 outcomes could not be read and are not counted.")
+    }
+
     // Calls that could not be read, with nothing held: zeros would read as a window without calls.
     GridLayout {
         id: tiles

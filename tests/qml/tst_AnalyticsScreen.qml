@@ -62,6 +62,7 @@ Item {
             analytics.outcomesFailed = false
             analytics.callsFailed = false
             analytics.callsUnread = 0
+            analytics.outcomesUnread = 0
             analytics.totalCalls = 0
             analytics.connectedCalls = 0
             analytics.transferredCalls = 0
@@ -289,20 +290,26 @@ Item {
             compare(boxNotes(findChild(s, "dispositionsCard")), notes)
         }
 
-        // Calls the backend gave without their id are in no figure: the page says how many.
+        // Calls the backend gave without their id, or outcomes without their call, are in no
+        // figure: the page says how many.
         function test_callsUnread_data() {
             return [
-                { tag: "none", unread: 0, text: "" },
-                { tag: "one", unread: 1, text: "1 call could not be read and is not counted." },
-                { tag: "some", unread: 4, text: "4 calls could not be read and are not counted." }
+                { tag: "none", note: "callsUnread", unread: 0, text: "" },
+                { tag: "one", note: "callsUnread", unread: 1, text: "1 call could not be read and is not counted." },
+                { tag: "some", note: "callsUnread", unread: 4, text: "4 calls could not be read and are not counted." },
+                { tag: "no outcome", note: "outcomesUnread", unread: 0, text: "" },
+                { tag: "one outcome", note: "outcomesUnread", unread: 1,
+                  text: "1 outcome could not be read and is not counted." },
+                { tag: "some outcomes", note: "outcomesUnread", unread: 3,
+                  text: "3 outcomes could not be read and are not counted." }
             ]
         }
         function test_callsUnread(data) {
             analytics.totalCalls = 8
             analytics.series = host.weekSeries
-            analytics.callsUnread = data.unread
+            analytics[data.note] = data.unread
             const s = make()
-            const note = findChild(s, "callsUnread")
+            const note = findChild(s, data.note)
             compare(note.visible, data.text !== "")
             if (data.text !== "")
                 compare(note.text, data.text)

@@ -13,6 +13,7 @@
 #include "DialerPermissions.h"
 #include "LogCapture.h"
 #include "MyCallIds.h"
+#include "RowKeys.h"
 #include "SandboxHelpers.h"
 #include "SandboxTestMain.h"
 #include "Store.h"
@@ -282,6 +283,75 @@ private slots:
         QVERIFY(analytics().dispositions().isEmpty());
         QVERIFY(analytics().outcomes().isEmpty());
         QCOMPARE(count(failing), 2);
+    }
+
+    // An outcome that names no call is in no figure and is counted for the page to say so; one
+    // without a value leaves its call's earlier outcome; a list of only outcomes that name no call
+    // is a failed read, never "none recorded".
+    void outcomesThatCannotBeRead_data()
+    {
+        QTest::addColumn<QJsonArray>("agent");
+        QTest::addColumn<QJsonArray>("assist");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QStringList>("dispositions");
+        QTest::addColumn<QStringList>("outcomes");
+        // An undefined call or value leaves the member out.
+        const QJsonValue none(QJsonValue::Undefined);
+        const auto entry = [](const QJsonValue& call, const QJsonValue& value) {
+            QJsonObject e;
+            if (!call.isUndefined())
+                e.insert("call_id", call);
+            if (!value.isUndefined())
+                e.insert("value", value);
+            return e;
+        };
+        const QJsonObject transferred = entry(kCall0603, "transferred");
+        const QJsonObject ptp = entry(kCall0529, "PTP_CB");
+        QTest::newRow("a null entry among good ones")
+            << QJsonArray { QJsonValue(), transferred } << QJsonArray { ptp, QJsonValue() } << false << 2
+            << QStringList { "transferred" } << QStringList { "PTP_CB" };
+        QTest::newRow("an entry that is no object")
+            << QJsonArray { transferred, "interested" } << QJsonArray { ptp } << false << 1
+            << QStringList { "transferred" } << QStringList { "PTP_CB" };
+        QTest::newRow("entries without their call")
+            << QJsonArray { transferred, entry(none, "interested"), entry("", "callback") }
+            << QJsonArray { ptp } << false << 2 << QStringList { "transferred" } << QStringList { "PTP_CB" };
+        QTest::newRow("a null value after a real one")
+            << QJsonArray { transferred, entry(kCall0603, QJsonValue()) }
+            << QJsonArray { ptp, entry(kCall0529, QJsonValue()) } << false << 0
+            << QStringList { "transferred" } << QStringList { "PTP_CB" };
+        QTest::newRow("an entry without a value after a real one")
+            << QJsonArray { transferred, entry(kCall0603, none) } << QJsonArray { ptp } << false << 0
+            << QStringList { "transferred" } << QStringList { "PTP_CB" };
+        QTest::newRow("only null entries") << QJsonArray { QJsonValue(), QJsonValue() } << QJsonArray()
+                                           << true << 0 << QStringList() << QStringList();
+        QTest::newRow("assist's only entry without its call")
+            << QJsonArray { transferred } << QJsonArray { entry(none, "PTP_CB") } << true << 0
+            << QStringList() << QStringList();
+    }
+
+    void outcomesThatCannotBeRead()
+    {
+        QFETCH(QJsonArray, agent);
+        QFETCH(QJsonArray, assist);
+        QFETCH(bool, failed);
+        QFETCH(int, unread);
+        QFETCH(QStringList, dispositions);
+        QFETCH(QStringList, outcomes);
+        analytics().setClock([] { return kJun4; });
+        script("GetDispositions",
+            QJsonObject { { "data", QJsonObject { { "agent", agent }, { "assist", assist } } } });
+        if (failed)
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^\\[Analytics\\] disposition fetch failed"));
+        QVERIFY(refreshed());
+        QCOMPARE(analytics().totalCalls(), 4);
+        QCOMPARE(analytics().outcomesFailed(), failed);
+        QCOMPARE(analytics().outcomesUnread(), unread);
+        QCOMPARE(keysOf(analytics().dispositions()), dispositions);
+        QCOMPARE(keysOf(analytics().outcomes()), outcomes);
+        QCOMPARE(analytics().transferredCalls(), int(dispositions.contains("transferred")));
     }
 
     // Calls that could not be read are no window without calls: with nothing held for the same

@@ -11,11 +11,12 @@
 
 namespace EveryReply {
 
-/// Calls and contacts on the backend for the agent's own account, the calls within the week;
-/// the id of one of them.
-inline QString generateRecords()
+/// Calls and contacts on the backend for the agent's own account, the calls within the week, the
+/// answered ones with Call Assist's outcome too when `outcomes`; the id of one of them.
+inline QString generateRecords(bool outcomes = false)
 {
-    const QJsonObject body { { "calls", 12 }, { "days", 5 }, { "contacts", 5 }, { "seed", 11 } };
+    const QJsonObject body { { "calls", 12 }, { "days", 5 }, { "contacts", 5 }, { "seed", 11 },
+        { "outcomes", outcomes } };
     const QJsonObject made = sandbox().admin("POST", "records/generate", body);
     if (made.value("calls").toInt() != 12)
         qWarning("the sandbox did not make the calls asked for");
@@ -86,8 +87,9 @@ inline Drive contacts(bool search)
 inline Drive statistics(bool own, bool outcomes)
 {
     return [own, outcomes](Probe& p) {
-        // Calls within the window, so that each of their rows can be answered otherwise.
-        const QString call = generateRecords();
+        // Calls within the window, so that each of their rows can be answered otherwise; both
+        // outcome lists hold rows, so a row that cannot be read has readable ones beside it.
+        const QString call = generateRecords(outcomes);
         QVERIFY(!call.isEmpty());
         DialerPermissions perms(p.gql(), p.store());
         AnalyticsService a(p.gql(), p.store());

@@ -19,6 +19,8 @@ QtObject {
     property bool callsFailed: false
     // Calls of the last load without their id: in no figure.
     property int callsUnread: 0
+    // Disposition values of the last load without their call: in no outcome figure.
+    property int outcomesUnread: 0
     property int totalCalls: 0
     property int inboundCalls: 0
     property int outboundCalls: 0
