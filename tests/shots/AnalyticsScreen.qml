@@ -101,7 +101,7 @@ Item {
         },
         State {
             name: "unread"
-            PropertyChanges { target: analytics; callsUnread: 2 }
+            PropertyChanges { target: analytics; callsUnread: 2; outcomesUnread: 3 }
         },
         State {
             name: "calls-failed"
