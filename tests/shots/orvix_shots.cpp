@@ -349,7 +349,7 @@ private:
             QCoreApplication::processEvents();
         waitForImages(window);
         for (int step = 0; step < m_runOutSteps && m_clock->isRunning(); ++step) {
-            m_clock->advanceBy(16);
+            m_clock->advanceBy(m_runOutStepMs);
             QCoreApplication::processEvents();
         }
     }
@@ -425,8 +425,10 @@ private:
         const QUrl& page)
     {
         evaluate(root, QStringLiteral("Theme.dark = false"));
-        // What moves a layout plays out within a second; a loading bar runs on for ever.
-        m_runOutSteps = 60;
+        // Only where things come to rest counts: the clock runs out in long steps, drawing little on
+        // the way (a second's transition in four frames, not sixty); a loading bar runs on for ever.
+        m_runOutStepMs = 250;
+        m_runOutSteps = 8;
         const QVariant expected = root->property("expectedPointerFaults");
         QList<QSize> sizes { QSize(800, 600), QSize(1024, 700), QSize(1920, 1080) };
         if (root->property("pointerSizes").isValid()) {
@@ -468,10 +470,13 @@ private:
                 QList<PageEvents::Event> moving;
                 for (int i : check.moving(events, qmlEngine(root), [&] { runOut(window); }))
                     moving << events[i];
+                const int sorting = settles;
+                const qint64 sorted = took.elapsed();
                 const QStringList faults = check.run(moving);
-                std::printf("%s%d faults, %d of %d events move a control, %d settles in %lld ms\n",
-                    qPrintable(where), int(faults.size()), int(moving.size()), int(events.size()), settles,
-                    took.elapsed());
+                std::printf("%s%d faults, %d of %d events move a control (found with %d settles in %lld ms), "
+                            "%d settles in %lld ms\n",
+                    qPrintable(where), int(faults.size()), int(moving.size()), int(events.size()), sorting, sorted,
+                    settles, took.elapsed());
                 std::fflush(stdout);
                 if (expected.isValid())
                     compareFaults(where, faults, stringList(expected.toMap().value(fileState(state))));
@@ -620,6 +625,8 @@ private:
     QStringList m_only; // the states to look at; empty for all
     // Hand-clock steps of 16 ms an endless animation runs before the shot (or the check) goes on.
     int m_runOutSteps = 300;
+    // How far each of those steps moves the clock: a frame's time, for images taken on the way.
+    int m_runOutStepMs = 16;
     ManualAnimationDriver* m_clock;
     int m_eventPart = 1;
     int m_eventParts = 0; // none: the shots and the checks at rest
