@@ -119,7 +119,8 @@ Rectangle {
     PointerHold {
         id: queueHold
         rest: queueRest
-        value: incoming.incomingCalls
+        // A copy: the service's list is read anew each time, never kept as it was.
+        value: Logic.rows(incoming.incomingCalls)
     }
     // The queue's rows and a little round them: where a resting hand holds the queue.
     Item {
