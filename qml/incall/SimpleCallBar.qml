@@ -282,6 +282,7 @@ Rectangle {
             id: meter
             objectName: "bandwidth"
             visible: root._live && root._meterFits
+            keepChipRoom: true
         }
     }
 

@@ -267,6 +267,49 @@ TestCase {
         verify(find(o, "singleCard"))
     }
 
+    // A call that comes or goes while the pointer rests on the queue's rows waits for it to move
+    // (or a key), said by the cue, so another caller's button never comes under the hand; a
+    // pointer resting elsewhere on the sheet sees the queue as it is at once.
+    function test_queueHeldUnderRestingPointer_data() {
+        const gained = [{ "callId": "c0", "number": "9000011111", "name": "" }].concat(three)
+        return [
+            { tag: "a call goes, resting on a row", onRow: true, to: three.slice(1), release: "move" },
+            { tag: "a call comes first, resting on a row", onRow: true, to: gained, release: "move" },
+            { tag: "a call goes, resting on a row, a key", onRow: true, to: three.slice(1), release: "key" },
+            { tag: "a call goes, resting beside the rows", onRow: false, to: three.slice(1) },
+            { tag: "a call comes first, resting beside the rows", onRow: false, to: gained }
+        ]
+    }
+    function test_queueHeldUnderRestingPointer(d) {
+        const o = show(three)
+        tryVerify(() => o.Window.window.active, Waits.ceiling, "the test's window is not active")
+        const numbers = () => findAll(o, "rowNumber", []).map(r => r.text)
+        const before = numbers()
+        const cue = find(o, "queueWaitCue")
+        verify(cue)
+        const decline = findAll(o, "rowDecline", [])[1]
+        const at = d.onRow ? decline.mapToItem(o, decline.width / 2, decline.height / 2) : Qt.point(8, 8)
+        mouseMove(o, at.x, at.y)
+        mouseMove(o, at.x + 1, at.y)
+        incoming.incomingCalls = d.to
+        waitForRendering(o)
+        if (!d.onRow) {
+            compare(numbers().length, d.to.length)
+            compare(cue.count, 0)
+            return
+        }
+        compare(numbers(), before)
+        compare(cue.count, 1)
+        compare(find(o, "queueTitle").text, "3 incoming calls")
+        if (d.release === "key")
+            keyClick(Qt.Key_Shift)
+        else
+            mouseMove(o, at.x + 4, at.y)
+        waitForRendering(o)
+        compare(numbers().length, d.to.length)
+        compare(cue.count, 0)
+    }
+
     function test_accessibleNames() {
         const o = show(one)
         compare(find(o, "declineButton").Accessible.name, "Decline")

@@ -36,6 +36,12 @@ const QList<QPair<QString, QString>>& steady()
         { QStringLiteral("call.dispositionNote"), QStringLiteral("the note the agent types") },
         { QStringLiteral("history.openCallId"),
             QStringLiteral("the call the agent opens: the agent's own click") },
+        { QStringLiteral("availability.showToggle"),
+            QStringLiteral("the service offers the presence toggle to every agent: it never changes") },
+        { QStringLiteral("call.errorMessage"),
+            QStringLiteral("shown on the dialer only while no call runs: set there only by the agent's own "
+                           "Call (a number refused), else set and cleared as a call starts or ends, which "
+                           "puts the call's page over the dialer or takes it away") },
     };
     return members;
 }
