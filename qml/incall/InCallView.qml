@@ -112,6 +112,7 @@ Rectangle {
             wrapupBar.focusDone()
     }
     on_EndedChanged: {
+        cardHold.take()
         if (!root._ended)
             return
         root._restOnOutcomes()
@@ -127,8 +128,8 @@ Rectangle {
     property bool _resting: false
     property bool _settingRest: false
     function _restY() {
-        const room = Math.max(pageFlick.height, dispBox.implicitHeight + 12)
-        return Math.max(0, pageFlick.contentHeight - room)
+        const room = Math.max(pageFlick.height, root._cardShown + 12)
+        return Math.max(0, pageFlick.contentHeight - room - Math.max(0, root._cardGrown))
     }
     function _restOnOutcomes() {
         root._resting = true
@@ -169,6 +170,26 @@ Rectangle {
     onAssistOnChanged: root._rowKept = root.assistOn && root.live && !root.wide ? panelRow.height : 0
 
     readonly property bool _ended: call.state === "completed"
+
+    // The outcome card as laid out when the pointer came to rest on the page. What it gains or
+    // loses meanwhile (the catalogue read again while the pointer is elsewhere) is added or taken
+    // at the page's end, below it: the board and the card's top stay under the pointer. Once the
+    // pointer moves the page rests on the outcomes again.
+    PointerRest {
+        id: pageRest
+        area: root
+    }
+    PointerHold {
+        id: cardHold
+        rest: pageRest
+        value: dispBox.implicitHeight
+        onShownChanged: root._keepRest()
+    }
+    readonly property real _cardShown: root._ended ? cardHold.shown : dispBox.implicitHeight
+    readonly property real _cardGrown: root._ended ? dispBox.implicitHeight - cardHold.shown : 0
+    // The column's height: the page's, or more where the sections need it, and what the card
+    // gained under a resting pointer, so the board beside does not give it room.
+    readonly property real _columnHeight: Math.max(pageFlick.height + root._cardGrown, root.columnFloor())
 
     objectName: "inCallView"
     color: Theme.bg
@@ -257,7 +278,8 @@ Rectangle {
         anchors.topMargin: Theme.pagePadV
         anchors.bottomMargin: root.footerSpace()
         contentWidth: width
-        contentHeight: Math.max(height, root.columnFloor())
+        // What the card lost under a resting pointer stays as room at the page's end.
+        contentHeight: Math.max(height, root._columnHeight - Math.min(0, root._cardGrown))
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: interactive
@@ -270,7 +292,7 @@ Rectangle {
         id: column
         objectName: "inCallColumn"
         x: (pageFlick.width - width) / 2
-        height: pageFlick.contentHeight
+        height: root._columnHeight
         width: Logic.columnWidth(root.width, root.wide, Theme.pagePadH)
         spacing: 16
 

@@ -34,6 +34,16 @@ const QList<QPair<QString, QString>>& steady()
         { QStringLiteral("call.dispositionSub"),
             QStringLiteral("the detail of the outcome the agent picks: the agent's own click or key") },
         { QStringLiteral("call.dispositionNote"), QStringLiteral("the note the agent types") },
+        { QStringLiteral("call.endReason"),
+            QStringLiteral(
+                "why the call ended: told once, as the call ends and just before the stage turns to the "
+                "wrap-up, and never again until the next call; outside the wrap-up no page lays itself "
+                "out by it") },
+        { QStringLiteral("call.callSummary"),
+            QStringLiteral(
+                "the call's summary: written only as its writing ends, together with summaryLoading "
+                "(the page's own event \"the call summary comes\" walks that), and cleared only as the "
+                "call is filed or the next one starts; it never comes or goes alone while the wrap-up shows") },
         { QStringLiteral("history.openCallId"),
             QStringLiteral("the call the agent opens: the agent's own click") },
         { QStringLiteral("availability.showToggle"),
