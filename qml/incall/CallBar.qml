@@ -217,6 +217,7 @@ Item {
                 id: noiseToggle
                 objectName: "noiseToggle"
                 compact: true
+                steadyWidth: true
                 Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
             }
             Flow {

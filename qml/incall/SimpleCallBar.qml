@@ -337,6 +337,7 @@ Rectangle {
             id: noise
             objectName: "topNoise"
             implicitHeight: 44
+            steadyWidth: true
         }
         Rectangle {
             Layout.preferredWidth: 1

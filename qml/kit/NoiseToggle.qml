@@ -32,10 +32,12 @@ Item {
         return Qt.rgba(v[0], v[1], v[2], v[3])
     }
 
-    implicitWidth: content.implicitWidth + (root.compact ? 18 : 24)
     // The label's room fits its widest words in any state, so the pill keeps its width (and what
     // sits beside it its place) as the entitlement is read or the switch flips.
-    readonly property real _labelRoom: Math.ceil(Math.max(label.implicitWidth,
+    property bool steadyWidth: false
+
+    implicitWidth: content.implicitWidth + (root.compact ? 18 : 24)
+    readonly property real _labelRoom: !root.steadyWidth ? label.implicitWidth : Math.ceil(Math.max(label.implicitWidth,
                                                           plainMetrics.advanceWidth(qsTr("Noise cancel · off")),
                                                           plainMetrics.advanceWidth(qsTr("Noise cancel")),
                                                           root.compact ? 0 : boldMetrics.advanceWidth(qsTr("Noise cancel"))))
