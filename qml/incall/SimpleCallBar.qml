@@ -316,8 +316,9 @@ Rectangle {
             text: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
             words: [qsTr("Hold"), qsTr("Holding…"), qsTr("Resume")]
             active: call.othersHeld || call.holdPending
-            enabled: root._live && !call.holdPending
-            onClicked: call.toggleHold()
+            enabled: root._live
+            busy: call.holdPending
+            onClicked: if (!holdBtn.busy) call.toggleHold()
         }
         CallPill {
             id: mergeBtn
@@ -326,9 +327,10 @@ Rectangle {
             iconName: "plus"
             text: call.merging ? qsTr("Adding…") : qsTr("Add call")
             words: [qsTr("Add call"), qsTr("Adding…")]
-            enabled: root._live && !call.merging
+            enabled: root._live
+            busy: call.merging
             onClicked: {
-                if (root._v && root._v.mergeDialog)
+                if (!mergeBtn.busy && root._v && root._v.mergeDialog)
                     root._v.mergeDialog.open()
             }
         }
@@ -336,6 +338,7 @@ Rectangle {
             id: noise
             objectName: "topNoise"
             implicitHeight: 44
+            steadyWidth: true
         }
         Rectangle {
             Layout.preferredWidth: 1
