@@ -303,7 +303,9 @@ Item {
                     PlainToolTip {
                         objectName: "rowTip"
                         text: nameText.text
-                        visible: rowHover.hovered && nameText.truncated
+                        // Only while the list is open: a closed list's rows are in no window, and
+                        // a hover left over from a pointer resting there as it closed is no hover.
+                        visible: rowHover.hovered && nameText.truncated && popup.opened
                     }
                 }
             }
