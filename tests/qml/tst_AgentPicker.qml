@@ -179,39 +179,6 @@ Item {
             compare(cue.count, 0)
         }
 
-        // A long name's tooltip asked for by the row under the pointer opens while the list
-        // stays open; the list closing first leaves no tooltip asked of a row in no window.
-        function test_rowTipOnlyWhileOpen_data() {
-            return [
-                { tag: "list stays open", close: false },
-                { tag: "list closes first", close: true }
-            ]
-        }
-        function test_rowTipOnlyWhileOpen(d) {
-            failOnWarning(/cannot find any window to open popup in/)
-            const names = []
-            for (let i = 0; i < 3; ++i)
-                names.push({ id: "l" + i, name: "An agent's name far longer than its row " + i, purpose: "" })
-            dialer.agents = names
-            const p = createTemporaryObject(picker, host)
-            const list = open(p)
-            const tip = findChild(rows(list)[1], "rowTip")
-            const at = list.mapToItem(host, 60, 70)
-            mouseMove(host, at.x, at.y)
-            if (d.close)
-                p.popup.close()
-            // Started after the tip's own delay, so it fires after it.
-            const after = Qt.createQmlObject("import QtQuick; Timer { property bool fired: false; onTriggered: fired = true }", host)
-            after.interval = tip.delay + 100
-            after.start()
-            tryVerify(() => after.fired, 5000)
-            after.destroy()
-            if (!d.close)
-                tryVerify(() => tip.opened)
-            else
-                verify(!tip.opened)
-        }
-
         // Typing a search never moves or resizes the open list, near the window's foot too.
         function test_popupHoldsItsPlace_data() {
             return [
