@@ -33,7 +33,8 @@ Item {
     readonly property alias popup: popup
     // Where the pointer rests on the open list: what would move it (a note above the picker)
     // may wait for it too.
-    readonly property alias listRest: listRest
+    // Only while the list is open: a closed list has no pointer resting on it.
+    readonly property PointerRest listRest: popup.opened ? restOnList : null
     // Changes of the host's waiting for the pointer resting on the list, said beside the
     // list's own in its cue.
     property int alsoWaiting: 0
@@ -128,6 +129,8 @@ Item {
         // so while open: rows coming or going never grow it over, or pull it from, what lies
         // beside it.
         onAboutToShow: list.roomRows = dialer.loadingAgents ? 99 : root.allRows
+        // What waited for the pointer on the list shows as it closes.
+        onClosed: agentsHold.take()
 
         background: Rectangle {
             radius: 12
@@ -310,7 +313,7 @@ Item {
                 }
             }
             PointerRest {
-                id: listRest
+                id: restOnList
                 area: popup.contentItem
             }
         }
@@ -319,7 +322,7 @@ Item {
     // After the trigger: hosts and tests reach the trigger as the first child.
     PointerHold {
         id: agentsHold
-        rest: listRest
+        rest: root.listRest
         value: dialer.agents
     }
 }
