@@ -14,7 +14,10 @@ Item {
     property string agentId: ""
     // The name shown on the trigger.
     property string agentName: AgentRows.allAgents
-    readonly property var built: AgentRows.build(dialer.agents, search.text)
+    // The agents the open list shows: while the pointer rests on it, as they were until it
+    // moves or leaves (or a key is pressed), so no row is swapped under it.
+    readonly property var agents: agentsHold.shown || []
+    readonly property var built: AgentRows.build(root.agents, search.text)
     // The rows: "All Agents", then the agents matching the search.
     readonly property var rows: built.rows
     // No search typed: the recently used run ends with a divider.
@@ -23,11 +26,18 @@ Item {
     readonly property int lastRecentIndex: built.lastRecentIndex
     // Rows with no search typed: the list keeps the height they need while a search narrows
     // it, so the popup never changes size, or flips side, under the typing.
-    readonly property int allRows: AgentRows.build(dialer.agents, "").rows.length
+    readonly property int allRows: AgentRows.build(root.agents, "").rows.length
     // The rows are taller than the list.
     readonly property bool overflow: list.contentHeight > list.height
     // The list, for hosts and review pages that open it.
     readonly property alias popup: popup
+    // Where the pointer rests on the open list: what would move it (a note above the picker)
+    // may wait for it too.
+    // Only while the list is open: a closed list has no pointer resting on it.
+    readonly property PointerRest listRest: popup.opened ? restOnList : null
+    // Changes of the host's waiting for the pointer resting on the list, said beside the
+    // list's own in its cue.
+    property int alsoWaiting: 0
 
     // A row was clicked: its "id" and "name" ("" and "All Agents" for the first row).
     signal agentSelected(string id, string name)
@@ -115,6 +125,12 @@ Item {
         bottomMargin: 8
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Sized for the rows there are as it opens (all of its room while they load), and kept
+        // so while open: rows coming or going never grow it over, or pull it from, what lies
+        // beside it.
+        onAboutToShow: list.roomRows = dialer.loadingAgents ? 99 : root.allRows
+        // What waited for the pointer on the list shows as it closes.
+        onClosed: agentsHold.take()
 
         background: Rectangle {
             radius: 12
@@ -138,11 +154,22 @@ Item {
                 font.family: Theme.fontUi
                 font.pixelSize: 13
                 selectByMouse: true
+                // The typing stops short of the cue's room, kept whether it shows or not.
+                rightPadding: listCue.implicitWidth + 12
                 background: Rectangle {
                     radius: 8
                     color: Theme.card
                     border.width: 1
                     border.color: Theme.borderHard
+                    // Agents changed, or a note above the picker, while the pointer rests on the list.
+                    WaitCue {
+                        id: listCue
+                        objectName: "agentsWaitCue"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        count: (agentsHold.waiting ? 1 : 0) + root.alsoWaiting
+                    }
                 }
             }
             Rectangle {
@@ -154,7 +181,9 @@ Item {
                 id: list
                 objectName: "rows"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(260, root.allRows * 48)
+                // Rows the list has room for.
+                property int roomRows: root.allRows
+                Layout.preferredHeight: Math.min(260, list.roomRows * 48)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.rows
@@ -277,10 +306,23 @@ Item {
                     PlainToolTip {
                         objectName: "rowTip"
                         text: nameText.text
-                        visible: rowHover.hovered && nameText.truncated
+                        // Only while the list is open: a closed list's rows are in no window, and
+                        // a hover left over from a pointer resting there as it closed is no hover.
+                        visible: rowHover.hovered && nameText.truncated && popup.opened
                     }
                 }
             }
+            PointerRest {
+                id: restOnList
+                area: popup.contentItem
+            }
         }
+    }
+
+    // After the trigger: hosts and tests reach the trigger as the first child.
+    PointerHold {
+        id: agentsHold
+        rest: root.listRest
+        value: dialer.agents
     }
 }
