@@ -414,7 +414,7 @@ Rectangle {
                     id: wideDataPanel
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
-                    alsoWaiting: sideColumn.recordWaiting ? 1 : 0
+                    alsoWaiting: (sideColumn.recordWaiting ? 1 : 0) + (sideColumn.waiting ? 1 : 0)
                 }
             }
 
@@ -423,6 +423,7 @@ Rectangle {
                 view: root
                 simpleLayout: root.simpleLayout
                 restArea: panelRow
+                boardRest: wideDataPanel.pointerRest
                 Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.preferredWidth: 360
@@ -497,14 +498,14 @@ Rectangle {
 
     }
 
-    // Wherever the agent has scrolled the live call or the wrap-up, what comes or grows above
-    // what they look at (call assist's panel, the summary) leaves it in place; resting on the
-    // outcomes, the rest keeps the page's end instead. During the call a page nobody looks at
-    // stays put, so what arrives shows.
+    // Wherever the agent has scrolled the call or the wrap-up, what comes or grows above what
+    // they look at (the brief as the call rings, call assist's panel, the summary) leaves it in
+    // place; resting on the outcomes, the rest keeps the page's end instead. During the call a
+    // page nobody looks at stays put, so what arrives shows.
     ScrollAnchor {
         area: pageFlick
         content: column
-        enabled: root.live || root._ended
+        enabled: root.calling || root._ended
         active: !root._resting
         keepsLowestLine: root._ended
     }
