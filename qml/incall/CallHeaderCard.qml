@@ -203,7 +203,7 @@ Rectangle {
             id: meter
             objectName: "headerMeter"
             visible: root.live && root._meterFits
-            keepChipRoom: true
+            steadyRoom: true
         }
 
         TextMetrics {

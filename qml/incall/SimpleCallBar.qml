@@ -282,7 +282,6 @@ Rectangle {
             id: meter
             objectName: "bandwidth"
             visible: root._live && root._meterFits
-            keepChipRoom: true
         }
     }
 

@@ -11,9 +11,9 @@ RowLayout {
     // The application's traffic meter and the call controller; the context objects by default.
     property var meter: typeof netMeter !== "undefined" ? netMeter : null
     property var controller: typeof call !== "undefined" ? call : null
-    // The saving's chip keeps its room while it is away, where the meter stands beside controls
-    // that must not move as a call's saving comes and goes.
-    property bool keepChipRoom: false
+    // Where the meter stands beside controls that must not move as its figures tick: each figure
+    // keeps the room of its usual widest, and the saving's chip its room while it is away.
+    property bool steadyRoom: false
 
     // Media traffic was counted in the last second.
     readonly property bool onCall: Traffic.onCall(root.controller ? root.controller.totalKbps : 0)
@@ -34,8 +34,6 @@ RowLayout {
     })
 
     spacing: 6
-    // Each figure keeps the room of its usual widest, and the saving's chip its room while it is
-    // away: the figures change every second and must not move what stands beside the meter.
     FontMetrics {
         id: totalMetrics
         font: total.font
@@ -66,7 +64,8 @@ RowLayout {
         id: total
         objectName: "total"
         Layout.alignment: Qt.AlignVCenter
-        Layout.preferredWidth: Math.max(implicitWidth, Math.ceil(totalMetrics.advanceWidth(Traffic.kbps(8888))))
+        Layout.preferredWidth: root.steadyRoom ? Math.max(implicitWidth, Math.ceil(totalMetrics.advanceWidth(Traffic.kbps(8888))))
+                                               : -1
         text: Traffic.kbps(root.meter ? root.meter.totalKbps : 0)
         textFormat: Text.PlainText
         font.family: Theme.fontMono
@@ -77,7 +76,8 @@ RowLayout {
         id: splitLabel
         objectName: "split"
         Layout.alignment: Qt.AlignVCenter
-        Layout.preferredWidth: Math.max(implicitWidth, Math.ceil(splitMetrics.advanceWidth(Traffic.split(888, 888))))
+        Layout.preferredWidth: root.steadyRoom ? Math.max(implicitWidth, Math.ceil(splitMetrics.advanceWidth(Traffic.split(888, 888))))
+                                               : -1
         text: Traffic.split(root.meter ? root.meter.upKbps : 0, root.meter ? root.meter.downKbps : 0)
         textFormat: Text.PlainText
         font.family: Theme.fontMono
@@ -87,7 +87,7 @@ RowLayout {
     Item {
         objectName: "chipSlot"
         Layout.alignment: Qt.AlignVCenter
-        visible: Traffic.showSavings(root.savedPercent) || root.keepChipRoom
+        visible: Traffic.showSavings(root.savedPercent) || root.steadyRoom
         implicitWidth: Math.max(chip.implicitWidth, Math.ceil(chipMetrics.advanceWidth(Traffic.savingsLabel(88))) + 12)
         implicitHeight: chip.implicitHeight
 

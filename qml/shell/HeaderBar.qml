@@ -170,7 +170,7 @@ Rectangle {
         BandwidthMeter {
             objectName: "trafficMeter"
             visible: root.shows.traffic
-            keepChipRoom: true
+            steadyRoom: true
             Layout.rightMargin: 6
         }
         NetworkIndicator {

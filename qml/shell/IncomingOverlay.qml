@@ -24,6 +24,9 @@ Rectangle {
 
     // Where the focus was before the sheet took it.
     property Item _returnFocus: null
+    // The sheet has just come, perhaps under a resting pointer: until the pointer moves or a key
+    // is pressed, a click lands on none of its buttons.
+    property bool _arriving: false
     // A fixed time to read the queue's waits against, in ms since the epoch; 0 reads the clock.
     property double fixedNow: 0
     property double _tick: Date.now()
@@ -86,6 +89,7 @@ Rectangle {
         const w = root.Window.window
         root._returnFocus = w ? w.activeFocusItem : null
         root.forceActiveFocus()
+        root._arriving = true
     }
     Component.onDestruction: {
         const back = root._returnFocus
@@ -112,6 +116,49 @@ Rectangle {
         onPressed: root.forceActiveFocus()
     }
 
+    // The pointer moved since the sheet came: the first place it is seen at is where it rested
+    // (the hover the sheet's coming sends is no move). A key pressed ends the wait too.
+    HoverHandler {
+        id: sheetHover
+        property point _first: Qt.point(-1, -1)
+        parent: sheetRestArea
+        onPointChanged: {
+            const p = sheetHover.point.scenePosition
+            if (!sheetHover.hovered || !root._arriving)
+                return
+            if (sheetHover._first.x < 0)
+                sheetHover._first = p
+            else if (p.x !== sheetHover._first.x || p.y !== sheetHover._first.y)
+                root._arriving = false
+        }
+    }
+    KeyWatch {
+        window: root.Window.window
+        onPressed: root._arriving = false
+    }
+    // Over the sheet's buttons as it comes: a click meant for the window beneath, made before the
+    // pointer moved, answers or declines no call.
+    InputGuard {
+        objectName: "arrivalGuard"
+        anchors.fill: parent
+        z: 2
+        visible: root._arriving
+        // Only a press where the pointer rested is taken: one elsewhere is a hand that moved.
+        onPressed: (mouse) => {
+            const p = mapToItem(null, mouse.x, mouse.y)
+            const rested = sheetHover._first
+            if (rested.x < 0 || p.x !== rested.x || p.y !== rested.y) {
+                root._arriving = false
+                mouse.accepted = false
+            }
+        }
+    }
+    // Where the pointer is watched; above all, taking nothing.
+    Item {
+        id: sheetRestArea
+        anchors.fill: parent
+        z: 3
+    }
     PointerRest {
         id: queueRest
         area: queueRestArea
@@ -125,6 +172,7 @@ Rectangle {
     // The queue's rows and a little round them: where a resting hand holds the queue.
     Item {
         id: queueRestArea
+        z: 3
         visible: root.multi
         x: queue.x + list.x - 12
         y: queue.y + list.y - 12

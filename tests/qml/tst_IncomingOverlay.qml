@@ -267,6 +267,39 @@ TestCase {
         verify(find(o, "singleCard"))
     }
 
+    // The sheet coming under a resting pointer: a click before the pointer moves (one meant for
+    // the window beneath) answers and declines nothing; once the pointer moves, or a key is
+    // pressed, the same click does.
+    function test_arrivalUnderRestingPointer_data() {
+        return [
+            { tag: "the single card's Accept", list: one, button: "acceptButton", call: "accept", args: [], release: "move" },
+            { tag: "the single card's Decline", list: one, button: "declineButton", call: "reject", args: [], release: "move" },
+            { tag: "a queued call's Accept", list: three, button: "rowAccept", call: "accept", args: ["c1"], release: "move" },
+            { tag: "the single card's Accept, a key", list: one, button: "acceptButton", call: "accept", args: [], release: "key" }
+        ]
+    }
+    function test_arrivalUnderRestingPointer(d) {
+        tryVerify(() => testCase.Window.window.active, Waits.ceiling, "the test's window is not active")
+        const first = show(d.list)
+        const b = find(first, d.button)
+        const at = b.mapToItem(page, b.width / 2, b.height / 2)
+        first.destroy()
+        tryVerify(() => !find(page, d.button), Waits.ceiling, "the sheet stayed")
+        incoming.incomingCalls = []
+        mouseMove(page, at.x, at.y)
+        const o = show(d.list)
+        mouseClick(page, at.x, at.y)
+        compare(incoming.calls, [])
+        compare(page.presses, 0)
+        if (d.release === "key")
+            keyClick(Qt.Key_Shift)
+        else
+            mouseMove(page, at.x + 2, at.y)
+        mouseClick(page, at.x + 2, at.y)
+        compare(incoming.calls, [{ "name": d.call, "args": d.args }])
+        compare(page.presses, 0)
+    }
+
     // A call that comes or goes while the pointer rests on the queue's rows waits for it to move
     // (or a key), said by the cue, so another caller's button never comes under the hand; a
     // pointer resting elsewhere on the sheet sees the queue as it is at once.
