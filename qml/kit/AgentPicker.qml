@@ -32,8 +32,7 @@ Item {
     // The list, for hosts and review pages that open it.
     readonly property alias popup: popup
     // Where the pointer rests on the open list: what would move it (a note above the picker)
-    // may wait for it too.
-    // Only while the list is open: a closed list has no pointer resting on it.
+    // may wait for it too. None while the list is closed: no pointer rests on a closed list.
     readonly property PointerRest listRest: popup.opened ? restOnList : null
     // Changes of the host's waiting for the pointer resting on the list, said beside the
     // list's own in its cue.
