@@ -441,31 +441,6 @@ Item {
                             onOpened: (callId) => root.openRow(callId)
                             onCallBackRequested: (number) => root.callBack(number)
                             onIndexChanged: moved()
-                            ListView.onRemove: list.rowGoing(this)
-                        }
-
-                        // Rows going from the view above the row under the resting pointer leave
-                        // their room at the list's top until the pointer moves: at the list's start
-                        // nothing could be scrolled in their place, and the rows below would rise
-                        // under it. Room only: the rows are gone at once.
-                        property real _goneRoom: 0
-                        function rowGoing(row) {
-                            if (!listRest.resting || row.y < list.contentY - 0.5)
-                                return
-                            const at = list.mapFromItem(null, listRest.at.x, listRest.at.y)
-                            if (row.y <= list.contentY + at.y)
-                                list._goneRoom += row.height + list.spacing
-                        }
-                        // No row left to keep in place.
-                        onCountChanged: if (list.count === 0) list._goneRoom = 0
-                        Connections {
-                            target: listRest
-                            enabled: list._goneRoom > 0
-                            function onReleased() { list._goneRoom = 0 }
-                        }
-                        header: Item {
-                            width: list.width
-                            height: list._goneRoom
                         }
 
                         populate: Transition {

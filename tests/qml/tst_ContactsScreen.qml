@@ -453,7 +453,7 @@ Item {
             mouseMove(host, at.x, at.y + 4)
             tryCompare(cue, "count", 0, Waits.ceiling)
             tryVerify(() => rows(s).length === d.rows.length, Waits.ceiling, "the new list stayed held")
-            compare(findChild(rows(s)[0], "nameText").text, d.rows[0].name)
+            compare(rows(s)[0].phone, d.rows[0].phone)
         }
 
         // Contacts the backend gave without a phone are left out and said above the rows. While
