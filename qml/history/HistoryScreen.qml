@@ -154,13 +154,14 @@ Item {
                         objectName: "refreshButton"
                         implicitWidth: 30
                         implicitHeight: 30
-                        enabled: !history.loadingCalls
+                        // Takes its press while the calls load, asking for nothing more: a hand
+                        // resting on it as a load starts still lies on the button.
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: qsTr("Refresh")
-                        onClicked: history.refresh()
-                        Keys.onReturnPressed: if (refreshButton.enabled) history.refresh()
-                        Keys.onEnterPressed: if (refreshButton.enabled) history.refresh()
+                        onClicked: if (!history.loadingCalls) history.refresh()
+                        Keys.onReturnPressed: if (!history.loadingCalls) history.refresh()
+                        Keys.onEnterPressed: if (!history.loadingCalls) history.refresh()
 
                         FocusRing {
                             shown: refreshButton.visualFocus
@@ -168,14 +169,14 @@ Item {
                         }
                         background: Rectangle {
                             radius: 8
-                            color: refreshButton.hovered ? Theme.card : "transparent"
+                            color: refreshButton.hovered && !history.loadingCalls ? Theme.card : "transparent"
                         }
                         contentItem: Item {
                             Icon {
                                 anchors.centerIn: parent
                                 size: 17
                                 name: "refresh"
-                                color: Theme.textDim
+                                color: history.loadingCalls ? Theme.textFaint : Theme.textDim
                             }
                         }
                     }
@@ -279,115 +280,13 @@ Item {
                     }
                 }
 
-                Column {
-                    Layout.fillWidth: true
-                    visible: root.emptyKind !== ""
-                    topPadding: 20
-                    spacing: 10
-
-                    Icon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: root.emptyKind === "error"
-                        size: 28
-                        name: "x"
-                        color: Theme.red
-                    }
-                    ReadText {
-                        objectName: "errorTitle"
-                        width: parent.width
-                        visible: root.emptyKind === "error"
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: qsTr("Couldn't load calls")
-                        color: Theme.text
-                        font.family: Theme.fontUi
-                        font.pixelSize: 13
-                        font.bold: true
-                    }
-                    Text {
-                        objectName: "emptyText"
-                        // A failed load is read out; the plain empty texts are not news.
-                        Accessible.role: root.emptyKind === "error" ? Accessible.AlertMessage : Accessible.StaticText
-                        Accessible.name: text
-                        Accessible.ignored: !visible
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        color: root.emptyKind === "error" ? Theme.textDim : Theme.textFaint
-                        font.family: Theme.fontUi
-                        font.pixelSize: 12
-                        text: {
-                            switch (root.emptyKind) {
-                            case "error": return history.callsError
-                            case "incompleteSoFar": return qsTr("No incomplete calls among the calls loaded so far.")
-                            case "noIncomplete": return qsTr("No incomplete calls")
-                            case "noCalls": return qsTr("No calls yet")
-                            default: return ""
-                            }
-                        }
-                    }
-                    ActionButton {
-                        objectName: "retryCalls"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: root.emptyKind === "error"
-                        label: qsTr("Try again")
-                        iconName: "refresh"
-                        onClicked: history.refresh()
-                    }
-                    ActionButton {
-                        objectName: "emptyLoadMore"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: root.emptyKind === "incompleteSoFar"
-                        label: qsTr("Load older calls")
-                        iconName: "chevron-down"
-                        busy: history.loadingMore
-                        onClicked: history.loadMore()
-                    }
-                }
-
-                ListView {
-                    id: list
-                    objectName: "callList"
-                    // The content is taller than the list.
-                    readonly property bool overflow: list.contentHeight > list.height
-
+                // The list's room, and over it what the list says in place of rows: that coming or
+                // going moves no control, the rows it stands for being none.
+                Item {
+                    id: listRoom
+                    objectName: "listRoom"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    clip: true
-                    spacing: 4
-                    model: root.shownModel
-                    ScrollBar.vertical: VScrollBar {}
-                    // One Tab stop: the arrows move between rows, Return or Space opens one, and
-                    // Tab goes on to the current row's call-back button.
-                    activeFocusOnTab: true
-                    keyNavigationEnabled: true
-                    Accessible.role: Accessible.List
-                    Accessible.name: qsTr("Recent calls")
-                    Keys.onReturnPressed: root.openCurrent()
-                    Keys.onEnterPressed: root.openCurrent()
-                    Keys.onSpacePressed: root.openCurrent()
-                    onActiveFocusChanged: {
-                        if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
-                            list.currentIndex = 0
-                        // The row may have been made current before the keyboard came.
-                        else if (list.activeFocus && list.currentIndex >= 0)
-                            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
-                    }
-                    // The call of the current row: a call coming above shifts the index, not the row.
-                    property string _currentCall: ""
-                    onCurrentIndexChanged: {
-                        const row = list.currentItem as HistoryCallRow
-                        if (row)
-                            row.settled()
-                        const callId = row ? row.callId : ""
-                        const moved = callId !== list._currentCall
-                        list._currentCall = callId
-                        // The keyboard's row stays in view; without the keyboard on the list, a call
-                        // coming above leaves the list where the agent put it.
-                        if (list.currentIndex >= 0 && moved && list.activeFocus)
-                            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
-                    }
 
                     // Where the layout last put the list's top. The short-list banner coming or
                     // going above a list scrolled down (a further page failed as the agent reached
@@ -395,101 +294,214 @@ Item {
                     // they were drawn under the pointer.
                     property real _laidTop: 0
                     onYChanged: {
-                        const moved = list.y - list._laidTop
-                        list._laidTop = list.y
+                        const moved = listRoom.y - listRoom._laidTop
+                        listRoom._laidTop = listRoom.y
                         if (list.contentY > list.originY + 0.5)
                             list.contentY = Math.max(list.originY, list.contentY + moved)
                     }
 
-                    onContentYChanged: {
-                        if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
-                                                   list.contentHeight, list.height, list.contentY))
-                            history.loadMore()
-                    }
+                    Column {
+                        objectName: "emptyBlock"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        z: 1
+                        visible: root.emptyKind !== ""
+                        topPadding: 20
+                        spacing: 10
 
-                    delegate: HistoryCallRow {
-                        // Declared, so the roles stay inside `model` and hide no context object.
-                        required property int index
-                        required property var model
-                        // The same call's row, built again when the list is given anew.
-                        readonly property string anchorKey: model.callId
-                        // The scroll bar's lane is always kept: a row's width that followed the
-                        // list's overflow would change the rows' heights, and so the overflow.
-                        width: list.width - 14
-                        row: model
-                        page: root
-                        sel: history.openCallId !== "" && row.callId === history.openCallId
-                        canCall: call.state === "idle"
-                        // As callBack() decides: from the saved calling number, else the dialer.
-                        dialsAtOnce: store.callingNumberRemembered && app.numberFault(model.number).name === ""
-                        // The list's own flag: the index and the list's current index change
-                        // apart while rows come in above.
-                        current: ListView.isCurrentItem
-                        keyboardOn: current && list.activeFocus
-                        saveEntry: root.unsaved[row.callId] || null
-                        onOpened: (callId) => root.openRow(callId)
-                        onCallBackRequested: (number) => root.callBack(number)
-                        onIndexChanged: moved()
-                    }
-
-                    populate: Transition {
-                        id: populateTransition
-                        SequentialAnimation {
-                            PropertyAction { property: "opacity"; value: 0 }
-                            PauseAnimation {
-                                duration: Math.min(populateTransition.ViewTransition.index, 12) * Theme.stagger
+                        Icon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: root.emptyKind === "error"
+                            size: 28
+                            name: "x"
+                            color: Theme.red
+                        }
+                        ReadText {
+                            objectName: "errorTitle"
+                            width: parent.width
+                            visible: root.emptyKind === "error"
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: qsTr("Couldn't load calls")
+                            color: Theme.text
+                            font.family: Theme.fontUi
+                            font.pixelSize: 13
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "emptyText"
+                            // A failed load is read out; the plain empty texts are not news.
+                            Accessible.role: root.emptyKind === "error" ? Accessible.AlertMessage : Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.ignored: !visible
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            color: root.emptyKind === "error" ? Theme.textDim : Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                            text: {
+                                switch (root.emptyKind) {
+                                case "error": return history.callsError
+                                case "incompleteSoFar": return qsTr("No incomplete calls among the calls loaded so far.")
+                                case "noIncomplete": return qsTr("No incomplete calls")
+                                case "noCalls": return qsTr("No calls yet")
+                                default: return ""
+                                }
                             }
+                        }
+                        ActionButton {
+                            objectName: "retryCalls"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: root.emptyKind === "error"
+                            label: qsTr("Try again")
+                            iconName: "refresh"
+                            onClicked: history.refresh()
+                        }
+                        ActionButton {
+                            objectName: "emptyLoadMore"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: root.emptyKind === "incompleteSoFar"
+                            label: qsTr("Load older calls")
+                            iconName: "chevron-down"
+                            busy: history.loadingMore
+                            onClicked: history.loadMore()
+                        }
+                    }
+
+                    ListView {
+                        id: list
+                        objectName: "callList"
+                        // The content is taller than the list.
+                        readonly property bool overflow: list.contentHeight > list.height
+
+                        anchors.fill: parent
+                        clip: true
+                        spacing: 4
+                        model: root.shownModel
+                        ScrollBar.vertical: VScrollBar {}
+                        // One Tab stop: the arrows move between rows, Return or Space opens one, and
+                        // Tab goes on to the current row's call-back button.
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: true
+                        Accessible.role: Accessible.List
+                        Accessible.name: qsTr("Recent calls")
+                        Keys.onReturnPressed: root.openCurrent()
+                        Keys.onEnterPressed: root.openCurrent()
+                        Keys.onSpacePressed: root.openCurrent()
+                        onActiveFocusChanged: {
+                            if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
+                                list.currentIndex = 0
+                            // The row may have been made current before the keyboard came.
+                            else if (list.activeFocus && list.currentIndex >= 0)
+                                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                        }
+                        // The call of the current row: a call coming above shifts the index, not the row.
+                        property string _currentCall: ""
+                        onCurrentIndexChanged: {
+                            const row = list.currentItem as HistoryCallRow
+                            if (row)
+                                row.settled()
+                            const callId = row ? row.callId : ""
+                            const moved = callId !== list._currentCall
+                            list._currentCall = callId
+                            // The keyboard's row stays in view; without the keyboard on the list, a call
+                            // coming above leaves the list where the agent put it.
+                            if (list.currentIndex >= 0 && moved && list.activeFocus)
+                                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                        }
+
+                        onContentYChanged: {
+                            if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
+                                                       list.contentHeight, list.height, list.contentY))
+                                history.loadMore()
+                        }
+
+                        delegate: HistoryCallRow {
+                            // Declared, so the roles stay inside `model` and hide no context object.
+                            required property int index
+                            required property var model
+                            // The same call's row, built again when the list is given anew.
+                            readonly property string anchorKey: model.callId
+                            // The scroll bar's lane is always kept: a row's width that followed the
+                            // list's overflow would change the rows' heights, and so the overflow.
+                            width: list.width - 14
+                            row: model
+                            page: root
+                            sel: history.openCallId !== "" && row.callId === history.openCallId
+                            canCall: call.state === "idle"
+                            // As callBack() decides: from the saved calling number, else the dialer.
+                            dialsAtOnce: store.callingNumberRemembered && app.numberFault(model.number).name === ""
+                            // The list's own flag: the index and the list's current index change
+                            // apart while rows come in above.
+                            current: ListView.isCurrentItem
+                            keyboardOn: current && list.activeFocus
+                            saveEntry: root.unsaved[row.callId] || null
+                            onOpened: (callId) => root.openRow(callId)
+                            onCallBackRequested: (number) => root.callBack(number)
+                            onIndexChanged: moved()
+                        }
+
+                        populate: Transition {
+                            id: populateTransition
+                            SequentialAnimation {
+                                PropertyAction { property: "opacity"; value: 0 }
+                                PauseAnimation {
+                                    duration: Math.min(populateTransition.ViewTransition.index, 12) * Theme.stagger
+                                }
+                                NumberAnimation {
+                                    property: "opacity"
+                                    to: 1
+                                    duration: Theme.dur
+                                    easing.type: Easing.BezierSpline
+                                    easing.bezierCurve: Theme.easeCurve
+                                }
+                            }
+                        }
+                        add: Transition {
                             NumberAnimation {
                                 property: "opacity"
+                                from: 0
                                 to: 1
                                 duration: Theme.dur
                                 easing.type: Easing.BezierSpline
                                 easing.bezierCurve: Theme.easeCurve
                             }
                         }
-                    }
-                    add: Transition {
-                        NumberAnimation {
-                            property: "opacity"
-                            from: 0
-                            to: 1
-                            duration: Theme.dur
-                            easing.type: Easing.BezierSpline
-                            easing.bezierCurve: Theme.easeCurve
-                        }
-                    }
 
-                    footer: Item {
-                        width: list.width
-                        // A filtered list too short to scroll cannot ask for pages itself.
-                        readonly property bool offerMore: root.filter === "incomplete" && history.hasMore
-                                                          && !history.loadingCalls && !list.overflow
-                                                          && root.shownCount > 0
-                        height: footerHold.shown
-                        visible: height > 0
-                        // Room going at the list's end would move every row: it waits for the pointer.
-                        PointerHold {
-                            id: footerHold
-                            rest: listRest
-                            growsAtOnce: true
-                            value: history.loadingMore ? 24 : (parent.offerMore ? 44 : 0)
-                        }
-                        LoadingBar {
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.leftMargin: 24
-                            anchors.rightMargin: 24
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: history.loadingMore
-                            running: history.loadingMore
-                        }
-                        ActionButton {
-                            objectName: "footerLoadMore"
-                            anchors.centerIn: parent
-                            visible: !history.loadingMore && parent.offerMore
-                            label: qsTr("Load older calls")
-                            iconName: "chevron-down"
-                            onClicked: history.loadMore()
+                        footer: Item {
+                            width: list.width
+                            // A filtered list too short to scroll cannot ask for pages itself.
+                            readonly property bool offerMore: root.filter === "incomplete" && history.hasMore
+                                                              && !history.loadingCalls && !list.overflow
+                                                              && root.shownCount > 0
+                            height: footerHold.shown
+                            visible: height > 0
+                            // Room going at the list's end would move every row: it waits for the pointer.
+                            PointerHold {
+                                id: footerHold
+                                rest: listRest
+                                growsAtOnce: true
+                                value: history.loadingMore ? 24 : (parent.offerMore ? 44 : 0)
+                            }
+                            LoadingBar {
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.leftMargin: 24
+                                anchors.rightMargin: 24
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: history.loadingMore
+                                running: history.loadingMore
+                            }
+                            ActionButton {
+                                objectName: "footerLoadMore"
+                                anchors.centerIn: parent
+                                visible: !history.loadingMore && parent.offerMore
+                                label: qsTr("Load older calls")
+                                iconName: "chevron-down"
+                                onClicked: history.loadMore()
+                            }
                         }
                     }
                 }

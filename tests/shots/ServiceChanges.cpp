@@ -21,6 +21,18 @@ const QList<QPair<QString, QString>>& steady()
                 "the call's stage: ringing, live and the wrap-up are each a page of their own, built "
                 "anew as the stage changes (the sheet shows each)") },
         { QStringLiteral("app.loggedIn"), QStringLiteral("signing in or out replaces the whole window") },
+        // The agent's own claims: read from the token, and announced only with the sign-in itself.
+        { QStringLiteral("app.phone"),
+            QStringLiteral("the agent's own number: changes only as the agent signs in, under the sign-in "
+                           "screen that covers the whole window") },
+        { QStringLiteral("app.userName"), QStringLiteral("the agent's own name: changes only with a sign-in") },
+        { QStringLiteral("app.userEmail"), QStringLiteral("the agent's own email: changes only with a sign-in") },
+        { QStringLiteral("app.userHandle"),
+            QStringLiteral("the agent's own username: changes only with a sign-in") },
+        { QStringLiteral("app.userRole"), QStringLiteral("the agent's own role: changes only with a sign-in") },
+        { QStringLiteral("app.userAvatarUrl"),
+            QStringLiteral("the agent's own picture: changes only with a sign-in") },
+        { QStringLiteral("app.userId"), QStringLiteral("the agent's own id: changes only with a sign-in") },
         { QStringLiteral("availability.loading"),
             QStringLiteral("the body shows the loading bar instead of any page while availability loads") },
         { QStringLiteral("availability.canDial"),
