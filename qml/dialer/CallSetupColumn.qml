@@ -272,8 +272,8 @@ ColumnLayout {
                 visible: root.agentMode === "agent"
                 agentId: root.screen ? root._s.agentId : ""
                 agentName: root.screen ? root._s.agentName : "All Agents"
-                alsoWaiting: [tokensErrorOnList, agentsErrorOnList, tokensUnreadOnList, agentsUnreadOnList]
-                    .filter(h => h.waiting).length
+                alsoWaiting: (tokensErrorOnList.waiting ? 1 : 0) + (agentsErrorOnList.waiting ? 1 : 0)
+                             + (tokensUnreadOnList.waiting ? 1 : 0) + (agentsUnreadOnList.waiting ? 1 : 0)
                 Layout.fillWidth: true
                 onAgentSelected: (id, name) => root.chooseAgent(id, name)
             }

@@ -14,9 +14,8 @@ Item {
     property string agentId: ""
     // The name shown on the trigger.
     property string agentName: AgentRows.allAgents
-    // The agents the open list shows: while the pointer rests on it, as they were until it
-    // moves or leaves (or a key is pressed), so no row is swapped under it.
-    readonly property var agents: agentsHold.shown || []
+    // The account's agents.
+    readonly property var agents: dialer.agents || []
     readonly property var built: AgentRows.build(root.agents, search.text)
     // The rows: "All Agents", then the agents matching the search.
     readonly property var rows: built.rows
@@ -124,12 +123,6 @@ Item {
         bottomMargin: 8
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        // Sized for the rows there are as it opens (all of its room while they load), and kept
-        // so while open: rows coming or going never grow it over, or pull it from, what lies
-        // beside it.
-        onAboutToShow: list.roomRows = dialer.loadingAgents ? 99 : root.allRows
-        // What waited for the pointer on the list shows as it closes.
-        onClosed: agentsHold.take()
 
         background: Rectangle {
             radius: 12
@@ -160,14 +153,14 @@ Item {
                     color: Theme.card
                     border.width: 1
                     border.color: Theme.borderHard
-                    // Agents changed, or a note above the picker, while the pointer rests on the list.
+                    // A note above the picker changed while the pointer rests on the list.
                     WaitCue {
                         id: listCue
                         objectName: "agentsWaitCue"
                         anchors.right: parent.right
                         anchors.rightMargin: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        count: (agentsHold.waiting ? 1 : 0) + root.alsoWaiting
+                        count: root.alsoWaiting
                     }
                 }
             }
@@ -180,9 +173,7 @@ Item {
                 id: list
                 objectName: "rows"
                 Layout.fillWidth: true
-                // Rows the list has room for.
-                property int roomRows: root.allRows
-                Layout.preferredHeight: Math.min(260, list.roomRows * 48)
+                Layout.preferredHeight: Math.min(260, root.allRows * 48)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.rows
@@ -318,10 +309,4 @@ Item {
         }
     }
 
-    // After the trigger: hosts and tests reach the trigger as the first child.
-    PointerHold {
-        id: agentsHold
-        rest: root.listRest
-        value: dialer.agents
-    }
 }

@@ -132,51 +132,22 @@ Item {
             compare(text(), "Sales Desk")
         }
 
-        // Agents coming or going while the list is open neither grow it over what lies beside it
-        // nor pull it away: it keeps the room it opened with, near the window's foot too.
-        function test_openListKeepsItsRoom_data() {
-            return [
-                { tag: "agents come", from: 0, to: 8, y: 0 },
-                { tag: "agents go", from: 8, to: 0, y: 0 },
-                { tag: "one more", from: 3, to: 4, y: 0 },
-                { tag: "agents go, opened above", from: 8, to: 0, y: 420 }
-            ]
-        }
-        function test_openListKeepsItsRoom(d) {
-            mouseMove(host, host.width - 2, host.height - 2)
-            dialer.agents = agents(d.from, 0)
-            const p = createTemporaryObject(picker, host, { y: d.y })
-            open(p)
-            waitForRendering(host)
-            const y0 = p.popup.background.mapToItem(host, 0, 0).y
-            const h0 = p.popup.height
-            dialer.agents = agents(d.to, 0)
-            waitForRendering(host)
-            compare(p.popup.height, h0)
-            compare(p.popup.background.mapToItem(host, 0, 0).y, y0)
-            // The rows themselves follow at once: the pointer is elsewhere.
-            compare(p.popup.contentItem.children[2].count, d.to + 1)
-        }
-
-        // The rows wait while the pointer rests on the open list, its cue says so, and they come
-        // as soon as the pointer moves.
-        function test_rowsWaitForTheRestingPointer() {
-            dialer.agents = agents(3, 0)
+        // Agents that come while the open list shows none of them (still loading, the search
+        // typed meanwhile) show at once, with the pointer resting on the list too, and are drawn.
+        function test_agentsComingToAListOfNoneShowAtOnce() {
+            dialer.agents = []
             const p = createTemporaryObject(picker, host)
             const list = open(p)
-            const cue = findChild(p.popup.contentItem, "agentsWaitCue")
-            const at = list.mapToItem(host, list.width / 2, 70)
+            const at = list.mapToItem(host, list.width / 2, 20)
             mouseMove(host, at.x, at.y)
             tryVerify(() => p.listRest.resting)
-            dialer.agents = agents(1, 0).concat(agents(5, 0).slice(1).map(a => Object.assign({}, a, { name: "New " + a.id })))
+            p.popup.contentItem.children[0].text = "Agent 2"
+            dialer.agents = agents(3, 0)
             waitForRendering(host)
-            compare(list.count, 4)
-            verify(rows(list).some(r => r.Accessible.name === "Agent 1"))
-            compare(cue.count, 1)
-            verify(cue.shown)
-            mouseMove(host, at.x + 3, at.y)
-            tryCompare(list, "count", 6)
-            compare(cue.count, 0)
+            compare(list.count, 2)
+            // Drawn, not only counted: the list makes room for them.
+            tryVerify(() => rows(list).some(r => r.Accessible.name === "Agent 2" && r.visible
+                                              && r.mapToItem(list, 0, 0).y + r.height <= list.height))
         }
 
         // Typing a search never moves or resizes the open list, near the window's foot too.
