@@ -115,12 +115,17 @@ Item {
                  "prospectName": str(m.prospectName), "duration": Number(m.duration) || 0,
                  "billDuration": bill || 0 }
     }
+    // The rows of another model are coming, in this same pass.
+    property bool _switching: false
     function _setRows(rows) {
         root._rowsNow = rows
         if (root._rowsModel !== root.shownModel) {
             root._rowsModel = root.shownModel
-            rowsHold.take()
+            root._switching = true
+            Qt.callLater(() => { root._switching = false })
         }
+        if (root._switching)
+            rowsHold.take()
     }
     Instantiator {
         id: mirror
