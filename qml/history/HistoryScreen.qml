@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,7 +22,9 @@ Item {
     property string filter: "all"
     // The number of rows the list shows under the current filter.
     readonly property var shownModel: root.filter === "incomplete" ? history.incompleteModel : history.callsModel
-    readonly property int shownCount: root.shownModel ? root.shownModel.count : 0
+    // The rows the list draws (see rowsHold): a call going, or calls coming on an empty list,
+    // waits while the pointer rests on the list.
+    readonly property int shownCount: shownRows.count
     // What the list says in place of rows (see HistoryLogic.emptyKind).
     readonly property string emptyKind: HistoryLogic.emptyKind(history.loadingCalls, root.shownCount,
                                                                history.callsError, root.filter, history.hasMore)
@@ -81,6 +84,8 @@ Item {
     }
 
     Component.onCompleted: {
+        root._rowsModel = root.shownModel
+        root._show(rowsHold.shown)
         // The dialer may open a call before this page is first built.
         root.detailOpen = history.openCallId !== ""
         // A second ask would supersede one already on its way, and with it that one's error.
@@ -93,6 +98,121 @@ Item {
         function onDetailChanged() {
             if (history.openCallId !== "")
                 root.detailOpen = true
+        }
+    }
+
+    // The shown model's rows as the row draws them ({callId, number, outbound, status, createdAt,
+    // agentName, prospectName, duration, billDuration}), kept in step row by row.
+    property var _rowsNow: []
+    // The model the shown rows came from: another filter shows at once.
+    property var _rowsModel: null
+    function _rowOf(m) {
+        const rec = m.record
+        const bill = Number(rec ? (rec.billDuration || 0) : (m.billDuration || 0))
+        const str = (v) => (v === undefined || v === null) ? "" : String(v)
+        return { "callId": str(m.callId), "number": str(m.number), "outbound": m.outbound === true,
+                 "status": str(m.status), "createdAt": str(m.createdAt), "agentName": str(m.agentName),
+                 "prospectName": str(m.prospectName), "duration": Number(m.duration) || 0,
+                 "billDuration": bill || 0 }
+    }
+    // The rows of another model are coming, in this same pass.
+    property bool _switching: false
+    function _setRows(rows) {
+        root._rowsNow = rows
+        if (root._rowsModel !== root.shownModel) {
+            root._rowsModel = root.shownModel
+            root._switching = true
+            Qt.callLater(() => { root._switching = false })
+        }
+        if (root._switching)
+            rowsHold.take()
+    }
+    Instantiator {
+        id: mirror
+        model: root.shownModel
+        delegate: QtObject {
+            required property int index
+            required property var model
+            readonly property var row: root._rowOf(model)
+            // A row's own values changing (its status saved) moves nothing: at once.
+            onRowChanged: {
+                if (index < 0 || index >= root._rowsNow.length || root._rowsNow[index].callId !== row.callId)
+                    return
+                const rows = root._rowsNow.slice()
+                rows[index] = row
+                root._setRows(rows)
+            }
+        }
+        // At once, so the rows show in the same pass as the model's change.
+        onObjectAdded: (index, object) => {
+            const rows = root._rowsNow.slice()
+            rows.splice(index, 0, object.row) // qmllint disable
+            root._setRows(rows)
+        }
+        onObjectRemoved: (index, object) => {
+            // Another model: its rows come after the old ones all go, which they do from the
+            // first index up.
+            if (root._rowsModel !== root.shownModel) {
+                root._setRows([])
+                return
+            }
+            const rows = root._rowsNow.slice()
+            rows.splice(index, 1)
+            root._setRows(rows)
+        }
+    }
+    ListModel {
+        id: shownRows
+    }
+    // Brings the drawn rows to `rows` by call: a row that stays keeps its delegate (and the
+    // keyboard on it), rows that went are removed and new ones inserted where they belong.
+    function _show(rows) {
+        for (let i = 0; i < rows.length; ++i) {
+            let at = -1
+            for (let k = i; k < shownRows.count && at < 0; ++k)
+                at = shownRows.get(k).callId === rows[i].callId ? k : -1
+            if (at < 0) {
+                shownRows.insert(i, rows[i])
+                continue
+            }
+            if (at > i)
+                shownRows.remove(i, at - i)
+            shownRows.set(i, rows[i])
+        }
+        if (shownRows.count > rows.length)
+            shownRows.remove(rows.length, shownRows.count - rows.length)
+    }
+    // Whether every drawn row is still in `rows`, in the same order: calls coming above (the
+    // list's anchor keeps the rows in place) or below (the next page), or a row's values changing.
+    function _keepsShown(rows) {
+        let k = 0
+        for (let i = 0; i < rows.length && k < shownRows.count; ++i) {
+            if (rows[i].callId === shownRows.get(k).callId)
+                ++k
+        }
+        return k === shownRows.count
+    }
+    // The calls that wait, for the cue: those not drawn yet, or one for rows that went.
+    readonly property int rowsWaiting: {
+        if (!rowsHold.waiting)
+            return 0
+        const drawn = {}
+        for (const r of rowsHold.shown)
+            drawn[r.callId] = true
+        const fresh = root._rowsNow.filter((r) => !drawn[r.callId]).length
+        return Math.max(1, fresh)
+    }
+    // A call going, or calls coming on an empty list, would move or put a row under a pointer
+    // resting on the list: they wait until it moves or leaves, or a key is pressed. Anything
+    // that leaves the drawn rows where they are shows at once, as does a list not in view.
+    PointerHold {
+        id: rowsHold
+        rest: rowsRest
+        value: root._rowsNow
+        onShownChanged: root._show(rowsHold.shown)
+        onValueChanged: {
+            if (!list.visible || (shownRows.count > 0 && root._keepsShown(rowsHold.value)))
+                rowsHold.take()
         }
     }
 
@@ -116,6 +236,11 @@ Item {
             PointerRest {
                 id: listRest
                 area: listPane
+            }
+            // The rows' own rest: the list only, so a pointer elsewhere on the page holds no call.
+            PointerRest {
+                id: rowsRest
+                area: list
             }
             // A call coming on top leaves the row under the pointer where it is. Scrolled down,
             // the list itself keeps its rows in place as rows come above them; at its start it
@@ -148,6 +273,11 @@ Item {
                         font.family: Theme.fontUi
                         font.pixelSize: 15
                         font.bold: true
+                    }
+                    // Calls waiting for the pointer resting on the list.
+                    WaitCue {
+                        objectName: "rowsWaitCue"
+                        count: root.rowsWaiting
                     }
                     AbstractButton {
                         id: refreshButton
@@ -379,7 +509,8 @@ Item {
                         anchors.fill: parent
                         clip: true
                         spacing: 4
-                        model: root.shownModel
+                        model: shownRows
+                        onVisibleChanged: if (list.visible) rowsHold.take()
                         ScrollBar.vertical: VScrollBar {}
                         // One Tab stop: the arrows move between rows, Return or Space opens one, and
                         // Tab goes on to the current row's call-back button.
