@@ -376,6 +376,8 @@ ColumnLayout {
                 NoiseToggle {
                     id: ncToggle
                     objectName: "ncToggle"
+                    // Its words change with the account's switch; the pill keeps its width.
+                    steadyWidth: true
                     Layout.alignment: root.oneLine ? (Qt.AlignRight | Qt.AlignVCenter) : Qt.AlignLeft
                 }
             }

@@ -336,8 +336,8 @@ Rectangle {
             id: summaryCard
             objectName: "summaryCard"
             view: root
-            visible: root._ended && call.assist.enabled === true
-                     && (call.summaryLoading === true || call.callSummary !== "")
+            // Only a call that ended with call assist on asks for a summary.
+            visible: root._ended && (call.summaryLoading === true || call.callSummary !== "")
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(summaryCard.implicitHeight + 24, 260)
             Layout.maximumHeight: Math.max(90, 0.28 * root.height)
