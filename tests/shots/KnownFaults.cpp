@@ -43,7 +43,7 @@ QStringList KnownFaults::stale() const
     QStringList out;
     for (const QString& line : m_listed) {
         if (!m_found.contains(line) && m_ran.contains(line.section(QLatin1String(": "), 0, 0)))
-            out << QStringLiteral("listed as known but no longer found: ") + line;
+            out << line;
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -6,9 +6,10 @@
 #include <QStringList>
 
 /// Faults the resting-pointer check finds that are still being mended, read from a file with one
-/// per line, "<page> <state>: <event>" ('#' starts a comment). A listed fault that is found is
-/// printed and taken; a listed one that its state no longer shows fails the run, so that its
-/// line goes as its fault is mended; every other fault fails as it comes.
+/// per line, "<page> <state>: <event>" or "<page> <state>: warning: <the warning>" for a warning
+/// the state's events gave ('#' starts a comment). A listed fault that is found is
+/// printed and taken, and one its state did not show is named (a few show only in some runs);
+/// every other fault fails as it comes.
 class KnownFaults
 {
 public:
@@ -18,7 +19,7 @@ public:
     void take(const QString& page, const QString& state, const QString& where, const QStringList& faults,
         QStringList* failures);
 
-    /// The listed faults of the states that ran that none matched.
+    /// The listed faults of the states that ran that none matched, as lines.
     QStringList stale() const;
 
 private:

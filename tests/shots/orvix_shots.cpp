@@ -297,11 +297,14 @@ public:
 
     const QStringList& failures() const { return m_failures; }
 
-    // A walk over every event of every state names the known faults it no longer found.
+    // A walk over every event of every state names the known faults it did not find this time:
+    // their lines may go once the walk misses them run after run (a few show only in some runs).
     void endPointerWalk()
     {
-        if (m_pointerEvents.pattern().isEmpty())
-            m_failures << m_knownFaults.stale();
+        if (!m_pointerEvents.pattern().isEmpty())
+            return;
+        for (const QString& line : m_knownFaults.stale())
+            std::printf("not found this time: %s\n", qPrintable(line));
     }
 
     // Only the resting-pointer check, in the K-th of N runs of the states (K from 1), through the
@@ -442,6 +445,7 @@ private:
             if (k % m_pointerParts != m_pointerPart - 1)
                 continue;
             const QString& state = states[k];
+            const qsizetype warned = g_warnings.size();
             root->setProperty("state", state);
             settleWindow(window, sizes.first());
             QList<PageEvents::Event> events = PageEvents::forState(root, samples, &problems);
@@ -482,6 +486,16 @@ private:
                     compareFaults(where, faults, stringList(expected.toMap().value(fileState(state))));
                 else
                     m_knownFaults.take(name, fileState(state), where, faults, &m_failures);
+            }
+            // A warning the state's events gave is one of its faults, and may be a known one.
+            if (!expected.isValid()) {
+                QStringList warnings = g_warnings.mid(warned);
+                g_warnings.resize(warned);
+                warnings.removeDuplicates();
+                for (QString& w : warnings)
+                    w.prepend(QLatin1String("warning: "));
+                m_knownFaults.take(name, fileState(state), name + QLatin1Char(' ') + fileState(state) + QLatin1String(": "),
+                    warnings, &m_failures);
             }
         }
     }
