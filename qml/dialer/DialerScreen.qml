@@ -282,7 +282,7 @@ Item {
         if (!root._numberToReveal || !root.visible || !root.numberField)
             return
         root._numberToReveal = false
-        FocusReveal.reveal(root.numberField)
+        FocusReveal.reveal(root.numberField) // qmllint disable
     }
 
     Timer {

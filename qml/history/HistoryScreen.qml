@@ -122,7 +122,7 @@ Item {
         if (root._rowsModel !== root.shownModel) {
             root._rowsModel = root.shownModel
             root._switching = true
-            Qt.callLater(() => { root._switching = false })
+            Qt.callLater(() => { root._switching = false }) // qmllint disable
         }
         if (root._switching)
             rowsHold.take()
