@@ -44,8 +44,9 @@ PageFrame {
     }
 
     function downloadDispositions() {
-        // Usage columns from outcomes that failed to load would be stale or empty, not measured.
-        const blocked = Logic.exportBlocked(true, analytics.outcomesFailed) // qmllint disable
+        // No catalogue, nothing to export; usage columns from outcomes that failed to load would be
+        // stale or empty, not measured. The press says why in the note.
+        const blocked = Logic.exportBlocked(dialer.dispositions.length > 0, analytics.outcomesFailed) // qmllint disable
         if (blocked !== "") {
             root.dispoFailed = true
             root.dispoNote = blocked

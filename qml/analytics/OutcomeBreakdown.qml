@@ -110,10 +110,14 @@ Rectangle {
                 objectName: "downloadButton"
                 label: qsTr("Download CSV")
                 iconName: "bar-chart"
-                hint: root.dispositions.length > 0
+                // What stops the export is said here and, on a press, in the note: the button
+                // keeps taking the press, so a hand resting on it as the outcomes fail is not left
+                // on a dead control.
+                readonly property string blocked: Logic.exportBlocked(root.hasCatalogue, root.failed)
+                hint: blocked !== "" ? blocked
+                      : root.dispositions.length > 0
                       ? qsTr("Outcomes, sub-outcomes and how often each was used this %1").arg(root.range)
                       : qsTr("Outcomes and sub-outcomes with their reporting keys")
-                disabledReason: Logic.exportBlocked(root.hasCatalogue, root.failed)
                 onClicked: root.downloadRequested()
             }
         }

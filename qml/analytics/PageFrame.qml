@@ -38,6 +38,15 @@ Rectangle {
         rest: pageRest
         value: flick.overflow
     }
+    // The page's length: content going near its end would pull a page scrolled there down under
+    // the pointer, so the room it leaves stays, empty, until the pointer moves. Only room is kept:
+    // what the page shows changes at once.
+    PointerHold {
+        id: lengthHold
+        rest: pageRest
+        growsAtOnce: true
+        value: col.implicitHeight + 2 * root._ringRoom
+    }
     ScrollAnchor {
         id: anchor
         area: flick
@@ -58,7 +67,7 @@ Rectangle {
         anchors.bottomMargin: Theme.pagePadV - root._ringRoom
         clip: true
         contentWidth: flick.width
-        contentHeight: col.implicitHeight + 2 * root._ringRoom
+        contentHeight: lengthHold.shown
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: VScrollBar {}

@@ -2,8 +2,8 @@
 import QtQuick
 import OrvixDialer
 
-// The contacts page's Import button: starts an import, spins while one runs and waits for the
-// list to finish loading. The page shows it only to agents who may import.
+// The contacts page's Import button: starts an import, spins while one runs and starts none
+// while the list loads. The page shows it only to agents who may import.
 ActionButton {
     id: root
 
@@ -17,10 +17,12 @@ ActionButton {
     label: root.importer !== null && root.importer.busy ? qsTr("Importing…") : qsTr("Import")
     iconName: "arrow-up-right"
     busy: root._running
-    hint: qsTr("Import contacts from a CSV with name and phone columns")
-    disabledReason: root.listLoading ? qsTr("Wait for the list to finish loading") : ""
+    // While the list loads a press starts nothing and the hint says why; the button still takes
+    // it, so a hand resting on it as a load starts is not left on a dead control.
+    hint: root.listLoading ? qsTr("Wait for the list to finish loading")
+                           : qsTr("Import contacts from a CSV with name and phone columns")
     onClicked: {
-        if (root.importer !== null)
+        if (root.importer !== null && !root.listLoading)
             root.importer.beginImport()
     }
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -88,6 +89,68 @@ Rectangle {
         id: listRest
         area: root
     }
+
+    // A new list (a refresh, a search answered, another account's book) waits while the pointer
+    // rests on the list, so the contact under it stays; said by the page's cue. Rows that only
+    // add to the end (the next page) show at once: they move nothing above them.
+    readonly property bool rowsWaiting: rowsHold.waiting
+    // The model's rows as {name, phone}, the roles a row is drawn from.
+    property var _rowsNow: []
+    // The number of leading rows `rows` shares with the shown list.
+    function _sharedRows(rows) {
+        let same = 0
+        while (same < shownRows.count && same < rows.length && shownRows.get(same).phone === rows[same].phone
+               && shownRows.get(same).name === rows[same].name)
+            ++same
+        return same
+    }
+    // Brings the shown rows to `rows`, keeping those they share at the start as they are.
+    function _show(rows) {
+        const same = root._sharedRows(rows)
+        if (same < shownRows.count)
+            shownRows.remove(same, shownRows.count - same)
+        for (let i = same; i < rows.length; ++i)
+            shownRows.append(rows[i])
+    }
+    Instantiator {
+        id: mirror
+        model: contactsModel
+        delegate: QtObject {
+            required property string name
+            required property string phone
+        }
+        // At once, so the rows show in the same pass as the model's change.
+        onObjectAdded: (index, object) => {
+            const rows = root._rowsNow.slice()
+            rows.splice(index, 0, { "name": object.name, "phone": object.phone })
+            root._rowsNow = rows
+        }
+        onObjectRemoved: (index, object) => {
+            const rows = root._rowsNow.slice()
+            rows.splice(index, 1)
+            root._rowsNow = rows
+        }
+    }
+    ListModel {
+        id: shownRows
+    }
+    PointerHold {
+        id: rowsHold
+        rest: listRest
+        value: root._rowsNow
+        onShownChanged: root._show(rowsHold.shown)
+        // Rows only added at the end: at once.
+        onValueChanged: {
+            if (root._sharedRows(rowsHold.value) === shownRows.count)
+                rowsHold.take()
+        }
+    }
+    // With the list hidden (the skeleton or a state block shows instead) nothing drawn waits. Once
+    // the pass is over: a list given anew empties the model before filling it again.
+    function _takeIfHidden() {
+        if (!contactList.visible)
+            rowsHold.take()
+    }
     PointerHold {
         id: laneHold
         rest: listRest
@@ -103,10 +166,12 @@ Rectangle {
         spacing: 2
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: contactsModel
+        model: shownRows
         // From the rows' fixed height: room for the scroll bar only when it shows. While the
         // pointer rests on the list the rows keep their width, so the call buttons stay put.
         readonly property bool overflows: laneHold.shown === true
+
+        onVisibleChanged: Qt.callLater(root._takeIfHidden) // qmllint disable
 
         onContentYChanged: root.maybeLoadMore()
 

@@ -144,15 +144,28 @@ Item {
                 Layout.minimumWidth: 0
                 spacing: 1
 
-                ReadText {
+                RowLayout {
                     Layout.fillWidth: true
-                    text: qsTr("Contacts")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: Theme.text
-                    font.family: Theme.fontUi
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
+                    spacing: 8
+
+                    ReadText {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        text: qsTr("Contacts")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font.family: Theme.fontUi
+                        font.pixelSize: 20
+                        font.weight: Font.DemiBold
+                    }
+                    // A new list waits for the pointer resting on the rows: said here, in room
+                    // kept for it.
+                    WaitCue {
+                        objectName: "rowsWaitCue"
+                        Layout.alignment: Qt.AlignVCenter
+                        count: listPane.rowsWaiting ? 1 : 0
+                    }
                 }
                 ReadText {
                     objectName: "statusLine"
@@ -169,8 +182,10 @@ Item {
             Rectangle {
                 objectName: "searchBox"
                 // Never wider than what is left beside the title and the buttons on the smallest page.
+                // The import's room is counted whether it shows or not: the box stays put as the
+                // agent's right to import comes or goes.
                 Layout.preferredWidth: Math.min(root.narrow ? 210 : 320, Math.max(120, root.width - 2 * Theme.pagePadH - 150
-                    - (importButton.visible ? importButton.implicitWidth + 12 : 0)))
+                    - importButton.implicitWidth - 12))
                 Layout.preferredHeight: 38
                 radius: Theme.radius
                 color: Theme.cardInput
@@ -265,20 +280,31 @@ Item {
                 importer: importer
                 listLoading: contactsModel.loading === true
             }
+            // The import's place, kept for an agent who may not import.
+            Item {
+                objectName: "importRoom"
+                visible: !importButton.visible
+                Layout.preferredWidth: importButton.implicitWidth
+                Layout.preferredHeight: importButton.implicitHeight
+            }
 
             Button {
                 id: reloadButton
                 objectName: "reloadButton"
                 Layout.preferredWidth: 38
                 Layout.preferredHeight: 38
+                // Takes its press while the list loads, doing nothing: a hand resting on it as a load
+                // starts still lies on the button, and its turning glyph says the list is coming.
+                readonly property bool loading: contactsModel.loading === true
+
                 padding: 0
                 hoverEnabled: true
-                enabled: contactsModel.loading !== true
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: qsTr("Reload contacts")
-                onClicked: root.reload()
-                Keys.onReturnPressed: if (reloadButton.enabled) root.reload()
-                Keys.onEnterPressed: if (reloadButton.enabled) root.reload()
+                Accessible.description: reloadButton.loading ? qsTr("Loading contacts…") : ""
+                onClicked: if (!reloadButton.loading) root.reload()
+                Keys.onReturnPressed: if (!reloadButton.loading) root.reload()
+                Keys.onEnterPressed: if (!reloadButton.loading) root.reload()
 
                 FocusRing {
                     shown: reloadButton.visualFocus
@@ -291,10 +317,10 @@ Item {
                         anchors.centerIn: parent
                         size: 15
                         name: "refresh"
-                        color: reloadButton.enabled ? Theme.textDim : Theme.textFaint
+                        color: reloadButton.loading ? Theme.textFaint : Theme.textDim
 
                         RotationAnimation on rotation {
-                            running: !reloadButton.enabled && reloadButton.visible && !Theme.reducedMotion
+                            running: reloadButton.loading && reloadButton.visible && !Theme.reducedMotion
                                 && Qt.application.state === Qt.ApplicationActive // qmllint disable
                             from: 0
                             to: 360
@@ -306,7 +332,7 @@ Item {
                 }
                 background: Rectangle {
                     radius: Theme.radius
-                    color: reloadButton.hovered ? Theme.card : "transparent"
+                    color: reloadButton.hovered && !reloadButton.loading ? Theme.card : "transparent"
                     border.width: 1
                     border.color: Theme.borderHard
                 }

@@ -130,17 +130,39 @@ ColumnLayout {
         border.color: Theme.border
     }
 
-    // The lists' failures as the column shows them: while the pointer rests on the page, as
-    // they were until it moves or leaves, so the cards below them stay put.
+    // The lists' failures and left-out counts as the column shows them: while the pointer rests
+    // on the page, as they were until it moves or leaves, so the cards below them stay put. The
+    // open agent list lies over the page, not on it, and moves with its picker: a pointer resting
+    // on it holds them first.
+    PointerHold {
+        id: tokensErrorOnList
+        rest: agentPicker.listRest
+        value: dialer.tokensError
+    }
     PointerHold {
         id: tokensErrorHold
         rest: (root._s && root._s.pointerRest) || null
-        value: dialer.tokensError
+        value: tokensErrorOnList.shown
+    }
+    PointerHold {
+        id: agentsErrorOnList
+        rest: agentPicker.listRest
+        value: dialer.agentsError
     }
     PointerHold {
         id: agentsErrorHold
         rest: (root._s && root._s.pointerRest) || null
-        value: dialer.agentsError
+        value: agentsErrorOnList.shown
+    }
+    PointerHold {
+        id: tokensUnreadOnList
+        rest: agentPicker.listRest
+        value: dialer.tokensUnread || 0 // qmllint disable
+    }
+    PointerHold {
+        id: agentsUnreadOnList
+        rest: agentPicker.listRest
+        value: dialer.agentsUnread || 0 // qmllint disable
     }
 
     SetupCard {
@@ -169,7 +191,7 @@ ColumnLayout {
                 objectName: "tokensUnread"
                 Layout.fillWidth: true
                 rest: (root._s && root._s.pointerRest) || null
-                count: dialer.tokensUnread || 0 // qmllint disable
+                count: tokensUnreadOnList.shown || 0
                 one: qsTr("1 calling number could not be read and is not listed.")
                 many: qsTr("%1 calling numbers could not be read and are not listed.")
                 font.pixelSize: 11
@@ -250,6 +272,8 @@ ColumnLayout {
                 visible: root.agentMode === "agent"
                 agentId: root.screen ? root._s.agentId : ""
                 agentName: root.screen ? root._s.agentName : "All Agents"
+                alsoWaiting: (tokensErrorOnList.waiting ? 1 : 0) + (agentsErrorOnList.waiting ? 1 : 0)
+                             + (tokensUnreadOnList.waiting ? 1 : 0) + (agentsUnreadOnList.waiting ? 1 : 0)
                 Layout.fillWidth: true
                 onAgentSelected: (id, name) => root.chooseAgent(id, name)
             }
@@ -263,7 +287,7 @@ ColumnLayout {
                 objectName: "agentsUnread"
                 Layout.fillWidth: true
                 rest: (root._s && root._s.pointerRest) || null
-                count: dialer.agentsUnread || 0 // qmllint disable
+                count: agentsUnreadOnList.shown || 0
                 one: qsTr("1 AI agent could not be read and is not listed.")
                 many: qsTr("%1 AI agents could not be read and are not listed.")
                 font.pixelSize: 11
@@ -352,6 +376,8 @@ ColumnLayout {
                 NoiseToggle {
                     id: ncToggle
                     objectName: "ncToggle"
+                    // Its words change with the account's switch; the pill keeps its width.
+                    steadyWidth: true
                     Layout.alignment: root.oneLine ? (Qt.AlignRight | Qt.AlignVCenter) : Qt.AlignLeft
                 }
             }

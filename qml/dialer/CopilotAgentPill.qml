@@ -28,7 +28,9 @@ Rectangle {
     // Clicked: switch to AI agent mode.
     signal activated()
 
-    implicitWidth: 8 + pillRow.spacing + pillLabel.implicitWidth + 26
+    // Room for the widest of its words, so the pill keeps its width (and, set at the card's
+    // edge, its place) as the account's features are read or fail.
+    implicitWidth: 8 + pillRow.spacing + Math.ceil(root._widest) + 26
     implicitHeight: 30
     radius: 15
     color: area.containsMouse ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(1, 1, 1, 0.16)
@@ -48,6 +50,16 @@ Rectangle {
     FocusRing {
         shown: root.activeFocus
         innerRadius: root.radius
+    }
+
+    readonly property real _widest: Math.max(pillLabel.implicitWidth,
+                                             labelMetrics.advanceWidth(qsTr("Not enabled for your account")),
+                                             labelMetrics.advanceWidth(qsTr("Features could not be read")),
+                                             labelMetrics.advanceWidth(qsTr("Pick an AI agent")),
+                                             root.agentSet ? labelMetrics.advanceWidth(root.agentName + " · " + qsTr("ready")) : 0)
+    FontMetrics {
+        id: labelMetrics
+        font: pillLabel.font
     }
 
     Row {

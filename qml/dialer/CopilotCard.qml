@@ -211,13 +211,22 @@ Item {
                         Rectangle {
                             id: chipBox
                             anchors.verticalCenter: parent.verticalCenter
-                            width: upcomingTxt.implicitWidth + 12
+                            // As wide as its widest word: the title line, and whether the
+                            // pill fits beside it, stay as the features are read.
+                            width: Math.ceil(Math.max(upcomingTxt.implicitWidth, chipMetrics.advanceWidth(qsTr("UPCOMING")),
+                                                      chipMetrics.advanceWidth(qsTr("ENABLED")),
+                                                      chipMetrics.advanceWidth(qsTr("NOT READ")),
+                                                      chipMetrics.advanceWidth(qsTr("NOT ENABLED")))) + 12
                             height: 16
                             radius: 8
                             color: Qt.rgba(1, 1, 1, 0.22)
                             border.color: Qt.rgba(1, 1, 1, 0.35)
                             border.width: 1
 
+                            FontMetrics {
+                                id: chipMetrics
+                                font: upcomingTxt.font
+                            }
                             ReadText {
                                 id: upcomingTxt
                                 objectName: "upcomingTxt"

@@ -20,8 +20,11 @@ Item {
 
     readonly property bool stacked: root.screen ? root._s.stacked : false
     readonly property bool callEnabled: root.screen !== null
-        && DialPadLogic.callEnabled(root._s.number, root._s.tokenId,
-                                    typeof dialer !== "undefined" && dialer !== null && dialer.loadingTokens) // qmllint disable
+        && DialPadLogic.callEnabled(root._s.number, root._s.tokenId, root._tokenUnsure)
+    // The numbers are loading and the chosen one is not among those in hand: a first load waits
+    // for the list, while a reload leaves the button live under the pointer.
+    readonly property bool _tokenUnsure: typeof dialer !== "undefined" && dialer !== null && dialer.loadingTokens // qmllint disable
+        && !(dialer.tokens || []).some(t => t.id === root._s.tokenId) // qmllint disable
 
     implicitWidth: col.implicitWidth
     implicitHeight: col.implicitHeight

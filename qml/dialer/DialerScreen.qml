@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrvixDialer
 import "DialerLogic.js" as DialerLogic
+import "../kit/FocusReveal.js" as FocusReveal
 
 // The dialer home page: the shared state of its blocks, the restore from the store, placing a
 // call, and the three columns laid out by width. The shell builds it afresh after every call,
@@ -244,6 +245,7 @@ Item {
     onVisibleChanged: {
         if (!root.visible || !root._loaded)
             return
+        Qt.callLater(root._revealNumber)
         const t = store.lastTokenId()
         if (t)
             root.tokenId = t
@@ -267,7 +269,20 @@ Item {
             if (root.numberField)
                 root.numberField.forceActiveFocus()
             app.clearPendingDial()
+            // Handed over from another page, the dialer is hidden here and may still be scrolled
+            // where the agent left it: the keyboard's reveal saw nothing, so the field is brought
+            // into view once the page shows.
+            root._numberToReveal = true
+            Qt.callLater(root._revealNumber)
         }
+    }
+
+    property bool _numberToReveal: false
+    function _revealNumber() {
+        if (!root._numberToReveal || !root.visible || !root.numberField)
+            return
+        root._numberToReveal = false
+        FocusReveal.reveal(root.numberField) // qmllint disable
     }
 
     Timer {

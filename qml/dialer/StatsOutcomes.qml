@@ -15,7 +15,19 @@ ColumnLayout {
     // The outcomes could not be loaded: the rows are an earlier load's, and none is no result.
     property bool failed: false
 
+    // The rows the card keeps room for, whether they are there or not: outcomes coming, going or
+    // being fewer move nothing below the card.
+    readonly property int roomRows: 3
+    // One outcome's height: its label line, the gap and the bar.
+    readonly property real rowHeight: Math.ceil(labelMetrics.height) + 3 + 4
+
     spacing: 8
+
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontUi
+        font.pixelSize: 11
+    }
 
     RowLayout {
         spacing: 6
@@ -56,6 +68,7 @@ ColumnLayout {
             objectName: "outcome"
             spacing: 3
             Layout.fillWidth: true
+            Layout.preferredHeight: root.rowHeight
             Accessible.role: Accessible.StaticText
             Accessible.name: outcome.modelData.label + ": " + countText.text
 
@@ -109,6 +122,7 @@ ColumnLayout {
     }
 
     Text {
+        id: emptyText
         objectName: "outcomesEmpty"
         visible: root.rows.length === 0
         Accessible.role: Accessible.StaticText
@@ -121,5 +135,17 @@ ColumnLayout {
         font.pixelSize: 10
         wrapMode: Text.Wrap
         Layout.fillWidth: true
+    }
+
+    // The room of the outcomes not there, up to the kept rows.
+    Item {
+        readonly property int shown: Math.min(root.rows.length, root.roomRows)
+        readonly property real taken: shown > 0 ? shown * (root.rowHeight + root.spacing)
+                                                : emptyText.implicitHeight + root.spacing
+        readonly property real room: root.roomRows * (root.rowHeight + root.spacing) - taken - root.spacing
+        objectName: "outcomesRoom"
+        visible: room > 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: room
     }
 }

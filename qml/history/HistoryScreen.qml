@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
+import QtQml
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,7 +22,9 @@ Item {
     property string filter: "all"
     // The number of rows the list shows under the current filter.
     readonly property var shownModel: root.filter === "incomplete" ? history.incompleteModel : history.callsModel
-    readonly property int shownCount: root.shownModel ? root.shownModel.count : 0
+    // The rows the list draws (see rowsHold): a call going, or calls coming on an empty list,
+    // waits while the pointer rests on the list.
+    readonly property int shownCount: shownRows.count
     // What the list says in place of rows (see HistoryLogic.emptyKind).
     readonly property string emptyKind: HistoryLogic.emptyKind(history.loadingCalls, root.shownCount,
                                                                history.callsError, root.filter, history.hasMore)
@@ -81,6 +84,8 @@ Item {
     }
 
     Component.onCompleted: {
+        root._rowsModel = root.shownModel
+        root._show(rowsHold.shown)
         // The dialer may open a call before this page is first built.
         root.detailOpen = history.openCallId !== ""
         // A second ask would supersede one already on its way, and with it that one's error.
@@ -93,6 +98,121 @@ Item {
         function onDetailChanged() {
             if (history.openCallId !== "")
                 root.detailOpen = true
+        }
+    }
+
+    // The shown model's rows as the row draws them ({callId, number, outbound, status, createdAt,
+    // agentName, prospectName, duration, billDuration}), kept in step row by row.
+    property var _rowsNow: []
+    // The model the shown rows came from: another filter shows at once.
+    property var _rowsModel: null
+    function _rowOf(m) {
+        const rec = m.record
+        const bill = Number(rec ? (rec.billDuration || 0) : (m.billDuration || 0))
+        const str = (v) => (v === undefined || v === null) ? "" : String(v)
+        return { "callId": str(m.callId), "number": str(m.number), "outbound": m.outbound === true,
+                 "status": str(m.status), "createdAt": str(m.createdAt), "agentName": str(m.agentName),
+                 "prospectName": str(m.prospectName), "duration": Number(m.duration) || 0,
+                 "billDuration": bill || 0 }
+    }
+    // The rows of another model are coming, in this same pass.
+    property bool _switching: false
+    function _setRows(rows) {
+        root._rowsNow = rows
+        if (root._rowsModel !== root.shownModel) {
+            root._rowsModel = root.shownModel
+            root._switching = true
+            Qt.callLater(() => { root._switching = false }) // qmllint disable
+        }
+        if (root._switching)
+            rowsHold.take()
+    }
+    Instantiator {
+        id: mirror
+        model: root.shownModel
+        delegate: QtObject {
+            required property int index
+            required property var model
+            readonly property var row: root._rowOf(model)
+            // A row's own values changing (its status saved) moves nothing: at once.
+            onRowChanged: {
+                if (index < 0 || index >= root._rowsNow.length || root._rowsNow[index].callId !== row.callId)
+                    return
+                const rows = root._rowsNow.slice()
+                rows[index] = row
+                root._setRows(rows)
+            }
+        }
+        // At once, so the rows show in the same pass as the model's change.
+        onObjectAdded: (index, object) => {
+            const rows = root._rowsNow.slice()
+            rows.splice(index, 0, object.row) // qmllint disable
+            root._setRows(rows)
+        }
+        onObjectRemoved: (index, object) => {
+            // Another model: its rows come after the old ones all go, which they do from the
+            // first index up.
+            if (root._rowsModel !== root.shownModel) {
+                root._setRows([])
+                return
+            }
+            const rows = root._rowsNow.slice()
+            rows.splice(index, 1)
+            root._setRows(rows)
+        }
+    }
+    ListModel {
+        id: shownRows
+    }
+    // Brings the drawn rows to `rows` by call: a row that stays keeps its delegate (and the
+    // keyboard on it), rows that went are removed and new ones inserted where they belong.
+    function _show(rows) {
+        for (let i = 0; i < rows.length; ++i) {
+            let at = -1
+            for (let k = i; k < shownRows.count && at < 0; ++k)
+                at = shownRows.get(k).callId === rows[i].callId ? k : -1
+            if (at < 0) {
+                shownRows.insert(i, rows[i])
+                continue
+            }
+            if (at > i)
+                shownRows.remove(i, at - i)
+            shownRows.set(i, rows[i])
+        }
+        if (shownRows.count > rows.length)
+            shownRows.remove(rows.length, shownRows.count - rows.length)
+    }
+    // Whether every drawn row is still in `rows`, in the same order: calls coming above (the
+    // list's anchor keeps the rows in place) or below (the next page), or a row's values changing.
+    function _keepsShown(rows) {
+        let k = 0
+        for (let i = 0; i < rows.length && k < shownRows.count; ++i) {
+            if (rows[i].callId === shownRows.get(k).callId)
+                ++k
+        }
+        return k === shownRows.count
+    }
+    // The calls that wait, for the cue: those not drawn yet, or one for rows that went.
+    readonly property int rowsWaiting: {
+        if (!rowsHold.waiting)
+            return 0
+        const drawn = {}
+        for (const r of rowsHold.shown)
+            drawn[r.callId] = true
+        const fresh = root._rowsNow.filter((r) => !drawn[r.callId]).length
+        return Math.max(1, fresh)
+    }
+    // A call going, or calls coming on an empty list, would move or put a row under a pointer
+    // resting on the list: they wait until it moves or leaves, or a key is pressed. Anything
+    // that leaves the drawn rows where they are shows at once, as does a list not in view.
+    PointerHold {
+        id: rowsHold
+        rest: rowsRest
+        value: root._rowsNow
+        onShownChanged: root._show(rowsHold.shown)
+        onValueChanged: {
+            if (!list.visible || (shownRows.count > 0 && root._keepsShown(rowsHold.value)))
+                rowsHold.take()
         }
     }
 
@@ -116,6 +236,11 @@ Item {
             PointerRest {
                 id: listRest
                 area: listPane
+            }
+            // The rows' own rest: the list only, so a pointer elsewhere on the page holds no call.
+            PointerRest {
+                id: rowsRest
+                area: list
             }
             // A call coming on top leaves the row under the pointer where it is. Scrolled down,
             // the list itself keeps its rows in place as rows come above them; at its start it
@@ -149,18 +274,24 @@ Item {
                         font.pixelSize: 15
                         font.bold: true
                     }
+                    // Calls waiting for the pointer resting on the list.
+                    WaitCue {
+                        objectName: "rowsWaitCue"
+                        count: root.rowsWaiting
+                    }
                     AbstractButton {
                         id: refreshButton
                         objectName: "refreshButton"
                         implicitWidth: 30
                         implicitHeight: 30
-                        enabled: !history.loadingCalls
+                        // Takes its press while the calls load, asking for nothing more: a hand
+                        // resting on it as a load starts still lies on the button.
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: qsTr("Refresh")
-                        onClicked: history.refresh()
-                        Keys.onReturnPressed: if (refreshButton.enabled) history.refresh()
-                        Keys.onEnterPressed: if (refreshButton.enabled) history.refresh()
+                        onClicked: if (!history.loadingCalls) history.refresh()
+                        Keys.onReturnPressed: if (!history.loadingCalls) history.refresh()
+                        Keys.onEnterPressed: if (!history.loadingCalls) history.refresh()
 
                         FocusRing {
                             shown: refreshButton.visualFocus
@@ -168,14 +299,14 @@ Item {
                         }
                         background: Rectangle {
                             radius: 8
-                            color: refreshButton.hovered ? Theme.card : "transparent"
+                            color: refreshButton.hovered && !history.loadingCalls ? Theme.card : "transparent"
                         }
                         contentItem: Item {
                             Icon {
                                 anchors.centerIn: parent
                                 size: 17
                                 name: "refresh"
-                                color: Theme.textDim
+                                color: history.loadingCalls ? Theme.textFaint : Theme.textDim
                             }
                         }
                     }
@@ -279,115 +410,13 @@ Item {
                     }
                 }
 
-                Column {
-                    Layout.fillWidth: true
-                    visible: root.emptyKind !== ""
-                    topPadding: 20
-                    spacing: 10
-
-                    Icon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: root.emptyKind === "error"
-                        size: 28
-                        name: "x"
-                        color: Theme.red
-                    }
-                    ReadText {
-                        objectName: "errorTitle"
-                        width: parent.width
-                        visible: root.emptyKind === "error"
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: qsTr("Couldn't load calls")
-                        color: Theme.text
-                        font.family: Theme.fontUi
-                        font.pixelSize: 13
-                        font.bold: true
-                    }
-                    Text {
-                        objectName: "emptyText"
-                        // A failed load is read out; the plain empty texts are not news.
-                        Accessible.role: root.emptyKind === "error" ? Accessible.AlertMessage : Accessible.StaticText
-                        Accessible.name: text
-                        Accessible.ignored: !visible
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        color: root.emptyKind === "error" ? Theme.textDim : Theme.textFaint
-                        font.family: Theme.fontUi
-                        font.pixelSize: 12
-                        text: {
-                            switch (root.emptyKind) {
-                            case "error": return history.callsError
-                            case "incompleteSoFar": return qsTr("No incomplete calls among the calls loaded so far.")
-                            case "noIncomplete": return qsTr("No incomplete calls")
-                            case "noCalls": return qsTr("No calls yet")
-                            default: return ""
-                            }
-                        }
-                    }
-                    ActionButton {
-                        objectName: "retryCalls"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: root.emptyKind === "error"
-                        label: qsTr("Try again")
-                        iconName: "refresh"
-                        onClicked: history.refresh()
-                    }
-                    ActionButton {
-                        objectName: "emptyLoadMore"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: root.emptyKind === "incompleteSoFar"
-                        label: qsTr("Load older calls")
-                        iconName: "chevron-down"
-                        busy: history.loadingMore
-                        onClicked: history.loadMore()
-                    }
-                }
-
-                ListView {
-                    id: list
-                    objectName: "callList"
-                    // The content is taller than the list.
-                    readonly property bool overflow: list.contentHeight > list.height
-
+                // The list's room, and over it what the list says in place of rows: that coming or
+                // going moves no control, the rows it stands for being none.
+                Item {
+                    id: listRoom
+                    objectName: "listRoom"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    clip: true
-                    spacing: 4
-                    model: root.shownModel
-                    ScrollBar.vertical: VScrollBar {}
-                    // One Tab stop: the arrows move between rows, Return or Space opens one, and
-                    // Tab goes on to the current row's call-back button.
-                    activeFocusOnTab: true
-                    keyNavigationEnabled: true
-                    Accessible.role: Accessible.List
-                    Accessible.name: qsTr("Recent calls")
-                    Keys.onReturnPressed: root.openCurrent()
-                    Keys.onEnterPressed: root.openCurrent()
-                    Keys.onSpacePressed: root.openCurrent()
-                    onActiveFocusChanged: {
-                        if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
-                            list.currentIndex = 0
-                        // The row may have been made current before the keyboard came.
-                        else if (list.activeFocus && list.currentIndex >= 0)
-                            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
-                    }
-                    // The call of the current row: a call coming above shifts the index, not the row.
-                    property string _currentCall: ""
-                    onCurrentIndexChanged: {
-                        const row = list.currentItem as HistoryCallRow
-                        if (row)
-                            row.settled()
-                        const callId = row ? row.callId : ""
-                        const moved = callId !== list._currentCall
-                        list._currentCall = callId
-                        // The keyboard's row stays in view; without the keyboard on the list, a call
-                        // coming above leaves the list where the agent put it.
-                        if (list.currentIndex >= 0 && moved && list.activeFocus)
-                            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
-                    }
 
                     // Where the layout last put the list's top. The short-list banner coming or
                     // going above a list scrolled down (a further page failed as the agent reached
@@ -395,101 +424,215 @@ Item {
                     // they were drawn under the pointer.
                     property real _laidTop: 0
                     onYChanged: {
-                        const moved = list.y - list._laidTop
-                        list._laidTop = list.y
+                        const moved = listRoom.y - listRoom._laidTop
+                        listRoom._laidTop = listRoom.y
                         if (list.contentY > list.originY + 0.5)
                             list.contentY = Math.max(list.originY, list.contentY + moved)
                     }
 
-                    onContentYChanged: {
-                        if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
-                                                   list.contentHeight, list.height, list.contentY))
-                            history.loadMore()
-                    }
+                    Column {
+                        objectName: "emptyBlock"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        z: 1
+                        visible: root.emptyKind !== ""
+                        topPadding: 20
+                        spacing: 10
 
-                    delegate: HistoryCallRow {
-                        // Declared, so the roles stay inside `model` and hide no context object.
-                        required property int index
-                        required property var model
-                        // The same call's row, built again when the list is given anew.
-                        readonly property string anchorKey: model.callId
-                        // The scroll bar's lane is always kept: a row's width that followed the
-                        // list's overflow would change the rows' heights, and so the overflow.
-                        width: list.width - 14
-                        row: model
-                        page: root
-                        sel: history.openCallId !== "" && row.callId === history.openCallId
-                        canCall: call.state === "idle"
-                        // As callBack() decides: from the saved calling number, else the dialer.
-                        dialsAtOnce: store.callingNumberRemembered && app.numberFault(model.number).name === ""
-                        // The list's own flag: the index and the list's current index change
-                        // apart while rows come in above.
-                        current: ListView.isCurrentItem
-                        keyboardOn: current && list.activeFocus
-                        saveEntry: root.unsaved[row.callId] || null
-                        onOpened: (callId) => root.openRow(callId)
-                        onCallBackRequested: (number) => root.callBack(number)
-                        onIndexChanged: moved()
-                    }
-
-                    populate: Transition {
-                        id: populateTransition
-                        SequentialAnimation {
-                            PropertyAction { property: "opacity"; value: 0 }
-                            PauseAnimation {
-                                duration: Math.min(populateTransition.ViewTransition.index, 12) * Theme.stagger
+                        Icon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: root.emptyKind === "error"
+                            size: 28
+                            name: "x"
+                            color: Theme.red
+                        }
+                        ReadText {
+                            objectName: "errorTitle"
+                            width: parent.width
+                            visible: root.emptyKind === "error"
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: qsTr("Couldn't load calls")
+                            color: Theme.text
+                            font.family: Theme.fontUi
+                            font.pixelSize: 13
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "emptyText"
+                            // A failed load is read out; the plain empty texts are not news.
+                            Accessible.role: root.emptyKind === "error" ? Accessible.AlertMessage : Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.ignored: !visible
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            color: root.emptyKind === "error" ? Theme.textDim : Theme.textFaint
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                            text: {
+                                switch (root.emptyKind) {
+                                case "error": return history.callsError
+                                case "incompleteSoFar": return qsTr("No incomplete calls among the calls loaded so far.")
+                                case "noIncomplete": return qsTr("No incomplete calls")
+                                case "noCalls": return qsTr("No calls yet")
+                                default: return ""
+                                }
                             }
+                        }
+                        ActionButton {
+                            objectName: "retryCalls"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: root.emptyKind === "error"
+                            label: qsTr("Try again")
+                            iconName: "refresh"
+                            onClicked: history.refresh()
+                        }
+                        ActionButton {
+                            objectName: "emptyLoadMore"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: root.emptyKind === "incompleteSoFar"
+                            label: qsTr("Load older calls")
+                            iconName: "chevron-down"
+                            busy: history.loadingMore
+                            onClicked: history.loadMore()
+                        }
+                    }
+
+                    ListView {
+                        id: list
+                        objectName: "callList"
+                        // The content is taller than the list.
+                        readonly property bool overflow: list.contentHeight > list.height
+
+                        anchors.fill: parent
+                        clip: true
+                        spacing: 4
+                        model: shownRows
+                        onVisibleChanged: if (list.visible) rowsHold.take()
+                        ScrollBar.vertical: VScrollBar {}
+                        // One Tab stop: the arrows move between rows, Return or Space opens one, and
+                        // Tab goes on to the current row's call-back button.
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: true
+                        Accessible.role: Accessible.List
+                        Accessible.name: qsTr("Recent calls")
+                        Keys.onReturnPressed: root.openCurrent()
+                        Keys.onEnterPressed: root.openCurrent()
+                        Keys.onSpacePressed: root.openCurrent()
+                        onActiveFocusChanged: {
+                            if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
+                                list.currentIndex = 0
+                            // The row may have been made current before the keyboard came.
+                            else if (list.activeFocus && list.currentIndex >= 0)
+                                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                        }
+                        // The call of the current row: a call coming above shifts the index, not the row.
+                        property string _currentCall: ""
+                        onCurrentIndexChanged: {
+                            const row = list.currentItem as HistoryCallRow
+                            if (row)
+                                row.settled()
+                            const callId = row ? row.callId : ""
+                            const moved = callId !== list._currentCall
+                            list._currentCall = callId
+                            // The keyboard's row stays in view; without the keyboard on the list, a call
+                            // coming above leaves the list where the agent put it.
+                            if (list.currentIndex >= 0 && moved && list.activeFocus)
+                                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                        }
+
+                        onContentYChanged: {
+                            if (HistoryLogic.wantsMore(history.hasMore, history.loadingMore, history.loadingCalls,
+                                                       list.contentHeight, list.height, list.contentY))
+                                history.loadMore()
+                        }
+
+                        delegate: HistoryCallRow {
+                            // Declared, so the roles stay inside `model` and hide no context object.
+                            required property int index
+                            required property var model
+                            // The same call's row, built again when the list is given anew.
+                            readonly property string anchorKey: model.callId
+                            // The scroll bar's lane is always kept: a row's width that followed the
+                            // list's overflow would change the rows' heights, and so the overflow.
+                            width: list.width - 14
+                            row: model
+                            page: root
+                            sel: history.openCallId !== "" && row.callId === history.openCallId
+                            canCall: call.state === "idle"
+                            // As callBack() decides: from the saved calling number, else the dialer.
+                            dialsAtOnce: store.callingNumberRemembered && app.numberFault(model.number).name === ""
+                            // The list's own flag: the index and the list's current index change
+                            // apart while rows come in above.
+                            current: ListView.isCurrentItem
+                            keyboardOn: current && list.activeFocus
+                            saveEntry: root.unsaved[row.callId] || null
+                            onOpened: (callId) => root.openRow(callId)
+                            onCallBackRequested: (number) => root.callBack(number)
+                            onIndexChanged: moved()
+                        }
+
+                        populate: Transition {
+                            id: populateTransition
+                            SequentialAnimation {
+                                PropertyAction { property: "opacity"; value: 0 }
+                                PauseAnimation {
+                                    duration: Math.min(populateTransition.ViewTransition.index, 12) * Theme.stagger
+                                }
+                                NumberAnimation {
+                                    property: "opacity"
+                                    to: 1
+                                    duration: Theme.dur
+                                    easing.type: Easing.BezierSpline
+                                    easing.bezierCurve: Theme.easeCurve
+                                }
+                            }
+                        }
+                        add: Transition {
                             NumberAnimation {
                                 property: "opacity"
+                                from: 0
                                 to: 1
                                 duration: Theme.dur
                                 easing.type: Easing.BezierSpline
                                 easing.bezierCurve: Theme.easeCurve
                             }
                         }
-                    }
-                    add: Transition {
-                        NumberAnimation {
-                            property: "opacity"
-                            from: 0
-                            to: 1
-                            duration: Theme.dur
-                            easing.type: Easing.BezierSpline
-                            easing.bezierCurve: Theme.easeCurve
-                        }
-                    }
 
-                    footer: Item {
-                        width: list.width
-                        // A filtered list too short to scroll cannot ask for pages itself.
-                        readonly property bool offerMore: root.filter === "incomplete" && history.hasMore
-                                                          && !history.loadingCalls && !list.overflow
-                                                          && root.shownCount > 0
-                        height: footerHold.shown
-                        visible: height > 0
-                        // Room going at the list's end would move every row: it waits for the pointer.
-                        PointerHold {
-                            id: footerHold
-                            rest: listRest
-                            growsAtOnce: true
-                            value: history.loadingMore ? 24 : (parent.offerMore ? 44 : 0)
-                        }
-                        LoadingBar {
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.leftMargin: 24
-                            anchors.rightMargin: 24
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: history.loadingMore
-                            running: history.loadingMore
-                        }
-                        ActionButton {
-                            objectName: "footerLoadMore"
-                            anchors.centerIn: parent
-                            visible: !history.loadingMore && parent.offerMore
-                            label: qsTr("Load older calls")
-                            iconName: "chevron-down"
-                            onClicked: history.loadMore()
+                        footer: Item {
+                            width: list.width
+                            // A filtered list too short to scroll cannot ask for pages itself.
+                            readonly property bool offerMore: root.filter === "incomplete" && history.hasMore
+                                                              && !history.loadingCalls && !list.overflow
+                                                              && root.shownCount > 0
+                            height: footerHold.shown
+                            visible: height > 0
+                            // Room going at the list's end would move every row: it waits for the pointer.
+                            PointerHold {
+                                id: footerHold
+                                rest: listRest
+                                growsAtOnce: true
+                                value: history.loadingMore ? 24 : (parent.offerMore ? 44 : 0)
+                            }
+                            LoadingBar {
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.leftMargin: 24
+                                anchors.rightMargin: 24
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: history.loadingMore
+                                running: history.loadingMore
+                            }
+                            ActionButton {
+                                objectName: "footerLoadMore"
+                                anchors.centerIn: parent
+                                visible: !history.loadingMore && parent.offerMore
+                                label: qsTr("Load older calls")
+                                iconName: "chevron-down"
+                                onClicked: history.loadMore()
+                            }
                         }
                     }
                 }

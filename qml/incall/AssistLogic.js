@@ -256,6 +256,16 @@ function keysOf(list) {
     })
 }
 
+// What a list held under a resting pointer shows: the list as it is while its rows are those
+// shown (their contents change in place), else the last one that had them.
+function heldRows(live, shownKeys, kept) {
+    const keys = keysOf(live)
+    const shown = shownKeys || []
+    if (keys.length === shown.length && keys.every((k, i) => k === shown[i]))
+        return live || []
+    return kept || []
+}
+
 // The entry of `list` whose key is `key`, or an empty object.
 function byKey(list, key) {
     const keys = keysOf(list)

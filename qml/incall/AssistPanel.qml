@@ -29,9 +29,10 @@ Rectangle {
     // what would move the sections under it or under the hand beside it (an answer coming or
     // growing, the stage in play moving on, a card's list opening) waits until it moves or leaves.
     readonly property alias pointerRest: bodyRest
-    // What waits for the resting pointer: answers, the stage in play, a fired card.
+    // What waits for the resting pointer: answers, the stage in play or stages coming or going, a
+    // fired card, cards coming or going.
     readonly property int waitingCount: answersBlock.waitingCount + (checklist.waiting ? 1 : 0)
-                                        + (root._firedCard !== "" ? 1 : 0)
+                                        + (root._firedCard !== "" ? 1 : 0) + (battleCards.waiting ? 1 : 0)
     // A card that fired while the pointer rested on the body: opened once it moves or leaves.
     property string _firedCard: ""
     function _openFired(cardId) {
@@ -224,6 +225,7 @@ Rectangle {
                     panel: root
                 }
                 BattleCards {
+                    id: battleCards
                     objectName: "battleCards"
                     width: parent.width
                     panel: root

@@ -109,6 +109,9 @@ Item {
         // The "on" look and the fade fade in over time; add call switches at once.
         property bool smooth: true
         property bool live: false
+        // Its request runs: the button stays where it is, under the pointer and with the
+        // keyboard, faded, and a press asks nothing more until the request settles.
+        property bool busy: false
         property string iconName: ""
         property bool iconFilled: false
         property real iconSize: 25
@@ -129,8 +132,8 @@ Item {
             padding: 0
             hoverEnabled: true
             enabled: ctl.live
-            opacity: enabled ? 1 : 0.4
-            scale: pressed ? 0.92 : hovered ? 1.04 : 1
+            opacity: enabled && !ctl.busy ? 1 : 0.4
+            scale: ctl.busy ? 1 : pressed ? 0.92 : hovered ? 1.04 : 1
             Behavior on opacity {
                 enabled: ctl.smooth
                 NumberAnimation { duration: 160 }
@@ -147,7 +150,7 @@ Item {
                 shown: btn.visualFocus
                 innerRadius: 23
             }
-            // Disabled while its request runs, the button loses the keyboard and gets it back
+            // Disabled (the call not live yet), the button loses the keyboard and gets it back
             // without the keyboard's reason: the ring comes back with it when the keyboard had it.
             property bool _keyboardHad: false
             onVisualFocusChanged: if (btn.enabled) btn._keyboardHad = btn.visualFocus
@@ -155,7 +158,7 @@ Item {
                 if (btn.activeFocus)
                     btn.focusReason = Qt.TabFocusReason
             })
-            onClicked: ctl.clicked()
+            onClicked: if (!ctl.busy) ctl.clicked()
 
             contentItem: Item {
                 Icon {
@@ -214,6 +217,7 @@ Item {
                 id: noiseToggle
                 objectName: "noiseToggle"
                 compact: true
+                steadyWidth: true
                 Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
             }
             Flow {
@@ -265,7 +269,8 @@ Item {
             RoundControl {
                 id: holdCtl
                 objectName: "hold"
-                live: root._live && !call.holdPending
+                live: root._live
+                busy: call.holdPending
                 caption: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
                 captionColor: call.othersHeld || call.holdPending ? Theme.amber : Theme.textDim
                 fill: call.othersHeld ? root.heldFill : holdCtl.hovered ? Theme.buttonBorder : Theme.surfaceHover
@@ -289,7 +294,8 @@ Item {
                 id: mergeCtl
                 objectName: "merge"
                 smooth: false
-                live: root._live && !call.merging
+                live: root._live
+                busy: call.merging
                 caption: call.merging ? qsTr("Adding…") : qsTr("Add call")
                 fill: mergeCtl.hovered ? Theme.buttonBorder : Theme.surfaceHover
                 ring: call.merging ? Theme.brand : Theme.buttonBorder

@@ -13,6 +13,9 @@ Button {
     property string iconName: ""
     // Paints the "on" state.
     property bool active: false
+    // Its request runs: the pill stays where it is, under the pointer and with the keyboard,
+    // faded, and a press asks nothing more until the request settles.
+    property bool busy: false
     // Only the glyph, for a card too narrow for every word; the word moves to the tooltip.
     property bool iconOnly: false
     // Every word the pill may show (Mute and Unmute, Hold and Resume…): it keeps the width of
@@ -40,7 +43,7 @@ Button {
     leftPadding: 14
     rightPadding: 14
     hoverEnabled: true
-    opacity: enabled ? 1 : 0.4
+    opacity: enabled && !root.busy ? 1 : 0.4
     Behavior on opacity {
         NumberAnimation { duration: 160 }
     }
@@ -54,7 +57,7 @@ Button {
         shown: root.visualFocus
         innerRadius: 12
     }
-    // Disabled while its request runs, the pill loses the keyboard and gets it back without the
+    // Disabled (the call not live yet), the pill loses the keyboard and gets it back without the
     // keyboard's reason: the ring comes back with it when the keyboard had it.
     property bool _keyboardHad: false
     onVisualFocusChanged: if (root.enabled) root._keyboardHad = root.visualFocus

@@ -16,18 +16,24 @@ ColumnLayout {
     property bool simpleLayout: false
     // The row the pointer may rest on, the board beside this column included.
     property Item restArea: null
+    // Whether the pointer rests on the board beside: the contact's room in the row waits for it.
+    property PointerRest boardRest: null
     // The brief has something to say about this call's number.
     readonly property bool briefShown: Logic.briefShown(sideBrief)
     // The least height the row needs for what this column shows.
-    readonly property real floorHeight: (sideBrief.visible ? sideBrief.implicitHeight + root.spacing : 0)
-                                        + (call.hasProspect === true ? 220 : 0)
+    readonly property real floorHeight: (briefRoom.shown > 0 ? briefRoom.shown + root.spacing : 0)
+                                        + (contactRoom.shown ? 220 : 0)
                                         + (sideRecordFailed.visible ? sideRecordFailed.implicitHeight : 0)
     // The record's failure waits for the resting pointer here. The strip follows the failure in
     // every layout but is seen only in the simple one; elsewhere the board's own strip counts it.
     readonly property bool recordWaiting: root.simpleLayout && sideRecordFailed.waiting
+    // What else waits for a resting pointer here: the brief's room over the contact, the contact's
+    // room in the row, the contact's Save.
+    readonly property bool waiting: root.simpleLayout && (briefRoom.waiting || contactRoom.waiting
+                                                          || contactPanel.waiting)
 
     objectName: "sideColumn"
-    visible: root.simpleLayout && (root.briefShown || call.hasProspect === true
+    visible: root.simpleLayout && (root.briefShown || contactRoom.shown
                                    || sideRecordFailed.shownMessage !== "")
     spacing: 12
 
@@ -35,17 +41,40 @@ ColumnLayout {
         id: panelRest
         area: root.restArea
     }
-    PreCallBrief {
-        id: sideBrief
-        objectName: "sideBrief"
-        phone: call.number
-        outcomes: call.outcomes
-        retriesItself: true
-        onRetryAsked: call.retryBrief()
+    // The contact's room in the row, as it was while the pointer rests on the board: the board is
+    // as tall as the row, and its fields would move with it.
+    PointerHold {
+        id: contactRoom
+        rest: root.boardRest
+        value: call.hasProspect === true
+    }
+    // The brief's room, as it was while the pointer rests on the contact below it: a brief that
+    // comes, grows or goes moves none of the contact's fields meanwhile.
+    PointerHold {
+        id: briefRoom
+        rest: contactPanel.pointerRest
+        value: root.briefShown ? sideBrief.implicitHeight : 0
+    }
+    Item {
+        objectName: "sideBriefRoom"
+        visible: briefRoom.shown > 0
+        clip: true
         Layout.fillWidth: true
-        Layout.minimumHeight: sideBrief.implicitHeight
+        Layout.preferredHeight: briefRoom.shown
+        Layout.minimumHeight: briefRoom.shown
+
+        PreCallBrief {
+            id: sideBrief
+            objectName: "sideBrief"
+            width: parent.width
+            phone: call.number
+            outcomes: call.outcomes
+            retriesItself: true
+            onRetryAsked: call.retryBrief()
+        }
     }
     ContactPanel {
+        id: contactPanel
         objectName: "contactPanel"
         view: root.view
         visible: call.hasProspect === true

@@ -21,7 +21,7 @@ Rectangle {
     // The tallest the card may grow: 28 % of the screen, at least 90.
     readonly property real maxHeight: Math.max(90, 0.28 * (root.view ? root.view.height : 0))
 
-    visible: Wrapup.summaryShown(call.state, call.assist.enabled, call.summaryLoading, call.callSummary)
+    visible: Wrapup.summaryShown(call.state, call.summaryLoading, call.callSummary)
     implicitHeight: summaryCol.implicitHeight
     Layout.preferredHeight: root.fitHeight
     Layout.maximumHeight: root.maxHeight

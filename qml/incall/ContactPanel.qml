@@ -21,6 +21,10 @@ Rectangle {
     // While the wrap-up counts down, typing here holds it, so the countdown cannot file the call
     // under the agent's hands. During the live call there is nothing to hold yet.
     readonly property bool _holds: root.editing && call.state === "completed"
+    // Whether the pointer rests on the contact: the brief above keeps its room meanwhile.
+    readonly property PointerRest pointerRest: rest
+    // Save waits for the resting pointer to turn on or off.
+    readonly property bool waiting: known.waiting
 
     function prettyKey(k) {
         return Contact.prettyKey(k)
@@ -50,6 +54,18 @@ Rectangle {
     }
 
     on_HoldsChanged: if (root._holds) call.holdWrapup()
+
+    PointerRest {
+        id: rest
+        area: root
+    }
+    // Whether the service knows the record, which Save needs: under a resting pointer the button
+    // neither turns off nor on.
+    PointerHold {
+        id: known
+        rest: rest
+        value: call.prospectId !== ""
+    }
 
     radius: Theme.radiusXl
     color: Theme.surfacePanel
@@ -93,7 +109,7 @@ Rectangle {
                 objectName: "saveBtn"
 
                 readonly property string st: call.prospectSaveStatus
-                readonly property var look: Contact.saveLook(saveBtn.st, call.prospectId !== "", saveBtn.hovered)
+                readonly property var look: Contact.saveLook(saveBtn.st, known.shown, saveBtn.hovered)
                 readonly property string label: saveBtn.look.label === "saving" ? qsTr("Saving…")
                                                : saveBtn.look.label === "saved" ? qsTr("Saved")
                                                : saveBtn.look.label === "failed" ? qsTr("Failed") : qsTr("Save")
@@ -124,7 +140,7 @@ Rectangle {
                     objectName: "saveFill"
                     radius: 8
                     color: Theme[saveBtn.look.fill]
-                    opacity: call.prospectId !== "" ? 1 : 0.5
+                    opacity: known.shown ? 1 : 0.5
                 }
 
                 onClicked: call.saveProspectData()

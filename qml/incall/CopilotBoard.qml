@@ -220,29 +220,31 @@ Rectangle {
                 border.width: 1
                 border.color: Theme.borderSoft
 
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.margins: 9
-                    spacing: 8
-                    Text {
-                        id: histText
-                        objectName: "histText"
-                        Layout.fillWidth: true
-                        text: histRow.line
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: Theme.textDim
-                        font.family: Theme.fontUi
-                        font.pixelSize: 12
-                    }
-                    Text {
-                        Layout.alignment: Qt.AlignTop
-                        text: histRow.at
-                        textFormat: Text.PlainText
-                        color: Theme.textFaint
-                        font.family: Theme.fontMono
-                        font.pixelSize: 9
-                    }
+                // Placed by hand, not by a layout filling the row: the row's height follows the
+                // words' wrapped height, which must not feed back into their own width.
+                Text {
+                    id: histText
+                    objectName: "histText"
+                    x: 9
+                    y: 9
+                    width: Math.max(0, histRow.width - 18 - 8 - histAt.implicitWidth)
+                    text: histRow.line
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.textDim
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                }
+                Text {
+                    id: histAt
+                    anchors.right: parent.right
+                    anchors.rightMargin: 9
+                    y: 9
+                    text: histRow.at
+                    textFormat: Text.PlainText
+                    color: Theme.textFaint
+                    font.family: Theme.fontMono
+                    font.pixelSize: 9
                 }
             }
         }

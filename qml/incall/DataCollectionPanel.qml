@@ -24,15 +24,17 @@ FocusScope {
     // The last save was refused by the service, or could not be sent at all.
     property bool saveFailed: false
 
-    // The zones as drawn: call assist's fills wait while the pointer rests on the board (_update).
-    property var _zones: Logic.zones(call.dataFields)
-    // Each key's row as last drawn, and the rows of fields filled while the pointer rests.
-    property var _shownRows: ({})
+    // The fields as drawn, and their zones: what the service changes waits while the pointer
+    // rests on the board (_update).
+    property var _rows: []
+    property var _zones: Logic.zones(root._rows)
+    // The rows of fields filled while the pointer rests, and how many fields came or went.
     property var _held: ({})
+    property int _rowsWaiting: 0
     readonly property var confirmFields: root._zones.confirm
     readonly property var openFields: root._zones.open
     readonly property var doneFields: root._zones.done
-    readonly property int fieldCount: (call.dataFields || []).length
+    readonly property int fieldCount: root._rows.length
     readonly property int filledCount: root.confirmFields.length + root.doneFields.length
     readonly property int gridColumns: Logic.gridColumns(root.width)
     readonly property Item _focusItem: root.Window.activeFocusItem
@@ -43,10 +45,16 @@ FocusScope {
     readonly property bool _heardUnseen: Object.keys(root._held).length > 0
     readonly property bool _holds: (root._typing || root._heardUnseen) && call.state === "completed"
     // What waits for the resting pointer: heard fields, a failure coming or going.
-    readonly property int waitingCount: Object.keys(root._held).length + (fieldsFailed.waiting ? 1 : 0)
-                                        + (recordFailed.waiting ? 1 : 0) + root.alsoWaiting
-    // What waits beside the board, told by its host (the record's failure in the simple layout).
+    readonly property int waitingCount: Object.keys(root._held).length + root._rowsWaiting
+                                        + (fieldsFailed.waiting ? 1 : 0) + (recordFailed.waiting ? 1 : 0)
+                                        + (root.showProspect && (recordShown.waiting || recordRows.waiting
+                                                                 || recordKnown.waiting) ? 1 : 0)
+                                        + root.alsoWaiting
+    // What waits beside the board, told by its host (in the simple layout: the record's failure,
+    // the brief's and the contact's room, the contact's Save).
     property int alsoWaiting: 0
+    // Whether the pointer rests on the board: what lays the board out beside it waits for it too.
+    readonly property PointerRest pointerRest: rest
     readonly property bool _saved: call.dataSaved
     property string _revealKey: ""
 
@@ -139,6 +147,15 @@ FocusScope {
         if (key !== "")
             call.addDataField(key)
         newKey.clear()
+        root.showNow()
+    }
+    // Draws the board and the record as the service has them: after the agent's own change,
+    // which shows at once wherever the pointer rests.
+    function showNow() {
+        root._update(true)
+        recordShown.take()
+        recordRows.take()
+        recordKnown.take()
     }
 
     function _inside(item, container) {
@@ -156,18 +173,15 @@ FocusScope {
         }
         return null
     }
-    // Draws the board as call.dataFields has it, but for the fields call assist filled while the
-    // pointer rests on the board: they stay as they were drawn until it moves or leaves.
+    // Draws the board as call.dataFields has it, but while the pointer rests on the board: the
+    // fields drawn stay, and those that come, go or are filled by call assist wait until it
+    // moves or leaves.
     function _update(released) {
-        const resting = !released && rest.resting
-        const h = Logic.holdFills(call.dataFields, root._shownRows, resting ? root._held : null)
-        const rows = resting ? h.rows : (call.dataFields || [])
-        root._held = resting ? h.held : ({})
-        const shown = {}
-        for (const r of rows)
-            shown[Logic.asText(r.key)] = r
-        root._shownRows = shown
-        root._zones = Logic.zones(rows)
+        const now = call.dataFields || []
+        const h = !released && rest.resting ? Logic.holdRows(now, root._rows, root._held) : null
+        root._held = h ? h.held : ({})
+        root._rowsWaiting = h ? h.waiting : 0
+        root._rows = h ? h.rows : now
     }
     // Reads _zones itself: the lists bound to it may not have caught up when it signals.
     function _sync() {
@@ -223,6 +237,23 @@ FocusScope {
         id: rest
         area: root
         onReleased: root._update(true)
+    }
+    // The customer's record on the board: while the pointer rests on the board it neither comes,
+    // goes nor gains or loses a row above or beside the field under it.
+    PointerHold {
+        id: recordShown
+        rest: rest
+        value: call.hasProspect === true
+    }
+    PointerHold {
+        id: recordRows
+        rest: rest
+        value: call.prospectData || []
+    }
+    PointerHold {
+        id: recordKnown
+        rest: rest
+        value: (call.prospectId || "") !== ""
     }
 
     Connections {
@@ -302,7 +333,10 @@ FocusScope {
             objectName: "prospectTop"
             Layout.fillWidth: true
             ruleBelow: true
-            visible: root.showProspect && call.hasProspect && !root.captureStarted
+            visible: root.showProspect && recordShown.shown && !root.captureStarted
+            rows: recordRows.shown
+            known: recordKnown.shown
+            onEdited: root.showNow()
         }
         // A record that could not be read is said where it shows, never taken for a customer
         // without one.
@@ -399,9 +433,9 @@ FocusScope {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        // Fields on their way are not an agent without any, nor are fields whose
-                        // failure waits for the pointer to move.
-                        text: call.dataFieldsReading === true || fieldsFailed.message !== ""
+                        // Fields on their way are not an agent without any, nor are fields (or
+                        // their failure) that wait for the pointer to move.
+                        text: call.dataFieldsReading === true || fieldsFailed.message !== "" || root._rowsWaiting > 0
                             ? qsTr("Reading this agent's fields…\nAdd what you want to capture below.")
                             : qsTr("No preset fields for this agent.\nAdd what you want to capture below.")
                         color: Theme.textFaint
@@ -416,7 +450,10 @@ FocusScope {
             objectName: "prospectBottom"
             Layout.fillWidth: true
             ruleBelow: false
-            visible: root.showProspect && call.hasProspect && root.captureStarted
+            visible: root.showProspect && recordShown.shown && root.captureStarted
+            rows: recordRows.shown
+            known: recordKnown.shown
+            onEdited: root.showNow()
         }
 
         RowLayout {

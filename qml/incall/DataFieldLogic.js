@@ -183,6 +183,32 @@ function holdFills(rows, shown, held) {
     return { "rows": out, "held": kept }
 }
 
+// The board as it is drawn while the pointer rests on it: the fields drawn stay in their places,
+// one the service took away is still drawn and one it added is not yet, and a heard value is held
+// as holdFills holds it. A field drawn that the agent changed shows as it is. `drawn` is the list
+// of rows drawn last, `held` the fills kept so far. Returns {rows, held, waiting}: how many
+// fields came or went since.
+function holdRows(rows, drawn, held) {
+    const list = rows || []
+    const was = {}
+    for (const d of drawn || [])
+        was[asText(d.key)] = d
+    const stay = list.filter(r => was[asText(r.key)] !== undefined)
+    const h = holdFills(stay, was, held)
+    const now = {}
+    for (const r of h.rows)
+        now[asText(r.key)] = r
+    const out = []
+    let waiting = 0
+    for (const d of drawn || []) {
+        const r = now[asText(d.key)]
+        out.push(r !== undefined ? r : d)
+        if (r === undefined)
+            ++waiting
+    }
+    return { "rows": out, "held": h.held, "waiting": waiting + list.length - stay.length }
+}
+
 // A row as the flat roles a ListModel holds (it keeps one type per role).
 function roles(r) {
     return {

@@ -94,14 +94,25 @@ RowLayout {
                 size: 13
                 color: "white"
             }
+            // As wide as its widest word: saving or saved moves nothing beside the button, nor
+            // the button's own edge under the pointer.
             Text {
+                Layout.preferredWidth: Math.ceil(Math.max(saveWords.advanceWidth(qsTr("Save")),
+                                                          saveWords.advanceWidth(qsTr("Saving…")),
+                                                          saveWords.advanceWidth(qsTr("Saved")),
+                                                          saveWords.advanceWidth(qsTr("Retry"))))
                 text: saveBtn.label
                 color: "white"
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                font.bold: true
+                font: saveWords.font
+                horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
+        }
+        FontMetrics {
+            id: saveWords
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.bold: true
         }
         background: Rectangle {
             radius: 8

@@ -45,6 +45,8 @@ Rectangle {
             id: picker
             objectName: "dispositionPicker"
             Layout.fillWidth: true
+            // The whole card: its chips, sub-dispositions and note all move as the catalogue changes.
+            restArea: root
             noteInside: false
             note: pinnedNote
             subInside: false

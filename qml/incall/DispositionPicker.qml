@@ -12,8 +12,11 @@ import "DispositionLogic.js" as Disp
 ColumnLayout {
     id: root
 
-    // The call owner's catalogue, one chip per entry in display order.
-    readonly property var options: call.outcomes || []
+    // The call owner's catalogue, one chip per entry in display order: as it was drawn while
+    // the pointer rests on the picker (`restArea`), so no chip moves under it.
+    readonly property var options: outcomesHold.shown || []
+    // Where a resting pointer holds the chips: the picker, or the card its host puts it on.
+    property Item restArea: root
     // The owner's catalogue could not be read: the saved copy or the built-in list shows.
     readonly property bool unread: call.outcomesUnread === true
     // The sub-dispositions of the chosen disposition.
@@ -79,6 +82,12 @@ ColumnLayout {
             font.pixelSize: 10
             font.bold: true
             font.letterSpacing: 1.5
+        }
+        // Room kept whether it shows or not: what waits for the pointer is said without moving
+        // anything.
+        WaitCue {
+            objectName: "outcomesWaitCue"
+            count: (outcomesHold.waiting ? 1 : 0) + (leftOutNote.waiting ? 1 : 0)
         }
         Item {
             visible: !unreadNote.visible
@@ -150,6 +159,8 @@ ColumnLayout {
             }
             onClicked: {
                 root.touch()
+                root._readAsked = true
+                outcomesHold.take()
                 call.retryOutcomes()
             }
         }
@@ -197,9 +208,33 @@ ColumnLayout {
     // pointer rests on the picker, so the chips under it stay put.
     PointerRest {
         id: pickerRest
-        area: root
+        area: root.restArea
+        margin: 12
+    }
+    // A catalogue read again while the pointer rests here waits for it to move, said in the
+    // header; the one Try again asked for shows at once.
+    property bool _readAsked: false
+    function _readDone() {
+        root._readAsked = false
+    }
+    PointerHold {
+        id: outcomesHold
+        rest: root._readAsked ? null : pickerRest
+        value: call.outcomes || []
+    }
+    Connections {
+        target: call
+        function onOutcomesRetryingChanged() {
+            if (call.outcomesRetrying !== true)
+                Qt.callLater(root._readDone) // qmllint disable
+        }
+        function onOutcomesChanged() {
+            if (root._readAsked)
+                Qt.callLater(root._readDone) // qmllint disable
+        }
     }
     UnreadNote {
+        id: leftOutNote
         objectName: "dispositionsUnread"
         Layout.fillWidth: true
         rest: pickerRest

@@ -112,6 +112,7 @@ Rectangle {
             wrapupBar.focusDone()
     }
     on_EndedChanged: {
+        cardHold.take()
         if (!root._ended)
             return
         root._restOnOutcomes()
@@ -127,8 +128,8 @@ Rectangle {
     property bool _resting: false
     property bool _settingRest: false
     function _restY() {
-        const room = Math.max(pageFlick.height, dispBox.implicitHeight + 12)
-        return Math.max(0, pageFlick.contentHeight - room)
+        const room = Math.max(pageFlick.height, root._cardShown + 12)
+        return Math.max(0, pageFlick.contentHeight - room - Math.max(0, root._cardGrown))
     }
     function _restOnOutcomes() {
         root._resting = true
@@ -169,6 +170,26 @@ Rectangle {
     onAssistOnChanged: root._rowKept = root.assistOn && root.live && !root.wide ? panelRow.height : 0
 
     readonly property bool _ended: call.state === "completed"
+
+    // The outcome card as laid out when the pointer came to rest on the page. What it gains or
+    // loses meanwhile (the catalogue read again while the pointer is elsewhere) is added or taken
+    // at the page's end, below it: the board and the card's top stay under the pointer. Once the
+    // pointer moves the page rests on the outcomes again.
+    PointerRest {
+        id: pageRest
+        area: root
+    }
+    PointerHold {
+        id: cardHold
+        rest: pageRest
+        value: dispBox.implicitHeight
+        onShownChanged: root._keepRest()
+    }
+    readonly property real _cardShown: root._ended ? cardHold.shown : dispBox.implicitHeight
+    readonly property real _cardGrown: root._ended ? dispBox.implicitHeight - cardHold.shown : 0
+    // The column's height: the page's, or more where the sections need it, and what the card
+    // gained under a resting pointer, so the board beside does not give it room.
+    readonly property real _columnHeight: Math.max(pageFlick.height + root._cardGrown, root.columnFloor())
 
     objectName: "inCallView"
     color: Theme.bg
@@ -257,7 +278,8 @@ Rectangle {
         anchors.topMargin: Theme.pagePadV
         anchors.bottomMargin: root.footerSpace()
         contentWidth: width
-        contentHeight: Math.max(height, root.columnFloor())
+        // What the card lost under a resting pointer stays as room at the page's end.
+        contentHeight: Math.max(height, root._columnHeight - Math.min(0, root._cardGrown))
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: interactive
@@ -270,7 +292,7 @@ Rectangle {
         id: column
         objectName: "inCallColumn"
         x: (pageFlick.width - width) / 2
-        height: pageFlick.contentHeight
+        height: root._columnHeight
         width: Logic.columnWidth(root.width, root.wide, Theme.pagePadH)
         spacing: 16
 
@@ -314,8 +336,8 @@ Rectangle {
             id: summaryCard
             objectName: "summaryCard"
             view: root
-            visible: root._ended && call.assist.enabled === true
-                     && (call.summaryLoading === true || call.callSummary !== "")
+            // Only a call that ended with call assist on asks for a summary.
+            visible: root._ended && (call.summaryLoading === true || call.callSummary !== "")
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(summaryCard.implicitHeight + 24, 260)
             Layout.maximumHeight: Math.max(90, 0.28 * root.height)
@@ -392,7 +414,7 @@ Rectangle {
                     id: wideDataPanel
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
-                    alsoWaiting: sideColumn.recordWaiting ? 1 : 0
+                    alsoWaiting: (sideColumn.recordWaiting ? 1 : 0) + (sideColumn.waiting ? 1 : 0)
                 }
             }
 
@@ -401,6 +423,7 @@ Rectangle {
                 view: root
                 simpleLayout: root.simpleLayout
                 restArea: panelRow
+                boardRest: wideDataPanel.pointerRest
                 Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.preferredWidth: 360
@@ -475,14 +498,14 @@ Rectangle {
 
     }
 
-    // Wherever the agent has scrolled the live call or the wrap-up, what comes or grows above
-    // what they look at (call assist's panel, the summary) leaves it in place; resting on the
-    // outcomes, the rest keeps the page's end instead. During the call a page nobody looks at
-    // stays put, so what arrives shows.
+    // Wherever the agent has scrolled the call or the wrap-up, what comes or grows above what
+    // they look at (the brief as the call rings, call assist's panel, the summary) leaves it in
+    // place; resting on the outcomes, the rest keeps the page's end instead. During the call a
+    // page nobody looks at stays put, so what arrives shows.
     ScrollAnchor {
         area: pageFlick
         content: column
-        enabled: root.live || root._ended
+        enabled: root.calling || root._ended
         active: !root._resting
         keepsLowestLine: root._ended
     }

@@ -147,7 +147,10 @@ ColumnLayout {
                                 radius: 6
                                 color: removeBtn.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
                             }
-                            onClicked: call.removeDataField(fieldRow.key)
+                            onClicked: {
+                                call.removeDataField(fieldRow.key)
+                                root.panel.showNow()
+                            }
                         }
                     }
 

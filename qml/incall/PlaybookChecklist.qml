@@ -14,7 +14,18 @@ Column {
     // The call assist panel: its model and openStage.
     property var panel: null
 
-    readonly property var stages: root.panel && root.panel.assist ? (root.panel.assist.stages || []) : []
+    // The playbook's stages as the panel shows them. While the pointer rests on the panel a stage
+    // coming or going waits until it moves or leaves: the bars would narrow or widen under it and
+    // the blocks and cards below would shift. Covered items tick in place at once.
+    readonly property var stages: AssistLogic.heldRows(root._liveStages, stageRows.shown, root._keptStages)
+    readonly property var _liveStages: root.panel && root.panel.assist ? (root.panel.assist.stages || []) : []
+    // The last stages whose rows are those shown.
+    property var _keptStages: []
+    function _keep() {
+        if (AssistLogic.heldRows(root._liveStages, stageRows.shown, null) === root._liveStages)
+            root._keptStages = root._liveStages
+    }
+    on_LiveStagesChanged: root._keep()
     // Id of the stage in play, and the label of its next item. While the pointer rests on the
     // panel's body the stage call assist moves on to, or its next line going, waits until the
     // pointer moves or leaves: it would bring other items under the pointer. A stage the agent
@@ -24,8 +35,8 @@ Column {
     // The stage in play and the one after it: [{s, idx, ahead}].
     readonly property var shownStages: AssistLogic.shownStages(root.stages, root.activeStage)
     function nextItemLabel() { return root.nextLabel }
-    // The stage in play, or its next line, waits for the resting pointer.
-    readonly property bool waiting: inPlay.waiting
+    // The stage in play, its next line, or a stage coming or going waits for the resting pointer.
+    readonly property bool waiting: inPlay.waiting || stageRows.waiting
 
     readonly property var _stageKeys: AssistLogic.keysOf(root.stages)
     readonly property var _shownKeys: AssistLogic.keysOf(root.shownStages.map(e => e.s))
@@ -39,6 +50,16 @@ Column {
     visible: root.stages.length > 0
     spacing: 7
 
+    PointerHold {
+        id: stageRows
+        rest: root.panel ? root.panel.pointerRest : null
+        value: AssistLogic.keysOf(root._liveStages)
+        onShownChanged: {
+            root._keep()
+            // The stage in play follows the stages let go, not a further move of the pointer.
+            Qt.callLater(inPlay.take) // qmllint disable
+        }
+    }
     PointerHold {
         id: inPlay
 
@@ -124,7 +145,8 @@ Column {
                         onClicked: bar.press()
                     }
                     PlainToolTip {
-                        visible: barArea.containsMouse || bar.activeFocus
+                        // Not for a bar taken out of the window as its stage goes.
+                        visible: (barArea.containsMouse || bar.activeFocus) && bar.Window.window !== null
                         delay: 250
                         text: bar.summary
                     }

@@ -30,7 +30,12 @@ ColumnLayout {
     readonly property QtObject draft: root._p ? Prospect.draftFor(root._p, () => draftC.createObject(root._p))
                                               : ownDraft
     readonly property var _d: root.draft
-    readonly property var rows: call.prospectData || []
+    // The stored fields and whether the service knows the record (Save needs it): as the service
+    // has them, or as a host holds them under a resting pointer.
+    property var rows: call.prospectData || []
+    property bool known: call.prospectId !== ""
+    // The agent changed the record here.
+    signal edited()
     readonly property real listCap: root._p ? 0.32 * root._p.height : Infinity
 
     function toggle() {
@@ -57,6 +62,7 @@ ColumnLayout {
         call.setProspectField(a.key, a.value)
         root._d.key = ""
         root._d.value = ""
+        root.edited()
     }
     // Typing in the wrap-up means the agent is not done: the countdown must not file under them.
     function touch() {
@@ -194,7 +200,7 @@ ColumnLayout {
                 objectName: "pSaveBtn"
 
                 readonly property string st: call.prospectSaveStatus
-                readonly property var look: Prospect.saveLook(pSaveBtn.st, call.prospectId !== "", pSaveBtn.hovered)
+                readonly property var look: Prospect.saveLook(pSaveBtn.st, root.known, pSaveBtn.hovered)
                 readonly property string label: pSaveBtn.look.state === "saving" ? qsTr("Saving…")
                                               : pSaveBtn.look.state === "saved" ? qsTr("Saved")
                                               : pSaveBtn.look.state === "failed"
@@ -229,7 +235,7 @@ ColumnLayout {
                     objectName: "pSaveFill"
                     radius: 7
                     color: Theme[pSaveBtn.look.fill]
-                    opacity: call.prospectId !== "" ? 1 : 0.5
+                    opacity: root.known ? 1 : 0.5
                 }
 
                 PlainToolTip {
@@ -257,7 +263,7 @@ ColumnLayout {
         // The rows need more height than the list has.
         readonly property bool overflow: pFlick.contentHeight > pFlick.height
 
-        visible: root.open && (root.rows.length > 0 || call.prospectId !== "")
+        visible: root.open && (root.rows.length > 0 || root.known)
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(pCol.implicitHeight, root.listCap)
         contentWidth: width
@@ -345,8 +351,10 @@ ColumnLayout {
                         onEditingFinished: {
                             const t = Prospect.commitText(valueField.text, fieldRow.view.readOnly)
                             const key = fieldRow.key
-                            if (t !== null)
+                            if (t !== null) {
                                 call.setProspectField(key, t)
+                                root.edited()
+                            }
                             if (!valueField.activeFocus)
                                 valueField.refresh()
                         }
@@ -369,7 +377,10 @@ ColumnLayout {
                             radius: 5
                             color: removeBtn.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
                         }
-                        onClicked: call.removeProspectField(fieldRow.key)
+                        onClicked: {
+                            call.removeProspectField(fieldRow.key)
+                            root.edited()
+                        }
                     }
                 }
             }

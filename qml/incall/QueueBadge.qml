@@ -77,6 +77,10 @@ Rectangle {
         }
         Text {
             objectName: "queueLabel"
+            // As wide as its widest usual count: callers coming and going do not move the card.
+            Layout.preferredWidth: Math.max(implicitWidth, Math.ceil(Math.max(
+                labelMetrics.advanceWidth("1" + qsTr(" waiting")),
+                labelMetrics.advanceWidth("88" + qsTr(" in queue")))))
             text: qb.label
             textFormat: Text.PlainText
             color: Theme.amber
@@ -84,6 +88,13 @@ Rectangle {
             font.pixelSize: 11
             font.bold: true
         }
+    }
+
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontUi
+        font.pixelSize: 11
+        font.bold: true
     }
 
     // Hover only: a click on the badge does nothing.

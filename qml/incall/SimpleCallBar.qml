@@ -315,8 +315,9 @@ Rectangle {
             text: call.holdPending ? qsTr("Holding…") : call.othersHeld ? qsTr("Resume") : qsTr("Hold")
             words: [qsTr("Hold"), qsTr("Holding…"), qsTr("Resume")]
             active: call.othersHeld || call.holdPending
-            enabled: root._live && !call.holdPending
-            onClicked: call.toggleHold()
+            enabled: root._live
+            busy: call.holdPending
+            onClicked: if (!holdBtn.busy) call.toggleHold()
         }
         CallPill {
             id: mergeBtn
@@ -325,9 +326,10 @@ Rectangle {
             iconName: "plus"
             text: call.merging ? qsTr("Adding…") : qsTr("Add call")
             words: [qsTr("Add call"), qsTr("Adding…")]
-            enabled: root._live && !call.merging
+            enabled: root._live
+            busy: call.merging
             onClicked: {
-                if (root._v && root._v.mergeDialog)
+                if (!mergeBtn.busy && root._v && root._v.mergeDialog)
                     root._v.mergeDialog.open()
             }
         }
@@ -335,6 +337,7 @@ Rectangle {
             id: noise
             objectName: "topNoise"
             implicitHeight: 44
+            steadyWidth: true
         }
         Rectangle {
             Layout.preferredWidth: 1

@@ -38,9 +38,11 @@ function missedItems(stages) {
     return out
 }
 
-// The summary card shows while a summary is awaited or written, on calls run with call assist.
-function summaryShown(state, assistEnabled, loading, summary) {
-    return state === "completed" && !!assistEnabled && (!!loading || String(summary || "") !== "")
+// The summary card shows while a summary is awaited or written. Only a call that ended with call
+// assist on asks for one, so the summary itself says so: call assist's own flag may go off once
+// the call has ended, and the card must not come or go with it.
+function summaryShown(state, loading, summary) {
+    return state === "completed" && (!!loading || String(summary || "") !== "")
 }
 
 // Whether the summary card shows the "being written" placeholder instead of a summary.

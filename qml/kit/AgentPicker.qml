@@ -14,7 +14,9 @@ Item {
     property string agentId: ""
     // The name shown on the trigger.
     property string agentName: AgentRows.allAgents
-    readonly property var built: AgentRows.build(dialer.agents, search.text)
+    // The account's agents.
+    readonly property var agents: dialer.agents || []
+    readonly property var built: AgentRows.build(root.agents, search.text)
     // The rows: "All Agents", then the agents matching the search.
     readonly property var rows: built.rows
     // No search typed: the recently used run ends with a divider.
@@ -23,11 +25,17 @@ Item {
     readonly property int lastRecentIndex: built.lastRecentIndex
     // Rows with no search typed: the list keeps the height they need while a search narrows
     // it, so the popup never changes size, or flips side, under the typing.
-    readonly property int allRows: AgentRows.build(dialer.agents, "").rows.length
+    readonly property int allRows: AgentRows.build(root.agents, "").rows.length
     // The rows are taller than the list.
     readonly property bool overflow: list.contentHeight > list.height
     // The list, for hosts and review pages that open it.
     readonly property alias popup: popup
+    // Where the pointer rests on the open list: what would move it (a note above the picker)
+    // may wait for it too. None while the list is closed: no pointer rests on a closed list.
+    readonly property PointerRest listRest: popup.opened ? restOnList : null
+    // Changes of the host's waiting for the pointer resting on the list, said beside the
+    // list's own in its cue.
+    property int alsoWaiting: 0
 
     // A row was clicked: its "id" and "name" ("" and "All Agents" for the first row).
     signal agentSelected(string id, string name)
@@ -138,11 +146,22 @@ Item {
                 font.family: Theme.fontUi
                 font.pixelSize: 13
                 selectByMouse: true
+                // The typing stops short of the cue's room, kept whether it shows or not.
+                rightPadding: listCue.implicitWidth + 12
                 background: Rectangle {
                     radius: 8
                     color: Theme.card
                     border.width: 1
                     border.color: Theme.borderHard
+                    // A note above the picker changed while the pointer rests on the list.
+                    WaitCue {
+                        id: listCue
+                        objectName: "agentsWaitCue"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        count: root.alsoWaiting
+                    }
                 }
             }
             Rectangle {
@@ -277,10 +296,17 @@ Item {
                     PlainToolTip {
                         objectName: "rowTip"
                         text: nameText.text
-                        visible: rowHover.hovered && nameText.truncated
+                        // Only while the list is open: a closed list's rows are in no window, and
+                        // a hover left over from a pointer resting there as it closed is no hover.
+                        visible: rowHover.hovered && nameText.truncated && popup.opened
                     }
                 }
             }
+            PointerRest {
+                id: restOnList
+                area: popup.contentItem
+            }
         }
     }
+
 }

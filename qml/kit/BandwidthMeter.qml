@@ -11,6 +11,9 @@ RowLayout {
     // The application's traffic meter and the call controller; the context objects by default.
     property var meter: typeof netMeter !== "undefined" ? netMeter : null
     property var controller: typeof call !== "undefined" ? call : null
+    // Where the meter stands beside controls that must not move as its figures tick: each figure
+    // keeps the room of its usual widest, and the saving's chip its room while it is away.
+    property bool steadyRoom: false
 
     // Media traffic was counted in the last second.
     readonly property bool onCall: Traffic.onCall(root.controller ? root.controller.totalKbps : 0)
@@ -31,6 +34,18 @@ RowLayout {
     })
 
     spacing: 6
+    FontMetrics {
+        id: totalMetrics
+        font: total.font
+    }
+    FontMetrics {
+        id: splitMetrics
+        font: splitLabel.font
+    }
+    FontMetrics {
+        id: chipMetrics
+        font: chipLabel.font
+    }
     // The figures as drawn, with the tooltip's detail.
     Accessible.role: Accessible.StaticText
     Accessible.name: total.text + ", " + splitLabel.text + (chip.visible ? ", " + chipLabel.text : "")
@@ -49,6 +64,8 @@ RowLayout {
         id: total
         objectName: "total"
         Layout.alignment: Qt.AlignVCenter
+        Layout.preferredWidth: root.steadyRoom ? Math.max(implicitWidth, Math.ceil(totalMetrics.advanceWidth(Traffic.kbps(8888))))
+                                               : -1
         text: Traffic.kbps(root.meter ? root.meter.totalKbps : 0)
         textFormat: Text.PlainText
         font.family: Theme.fontMono
@@ -59,31 +76,41 @@ RowLayout {
         id: splitLabel
         objectName: "split"
         Layout.alignment: Qt.AlignVCenter
+        Layout.preferredWidth: root.steadyRoom ? Math.max(implicitWidth, Math.ceil(splitMetrics.advanceWidth(Traffic.split(888, 888))))
+                                               : -1
         text: Traffic.split(root.meter ? root.meter.upKbps : 0, root.meter ? root.meter.downKbps : 0)
         textFormat: Text.PlainText
         font.family: Theme.fontMono
         font.pixelSize: 10
         color: Theme.textDim
     }
-    Rectangle {
-        id: chip
-        objectName: "chip"
+    Item {
+        objectName: "chipSlot"
         Layout.alignment: Qt.AlignVCenter
-        visible: Traffic.showSavings(root.savedPercent)
-        implicitWidth: chipLabel.implicitWidth + 12
-        implicitHeight: 16
-        radius: 8
-        color: Qt.rgba(0.18, 0.55, 0.36, 0.16)
+        visible: Traffic.showSavings(root.savedPercent) || root.steadyRoom
+        implicitWidth: Math.max(chip.implicitWidth, Math.ceil(chipMetrics.advanceWidth(Traffic.savingsLabel(88))) + 12)
+        implicitHeight: chip.implicitHeight
 
-        Text {
-            id: chipLabel
-            anchors.centerIn: parent
-            text: Traffic.savingsLabel(root.savedPercent)
-            textFormat: Text.PlainText
-            font.family: Theme.fontUi
-            font.pixelSize: 10
-            font.bold: true
-            color: Theme.green
+        Rectangle {
+            id: chip
+            objectName: "chip"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: Traffic.showSavings(root.savedPercent)
+            implicitWidth: chipLabel.implicitWidth + 12
+            implicitHeight: 16
+            radius: 8
+            color: Qt.rgba(0.18, 0.55, 0.36, 0.16)
+
+            Text {
+                id: chipLabel
+                anchors.centerIn: parent
+                text: Traffic.savingsLabel(root.savedPercent)
+                textFormat: Text.PlainText
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                font.bold: true
+                color: Theme.green
+            }
         }
     }
 

@@ -32,7 +32,15 @@ Item {
         return Qt.rgba(v[0], v[1], v[2], v[3])
     }
 
+    // The label's room fits its widest words in any state, so the pill keeps its width (and what
+    // sits beside it its place) as the entitlement is read or the switch flips.
+    property bool steadyWidth: false
+
     implicitWidth: content.implicitWidth + (root.compact ? 18 : 24)
+    readonly property real _labelRoom: !root.steadyWidth ? label.implicitWidth : Math.ceil(Math.max(label.implicitWidth,
+                                                          plainMetrics.advanceWidth(qsTr("Noise cancel · off")),
+                                                          plainMetrics.advanceWidth(qsTr("Noise cancel")),
+                                                          root.compact ? 0 : boldMetrics.advanceWidth(qsTr("Noise cancel"))))
     implicitHeight: root.compact ? 24 : 32
     activeFocusOnTab: true
     Accessible.role: Accessible.CheckBox
@@ -91,6 +99,7 @@ Item {
             id: label
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
+            width: root._labelRoom
             text: root.allowed ? qsTr("Noise cancel") : qsTr("Noise cancel · off")
             textFormat: Text.PlainText
             font.family: Theme.fontUi
@@ -131,6 +140,18 @@ Item {
                 }
             }
         }
+    }
+
+    FontMetrics {
+        id: plainMetrics
+        font.family: label.font.family
+        font.pixelSize: label.font.pixelSize
+    }
+    FontMetrics {
+        id: boldMetrics
+        font.family: label.font.family
+        font.pixelSize: label.font.pixelSize
+        font.bold: true
     }
 
     MouseArea {

@@ -43,6 +43,8 @@ Item {
             root._pending = true
     }
     Component.onCompleted: root.shown = root.value
+    // Nowhere left for the pointer to rest: what waited shows.
+    onRestChanged: if (!root.rest) root.take()
 
     Connections {
         target: root.rest

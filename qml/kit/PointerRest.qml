@@ -13,6 +13,8 @@ Item {
 
     // Where the pointer may rest.
     property Item area: null
+    // How far around the area the pointer still rests on it.
+    property real margin: 0
     // The pointer is over the area, in the window the agent is in.
     readonly property bool resting: hover.hovered && root._window !== null && root._window.active
     // Where it rests, in scene coordinates (while resting).
@@ -36,6 +38,7 @@ Item {
         property point _at: Qt.point(-1, -1)
 
         parent: root.area
+        margin: root.margin
         onPointChanged: {
             const p = hover.point.scenePosition
             if (p.x === hover._at.x && p.y === hover._at.y)

@@ -48,6 +48,22 @@ Rectangle {
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
+    // The pill is as wide as its longest label whatever the mode: a change of presence moves
+    // nothing beside it.
+    readonly property real _labelRoom: {
+        let w = 0
+        for (let i = 0; i < PresenceModes.order.length; ++i)
+            w = Math.max(w, labelMetrics.advanceWidth(PresenceModes.meta[PresenceModes.order[i]].label))
+        return Math.ceil(w)
+    }
+
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontUi
+        font.pixelSize: 11
+        font.bold: true
+    }
+
     implicitWidth: content.implicitWidth + 22
     implicitHeight: 28
     radius: 14
@@ -80,6 +96,7 @@ Rectangle {
         Text {
             visible: !root.compact
             text: root.cur.label
+            Layout.preferredWidth: Math.max(implicitWidth, root._labelRoom)
             color: root.cur.color
             font.family: Theme.fontUi
             font.pixelSize: 11

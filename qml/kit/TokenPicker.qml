@@ -18,7 +18,13 @@ ColumnLayout {
     property string query: ""
     // The recently used token ids as last read from the store, newest first.
     property var recentIds: []
-    readonly property var tokens: dialer.tokens || []
+    // The numbers the picker offers. A list that empties while the pointer rests on the picker
+    // keeps the numbers it had until the pointer moves, so the box does not go dead under it;
+    // numbers coming show at once.
+    readonly property var tokens: (dialer.tokens || []).length === 0 && hasNumbers.shown ? root._lastTokens
+                                                                                     : (dialer.tokens || [])
+    // The last list that had numbers.
+    property var _lastTokens: []
     readonly property bool loading: dialer.loadingTokens
     // The popup's rows, in display order.
     readonly property var filtered: CallingTokens.filter(tokens, query, recentIds)
@@ -43,7 +49,21 @@ ColumnLayout {
     function green(a) { return Qt.rgba(0.25, 0.72, 0.48, a) }
 
     spacing: 8
-    Component.onCompleted: refreshRecents()
+    Component.onCompleted: {
+        root._lastTokens = dialer.tokens || []
+        refreshRecents()
+    }
+
+    PointerRest {
+        id: pickerRest
+        area: root
+    }
+    PointerHold {
+        id: hasNumbers
+        rest: pickerRest
+        value: (dialer.tokens || []).length > 0
+        growsAtOnce: true
+    }
 
     Connections {
         target: typeof call !== "undefined" ? call : null
@@ -55,7 +75,11 @@ ColumnLayout {
     }
     Connections {
         target: dialer
-        function onTokensChanged() { box.syncFromTokenId() }
+        function onTokensChanged() {
+            if ((dialer.tokens || []).length > 0)
+                root._lastTokens = dialer.tokens
+            box.syncFromTokenId()
+        }
     }
 
     // An origin or "RECENT" tag.
@@ -108,13 +132,21 @@ ColumnLayout {
             font.family: Theme.fontUi
             font.pixelSize: 14
         }
+        // The numbers went while the pointer rests on the picker.
+        WaitCue {
+            objectName: "tokensWaitCue"
+            count: hasNumbers.waiting ? 1 : 0
+        }
     }
 
+    // The recent numbers' line keeps its room while the list is away or reloading, so the box
+    // and the cards under it stay put as the numbers come and go.
     Flow {
         objectName: "chips"
         Layout.fillWidth: true
+        Layout.minimumHeight: 26
         spacing: 6
-        visible: root.recentIds.length > 0 && root.tokens.length > 0
+        visible: root.recentIds.length > 0
 
         Repeater {
             model: root.recentIds
@@ -193,7 +225,8 @@ ColumnLayout {
         model: root.tokens
         textRole: "name"
         valueRole: "id"
-        enabled: !root.loading && root.tokens.length > 0
+        // A reload keeps the numbers in hand pickable: the box never goes dead under the pointer.
+        enabled: root.tokens.length > 0
         hoverEnabled: true
         readonly property string currentName: currentIndex >= 0 && currentIndex < root.tokens.length
             ? String(root.tokens[currentIndex].name) : ""

@@ -19,8 +19,6 @@ Rectangle {
     readonly property color tint: Theme[Logic.tint(root.st)]
     // Narrow cards put the button under the text instead of squeezing the text to nothing.
     readonly property bool narrow: root.width > 0 && root.width - 32 < 380
-    readonly property bool _hasAction: Logic.showCheck(root.hasUpdater, root.st, root.canInstall)
-                                       || Logic.showDownload(root.hasUpdater, root.st, root.canInstall)
     readonly property real _actionWidth: Logic.showDownload(root.hasUpdater, root.st, root.canInstall)
                                          ? dlBtn.implicitWidth : updBtn.implicitWidth
 
@@ -101,20 +99,21 @@ Rectangle {
                 }
             }
 
-            // Holds the action on wide cards.
+            // Holds the action on wide cards; kept while a download runs without one, so the
+            // text beside it keeps its width.
             Item {
                 id: wideActions
-                visible: !root.narrow && root._hasAction
+                visible: !root.narrow && root.hasUpdater
                 Layout.preferredWidth: root._actionWidth
                 Layout.preferredHeight: 34
                 Layout.alignment: Qt.AlignVCenter
             }
         }
 
-        // Holds the action under the text on narrow cards.
+        // Holds the action under the text on narrow cards, its room kept as on wide cards.
         Item {
             id: narrowActions
-            visible: root.narrow && root._hasAction
+            visible: root.narrow && root.hasUpdater
             Layout.preferredWidth: root._actionWidth
             Layout.maximumWidth: appCol.width
             Layout.preferredHeight: 34
@@ -132,40 +131,6 @@ Rectangle {
             font.pixelSize: 11
         }
 
-        Rectangle {
-            id: track
-            objectName: "progressTrack"
-            visible: Logic.showProgress(root.hasUpdater, root.st)
-            Layout.fillWidth: true
-            Layout.preferredHeight: 6
-            radius: 3
-            color: Qt.rgba(Theme.brand.r, Theme.brand.g, Theme.brand.b, 0.15)
-
-            Rectangle {
-                objectName: "progressFill"
-                height: parent.height
-                width: track.width * (root.hasUpdater ? Logic.percent(root._u.downloadPercent) : 0) / 100
-                radius: 3
-                color: Theme.brand
-                Behavior on width {
-                    enabled: !Theme.reducedMotion
-                    NumberAnimation { duration: 180 }
-                }
-            }
-        }
-
-        ReadText {
-            objectName: "restartNote"
-            visible: Logic.showProgress(root.hasUpdater, root.st)
-            Layout.fillWidth: true
-            text: qsTr("The app will restart to finish installing.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.textFaint
-            font.family: Theme.fontUi
-            font.pixelSize: 10
-        }
-
         // The feed's notes are text, never markup: a manifest cannot make the card fetch anything.
         ReadText {
             objectName: "releaseNotes"
@@ -178,6 +143,53 @@ Rectangle {
             font.family: Theme.fontUi
             font.pixelSize: 11
         }
+
+        // The progress and the restart note keep their room whenever there is an updater: a
+        // download starting, or ending, moves nothing below the card (the sign-out button).
+        Item {
+            objectName: "progressRoom"
+            visible: root.hasUpdater
+            Layout.fillWidth: true
+            Layout.preferredHeight: restartNote.y + restartNote.implicitHeight
+
+            Rectangle {
+                id: track
+                objectName: "progressTrack"
+                visible: Logic.showProgress(root.hasUpdater, root.st)
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: 6
+                radius: 3
+                color: Qt.rgba(Theme.brand.r, Theme.brand.g, Theme.brand.b, 0.15)
+
+                Rectangle {
+                    objectName: "progressFill"
+                    height: parent.height
+                    width: track.width * (root.hasUpdater ? Logic.percent(root._u.downloadPercent) : 0) / 100
+                    radius: 3
+                    color: Theme.brand
+                    Behavior on width {
+                        enabled: !Theme.reducedMotion
+                        NumberAnimation { duration: 180 }
+                    }
+                }
+            }
+
+            ReadText {
+                id: restartNote
+                objectName: "restartNote"
+                visible: Logic.showProgress(root.hasUpdater, root.st)
+                anchors.left: parent.left
+                anchors.right: parent.right
+                y: track.height + appCol.spacing
+                text: qsTr("The app will restart to finish installing.")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
+        }
     }
 
     // The one update action, under whichever holder fits the width.
@@ -187,11 +199,13 @@ Rectangle {
         parent: root.narrow ? narrowActions : wideActions
         anchors.fill: parent
         visible: Logic.showCheck(root.hasUpdater, root.st, root.canInstall)
-        enabled: Logic.checkEnabled(root.st)
+        // A check running asks for no second one.
+        dimmed: !Logic.checkEnabled(root.st)
         label: Logic.checkLabel(root.st)
+        labels: [Logic.checkLabel("idle"), Logic.checkLabel("checking")]
         iconName: "refresh"
         spinning: root.st === "checking"
-        onClicked: if (root.hasUpdater) root._u.checkForUpdates()
+        onClicked: if (root.hasUpdater && Logic.checkEnabled(root.st)) root._u.checkForUpdates()
     }
     VersionCardButton {
         id: dlBtn

@@ -15,6 +15,17 @@ Button {
     property bool filled: false
     // Turns the glyph while work runs.
     property bool spinning: false
+    // Drawn as off while its work runs; it still takes the press (its host ignores it), so a hand
+    // resting on it as the work starts is not left on a dead control.
+    property bool dimmed: false
+    // Every label it may take: as wide as the widest, so a label changing moves nothing beside it.
+    property var labels: []
+    readonly property real _labelRoom: {
+        let room = labelText.implicitWidth
+        for (const l of root.labels)
+            room = Math.max(room, Math.ceil(inkMetrics.advanceWidth(String(l))))
+        return room
+    }
 
     // The accent's ink tint on the outline: the accent itself is too dark to read on a dark card.
     readonly property color ink: root.filled ? "white" : Theme.brandLight
@@ -59,7 +70,10 @@ Button {
             }
         }
         Text {
+            id: labelText
             anchors.verticalCenter: parent.verticalCenter
+            width: root._labelRoom
+            horizontalAlignment: Text.AlignHCenter
             text: root.label
             textFormat: Text.PlainText
             color: root.ink
@@ -69,9 +83,14 @@ Button {
         }
     }
 
+    FontMetrics {
+        id: inkMetrics
+        font: labelText.font
+    }
+
     background: Rectangle {
         radius: 9
-        opacity: root.enabled ? 1 : 0.5
+        opacity: root.enabled && !root.dimmed ? 1 : 0.5
         color: root.filled ? (root.hovered ? Theme.brandDark : Theme.brand)
                            : (root.down || root.hovered ? Theme.brandSoft : "transparent")
         border.width: root.filled ? 0 : 1

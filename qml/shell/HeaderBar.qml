@@ -89,14 +89,6 @@ Rectangle {
             visible: root.shows.gap
             Layout.preferredWidth: 18
         }
-        AccountSwitcher {
-            objectName: "accountSwitcher"
-            visible: root.shows.accounts
-            accounts: availability.mappedAccounts
-            currentId: availability.accountAdminId
-            Layout.rightMargin: 10
-            onPick: (adminId) => availability.switchToAccount(adminId)
-        }
         Item {
             id: numberBlock
             objectName: "numberBlock"
@@ -153,6 +145,16 @@ Rectangle {
                 onClicked: root.win.openSettings()
             }
         }
+        // After the number, not before it: accounts read late (a reload, an account switch)
+        // bring the switcher without moving the number under the pointer.
+        AccountSwitcher {
+            objectName: "accountSwitcher"
+            visible: root.shows.accounts
+            accounts: availability.mappedAccounts
+            currentId: availability.accountAdminId
+            Layout.leftMargin: root.shows.number ? 10 : 0
+            onPick: (adminId) => availability.switchToAccount(adminId)
+        }
         Item {
             Layout.fillWidth: true
         }
@@ -168,6 +170,7 @@ Rectangle {
         BandwidthMeter {
             objectName: "trafficMeter"
             visible: root.shows.traffic
+            steadyRoom: true
             Layout.rightMargin: 6
         }
         NetworkIndicator {

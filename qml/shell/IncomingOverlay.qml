@@ -14,13 +14,19 @@ import "../kit/PhoneFormat.js" as PhoneFormat
 Rectangle {
     id: root
 
+    // The waiting calls as the queue shows them: while the pointer rests on the queue's rows, a
+    // call coming or going waits for it to move, so no other caller's button comes under it.
+    readonly property var calls: queueHold.shown || []
     // Two or more calls wait: the queue instead of the single card.
-    readonly property bool multi: incoming.count > 1
+    readonly property bool multi: root.calls.length > 1
     // The avatar ring is pulsing.
     readonly property bool pulsing: pulse.running
 
     // Where the focus was before the sheet took it.
     property Item _returnFocus: null
+    // The sheet has just come, perhaps under a resting pointer: until the pointer moves or a key
+    // is pressed, a click lands on none of its buttons.
+    property bool _arriving: false
     // A fixed time to read the queue's waits against, in ms since the epoch; 0 reads the clock.
     property double fixedNow: 0
     property double _tick: Date.now()
@@ -70,7 +76,7 @@ Rectangle {
     focus: true
 
     Accessible.role: Accessible.Dialog
-    Accessible.name: root.multi ? qsTr("%1 incoming calls").arg(incoming.count) : qsTr("Incoming call")
+    Accessible.name: root.multi ? qsTr("%1 incoming calls").arg(root.calls.length) : qsTr("Incoming call")
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
@@ -83,6 +89,7 @@ Rectangle {
         const w = root.Window.window
         root._returnFocus = w ? w.activeFocusItem : null
         root.forceActiveFocus()
+        root._arriving = true
     }
     Component.onDestruction: {
         const back = root._returnFocus
@@ -99,14 +106,78 @@ Rectangle {
         onRunningChanged: root._tick = Date.now()
     }
 
-    // Presses, hovers and wheels stop here.
-    MouseArea {
+    // Presses, hovers and wheels stop here, and do nothing: the sheet may come under a resting
+    // pointer at once, as a call rings, and a click meant for the window beneath reaches nothing.
+    InputGuard {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
         preventStealing: true
         onPressed: root.forceActiveFocus()
-        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
+    // The pointer moved since the sheet came: the first place it is seen at is where it rested
+    // (the hover the sheet's coming sends is no move). A key pressed ends the wait too.
+    HoverHandler {
+        id: sheetHover
+        property point _first: Qt.point(-1, -1)
+        parent: sheetRestArea
+        onPointChanged: {
+            const p = sheetHover.point.scenePosition
+            if (!sheetHover.hovered || !root._arriving)
+                return
+            if (sheetHover._first.x < 0)
+                sheetHover._first = p
+            else if (p.x !== sheetHover._first.x || p.y !== sheetHover._first.y)
+                root._arriving = false
+        }
+    }
+    KeyWatch {
+        window: root.Window.window
+        onPressed: root._arriving = false
+    }
+    // Over the sheet's buttons as it comes: a click meant for the window beneath, made before the
+    // pointer moved, answers or declines no call.
+    InputGuard {
+        objectName: "arrivalGuard"
+        anchors.fill: parent
+        z: 2
+        visible: root._arriving
+        // Only a press where the pointer rested is taken: one elsewhere is a hand that moved.
+        onPressed: (mouse) => {
+            const p = mapToItem(null, mouse.x, mouse.y)
+            const rested = sheetHover._first
+            if (rested.x < 0 || p.x !== rested.x || p.y !== rested.y) {
+                root._arriving = false
+                mouse.accepted = false
+            }
+        }
+    }
+    // Where the pointer is watched; above all, taking nothing.
+    Item {
+        id: sheetRestArea
+        anchors.fill: parent
+        z: 3
+    }
+    PointerRest {
+        id: queueRest
+        area: queueRestArea
+    }
+    PointerHold {
+        id: queueHold
+        rest: queueRest
+        // A copy: the service's list is read anew each time, never kept as it was.
+        value: Logic.rows(incoming.incomingCalls)
+    }
+    // The queue's rows and a little round them: where a resting hand holds the queue.
+    Item {
+        id: queueRestArea
+        z: 3
+        visible: root.multi
+        x: queue.x + list.x - 12
+        y: queue.y + list.y - 12
+        width: list.width + 24
+        height: list.height + 24
     }
 
     // The single card's round button: hover lifts it, a press sinks it.
@@ -319,6 +390,7 @@ Rectangle {
 
     // Several calls.
     ColumnLayout {
+        id: queue
         objectName: "queue"
         anchors.fill: parent
         anchors.topMargin: 30
@@ -351,7 +423,7 @@ Rectangle {
                 Text {
                     objectName: "queueTitle"
                     Layout.fillWidth: true
-                    text: incoming.count + qsTr(" incoming calls")
+                    text: root.calls.length + qsTr(" incoming calls")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: root._ink
@@ -369,6 +441,15 @@ Rectangle {
                     font.pixelSize: 12
                 }
             }
+            // Says, in a place always kept, that a call came or went while the pointer rests on
+            // the rows.
+            WaitCue {
+                objectName: "queueWaitCue"
+                compact: true
+                Layout.preferredWidth: implicitHeight
+                Layout.alignment: Qt.AlignVCenter
+                count: queueHold.waiting ? Math.max(1, Logic.callsChanged(root.calls, incoming.incomingCalls)) : 0
+            }
         }
 
         ListView {
@@ -383,7 +464,7 @@ Rectangle {
             clip: true
             spacing: 10
             boundsBehavior: Flickable.StopAtBounds
-            model: root.multi ? incoming.incomingCalls : []
+            model: root.multi ? root.calls : []
             ScrollBar.vertical: VScrollBar {}
 
             delegate: Rectangle {
@@ -466,7 +547,10 @@ Rectangle {
                         fill: Theme.red
                         glyph: "call-end"
                         Accessible.name: qsTr("Decline %1, %2").arg(row.shownNumber).arg(row.place)
-                        onClicked: incoming.reject(row.modelData.callId)
+                        onClicked: {
+                            incoming.reject(row.modelData.callId)
+                            queueHold.take()
+                        }
                         Keys.onTabPressed: root._tab(true)
                         Keys.onBacktabPressed: root._tab(false)
                     }
@@ -475,7 +559,10 @@ Rectangle {
                         fill: Theme.green
                         glyph: "phone-fill"
                         Accessible.name: qsTr("Accept %1, %2").arg(row.shownNumber).arg(row.place)
-                        onClicked: incoming.accept(row.modelData.callId)
+                        onClicked: {
+                            incoming.accept(row.modelData.callId)
+                            queueHold.take()
+                        }
                         Keys.onTabPressed: root._tab(true)
                         Keys.onBacktabPressed: root._tab(false)
                     }

@@ -30,3 +30,25 @@ function waitText(queuedAt, now) {
 function listWidth(sheetWidth) {
     return Math.max(0, Math.min(sheetWidth - 56, 560))
 }
+
+// The calls of a service's list as a plain array of their own.
+function rows(list) {
+    const out = []
+    for (let i = 0; list && i < list.length; ++i)
+        out.push(Object.assign({}, list[i]))
+    return out
+}
+
+// How many calls the queue as shown differs by from the queue as it is: those come and those
+// gone, told by their ids.
+function callsChanged(shown, now) {
+    const ids = (list) => {
+        const out = []
+        for (let i = 0; list && i < list.length; ++i)
+            out.push(String(list[i].callId))
+        return out
+    }
+    const a = ids(shown)
+    const b = ids(now)
+    return a.filter((id) => b.indexOf(id) < 0).length + b.filter((id) => a.indexOf(id) < 0).length
+}

@@ -209,6 +209,10 @@ ColumnLayout {
             Text {
                 id: testLink
                 text: root.metering ? qsTr("Stop") : qsTr("Test")
+                // As wide as the wider word: the link stays under the pointer as it turns.
+                Layout.preferredWidth: Math.ceil(Math.max(linkMetrics.advanceWidth(qsTr("Stop")),
+                                                          linkMetrics.advanceWidth(qsTr("Test"))))
+                horizontalAlignment: Text.AlignRight
                 color: Theme.brandLight
                 font.family: Theme.fontUi
                 font.pixelSize: 11
@@ -224,6 +228,10 @@ ColumnLayout {
                     innerRadius: 4
                 }
 
+                FontMetrics {
+                    id: linkMetrics
+                    font: testLink.font
+                }
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -5
@@ -232,24 +240,30 @@ ColumnLayout {
                 }
             }
         }
-        Rectangle {
-            id: meter
-            visible: !root.compact || root.metering
-            radius: 2
-            color: Theme.cardInput
+        // In the rail the bar shows only while the test runs, but its room is always kept: the
+        // rows above it stay where they are as a test starts and stops.
+        Item {
             Layout.fillWidth: true
             Layout.leftMargin: root.compact ? 0 : 25
             Layout.preferredHeight: 4
 
             Rectangle {
-                id: meterFill
-                height: parent.height
+                id: meter
+                anchors.fill: parent
+                visible: !root.compact || root.metering
                 radius: 2
-                width: meter.width * NavLogic.levelFill(root.level)
-                color: root[NavLogic.levelBand(root.level) + "C"]
+                color: Theme.cardInput
 
-                Behavior on width {
-                    NumberAnimation { duration: 55 }
+                Rectangle {
+                    id: meterFill
+                    height: parent.height
+                    radius: 2
+                    width: meter.width * NavLogic.levelFill(root.level)
+                    color: root[NavLogic.levelBand(root.level) + "C"]
+
+                    Behavior on width {
+                        NumberAnimation { duration: 55 }
+                    }
                 }
             }
         }

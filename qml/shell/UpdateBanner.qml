@@ -124,6 +124,10 @@ Item {
             id: updateBtn
             objectName: "updateBtn"
             visible: root.mode === "error" || (root.mode === "offer" && root.canInstall)
+            // As wide as its longer label: an offer turning into a failure moves nothing beside it.
+            Layout.preferredWidth: Math.ceil(Math.max(labelMetrics.advanceWidth(qsTr("Retry")),
+                                                      labelMetrics.advanceWidth(qsTr("Update now"))))
+                                   + updateBtn.leftPadding + updateBtn.rightPadding
             Layout.preferredHeight: 28
             leftPadding: 12
             rightPadding: 12
@@ -136,6 +140,10 @@ Item {
                     updater.checkForUpdates()
                 else
                     updater.downloadAndInstall()
+            }
+            FontMetrics {
+                id: labelMetrics
+                font: label.font
             }
             contentItem: Text {
                 id: label

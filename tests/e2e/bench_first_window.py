@@ -68,6 +68,8 @@ def one_run():
         time.sleep(SETTLE_S)
         row["dialer +3 s"] = drive.memory(run.app.pid)
         ui.click(ui.wait_for("push button", "Account"))
+        # The profile page scrolls: its sign-out card may sit below the fold.
+        ui.scroll_into_view(lambda: ui.find("push button", "Sign out"))
         ui.click(ui.wait_for("push button", "Sign out"))
         ui.click(ui.confirm_button())
         ui.wait_for("text", "Mobile number")

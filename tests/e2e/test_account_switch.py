@@ -144,7 +144,9 @@ class AccountSwitchTest(unittest.TestCase):
                    what="the caller's name to be asked for in the own account")
         ui.click(ui.wait_for("push button", "Accept"))
         ui.wait_gone("dialog", "Incoming call")
-        ui.wait_for(None, lambda n: bool(n) and OWN_NAME in n)
+        # The pointer rests where Accept was, over the data board: the caller's record that
+        # comes then waits for the hand to move.
+        ui.wait_for_past_rest(None, lambda n: bool(n) and OWN_NAME in n, what="the caller's name")
 
         ui.click(ui.wait_for("push button", "End call"))
         ui.wait_for("push button", "Done")

@@ -93,7 +93,9 @@ class BackendFaultsTest(unittest.TestCase):
         # The dialer's recent calls asked first and were dropped; the history asks again.
         drop(self.run_, "GetCalls")
         ui.click(ui.wait_for("push button", "View all calls"))
-        ui.wait_for("alert", DROPPED)
+        # The pointer rests where "View all calls" was, over the call list: its failure waits
+        # for the hand to move.
+        ui.wait_for_past_rest("alert", DROPPED)
         ui.click(ui.wait_for("push button", "Refresh"))
         ui.wait_gone("alert", DROPPED)
         ui.wait_for("push button", lambda n: drive.digits_first(n) == "+919876543210")

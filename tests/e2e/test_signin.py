@@ -49,6 +49,8 @@ class SignInTest(unittest.TestCase):
             self.assertTrue(ui.nav_row_active("Dialer"), "the dialer page is not on screen")
 
             ui.click(ui.wait_for("push button", "Account"))
+            # The profile page scrolls: its sign-out card may sit below the fold.
+            ui.scroll_into_view(lambda: ui.find("push button", "Sign out"))
             ui.click(ui.wait_for("push button", "Sign out"))
             ui.click(ui.confirm_button())
             ui.wait_for("text", "Mobile number")

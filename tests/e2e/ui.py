@@ -330,6 +330,17 @@ class Ui:
         pointer rests (a list's new rows) comes then."""
         self.xdotool("mousemove_relative", "--sync", "--", "3", "3")
 
+    def wait_for_past_rest(self, role, name, what=None):
+        """Waits for a node that may come while the pointer rests where the last click left it:
+        whenever a cue says something waits for the pointer, the hand moves a little, as an
+        agent's would once they see it."""
+        def found():
+            node = next(iter(self.find(role, name)), None)
+            if node is None and self.find(None, lambda n: bool(n) and "waiting for the pointer" in n):
+                self.move_pointer()
+            return node
+        return poll(found, what=what or "%s %r, past a resting pointer" % (role, name))
+
     def press_by_keyboard(self, role, name):
         """Tabs to the control and presses it, as an agent without a mouse would."""
         for _ in range(40):

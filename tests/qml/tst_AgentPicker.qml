@@ -132,6 +132,24 @@ Item {
             compare(text(), "Sales Desk")
         }
 
+        // Agents that come while the open list shows none of them (still loading, the search
+        // typed meanwhile) show at once, with the pointer resting on the list too, and are drawn.
+        function test_agentsComingToAListOfNoneShowAtOnce() {
+            dialer.agents = []
+            const p = createTemporaryObject(picker, host)
+            const list = open(p)
+            const at = list.mapToItem(host, list.width / 2, 20)
+            mouseMove(host, at.x, at.y)
+            tryVerify(() => p.listRest.resting)
+            p.popup.contentItem.children[0].text = "Agent 2"
+            dialer.agents = agents(3, 0)
+            waitForRendering(host)
+            compare(list.count, 2)
+            // Drawn, not only counted: the list makes room for them.
+            tryVerify(() => rows(list).some(r => r.Accessible.name === "Agent 2" && r.visible
+                                              && r.mapToItem(list, 0, 0).y + r.height <= list.height))
+        }
+
         // Typing a search never moves or resizes the open list, near the window's foot too.
         function test_popupHoldsItsPlace_data() {
             return [

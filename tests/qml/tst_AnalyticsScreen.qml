@@ -474,13 +474,13 @@ Item {
 
         function test_buttonState_data() {
             return [
-                { tag: "no catalogue", catalogue: [], counts: [], range: "week", enabled: false,
+                { tag: "no catalogue", catalogue: [], counts: [], range: "week", enabled: true, refused: true,
                   tip: "No outcome list configured for this account yet" },
                 { tag: "catalogue without usage", catalogue: host.catalogue, counts: [], range: "week", enabled: true,
                   tip: "Outcomes and sub-outcomes with their reporting keys" },
                 { tag: "month usage", catalogue: host.catalogue, counts: host.tagged, range: "month", enabled: true,
                   tip: "Outcomes, sub-outcomes and how often each was used this month" },
-                { tag: "outcomes failed", catalogue: host.catalogue, counts: host.tagged, range: "month", enabled: false,
+                { tag: "outcomes failed", catalogue: host.catalogue, counts: host.tagged, range: "month", enabled: true, refused: true,
                   failed: true, tip: "Outcomes could not be loaded: try again before exporting their usage" }
             ]
         }
@@ -493,6 +493,13 @@ Item {
             const btn = findChild(s, "downloadButton")
             compare(btn.enabled, data.enabled)
             compare(btn.tooltipText, data.tip)
+            // A refused export saves nothing and says why where the export's note goes.
+            mouseClick(btn)
+            compare(saves().length, data.refused ? 0 : 1)
+            if (data.refused) {
+                compare(s.dispoNote, data.tip)
+                verify(s.dispoFailed)
+            }
         }
 
         // The file goes out as the golden file holds it, less the byte-order mark the writer adds.

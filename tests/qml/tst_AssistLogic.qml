@@ -187,6 +187,26 @@ TestCase {
         compare(AssistLogic.listLook(false, false), "closed")
     }
 
+    // A held list shows the rows it showed: as they are while they are the same rows, else the
+    // last list that had them.
+    function test_heldRows_data() {
+        const a = [{ "id": "a", "n": 1 }, { "id": "b", "n": 1 }]
+        const ticked = [{ "id": "a", "n": 2 }, { "id": "b", "n": 2 }]
+        const grown = ticked.concat([{ "id": "c" }])
+        return [
+            { tag: "same rows, new contents", live: ticked, shown: ["a#0", "b#0"], kept: a, want: ticked },
+            { tag: "a row came", live: grown, shown: ["a#0", "b#0"], kept: a, want: a },
+            { tag: "a row went", live: [ticked[1]], shown: ["a#0", "b#0"], kept: a, want: a },
+            { tag: "reordered", live: [ticked[1], ticked[0]], shown: ["a#0", "b#0"], kept: a, want: a },
+            { tag: "the rows taken", live: grown, shown: ["a#0", "b#0", "c#0"], kept: a, want: grown },
+            { tag: "all gone, none shown", live: [], shown: [], kept: a, want: [] },
+            { tag: "nothing kept", live: grown, shown: ["a#0"], kept: undefined, want: [] }
+        ]
+    }
+    function test_heldRows(d) {
+        compare(JSON.stringify(AssistLogic.heldRows(d.live, d.shown, d.kept)), JSON.stringify(d.want))
+    }
+
     function test_keysOf() {
         compare(AssistLogic.keysOf([{ "id": "a" }, { "id": "" }, { "id": "a" }, {}]), ["a#0", "#0", "a#1", "#1"])
         compare(AssistLogic.byKey([{ "id": "a", "n": 1 }, { "id": "a", "n": 2 }], "a#1").n, 2)

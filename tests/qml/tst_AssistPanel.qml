@@ -214,8 +214,8 @@ Item {
         }
 
         // With the pointer resting on an item of the checklist, what would move it waits until the
-        // pointer moves: an answer coming or growing above, the stage in play moving on, a card's
-        // list opening. With the pointer away (or once it moves) each shows at once.
+        // pointer moves: an answer coming or growing above, the stage in play moving on, a stage
+        // coming or going (the bars narrow or widen), a card's list opening. With the pointer away (or once it moves) each shows at once.
         function test_restingPointerHoldsTheSections_data() {
             const answer = { "id": "a1", "query": "late fee", "answer": "Waived once a year.", "found": true,
                              "pending": false, "auto": true, "sources": [] }
@@ -233,6 +233,14 @@ Item {
                 { tag: "the stage in play is covered", change: { "stages": covered }, rest: true },
                 { tag: "the stage in play is covered, pointer on the header", change: { "stages": covered }, rest: true,
                   at: "coveredCount" },
+                { tag: "a stage comes at the end", change: { "stages": stages().concat([{ "id": "after", "title": "After-care",
+                      "covered": 0, "total": 0, "items": [] }]) }, rest: true, bars: 4 },
+                { tag: "a stage comes at the end, pointer on the header", change: { "stages": stages().concat([{ "id": "after",
+                      "title": "After-care", "covered": 0, "total": 0, "items": [] }]) }, rest: true, bars: 4, at: "playbookName" },
+                { tag: "a stage comes at the end, pointer away", change: { "stages": stages().concat([{ "id": "after",
+                      "title": "After-care", "covered": 0, "total": 0, "items": [] }]) }, rest: false, bars: 4 },
+                { tag: "the first stage goes", change: { "stages": stages().slice(1) }, rest: true, bars: 2 },
+                { tag: "the first stage goes, pointer away", change: { "stages": stages().slice(1) }, rest: false, bars: 2 },
                 { tag: "a card fires", fire: "price", rest: true },
                 { tag: "a card fires, pointer on the header", fire: "price", rest: true, at: "playbookName" },
                 { tag: "a card fires, pointer away", fire: "price", rest: false }
@@ -254,7 +262,7 @@ Item {
                 mouseMove(host, c.x, c.y)
             Waits.frames(tc, host.Window.window, 1)
             const shown = () => d.fire ? p.openList === "sit" : d.change.answers ? all(p, "newestAnswer").length === 1
-                                                                                 : all(p, "stageTitle")[0].text === "Close"
+                              : d.bars ? all(p, "stageBar").length === d.bars : all(p, "stageTitle")[0].text === "Close"
             if (d.fire)
                 call.assist.cardFired(d.fire)
             else

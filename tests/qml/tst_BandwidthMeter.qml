@@ -55,6 +55,25 @@ Item {
             compare(m.tooltipText, data.tip)
         }
 
+        // Kept steady, the meter is as wide idle as on a call with a saving, and with a thousand
+        // kbps as with none: nothing beside it moves as the figures tick.
+        function test_steadyRoom_data() {
+            return [
+                { tag: "traffic comes", app: [148.4, 74, 74.4], saved: 0 },
+                { tag: "a saving comes", app: [135, 70, 65], saved: 45 },
+                { tag: "heavy traffic", app: [1250, 880, 370], saved: 0 },
+                { tag: "the widest saving", app: [0, 0, 0], saved: 99 }
+            ]
+        }
+        function test_steadyRoom(data) {
+            const m = createTemporaryObject(meterComponent, host, { "steadyRoom": true })
+            const rest = m.implicitWidth
+            netMeter.totalKbps = data.app[0]; netMeter.upKbps = data.app[1]; netMeter.downKbps = data.app[2]
+            call.totalKbps = data.app[0]; call.savedPercent = data.saved
+            compare(findChild(m, "chip").visible, data.saved > 0)
+            compare(m.implicitWidth, rest)
+        }
+
         function test_followsSamples() {
             const m = createTemporaryObject(meterComponent, host)
             compare(findChild(m, "total").text, "0.0 kbps")

@@ -324,7 +324,7 @@ Item {
         function test_button_data() {
             return [
                 { tag: "idle", importing: false, loading: false, label: "Import", busy: false, enabled: true },
-                { tag: "list loading", importing: false, loading: true, label: "Import", busy: false, enabled: false },
+                { tag: "list loading", importing: false, loading: true, label: "Import", busy: false, enabled: true },
                 { tag: "reading the file", reading: true, loading: false, label: "Importing…", busy: true, enabled: false },
                 { tag: "importing", importing: true, loading: false, label: "Importing…", busy: true, enabled: false },
             ]
@@ -340,6 +340,21 @@ Item {
             compare(button.enabled, data.enabled)
             compare(button.tooltipText, data.loading ? "Wait for the list to finish loading"
                                                      : "Import contacts from a CSV with name and phone columns")
+        }
+
+        // While the list loads the button still takes the press (a hand resting on it is not left
+        // on a dead control) but starts no import; once loaded, the same press does.
+        function test_buttonWaitsForTheList() {
+            const imp = makeImport()
+            const button = createTemporaryObject(buttonComponent, host, { "importer": imp, "listLoading": true })
+            fileIo._cancelled = true
+            mouseClick(button)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(fileIo.calls.filter(c => c.name === "readContacts").length, 0)
+            button.listLoading = false
+            mouseClick(button)
+            compare(fileIo.calls.filter(c => c.name === "readContacts").length, 1)
         }
 
         function test_buttonStartsAnImport() {

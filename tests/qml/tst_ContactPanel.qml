@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import OrvixDialer
 import "../../qml/incall/ContactLogic.js" as Logic
+import "support/Waits.js" as Waits
 
 // The contact panel: how stored keys and values read, masked numbers, the calls its editors and
 // buttons make, and the Save button by save status.
@@ -69,6 +70,7 @@ Item {
     }
 
     TestCase {
+        id: panelCase
         name: "ContactPanel"
         when: windowShown
 
@@ -261,6 +263,32 @@ Item {
                 mouseClick(b)
                 compare(call.calls.map(x => x.name), ["saveProspectData"])
             }
+        }
+
+        // The record becoming unknown to the service while the pointer rests on Save: the button
+        // stays on under it until the pointer moves; with the pointer away it turns off at once.
+        function test_saveWaitsForTheRestingPointer_data() {
+            return [
+                { tag: "resting on Save", rests: true },
+                { tag: "pointer away", rests: false }
+            ]
+        }
+        function test_saveWaitsForTheRestingPointer(data) {
+            mouseMove(host, host.width - 2, host.height - 2)
+            const c = make()
+            const b = find(c, "saveBtn")
+            waitForRendering(c)
+            if (data.rests) {
+                mouseMove(b, b.width / 2, b.height / 2)
+                Waits.frames(panelCase, host.Window.window, 1)
+            }
+            call.prospectId = ""
+            Waits.frames(panelCase, host.Window.window, 2)
+            compare(b.enabled, data.rests, "Save under the pointer")
+            verify(c.waiting === data.rests, "waits")
+            mouseMove(host, host.width - 2, host.height - 2)
+            tryVerify(() => !b.enabled, Waits.ceiling, "Save stayed on once the pointer moved")
+            verify(!c.waiting)
         }
 
         // Typing into a prospect editor holds a running wrap-up countdown; during the call there

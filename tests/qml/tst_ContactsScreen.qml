@@ -235,16 +235,21 @@ Item {
             tryCompare(tc, "searchCalls", ["search()"], Waits.ceiling)
         }
 
-        function test_reloadDisabledWhileLoading() {
+        // While the list loads Reload takes the press (a hand resting on it as a load starts is
+        // not left on a dead control) and asks for nothing more; once loaded it reloads again.
+        function test_reloadWaitsWhileLoading() {
             contactsModel.loading = true
             const s = makeScreen()
             contactsModel.calls = []
             const reload = findChild(s, "reloadButton")
-            verify(!reload.enabled)
+            verify(reload.enabled)
             mouseClick(reload)
+            reload.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
             compare(callNames(), [])
             contactsModel.loading = false
-            verify(reload.enabled)
+            mouseClick(reload)
+            compare(callNames(), ["refresh()"])
         }
 
         function test_rows() {
@@ -408,6 +413,47 @@ Item {
                 compare(said.text, said.Accessible.name, "the whole of it, where it fits")
                 assertNoNumber(said.Accessible.description, "the failure's reason")
             }
+        }
+
+        // A new list waits while the pointer rests on a row, so the contact under it stays, and
+        // the cue says so; a further page at the end shows at once. Once the pointer moves, the
+        // new list shows and the cue goes.
+        function test_rowsHeldUnderThePointer_data() {
+            const more = { "name": "Meera Shah", "phone": "+919811100022" }
+            return [
+                { tag: "one comes at the start", rows: [more].concat(host.sample), waits: true },
+                { tag: "the first goes", rows: host.sample.slice(1), waits: true },
+                { tag: "another list", rows: [more], waits: true },
+                { tag: "a page at the end", rows: host.sample.concat([more]), waits: false }
+            ]
+        }
+        function test_rowsHeldUnderThePointer(d) {
+            contactsModel._setRows(host.sample)
+            const s = makeScreen()
+            const cue = findChild(s, "rowsWaitCue")
+            tryVerify(() => rows(s).length === host.sample.length)
+            const row = rows(s)[1]
+            const at = row.mapToItem(host, row.width / 3, row.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(tc, s.Window.window, 1)
+            const name = findChild(row, "nameText").text
+            contactsModel._setRows(d.rows)
+            Waits.frames(tc, s.Window.window, 2)
+            const under = rows(s).find(r => { const p = r.mapToItem(host, 0, 0); return p.y <= at.y && at.y < p.y + r.height })
+            verify(under, "no row under the pointer")
+            if (d.waits) {
+                compare(findChild(under, "nameText").text, name, "another contact came under the resting pointer")
+                compare(rows(s).length, host.sample.length)
+                compare(cue.count, 1)
+                verify(cue.shown)
+            } else {
+                compare(rows(s).length, d.rows.length, "the page at the end waited")
+                compare(cue.count, 0)
+            }
+            mouseMove(host, at.x, at.y + 4)
+            tryCompare(cue, "count", 0, Waits.ceiling)
+            tryVerify(() => rows(s).length === d.rows.length, Waits.ceiling, "the new list stayed held")
+            compare(rows(s)[0].phone, d.rows[0].phone)
         }
 
         // Contacts the backend gave without a phone are left out and said above the rows. While

@@ -224,6 +224,33 @@ Item {
             compare(h.held.city !== undefined, data.kept)
         }
 
+        // While the pointer rests on the board, which fields stay drawn where they were: those the
+        // service adds or takes away wait, and are counted.
+        function test_holdRows_data() {
+            const a = { key: "a", value: "", auto: false }
+            const b = { key: "b", value: "", auto: false }
+            const x = { key: "x", value: "", auto: false }
+            const bTyped = { key: "b", value: "Pune", auto: false }
+            const bHeard = { key: "b", value: "Pune", auto: true }
+            return [
+                { tag: "one comes at the start", drawn: [a, b], now: [x, a, b], out: [a, b], waiting: 1 },
+                { tag: "one comes at the end", drawn: [a, b], now: [a, b, x], out: [a, b], waiting: 1 },
+                { tag: "the first goes", drawn: [a, b], now: [b], out: [a, b], waiting: 1 },
+                { tag: "all go", drawn: [a, b], now: [], out: [a, b], waiting: 2 },
+                { tag: "all come", drawn: [], now: [a, b], out: [], waiting: 2 },
+                { tag: "the agent's value", drawn: [a, b], now: [a, bTyped], out: [a, bTyped], waiting: 0 },
+                { tag: "a heard value", drawn: [a, b], now: [a, bHeard], out: [a, b], waiting: 0, held: "b" },
+                { tag: "one goes, one heard", drawn: [a, b], now: [bHeard], out: [a, b], waiting: 1, held: "b" },
+                { tag: "the order turned", drawn: [a, b], now: [b, a], out: [a, b], waiting: 0 }
+            ]
+        }
+        function test_holdRows(data) {
+            const h = Logic.holdRows(data.now, data.drawn, null)
+            compare(h.rows, data.out)
+            compare(h.waiting, data.waiting)
+            compare(Object.keys(h.held), data.held ? [data.held] : [])
+        }
+
         function test_syncByKey_data() {
             return [
                 { tag: "insert", from: ["a", "c"], to: ["a", "b", "c"] },
@@ -449,6 +476,90 @@ Item {
             const c = find(p, data.at).mapToItem(host, 10, 10)
             mouseMove(host, c.x, c.y)
             tryVerify(() => tile() && tile().visible, Waits.ceiling, "the Confirm card never came")
+            verify(!cue.shown, "the cue stays")
+        }
+
+        // The service adding or taking fields while the pointer rests on the board: nothing
+        // moves under it, nor does Save turn off, until the pointer moves; the header says how
+        // many wait. With the pointer away, or the agent's own field added or removed, the board
+        // shows the fields as they are at once.
+        function test_fieldsComeAndGoUnderTheRestingPointer_data() {
+            const zip = { key: "zip", type: "string", description: "", value: "" }
+            const mine = { key: "mine", type: "string", description: "", value: "", custom: true }
+            return [
+                { tag: "one comes at the start", at: "open:rating", to: r => [zip].concat(r), waits: 1,
+                  shows: "open:zip", gone: "" },
+                { tag: "the first goes", at: "open:rating", to: r => r.slice(1), waits: 1,
+                  shows: "", gone: "open:interested" },
+                { tag: "all go", at: "saveBtn", to: r => [], waits: 5, shows: "", gone: "open:interested" },
+                { tag: "pointer away", at: "", to: r => [zip].concat(r), waits: 0, shows: "open:zip", gone: "" },
+                { tag: "the agent adds one", at: "addBtn", own: "add", waits: 0, shows: "open:mine", gone: "" },
+                { tag: "the agent removes one", at: "open:mine/removeBtn", own: "remove", start: [mine], waits: 0,
+                  shows: "", gone: "open:mine" }
+            ]
+        }
+        function test_fieldsComeAndGoUnderTheRestingPointer(data) {
+            if (data.start)
+                call.dataFields = call.dataFields.concat(data.start)
+            const p = make()
+            const tile = name => { const t = find(p, name); return t && t.visible ? t : null }
+            // The service as the real one is: the agent's change is in the list before the call returns.
+            const serve = (name, args) => {
+                if (name === "addDataField")
+                    call.dataFields = call.dataFields.concat([{ key: args[0], type: "string", description: "",
+                                                                value: "", custom: true }])
+                else if (name === "removeDataField")
+                    call.dataFields = call.dataFields.filter(r => r.key !== args[0])
+            }
+            const logged = call.calls.length
+            if (data.own === "add")
+                find(p, "newKey").text = "mine"
+            const watched = find(p, "open:rating")
+            const top = () => watched.mapToItem(host, 0, 0).y
+            const before = top()
+            if (data.at !== "") {
+                const path = data.at.split("/")
+                const item = path.length > 1 ? find(find(p, path[0]), path[1]) : find(p, data.at)
+                const c = item.mapToItem(host, item.width / 2, item.height / 2)
+                mouseMove(host, c.x, c.y)
+                Waits.frames(tc, host.Window.window, 1)
+                if (data.own) {
+                    let seen = logged
+                    const watch = () => {
+                        while (seen < call.calls.length) {
+                            const next = call.calls[seen++]
+                            serve(next.name, next.args)
+                        }
+                    }
+                    call.callsChanged.connect(watch)
+                    mouseClick(host, c.x, c.y)
+                    call.callsChanged.disconnect(watch)
+                }
+            }
+            if (!data.own)
+                call.dataFields = data.to(call.dataFields)
+            Waits.frames(tc, host.Window.window, 3)
+            const cue = find(p, "waitCue")
+            if (data.waits === 0) {
+                if (data.shows !== "")
+                    verify(tile(data.shows), data.shows + " did not come at once")
+                if (data.gone !== "")
+                    verify(!tile(data.gone), data.gone + " did not go at once")
+                verify(!cue.shown, "a cue with nothing waiting")
+                return
+            }
+            compare(top(), before, "the entry under the pointer moved")
+            if (data.shows !== "")
+                verify(!tile(data.shows), data.shows + " came under the resting pointer")
+            if (data.gone !== "")
+                verify(tile(data.gone), data.gone + " went under the resting pointer")
+            verify(find(p, "saveBtn").enabled, "Save turned off under the resting pointer")
+            verify(cue.shown, "no cue that fields wait")
+            compare(cue.count, data.waits)
+            // The pointer moves on: the board shows the fields as they are.
+            mouseMove(host, host.width - 2, host.height - 2)
+            tryVerify(() => (data.shows === "" || tile(data.shows)) && (data.gone === "" || !tile(data.gone)),
+                      Waits.ceiling, "the fields never showed as they are")
             verify(!cue.shown, "the cue stays")
         }
 

@@ -206,6 +206,11 @@ Item {
                 { tag: "blank number", n: "  ", token: "tok-1", loading: false, key: Qt.Key_Return, enabled: false },
                 { tag: "no calling number", n: "9876543210", token: "", loading: false, key: Qt.Key_Return, enabled: false },
                 { tag: "numbers loading", n: "9876543210", token: "tok-1", loading: true, key: Qt.Key_Enter, enabled: false },
+                // A reload with the chosen number in hand leaves the button live under the pointer.
+                { tag: "numbers reloading", n: "9876543210", token: "tok-1", loading: true, key: Qt.Key_Enter, enabled: true,
+                  tokens: [{ "id": "tok-1", "name": "+91 80471 12233" }] },
+                { tag: "numbers reloading without the chosen one", n: "9876543210", token: "tok-1", loading: true,
+                  key: Qt.Key_Enter, enabled: false, tokens: [{ "id": "tok-2", "name": "+91 80471 12234" }] },
                 { tag: "masked number", n: "9876543210", token: "tok-1", loading: false, key: Qt.Key_Return, enabled: true, masked: true },
             ]
         }
@@ -213,6 +218,7 @@ Item {
             const s = make()
             dialerPerms.masked = !!data.masked
             s.tokenId = data.token
+            dialer.tokens = data.tokens || []
             dialer.loadingTokens = data.loading
             s.pad.numberField.setValue(data.n)
             s.log = []

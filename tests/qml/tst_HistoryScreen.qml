@@ -343,6 +343,9 @@ Item {
             // The rows settled: their entrance has ended.
             const settled = (n) => rows(s).length === n && rows(s).every(r => r.opacity === 1)
             tryVerify(() => settled(3), Waits.ceiling)
+            // A pointer resting on the list would hold the old rows: this one rests on the title.
+            const title = findChild(s, "refreshButton")
+            mouseMove(title, 2, 2)
             history.calls = ["x", "y"].map((id, i) => ({ "id": id, "number": "555100" + i, "status": "failed" }))
             tryVerify(() => settled(2) && rows(s)[0].callId === "x", Waits.ceiling)
             compare(rows(s).map(r => r.callId), ["x", "y"])
@@ -724,6 +727,51 @@ Item {
             for (const name of ["numberText", "nameText", "timeText"])
                 compare(findChild(rows(s)[0], name).effectiveHorizontalAlignment, Text.AlignLeft, name)
             verify(findChild(rows(s)[0], "numberText").text.startsWith("+"))
+        }
+    
+        // A call going, or calls coming on an empty list, wait while the pointer rests on the
+        // list, so the row under it stays, and the cue says how many; calls coming above or
+        // below the drawn ones, or a pointer resting elsewhere on the page, show them at once.
+        // Once the pointer moves the list is as the service has it.
+        function test_rowsHeldUnderThePointer_data() {
+            const c = (id, i) => ({ "id": id, "number": "555200" + i, "status": "failed" })
+            const three = ["a", "b", "c"].map(c)
+            return [
+                { tag: "the first goes", from: three, to: three.slice(1), waits: true, cue: 1 },
+                { tag: "all go", from: three, to: [], waits: true, cue: 1 },
+                { tag: "calls come on an empty list", from: [], to: three, waits: true, cue: 3 },
+                { tag: "one comes at the start", from: three, to: [c("z", 9)].concat(three), waits: false },
+                { tag: "a page at the end", from: three, to: three.concat([c("d", 4)]), waits: false },
+                { tag: "the first goes, pointer on the title", from: three, to: three.slice(1), waits: false,
+                  elsewhere: true }
+            ]
+        }
+        function test_rowsHeldUnderThePointer(d) {
+            history.calls = d.from
+            const s = make(1100)
+            const list = findChild(s, "callList"), cue = findChild(s, "rowsWaitCue")
+            tryVerify(() => rows(s).length === d.from.length, Waits.ceiling)
+            const spot = d.elsewhere ? findChild(s, "refreshButton") : list
+            const at = spot.mapToItem(host, spot.width / 3, d.elsewhere ? spot.height / 2 : 30)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(tc, s.Window.window, 1)
+            const before = rows(s).map(r => r.callId)
+            history.calls = d.to
+            Waits.frames(tc, s.Window.window, 2)
+            const ids = d.to.map(r => r.id)
+            if (d.waits) {
+                compare(rows(s).map(r => r.callId), before, "the rows changed under the resting pointer")
+                compare(cue.count, d.cue)
+                verify(cue.Accessible.name !== "")
+            } else {
+                tryVerify(() => rows(s).length === ids.length, Waits.ceiling, "the calls waited")
+                compare(cue.count, 0)
+            }
+            mouseMove(host, at.x + 4, at.y + 4)
+            tryCompare(cue, "count", 0, Waits.ceiling)
+            tryVerify(() => rows(s).length === ids.length, Waits.ceiling, "the calls stayed held")
+            compare(rows(s).map(r => r.callId), ids)
+            compare(s.shownCount, ids.length)
         }
     }
 }

@@ -174,17 +174,27 @@ Item {
             compare(hold.caption, d.hold[1])
             compare(find(bar, "holdBtn").Accessible.name, d.hold[1])
             compare(hold.captionColor, d.holdAmber ? Theme.amber : Theme.textDim)
-            compare(find(bar, "holdBtn").enabled, d.holdOn)
+            // A request in flight fades its control but leaves it in place, taking the pointer's
+            // press and keeping the keyboard.
+            verify(find(bar, "holdBtn").enabled)
+            tryCompare(find(bar, "holdBtn"), "opacity", d.holdOn ? 1 : 0.4)
             compare(merge.caption, d.merge)
-            compare(find(bar, "mergeBtn").enabled, d.mergeOn)
+            verify(find(bar, "mergeBtn").enabled)
+            tryCompare(find(bar, "mergeBtn"), "opacity", d.mergeOn ? 1 : 0.4)
             compare(merge.glyph.color, d.merging ? Theme.brandLight : Theme.text)
             compare(merge.ring, d.merging ? Theme.brand : Theme.buttonBorder)
 
-            // A tap on a disabled control asks nothing.
+            // A tap, or Return, on a control whose request runs asks nothing more.
             mouseClick(find(bar, "holdBtn"))
             mouseClick(find(bar, "mergeBtn"))
             compare(called().filter((n) => n === "toggleHold").length, d.holdOn ? 1 : 0)
             compare(screen.mergeDialog.opens, d.mergeOn ? 1 : 0)
+            find(bar, "holdBtn").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            find(bar, "mergeBtn").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(called().filter((n) => n === "toggleHold").length, d.holdOn ? 2 : 0)
+            compare(screen.mergeDialog.opens, d.mergeOn ? 2 : 0)
         }
 
         // The pending hold's pulse ends at full opacity; a merge's spin comes back upright.
@@ -353,12 +363,20 @@ Item {
             const hold = find(bar, "topHold")
             compare(hold.text, d.hold[0])
             compare(hold.active, d.hold[1])
-            compare(hold.enabled, d.hold[2])
             compare(find(hold, "pillIcon").filled, false)
             const merge = find(bar, "topMerge")
             compare(merge.text, d.merge[0])
-            compare(merge.enabled, d.merge[1])
             verify(!merge.active)
+            // A request in flight fades its pill but leaves it in place under the pointer; a tap
+            // on it asks nothing more.
+            verify(hold.enabled)
+            verify(merge.enabled)
+            tryCompare(hold, "opacity", d.hold[2] ? 1 : 0.4)
+            tryCompare(merge, "opacity", d.merge[1] ? 1 : 0.4)
+            mouseClick(hold)
+            mouseClick(merge)
+            compare(called().filter((n) => n === "toggleHold").length, d.hold[2] ? 1 : 0)
+            compare(screen.mergeDialog.opens, d.merge[1] ? 1 : 0)
         }
 
         function test_nudge_data() {

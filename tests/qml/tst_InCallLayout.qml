@@ -370,8 +370,8 @@ Item {
             verify(call.calls.some(c => c.name === d.returnCalls), JSON.stringify(call.calls))
         }
 
-        // Hold pressed from the keyboard is disabled while the request runs; when it settles the
-        // keyboard is back on the button and its ring shows again.
+        // Hold pressed from the keyboard keeps the keyboard and its ring while the request runs,
+        // asking nothing more of a second Return, and after it settles.
         function test_ringAfterHold_data() {
             return [
                 { tag: "call bar", w: 744, h: 548, name: "holdBtn" },
@@ -392,7 +392,9 @@ Item {
             keyClick(Qt.Key_Return)
             verify(call.calls.some(c => c.name === "toggleHold"), JSON.stringify(call.calls))
             call.holdPending = true
-            verify(!hold.enabled)
+            keyClick(Qt.Key_Return)
+            compare(call.calls.filter(c => c.name === "toggleHold").length, 1)
+            verify(hold.activeFocus && ringOf(hold).visible, d.name + " lost the keyboard while its request ran")
             call.holdPending = false
             call.othersHeld = true
             tryVerify(() => hold.activeFocus && ringOf(hold).visible, Waits.ceiling,

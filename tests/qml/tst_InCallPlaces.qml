@@ -329,9 +329,10 @@ Item {
             }
             return rows
         }
-        function chipRects(v) {
+        // The card's top and every chip of `list` (the call's outcomes by default).
+        function chipRects(v, list) {
             const out = { "card": rectIn(findChild(v, "dispBox"), v).y }
-            for (const o of call.outcomes)
+            for (const o of (list || call.outcomes))
                 out[o.key] = rectIn(findChild(v, "chip:" + o.key), v)
             return out
         }
@@ -361,6 +362,74 @@ Item {
             Waits.frames(testCase, v.Window.window, 3)
             compare(JSON.stringify(chipRects(v)), JSON.stringify(before))
             call.disposition = ""
+            call.outcomes = []
+        }
+
+        // The account's outcomes read again during the wrap-up, more of them or fewer, or some
+        // left out: with the pointer resting on a chip nothing in the card moves and its header
+        // says something waits, until the pointer moves; with it resting on the board the new
+        // chips are drawn at once and the card takes them at the page's end, the board's field
+        // and the card's top staying where they were drawn.
+        function test_outcomesReadAgainMoveNothing_data() {
+            const rows = []
+            for (const s of [sizes[0], sizes[1], sizes[4]]) {
+                for (const at of ["chip", "board"]) {
+                    rows.push({ tag: s.tag + ", on the " + at + ", more", w: s.w, h: s.h, at: at, from: "short", to: "sandbox" })
+                    rows.push({ tag: s.tag + ", on the " + at + ", fewer", w: s.w, h: s.h, at: at, from: "sandbox", to: "short" })
+                    rows.push({ tag: s.tag + ", on the " + at + ", some left out", w: s.w, h: s.h, at: at, from: "short",
+                                to: "short", leftOut: 2 })
+                }
+            }
+            return rows
+        }
+        // The first shown field of the board lying wholly in the page's view.
+        function fieldInView(v) {
+            const flick = findChild(v, "inCallScroll")
+            for (const f of testCase.fields) {
+                const tile = findChild(v, "open:" + f.key) || findChild(v, "done:" + f.key)
+                const field = tile ? (findChild(tile, "valueField") || findChild(tile, "doneArea")) : null
+                if (!field || !field.visible)
+                    continue
+                const top = field.mapToItem(flick, 0, 0).y
+                if (top >= 0 && top + field.height <= flick.height)
+                    return field
+            }
+            return null
+        }
+        function test_outcomesReadAgainMoveNothing(d) {
+            call.outcomes = catalogues[d.from]
+            call.outcomesLeftOut = 0
+            call.disposition = ""
+            const v = wrapupView({ w: d.w, h: d.h, copilot: false })
+            Waits.frames(testCase, v.Window.window, 1)
+            const target = d.at === "chip" ? findChild(v, "chip:" + call.outcomes[call.outcomes.length - 1].key) : fieldInView(v)
+            verify(target, "nothing to rest the pointer on")
+            const at = target.mapToItem(host, target.width / 2, target.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(testCase, v.Window.window, 1)
+            const round = (o) => JSON.stringify(o, (k, val) => typeof val === "number" ? Math.round(val) : val)
+            const chipsBefore = round(chipRects(v))
+            const before = round({ "target": rectIn(target, v), "card": rectIn(findChild(v, "dispBox"), v).y })
+            const cue = findChild(v, "outcomesWaitCue")
+            call.outcomes = catalogues[d.to]
+            call.outcomesLeftOut = d.leftOut || 0
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
+            compare(round({ "target": rectIn(target, v), "card": rectIn(findChild(v, "dispBox"), v).y }), before,
+                    "what the pointer rests on moved")
+            const drawn = () => call.outcomes.every(o => { const c = findChild(v, "chip:" + o.key); return c && c.visible })
+                                && findChild(v, "dispositionsUnread").visible === (d.leftOut > 0)
+            if (d.at === "chip") {
+                compare(round(chipRects(v, catalogues[d.from])), chipsBefore, "a chip moved under the resting pointer")
+                verify(cue.shown, "no cue that the outcomes wait")
+                mouseMove(host, at.x + 3, at.y)
+                tryVerify(drawn, Waits.ceiling, "the outcomes never followed the pointer's move")
+                verify(!cue.shown, "the cue stayed")
+            } else {
+                verify(drawn(), "the outcomes waited for a pointer resting elsewhere")
+                verify(!cue.shown, "a cue with nothing waiting")
+            }
+            call.outcomesLeftOut = 0
             call.outcomes = []
         }
 

@@ -249,13 +249,29 @@ Item {
             compare(t.color, data.fg)
         }
 
-        function test_hiddenWithoutAssist() {
-            call.state = "completed"
-            call.summaryLoading = true
+        // The card follows the summary asked for at the end, never call assist's flag afterwards.
+        function test_shownWithTheSummary_data() {
+            return [
+                { tag: "awaited, assist on", state: "completed", loading: true, summary: "", assist: [true], shown: true },
+                { tag: "awaited, assist goes off after the end", state: "completed", loading: true, summary: "",
+                  assist: [true, false], shown: true },
+                { tag: "written, assist goes off and on again", state: "completed", loading: false, summary: "Wants a demo.",
+                  assist: [true, false, true, false], shown: true },
+                { tag: "none asked, assist comes on after the end", state: "completed", loading: false, summary: "",
+                  assist: [false, true], shown: false },
+                { tag: "still in the call", state: "in-progress", loading: true, summary: "", assist: [true], shown: false },
+            ]
+        }
+        function test_shownWithTheSummary(data) {
+            call.state = data.state
+            call.assist.enabled = data.assist[0]
+            call.summaryLoading = data.loading
+            call.callSummary = data.summary
             const c = createTemporaryObject(summaryC, host)
-            verify(!c.visible)
-            call.assist.enabled = true
-            verify(c.visible)
+            for (const on of data.assist) {
+                call.assist.enabled = on
+                compare(c.visible, data.shown, "call assist " + (on ? "on" : "off"))
+            }
             call.state = "in-progress"
             verify(!c.visible)
         }

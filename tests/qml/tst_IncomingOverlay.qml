@@ -267,6 +267,82 @@ TestCase {
         verify(find(o, "singleCard"))
     }
 
+    // The sheet coming under a resting pointer: a click before the pointer moves (one meant for
+    // the window beneath) answers and declines nothing; once the pointer moves, or a key is
+    // pressed, the same click does.
+    function test_arrivalUnderRestingPointer_data() {
+        return [
+            { tag: "the single card's Accept", list: one, button: "acceptButton", call: "accept", args: [], release: "move" },
+            { tag: "the single card's Decline", list: one, button: "declineButton", call: "reject", args: [], release: "move" },
+            { tag: "a queued call's Accept", list: three, button: "rowAccept", call: "accept", args: ["c1"], release: "move" },
+            { tag: "the single card's Accept, a key", list: one, button: "acceptButton", call: "accept", args: [], release: "key" }
+        ]
+    }
+    function test_arrivalUnderRestingPointer(d) {
+        tryVerify(() => testCase.Window.window.active, Waits.ceiling, "the test's window is not active")
+        const first = show(d.list)
+        const b = find(first, d.button)
+        const at = b.mapToItem(page, b.width / 2, b.height / 2)
+        first.destroy()
+        tryVerify(() => !find(page, d.button), Waits.ceiling, "the sheet stayed")
+        incoming.incomingCalls = []
+        mouseMove(page, at.x, at.y)
+        const o = show(d.list)
+        mouseClick(page, at.x, at.y)
+        compare(incoming.calls, [])
+        compare(page.presses, 0)
+        if (d.release === "key")
+            keyClick(Qt.Key_Shift)
+        else
+            mouseMove(page, at.x + 2, at.y)
+        mouseClick(page, at.x + 2, at.y)
+        compare(incoming.calls, [{ "name": d.call, "args": d.args }])
+        compare(page.presses, 0)
+    }
+
+    // A call that comes or goes while the pointer rests on the queue's rows waits for it to move
+    // (or a key), said by the cue, so another caller's button never comes under the hand; a
+    // pointer resting elsewhere on the sheet sees the queue as it is at once.
+    function test_queueHeldUnderRestingPointer_data() {
+        const gained = [{ "callId": "c0", "number": "9000011111", "name": "" }].concat(three)
+        return [
+            { tag: "a call goes, resting on a row", onRow: true, to: three.slice(1), release: "move" },
+            { tag: "a call comes first, resting on a row", onRow: true, to: gained, release: "move" },
+            { tag: "a call goes, resting on a row, a key", onRow: true, to: three.slice(1), release: "key" },
+            { tag: "a call goes, resting beside the rows", onRow: false, to: three.slice(1) },
+            { tag: "a call comes first, resting beside the rows", onRow: false, to: gained }
+        ]
+    }
+    function test_queueHeldUnderRestingPointer(d) {
+        const o = show(three)
+        tryVerify(() => o.Window.window.active, Waits.ceiling, "the test's window is not active")
+        const numbers = () => findAll(o, "rowNumber", []).map(r => r.text)
+        const before = numbers()
+        const cue = find(o, "queueWaitCue")
+        verify(cue)
+        const decline = findAll(o, "rowDecline", [])[1]
+        const at = d.onRow ? decline.mapToItem(o, decline.width / 2, decline.height / 2) : Qt.point(8, 8)
+        mouseMove(o, at.x, at.y)
+        mouseMove(o, at.x + 1, at.y)
+        incoming.incomingCalls = d.to
+        waitForRendering(o)
+        if (!d.onRow) {
+            compare(numbers().length, d.to.length)
+            compare(cue.count, 0)
+            return
+        }
+        compare(numbers(), before)
+        compare(cue.count, 1)
+        compare(find(o, "queueTitle").text, "3 incoming calls")
+        if (d.release === "key")
+            keyClick(Qt.Key_Shift)
+        else
+            mouseMove(o, at.x + 4, at.y)
+        waitForRendering(o)
+        compare(numbers().length, d.to.length)
+        compare(cue.count, 0)
+    }
+
     function test_accessibleNames() {
         const o = show(one)
         compare(find(o, "declineButton").Accessible.name, "Decline")

@@ -61,6 +61,23 @@ Item {
             compare(t.color, Qt.rgba(Theme[data.color].r, Theme[data.color].g, Theme[data.color].b, 0.16))
         }
 
+        // The pill keeps its width as the presence changes, so the header's controls beside it
+        // stay where they are.
+        function test_steadyWidth_data() {
+            return [
+                { tag: "away to available", from: "away", to: "available" },
+                { tag: "away to do not disturb", from: "away", to: "dnd" },
+                { tag: "do not disturb to available", from: "dnd", to: "available" }
+            ]
+        }
+        function test_steadyWidth(data) {
+            availability.mode = data.from
+            const t = make()
+            const w = t.implicitWidth
+            availability.mode = data.to
+            compare(t.implicitWidth, w)
+        }
+
         function test_choice_data() {
             return [
                 { tag: "other mode emits", mode: "away", row: 0, emitted: "available" },

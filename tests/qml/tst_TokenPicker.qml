@@ -85,15 +85,63 @@ Item {
 
         function test_boxText_data() {
             return [
-                { tag: "loading", loading: true, tokenId: "B", text: "Loading…", enabled: false },
-                { tag: "selected", loading: false, tokenId: "B", text: "Bravo (+91 98765 00002)", enabled: true },
+                { tag: "loading", loading: true, tokens: [], tokenId: "B", text: "Loading…", enabled: false },
+                // A reload keeps the numbers in hand pickable, so the box never goes dead under the pointer.
+                { tag: "reloading", loading: true, tokens: list, tokenId: "B", text: "Loading…", enabled: true },
+                { tag: "selected", loading: false, tokens: list, tokenId: "B", text: "Bravo (+91 98765 00002)", enabled: true },
             ]
         }
         function test_boxText(data) {
+            dialer.tokens = data.tokens
             dialer.loadingTokens = data.loading
             const p = make({ tokenId: data.tokenId })
             compare(find(p, "boxText").text, data.text)
             compare(p.box.enabled, data.enabled)
+        }
+
+        // The recent numbers' line keeps its room as the list comes and goes: the box stays put.
+        function test_boxStaysAsNumbersComeAndGo_data() {
+            return [
+                { tag: "numbers go", from: list, to: [] },
+                { tag: "numbers come", from: [], to: list },
+            ]
+        }
+        function test_boxStaysAsNumbersComeAndGo(data) {
+            mouseMove(host, host.width - 2, host.height - 2)
+            store._recentTokenIds = ["B", "A"]
+            dialer.tokens = data.from
+            const p = make({ tokenId: "A" })
+            waitForItemPolished(p)
+            const y0 = p.box.y
+            dialer.tokens = data.to
+            waitForItemPolished(p)
+            compare(find(p, "chip_B").visible, data.to.length > 0)
+            compare(p.box.y, y0)
+        }
+
+        // Numbers going leave the box as it was while the pointer rests on the picker, the cue
+        // saying so, until the pointer moves; elsewhere the box empties at once.
+        function test_numbersGoingWaitForTheRestingPointer_data() {
+            return [
+                { tag: "pointer away", on: false },
+                { tag: "pointer on the box", on: true },
+            ]
+        }
+        function test_numbersGoingWaitForTheRestingPointer(data) {
+            mouseMove(host, host.width - 2, host.height - 2)
+            const p = make({ tokenId: "A" })
+            const cue = find(p, "tokensWaitCue")
+            if (data.on) {
+                mouseMove(p.box, 20, p.box.height / 2)
+                tryVerify(() => p.box.hovered)
+            }
+            dialer.tokens = []
+            compare(p.box.enabled, data.on)
+            compare(find(p, "boxText").text, data.on ? "Alpha (+91 98765 00001)" : "No numbers available")
+            compare(cue.count, data.on ? 1 : 0)
+            mouseMove(p.box, 24, p.box.height / 2)
+            tryCompare(p.box, "enabled", false)
+            compare(cue.count, 0)
         }
 
         function test_recentsAndChips() {

@@ -102,7 +102,8 @@ TestCase {
         compare(updater.calls[0].name, d.call)
     }
 
-    // While a check runs the button stays, disabled and spinning; a click asks for nothing.
+    // While a check runs the button stays, dimmed and spinning; a click asks for nothing (it still
+    // takes the press, so a hand resting on it as the check starts is not on a dead control).
     function test_checkingBlocksSecondCheck() {
         const card = createTemporaryObject(cardComponent, testCase)
         const upd = find(card, "updBtn")
@@ -111,7 +112,7 @@ TestCase {
         updater.calls = []
         updater.state = "checking"
         compare(upd.visible, true)
-        compare(upd.enabled, false)
+        compare(upd.dimmed, true)
         compare(upd.label, "Checking…")
         const glyph = find(upd, "glyph")
         tryVerify(() => glyph.rotation > 0)
@@ -120,6 +121,40 @@ TestCase {
         updater.state = "checked"
         compare(glyph.rotation, 0)
         verify(upd.enabled)
+        verify(!upd.dimmed)
+    }
+
+    // A check starting keeps the button where it was; a download starting or ending keeps the
+    // card's height, so nothing below it (the sign-out button) moves under a resting pointer.
+    function test_steadyAcrossStates_data() {
+        return [
+            { tag: "a check starts", to: "checking", button: true },
+            { tag: "a check ends", from: "checking", to: "checked", button: true },
+            { tag: "a download starts", to: "downloading" },
+            { tag: "the update waits for the call", to: "ready" },
+            { tag: "the update installs", to: "installing" },
+            { tag: "a download fails", from: "downloading", to: "error" },
+            { tag: "narrow, a download starts", width: 260, to: "downloading" },
+            { tag: "narrow, a check starts", width: 260, to: "checking", button: true }
+        ]
+    }
+    function test_steadyAcrossStates(d) {
+        updater.state = d.from || "idle"
+        const card = createTemporaryObject(cardComponent, testCase)
+        if (d.width)
+            card.width = d.width
+        waitForRendering(card)
+        const upd = find(card, "updBtn")
+        const height = card.implicitHeight
+        const place = upd.mapToItem(card, 0, 0)
+        const width = upd.width
+        updater.state = d.to
+        waitForRendering(card)
+        compare(card.implicitHeight, height)
+        if (d.button) {
+            compare(upd.width, width)
+            compare(upd.mapToItem(card, 0, 0), place)
+        }
     }
 
     // The bar follows the percentage; the card changes live with the updater.

@@ -13,6 +13,8 @@
 
 #include "ItemNames.h"
 
+using Event = PointerCheck::Event;
+
 namespace {
 
 // Layouts round to the pixel; less than this is no move.
@@ -22,6 +24,8 @@ const QPoint kAway(-40, -40);
 // Frames drawn after an event: the one that lays it out, and one for what that set off (a scroll
 // kept in place follows a frame after the layout that moved it).
 constexpr int kEventFrames = 2;
+// How far beside a control a resting hand is still by it.
+constexpr qreal kNear = 10;
 
 using ItemNames::typeName;
 
@@ -240,9 +244,8 @@ QString fault(const Spot& was, const Snapshot& before, QQuickItem* now)
 
 } // namespace
 
-PointerCheck::PointerCheck(QQuickWindow* window, QQuickItem* page, std::function<void(int)> settle)
+PointerCheck::PointerCheck(QQuickWindow* window, std::function<void(int)> settle)
     : m_window(window)
-    , m_page(page)
     , m_settle(std::move(settle))
 {
 }
@@ -252,34 +255,10 @@ namespace {
 class Run
 {
 public:
-    Run(QQuickWindow* window, QQuickItem* page, const std::function<void(int)>& settle)
+    Run(QQuickWindow* window, const std::function<void(int)>& settle)
         : m_window(window)
-        , m_page(page)
         , m_settle(settle)
     {
-    }
-
-    QVariant eval(const QString& js)
-    {
-        QQmlExpression e(qmlContext(m_page), m_page, js);
-        const QVariant v = e.evaluate();
-        if (e.hasError())
-            m_faults << QStringLiteral("pointer check: %1: %2").arg(js, e.error().toString());
-        return v;
-    }
-
-    void call(const QString& event, const char* step)
-    {
-        eval(
-            QStringLiteral("(function (e) { if (e && e.%1) e.%1() })(pointerEvents.find(e => e.name === %2))")
-                .arg(QLatin1String(step), quoted(event)));
-    }
-
-    static QString quoted(const QString& s)
-    {
-        QString q = s;
-        q.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
     }
 
     void away() { QTest::mouseMove(m_window, kAway); }
@@ -320,10 +299,10 @@ public:
 
     // Puts the state before the event, with the views at `at`, and the pointer at rest on `p`.
     // Returns false when the views do not scroll (and `at` is not their top).
-    bool prepare(const QString& event, qreal at, const QPointF& p, Spot& spot, Snapshot& snapshot)
+    bool prepare(const Event& event, qreal at, const QPointF& p, Spot& spot, Snapshot& snapshot)
     {
         away();
-        call(event, "before");
+        event.before();
         m_settle(1);
         const QList<QQuickItem*> areas = scrollAreas();
         if (at > 0 && areas.isEmpty())
@@ -341,30 +320,31 @@ public:
         return true;
     }
 
-    void finish(const QString& event)
+    void finish(const Event& event)
     {
         away();
-        call(event, "after");
+        event.after();
     }
 
     // One event at one scroll with the pointer resting on `p`; the places the event moved a
     // control from (had the pointer rested there) go to `risks`. False when the views do not
     // scroll to `at`.
-    bool trial(const QString& event, qreal at, const QString& where, const QPointF& p, QList<QPointF>* risks)
+    bool trial(const Event& event, qreal at, const QString& where, const QPointF& p, QList<Spot>* risks)
     {
         Spot spot;
         Snapshot before;
         if (!prepare(event, at, p, spot, before)) {
-            call(event, "after");
+            event.after();
             return false;
         }
-        call(event, "on");
+        event.on();
         m_settle(kEventFrames);
         const Scene after(m_window);
         const QString f = fault(spot, before, after.controlAt(p));
+        
         if (!f.isEmpty())
             m_faults << QStringLiteral("%1 (%2), pointer at %3,%4: %5")
-                            .arg(event, where)
+                            .arg(event.name, where)
                             .arg(qRound(p.x()))
                             .arg(qRound(p.y()))
                             .arg(f);
@@ -373,21 +353,25 @@ public:
                 if (s.control && s.control == spot.control)
                     continue;
                 if (!fault(s, before, after.controlAt(s.point)).isEmpty())
-                    *risks << s.point;
+                    *risks << s;
             }
         }
         finish(event);
         return true;
     }
 
-    QStringList run(const QString& state)
+    // Just beside a control, strictly inside the window: where a hand resting by a row (on the
+    // card's edge, in the gap between two rows) would see the next row come under it.
+    bool beside(const QRectF& rect, qreal dy, QPointF* p) const
     {
-        const QStringList events
-            = eval(QStringLiteral("pointerEvents.filter(e => !e.when || e.when(%1)).map(e => e.name)")
-                       .arg(quoted(state)))
-                  .toStringList();
+        *p = QPointF(rect.center().x(), dy < 0 ? rect.top() + dy : rect.bottom() + dy);
+        return p->y() > 0 && p->y() < m_window->height() - 1 && !rect.contains(*p);
+    }
+
+    QStringList run(const QList<Event>& events)
+    {
         const QPointF middle(m_window->width() / 2.0, m_window->height() / 2.0);
-        for (const QString& event : events) {
+        for (const Event& event : events) {
             const struct
             {
                 qreal at;
@@ -395,17 +379,23 @@ public:
             } scrolls[] = { { 0, "top" }, { 0.5, "middle" }, { 1, "end" } };
             for (const auto& s : scrolls) {
                 const QString where = QStringLiteral("views at their %1").arg(QLatin1String(s.name));
-                QList<QPointF> risks;
+                QList<Spot> risks;
                 // A page that does not scroll is at its top, middle and end at once.
                 if (!trial(event, s.at, where, middle, &risks))
                     break;
-                std::sort(risks.begin(), risks.end(), [](const QPointF& a, const QPointF& b) {
-                    return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+                std::sort(risks.begin(), risks.end(), [](const Spot& a, const Spot& b) {
+                    return a.point.y() < b.point.y() || (a.point.y() == b.point.y() && a.point.x() < b.point.x());
                 });
-                if (!risks.isEmpty())
-                    trial(event, s.at, where, risks.first(), nullptr);
+                if (risks.isEmpty())
+                    continue;
+                trial(event, s.at, where, risks.first().point, nullptr);
                 if (risks.size() > 1)
-                    trial(event, s.at, where, risks.last(), nullptr);
+                    trial(event, s.at, where, risks.last().point, nullptr);
+                QPointF p;
+                if (beside(risks.first().rect, -kNear, &p))
+                    trial(event, s.at, where + QLatin1String(", beside"), p, nullptr);
+                if (beside(risks.last().rect, kNear, &p))
+                    trial(event, s.at, where + QLatin1String(", beside"), p, nullptr);
             }
         }
         away();
@@ -415,14 +405,65 @@ public:
 
 private:
     QQuickWindow* m_window;
-    QQuickItem* m_page;
     const std::function<void(int)>& m_settle;
     QStringList m_faults;
 };
 
 } // namespace
 
-QStringList PointerCheck::run(const QString& state)
+namespace {
+
+// Where every control lies, and how far each scroll area reaches and stands: an event that
+// changes none of it can move nothing under a pointer, wherever the views stand.
+QList<QRectF> layoutOf(QQuickItem* item)
 {
-    return Run(m_window, m_page, m_settle).run(state);
+    QList<QRectF> out;
+    if (!item->isVisible())
+        return out;
+    if (clickable(item))
+        out << Scene::rectOf(item);
+    if (item->inherits("QQuickFlickable"))
+        out << QRectF(item->property("contentX").toReal(), item->property("contentY").toReal(),
+            item->property("contentWidth").toReal(), item->property("contentHeight").toReal());
+    for (QQuickItem* child : item->childItems())
+        out << layoutOf(child);
+    return out;
+}
+
+} // namespace
+
+QList<int> PointerCheck::moving(const QList<Event>& events, QQmlEngine* engine, const std::function<void()>& runOut)
+{
+    QTest::mouseMove(m_window, kAway);
+    m_settle(1);
+    PageEvents::DrawWatch watch(m_window, engine);
+    QList<int> out;
+    for (int i = 0; i < events.size(); ++i) {
+        events[i].before();
+        runOut();
+        if (watch.drew())
+            m_settle(1);
+        const QList<QRectF> was = layoutOf(m_window->contentItem());
+        watch.reset();
+        events[i].on();
+        runOut();
+        // A change that asks for no frame lays nothing out anew.
+        if (watch.drew()) {
+            m_settle(1);
+            if (layoutOf(m_window->contentItem()) != was)
+                out << i;
+        }
+        watch.reset();
+        events[i].after();
+        runOut();
+        if (watch.drew())
+            m_settle(1);
+        watch.reset();
+    }
+    return out;
+}
+
+QStringList PointerCheck::run(const QList<Event>& events)
+{
+    return Run(m_window, m_settle).run(events);
 }

@@ -21,6 +21,18 @@ const QList<QPair<QString, QString>>& steady()
                 "the call's stage: ringing, live and the wrap-up are each a page of their own, built "
                 "anew as the stage changes (the sheet shows each)") },
         { QStringLiteral("app.loggedIn"), QStringLiteral("signing in or out replaces the whole window") },
+        // The agent's own claims: read from the token, and announced only with the sign-in itself.
+        { QStringLiteral("app.phone"),
+            QStringLiteral("the agent's own number: changes only as the agent signs in, under the sign-in "
+                           "screen that covers the whole window") },
+        { QStringLiteral("app.userName"), QStringLiteral("the agent's own name: changes only with a sign-in") },
+        { QStringLiteral("app.userEmail"), QStringLiteral("the agent's own email: changes only with a sign-in") },
+        { QStringLiteral("app.userHandle"),
+            QStringLiteral("the agent's own username: changes only with a sign-in") },
+        { QStringLiteral("app.userRole"), QStringLiteral("the agent's own role: changes only with a sign-in") },
+        { QStringLiteral("app.userAvatarUrl"),
+            QStringLiteral("the agent's own picture: changes only with a sign-in") },
+        { QStringLiteral("app.userId"), QStringLiteral("the agent's own id: changes only with a sign-in") },
         { QStringLiteral("availability.loading"),
             QStringLiteral("the body shows the loading bar instead of any page while availability loads") },
         { QStringLiteral("availability.canDial"),
@@ -34,8 +46,24 @@ const QList<QPair<QString, QString>>& steady()
         { QStringLiteral("call.dispositionSub"),
             QStringLiteral("the detail of the outcome the agent picks: the agent's own click or key") },
         { QStringLiteral("call.dispositionNote"), QStringLiteral("the note the agent types") },
+        { QStringLiteral("call.endReason"),
+            QStringLiteral(
+                "why the call ended: told once, as the call ends and just before the stage turns to the "
+                "wrap-up, and never again until the next call; outside the wrap-up no page lays itself "
+                "out by it") },
+        { QStringLiteral("call.callSummary"),
+            QStringLiteral(
+                "the call's summary: written only as its writing ends, together with summaryLoading "
+                "(the page's own event \"the call summary comes\" walks that), and cleared only as the "
+                "call is filed or the next one starts; it never comes or goes alone while the wrap-up shows") },
         { QStringLiteral("history.openCallId"),
             QStringLiteral("the call the agent opens: the agent's own click") },
+        { QStringLiteral("availability.showToggle"),
+            QStringLiteral("the service offers the presence toggle to every agent: it never changes") },
+        { QStringLiteral("call.errorMessage"),
+            QStringLiteral("shown on the dialer only while no call runs: set there only by the agent's own "
+                           "Call (a number refused), else set and cleared as a call starts or ends, which "
+                           "puts the call's page over the dialer or takes it away") },
     };
     return members;
 }

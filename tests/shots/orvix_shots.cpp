@@ -14,8 +14,11 @@
 //
 // With --opened FILE it writes what the states opened (OpenedRecord), for overlays_opened.py.
 //
-// orvix-shots [--no-images] [--pointer | --reading-events K/N] [--states S,...] [--opened FILE]
-//   [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
+// The pointer check runs the K-th of N runs of the states with --part K/N, only the events whose
+// names match --events REGEX, and takes the faults that --known-failing FILE lists (KnownFaults).
+//
+// orvix-shots [--no-images] [--pointer [--part K/N] [--events REGEX] [--known-failing FILE] |
+//   --reading-events K/N] [--states S,...] [--opened FILE] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +33,7 @@
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStyleHints>
@@ -40,9 +44,11 @@
 #include <memory>
 
 #include "FakeServices.h"
+#include "KnownFaults.h"
 #include "LayoutCheck.h"
 #include "ManualAnimationDriver.h"
 #include "OpenedRecord.h"
+#include "PageEvents.h"
 #include "PointerCheck.h"
 #include "ReadingCheck.h"
 #include "SceneGraphChoice.h"
@@ -177,7 +183,7 @@ public:
             if (target == &view)
                 m_failures << name + QLatin1String(": the resting-pointer check needs a whole window");
             else
-                pointerCheck(name, root, target, states);
+                pointerCheck(name, root, target, states, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
             m_clock->uninstall();
             for (const QString& w : std::as_const(g_warnings))
                 m_failures << name + QLatin1String(": warning: ") + w;
@@ -291,6 +297,26 @@ public:
 
     const QStringList& failures() const { return m_failures; }
 
+    // A walk over every event of every state names the known faults it did not find this time:
+    // their lines may go once the walk misses them run after run (a few show only in some runs).
+    void endPointerWalk()
+    {
+        if (!m_pointerEvents.pattern().isEmpty())
+            return;
+        for (const QString& line : m_knownFaults.stale())
+            std::printf("not found this time: %s\n", qPrintable(line));
+    }
+
+    // Only the resting-pointer check, in the K-th of N runs of the states (K from 1), through the
+    // events whose names match `events` (all when empty), with the faults `known` lists taken.
+    void pointerOnly(int part, int parts, const QRegularExpression& events, KnownFaults known)
+    {
+        m_pointerPart = part;
+        m_pointerParts = parts;
+        m_pointerEvents = events;
+        m_knownFaults = std::move(known);
+    }
+
     // Only the reading check through every event, in the K-th of N runs of the states (K from 1).
     void readEventsOnly(int part, int parts)
     {
@@ -326,7 +352,7 @@ private:
             QCoreApplication::processEvents();
         waitForImages(window);
         for (int step = 0; step < m_runOutSteps && m_clock->isRunning(); ++step) {
-            m_clock->advanceBy(16);
+            m_clock->advanceBy(m_runOutStepMs);
             QCoreApplication::processEvents();
         }
     }
@@ -397,12 +423,15 @@ private:
     }
 
     // Every state at three window sizes (or the page's `pointerSizes`), light: nothing under a
-    // resting pointer moves as the page's events bring or take content.
-    void pointerCheck(const QString& name, QQuickItem* root, QQuickWindow* window, const QStringList& states)
+    // resting pointer moves as anything the page's state can see comes, goes or changes.
+    void pointerCheck(const QString& name, QQuickItem* root, QQuickWindow* window, const QStringList& states,
+        const QUrl& page)
     {
         evaluate(root, QStringLiteral("Theme.dark = false"));
-        // What moves a layout plays out within a second; a loading bar runs on for ever.
-        m_runOutSteps = 60;
+        // Only where things come to rest counts: the clock runs out in long steps, drawing little on
+        // the way (a second's transition in four frames, not sixty); a loading bar runs on for ever.
+        m_runOutStepMs = 250;
+        m_runOutSteps = 8;
         const QVariant expected = root->property("expectedPointerFaults");
         QList<QSize> sizes { QSize(800, 600), QSize(1024, 700), QSize(1920, 1080) };
         if (root->property("pointerSizes").isValid()) {
@@ -410,30 +439,63 @@ private:
             for (const QVariant& s : root->property("pointerSizes").toList())
                 sizes << s.toSizeF().toSize();
         }
-        for (const QString& state : states) {
-            for (const QSize& size : std::as_const(sizes)) {
-                root->setProperty("state", state);
+        QStringList problems;
+        const QVariantMap samples = PageEvents::samples(root, page, &problems);
+        for (int k = 0; k < states.size(); ++k) {
+            if (k % m_pointerParts != m_pointerPart - 1)
+                continue;
+            const QString& state = states[k];
+            const qsizetype warned = g_warnings.size();
+            root->setProperty("state", state);
+            settleWindow(window, sizes.first());
+            QList<PageEvents::Event> events = PageEvents::forState(root, samples, &problems);
+            for (const QString& p : std::as_const(problems))
+                m_failures << QStringLiteral("%1 %2: the events cannot all be set off: %3")
+                                  .arg(name, fileState(state), p);
+            problems.clear();
+            if (!m_pointerEvents.pattern().isEmpty())
+                events.removeIf([this](const PageEvents::Event& e) { return !m_pointerEvents.match(e.name).hasMatch(); });
+            int settles = 0;
+            QSize size = sizes.first();
+            PointerCheck check(window, [&](int frames) {
+                ++settles;
+                settleWindow(window, size, frames);
+            });
+            for (const QSize& wanted : std::as_const(sizes)) {
+                size = wanted;
                 settleWindow(window, size);
                 const QString where = QStringLiteral("%1 %2 %3x%4: ")
                                           .arg(name, fileState(state))
                                           .arg(size.width())
                                           .arg(size.height());
-                int settles = 0;
-                PointerCheck check(window, root, [&](int frames) {
-                    ++settles;
-                    settleWindow(window, size, frames);
-                });
                 QElapsedTimer took;
                 took.start();
-                const QStringList faults = check.run(state);
-                std::printf("%s%d faults, %d settles in %lld ms\n", qPrintable(where), int(faults.size()),
+                settles = 0;
+                QList<PageEvents::Event> moving;
+                for (int i : check.moving(events, qmlEngine(root), [&] { runOut(window); }))
+                    moving << events[i];
+                const int sorting = settles;
+                const qint64 sorted = took.elapsed();
+                const QStringList faults = check.run(moving);
+                std::printf("%s%d faults, %d of %d events move a control (found with %d settles in %lld ms), "
+                            "%d settles in %lld ms\n",
+                    qPrintable(where), int(faults.size()), int(moving.size()), int(events.size()), sorting, sorted,
                     settles, took.elapsed());
                 std::fflush(stdout);
                 if (expected.isValid())
                     compareFaults(where, faults, stringList(expected.toMap().value(fileState(state))));
                 else
-                    for (const QString& fault : faults)
-                        m_failures << where + fault;
+                    m_knownFaults.take(name, fileState(state), where, faults, &m_failures);
+            }
+            // A warning the state's events gave is one of its faults, and may be a known one.
+            if (!expected.isValid()) {
+                QStringList warnings = g_warnings.mid(warned);
+                g_warnings.resize(warned);
+                warnings.removeDuplicates();
+                for (QString& w : warnings)
+                    w.prepend(QLatin1String("warning: "));
+                m_knownFaults.take(name, fileState(state), name + QLatin1Char(' ') + fileState(state) + QLatin1String(": "),
+                    warnings, &m_failures);
             }
         }
     }
@@ -449,25 +511,9 @@ private:
         // What moves a layout plays out within a second; a loading bar runs on for ever.
         m_runOutSteps = 60;
         const QVariant expected = root->property("expectedEventReadingFaults");
-        const QVariantMap samples = changeSamples(root, page);
-        struct Event
-        {
-            QString name;
-            std::function<void()> before, on, after;
-        };
-        // Whether the window asked for a frame (delivered at once: QT_QPA_UPDATE_IDLE_TIME=0).
-        struct Asked : QObject
-        {
-            bool seen = false;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                seen = seen || event->type() == QEvent::UpdateRequest;
-                return false;
-            }
-        } asked;
-        window->installEventFilter(&asked);
-        // Rows are built by the engine's incubator, whichever window asked for it.
-        QQmlIncubationController* incubation = qmlEngine(root)->incubationController();
+        QStringList problems;
+        const QVariantMap samples = PageEvents::samples(root, page, &problems);
+        PageEvents::DrawWatch watch(window, qmlEngine(root));
         for (int k = 0; k < states.size(); ++k) {
             if (k % m_eventParts != m_eventPart - 1)
                 continue;
@@ -480,46 +526,22 @@ private:
             const QStringList atRest = ReadingCheck::run(window, page);
             const QStringList shownList = ReadingCheck::shown(window, page);
             const QSet<QString> shownAtRest(shownList.cbegin(), shownList.cend());
-            QList<Event> events;
-            // The page's own events that apply to the state, by their place in its list.
-            const QVariantList applying = evaluate(root,
-                QStringLiteral(
-                    "typeof pointerEvents === 'undefined' ? [] : pointerEvents.map((e, i) => !e.when "
-                    "|| e.when(state) ? i : -1).filter(i => i >= 0)"))
-                                              .toList();
-            for (const QVariant& at : applying) {
-                const int i = at.toInt();
-                const auto step = [root, i](const char* what) {
-                    return [root, i, what] {
-                        evaluate(root,
-                            QStringLiteral("(function (e) { if (e.%1) e.%1() })(pointerEvents[%2])")
-                                .arg(QLatin1String(what))
-                                .arg(i));
-                    };
-                };
-                events << Event { evaluate(root, QStringLiteral("pointerEvents[%1].name").arg(i)).toString(),
-                    step("before"), step("on"), step("after") };
-            }
-            QStringList problems;
-            if (!root->property("handEventsOnly").toBool())
-                for (const ServiceChanges::Change& c :
-                    ServiceChanges::all(qmlEngine(root), samples, &problems))
-                    events << Event { c.name, c.before, c.on, c.after };
+            const QList<PageEvents::Event> events = PageEvents::forState(root, samples, &problems);
             for (const QString& p : std::as_const(problems))
-                m_failures << where + QLatin1String("the services cannot all be changed: ") + p;
+                m_failures << where + QLatin1String("the events cannot all be set off: ") + p;
+            problems.clear();
             QStringList faults;
             QSet<QString> seen(atRest.cbegin(), atRest.cend());
             int drawn = 0;
-            for (const Event& e : std::as_const(events)) {
+            for (const PageEvents::Event& e : std::as_const(events)) {
                 // Only the change is laid out and drawn: what leads to it and back is read nowhere.
                 e.before();
                 runOut(window);
-                asked.seen = false;
+                watch.reset();
                 e.on();
                 runOut(window);
                 // A change that asks for no frame shows nothing new to read.
-                if (!asked.seen && !QQuickTest::qIsPolishScheduled(window)
-                    && !(incubation && incubation->incubatingObjectCount() > 0)) {
+                if (!watch.drew()) {
                     e.after();
                     runOut(window);
                     continue;
@@ -551,27 +573,6 @@ private:
                 for (const QString& fault : std::as_const(faults))
                     m_failures << where + fault;
         }
-    }
-
-    // What the events change a member to where a state leaves it empty: the page's own, else the
-    // window pages' samples beside it.
-    static QVariantMap changeSamples(QQuickItem* root, const QUrl& page)
-    {
-        const QVariant own = root->property("changeSamples");
-        if (own.isValid())
-            return own.toMap();
-        QQmlComponent component(qmlEngine(root));
-        component.setData(QStringLiteral("import QtQml\nimport \"%1\" as Samples\n"
-                                         "QtObject { readonly property var all: Samples.all() }\n")
-                              .arg(page.resolved(QUrl(QStringLiteral("window/ServiceSamples.js"))).toString())
-                              .toUtf8(),
-            page);
-        std::unique_ptr<QObject> samples(component.create(qmlContext(root)));
-        if (!samples) {
-            g_warnings << component.errorString();
-            return {};
-        }
-        return samples->property("all").toMap();
     }
 
     void idleCheck(const QString& name, QQuickItem* root, QQuickWindow* view, const QStringList& states,
@@ -638,9 +639,15 @@ private:
     QStringList m_only; // the states to look at; empty for all
     // Hand-clock steps of 16 ms an endless animation runs before the shot (or the check) goes on.
     int m_runOutSteps = 300;
+    // How far each of those steps moves the clock: a frame's time, for images taken on the way.
+    int m_runOutStepMs = 16;
     ManualAnimationDriver* m_clock;
     int m_eventPart = 1;
     int m_eventParts = 0; // none: the shots and the checks at rest
+    int m_pointerPart = 1;
+    int m_pointerParts = 1;
+    QRegularExpression m_pointerEvents;
+    KnownFaults m_knownFaults;
     QMap<QString, QList<Shot>> m_sheet;
     QStringList m_failures;
 };
@@ -656,8 +663,9 @@ int main(int argc, char** argv)
     // check runs alone, offscreen, where no bridge would switch it on, and reads no tree.
     const bool pointerOnly
         = std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--pointer") == 0; });
-    // The reading check through every event tells a change that draws nothing by the frame it asks for.
-    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--reading-events") == 0; }))
+    // The checks through every event tell a change that draws nothing by the frame it asks for.
+    if (pointerOnly
+        || std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--reading-events") == 0; }))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     ScreenReaderStandIn reader;
     QString readerError;
@@ -681,6 +689,9 @@ int main(int argc, char** argv)
     QString outDir = QStringLiteral("shots/out");
     int idleMs = 2000;
     bool pointer = false;
+    QString pointerPart = QStringLiteral("1/1");
+    QString pointerEvents;
+    QString knownFailing;
     QString eventParts;
     QStringList only;
     QString opened;
@@ -693,6 +704,12 @@ int main(int argc, char** argv)
             outDir = args[++i];
         else if (args[i] == QLatin1String("--pointer"))
             pointer = true;
+        else if (args[i] == QLatin1String("--part") && i + 1 < args.size())
+            pointerPart = args[++i];
+        else if (args[i] == QLatin1String("--events") && i + 1 < args.size())
+            pointerEvents = args[++i];
+        else if (args[i] == QLatin1String("--known-failing") && i + 1 < args.size())
+            knownFailing = args[++i];
         else if (args[i] == QLatin1String("--reading-events") && i + 1 < args.size())
             eventParts = args[++i];
         else if (args[i] == QLatin1String("--states") && i + 1 < args.size())
@@ -722,6 +739,21 @@ int main(int argc, char** argv)
         QDir().mkpath(outDir);
 
     Shooter shooter(outDir, images && !pointer, idleMs, pointer, only);
+    if (pointer) {
+        const int part = pointerPart.section(QLatin1Char('/'), 0, 0).toInt();
+        const int parts = pointerPart.section(QLatin1Char('/'), 1, 1).toInt();
+        if (parts < 1 || part < 1 || part > parts) {
+            std::fprintf(stderr, "--part takes K/N\n");
+            return 2;
+        }
+        KnownFaults known;
+        QString error;
+        if (!knownFailing.isEmpty() && !known.load(knownFailing, &error)) {
+            std::fprintf(stderr, "FAIL cannot read %s: %s\n", qPrintable(knownFailing), qPrintable(error));
+            return 1;
+        }
+        shooter.pointerOnly(part, parts, QRegularExpression(pointerEvents), std::move(known));
+    }
     if (!eventParts.isEmpty()) {
         const int part = eventParts.section(QLatin1Char('/'), 0, 0).toInt();
         const int parts = eventParts.section(QLatin1Char('/'), 1, 1).toInt();
@@ -733,6 +765,8 @@ int main(int argc, char** argv)
     }
     for (const QString& page : std::as_const(pages))
         shooter.page(page);
+    if (pointer)
+        shooter.endPointerWalk();
     if (!opened.isEmpty() && !shooter.m_opened.write(opened)) {
         std::fprintf(stderr, "FAIL cannot write %s\n", qPrintable(opened));
         return 1;

@@ -3,12 +3,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import OrvixDialer
+import "../window/ServiceSamples.js" as Samples
 
 // The resting-pointer check's own fixture: a small window with a scrolling list of buttons and
 // events that move the button under the pointer (a card pushing the list, a footer going at its
 // end, a cover over a button, rows built again one place down), next to the ones that look alike
 // but move nothing under it (a card that waits for the pointer, rows built again in place, a
 // label that changes, a card arriving below the list, a guard that takes the press over a button).
+// Above the list, strips that push it as a service changes, no event listed for any, in each way
+// a page reads a service: a text shown when set, a height bound to a state, a loader made active,
+// a state read through the page's own property, a binding over several lines.
 // `expectedPointerFaults` names the faults the check must report, and it must report no others.
 Item {
     id: page
@@ -18,13 +22,21 @@ Item {
     property var shotSizes: [Qt.size(400, 300)]
     readonly property var expectedPointerFaults: ({
         "default": [
-            "card above (views at their top)", "card above (views at their middle)", "card above (views at their end)",
-            "footer goes (views at their end)",
-            "cover (views at their top)", "cover (views at their middle)", "cover (views at their end)",
-            "rows one place down (views at their top)", "rows one place down (views at their middle)",
-            "rows one place down (views at their end)"
+            "card above (views at their top", "card above (views at their middle", "card above (views at their end",
+            "footer goes (views at their end",
+            "cover (views at their top", "cover (views at their middle", "cover (views at their end",
+            "rows one place down (views at their top", "rows one place down (views at their middle",
+            "rows one place down (views at their end",
+            "analytics.error is set (", "analytics.error is cleared (",
+            "network.level goes from \"unknown\" to \"poor\" (", "network.level goes from \"poor\" to \"unknown\" (",
+            "call.micTooQuiet turns on (", "call.micTooQuiet turns off (",
+            "updater.updateAvailable turns on (", "updater.updateAvailable turns off (",
+            "incoming.incomingCalls comes (", "incoming.incomingCalls goes (",
+            "incoming.incomingCalls loses its first ("
         ]
     })
+    readonly property var changeSamples: Samples.all()
+    readonly property bool updating: updater.updateAvailable
 
     readonly property var names: ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j"]
     property var rows: page.names
@@ -67,6 +79,23 @@ Item {
                 width: flick.width
 
                 Rectangle { id: card; visible: false; width: parent.width; height: 60; color: "lightblue" }
+                Text { text: analytics.error; visible: text !== ""; height: 30 }
+                Rectangle { width: parent.width; height: network.level === "poor" ? 40 : 0; color: "orange" }
+                Loader {
+                    active: call.micTooQuiet
+                    visible: active
+                    sourceComponent: Rectangle { width: 200; height: 40; color: "plum" }
+                }
+                Rectangle { visible: page.updating; width: parent.width; height: 40; color: "khaki" }
+                Rectangle {
+                    width: parent.width
+                    height: 40
+                    color: "salmon"
+                    visible: {
+                        const waiting = incoming.incomingCalls.length
+                        return waiting > 1
+                    }
+                }
                 Rectangle { visible: page.heldCardShown; width: parent.width; height: 60; color: "pink" }
                 Text { id: label; text: "label"; height: 20 }
                 Repeater {
