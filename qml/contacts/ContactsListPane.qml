@@ -94,23 +94,38 @@ Rectangle {
     // rests on the list, so the contact under it stays; said by the page's cue. Rows that only
     // add to the end (the next page) show at once: they move nothing above them.
     readonly property bool rowsWaiting: rowsHold.waiting
-    // The model's rows as {name, phone}, the roles a row is drawn from.
+    // The model's rows as {name, phone}, the roles a row is drawn from. Each change copies the
+    // array of references only: a row's object, and its strings, are shared by every copy.
     property var _rowsNow: []
+    // The rows `shownRows` holds, as the same objects: compared by reference, never read back out
+    // of the ListModel (each read copies the strings; names may be long).
+    property var _shownNow: []
+    function _same(a, b) {
+        return a === b || (a.phone === b.phone && a.name === b.name)
+    }
     // The number of leading rows `rows` shares with the shown list.
     function _sharedRows(rows) {
+        const shown = root._shownNow
         let same = 0
-        while (same < shownRows.count && same < rows.length && shownRows.get(same).phone === rows[same].phone
-               && shownRows.get(same).name === rows[same].name)
+        while (same < shown.length && same < rows.length && root._same(shown[same], rows[same]))
             ++same
         return same
     }
-    // Brings the shown rows to `rows`, keeping those they share at the start as they are.
+    // Brings the shown rows to `rows`, keeping those they share at the start and at the end as
+    // they are: a row gone or come touches that row alone.
     function _show(rows) {
-        const same = root._sharedRows(rows)
-        if (same < shownRows.count)
-            shownRows.remove(same, shownRows.count - same)
-        for (let i = same; i < rows.length; ++i)
-            shownRows.append(rows[i])
+        const shown = root._shownNow
+        const head = root._sharedRows(rows)
+        let tail = 0
+        while (tail < shown.length - head && tail < rows.length - head
+               && root._same(shown[shown.length - 1 - tail], rows[rows.length - 1 - tail]))
+            ++tail
+        const gone = shown.length - head - tail
+        if (gone > 0)
+            shownRows.remove(head, gone)
+        for (let i = head; i < rows.length - tail; ++i)
+            shownRows.insert(i, rows[i])
+        root._shownNow = rows.slice()
     }
     Instantiator {
         id: mirror
@@ -141,7 +156,7 @@ Rectangle {
         onShownChanged: root._show(rowsHold.shown)
         // Rows only added at the end: at once.
         onValueChanged: {
-            if (root._sharedRows(rowsHold.value) === shownRows.count)
+            if (root._sharedRows(rowsHold.value) === root._shownNow.length)
                 rowsHold.take()
         }
     }

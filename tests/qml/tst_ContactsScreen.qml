@@ -424,6 +424,8 @@ Item {
                 { tag: "one comes at the start", rows: [more].concat(host.sample), waits: true },
                 { tag: "the first goes", rows: host.sample.slice(1), waits: true },
                 { tag: "another list", rows: [more], waits: true },
+                { tag: "one goes from the middle", rows: host.sample.slice(0, 2).concat(host.sample.slice(3)), waits: true },
+                { tag: "one comes before the last", rows: host.sample.slice(0, 3).concat([more], host.sample.slice(3)), waits: true },
                 { tag: "a page at the end", rows: host.sample.concat([more]), waits: false }
             ]
         }
@@ -453,7 +455,8 @@ Item {
             mouseMove(host, at.x, at.y + 4)
             tryCompare(cue, "count", 0, Waits.ceiling)
             tryVerify(() => rows(s).length === d.rows.length, Waits.ceiling, "the new list stayed held")
-            compare(rows(s)[0].phone, d.rows[0].phone)
+            const shown = rows(s).map(r => r.name + " " + r.phone)
+            compare(shown, d.rows.map(r => r.name + " " + r.phone))
         }
 
         // Contacts the backend gave without a phone are left out and said above the rows. While
