@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -12,21 +13,22 @@
 #include <cstdio>
 
 #include "KeyboardSight.h"
+#include "ServiceChanges.h"
 
 using namespace KeyboardSight;
 
 namespace {
 
-// What agents and services do to a window. A new event is covered by adding its line.
+// What agents do to a window: resizes and sheets. (What services do, handing their lists anew,
+// is every list of every service: ServiceChanges::handOvers.) A sheet no line names is a fault.
 struct Event
 {
-    enum Kind { Resize, Sheet, Rebuild };
+    enum Kind { Resize, Sheet };
     Kind kind;
     // Resize: the size gone to and back from, where a layout threshold lies between it and the
     // size the check started from. Sheet: what it is, and its opener as "Component/objectName",
     // Component the nearest item made in QML above it (Space on it opens the sheet, Escape closes
-    // it). Rebuild: a service handing its list anew
-    // with the same content, as a statement run in the page's context (`copy` deep-copies).
+    // it).
     const char* name;
     const char* what;
 };
@@ -44,18 +46,6 @@ const Event kEvents[] = {
     { Event::Sheet, "calling number picker", "TokenPicker/box" },
     { Event::Sheet, "AI agent picker", "AgentPicker/trigger" },
     { Event::Sheet, "transcription language picker", "CallHeaderCard/languagePicker" },
-    { Event::Rebuild, "history", "history.calls = copy(history.calls)" },
-    { Event::Rebuild, "contacts", "contactsModel._setRows(copy(rowsOf(contactsModel)))" },
-    { Event::Rebuild, "follow-ups", "dialer.followUps = copy(dialer.followUps)" },
-    { Event::Rebuild, "calling numbers", "dialer.tokens = copy(dialer.tokens)" },
-    { Event::Rebuild, "AI agents", "dialer.agents = copy(dialer.agents)" },
-    { Event::Rebuild, "outcomes", "call.outcomes = copy(call.outcomes)" },
-    { Event::Rebuild, "statistics", "analytics.series = copy(analytics.series)" },
-    { Event::Rebuild, "call's fields", "call.dataFields = copy(call.dataFields)" },
-    { Event::Rebuild, "prospect", "call.prospectData = copy(call.prospectData)" },
-    { Event::Rebuild, "call assist", "call.assist.stages = copy(call.assist.stages)" },
-    { Event::Rebuild, "battle cards", "call.assist.cards = copy(call.assist.cards)" },
-    { Event::Rebuild, "answers", "call.assist.answers = copy(call.assist.answers)" },
 };
 
 // The widths at which the window lays out anew: the shell's rail, drawer and compact modes and the
@@ -221,22 +211,12 @@ KeyboardCheck::KeyboardCheck(QQuickWindow* window, QQuickItem* page, Settle sett
     , m_settle(std::move(settle))
     , m_runOut(std::move(runOut))
 {
-    QStringList statements;
     for (const Event& e : kEvents) {
         if (e.kind == Event::Sheet)
             m_sheetEvents << qMakePair(QString::fromUtf8(e.name), QString::fromUtf8(e.what));
-        if (e.kind == Event::Rebuild)
-            statements << QString::fromUtf8(e.what);
     }
-    // A list equal to the one held changes nothing: each row of the new one carries a mark of
-    // its hand-over, as a service's rows read anew are new objects.
-    m_rebuildScript = QStringLiteral(
-        "(function(mark) { const copy = v => Array.isArray(v) ? v.map(r => r !== null && typeof r === "
-        "'object'"
-        " ? Object.assign(JSON.parse(JSON.stringify(r)), { '_handedOver': mark }) : r) : "
-        "JSON.parse(JSON.stringify(v));"
-        " const rowsOf = m => Array.from({ length: m.count }, (_, i) => Object.assign({}, m.get(i))); %1 })")
-                          .arg(statements.join(QStringLiteral("; ")));
+    if (QQmlEngine* engine = qmlEngine(page))
+        m_handOvers = ServiceChanges::handOvers(engine, &m_handOverProblems);
     // A page's own sheets (the check's fixture names its own).
     for (const QVariant& v : page->property("keyboardEvents").toList()) {
         const QVariantMap e = v.toMap();
@@ -487,16 +467,11 @@ void KeyboardCheck::resizes(const QSize& from, const QList<QSize>& legs, QString
 void KeyboardCheck::rebuild(const QSize& size, QStringList* faults)
 {
     const Snapshot before = snapshot(m_window->activeFocusItem());
-    // Read once in the page's context, called at every hand-over.
-    if (!m_rebuild.isCallable()) {
-        QQmlExpression expression(qmlContext(m_page), m_page, m_rebuildScript);
-        m_rebuild = expression.evaluate().value<QJSValue>();
-        if (expression.hasError())
-            *faults << QStringLiteral("the lists handed anew: %1").arg(expression.error().toString());
-    }
-    const QJSValue result = m_rebuild.call({ QJSValue(++m_handovers) });
-    if (result.isError())
-        *faults << QStringLiteral("the lists handed anew: %1").arg(result.toString());
+    for (const QString& p : std::as_const(m_handOverProblems))
+        *faults << QStringLiteral("the lists handed anew: %1").arg(p);
+    m_handOverProblems.clear();
+    for (const ServiceChanges::HandOver& h : std::as_const(m_handOvers))
+        h.hand();
     m_settle(size);
     *faults << verify(before, QStringLiteral("the services' lists handed anew"));
 }

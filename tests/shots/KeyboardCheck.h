@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: LicenseRef-Orvix-Proprietary
 #pragma once
 
-#include <QJSValue>
 #include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <functional>
+
+#include "ServiceChanges.h"
 
 class QQuickItem;
 class QQuickWindow;
@@ -21,7 +22,8 @@ class QQuickWindow;
 /// one (or its stand-in where the layout swaps a bar), shown and enabled, inside every clipping
 /// ancestor's visible rectangle and the window, not beneath a fill drawn over it, showing its ring
 /// where it showed it before, and Tab goes on from it to the next control in order. A second round
-/// with Tab must reach every stop the first did. The events are one list in KeyboardCheck.cpp.
+/// with Tab must reach every stop the first did. The resizes and sheets are one list in
+/// KeyboardCheck.cpp; the lists handed anew are every list of every service (ServiceChanges).
 /// Runs on the GUI thread.
 class KeyboardCheck
 {
@@ -78,11 +80,10 @@ private:
     QQuickItem* m_page;
     Settle m_settle;
     RunOut m_runOut;
-    QString m_rebuildScript;
-    QJSValue m_rebuild;
+    QList<ServiceChanges::HandOver> m_handOvers;
+    QStringList m_handOverProblems;
     QList<QPair<QString, QString>> m_sheetEvents; // what it is, its opener
     QSet<QString> m_seenPopups;
-    int m_handovers = 0;
     qsizetype m_stopCount = 0;
     QSet<QString> m_openedPopups;
 };

@@ -8,6 +8,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <algorithm>
+#include <memory>
 
 #include "RealServices.h"
 
@@ -162,47 +163,15 @@ public:
         }))"));
     }
 
-    void service(const QString& path, QObject* fake, const QMetaObject* real)
+    // A member of a service, to be changed every way it can.
+    void member(const QString& member, QObject* o, const QByteArray& name, QMetaType type)
     {
-        const QStringList derived = plain(fake->property("_derived")).toStringList();
-        if (fake->inherits("QAbstractItemModel"))
-            model(path, fake);
-        for (int i = RealServices::firstOwnProperty(real); i < real->propertyCount(); ++i) {
-            const QMetaProperty p = real->property(i);
-            const QString name = QString::fromLatin1(p.name());
-            const QString member = path + QLatin1Char('.') + name;
-            if (isSteady(member) || derived.contains(name))
-                continue;
-            const QMetaObject* inner = p.metaType().metaObject();
-            if (inner && (p.metaType().flags() & QMetaType::PointerToQObject)) {
-                QObject* held = fake->property(p.name()).value<QObject*>();
-                if (!held)
-                    m_problems->append(member + QLatin1String(": the fake holds no object"));
-                else
-                    service(member, held, inner);
-                continue;
-            }
-            if (p.isConstant())
-                continue;
-            const int index = fake->metaObject()->indexOfProperty(p.name());
-            if (index < 0 || !fake->metaObject()->property(index).isWritable()) {
-                if (index < 0)
-                    m_problems->append(member + QLatin1String(": the fake lacks it"));
-                continue;
-            }
-            property(member, fake, p.name(), p.metaType());
-        }
+        property(member, o, name, type);
     }
 
     QList<Change> changes;
 
 private:
-    static bool isSteady(const QString& member)
-    {
-        const auto& s = steady();
-        return std::any_of(s.begin(), s.end(), [&](const auto& e) { return e.first == member; });
-    }
-
     void add(const QString& member, const QString& what, QObject* o, const QByteArray& name,
         const QVariant& from, const QVariant& to, const QVariant& state)
     {
@@ -293,6 +262,7 @@ private:
         add(member, QStringLiteral("is cleared"), o, name, set, QString(), state);
     }
 
+public:
     // A list model's rows come, go, gain one at the start or end and lose the first.
     void model(const QString& member, QObject* m)
     {
@@ -330,6 +300,7 @@ private:
             rowsChange(QStringLiteral("loses its first row"), rows, rows.mid(1));
     }
 
+private:
     QQmlEngine* m_engine;
     QVariantMap m_samples;
     QStringList* m_problems;
@@ -337,19 +308,98 @@ private:
     QJSValue m_put;
 };
 
-} // namespace
-
-QList<Change> all(QQmlEngine* engine, const QVariantMap& samples, QStringList* problems)
+bool isSteady(const QString& member)
 {
-    Builder builder(engine, samples, problems);
+    const auto& s = steady();
+    return std::any_of(s.begin(), s.end(), [&](const auto& e) { return e.first == member; });
+}
+
+// What the walk over the services meets: each member that may change, and each list model.
+struct Visitor
+{
+    std::function<void(const QString& member, QObject* o, const QByteArray& name, QMetaType type)> member;
+    std::function<void(const QString& member, QObject* model)> model;
+};
+
+// Every property of a service by the real service's meta-object, set on its fake; an object the
+// service holds is walked in turn.
+void visit(const QString& path, QObject* fake, const QMetaObject* real, const Visitor& to, QStringList* problems)
+{
+    const QStringList derived = plain(fake->property("_derived")).toStringList();
+    if (fake->inherits("QAbstractItemModel"))
+        to.model(path, fake);
+    for (int i = RealServices::firstOwnProperty(real); i < real->propertyCount(); ++i) {
+        const QMetaProperty p = real->property(i);
+        const QString name = QString::fromLatin1(p.name());
+        const QString member = path + QLatin1Char('.') + name;
+        if (isSteady(member) || derived.contains(name))
+            continue;
+        const QMetaObject* inner = p.metaType().metaObject();
+        if (inner && (p.metaType().flags() & QMetaType::PointerToQObject)) {
+            QObject* held = fake->property(p.name()).value<QObject*>();
+            if (!held)
+                problems->append(member + QLatin1String(": the fake holds no object"));
+            else
+                visit(member, held, inner, to, problems);
+            continue;
+        }
+        if (p.isConstant())
+            continue;
+        const int index = fake->metaObject()->indexOfProperty(p.name());
+        if (index < 0 || !fake->metaObject()->property(index).isWritable()) {
+            if (index < 0)
+                problems->append(member + QLatin1String(": the fake lacks it"));
+            continue;
+        }
+        to.member(member, fake, p.name(), p.metaType());
+    }
+}
+
+// Every service published in `engine`'s root context, walked.
+void visitAll(QQmlEngine* engine, const Visitor& to, QStringList* problems)
+{
     for (const RealServices::Service& s : RealServices::all()) {
         auto* fake = engine->rootContext()->contextProperty(s.name).value<QObject*>();
         if (!fake) {
             problems->append(s.name + QLatin1String(": no fake is published under this name"));
             continue;
         }
-        builder.service(s.name, fake, s.metaObject);
+        visit(s.name, fake, s.metaObject, to, problems);
     }
+}
+
+// A copy of a list's rows or a map, as a service read anew gives: equal values in new objects,
+// each row carrying `mark` so that a list compared by value still counts as handed over.
+QVariant handedAnew(const QVariant& value, int mark)
+{
+    if (isMap(value))
+        return QVariant(value.toMap());
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return value;
+    QVariantList rows;
+    for (const QVariant& r : value.toList()) {
+        if (isMap(r)) {
+            QVariantMap m = r.toMap();
+            m.insert(QStringLiteral("_handedOver"), mark);
+            rows << m;
+        } else {
+            rows << r;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<Change> all(QQmlEngine* engine, const QVariantMap& samples, QStringList* problems)
+{
+    Builder builder(engine, samples, problems);
+    visitAll(engine,
+        { [&](const QString& member, QObject* o, const QByteArray& name, QMetaType type) {
+             builder.member(member, o, name, type);
+         },
+            [&](const QString& member, QObject* model) { builder.model(member, model); } },
+        problems);
     // A steady member must still be one: a renamed one would leave its new name unchanged.
     for (const auto& [member, why] : steady()) {
         const int dot = member.indexOf(QLatin1Char('.'));
@@ -358,6 +408,50 @@ QList<Change> all(QQmlEngine* engine, const QVariantMap& samples, QStringList* p
             problems->append(member + QLatin1String(" is listed as steady but no service has it"));
     }
     return builder.changes;
+}
+
+QList<HandOver> handOvers(QQmlEngine* engine, QStringList* problems)
+{
+    QList<HandOver> out;
+    const auto marks = std::make_shared<int>(0);
+    const QJSValue again = engine->evaluate(QStringLiteral(R"((function (m) {
+        const rows = []
+        for (let i = 0; i < m.count; ++i) {
+            const r = m.get(i), o = {}
+            for (const k in r) {
+                if (k !== "objectName" && typeof r[k] !== "function")
+                    o[k] = r[k]
+            }
+            rows.push(o)
+        }
+        m.clear()
+        for (const r of rows)
+            m.append(r)
+    }))"));
+    const auto member = [&](const QString& member, QObject* o, const QByteArray& name, QMetaType type) {
+        const int t = type.id();
+        if (t != QMetaType::QVariantList && t != QMetaType::QStringList && t != QMetaType::QVariantMap
+            && t != QMetaType::QVariant)
+            return;
+        const QPointer<QObject> target(o);
+        out << HandOver { member, [target, name, marks] {
+                             if (!target)
+                                 return;
+                             const QVariant now = plain(target->property(name.constData()));
+                             if (isList(now) || isMap(now))
+                                 target->setProperty(name.constData(), handedAnew(now, ++*marks));
+                         } };
+    };
+    const auto model = [&](const QString& member, QObject* m) {
+        QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
+        const QPointer<QObject> target(m);
+        out << HandOver { member, [target, engine, again] {
+                             if (target)
+                                 QJSValue(again).call({ engine->newQObject(target.data()) });
+                         } };
+    };
+    visitAll(engine, { member, model }, problems);
+    return out;
 }
 
 } // namespace ServiceChanges

@@ -39,6 +39,18 @@ struct Change
 /// no sample) goes to `problems`.
 QList<Change> all(QQmlEngine* engine, const QVariantMap& samples, QStringList* problems);
 
+/// A service handing a list (or a map) anew with the same content, as a service read again does:
+/// equal rows in new objects.
+struct HandOver
+{
+    QString member;
+    std::function<void()> hand; // hands the value it holds now anew
+};
+
+/// Every list, list model and map of every service published in `engine`'s root context, as
+/// hand-overs.
+QList<HandOver> handOvers(QQmlEngine* engine, QStringList* problems);
+
 /// Members that cannot change while a page lives, with why.
 const QList<QPair<QString, QString>>& steady();
 

@@ -46,7 +46,11 @@ Item {
     implicitWidth: 1
     implicitHeight: 1
 
-    Component.onCompleted: history.calls = [{ "id": "a", "number": "+919800000001" }, { "id": "b", "number": "+919800000002" }]
+    Component.onCompleted: {
+        history.calls = [{ "id": "a", "number": "+919800000001" }, { "id": "b", "number": "+919800000002" }]
+        incoming.incomingCalls = [{ "id": "a", "name": "", "number": "+919800000001" },
+                                  { "id": "b", "name": "", "number": "+919800000002" }]
+    }
 
     Window {
         id: win
@@ -221,9 +225,10 @@ Item {
                     }
                 }
             }
-            // Rows built anew each time the list is handed anew.
+            // Rows built anew each time the list is handed anew: the waiting callers, a list that
+            // no list of the check names.
             Repeater {
-                model: page.state === "rebuilt" ? history.calls : []
+                model: page.state === "rebuilt" ? incoming.incomingCalls : []
                 Button {
                     required property var modelData
                     objectName: "row_" + modelData.id
