@@ -71,6 +71,25 @@ const QList<QPair<QString, QString>>& steady()
 
 namespace {
 
+// A list model's rows as plain objects of their roles, and a list model given rows anew.
+const char kRowsOf[] = R"((function (m) {
+    const out = []
+    for (let i = 0; i < m.count; ++i) {
+        const r = m.get(i), o = {}
+        for (const k in r) {
+            if (k !== "objectName" && typeof r[k] !== "function")
+                o[k] = r[k]
+        }
+        out.push(o)
+    }
+    return out
+}))";
+const char kPutRows[] = R"((function (m, rows) {
+    m.clear()
+    for (const r of rows)
+        m.append(r)
+}))";
+
 QVariant plain(const QVariant& v)
 {
     return v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
@@ -144,23 +163,8 @@ public:
         , m_samples(samples)
         , m_problems(problems)
     {
-        m_rows = engine->evaluate(QStringLiteral(R"((function (m) {
-            const out = []
-            for (let i = 0; i < m.count; ++i) {
-                const r = m.get(i), o = {}
-                for (const k in r) {
-                    if (k !== "objectName" && typeof r[k] !== "function")
-                        o[k] = r[k]
-                }
-                out.push(o)
-            }
-            return out
-        }))"));
-        m_put = engine->evaluate(QStringLiteral(R"((function (m, rows) {
-            m.clear()
-            for (const r of rows)
-                m.append(r)
-        }))"));
+        m_rows = engine->evaluate(QString::fromUtf8(kRowsOf));
+        m_put = engine->evaluate(QString::fromUtf8(kPutRows));
     }
 
     // A member of a service, to be changed every way it can.
@@ -414,20 +418,8 @@ QList<HandOver> handOvers(QQmlEngine* engine, QStringList* problems)
 {
     QList<HandOver> out;
     const auto marks = std::make_shared<int>(0);
-    const QJSValue again = engine->evaluate(QStringLiteral(R"((function (m) {
-        const rows = []
-        for (let i = 0; i < m.count; ++i) {
-            const r = m.get(i), o = {}
-            for (const k in r) {
-                if (k !== "objectName" && typeof r[k] !== "function")
-                    o[k] = r[k]
-            }
-            rows.push(o)
-        }
-        m.clear()
-        for (const r of rows)
-            m.append(r)
-    }))"));
+    const QJSValue rowsOf = engine->evaluate(QString::fromUtf8(kRowsOf));
+    const QJSValue put = engine->evaluate(QString::fromUtf8(kPutRows));
     const auto member = [&](const QString& member, QObject* o, const QByteArray& name, QMetaType type) {
         const int t = type.id();
         if (t != QMetaType::QVariantList && t != QMetaType::QStringList && t != QMetaType::QVariantMap
@@ -445,9 +437,11 @@ QList<HandOver> handOvers(QQmlEngine* engine, QStringList* problems)
     const auto model = [&](const QString& member, QObject* m) {
         QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
         const QPointer<QObject> target(m);
-        out << HandOver { member, [target, engine, again] {
-                             if (target)
-                                 QJSValue(again).call({ engine->newQObject(target.data()) });
+        out << HandOver { member, [target, engine, rowsOf, put] {
+                             if (!target)
+                                 return;
+                             const QJSValue wrapped = engine->newQObject(target.data());
+                             QJSValue(put).call({ wrapped, QJSValue(rowsOf).call({ wrapped }) });
                          } };
     };
     visitAll(engine, { member, model }, problems);
