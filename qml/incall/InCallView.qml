@@ -21,7 +21,7 @@ Rectangle {
     // Wide window: above 980 pixels.
     readonly property bool wide: Logic.isWide(root.width)
     // The live transcript shows.
-    readonly property bool transcriptOn: availability.liveTranscriptEnabled === true && root.calling
+    readonly property bool transcriptOn: root._transcriptShown && root.calling
     // The call bar sits under the transcript instead of at the bottom.
     readonly property bool barInMiddle: root.wide && root.transcriptOn
     // A window too short for the page: the bar under the transcript would scroll out of sight,
@@ -33,12 +33,62 @@ Rectangle {
     // The call-assist panel replaces the Live Copilot board.
     readonly property bool assistOn: call.assist.received === true && root.calling
     // The account has the Live Copilot feature.
-    readonly property bool copilotOn: availability.copilotChecked === true && availability.copilotEnabled === true
+    readonly property bool copilotOn: root._copilotShown
     // One call bar on top and the contact in its own column.
     readonly property bool simpleLayout: root.topBar && !root.assistOn
     // The call's controls sit on one card on top. Call assist arriving mid-call swaps the side
     // column for its panel but leaves the bar: Cancel must not turn into an End elsewhere.
-    readonly property bool topBar: root.wide && !root.copilotOn && availability.liveTranscriptEnabled !== true
+    readonly property bool topBar: root.wide && !root.copilotOn && !root._transcriptShown
+
+    // The account's features as the page is laid out by them. The account may change them mid-call
+    // (they are read again as its token is renewed), which lays the page out anew: while the
+    // pointer rests on the part that would move, the change waits, said in the cue above the page,
+    // until the pointer moves or leaves that part, or a key is pressed. The wrap-up keeps the
+    // layout the call ended with; the next call is laid out by the new features.
+    readonly property bool _transcriptNow: availability.liveTranscriptEnabled === true
+    readonly property bool _copilotNow: availability.copilotChecked === true && availability.copilotEnabled === true
+    // As at the page's start; cut from the features once it is built, then given by the hold.
+    property bool _transcriptShown: root._transcriptNow
+    property bool _copilotShown: root._copilotNow
+    property bool _featuresWaiting: false
+    readonly property bool _featuresHeld: root._featuresWaiting && (root._transcriptShown !== root._transcriptNow
+                                                                     || root._copilotShown !== root._copilotNow)
+    function _takeFeatures() {
+        root._featuresWaiting = false
+        root._transcriptShown = root._transcriptNow
+        root._copilotShown = root._copilotNow
+    }
+    function _featuresChanged() {
+        if (root._ended)
+            return
+        if (root._restsOnLayout())
+            root._featuresWaiting = true
+        else
+            root._takeFeatures()
+    }
+    on_TranscriptNowChanged: root._featuresChanged()
+    on_CopilotNowChanged: root._featuresChanged()
+    // What the new features would move: the page under the card on top, its footers included, as
+    // wide as the column and 12 pixels around it; the card on top too when it would swap for the
+    // other layout's.
+    function _restsOnLayout() {
+        if (!pageRest.resting)
+            return false
+        const p = pageRest.at
+        const at = column.mapToItem(null, 0, 0)
+        if (p.x < at.x - 12 || p.x > at.x + column.width + 12)
+            return false
+        const topBarNext = root.wide && !root._copilotNow && !root._transcriptNow
+        if (topBarNext !== root.topBar)
+            return p.y >= at.y - 12
+        const top = root.topBar ? simpleCallBar : headerCard
+        return p.y >= top.mapToItem(null, 0, top.height).y
+    }
+    Connections {
+        target: pageRest
+        enabled: root._featuresWaiting
+        function onReleased() { root._takeFeatures() }
+    }
 
     // The finished suggestions of this call.
     readonly property alias suggestions: suggestions
@@ -115,10 +165,18 @@ Rectangle {
         cardHold.take()
         if (!root._ended)
             return
+        // The call's end lays the page out anew anyway: what waited comes with it.
+        if (root._featuresWaiting)
+            root._takeFeatures()
         root._restOnOutcomes()
         Qt.callLater(root.focusWrapup) // qmllint disable
     }
-    Component.onCompleted: if (root._ended) root._restOnOutcomes()
+    Component.onCompleted: {
+        root._transcriptShown = root._transcriptShown
+        root._copilotShown = root._copilotShown
+        if (root._ended)
+            root._restOnOutcomes()
+    }
 
     // In the wrap-up the page rests with the outcomes in view: at its end, the card right above
     // the countdown and Done, or with the card's top in view when it is taller than the page.
@@ -559,6 +617,15 @@ Rectangle {
         visible: root._ended
         z: 30
         onScrolled: root._holdForScroll()
+    }
+
+    // Above the page, right of its column, in the page's top gap: says that the account's new
+    // features wait for the pointer, and moves nothing as it comes and goes.
+    WaitCue {
+        objectName: "layoutWaitCue"
+        x: column.x + column.width - width
+        y: Math.max(0, (Theme.pagePadV - height) / 2)
+        count: root._featuresHeld ? 1 : 0
     }
 
     // The keyboard on a call control goes along when the bars swap.

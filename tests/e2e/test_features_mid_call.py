@@ -62,8 +62,9 @@ class FeaturesMidCallTest(unittest.TestCase):
                 self.assertIsNotNone(ui.first("label", COPILOT),
                                      "the copilot board went with failed read %d: %s" % (n, ui.describe()))
 
-            # The read after them is answered: the account's word takes the board away.
-            ui.wait_gone("label", COPILOT, RETRIES_S[2] + drive.DEFAULT_TIMEOUT)
+            # The read after them is answered: the account's word takes the board away (past the
+            # pointer the dial left resting on the call's page, as an agent's hand would move).
+            ui.wait_gone_past_rest("label", COPILOT, RETRIES_S[2] + drive.DEFAULT_TIMEOUT)
             calls.hang_up_and_file(ui)
 
 

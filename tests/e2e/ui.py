@@ -341,6 +341,17 @@ class Ui:
             return node
         return poll(found, what=what or "%s %r, past a resting pointer" % (role, name))
 
+    def wait_gone_past_rest(self, role, name, timeout=DEFAULT_TIMEOUT):
+        """Waits for a node to go that may stay while the pointer rests where the last click left
+        it: whenever a cue says something waits for the pointer, the hand moves a little."""
+        def gone():
+            if self.first(role, name) is None:
+                return True
+            if self.find(None, lambda n: bool(n) and "waiting for the pointer" in n):
+                self.move_pointer()
+            return False
+        poll(gone, timeout, "%s %r to go, past a resting pointer" % (role, name))
+
     def press_by_keyboard(self, role, name):
         """Tabs to the control and presses it, as an agent without a mouse would."""
         for _ in range(40):

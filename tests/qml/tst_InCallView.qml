@@ -308,6 +308,68 @@ Item {
             compare(v.wideDataPanel.showProspect, false)
         }
 
+        // The account's features read again mid-call lay the page out anew. Resting on the part
+        // that would move (the board), the change waits, said above the page, until the pointer
+        // moves or a key is pressed; resting on the header, or off the page, it comes at once. The
+        // wrap-up keeps the layout the call ended with, wherever the pointer is.
+        function test_featuresMidCall_data() {
+            return [
+                { tag: "Live Copilot comes, pointer off the page", change: "copilot", at: "", waits: false },
+                { tag: "Live Copilot comes, pointer on the header", change: "copilot", at: "headerCard", waits: false },
+                { tag: "Live Copilot comes, pointer on the board, then moves", change: "copilot", at: "dataCard",
+                  waits: true, release: "move" },
+                { tag: "transcript comes, pointer on the board, then a key", change: "transcript", at: "dataCard",
+                  waits: true, release: "key" },
+                { tag: "Live Copilot comes in the wrap-up", change: "copilot", at: "", ended: true, waits: true }
+            ]
+        }
+        function test_featuresMidCall(d) {
+            mouseMove(host, host.width - 2, host.height - 2) // off the page
+            call.state = d.ended ? "completed" : "in-progress"
+            // The header shows before and after: the other feature is on.
+            availability.liveTranscriptEnabled = d.change !== "transcript"
+            availability.copilotEnabled = d.change !== "copilot"
+            const v = makeView(1200)
+            waitForRendering(v)
+            const on = () => d.change === "copilot" ? v.copilotOn : v.transcriptOn
+            verify(!on())
+            const card = section(v, "dataCard")
+            const cue = findChild(v, "layoutWaitCue")
+            verify(cue)
+            let at = Qt.point(host.width - 2, host.height - 2)
+            if (d.at !== "") {
+                const s = section(v, d.at)
+                at = s.mapToItem(host, s.width / 2, s.height / 2)
+                mouseMove(host, at.x, at.y)
+            }
+            waitForRendering(v)
+            const before = card.mapToItem(host, 0, 0)
+            const width = card.width
+            if (d.change === "copilot")
+                availability.copilotEnabled = true
+            else
+                availability.liveTranscriptEnabled = true
+            if (!d.waits) {
+                verify(on(), "the new features waited for a pointer resting elsewhere")
+                compare(cue.count, 0)
+                return
+            }
+            waitForRendering(v)
+            verify(!on(), "the layout changed under the resting pointer")
+            const after = card.mapToItem(host, 0, 0)
+            compare(Qt.point(after.x, after.y), Qt.point(before.x, before.y))
+            compare(card.width, width)
+            compare(cue.count, d.ended ? 0 : 1)
+            if (d.ended)
+                return
+            if (d.release === "key")
+                keyClick(Qt.Key_Shift)
+            else
+                mouseMove(host, at.x + 3, at.y + 3)
+            tryVerify(on, Waits.ceiling, "the new features still wait once the pointer moved or a key was pressed")
+            compare(cue.count, 0)
+        }
+
         // When a call ends, its outcome, countdown and Done are in view without scrolling at
         // every window size the agent may use (the page is the window less the top bar and the
         // rail): the countdown and Done under the page, the outcomes in the page's visible part,
