@@ -18,9 +18,23 @@ Item {
     property var shown: root.value
     // A change waits for the pointer: the page may say so (WaitCue) without moving anything.
     // Compared by content: a list or record built anew alike is no change.
-    readonly property bool waiting: root._pending && root.shown !== root.value
-                                    && (typeof root.value !== "object" || root.value === null
-                                        || JSON.stringify(root.shown) !== JSON.stringify(root.value))
+    readonly property bool waiting: root._pending && root.shown !== root.value && !root._alike(root.shown, root.value)
+
+    // Two lists alike row by row, a row the same object or alike written out; two records alike
+    // written out. (A list's rows are mostly the same objects: no need to write them all out.)
+    function _alike(a, b) {
+        if (typeof a !== "object" || a === null || typeof b !== "object" || b === null)
+            return false
+        if (!Array.isArray(a) || !Array.isArray(b))
+            return JSON.stringify(a) === JSON.stringify(b)
+        if (a.length !== b.length)
+            return false
+        for (let i = 0; i < a.length; ++i) {
+            if (a[i] !== b[i] && JSON.stringify(a[i]) !== JSON.stringify(b[i]))
+                return false
+        }
+        return true
+    }
 
     // The value changed since it was last shown.
     property bool _pending: false
