@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "InCallLogic.js" as Logic
 import "DataFieldLogic.js" as Fields
+import "WrapupLogic.js" as Wrapup
 import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The agent's screen for one call, from dialling to the end of the wrap-up: one centred column
@@ -113,6 +114,9 @@ Rectangle {
     }
     on_EndedChanged: {
         cardHold.take()
+        summaryRoom.take()
+        // The summary is asked for as the stage turns: its card is laid out with the wrap-up.
+        Qt.callLater(summaryRoom.take) // qmllint disable
         if (!root._ended)
             return
         root._restOnOutcomes()
@@ -184,6 +188,19 @@ Rectangle {
         rest: pageRest
         value: dispBox.implicitHeight
         onShownChanged: root._keepRest()
+    }
+    // The summary card coming or going (asked for, or given up) moves the board's row below it:
+    // while the pointer rests on that row the card stays as it was and the board's cue says so.
+    // Resting anywhere else, the card shows or goes at once.
+    PointerRest {
+        id: rowRest
+        area: panelRow
+        margin: 12
+    }
+    PointerHold {
+        id: summaryRoom
+        rest: rowRest
+        value: Wrapup.summaryShown(call.state, call.summaryLoading, call.callSummary)
     }
     readonly property real _cardShown: root._ended ? cardHold.shown : dispBox.implicitHeight
     readonly property real _cardGrown: root._ended ? dispBox.implicitHeight - cardHold.shown : 0
@@ -337,7 +354,8 @@ Rectangle {
             objectName: "summaryCard"
             view: root
             // Only a call that ended with call assist on asks for a summary.
-            visible: root._ended && (call.summaryLoading === true || call.callSummary !== "")
+            visible: root._ended && summaryRoom.shown
+            kept: summaryRoom.waiting && summaryRoom.shown
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(summaryCard.implicitHeight + 24, 260)
             Layout.maximumHeight: Math.max(90, 0.28 * root.height)
@@ -415,6 +433,7 @@ Rectangle {
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
                     alsoWaiting: (sideColumn.recordWaiting ? 1 : 0) + (sideColumn.waiting ? 1 : 0)
+                                 + (summaryRoom.waiting ? 1 : 0)
                 }
             }
 
