@@ -189,9 +189,10 @@ Rectangle {
         value: dispBox.implicitHeight
         onShownChanged: root._keepRest()
     }
-    // The summary card coming or going (asked for, or given up) moves the board's row below it:
-    // while the pointer rests on that row the card stays as it was and the board's cue says so.
-    // Resting anywhere else, the card shows or goes at once.
+    // The summary card coming or going (asked for, or given up) moves the board's row below it
+    // on a page that does not scroll: while the pointer rests on that row the card stays as it
+    // was and the board's cue says so. Resting anywhere else the card shows or goes at once, and
+    // on a page that scrolls the rest on the outcomes or the anchor keeps the row in place.
     PointerRest {
         id: rowRest
         area: panelRow
@@ -199,7 +200,7 @@ Rectangle {
     }
     PointerHold {
         id: summaryRoom
-        rest: rowRest
+        rest: pageFlick.interactive ? null : rowRest
         value: Wrapup.summaryShown(call.state, call.summaryLoading, call.callSummary)
     }
     readonly property real _cardShown: root._ended ? cardHold.shown : dispBox.implicitHeight
