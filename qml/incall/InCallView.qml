@@ -115,10 +115,11 @@ Rectangle {
     on_EndedChanged: {
         cardHold.take()
         summaryRoom.take()
-        // The summary is asked for as the stage turns: its card is laid out with the wrap-up.
-        Qt.callLater(summaryRoom.take) // qmllint disable
         if (!root._ended)
             return
+        // The summary is asked for just after the stage turns: its card is laid out with the
+        // wrap-up, which moves the whole page anyway.
+        Qt.callLater(summaryRoom.take) // qmllint disable
         root._restOnOutcomes()
         Qt.callLater(root.focusWrapup) // qmllint disable
     }

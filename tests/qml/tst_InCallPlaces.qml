@@ -602,12 +602,45 @@ Item {
             compare(board(), boardBefore, "the board moved under the resting pointer")
             compare(summary.visible, d.way === "goes", "the card came or went under the resting pointer")
             compare(v.wideDataPanel.waitingCount, waiting + 1, "the board's cue does not count the card")
+            verify(shownNamed(findChild(v, "dataCard"), "waitCue", []).some(c => c.shown && c.count === waiting + 1),
+                   "no cue on the board that the card waits")
             if (d.way === "goes")
                 compare(findChild(summary, "summaryText").text, "Writing the call summary…")
             // The pointer moves on: the card follows.
             mouseMove(host, at.x + 3, at.y)
             tryVerify(() => summary.visible === (d.way === "comes"), Waits.ceiling, "the card never followed")
             compare(v.wideDataPanel.waitingCount, waiting)
+            call.outcomes = []
+        }
+
+        // The call ending with the pointer resting on the board and the agent typing in one of its
+        // fields (which keeps the keyboard through the end): the summary asked for just after the
+        // stage turns comes with the wrap-up, which lays the whole page out anew; nothing waits.
+        function test_summaryCardComesWithTheWrapup() {
+            call.outcomes = catalogues["short"]
+            call.disposition = ""
+            call.callSummary = ""
+            call.summaryLoading = false
+            availability.copilotEnabled = false
+            call.state = "in-progress"
+            call.durationSec = 30
+            const v = createTemporaryObject(viewComponent, host, { "width": sizes[4].w, "height": sizes[4].h })
+            waitForRendering(v)
+            const target = fieldInView(v)
+            verify(target && target.objectName === "valueField", "no field to type in")
+            target.forceActiveFocus()
+            const at = target.mapToItem(host, target.width / 2, target.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(testCase, v.Window.window, 1)
+            const waiting = v.wideDataPanel.waitingCount
+            call.state = "completed"
+            call.summaryLoading = true
+            // The frame that lays the wrap-up out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
+            verify(target.activeFocus, "the field lost the keyboard")
+            verify(v.columnFloor() < findChild(v, "inCallScroll").height, "the page scrolls: the card would move no board")
+            verify(findChild(v, "summaryCard").visible, "the card waited for the pointer")
+            compare(v.wideDataPanel.waitingCount, waiting, "a cue with nothing waiting")
             call.outcomes = []
         }
 
