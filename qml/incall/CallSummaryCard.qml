@@ -15,7 +15,10 @@ Rectangle {
 
     // Labels of the mandatory playbook items not covered, in playbook order.
     readonly property var missed: Wrapup.missedItems(call.assist.stages)
-    readonly property bool pending: Wrapup.summaryPending(call.summaryLoading, call.callSummary)
+    // The card stays while its going waits for a resting pointer: it still says the summary is
+    // being written.
+    property bool kept: false
+    readonly property bool pending: Wrapup.summaryPending(call.summaryLoading || root.kept, call.callSummary)
     // The card's own height: the whole summary with its insets, at most 260.
     readonly property real fitHeight: Math.min(summaryCol.implicitHeight + 24, 260)
     // The tallest the card may grow: 28 % of the screen, at least 90.

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OrvixDialer
 import "InCallLogic.js" as Logic
 import "DataFieldLogic.js" as Fields
+import "WrapupLogic.js" as Wrapup
 import "../kit/PhoneFormat.js" as PhoneFormat
 
 // The agent's screen for one call, from dialling to the end of the wrap-up: one centred column
@@ -163,11 +164,15 @@ Rectangle {
     }
     on_EndedChanged: {
         cardHold.take()
+        summaryRoom.take()
         if (!root._ended)
             return
         // The call's end lays the page out anew anyway: what waited comes with it.
         if (root._featuresWaiting)
             root._takeFeatures()
+        // The summary is asked for just after the stage turns: its card is laid out with the
+        // wrap-up, which moves the whole page anyway.
+        Qt.callLater(summaryRoom.take) // qmllint disable
         root._restOnOutcomes()
         Qt.callLater(root.focusWrapup) // qmllint disable
     }
@@ -242,6 +247,20 @@ Rectangle {
         rest: pageRest
         value: dispBox.implicitHeight
         onShownChanged: root._keepRest()
+    }
+    // The summary card coming or going (asked for, or given up) moves the board's row below it
+    // on a page that does not scroll: while the pointer rests on that row the card stays as it
+    // was and the board's cue says so. Resting anywhere else the card shows or goes at once, and
+    // on a page that scrolls the rest on the outcomes or the anchor keeps the row in place.
+    PointerRest {
+        id: rowRest
+        area: panelRow
+        margin: 12
+    }
+    PointerHold {
+        id: summaryRoom
+        rest: pageFlick.interactive ? null : rowRest
+        value: Wrapup.summaryShown(call.state, call.summaryLoading, call.callSummary)
     }
     readonly property real _cardShown: root._ended ? cardHold.shown : dispBox.implicitHeight
     readonly property real _cardGrown: root._ended ? dispBox.implicitHeight - cardHold.shown : 0
@@ -395,7 +414,8 @@ Rectangle {
             objectName: "summaryCard"
             view: root
             // Only a call that ended with call assist on asks for a summary.
-            visible: root._ended && (call.summaryLoading === true || call.callSummary !== "")
+            visible: root._ended && summaryRoom.shown
+            kept: summaryRoom.waiting && summaryRoom.shown
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(summaryCard.implicitHeight + 24, 260)
             Layout.maximumHeight: Math.max(90, 0.28 * root.height)
@@ -473,6 +493,7 @@ Rectangle {
                     anchors.fill: parent
                     showProspect: !root.simpleLayout
                     alsoWaiting: (sideColumn.recordWaiting ? 1 : 0) + (sideColumn.waiting ? 1 : 0)
+                                 + (summaryRoom.waiting ? 1 : 0)
                 }
             }
 

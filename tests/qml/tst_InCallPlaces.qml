@@ -549,6 +549,101 @@ Item {
             call.outcomes = []
         }
 
+        // The summary's card coming (the summary asked for) or going (given up) with the pointer
+        // resting on the board or on an outcome: what the pointer rests on stays where it was
+        // drawn. On a page that does not scroll the card would move the board: resting on the
+        // board, the card stays as it was, the board's cue counts it, and once the pointer moves
+        // the card follows. Resting on an outcome, or on a page that scrolls, the card comes or
+        // goes at once (and where the page does not scroll the board moves with it).
+        function test_summaryCardWaitsForThePointerOnTheBoard_data() {
+            const rows = []
+            for (const s of [sizes[0], sizes[1], sizes[4]]) {
+                for (const way of ["comes", "goes"]) {
+                    for (const at of ["board", "outcome"])
+                        rows.push({ tag: s.tag + ", on the " + at + ", " + way, w: s.w, h: s.h, way: way, at: at })
+                }
+            }
+            return rows
+        }
+        function test_summaryCardWaitsForThePointerOnTheBoard(d) {
+            call.outcomes = catalogues["short"]
+            call.disposition = ""
+            call.callSummary = ""
+            call.summaryLoading = d.way === "goes"
+            const v = wrapupView({ w: d.w, h: d.h, copilot: false })
+            Waits.frames(testCase, v.Window.window, 1)
+            const summary = findChild(v, "summaryCard")
+            compare(summary.visible, d.way === "goes")
+            const fits = !findChild(v, "inCallScroll").interactive
+            // The tallest window's page fits: the rows there are the ones where the card moves the board.
+            compare(fits, d.w > 1000, "whether the page scrolls")
+            const target = d.at === "board" ? fieldInView(v) : findChild(v, "chip:" + call.outcomes[0].key)
+            verify(target, "nothing to rest the pointer on")
+            const at = target.mapToItem(host, target.width / 2, target.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(testCase, v.Window.window, 1)
+            const round = (o) => JSON.stringify(o, (k, val) => typeof val === "number" ? Math.round(val) : val)
+            const board = () => round(rectIn(findChild(v, "dataCard"), v))
+            const before = round(rectIn(target, v))
+            const boardBefore = board()
+            const waiting = v.wideDataPanel.waitingCount
+            call.summaryLoading = d.way === "comes"
+            // The frame that lays the change out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
+            compare(round(rectIn(target, v)), before, "what the pointer rests on moved")
+            if (d.at === "outcome" || !fits) {
+                compare(summary.visible, d.way === "comes", "the card waited for the pointer")
+                compare(v.wideDataPanel.waitingCount, waiting, "a cue with nothing waiting")
+                if (fits)
+                    verify(board() !== boardBefore, "the board did not move with the card")
+                call.outcomes = []
+                return
+            }
+            compare(board(), boardBefore, "the board moved under the resting pointer")
+            compare(summary.visible, d.way === "goes", "the card came or went under the resting pointer")
+            compare(v.wideDataPanel.waitingCount, waiting + 1, "the board's cue does not count the card")
+            verify(shownNamed(findChild(v, "dataCard"), "waitCue", []).some(c => c.shown && c.count === waiting + 1),
+                   "no cue on the board that the card waits")
+            if (d.way === "goes")
+                compare(findChild(summary, "summaryText").text, "Writing the call summary…")
+            // The pointer moves on: the card follows.
+            mouseMove(host, at.x + 3, at.y)
+            tryVerify(() => summary.visible === (d.way === "comes"), Waits.ceiling, "the card never followed")
+            compare(v.wideDataPanel.waitingCount, waiting)
+            call.outcomes = []
+        }
+
+        // The call ending with the pointer resting on the board and the agent typing in one of its
+        // fields (which keeps the keyboard through the end): the summary asked for just after the
+        // stage turns comes with the wrap-up, which lays the whole page out anew; nothing waits.
+        function test_summaryCardComesWithTheWrapup() {
+            call.outcomes = catalogues["short"]
+            call.disposition = ""
+            call.callSummary = ""
+            call.summaryLoading = false
+            availability.copilotEnabled = false
+            call.state = "in-progress"
+            call.durationSec = 30
+            const v = createTemporaryObject(viewComponent, host, { "width": sizes[4].w, "height": sizes[4].h })
+            waitForRendering(v)
+            const target = fieldInView(v)
+            verify(target && target.objectName === "valueField", "no field to type in")
+            target.forceActiveFocus()
+            const at = target.mapToItem(host, target.width / 2, target.height / 2)
+            mouseMove(host, at.x, at.y)
+            Waits.frames(testCase, v.Window.window, 1)
+            const waiting = v.wideDataPanel.waitingCount
+            call.state = "completed"
+            call.summaryLoading = true
+            // The frame that lays the wrap-up out, and two more for what it set off.
+            Waits.frames(testCase, v.Window.window, 3)
+            verify(target.activeFocus, "the field lost the keyboard")
+            verify(v.columnFloor() < findChild(v, "inCallScroll").height, "the page scrolls: the card would move no board")
+            verify(findChild(v, "summaryCard").visible, "the card waited for the pointer")
+            compare(v.wideDataPanel.waitingCount, waiting, "a cue with nothing waiting")
+            call.outcomes = []
+        }
+
         // Clear pressed with the pointer in a page the wheel has scrolled a little clears the
         // choice and leaves the chips where they are: only the keyboard's moves are followed.
         function test_clearKeepsThePlace() {
