@@ -61,6 +61,8 @@ Item {
                 shownRows.set(j, { "entry": rows[j] })
         }
         root._shownRows = rows
+        // The rows as they now are, before anything else reaches them: a click lands on these.
+        list.forceLayout()
     }
     // Where the popup stands: below the trigger, else as high as it needs to fit the window with
     // its list at its tallest, so rows coming while it is open grow it downward and never push it
@@ -93,48 +95,6 @@ Item {
     Connections {
         target: root.Window.window
         function onHeightChanged() { root._placeAgain() }
-    }
-
-    ListModel {
-        id: shownRows
-    }
-    // The rows wait while the pointer rests on them: an agent coming or going above the one under
-    // it would move it. Rows that only add to the end, or only say more (a grade arriving), move
-    // nothing and show at once, as does the agent's own search.
-    property string _shownQuery: ""
-    PointerHold {
-        id: rowsHold
-        rest: restOnRows
-        value: root.rows
-        onShownChanged: root._show(rowsHold.shown)
-        onValueChanged: {
-            if (search.text !== root._shownQuery || AgentRows.change(root._shownRows, rowsHold.value).kind !== "moves")
-                rowsHold.take()
-            root._shownQuery = search.text
-        }
-        Component.onCompleted: root._show(rowsHold.shown)
-    }
-    // The list's room grows at once (downward: nothing drawn moves) and shrinks once the pointer
-    // leaves the rows, so no page control comes up under it.
-    PointerHold {
-        id: roomHold
-        rest: restOnRows
-        value: Math.min(root.maxRoom, root.allRows * 48)
-        growsAtOnce: true
-    }
-    // Nor does it grow into the empty room kept for the agents while the pointer rests there.
-    PointerHold {
-        id: emptyRoomHold
-        rest: restOnEmpty
-        value: roomHold.shown
-    }
-    PointerRest {
-        id: restOnEmpty
-        area: noAgents
-    }
-    PointerRest {
-        id: restOnRows
-        area: list
     }
 
     // A row was clicked: its "id" and "name" ("" and "All Agents" for the first row).
@@ -435,4 +395,45 @@ Item {
         }
     }
 
+    ListModel {
+        id: shownRows
+    }
+    // The rows wait while the pointer rests on them: an agent coming or going above the one under
+    // it would move it. Rows that only add to the end, or only say more (a grade arriving), move
+    // nothing and show at once, as does the agent's own search.
+    property string _shownQuery: ""
+    PointerHold {
+        id: rowsHold
+        rest: restOnRows
+        value: root.rows
+        onShownChanged: root._show(rowsHold.shown)
+        onValueChanged: {
+            if (search.text !== root._shownQuery || AgentRows.change(root._shownRows, rowsHold.value).kind !== "moves")
+                rowsHold.take()
+            root._shownQuery = search.text
+        }
+        Component.onCompleted: root._show(rowsHold.shown)
+    }
+    // The list's room grows at once (downward: nothing drawn moves) and shrinks once the pointer
+    // leaves the rows, so no page control comes up under it.
+    PointerHold {
+        id: roomHold
+        rest: restOnRows
+        value: Math.min(root.maxRoom, root.allRows * 48)
+        growsAtOnce: true
+    }
+    // Nor does it grow into the empty room kept for the agents while the pointer rests there.
+    PointerHold {
+        id: emptyRoomHold
+        rest: restOnEmpty
+        value: roomHold.shown
+    }
+    PointerRest {
+        id: restOnEmpty
+        area: noAgents
+    }
+    PointerRest {
+        id: restOnRows
+        area: list
+    }
 }
