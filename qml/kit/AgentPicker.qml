@@ -408,6 +408,11 @@ Item {
         value: root.rows
         onShownChanged: root._show(rowsHold.shown)
         onValueChanged: {
+            // The agent's own search: the list as it now is, its room too.
+            if (search.text !== root._shownQuery) {
+                roomHold.take()
+                emptyRoomHold.take()
+            }
             if (search.text !== root._shownQuery || AgentRows.change(root._shownRows, rowsHold.value).kind !== "moves")
                 rowsHold.take()
             root._shownQuery = search.text
