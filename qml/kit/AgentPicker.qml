@@ -374,7 +374,7 @@ Item {
             }
             // With no agents yet the popup keeps the room they will take, so their coming grows
             // the list into it and covers nothing more of the page; it says why it is empty.
-            Text {
+            ReadText {
                 id: noAgents
                 objectName: "noAgents"
                 Layout.fillWidth: true
