@@ -26,6 +26,8 @@ Item {
     // Rows with no search typed: the list keeps the height they need while a search narrows
     // it, so the popup never changes size, or flips side, under the typing.
     readonly property int allRows: AgentRows.build(root.agents, "").rows.length
+    // The most the list is given; more rows scroll.
+    readonly property int maxRoom: 260
     // The rows are taller than the list.
     readonly property bool overflow: list.contentHeight > list.height
     // The list, for hosts and review pages that open it.
@@ -36,6 +38,64 @@ Item {
     // Changes of the host's waiting for the pointer resting on the list, said beside the
     // list's own in its cue.
     property int alsoWaiting: 0
+    // Agents come or gone that wait for the pointer resting on the rows, and the list's room.
+    readonly property int rowsWaiting: rowsHold.waiting ? Math.max(1, AgentRows.change(root._shownRows, root.rows).changed)
+                                                        : (roomHold.waiting || emptyRoomHold.waiting ? 1 : 0)
+
+    // The rows the list shows, as given to `shownRows`: the agents' rows come or go there one by
+    // one, so a row that stays keeps its place and its item.
+    property var _shownRows: []
+    function _show(rows) {
+        const s = AgentRows.steps(root._shownRows, rows)
+        if (s.gone > 0)
+            shownRows.remove(s.head, s.gone)
+        for (let i = 0; i < s.come.length; ++i)
+            shownRows.insert(s.head + i, { "entry": s.come[i] })
+        // What a row that stayed says may have changed (its grade, its last use).
+        const was = root._shownRows
+        for (let j = 0; j < rows.length; ++j) {
+            if (j >= s.head && j < s.head + s.come.length)
+                continue
+            const old = j < s.head ? was[j] : was[j - s.come.length + s.gone]
+            if (JSON.stringify(old) !== JSON.stringify(rows[j]))
+                shownRows.set(j, { "entry": rows[j] })
+        }
+        root._shownRows = rows
+        // The rows as they now are, before anything else reaches them: a click lands on these.
+        list.forceLayout()
+    }
+    // Where the popup stands: below the trigger, else as high as it needs to fit the window with
+    // its list at its tallest, so rows coming while it is open grow it downward and never push it
+    // up under the pointer.
+    function _place() {
+        const below = trigger.height + 4
+        const w = root.Window.window
+        if (!w) {
+            popup.y = below
+            return
+        }
+        const tallest = popup.topPadding + popup.bottomPadding + search.implicitHeight + 2 * 8 + 1 + root.maxRoom
+        const top = root.mapToItem(null, 0, 0).y
+        popup.y = Math.min(below, w.height - popup.bottomMargin - tallest - top)
+    }
+
+    // The page scrolled or the window changed size under the open popup: placed again, once.
+    property bool _placing: false
+    function _placeAgain() {
+        if (!popup.opened || root._placing)
+            return
+        root._placing = true
+        root._place()
+        root._placing = false
+    }
+    Connections {
+        target: popup.contentItem ? popup.contentItem.parent : null
+        function onYChanged() { root._placeAgain() }
+    }
+    Connections {
+        target: root.Window.window
+        function onHeightChanged() { root._placeAgain() }
+    }
 
     // A row was clicked: its "id" and "name" ("" and "All Agents" for the first row).
     signal agentSelected(string id, string name)
@@ -118,6 +178,12 @@ Item {
         id: popup
         y: trigger.height + 4
         width: trigger.width
+        onAboutToShow: {
+            rowsHold.take()
+            roomHold.take()
+            emptyRoomHold.take()
+            root._place()
+        }
         padding: 1
         topMargin: 8
         bottomMargin: 8
@@ -160,7 +226,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        count: root.alsoWaiting
+                        count: root.alsoWaiting + root.rowsWaiting
                     }
                 }
             }
@@ -173,17 +239,16 @@ Item {
                 id: list
                 objectName: "rows"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(260, root.allRows * 48)
+                Layout.preferredHeight: emptyRoomHold.shown
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: root.rows
+                model: shownRows
                 ScrollBar.vertical: VScrollBar {}
 
                 delegate: ItemDelegate {
                     id: row
-                    required property var modelData
+                    required property var entry
                     required property int index
-                    readonly property var entry: modelData
                     readonly property bool ready: AgentRows.ready(entry)
                     readonly property bool starred: AgentRows.starred(entry)
                     readonly property bool graded: AgentRows.graded(entry)
@@ -296,9 +361,10 @@ Item {
                     PlainToolTip {
                         objectName: "rowTip"
                         text: nameText.text
-                        // Only while the list is open: a closed list's rows are in no window, and
-                        // a hover left over from a pointer resting there as it closed is no hover.
-                        visible: rowHover.hovered && nameText.truncated && popup.opened
+                        // Only while the list is open and the row in it: a closed list's rows, and
+                        // one leaving the list, are in no window, and a hover left over from a
+                        // pointer resting there as it closed is no hover.
+                        visible: rowHover.hovered && nameText.truncated && popup.opened && row.Window.window !== null
                     }
                 }
             }
@@ -306,7 +372,73 @@ Item {
                 id: restOnList
                 area: popup.contentItem
             }
+            // With no agents yet the popup keeps the room they will take, so their coming grows
+            // the list into it and covers nothing more of the page; it says why it is empty.
+            ReadText {
+                id: noAgents
+                objectName: "noAgents"
+                Layout.fillWidth: true
+                Layout.preferredHeight: root.maxRoom - emptyRoomHold.shown
+                visible: emptyRoomHold.shown < root.maxRoom && (root.agents.length === 0 || emptyRoomHold.waiting)
+                text: root.agents.length > 0 ? "" : dialer.loadingAgents ? qsTr("Loading AI agents…")
+                                                                          : qsTr("No AI agents on this account yet.")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                leftPadding: 12
+                rightPadding: 12
+                color: Theme.textDim
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+            }
         }
     }
 
+    ListModel {
+        id: shownRows
+    }
+    // The rows wait while the pointer rests on them: an agent coming or going above the one under
+    // it would move it. Rows that only add to the end, or only say more (a grade arriving), move
+    // nothing and show at once, as does the agent's own search.
+    property string _shownQuery: ""
+    PointerHold {
+        id: rowsHold
+        rest: restOnRows
+        value: root.rows
+        onShownChanged: root._show(rowsHold.shown)
+        onValueChanged: {
+            // The agent's own search: the list as it now is, its room too.
+            if (search.text !== root._shownQuery) {
+                roomHold.take()
+                emptyRoomHold.take()
+            }
+            if (search.text !== root._shownQuery || AgentRows.change(root._shownRows, rowsHold.value).kind !== "moves")
+                rowsHold.take()
+            root._shownQuery = search.text
+        }
+        Component.onCompleted: root._show(rowsHold.shown)
+    }
+    // The list's room grows at once (downward: nothing drawn moves) and shrinks once the pointer
+    // leaves the rows, so no page control comes up under it.
+    PointerHold {
+        id: roomHold
+        rest: restOnRows
+        value: Math.min(root.maxRoom, root.allRows * 48)
+        growsAtOnce: true
+    }
+    // Nor does it grow into the empty room kept for the agents while the pointer rests there.
+    PointerHold {
+        id: emptyRoomHold
+        rest: restOnEmpty
+        value: roomHold.shown
+    }
+    PointerRest {
+        id: restOnEmpty
+        area: noAgents
+    }
+    PointerRest {
+        id: restOnRows
+        area: list
+    }
 }

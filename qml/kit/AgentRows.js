@@ -58,3 +58,46 @@ function secondLine(entry) {
 function spoken(parts) {
     return parts.filter(function (part) { return part !== "" }).join(", ")
 }
+
+// A row's identity in the open list: its agent's id ("" for "All Agents").
+function key(entry) {
+    return entry && entry.id !== undefined && entry.id !== null ? String(entry.id) : ""
+}
+
+// How `next` differs from the rows shown, by agent: "same" (the same agents in the same order,
+// only what a row says may differ), "grows" (the shown rows, then more at the end: nothing drawn
+// moves) or "moves" (rows come or go among those shown). `changed` counts the agents come or gone.
+function change(shown, next) {
+    var head = 0
+    while (head < shown.length && head < next.length && key(shown[head]) === key(next[head]))
+        ++head
+    var was = {}
+    var now = {}
+    var changed = 0
+    for (var i = 0; i < shown.length; ++i)
+        was[key(shown[i])] = true
+    for (var j = 0; j < next.length; ++j) {
+        now[key(next[j])] = true
+        if (!was[key(next[j])])
+            ++changed
+    }
+    for (var k = 0; k < shown.length; ++k) {
+        if (!now[key(shown[k])])
+            ++changed
+    }
+    var kind = head === shown.length ? (head === next.length ? "same" : "grows") : "moves"
+    return { "kind": kind, "changed": changed }
+}
+
+// The steps that bring the shown rows to `next` touching only the rows that came or went: the
+// rows both share at the start and at the end stay. { head, gone, come: [rows to insert at head] }.
+function steps(shown, next) {
+    var head = 0
+    while (head < shown.length && head < next.length && key(shown[head]) === key(next[head]))
+        ++head
+    var tail = 0
+    while (tail < shown.length - head && tail < next.length - head
+           && key(shown[shown.length - 1 - tail]) === key(next[next.length - 1 - tail]))
+        ++tail
+    return { "head": head, "gone": shown.length - head - tail, "come": next.slice(head, next.length - tail) }
+}

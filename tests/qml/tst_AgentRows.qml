@@ -71,4 +71,31 @@ TestCase {
         compare(AgentRows.scoreTintKey(AgentRows.score(data.entry)), data.tint)
         compare(AgentRows.secondLine(data.entry), data.second)
     }
+
+    // How a new list differs from the rows shown, by agent, and the fewest rows to change.
+    function test_change_data() {
+        const a = agent("A", "Alpha", 0), b = agent("B", "Bravo", 0), c = agent("C", "Charlie", 0)
+        const all = { id: "", name: "All Agents" }
+        return [
+            { tag: "the same agents", shown: [all, a, b], next: [all, agent("A", "Alpha", 9), b], kind: "same", changed: 0, head: 3, gone: 0, come: "" },
+            { tag: "more at the end", shown: [all], next: [all, a, b], kind: "grows", changed: 2, head: 1, gone: 0, come: "A,B" },
+            { tag: "one at the start", shown: [all, a, b], next: [all, c, a, b], kind: "moves", changed: 1, head: 1, gone: 0, come: "C" },
+            { tag: "the first goes", shown: [all, a, b, c], next: [all, b, c], kind: "moves", changed: 1, head: 1, gone: 1, come: "" },
+            { tag: "all go", shown: [all, a, b], next: [all], kind: "moves", changed: 2, head: 1, gone: 2, come: "" },
+            { tag: "one swapped in the middle", shown: [all, a, b, c], next: [all, a, agent("D", "Delta", 0), c], kind: "moves", changed: 2, head: 2, gone: 1, come: "D" },
+        ]
+    }
+    function test_change(data) {
+        const ch = AgentRows.change(data.shown, data.next)
+        compare(ch.kind, data.kind)
+        compare(ch.changed, data.changed)
+        const s = AgentRows.steps(data.shown, data.next)
+        compare(s.head, data.head)
+        compare(s.gone, data.gone)
+        compare(s.come.map(r => r.id).join(","), data.come)
+        // The steps bring the shown rows to the new list.
+        const out = data.shown.slice()
+        out.splice(s.head, s.gone, ...s.come)
+        compare(out.map(r => r.id), data.next.map(r => r.id))
+    }
 }
