@@ -99,8 +99,8 @@ Rectangle {
                 }
             }
 
-            // Holds the action on wide cards; kept while a download runs without one, so the
-            // text beside it keeps its width.
+            // Holds the action on wide cards, and the download's progress in its place, so the
+            // text beside it keeps its width and the card its height.
             Item {
                 id: wideActions
                 visible: !root.narrow && root.hasUpdater
@@ -110,7 +110,7 @@ Rectangle {
             }
         }
 
-        // Holds the action under the text on narrow cards, its room kept as on wide cards.
+        // Holds the action, or the progress, under the text on narrow cards, as on wide cards.
         Item {
             id: narrowActions
             visible: root.narrow && root.hasUpdater
@@ -143,53 +143,6 @@ Rectangle {
             font.family: Theme.fontUi
             font.pixelSize: 11
         }
-
-        // The progress and the restart note keep their room whenever there is an updater: a
-        // download starting, or ending, moves nothing below the card (the sign-out button).
-        Item {
-            objectName: "progressRoom"
-            visible: root.hasUpdater
-            Layout.fillWidth: true
-            Layout.preferredHeight: restartNote.y + restartNote.implicitHeight
-
-            Rectangle {
-                id: track
-                objectName: "progressTrack"
-                visible: Logic.showProgress(root.hasUpdater, root.st)
-                anchors.left: parent.left
-                anchors.right: parent.right
-                height: 6
-                radius: 3
-                color: Qt.rgba(Theme.brand.r, Theme.brand.g, Theme.brand.b, 0.15)
-
-                Rectangle {
-                    objectName: "progressFill"
-                    height: parent.height
-                    width: track.width * (root.hasUpdater ? Logic.percent(root._u.downloadPercent) : 0) / 100
-                    radius: 3
-                    color: Theme.brand
-                    Behavior on width {
-                        enabled: !Theme.reducedMotion
-                        NumberAnimation { duration: 180 }
-                    }
-                }
-            }
-
-            ReadText {
-                id: restartNote
-                objectName: "restartNote"
-                visible: Logic.showProgress(root.hasUpdater, root.st)
-                anchors.left: parent.left
-                anchors.right: parent.right
-                y: track.height + appCol.spacing
-                text: qsTr("The app will restart to finish installing.")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.textFaint
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-            }
-        }
     }
 
     // The one update action, under whichever holder fits the width.
@@ -217,5 +170,53 @@ Rectangle {
         label: qsTr("Download update")
         iconName: "arrow-down-left"
         onClicked: if (root.hasUpdater) root._u.downloadAndInstall()
+    }
+
+    // From the download until the restart the progress stands where the action was: nothing
+    // comes or goes below the line, and no room waits empty for it at rest.
+    Item {
+        id: progress
+        objectName: "progressSlot"
+        parent: root.narrow ? narrowActions : wideActions
+        anchors.fill: parent
+        visible: Logic.showProgress(root.hasUpdater, root.st)
+
+        Column {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 5
+
+            Rectangle {
+                id: track
+                objectName: "progressTrack"
+                width: parent.width
+                height: 6
+                radius: 3
+                color: Qt.rgba(Theme.brand.r, Theme.brand.g, Theme.brand.b, 0.15)
+
+                Rectangle {
+                    objectName: "progressFill"
+                    height: parent.height
+                    width: track.width * (root.hasUpdater ? Logic.percent(root._u.downloadPercent) : 0) / 100
+                    radius: 3
+                    color: Theme.brand
+                    Behavior on width {
+                        enabled: !Theme.reducedMotion
+                        NumberAnimation { duration: 180 }
+                    }
+                }
+            }
+            ReadText {
+                objectName: "restartNote"
+                width: parent.width
+                text: qsTr("Then the app restarts")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.textFaint
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+            }
+        }
     }
 }

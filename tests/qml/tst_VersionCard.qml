@@ -130,11 +130,11 @@ TestCase {
         return [
             { tag: "a check starts", to: "checking", button: true },
             { tag: "a check ends", from: "checking", to: "checked", button: true },
-            { tag: "a download starts", to: "downloading" },
-            { tag: "the update waits for the call", to: "ready" },
-            { tag: "the update installs", to: "installing" },
-            { tag: "a download fails", from: "downloading", to: "error" },
-            { tag: "narrow, a download starts", width: 260, to: "downloading" },
+            { tag: "a download starts", to: "downloading", progress: true },
+            { tag: "the update waits for the call", to: "ready", progress: true },
+            { tag: "the update installs", to: "installing", progress: true },
+            { tag: "a download fails", from: "downloading", to: "error", button: true },
+            { tag: "narrow, a download starts", width: 260, to: "downloading", progress: true },
             { tag: "narrow, a check starts", width: 260, to: "checking", button: true }
         ]
     }
@@ -146,8 +146,10 @@ TestCase {
         waitForRendering(card)
         const upd = find(card, "updBtn")
         const height = card.implicitHeight
-        const place = upd.mapToItem(card, 0, 0)
-        const width = upd.width
+        const slot = find(card, "progressSlot")
+        const actionAt = (item) => item.visible ? item.mapToItem(card, 0, 0) : slot.mapToItem(card, 0, 0)
+        const place = actionAt(upd)
+        const width = upd.visible ? upd.width : slot.width
         updater.state = d.to
         waitForRendering(card)
         compare(card.implicitHeight, height)
@@ -155,6 +157,37 @@ TestCase {
             compare(upd.width, width)
             compare(upd.mapToItem(card, 0, 0), place)
         }
+        // The progress stands where the button was.
+        if (d.progress) {
+            verify(slot.visible)
+            compare(slot.mapToItem(card, 0, 0), place)
+            compare(slot.width, width)
+        }
+    }
+
+    // At rest the card ends under its last line: no empty room waits below it for a download.
+    function test_noEmptyRoomAtRest_data() {
+        return [
+            { tag: "idle", state: "idle" },
+            { tag: "checked", state: "checked" },
+            { tag: "check failed", state: "check-failed" },
+            { tag: "narrow, idle", state: "idle", width: 260 },
+            { tag: "narrow, checked", state: "checked", width: 260 }
+        ]
+    }
+    function test_noEmptyRoomAtRest(d) {
+        updater.state = d.state
+        const card = createTemporaryObject(cardComponent, testCase)
+        if (d.width)
+            card.width = d.width
+        waitForRendering(card)
+        let lowest = 0
+        for (const name of ["statusTile", "versionLabel", "statusLine", "updBtn"]) {
+            const item = find(card, name)
+            verify(item.visible, name)
+            lowest = Math.max(lowest, item.mapToItem(card, 0, item.height).y)
+        }
+        verify(card.height - lowest <= 16, "room below the last line: " + (card.height - lowest))
     }
 
     // The bar follows the percentage; the card changes live with the updater.
@@ -175,7 +208,8 @@ TestCase {
         const fill = find(card, "progressFill")
         verify(!find(card, "dlBtn").visible)
         compare(find(card, "statusLine").text, "Downloading update… " + d.percent + "%")
-        tryCompare(fill, "width", track.width * d.percent / 100)
+        // The bar takes the action's room, which the layout gives it after the state changes.
+        tryVerify(() => track.width > 0 && Math.abs(fill.width - track.width * d.percent / 100) < 0.01)
     }
 
     // Notes from the feed are shown as typed: markup neither formats nor fetches.

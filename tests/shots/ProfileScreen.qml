@@ -63,6 +63,10 @@ Item {
             PropertyChanges { target: updater; state: "available"; latestVersion: "1.6.0"; releaseNotes: "Faster call set-up." }
         },
         State {
+            name: "downloading"
+            PropertyChanges { target: updater; state: "downloading"; latestVersion: "1.6.0"; downloadPercent: 42 }
+        },
+        State {
             name: "short"
             PropertyChanges { target: root; implicitHeight: 560 }
         }
