@@ -509,11 +509,6 @@ Item {
                         anchors.fill: parent
                         clip: true
                         spacing: 4
-                        // Rows are built as they come into view, in the same pass that places them.
-                        // Rows built ahead out of sight come a few frames later and lie unplaced at
-                        // the list's top for a frame, where the anchor would take one for the row
-                        // under a resting pointer and scroll the list to follow it.
-                        cacheBuffer: 0
                         model: shownRows
                         onVisibleChanged: if (list.visible) rowsHold.take()
                         ScrollBar.vertical: VScrollBar {}

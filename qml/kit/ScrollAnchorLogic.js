@@ -48,13 +48,23 @@ function _control(item) {
     return item.activeFocusOnTab === true || item.pressed !== undefined
 }
 
+// Whether a child of `item` is where its layout put it. A list builds the rows it keeps beyond
+// its edge over a few frames; a row being built already sits among its rows, not drawn and not
+// yet placed (over another row), and is no row of the list's until it is complete.
+function _placed(item, c) {
+    const view = item.parent
+    if (!view || view.contentItem !== item || typeof view.itemAtIndex !== "function" || typeof c.index !== "number")
+        return true
+    return view.itemAtIndex(c.index) === c
+}
+
 // The child of `item` drawn on top at (x, y) of `item`: the highest z, then the last. (A list
 // keeps an empty item, its highlight, last among its rows but drawn beneath them.)
 function _childAt(item, x, y) {
     let best = null
     for (let i = 0; i < item.children.length; ++i) {
         const c = item.children[i]
-        if (!c.visible || x < c.x || y < c.y || x >= c.x + c.width || y >= c.y + c.height)
+        if (!c.visible || x < c.x || y < c.y || x >= c.x + c.width || y >= c.y + c.height || !_placed(item, c))
             continue
         if (!best || c.z >= best.z)
             best = c
@@ -82,7 +92,7 @@ function itemAt(content, x, y) {
         return item
     for (let i = 0; i < content.children.length; ++i) {
         const c = content.children[i]
-        if (c.visible && y >= c.y && y < c.y + c.height)
+        if (c.visible && y >= c.y && y < c.y + c.height && _placed(content, c))
             return c
     }
     return null
@@ -104,7 +114,7 @@ function keyedItems(item, out) {
     out = out || []
     for (let i = 0; i < item.children.length; ++i) {
         const c = item.children[i]
-        if (!c.visible)
+        if (!c.visible || !_placed(item, c))
             continue
         if (typeof c.anchorKey === "string" && c.anchorKey !== "")
             out.push(c)

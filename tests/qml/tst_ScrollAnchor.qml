@@ -55,6 +55,51 @@ Item {
         }
     }
 
+    // A list with a row it has not placed yet lying over the row under the pointer, as a row built
+    // beyond the list's edge lies while it is being built.
+    Component {
+        id: listComponent
+        Item {
+            readonly property alias list: list
+            readonly property alias rows: rows
+            width: 400
+            height: 300
+
+            ListView {
+                id: list
+                anchors.fill: parent
+                model: ListModel {
+                    id: rows
+                    Component.onCompleted: {
+                        for (let i = 0; i < 10; ++i)
+                            rows.append({ "name": "row" + i })
+                    }
+                }
+                delegate: Rectangle {
+                    required property int index
+                    required property string name
+                    objectName: name
+                    width: list.width
+                    height: 100
+                    border.width: 1
+                }
+            }
+            ScrollAnchor {
+                area: list
+                content: list.contentItem
+            }
+        }
+    }
+    Component {
+        id: unplacedRow
+        Item {
+            property int index: 1
+            width: 400
+            height: 100
+            z: 1
+        }
+    }
+
     TestCase {
         id: testCase
         name: "ScrollAnchor"
@@ -113,6 +158,22 @@ Item {
             const wheeled = flick.contentY
             Waits.frames(testCase, host.Window.window, 2)
             compare(flick.contentY, wheeled)
+        }
+
+        // The anchor follows the list's own row under the pointer, not one still being built over it.
+        function test_followsTheListsOwnRow() {
+            const page = createTemporaryObject(listComponent, host)
+            const list = page.list
+            tryVerify(() => findChild(page, "row1") !== null)
+            const row = findChild(page, "row1")
+            createTemporaryObject(unplacedRow, list.contentItem, { "y": row.y })
+            const p = row.mapToItem(host, 50, 50)
+            mouseMove(host, p.x, p.y)
+            Waits.frames(testCase, host.Window.window, 1) // the anchor looks once a frame
+            const top = row.mapToItem(host, 0, 0).y
+            page.rows.insert(0, { "name": "new" })
+            Waits.frames(testCase, host.Window.window, 3)
+            compare(row.mapToItem(host, 0, 0).y, top, "the row under the pointer moved")
         }
     }
 }
