@@ -14,11 +14,10 @@
 
 using ShotPage::stateName;
 
-PointerWalk::PointerWalk(int part, int parts, QRegularExpression events, KnownFaults known)
+PointerWalk::PointerWalk(int part, int parts, QRegularExpression events)
     : m_part(part)
     , m_parts(parts)
     , m_events(std::move(events))
-    , m_known(std::move(known))
 {
 }
 
@@ -81,25 +80,16 @@ void PointerWalk::run(const QString& name, QQuickItem* root, QQuickWindow* windo
                 ShotPage::compareFaults(
                     where, faults, ShotPage::stringList(expected.toMap().value(stateName(state))), failures);
             else
-                m_known.take(name, stateName(state), where, faults, failures);
+                for (const QString& fault : faults)
+                    *failures << where + fault;
         }
-        // A warning the state's events gave is one of its faults, and may be a known one.
+        // A warning the state's events gave is one of its faults, named by its state.
         if (!expected.isValid()) {
             QStringList given = warnings.mid(warned);
             warnings.resize(warned);
             given.removeDuplicates();
-            for (QString& w : given)
-                w.prepend(QLatin1String("warning: "));
-            m_known.take(name, stateName(state), name + QLatin1Char(' ') + stateName(state) + QLatin1String(": "),
-                given, failures);
+            for (const QString& w : std::as_const(given))
+                *failures << name + QLatin1Char(' ') + stateName(state) + QLatin1String(": warning: ") + w;
         }
     }
-}
-
-void PointerWalk::end() const
-{
-    if (!m_events.pattern().isEmpty())
-        return;
-    for (const QString& line : m_known.stale())
-        std::printf("not found this time: %s\n", qPrintable(line));
 }

@@ -209,9 +209,3 @@ void Shooter::writeSheet() const
     }
     f.write(html.toUtf8());
 }
-
-void Shooter::end() const
-{
-    if (m_pointer)
-        m_pointer->end();
-}

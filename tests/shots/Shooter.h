@@ -32,8 +32,6 @@ public:
     void page(const QString& path);
     /// The contact sheet, index.html, over every image written.
     void writeSheet() const;
-    /// Ends the walks (the pointer walk names the known faults not found).
-    void end() const;
 
     const QStringList& failures() const { return m_failures; }
     /// What the states opened, for the check that each page and overlay is opened by one.

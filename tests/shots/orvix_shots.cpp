@@ -14,10 +14,10 @@
 //
 // With --opened FILE it writes what the states opened (OpenedRecord), for overlays_opened.py.
 //
-// The pointer check runs the K-th of N runs of the states with --part K/N, only the events whose
-// names match --events REGEX, and takes the faults that --known-failing FILE lists (KnownFaults).
+// The pointer check runs the K-th of N runs of the states with --part K/N, and only the events
+// whose names match --events REGEX.
 //
-// orvix-shots [--no-images] [--pointer [--part K/N] [--events REGEX] [--known-failing FILE] |
+// orvix-shots [--no-images] [--pointer [--part K/N] [--events REGEX] |
 //   --reading-events K/N] [--states S,...] [--opened FILE] [--out DIR] [--idle-ms N] PAGE.qml|DIR ...
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "KnownFaults.h"
 #include "SceneGraphChoice.h"
 #include "ScreenReaderStandIn.h"
 #include "ShotPage.h"
@@ -72,7 +71,6 @@ int main(int argc, char** argv)
     bool pointer = false;
     QString pointerPart = QStringLiteral("1/1");
     QString pointerEvents;
-    QString knownFailing;
     QString eventParts;
     QStringList only;
     QString opened;
@@ -89,8 +87,6 @@ int main(int argc, char** argv)
             pointerPart = args[++i];
         else if (args[i] == QLatin1String("--events") && i + 1 < args.size())
             pointerEvents = args[++i];
-        else if (args[i] == QLatin1String("--known-failing") && i + 1 < args.size())
-            knownFailing = args[++i];
         else if (args[i] == QLatin1String("--reading-events") && i + 1 < args.size())
             eventParts = args[++i];
         else if (args[i] == QLatin1String("--states") && i + 1 < args.size())
@@ -127,14 +123,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "--part takes K/N\n");
             return 2;
         }
-        KnownFaults known;
-        QString error;
-        if (!knownFailing.isEmpty() && !known.load(knownFailing, &error)) {
-            std::fprintf(stderr, "FAIL cannot read %s: %s\n", qPrintable(knownFailing), qPrintable(error));
-            return 1;
-        }
         shooter.walkPointer(
-            std::make_unique<PointerWalk>(part, parts, QRegularExpression(pointerEvents), std::move(known)));
+            std::make_unique<PointerWalk>(part, parts, QRegularExpression(pointerEvents)));
     } else if (!eventParts.isEmpty()) {
         const int part = eventParts.section(QLatin1Char('/'), 0, 0).toInt();
         const int parts = eventParts.section(QLatin1Char('/'), 1, 1).toInt();
@@ -146,7 +136,6 @@ int main(int argc, char** argv)
     }
     for (const QString& page : std::as_const(pages))
         shooter.page(page);
-    shooter.end();
     if (!opened.isEmpty() && !shooter.opened().write(opened)) {
         std::fprintf(stderr, "FAIL cannot write %s\n", qPrintable(opened));
         return 1;
