@@ -85,6 +85,7 @@ Item {
 
     Component.onCompleted: {
         root._rowsModel = root.shownModel
+        root._rowsEditDone()
         root._show(rowsHold.shown)
         // The dialer may open a call before this page is first built.
         root.detailOpen = history.openCallId !== ""
@@ -136,61 +137,80 @@ Item {
             readonly property var row: root._rowOf(model)
             // A row's own values changing (its status saved) moves nothing: at once.
             onRowChanged: {
-                if (index < 0 || index >= root._rowsNow.length || root._rowsNow[index].callId !== row.callId)
-                    return
-                const rows = root._rowsNow.slice()
-                rows[index] = row
-                root._setRows(rows)
+                const rows = root._rowsEditing()
+                if (index >= 0 && index < rows.length && rows[index].callId === row.callId)
+                    rows[index] = row
             }
         }
-        // At once, so the rows show in the same pass as the model's change.
-        onObjectAdded: (index, object) => {
-            const rows = root._rowsNow.slice()
-            rows.splice(index, 0, object.row) // qmllint disable
-            root._setRows(rows)
-        }
+        // The model tells its rows one at a time (a page of calls, a filter's whole list): they are
+        // gathered in one copy and given on once the pass is over.
+        onObjectAdded: (index, object) => root._rowsEditing().splice(index, 0, object.row) // qmllint disable
         onObjectRemoved: (index, object) => {
             // Another model: its rows come after the old ones all go, which they do from the
             // first index up.
-            if (root._rowsModel !== root.shownModel) {
-                root._setRows([])
-                return
-            }
-            const rows = root._rowsNow.slice()
-            rows.splice(index, 1)
-            root._setRows(rows)
+            const rows = root._rowsEditing()
+            if (root._rowsModel !== root.shownModel)
+                rows.length = 0
+            else
+                rows.splice(index, 1)
         }
+    }
+    // The copy of `_rowsNow` the model's changes of this pass go to, or null.
+    property var _rowsEdited: null
+    function _rowsEditing() {
+        if (root._rowsEdited === null) {
+            root._rowsEdited = root._rowsNow.slice()
+            Qt.callLater(root._rowsEditDone) // qmllint disable
+        }
+        return root._rowsEdited
+    }
+    function _rowsEditDone() {
+        const rows = root._rowsEdited
+        root._rowsEdited = null
+        if (rows !== null)
+            root._setRows(rows)
     }
     ListModel {
         id: shownRows
     }
+    // The rows `shownRows` holds, as the same objects: read here, never back out of the ListModel.
+    property var _shownNow: []
     // Brings the drawn rows to `rows` by call: a row that stays keeps its delegate (and the
-    // keyboard on it), rows that went are removed and new ones inserted where they belong.
+    // keyboard on it), rows that went are removed and new ones inserted where they belong; a row
+    // is written again only when its values changed.
     function _show(rows) {
+        const shown = root._shownNow.slice()
         for (let i = 0; i < rows.length; ++i) {
             let at = -1
-            for (let k = i; k < shownRows.count && at < 0; ++k)
-                at = shownRows.get(k).callId === rows[i].callId ? k : -1
+            for (let k = i; k < shown.length && at < 0; ++k)
+                at = shown[k].callId === rows[i].callId ? k : -1
             if (at < 0) {
                 shownRows.insert(i, rows[i])
+                shown.splice(i, 0, rows[i])
                 continue
             }
-            if (at > i)
+            if (at > i) {
                 shownRows.remove(i, at - i)
-            shownRows.set(i, rows[i])
+                shown.splice(i, at - i)
+            }
+            if (shown[i] !== rows[i] && JSON.stringify(shown[i]) !== JSON.stringify(rows[i]))
+                shownRows.set(i, rows[i])
+            shown[i] = rows[i]
         }
-        if (shownRows.count > rows.length)
-            shownRows.remove(rows.length, shownRows.count - rows.length)
+        if (shown.length > rows.length)
+            shownRows.remove(rows.length, shown.length - rows.length)
+        root._shownNow = rows.slice()
     }
     // Whether every drawn row is still in `rows`, in the same order: calls coming above (the
     // list's anchor keeps the rows in place) or below (the next page), or a row's values changing.
     function _keepsShown(rows) {
+        const shown = root._shownNow
         let k = 0
-        for (let i = 0; i < rows.length && k < shownRows.count; ++i) {
-            if (rows[i].callId === shownRows.get(k).callId)
+        for (let i = 0; i < rows.length && k < shown.length; ++i) {
+            if (rows[i].callId === shown[k].callId)
                 ++k
         }
-        return k === shownRows.count
+        return k === shown.length
     }
     // The calls that wait, for the cue: those not drawn yet, or one for rows that went.
     readonly property int rowsWaiting: {
@@ -211,7 +231,10 @@ Item {
         value: root._rowsNow
         onShownChanged: root._show(rowsHold.shown)
         onValueChanged: {
-            if (!list.visible || (shownRows.count > 0 && root._keepsShown(rowsHold.value)))
+            // The list emptied for another read (the agent's account changed) holds nothing: rows
+            // of the account before must not stay on screen, nor be called back from there.
+            const emptiedForRead = rowsHold.value.length === 0 && history.loadingCalls === true
+            if (!list.visible || emptiedForRead || (shownRows.count > 0 && root._keepsShown(rowsHold.value)))
                 rowsHold.take()
         }
     }

@@ -311,6 +311,8 @@ Item {
             const s = make(1100)
             s.filter = data.filter
             const empty = findChild(s, "emptyText")
+            // The filter's rows are drawn once the pass that switched it is over.
+            tryCompare(empty.parent, "visible", data.text !== "")
             compare(empty.parent.visible ? empty.text : "", data.text)
             const more = findChild(s, "emptyLoadMore")
             compare(more.visible && empty.parent.visible, data.button)
@@ -743,7 +745,9 @@ Item {
                 { tag: "one comes at the start", from: three, to: [c("z", 9)].concat(three), waits: false },
                 { tag: "a page at the end", from: three, to: three.concat([c("d", 4)]), waits: false },
                 { tag: "the first goes, pointer on the title", from: three, to: three.slice(1), waits: false,
-                  elsewhere: true }
+                  elsewhere: true },
+                // The agent's account changed: the calls of the one before are no row to keep.
+                { tag: "all go for another read", from: three, to: [], loading: true, waits: false }
             ]
         }
         function test_rowsHeldUnderThePointer(d) {
@@ -757,6 +761,7 @@ Item {
             Waits.frames(tc, s.Window.window, 1)
             const before = rows(s).map(r => r.callId)
             history.calls = d.to
+            history.loadingCalls = d.loading === true
             Waits.frames(tc, s.Window.window, 2)
             const ids = d.to.map(r => r.id)
             if (d.waits) {
