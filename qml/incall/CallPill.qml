@@ -14,8 +14,8 @@ Button {
     // Paints the "on" state.
     property bool active: false
     // Its request runs: the pill stays where it is, under the pointer and with the keyboard, at
-    // full strength with a turning glyph (its word, "Holding…", in the tooltip when only the
-    // glyph shows), and a press asks nothing more until the request settles.
+    // full strength with a turning glyph (its word, "Holding…", its accessible name and, when
+    // only the glyph shows, its tooltip), and a press asks nothing more until the request settles.
     property bool busy: false
     // Only the glyph, for a card too narrow for every word; the word moves to the tooltip.
     property bool iconOnly: false
@@ -50,7 +50,6 @@ Button {
     }
 
     Accessible.name: root.text
-    Accessible.description: root.busy ? root.text : ""
     activeFocusOnTab: true
     // Return and Enter press it too, not only Space.
     Keys.onReturnPressed: root.clicked()

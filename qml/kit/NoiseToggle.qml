@@ -40,8 +40,8 @@ Item {
     // accessible name still say what it is.
     property bool iconOnly: false
     // The pill's width with its words shown, whatever `iconOnly` says.
-    readonly property real fullWidth: content.implicitWidth + (root.compact ? 18 : 24)
-        + (root.iconOnly ? root._labelRoom + content.spacing : root._labelRoom - label.implicitWidth)
+    readonly property real fullWidth: glyph.size + root._labelRoom + track.width + 2 * content.spacing
+        + (root.compact ? 18 : 24)
 
     implicitWidth: root.iconOnly ? content.implicitWidth + (root.compact ? 18 : 24) : root.fullWidth
     readonly property real _labelRoom: !root.steadyWidth ? label.implicitWidth : Math.ceil(Math.max(label.implicitWidth,
@@ -92,6 +92,7 @@ Item {
         spacing: root.compact ? 6 : 8
 
         Icon {
+            id: glyph
             anchors.verticalCenter: parent.verticalCenter
             width: size
             height: size

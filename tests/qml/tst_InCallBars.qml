@@ -369,15 +369,15 @@ Item {
             verify(!merge.active)
             // A request in flight leaves its pill in place under the pointer and readable, not
             // faded as if disabled: a working glyph, and its word ("Holding…") said to the
-            // tooltip's and the screen reader's users too; a tap on it asks nothing more.
+            // screen reader's users too; a tap on it asks nothing more.
             verify(hold.enabled)
             verify(merge.enabled)
             tryCompare(hold, "opacity", 1)
             tryCompare(merge, "opacity", 1)
             compare(find(hold, "pillIcon").name, d.hold[2] ? "pause" : "refresh")
             compare(find(merge, "pillIcon").name, d.merge[1] ? "plus" : "refresh")
-            compare(hold.Accessible.description, d.hold[2] ? "" : d.hold[0])
-            compare(merge.Accessible.description, d.merge[1] ? "" : d.merge[0])
+            compare(hold.Accessible.name, d.hold[0])
+            compare(merge.Accessible.name, d.merge[0])
             mouseClick(hold)
             mouseClick(merge)
             compare(called().filter((n) => n === "toggleHold").length, d.hold[2] ? 1 : 0)
