@@ -120,6 +120,7 @@ Item {
         }
         Rectangle {
             id: track
+            objectName: "track"
             anchors.verticalCenter: parent.verticalCenter
             width: root.compact ? 26 : 30
             height: root.compact ? 14 : 16
