@@ -35,7 +35,7 @@ Rectangle {
     readonly property real _titleNeeds: Math.max(80, Math.min(Math.ceil(titleMetrics.advanceWidth) + 4, 240))
     readonly property real _room: root.width - 36 - 52 - 16 - root._titleNeeds
         - (badge.visible ? badge.implicitWidth + 16 : 0) - (root.live ? liveMarker.implicitWidth + 16 : 0)
-        - (langPicker.implicitWidth + 16)
+        - (langPicker.visible ? langPicker.implicitWidth + 16 : 0)
     readonly property bool _meterFits: root._room >= meter.implicitWidth + 16
     // The media path's slot is as wide as its widest text, and kept while the path is not yet
     // known: the path becoming known, or changing, moves nothing beside it.
@@ -291,13 +291,13 @@ Rectangle {
         // the pointer once the call is answered. Right of the parts that come and go or change
         // width with the call (the meter, the media path, the live marker), so they never move
         // it.
-        // Its room is kept while the transcript is off, where the card has it beside the title:
-        // the account's transcript being turned on or off mid-call moves nothing beside it (the
-        // waiting callers' badge, the meter).
+        // Only there while the transcript runs: the page holds the account's transcript being
+        // turned on or off mid-call while the pointer rests on this card, so the parts beside it
+        // (the waiting callers' badge, the meter) do not move under it.
         Item {
             objectName: "languageSlot"
             Layout.alignment: Qt.AlignVCenter
-            visible: langPicker.visible || root._room >= 0
+            visible: langPicker.visible
             implicitWidth: langPicker.implicitWidth
             implicitHeight: langPicker.implicitHeight
 

@@ -13,8 +13,9 @@ Button {
     property string iconName: ""
     // Paints the "on" state.
     property bool active: false
-    // Its request runs: the pill stays where it is, under the pointer and with the keyboard,
-    // faded, and a press asks nothing more until the request settles.
+    // Its request runs: the pill stays where it is, under the pointer and with the keyboard, at
+    // full strength with a turning glyph (its word, "Holding…", its accessible name and, when
+    // only the glyph shows, its tooltip), and a press asks nothing more until the request settles.
     property bool busy: false
     // Only the glyph, for a card too narrow for every word; the word moves to the tooltip.
     property bool iconOnly: false
@@ -43,7 +44,7 @@ Button {
     leftPadding: 14
     rightPadding: 14
     hoverEnabled: true
-    opacity: enabled && !root.busy ? 1 : 0.4
+    opacity: enabled ? 1 : 0.4
     Behavior on opacity {
         NumberAnimation { duration: 160 }
     }
@@ -72,14 +73,28 @@ Button {
             spacing: 8
 
             Icon {
+                id: pillIcon
                 objectName: "pillIcon"
                 Layout.alignment: Qt.AlignVCenter
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 size: 16
-                name: root.iconName
-                filled: root.iconName.indexOf("-fill") >= 0
+                name: root.busy ? "refresh" : root.iconName
+                filled: !root.busy && root.iconName.indexOf("-fill") >= 0
                 color: root.active ? Theme.amber : Theme.text
+
+                RotationAnimation on rotation {
+                    id: spin
+                    running: root.busy && root.visible && Theme.motionLive
+                             && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                    from: 0
+                    to: 360
+                    duration: 900
+                    // A few turns, then it rests: a request that hangs does not keep it moving.
+                    loops: Theme.loopsFor(900)
+                    // Never rest tilted.
+                    onRunningChanged: if (!spin.running) pillIcon.rotation = 0
+                }
             }
             Text {
                 objectName: "pillText"

@@ -71,7 +71,7 @@ Rectangle {
     on_CopilotNowChanged: root._featuresChanged()
     // What the new features would move: the page under the card on top, its footers included, as
     // wide as the column and 12 pixels around it; the card on top too when it would swap for the
-    // other layout's.
+    // other layout's, or when the transcript's language picker would come or go on it.
     function _restsOnLayout() {
         if (!pageRest.resting)
             return false
@@ -83,6 +83,8 @@ Rectangle {
         if (topBarNext !== root.topBar)
             return p.y >= at.y - 12
         const top = root.topBar ? simpleCallBar : headerCard
+        if (!root.topBar && root._transcriptShown !== root._transcriptNow)
+            return p.y >= top.mapToItem(null, 0, 0).y - 12
         return p.y >= top.mapToItem(null, 0, top.height).y
     }
     Connections {

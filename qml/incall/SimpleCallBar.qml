@@ -32,7 +32,7 @@ Rectangle {
     // them as glyphs only.
     readonly property real _fullNeed: 30 + 44 + 14 + 120 + 14 + root._chipNeed + 14
         + muteBtn.fullWidth + holdBtn.fullWidth + mergeBtn.fullWidth + 3 * 6
-        + noise.implicitWidth + 6 + 1 + 6 + topEndBtn.implicitWidth
+        + noise.fullWidth + 6 + 1 + 6 + topEndBtn.implicitWidth
     // The status chip at its widest: its longest usual word and the running time.
     readonly property real _chipNeed: Math.max(statusChip.implicitWidth, 24 + 8 + 8 + 8
         + Math.ceil(Math.max(chipWord.font.pixelSize, chipWord.advanceWidth(qsTr("On hold")),
@@ -338,6 +338,7 @@ Rectangle {
             objectName: "topNoise"
             implicitHeight: 44
             steadyWidth: true
+            iconOnly: root.compact
         }
         Rectangle {
             Layout.preferredWidth: 1

@@ -12,8 +12,15 @@ RowLayout {
     property var meter: typeof netMeter !== "undefined" ? netMeter : null
     property var controller: typeof call !== "undefined" ? call : null
     // Where the meter stands beside controls that must not move as its figures tick: each figure
-    // keeps the room of its usual widest, and the saving's chip its room while it is away.
+    // keeps the room of its usual widest, and the saving's chip its room while a call is live,
+    // the only time it comes. What the figures leave of their room goes before the glyph, so
+    // they sit together against what follows and the spare room reads as the gap before them.
     property bool steadyRoom: false
+    // The saving is the live call's: kept steady, the chip comes only then, so its room is not
+    // kept for nothing while no call runs.
+    readonly property bool _chipCanCome: !root.steadyRoom
+        || (!!root.controller && root.controller.state === "in-progress")
+    readonly property bool _chipShown: root._chipCanCome && Traffic.showSavings(root.savedPercent)
 
     // Media traffic was counted in the last second.
     readonly property bool onCall: Traffic.onCall(root.controller ? root.controller.totalKbps : 0)
@@ -34,6 +41,10 @@ RowLayout {
     })
 
     spacing: 6
+    // The usual widest of each figure.
+    readonly property real _totalRoom: Math.ceil(totalMetrics.advanceWidth(Traffic.kbps(8888)))
+    readonly property real _splitRoom: Math.ceil(splitMetrics.advanceWidth(Traffic.split(888, 888)))
+    readonly property real _chipRoom: Math.ceil(chipMetrics.advanceWidth(Traffic.savingsLabel(88))) + 12
     FontMetrics {
         id: totalMetrics
         font: total.font
@@ -51,6 +62,14 @@ RowLayout {
     Accessible.name: total.text + ", " + splitLabel.text + (chip.visible ? ", " + chipLabel.text : "")
     Accessible.description: root.tooltipText.trim()
 
+    Item {
+        objectName: "steadyPad"
+        visible: root.steadyRoom
+        implicitHeight: 1
+        Layout.preferredWidth: Math.max(0, root._totalRoom - total.implicitWidth + root._splitRoom - splitLabel.implicitWidth
+            + (root._chipCanCome ? (chipSlot.visible ? root._chipRoom - chip.implicitWidth : root._chipRoom + root.spacing)
+                                 : 0))
+    }
     Icon {
         objectName: "glyph"
         Layout.alignment: Qt.AlignVCenter
@@ -64,8 +83,6 @@ RowLayout {
         id: total
         objectName: "total"
         Layout.alignment: Qt.AlignVCenter
-        Layout.preferredWidth: root.steadyRoom ? Math.max(implicitWidth, Math.ceil(totalMetrics.advanceWidth(Traffic.kbps(8888))))
-                                               : -1
         text: Traffic.kbps(root.meter ? root.meter.totalKbps : 0)
         textFormat: Text.PlainText
         font.family: Theme.fontMono
@@ -76,8 +93,6 @@ RowLayout {
         id: splitLabel
         objectName: "split"
         Layout.alignment: Qt.AlignVCenter
-        Layout.preferredWidth: root.steadyRoom ? Math.max(implicitWidth, Math.ceil(splitMetrics.advanceWidth(Traffic.split(888, 888))))
-                                               : -1
         text: Traffic.split(root.meter ? root.meter.upKbps : 0, root.meter ? root.meter.downKbps : 0)
         textFormat: Text.PlainText
         font.family: Theme.fontMono
@@ -85,17 +100,18 @@ RowLayout {
         color: Theme.textDim
     }
     Item {
+        id: chipSlot
         objectName: "chipSlot"
         Layout.alignment: Qt.AlignVCenter
-        visible: Traffic.showSavings(root.savedPercent) || root.steadyRoom
-        implicitWidth: Math.max(chip.implicitWidth, Math.ceil(chipMetrics.advanceWidth(Traffic.savingsLabel(88))) + 12)
+        visible: root._chipShown
+        implicitWidth: chip.implicitWidth
         implicitHeight: chip.implicitHeight
 
         Rectangle {
             id: chip
             objectName: "chip"
             anchors.verticalCenter: parent.verticalCenter
-            visible: Traffic.showSavings(root.savedPercent)
+            visible: root._chipShown
             implicitWidth: chipLabel.implicitWidth + 12
             implicitHeight: 16
             radius: 8

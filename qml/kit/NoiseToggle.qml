@@ -33,10 +33,17 @@ Item {
     }
 
     // The label's room fits its widest words in any state, so the pill keeps its width (and what
-    // sits beside it its place) as the entitlement is read or the switch flips.
+    // sits beside it its place) as the entitlement is read or the switch flips. The spare room is
+    // shared out on both sides of the glyph, words and switch, which stay together.
     property bool steadyWidth: false
+    // Only the glyph and the switch, for a bar too narrow for every word; the tooltip and the
+    // accessible name still say what it is.
+    property bool iconOnly: false
+    // The pill's width with its words shown, whatever `iconOnly` says.
+    readonly property real fullWidth: glyph.size + root._labelRoom + track.width + 2 * content.spacing
+        + (root.compact ? 18 : 24)
 
-    implicitWidth: content.implicitWidth + (root.compact ? 18 : 24)
+    implicitWidth: root.iconOnly ? content.implicitWidth + (root.compact ? 18 : 24) : root.fullWidth
     readonly property real _labelRoom: !root.steadyWidth ? label.implicitWidth : Math.ceil(Math.max(label.implicitWidth,
                                                           plainMetrics.advanceWidth(qsTr("Noise cancel · off")),
                                                           plainMetrics.advanceWidth(qsTr("Noise cancel")),
@@ -85,6 +92,7 @@ Item {
         spacing: root.compact ? 6 : 8
 
         Icon {
+            id: glyph
             anchors.verticalCenter: parent.verticalCenter
             width: size
             height: size
@@ -99,7 +107,7 @@ Item {
             id: label
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
-            width: root._labelRoom
+            visible: !root.iconOnly
             text: root.allowed ? qsTr("Noise cancel") : qsTr("Noise cancel · off")
             textFormat: Text.PlainText
             font.family: Theme.fontUi
@@ -112,6 +120,7 @@ Item {
         }
         Rectangle {
             id: track
+            objectName: "track"
             anchors.verticalCenter: parent.verticalCenter
             width: root.compact ? 26 : 30
             height: root.compact ? 14 : 16

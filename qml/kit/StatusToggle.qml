@@ -49,7 +49,8 @@ Rectangle {
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     // The pill is as wide as its longest label whatever the mode: a change of presence moves
-    // nothing beside it.
+    // nothing beside it. The spare room is shared out on both sides of the dot, label and caret,
+    // which stay together.
     readonly property real _labelRoom: {
         let w = 0
         for (let i = 0; i < PresenceModes.order.length; ++i)
@@ -64,7 +65,7 @@ Rectangle {
         font.bold: true
     }
 
-    implicitWidth: content.implicitWidth + 22
+    implicitWidth: content.implicitWidth + 22 + (root.compact ? 0 : Math.max(0, root._labelRoom - modeLabel.Layout.preferredWidth))
     implicitHeight: 28
     radius: 14
     color: tint(cur.color, 0.16)
@@ -94,15 +95,18 @@ Rectangle {
             color: root.cur.dot
         }
         Text {
+            id: modeLabel
+            objectName: "modeLabel"
             visible: !root.compact
             text: root.cur.label
-            Layout.preferredWidth: Math.max(implicitWidth, root._labelRoom)
+            Layout.preferredWidth: Math.ceil(implicitWidth)
             color: root.cur.color
             font.family: Theme.fontUi
             font.pixelSize: 11
             font.bold: true
         }
         Text {
+            objectName: "caret"
             visible: !root.compact
             text: "▾"
             color: Theme.textFaint

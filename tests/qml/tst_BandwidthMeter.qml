@@ -20,7 +20,7 @@ Item {
         function init() {
             netMeter.totalKbps = 0; netMeter.upKbps = 0; netMeter.downKbps = 0; netMeter.sessionMB = 0
             call.totalKbps = 0; call.upKbps = 0; call.downKbps = 0; call.legacyKbps = 0
-            call.savedPercent = 0; call.wireFormat = "JSON base64"
+            call.savedPercent = 0; call.wireFormat = "JSON base64"; call.state = "idle"
         }
 
         function test_readout_data() {
@@ -56,22 +56,40 @@ Item {
         }
 
         // Kept steady, the meter is as wide idle as on a call with a saving, and with a thousand
-        // kbps as with none: nothing beside it moves as the figures tick.
+        // kbps as with none: nothing beside it moves as the figures tick. The figures sit against
+        // its right end, the spare room before them. The saving is the live call's: without one its
+        // chip neither comes nor keeps a room.
         function test_steadyRoom_data() {
             return [
-                { tag: "traffic comes", app: [148.4, 74, 74.4], saved: 0 },
-                { tag: "a saving comes", app: [135, 70, 65], saved: 45 },
-                { tag: "heavy traffic", app: [1250, 880, 370], saved: 0 },
-                { tag: "the widest saving", app: [0, 0, 0], saved: 99 }
+                { tag: "traffic comes", state: "in-progress", app: [148.4, 74, 74.4], saved: 0, chip: false },
+                { tag: "a saving comes", state: "in-progress", app: [135, 70, 65], saved: 45, chip: true },
+                { tag: "heavy traffic", state: "in-progress", app: [1250, 880, 370], saved: 0, chip: false },
+                { tag: "the widest saving", state: "in-progress", app: [0, 0, 0], saved: 99, chip: true },
+                { tag: "heavy traffic, no call", state: "idle", app: [1250, 880, 370], saved: 0, chip: false },
+                { tag: "a saving left after the call", state: "completed", app: [3, 1, 2], saved: 45, chip: false }
             ]
         }
         function test_steadyRoom(data) {
+            call.state = data.state
             const m = createTemporaryObject(meterComponent, host, { "steadyRoom": true })
             const rest = m.implicitWidth
             netMeter.totalKbps = data.app[0]; netMeter.upKbps = data.app[1]; netMeter.downKbps = data.app[2]
             call.totalKbps = data.app[0]; call.savedPercent = data.saved
-            compare(findChild(m, "chip").visible, data.saved > 0)
+            compare(findChild(m, "chip").visible, data.chip)
+            waitForItemPolished(m)
             compare(m.implicitWidth, rest)
+            const last = data.chip ? findChild(m, "chipSlot") : findChild(m, "split")
+            compare(last.x + last.width, m.implicitWidth)
+        }
+        // Without a live call the meter keeps no room for the saving's chip.
+        function test_steadyRoomWithoutCall() {
+            call.state = "in-progress"
+            const live = createTemporaryObject(meterComponent, host, { "steadyRoom": true })
+            waitForItemPolished(live)
+            const withCall = live.implicitWidth
+            call.state = "idle"
+            waitForItemPolished(live)
+            verify(live.implicitWidth < withCall, "the chip's room is kept without a call")
         }
 
         function test_followsSamples() {

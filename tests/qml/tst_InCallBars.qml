@@ -367,12 +367,17 @@ Item {
             const merge = find(bar, "topMerge")
             compare(merge.text, d.merge[0])
             verify(!merge.active)
-            // A request in flight fades its pill but leaves it in place under the pointer; a tap
-            // on it asks nothing more.
+            // A request in flight leaves its pill in place under the pointer and readable, not
+            // faded as if disabled: a working glyph, and its word ("Holding…") said to the
+            // screen reader's users too; a tap on it asks nothing more.
             verify(hold.enabled)
             verify(merge.enabled)
-            tryCompare(hold, "opacity", d.hold[2] ? 1 : 0.4)
-            tryCompare(merge, "opacity", d.merge[1] ? 1 : 0.4)
+            tryCompare(hold, "opacity", 1)
+            tryCompare(merge, "opacity", 1)
+            compare(find(hold, "pillIcon").name, d.hold[2] ? "pause" : "refresh")
+            compare(find(merge, "pillIcon").name, d.merge[1] ? "plus" : "refresh")
+            compare(hold.Accessible.name, d.hold[0])
+            compare(merge.Accessible.name, d.merge[0])
             mouseClick(hold)
             mouseClick(merge)
             compare(called().filter((n) => n === "toggleHold").length, d.hold[2] ? 1 : 0)

@@ -310,8 +310,9 @@ Item {
 
         // The account's features read again mid-call lay the page out anew. Resting on the part
         // that would move (the board), the change waits, said above the page, until the pointer
-        // moves or a key is pressed; resting on the header, or off the page, it comes at once. The
-        // wrap-up keeps the layout the call ended with, wherever the pointer is.
+        // moves or a key is pressed; the transcript waits on the header too, where its language
+        // picker comes. Off the page, or Live Copilot with the pointer on the header, it comes at
+        // once. The wrap-up keeps the layout the call ended with, wherever the pointer is.
         function test_featuresMidCall_data() {
             return [
                 { tag: "Live Copilot comes, pointer off the page", change: "copilot", at: "", waits: false },
@@ -320,6 +321,8 @@ Item {
                   waits: true, release: "move" },
                 { tag: "transcript comes, pointer on the board, then a key", change: "transcript", at: "dataCard",
                   waits: true, release: "key" },
+                { tag: "transcript comes, pointer on the header, then moves", change: "transcript", at: "headerCard",
+                  waits: true, release: "move" },
                 { tag: "Live Copilot comes in the wrap-up", change: "copilot", at: "", ended: true, waits: true }
             ]
         }

@@ -118,5 +118,37 @@ Item {
             compare(label.font.bold, data.bold)
             verify(t.implicitWidth > label.implicitWidth + data.pad)
         }
+
+        // Kept steady, the pill is as wide locked ("Noise cancel · off") as on or off, and the
+        // switch comes right after the words in every state: the spare room is not a hole between
+        // them. Glyph-only, it is narrower than with its words, and steady too.
+        function test_steadyWidth_data() {
+            return [
+                { tag: "words", iconOnly: false },
+                { tag: "words, small", iconOnly: false, compact: true },
+                { tag: "glyph only", iconOnly: true }
+            ]
+        }
+        function test_steadyWidth(data) {
+            const t = make({ steadyWidth: true, iconOnly: data.iconOnly, compact: !!data.compact })
+            const label = findChild(t, "label")
+            const track = findChild(t, "track")
+            const widths = []
+            for (const st of [[false, false], [true, true], [true, false]]) {
+                call.noiseCancellationAllowed = st[0]
+                call.noiseCancellationActive = st[1]
+                waitForItemPolished(label.parent)
+                widths.push(t.implicitWidth)
+                compare(label.visible, !data.iconOnly)
+                if (!data.iconOnly)
+                    fuzzyCompare(track.x - (label.x + label.contentWidth), label.parent.spacing, 1)
+            }
+            fuzzyCompare(widths[1], widths[0], 0.01)
+            fuzzyCompare(widths[2], widths[0], 0.01)
+            if (data.iconOnly)
+                verify(t.implicitWidth < t.fullWidth)
+            else
+                fuzzyCompare(t.implicitWidth, t.fullWidth, 0.01)
+        }
     }
 }

@@ -62,7 +62,7 @@ Item {
         }
 
         // The pill keeps its width as the presence changes, so the header's controls beside it
-        // stay where they are.
+        // stay where they are; the caret stays right after the label, with no hole between.
         function test_steadyWidth_data() {
             return [
                 { tag: "away to available", from: "away", to: "available" },
@@ -75,7 +75,10 @@ Item {
             const t = make()
             const w = t.implicitWidth
             availability.mode = data.to
-            compare(t.implicitWidth, w)
+            waitForItemPolished(findChild(t, "modeLabel").parent)
+            fuzzyCompare(t.implicitWidth, w, 0.01)
+            const label = findChild(t, "modeLabel")
+            fuzzyCompare(findChild(t, "caret").x - (label.x + label.contentWidth), label.parent.spacing, 1)
         }
 
         function test_choice_data() {
