@@ -19,15 +19,31 @@ Item {
     readonly property Item callBtn: callButton
 
     readonly property bool stacked: root.screen ? root._s.stacked : false
-    readonly property bool callEnabled: root.screen !== null
+    // Live as the page is now, except that turning off waits while the pointer rests on the
+    // button (a press then places no call: placeCall checks the calling number itself).
+    readonly property bool callEnabled: root.screen !== null && callHold.shown
+    readonly property bool _callLive: root.screen !== null
         && DialPadLogic.callEnabled(root._s.number, root._s.tokenId, root._tokenUnsure)
-    // The numbers are loading and the chosen one is not among those in hand: a first load waits
-    // for the list, while a reload leaves the button live under the pointer.
-    readonly property bool _tokenUnsure: typeof dialer !== "undefined" && dialer !== null && dialer.loadingTokens // qmllint disable
+    // The chosen calling number is not among those the service offers: a first load waits for
+    // the list, numbers taken away leave none to call from. A reload keeps the list in hand.
+    readonly property bool _tokenUnsure: typeof dialer !== "undefined" && dialer !== null // qmllint disable
         && !(dialer.tokens || []).some(t => t.id === root._s.tokenId) // qmllint disable
 
     implicitWidth: col.implicitWidth
     implicitHeight: col.implicitHeight
+
+    PointerRest {
+        id: callRest
+        area: callButton
+        margin: 12
+    }
+    PointerHold {
+        id: callHold
+        rest: callRest
+        value: root._callLive
+        // Turning on shows at once; only turning off waits.
+        growsAtOnce: true
+    }
 
     // The brief is asked for once the number has rested, not on every key.
     Timer {
@@ -115,7 +131,12 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
             enabled: root.callEnabled
-            onClicked: if (root.screen) root._s.placeCall()
+            // The agent's press: the button as it is now, then the call if there is one.
+            onClicked: {
+                callHold.take()
+                if (root.screen)
+                    root._s.placeCall()
+            }
         }
 
         // A call the backend could not create leaves the call screen after a moment; the reason

@@ -75,6 +75,9 @@ Item {
     // Places the call for what the field holds; nothing happens when it is no phone number (the
     // field says why under it).
     function placeCall() {
+        // No call from a calling number the service no longer offers.
+        if (DialerLogic.indexOfId(dialer.tokens, root.tokenId) < 0)
+            return
         const typed = root._field ? root._field.value : root.number
         if (app.numberFault(typed).name !== "") {
             // Tried whole: a number too short to be one, or with no digit, is said to be so now.

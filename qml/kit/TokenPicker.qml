@@ -18,9 +18,10 @@ ColumnLayout {
     property string query: ""
     // The recently used token ids as last read from the store, newest first.
     property var recentIds: []
-    // The numbers the picker offers. A list that empties while the pointer rests on the picker
-    // keeps the numbers it had until the pointer moves, so the box does not go dead under it;
-    // numbers coming show at once.
+    // The numbers the picker shows. A list that empties while the pointer rests on the picker
+    // keeps the numbers it had in place until the pointer moves, so the box does not go dead
+    // under it; numbers coming show at once. Those kept are drawn as no longer available and
+    // cannot be chosen.
     readonly property var tokens: (dialer.tokens || []).length === 0 && hasNumbers.shown ? root._lastTokens
                                                                                      : (dialer.tokens || [])
     // The last list that had numbers.
@@ -38,12 +39,19 @@ ColumnLayout {
     function originOf(name) { return CallingTokens.originOf(name) }
     function isRecent(id) { return CallingTokens.isRecent(recentIds, id) }
     function nameFor(id) { return CallingTokens.nameFor(tokens, id) }
+    // The service still offers the number: only such a one may be chosen.
+    function offered(id) { return CallingTokens.indexOfId(dialer.tokens || [], id) >= 0 }
     function refreshRecents() {
         recentIds = typeof store !== "undefined" && store && store.recentTokenIds ? store.recentTokenIds() : []
     }
+    // The agent's choice. A number no longer offered is not chosen: the picker shows the list as
+    // it is instead (it says "No numbers available").
     function pick(id) {
-        tokenSelected(id)
         box.popup.close()
+        if (root.offered(id))
+            tokenSelected(id)
+        else
+            hasNumbers.take()
     }
     function violet(a) { return Qt.rgba(Branding.brandRgbParts[0], Branding.brandRgbParts[1], Branding.brandRgbParts[2], a) }
     function green(a) { return Qt.rgba(0.25, 0.72, 0.48, a) }
@@ -158,6 +166,8 @@ ColumnLayout {
                 readonly property string shown: CallingTokens.shownLabel(label)
                 readonly property string origin: root.originOf(label)
                 readonly property bool active: modelData === root.tokenId
+                // Kept in place while the pointer rests, but no longer offered.
+                readonly property bool gone: !root.offered(modelData)
 
                 objectName: "chip_" + modelData
                 visible: label !== ""
@@ -169,11 +179,12 @@ ColumnLayout {
                 border.color: active ? Theme.brand : Theme.border
                 Behavior on color { ColorAnimation { duration: Theme.durFast } }
                 Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Recently used number %1").arg(chip.shown)
+                Accessible.name: chip.gone ? qsTr("Recently used number %1, no longer available").arg(chip.shown)
+                                           : qsTr("Recently used number %1").arg(chip.shown)
                 Accessible.description: chip.origin
-                Accessible.onPressAction: root.tokenSelected(chip.modelData)
+                Accessible.onPressAction: root.pick(chip.modelData)
                 activeFocusOnTab: chip.visible
-                Keys.onPressed: (event) => KeyActivation.press(event, () => root.tokenSelected(chip.modelData))
+                Keys.onPressed: (event) => KeyActivation.press(event, () => root.pick(chip.modelData))
 
                 Row {
                     id: chipRow
@@ -185,6 +196,7 @@ ColumnLayout {
                         text: CallingTokens.chipText(chip.label)
                         textFormat: Text.PlainText
                         color: chip.active ? Theme.text : Theme.textDim
+                        font.strikeout: chip.gone
                         font.family: Theme.fontMono
                         font.pixelSize: 11
                     }
@@ -201,10 +213,10 @@ ColumnLayout {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.tokenSelected(chip.modelData)
+                    onClicked: root.pick(chip.modelData)
                 }
                 PlainToolTip {
-                    text: chip.shown
+                    text: chip.gone ? qsTr("%1 — no longer available").arg(chip.shown) : chip.shown
                     visible: chipMouse.containsMouse || chip.activeFocus
                 }
                 FocusRing {
@@ -230,7 +242,8 @@ ColumnLayout {
         hoverEnabled: true
         readonly property string currentName: currentIndex >= 0 && currentIndex < root.tokens.length
             ? String(root.tokens[currentIndex].name) : ""
-        readonly property string shownText: CallingTokens.boxText(root.loading, root.tokens,
+        // Told from the service's list: numbers kept in place for a resting pointer are gone.
+        readonly property string shownText: CallingTokens.boxText(root.loading, dialer.tokens || [],
             root.nameFor(root.tokenId), currentName)
 
         // Selects the host's token when the list has it, else the first entry, announced.
@@ -240,11 +253,12 @@ ColumnLayout {
                 currentIndex = i
             } else if (root.tokens.length > 0) {
                 currentIndex = 0
-                root.tokenSelected(root.tokens[0].id)
+                if (root.offered(root.tokens[0].id))
+                    root.tokenSelected(root.tokens[0].id)
             }
         }
         Component.onCompleted: syncFromTokenId()
-        onActivated: index => root.tokenSelected(root.tokens[index].id)
+        onActivated: index => root.pick(root.tokens[index].id)
         Accessible.name: qsTr("From number: %1").arg(box.shownText)
         // Space opens the list (the style's own); Return and Enter do too.
         Keys.onReturnPressed: box.popup.open()
@@ -435,6 +449,8 @@ ColumnLayout {
                         required property var modelData
                         readonly property string label: modelData.name === undefined ? "" : String(modelData.name)
                         readonly property bool selected: modelData.id === root.tokenId
+                        // Kept in place while the pointer rests, but no longer offered.
+                        readonly property bool gone: !root.offered(modelData.id)
                         readonly property string origin: root.originOf(label)
                         // The row the arrows are on; Return picks it.
                         readonly property bool lit: row.hovered || row.ListView.isCurrentItem
@@ -444,7 +460,8 @@ ColumnLayout {
                         hoverEnabled: true
                         Accessible.name: CallingTokens.shownLabel(row.label)
                         // The tags drawn beside the number.
-                        Accessible.description: [row.origin, root.isRecent(row.modelData.id) ? "RECENT" : ""]
+                        Accessible.description: [row.gone ? qsTr("No longer available") : "", row.origin,
+                                                 root.isRecent(row.modelData.id) ? "RECENT" : ""]
                             .filter(tag => tag !== "").join(", ")
                         onClicked: root.pick(modelData.id)
 
@@ -461,6 +478,7 @@ ColumnLayout {
                                 color: row.lit || row.selected ? Theme.text : Theme.textDim
                                 font.family: Theme.fontMono
                                 font.pixelSize: 13
+                                font.strikeout: row.gone
                                 Behavior on color { ColorAnimation { duration: Theme.durFast } }
                             }
                             Tag {

@@ -9,15 +9,17 @@ import OrvixDialer
 Item {
     id: root
 
-    // How many changes wait (answers, cards, heard fields, a failure).
+    // How many changes wait (answers, cards, heard fields, a failure, rows gone).
     property int count: 0
     readonly property bool shown: root.count > 0
-    readonly property string label: qsTr("%1 new").arg(Math.min(root.count, 99))
+    // Neutral words: what waits may be rows that went as well as rows that came.
+    readonly property string label: root.count === 1 ? qsTr("1 change")
+                                                     : qsTr("%1 changes").arg(Math.min(root.count, 99))
     // Where its host's room is tight: the number alone, a badge.
     property bool compact: false
 
     objectName: "waitCue"
-    implicitWidth: Math.ceil(metrics.advanceWidth(qsTr("%1 new").arg(99))) + 2 * 8
+    implicitWidth: Math.ceil(metrics.advanceWidth(qsTr("%1 changes").arg(99))) + 2 * 8
     implicitHeight: 18
     // What a screen reader hears begins with the words drawn.
     Accessible.role: Accessible.StaticText

@@ -19,6 +19,8 @@ Rectangle {
     readonly property var calls: queueHold.shown || []
     // Two or more calls wait: the queue instead of the single card.
     readonly property bool multi: root.calls.length > 1
+    // How many callers wait now, whatever the queue still shows: what the title counts.
+    readonly property int waitingNow: (incoming.incomingCalls || []).length
     // The avatar ring is pulsing.
     readonly property bool pulsing: pulse.running
 
@@ -53,6 +55,16 @@ Rectangle {
                               unread ? qsTr("Caller's details couldn't be read") : "")
     }
 
+    // The agent's press on a queued call: the queue shows as it is first (the row pressed may be
+    // rebuilt by it, so this runs here), then the call is answered or declined.
+    function _answer(callId, accept) {
+        queueHold.take()
+        if (accept)
+            incoming.accept(callId)
+        else
+            incoming.reject(callId)
+    }
+
     // Tab walks only the sheet's own buttons. A button takes Tab itself before the sheet sees it,
     // so each hands its Tab here: from the last one Tab would leave for the window beneath.
     function _tab(forward) {
@@ -76,7 +88,7 @@ Rectangle {
     focus: true
 
     Accessible.role: Accessible.Dialog
-    Accessible.name: root.multi ? qsTr("%1 incoming calls").arg(root.calls.length) : qsTr("Incoming call")
+    Accessible.name: root.multi ? Logic.queueTitle(root.waitingNow) : qsTr("Incoming call")
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
@@ -227,13 +239,16 @@ Rectangle {
         implicitWidth: 46
         implicitHeight: 46
         padding: 0
-        focusPolicy: Qt.StrongFocus
+        // Reached with Tab. A click takes no focus: a focus change lets a held queue go, which
+        // would build the rows anew between the press and its release and lose the click.
+        focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: rbtn.clicked()
         Keys.onEnterPressed: rbtn.clicked()
 
         background: Rectangle {
             radius: width / 2
-            color: rbtn.pressed ? Qt.darker(rbtn.fill, 1.2) : rbtn.fill
+            // Off (its caller gone): grey, so it reads as nothing to press.
+            color: !rbtn.enabled ? Qt.rgba(1, 1, 1, 0.12) : rbtn.pressed ? Qt.darker(rbtn.fill, 1.2) : rbtn.fill
             border.width: rbtn.visualFocus ? 2 : 0
             border.color: "white"
         }
@@ -243,7 +258,7 @@ Rectangle {
                 name: rbtn.glyph
                 filled: true
                 size: 19
-                color: "white"
+                color: rbtn.enabled ? "white" : root._inkDim
             }
         }
     }
@@ -423,7 +438,7 @@ Rectangle {
                 Text {
                     objectName: "queueTitle"
                     Layout.fillWidth: true
-                    text: root.calls.length + qsTr(" incoming calls")
+                    text: Logic.queueTitle(root.waitingNow)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: root._ink
@@ -474,9 +489,29 @@ Rectangle {
                 readonly property string shownNumber: root._shown(row.modelData.number)
                 // Place and wait tell calls apart even when their numbers are masked alike.
                 readonly property string wait: Logic.waitText(row.modelData.queuedAt, root.now)
-                readonly property string place: row.wait === ""
+                // The caller hung up or was taken elsewhere while the queue waits for the
+                // resting pointer: the row keeps its place, says so, and answers nothing.
+                readonly property bool gone: !Logic.isQueued(incoming.incomingCalls, row.modelData.callId)
+                // Its buttons take presses; off once the caller is gone. Set after the keyboard
+                // is handed to the sheet, so it is never left nowhere.
+                property bool answerable: true
+                readonly property string place: row.gone
+                    ? qsTr("No longer waiting")
+                    : row.wait === ""
                     ? qsTr("#%1 in line").arg(row.index + 1)
                     : qsTr("#%1 in line · waiting %2").arg(row.index + 1).arg(row.wait)
+
+                function answer(accept) {
+                    if (!row.gone)
+                        root._answer(row.modelData.callId, accept)
+                }
+
+                onGoneChanged: {
+                    if (row.gone && (rowDecline.activeFocus || rowAccept.activeFocus))
+                        root.forceActiveFocus()
+                    row.answerable = !row.gone
+                }
+                Component.onCompleted: row.answerable = !row.gone
 
                 objectName: "callRow"
                 width: list.overflow ? list.width - 14 : list.width
@@ -543,26 +578,24 @@ Rectangle {
                         }
                     }
                     RowButton {
+                        id: rowDecline
                         objectName: "rowDecline"
                         fill: Theme.red
                         glyph: "call-end"
+                        enabled: row.answerable
                         Accessible.name: qsTr("Decline %1, %2").arg(row.shownNumber).arg(row.place)
-                        onClicked: {
-                            incoming.reject(row.modelData.callId)
-                            queueHold.take()
-                        }
+                        onClicked: row.answer(false)
                         Keys.onTabPressed: root._tab(true)
                         Keys.onBacktabPressed: root._tab(false)
                     }
                     RowButton {
+                        id: rowAccept
                         objectName: "rowAccept"
                         fill: Theme.green
                         glyph: "phone-fill"
+                        enabled: row.answerable
                         Accessible.name: qsTr("Accept %1, %2").arg(row.shownNumber).arg(row.place)
-                        onClicked: {
-                            incoming.accept(row.modelData.callId)
-                            queueHold.take()
-                        }
+                        onClicked: row.answer(true)
                         Keys.onTabPressed: root._tab(true)
                         Keys.onBacktabPressed: root._tab(false)
                     }

@@ -52,3 +52,17 @@ function callsChanged(shown, now) {
     const b = ids(now)
     return a.filter((id) => b.indexOf(id) < 0).length + b.filter((id) => a.indexOf(id) < 0).length
 }
+
+// Whether a call is still in the service's queue, told by its id.
+function isQueued(list, callId) {
+    for (let i = 0; list && i < list.length; ++i) {
+        if (String(list[i].callId) === String(callId))
+            return true
+    }
+    return false
+}
+
+// The queue's title: how many callers wait now.
+function queueTitle(count) {
+    return count === 1 ? qsTr("1 incoming call") : qsTr("%1 incoming calls").arg(count)
+}

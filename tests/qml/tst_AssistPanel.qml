@@ -279,7 +279,7 @@ Item {
             // It says, in the header, that something waits.
             const cue = one(p, "assistWaitCue")
             verify(cue.shown, "no cue that something waits")
-            compare(findChild(cue, "waitCueText").text, "1 new")
+            compare(findChild(cue, "waitCueText").text, "1 change")
             // The pointer moves on: the change shows, and the cue goes.
             mouseMove(host, c.x + 4, c.y)
             tryVerify(shown, Waits.ceiling, "the change never showed")

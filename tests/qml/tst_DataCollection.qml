@@ -470,8 +470,8 @@ Item {
             // The board's header says that a field waits, and is read so.
             const cue = find(p, "waitCue")
             verify(cue.shown, "no cue that a heard field waits")
-            compare(find(cue, "waitCueText").text, "1 new")
-            verify(cue.Accessible.name.startsWith("1 new"), cue.Accessible.name)
+            compare(find(cue, "waitCueText").text, "1 change")
+            verify(cue.Accessible.name.startsWith("1 change"), cue.Accessible.name)
             // The pointer moves on: the card comes, and the cue goes.
             const c = find(p, data.at).mapToItem(host, 10, 10)
             mouseMove(host, c.x, c.y)

@@ -2,6 +2,7 @@
 import QtQuick
 import QtTest
 import OrvixDialer
+import "support/Waits.js" as Waits
 
 // The dial-pad column: the number field's API and masking, keys, tones, the brief request and
 // the Call button's rule, on a small stand-in for the dialer screen.
@@ -205,7 +206,13 @@ Item {
                 { tag: "empty number", n: "", token: "tok-1", loading: false, key: Qt.Key_Return, enabled: false },
                 { tag: "blank number", n: "  ", token: "tok-1", loading: false, key: Qt.Key_Return, enabled: false },
                 { tag: "no calling number", n: "9876543210", token: "", loading: false, key: Qt.Key_Return, enabled: false },
-                { tag: "numbers loading", n: "9876543210", token: "tok-1", loading: true, key: Qt.Key_Enter, enabled: false },
+                { tag: "numbers loading", n: "9876543210", token: "tok-1", loading: true, key: Qt.Key_Enter, enabled: false,
+                  tokens: [] },
+                // No call from a calling number the service no longer offers.
+                { tag: "numbers taken away", n: "9876543210", token: "tok-1", loading: false, key: Qt.Key_Return,
+                  enabled: false, tokens: [] },
+                { tag: "the chosen number taken away", n: "9876543210", token: "tok-1", loading: false, key: Qt.Key_Return,
+                  enabled: false, tokens: [{ "id": "tok-2", "name": "+91 80471 12234" }] },
                 // A reload with the chosen number in hand leaves the button live under the pointer.
                 { tag: "numbers reloading", n: "9876543210", token: "tok-1", loading: true, key: Qt.Key_Enter, enabled: true,
                   tokens: [{ "id": "tok-1", "name": "+91 80471 12233" }] },
@@ -218,7 +225,7 @@ Item {
             const s = make()
             dialerPerms.masked = !!data.masked
             s.tokenId = data.token
-            dialer.tokens = data.tokens || []
+            dialer.tokens = data.tokens || [{ "id": "tok-1", "name": "+91 80471 12233" }]
             dialer.loadingTokens = data.loading
             s.pad.numberField.setValue(data.n)
             s.log = []
@@ -229,6 +236,40 @@ Item {
             s.log = []
             mouseClick(s.pad.callBtn)
             compare(s.log, data.enabled ? ["placeCall"] : [])
+        }
+
+        // The calling numbers taken away: the Call button turns off at once, except under a
+        // pointer resting on it, where it waits for the pointer to move; a press there shows it
+        // off at once (the page places no call from a number no longer offered).
+        function test_callWaitsForTheRestingPointer_data() {
+            return [
+                { tag: "pointer away", rest: false, release: "" },
+                { tag: "pointer on Call, then it moves", rest: true, release: "move" },
+                { tag: "pointer on Call, then a press", rest: true, release: "press" },
+            ]
+        }
+        function test_callWaitsForTheRestingPointer(data) {
+            const s = make()
+            dialer.tokens = [{ "id": "tok-1", "name": "+91 80471 12233" }]
+            s.pad.numberField.setValue("9876543210")
+            const b = s.pad.callBtn
+            verify(b.enabled)
+            tryVerify(() => b.Window.window.active, Waits.ceiling, "the test's window is not active")
+            const at = data.rest ? b.mapToItem(host, b.width / 2, b.height / 2) : Qt.point(host.width - 2, host.height - 2)
+            mouseMove(host, at.x, at.y)
+            mouseMove(host, at.x + 1, at.y)
+            dialer.tokens = []
+            compare(b.enabled, data.rest)
+            if (!data.rest)
+                return
+            s.log = []
+            if (data.release === "move") {
+                mouseMove(host, at.x + 4, at.y)
+            } else {
+                mouseClick(host, at.x + 1, at.y)
+                compare(s.log, ["placeCall"])
+            }
+            compare(b.enabled, false)
         }
 
         // Tabbing into the field selects the number left in it, so what is typed replaces it; a

@@ -450,7 +450,10 @@ Item {
                 { tag: "a plus after a zero counts for nothing", mode: "manual", agent: "", typed: "0+0009812345678",
                   norm: "", dial: null, noted: [], zeros: true },
                 { tag: "two zeros are the international prefix", mode: "manual", agent: "", typed: "0065 6123 4567",
-                  norm: "+6561234567", dial: ["+6561234567", "t1", "", "All Agents"], noted: [] }
+                  norm: "+6561234567", dial: ["+6561234567", "t1", "", "All Agents"], noted: [] },
+                // Taken away while a pointer rested on Call (the button kept live for it).
+                { tag: "the calling numbers taken away", mode: "manual", agent: "", typed: "9876543210", norm: "+9876543210",
+                  dial: null, noted: [], taken: true }
             ]
         }
         // The warning's line is kept whether it shows or not: the keys and the Call button stay
@@ -496,6 +499,10 @@ Item {
                 compare(warning.Accessible.name, "No phone number starts with these zeros. Check the number.")
             if (d.none)
                 compare(warning.Accessible.name, "There is no phone number to call.")
+            if (d.taken) {
+                dialer.tokens = []
+                store.calls = []
+            }
             s.placeCall()
             compare(callsOf(app, "normalizePhone"), d.dial === null ? [] : [[d.typed]])
             if (d.dial === null) {

@@ -277,7 +277,7 @@ Item {
             verify(cue, "no cue that something waits")
             // One failure, counted once: the board's strip and the one beside it never both.
             compare(cue.count, 1, "the cue's count")
-            verify(cue.Accessible.name.startsWith("1 new"), cue.Accessible.name)
+            verify(cue.Accessible.name.startsWith("1 change"), cue.Accessible.name)
             // The pointer moves on: the strip follows.
             mouseMove(host, at.x + 3, at.y)
             tryVerify(() => strip().length === (d.way === "comes" ? 1 : 0), Waits.ceiling, "the strip never followed")

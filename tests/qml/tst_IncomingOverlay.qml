@@ -333,7 +333,8 @@ TestCase {
         }
         compare(numbers(), before)
         compare(cue.count, 1)
-        compare(find(o, "queueTitle").text, "3 incoming calls")
+        // The title counts the callers waiting now, not the rows held.
+        compare(find(o, "queueTitle").text, d.to.length + " incoming calls")
         if (d.release === "key")
             keyClick(Qt.Key_Shift)
         else
@@ -341,6 +342,97 @@ TestCase {
         waitForRendering(o)
         compare(numbers().length, d.to.length)
         compare(cue.count, 0)
+    }
+
+    // A caller who goes (hangs up, or a colleague takes the call) while the pointer rests on the
+    // queue keeps a row in place, which says so and answers nothing: a press on it neither
+    // accepts nor declines, and moves no row. A press on a caller still waiting shows the queue
+    // as it is and answers that caller. Rows as the service gives them.
+    function test_goneCallerUnderRestingPointer_data() {
+        const base = 1700000000000
+        const rows = [["c1", "9876543210", "Ravi Kumar"], ["c2", "919812345678", ""], ["c3", "9811122233", "Rohan Das"]]
+            .map((r, i) => ({ "callId": r[0], "number": r[1], "name": r[2], "queuedAt": base - 60000 + i * 1000,
+                              "unread": false }))
+        return [
+            { tag: "the caller above goes, Decline pressed on the next", calls: rows, base: base, restOn: [1, "rowDecline"],
+              left: [rows[1], rows[2]], gone: [0], title: "2 incoming calls", answered: [{ "name": "reject", "args": ["c2"] }] },
+            { tag: "the caller under the pointer goes, Accept pressed on it", calls: rows, base: base, restOn: [1, "rowAccept"],
+              left: [rows[0], rows[2]], gone: [1], title: "2 incoming calls", answered: [] },
+            { tag: "two go, Accept pressed on the one left", calls: rows, base: base, restOn: [2, "rowAccept"],
+              left: [rows[2]], gone: [0, 1], title: "1 incoming call", answered: [{ "name": "accept", "args": ["c3"] }] },
+            { tag: "two go, Decline pressed on one gone", calls: rows, base: base, restOn: [0, "rowDecline"],
+              left: [rows[2]], gone: [0, 1], title: "1 incoming call", answered: [] }
+        ]
+    }
+    function test_goneCallerUnderRestingPointer(d) {
+        const o = show(d.calls)
+        o.fixedNow = d.base
+        tryVerify(() => o.Window.window.active, Waits.ceiling, "the test's window is not active")
+        const button = (i, name) => findAll(o, name, [])[i]
+        const places = () => findAll(o, "rowPlace", []).map(r => r.text)
+        const numbers = () => findAll(o, "rowNumber", []).map(r => r.text)
+        const before = numbers()
+        const b = button(d.restOn[0], d.restOn[1])
+        const at = b.mapToItem(o, b.width / 2, b.height / 2)
+        mouseMove(o, at.x, at.y)
+        mouseMove(o, at.x + 1, at.y)
+        incoming.incomingCalls = d.left
+        waitForRendering(o)
+        // Held in place; the going said on its row, in the title's count and by the cue.
+        compare(numbers(), before)
+        for (let i = 0; i < d.calls.length; ++i) {
+            const gone = d.gone.indexOf(i) >= 0
+            compare(places()[i] === "No longer waiting", gone, "row " + i + ": " + places()[i])
+            compare(button(i, "rowAccept").enabled, !gone, "row " + i + " Accept")
+            compare(button(i, "rowDecline").enabled, !gone, "row " + i + " Decline")
+        }
+        compare(button(d.gone[0], "rowAccept").Accessible.name.split(", ")[1], "No longer waiting")
+        compare(find(o, "queueTitle").text, d.title)
+        compare(o.Accessible.name, d.title)
+        compare(find(o, "queueWaitCue").Accessible.name,
+                d.gone.length + (d.gone.length === 1 ? " change" : " changes") + ": waiting for the pointer to move, or a key")
+        // The press where the pointer rests, with no move.
+        mousePress(o, at.x + 1, at.y)
+        mouseRelease(o, at.x + 1, at.y)
+        compare(incoming.calls, d.answered)
+        waitForRendering(o)
+        if (d.answered.length === 0) {
+            // Nothing answered, nothing moved.
+            compare(numbers(), before)
+            compare(places()[d.restOn[0]], "No longer waiting")
+            return
+        }
+        // The agent's press: the queue as it is, at once.
+        compare(numbers().length, d.left.length > 1 ? d.left.length : 0)
+        verify(places().every(p => p !== "No longer waiting"), places().join(" / "))
+    }
+
+    // The keyboard on a caller who goes stays on the sheet, and the queue shows as it is: with the
+    // pointer away, and with it resting on the rows (the row held, its buttons turning off).
+    function test_goneCallerUnderTheKeyboard_data() {
+        return [ { tag: "pointer away", rest: false }, { tag: "pointer resting on the rows", rest: true } ]
+    }
+    function test_goneCallerUnderTheKeyboard(d) {
+        const o = show(three)
+        tryVerify(() => o.Window.window.active, Waits.ceiling, "the test's window is not active")
+        if (d.rest) {
+            const r = findAll(o, "rowDecline", [])[2]
+            const at = r.mapToItem(o, r.width / 2, r.height / 2)
+            mouseMove(o, at.x, at.y)
+            mouseMove(o, at.x + 1, at.y)
+        }
+        const accept = findAll(o, "rowAccept", [])[0]
+        accept.forceActiveFocus(Qt.TabFocusReason)
+        verify(accept.activeFocus)
+        incoming.incomingCalls = three.slice(1)
+        waitForRendering(o)
+        const inSheet = (item) => { for (let p = item; p; p = p.parent) { if (p === o) return true } return false }
+        verify(o.Window.activeFocusItem && inSheet(o.Window.activeFocusItem), "the sheet lost the keyboard")
+        compare(findAll(o, "rowNumber", []).length, 2)
+        keyClick(Qt.Key_Tab)
+        verify(inSheet(o.Window.activeFocusItem), "Tab left the sheet")
+        keyClick(Qt.Key_Return)
+        compare(page.returns, 0)
     }
 
     function test_accessibleNames() {

@@ -139,8 +139,8 @@ Item {
             d.held(p)
             const cue = one(p, "waitCue")
             verify(cue && cue.shown, "no cue that something waits")
-            compare(one(cue, "waitCueText").text, "1 new")
-            verify(cue.Accessible.name.startsWith("1 new"), cue.Accessible.name)
+            compare(one(cue, "waitCueText").text, "1 change")
+            verify(cue.Accessible.name.startsWith("1 change"), cue.Accessible.name)
             // The pointer moves on: the failure is said, and the cue goes.
             mouseMove(host, at.x + 4, at.y)
             tryVerify(() => shown(p, d.word), Waits.ceiling, "the failure was never said")

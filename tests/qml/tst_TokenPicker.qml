@@ -119,29 +119,68 @@ Item {
             compare(p.box.y, y0)
         }
 
-        // Numbers going leave the box as it was while the pointer rests on the picker, the cue
-        // saying so, until the pointer moves; elsewhere the box empties at once.
+        // Numbers going leave the box and the chips in place while the pointer rests on the
+        // picker, the cue saying so, until the pointer moves; elsewhere the box empties at once.
+        // The numbers kept in place are said to be gone and cannot be chosen: a press on one
+        // chooses nothing and shows the list as it is.
         function test_numbersGoingWaitForTheRestingPointer_data() {
             return [
-                { tag: "pointer away", on: false },
-                { tag: "pointer on the box", on: true },
+                { tag: "pointer away", on: "" },
+                { tag: "pointer on the box", on: "box", release: "move" },
+                { tag: "pointer on a chip, then a press", on: "chip_B", release: "press" },
             ]
         }
         function test_numbersGoingWaitForTheRestingPointer(data) {
             mouseMove(host, host.width - 2, host.height - 2)
+            store._recentTokenIds = ["B", "A"]
             const p = make({ tokenId: "A" })
             const cue = find(p, "tokensWaitCue")
-            if (data.on) {
-                mouseMove(p.box, 20, p.box.height / 2)
-                tryVerify(() => p.box.hovered)
+            const chip = find(p, "chip_B")
+            verify(chip.visible)
+            const target = data.on === "" ? null : find(p, data.on)
+            const at = target ? target.mapToItem(host, 20, target.height / 2) : null
+            if (target) {
+                tryVerify(() => p.Window.window.active, Waits.ceiling, "the test's window is not active")
+                mouseMove(host, at.x, at.y)
+                mouseMove(host, at.x + 1, at.y)
             }
             dialer.tokens = []
-            compare(p.box.enabled, data.on)
-            compare(find(p, "boxText").text, data.on ? "Alpha (+91 98765 00001)" : "No numbers available")
-            compare(cue.count, data.on ? 1 : 0)
-            mouseMove(p.box, 24, p.box.height / 2)
+            compare(p.box.enabled, !!target)
+            compare(chip.visible, !!target)
+            // The box tells the list as it is, whatever stays in place.
+            compare(find(p, "boxText").text, "No numbers available")
+            compare(cue.count, target ? 1 : 0)
+            if (!target)
+                return
+            compare(find(cue, "waitCueText").text, "1 change")
+            compare(chip.Accessible.name, "Recently used number Bravo (+91 98765 00002), no longer available")
+            verify(find(chip, "chipText").font.strikeout)
+            if (data.release === "press") {
+                mouseClick(host, at.x + 1, at.y)
+                compare(selected.count, 0)
+            } else {
+                mouseMove(host, at.x + 4, at.y)
+            }
             tryCompare(p.box, "enabled", false)
+            verify(!chip.visible)
             compare(cue.count, 0)
+        }
+
+        // A pick of a number the service no longer offers (from a row or chip kept in place) is
+        // no choice; one still offered is.
+        function test_onlyOfferedNumbersPicked_data() {
+            return [
+                { tag: "offered", live: list, id: "B", picked: ["B"] },
+                { tag: "taken away", live: [list[0], list[2]], id: "B", picked: [] },
+                { tag: "none left", live: [], id: "A", picked: [] },
+            ]
+        }
+        function test_onlyOfferedNumbersPicked(data) {
+            const p = make({ tokenId: "A" })
+            dialer.tokens = data.live
+            selected.clear()
+            p.pick(data.id)
+            compare(selected.signalArguments.map(a => a[0]), data.picked)
         }
 
         function test_recentsAndChips() {

@@ -96,8 +96,12 @@ Item {
     }
     onWidthChanged: page.polishAll(column)
 
-    // The Copilot card has a page of its own and animates there.
-    Component.onCompleted: page.find(column, "copilotCard").visible = false
+    Component.onCompleted: {
+        // The Copilot card has a page of its own and animates there.
+        page.find(column, "copilotCard").visible = false
+        // The service offers the chosen calling number: Call is live where a number is typed.
+        dialer.tokens = [{ "id": "tok-1", "name": "+91 80471 12233" }]
+    }
 
     Binding { target: column.callBtn; property: "hoverPreview"; value: page.hoverCall }
 
