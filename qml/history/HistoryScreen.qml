@@ -308,10 +308,12 @@ Item {
                         implicitWidth: 30
                         implicitHeight: 30
                         // Takes its press while the calls load, asking for nothing more: a hand
-                        // resting on it as a load starts still lies on the button.
+                        // resting on it as a load starts still lies on the button, and its turning
+                        // glyph and its description say the calls are coming.
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: qsTr("Refresh")
+                        Accessible.description: history.loadingCalls ? qsTr("Loading calls…") : ""
                         onClicked: if (!history.loadingCalls) history.refresh()
                         Keys.onReturnPressed: if (!history.loadingCalls) history.refresh()
                         Keys.onEnterPressed: if (!history.loadingCalls) history.refresh()
@@ -326,11 +328,28 @@ Item {
                         }
                         contentItem: Item {
                             Icon {
+                                id: refreshIcon
+                                objectName: "refreshIcon"
                                 anchors.centerIn: parent
                                 size: 17
                                 name: "refresh"
                                 color: history.loadingCalls ? Theme.textFaint : Theme.textDim
+
+                                RotationAnimation on rotation {
+                                    running: history.loadingCalls && refreshButton.visible && !Theme.reducedMotion
+                                        && Qt.application.state === Qt.ApplicationActive // qmllint disable
+                                    from: 0
+                                    to: 360
+                                    duration: 900
+                                    loops: Animation.Infinite
+                                    onRunningChanged: if (!running) refreshIcon.rotation = 0
+                                }
                             }
+                        }
+                        PlainToolTip {
+                            visible: refreshButton.hovered || refreshButton.visualFocus
+                            delay: 400
+                            text: history.loadingCalls ? qsTr("Loading calls…") : qsTr("Refresh")
                         }
                     }
                 }

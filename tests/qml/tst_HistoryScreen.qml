@@ -353,6 +353,35 @@ Item {
             compare(rows(s).map(r => r.callId), ["x", "y"])
         }
 
+        // Refresh pressed while the calls load asks for nothing more, and says why: its glyph turns
+        // and it reads "Loading calls…"; once they came, a press asks for them again.
+        function test_refreshWhileLoading_data() {
+            return [ { tag: "by the pointer", key: false }, { tag: "by the keyboard", key: true } ]
+        }
+        function test_refreshWhileLoading(d) {
+            history.loadingCalls = true
+            const s = make(1100)
+            const refresh = findChild(s, "refreshButton")
+            const press = () => {
+                if (d.key) {
+                    refresh.forceActiveFocus(Qt.TabFocusReason)
+                    keyClick(Qt.Key_Return)
+                } else {
+                    mouseClick(refresh)
+                }
+            }
+            history._callLog = []
+            press()
+            compare(history._callLog.filter(c => c.name === "refresh").length, 0)
+            compare(refresh.Accessible.description, "Loading calls…")
+            tryVerify(() => findChild(s, "refreshIcon").rotation !== 0 || Theme.reducedMotion
+                      || Qt.application.state !== Qt.ApplicationActive, Waits.ceiling, "the glyph does not turn")
+            history.loadingCalls = false
+            compare(refresh.Accessible.description, "")
+            press()
+            compare(history._callLog.filter(c => c.name === "refresh").length, 1)
+        }
+
         // A failed load says so and offers to load again.
         function test_errorRetry() {
             history.callsError = "Request failed. Please try again."
