@@ -2,6 +2,7 @@
 # The call history page.
 list(APPEND orvix_qml_files
   history/HistoryScreen.qml
+  history/HistoryRows.qml
   history/HistoryCallRow.qml
   history/CallsShortBanner.qml
   history/HistoryLogic.js
