@@ -32,7 +32,10 @@ Rectangle {
 
     // What the live extras leave of the card beside the title; the meter and then the media path
     // give way on narrow windows rather than cut the number or push the card past its edge.
-    readonly property real _titleNeeds: Math.max(80, Math.min(Math.ceil(titleMetrics.advanceWidth) + 4, 240))
+    // At least a whole number's room, shown or masked: the agent's right to see numbers changing
+    // mid-call changes the title's width, and must not bring or take the meter beside it.
+    readonly property real _titleNeeds: Math.max(80, Math.min(Math.ceil(Math.max(titleMetrics.advanceWidth,
+        numberMetrics.advanceWidth, maskedMetrics.advanceWidth)) + 4, 240))
     readonly property real _room: root.width - 36 - 52 - 16 - root._titleNeeds
         - (badge.visible ? badge.implicitWidth + 16 : 0) - (root.live ? liveMarker.implicitWidth + 16 : 0)
         - (langPicker.visible ? langPicker.implicitWidth + 16 : 0)
@@ -123,6 +126,16 @@ Rectangle {
                 id: titleMetrics
                 font: titleLabel.font
                 text: root.title
+            }
+            TextMetrics {
+                id: numberMetrics
+                font: titleLabel.font
+                text: "+91 98765 43210"
+            }
+            TextMetrics {
+                id: maskedMetrics
+                font: titleLabel.font
+                text: "+91 XXX-XXX-XXXX"
             }
             Label {
                 id: titleLabel
