@@ -38,6 +38,9 @@ orvix_add_test(tst_UpdateEndToEnd SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateEn
 set_tests_properties(tst_UpdateLauncher tst_UpdateLauncherRecovery tst_UpdateEndToEnd
   PROPERTIES TIMEOUT 450 LABELS waits COST 100)
 set_tests_properties(tst_UpdateEndToEnd PROPERTIES TIMEOUT 900)
+# The installer runs tar and its checks below the agent's work (niceness 10): on two cores kept
+# busy it took 220-300 s and more, against under a minute alone.
+set_tests_properties(tst_UpdateInstaller PROPERTIES TIMEOUT 900)
 # The running 1.5.6 client in the end-to-end test: it installs the offered update and quits on "up".
 add_executable(update_client_156 ${CMAKE_CURRENT_LIST_DIR}/tst_UpdateClient.cpp)
 target_link_libraries(update_client_156 PRIVATE orvix_update)
