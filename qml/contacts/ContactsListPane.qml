@@ -39,7 +39,7 @@ Rectangle {
             return
         root._retryingMore = false
         // The rows of the answer show before the keyboard goes to them.
-        root._rowsEditDone()
+        gathering.flush()
         const reason = root._retryFocusReason
         root._retryFocusReason = -1
         if (reason < 0)
@@ -136,28 +136,16 @@ Rectangle {
             required property string name
             required property string phone
         }
-        // The model tells its rows one at a time (a new list of hundreds, hundreds of times): they
-        // are gathered in one copy and given on once the pass is over.
-        onObjectAdded: (index, object) => root._rowsEditing().splice(index, 0, { "name": object.name, "phone": object.phone })
-        onObjectRemoved: (index, object) => root._rowsEditing().splice(index, 1)
+        onObjectAdded: (index, object) => gathering.editing().splice(index, 0, { "name": object.name, "phone": object.phone })
+        onObjectRemoved: (index, object) => gathering.editing().splice(index, 1)
     }
-    // The copy of `_rowsNow` the model's changes of this pass go to, or null.
-    property var _rowsEdited: null
-    function _rowsEditing() {
-        if (root._rowsEdited === null) {
-            root._rowsEdited = root._rowsNow.slice()
-            Qt.callLater(root._rowsEditDone) // qmllint disable
-        }
-        return root._rowsEdited
+    RowsGathering {
+        id: gathering
+        rows: root._rowsNow
+        onGathered: (rows) => { root._rowsNow = rows }
     }
     // The rows there already show with the list itself.
-    Component.onCompleted: root._rowsEditDone()
-    function _rowsEditDone() {
-        const rows = root._rowsEdited
-        root._rowsEdited = null
-        if (rows !== null)
-            root._rowsNow = rows
-    }
+    Component.onCompleted: gathering.flush()
     ListModel {
         id: shownRows
     }

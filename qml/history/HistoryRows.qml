@@ -29,7 +29,7 @@ Item {
 
     Component.onCompleted: {
         root._rowsModel = root.source
-        root._rowsEditDone()
+        gathering.flush()
         root._show(rowsHold.shown)
     }
 
@@ -68,38 +68,28 @@ Item {
             readonly property var row: root._rowOf(model)
             // A row's own values changing (its status saved) moves nothing: at once.
             onRowChanged: {
-                const rows = root._rowsEditing()
+                const rows = gathering.editing()
                 if (index >= 0 && index < rows.length && rows[index].callId === row.callId)
                     rows[index] = row
             }
         }
         // The model tells its rows one at a time (a page of calls, a filter's whole list): they are
         // gathered in one copy and given on once the pass is over.
-        onObjectAdded: (index, object) => root._rowsEditing().splice(index, 0, object.row) // qmllint disable
+        onObjectAdded: (index, object) => gathering.editing().splice(index, 0, object.row) // qmllint disable
         onObjectRemoved: (index, object) => {
             // Another model: its rows come after the old ones all go, which they do from the
             // first index up.
-            const rows = root._rowsEditing()
+            const rows = gathering.editing()
             if (root._rowsModel !== root.source)
                 rows.length = 0
             else
                 rows.splice(index, 1)
         }
     }
-    // The copy of `_rowsNow` the model's changes of this pass go to, or null.
-    property var _rowsEdited: null
-    function _rowsEditing() {
-        if (root._rowsEdited === null) {
-            root._rowsEdited = root._rowsNow.slice()
-            Qt.callLater(root._rowsEditDone) // qmllint disable
-        }
-        return root._rowsEdited
-    }
-    function _rowsEditDone() {
-        const rows = root._rowsEdited
-        root._rowsEdited = null
-        if (rows !== null)
-            root._setRows(rows)
+    RowsGathering {
+        id: gathering
+        rows: root._rowsNow
+        onGathered: (rows) => root._setRows(rows)
     }
     ListModel {
         id: shownRows

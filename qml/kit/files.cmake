@@ -18,6 +18,7 @@ list(APPEND orvix_qml_files
   kit/ScrollHold.qml
   kit/PointerRest.qml
   kit/PointerHold.qml
+  kit/RowsGathering.qml
   kit/UnreadNote.qml
   kit/WaitCue.qml
   kit/InputGuard.qml
