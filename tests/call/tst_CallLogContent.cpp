@@ -28,9 +28,6 @@ const QString kCallSid = QStringLiteral("CA20240611000123");
 // The same id as the log shows it: a phone number's length of digits in it is a number's.
 const QString kCallSidShown = QStringLiteral("CA…0123");
 
-// The trace is switched on once, at its first line: on for every case here.
-[[maybe_unused]] const bool kTraceOn = qputenv("CCDBG", "1");
-
 QString textSince(const QString& path, qint64 offset)
 {
     QFile file(path);
