@@ -46,7 +46,7 @@ private slots:
         QTest::addColumn<QString>("dialled");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("handed");
-        QFile file(QStringLiteral(ORVIX_DIAL_NUMBERS));
+        QFile file(QStringLiteral(ORVIX_SOURCE_DIR "/tests/qml/data/dial_numbers.json"));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
         QVERIFY(rows.size() > 10);

@@ -16,6 +16,9 @@ class TestStartup : public QObject
     Q_OBJECT
     QString m_log;
 
+    // The executable's path comes from the test's command, not built in.
+    static QString dialer() { return qEnvironmentVariable("ORVIX_DIALER_EXE"); }
+
     QByteArray log() const
     {
         QFile f(m_log);
@@ -38,7 +41,7 @@ class TestStartup : public QObject
     {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVIX_DIALER_EXE), args);
+        p.start(dialer(), args);
         if (!p.waitForFinished(TestWaits::kCeilingMs)) {
             p.kill();
             return -999;
@@ -65,7 +68,7 @@ private slots:
         // A link that holds no number is refused where it lands, in the first start or handed on.
         const QByteArray refusal = "[App] a tel: link held no number that can be dialled — nothing filled";
         QProcess first;
-        first.start(QStringLiteral(ORVIX_DIALER_EXE), { QStringLiteral("tel:*#06#") });
+        first.start(dialer(), { QStringLiteral("tel:*#06#") });
         QVERIFY(first.waitForStarted());
         QVERIFY2(waitForLog("QML loaded OK, entering event loop"), log().constData());
         // The server listens a moment after the window loads; wait until the socket is there.
@@ -102,7 +105,7 @@ private slots:
         qsizetype refusals = log().count(refusal);
         QProcess first;
         first.start(
-            QStringLiteral(ORVIX_DIALER_EXE), { QStringLiteral("tel:+") + QString(1100, QLatin1Char('9')) });
+            dialer(), { QStringLiteral("tel:+") + QString(1100, QLatin1Char('9')) });
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY2(log().count(loaded) > starts, log().constData());
         QTRY_VERIFY(QFileInfo::exists(SingleInstance::socketPath()));
@@ -147,7 +150,7 @@ private slots:
         const qsizetype started = log().count("QML loaded OK, entering event loop");
         QProcess app;
         app.setProcessEnvironment(env);
-        app.start(QStringLiteral(ORVIX_DIALER_EXE));
+        app.start(dialer());
         QVERIFY(app.waitForStarted());
         const qint64 pid = app.processId();
         QTRY_VERIFY(log().count("QML loaded OK, entering event loop") > started);
