@@ -45,15 +45,15 @@ bool clickable(const QQuickItem* item)
 {
     if (!item->isEnabled() || item->width() <= 0 || item->height() <= 0)
         return false;
-    if (item->inherits("QQuickMouseArea"))
+    if (ItemNames::inherits(item, "QQuickMouseArea"))
         return item->property("acceptedButtons").toInt() != 0;
-    if (item->inherits("QQuickAbstractButton") || item->activeFocusOnTab())
+    if (ItemNames::inherits(item, "QQuickAbstractButton") || item->activeFocusOnTab())
         return true;
-    if (item->inherits("QQuickControl") && (item->property("focusPolicy").toInt() & Qt::ClickFocus))
+    if (ItemNames::inherits(item, "QQuickControl") && (item->property("focusPolicy").toInt() & Qt::ClickFocus))
         return true;
     const QObjectList children = item->children();
     return std::any_of(children.begin(), children.end(),
-        [](const QObject* c) { return c->inherits("QQuickTapHandler") && c->property("enabled").toBool(); });
+        [](const QObject* c) { return ItemNames::inherits(c, "QQuickTapHandler") && c->property("enabled").toBool(); });
 }
 
 // A control and where it was drawn, with what it shows, to tell a row built again in its place
@@ -82,15 +82,7 @@ public:
     {
         // A popup takes the presses inside it (a tooltip none), and while a modal one is open a
         // press outside every popup reaches nothing beneath.
-        const QList<QObject*> all = window->findChildren<QObject*>();
-        for (const QObject* o : all) {
-            if (!o->inherits("QQuickPopup") || !o->property("visible").toBool()
-                || o->inherits("QQuickToolTip"))
-                continue;
-            if (auto* content = o->property("contentItem").value<QQuickItem*>())
-                m_popups << content->parentItem();
-            m_modal = m_modal || o->property("modal").toBool();
-        }
+        findPopups(window);
     }
 
     // The topmost item a press at `p` (scene) would land on, if it is one that takes it.
@@ -134,7 +126,7 @@ private:
     {
         if (!item->isVisible() || out.size() >= 6 || depth < 0)
             return;
-        if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
+        if (ItemNames::inherits(item, "QQuickText") || ItemNames::inherits(item, "QQuickTextInput")) {
             const QString t = item->property("text").toString();
             if (!t.isEmpty())
                 out << t;
@@ -143,9 +135,28 @@ private:
             collectTexts(child, out, depth - 1);
     }
 
+    // An open popup's item lies in the window's overlay, a child of its content; the popup is its
+    // parent object.
+    void findPopups(const QQuickWindow* window)
+    {
+        for (const QQuickItem* layer : window->contentItem()->childItems()) {
+            if (!ItemNames::inherits(layer, "QQuickOverlay"))
+                continue;
+            for (const QQuickItem* item : layer->childItems()) {
+                const QObject* o = item->parent();
+                if (!o || !ItemNames::inherits(o, "QQuickPopup") || !o->property("visible").toBool()
+                    || ItemNames::inherits(o, "QQuickToolTip"))
+                    continue;
+                if (auto* content = o->property("contentItem").value<QQuickItem*>())
+                    m_popups << content->parentItem();
+                m_modal = m_modal || o->property("modal").toBool();
+            }
+        }
+    }
+
     bool blocks(QQuickItem* item) const
     {
-        return m_popups.contains(item) || (m_modal && item->inherits("QQuickOverlay"));
+        return m_popups.contains(item) || (m_modal && ItemNames::inherits(item, "QQuickOverlay"));
     }
 
     static QList<QQuickItem*> paintOrder(const QQuickItem* item)
@@ -244,9 +255,12 @@ QString fault(const Spot& was, const Snapshot& before, QQuickItem* now)
 
 } // namespace
 
-PointerCheck::PointerCheck(QQuickWindow* window, std::function<void(int)> settle)
+PointerCheck::PointerCheck(
+    QQuickWindow* window, QQmlEngine* engine, std::function<void(int)> settle, std::function<void()> runOut)
     : m_window(window)
+    , m_engine(engine)
     , m_settle(std::move(settle))
+    , m_runOut(std::move(runOut))
 {
 }
 
@@ -255,10 +269,29 @@ namespace {
 class Run
 {
 public:
-    Run(QQuickWindow* window, const std::function<void(int)>& settle)
+    Run(QQuickWindow* window, QQmlEngine* engine, const std::function<void(int)>& settle,
+        const std::function<void()>& runOut)
         : m_window(window)
-        , m_settle(settle)
+        , m_settleWindow(settle)
+        , m_runOut(runOut)
+        , m_watch(window, engine)
     {
+    }
+
+    // Settles what changed since the last settle: the window draws the frames it asks for until
+    // a pass asks for none (what asked for no frame changed nothing drawn). A window that keeps
+    // asking (a bar that runs on) is settled the long way, `frames` frames after its clock ran out.
+    void settle(int frames)
+    {
+        for (int pass = 0; pass < frames + 2; ++pass) {
+            m_runOut();
+            const bool drew = m_watch.drew();
+            m_watch.reset();
+            if (!drew)
+                return;
+        }
+        m_settleWindow(frames);
+        m_watch.reset();
     }
 
     void away() { QTest::mouseMove(m_window, kAway); }
@@ -275,7 +308,7 @@ public:
     {
         if (!item->isVisible())
             return;
-        if (item->inherits("QQuickFlickable") && item->height() > 0
+        if (ItemNames::inherits(item, "QQuickFlickable") && item->height() > 0
             && item->property("contentHeight").toReal() > item->height() + 1)
             out << item;
         for (QQuickItem* child : item->childItems())
@@ -303,17 +336,17 @@ public:
     {
         away();
         event.before();
-        m_settle(1);
+        settle(1);
         const QList<QQuickItem*> areas = scrollAreas();
         if (at > 0 && areas.isEmpty())
             return false;
         // A list builds the rows it reaches and learns its length as it goes: again to its end.
         if (scroll(areas, at))
-            m_settle(1);
+            settle(1);
         if (at > 0 && scroll(areas, at))
-            m_settle(1);
+            settle(1);
         rest(p);
-        m_settle(1);
+        settle(1);
         const Scene scene(m_window);
         spot = scene.spotAt(p);
         snapshot = scene.snapshot();
@@ -338,7 +371,7 @@ public:
             return false;
         }
         event.on();
-        m_settle(kEventFrames);
+        settle(kEventFrames);
         const Scene after(m_window);
         const QString f = fault(spot, before, after.controlAt(p));
         
@@ -399,13 +432,15 @@ public:
             }
         }
         away();
-        m_settle(1);
+        settle(1);
         return m_faults;
     }
 
 private:
     QQuickWindow* m_window;
-    const std::function<void(int)>& m_settle;
+    const std::function<void(int)>& m_settleWindow;
+    const std::function<void()>& m_runOut;
+    PageEvents::DrawWatch m_watch;
     QStringList m_faults;
 };
 
@@ -422,7 +457,7 @@ QList<QRectF> layoutOf(QQuickItem* item)
         return out;
     if (clickable(item))
         out << Scene::rectOf(item);
-    if (item->inherits("QQuickFlickable"))
+    if (ItemNames::inherits(item, "QQuickFlickable"))
         out << QRectF(item->property("contentX").toReal(), item->property("contentY").toReal(),
             item->property("contentWidth").toReal(), item->property("contentHeight").toReal());
     for (QQuickItem* child : item->childItems())
@@ -432,38 +467,35 @@ QList<QRectF> layoutOf(QQuickItem* item)
 
 } // namespace
 
-QList<int> PointerCheck::moving(const QList<Event>& events, QQmlEngine* engine, const std::function<void()>& runOut)
+QList<int> PointerCheck::moving(const QList<Event>& events)
 {
     QTest::mouseMove(m_window, kAway);
     m_settle(1);
-    PageEvents::DrawWatch watch(m_window, engine);
+    PageEvents::DrawWatch watch(m_window, m_engine);
     QList<int> out;
+    const auto settled = [&] {
+        m_runOut();
+        const bool drew = watch.drew();
+        if (drew)
+            m_settle(1);
+        watch.reset();
+        return drew;
+    };
     for (int i = 0; i < events.size(); ++i) {
         events[i].before();
-        runOut();
-        if (watch.drew())
-            m_settle(1);
+        settled();
         const QList<QRectF> was = layoutOf(m_window->contentItem());
-        watch.reset();
         events[i].on();
-        runOut();
         // A change that asks for no frame lays nothing out anew.
-        if (watch.drew()) {
-            m_settle(1);
-            if (layoutOf(m_window->contentItem()) != was)
-                out << i;
-        }
-        watch.reset();
+        if (settled() && layoutOf(m_window->contentItem()) != was)
+            out << i;
         events[i].after();
-        runOut();
-        if (watch.drew())
-            m_settle(1);
-        watch.reset();
+        settled();
     }
     return out;
 }
 
 QStringList PointerCheck::run(const QList<Event>& events)
 {
-    return Run(m_window, m_settle).run(events);
+    return Run(m_window, m_engine, m_settle, m_runOut).run(events);
 }

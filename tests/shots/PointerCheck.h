@@ -17,23 +17,27 @@ class QQuickWindow;
 /// then it rests on the first and the last of those places in turn, and just above the first and
 /// below the last. Reports name the event, the scroll, the control and how far it went.
 /// Runs on the GUI thread; `settle(frames)` lays the window out, runs its animations out and has it
-/// draw that many frames.
+/// draw that many frames; `runOut()` runs what a change set going without asking for a frame. A
+/// change that asks for no frame, polishes nothing and builds nothing is not settled further.
 class PointerCheck
 {
 public:
     using Event = PageEvents::Event;
 
-    PointerCheck(QQuickWindow* window, std::function<void(int)> settle);
+    PointerCheck(QQuickWindow* window, QQmlEngine* engine, std::function<void(int)> settle,
+        std::function<void()> runOut);
 
     /// Which of `events` move, bring or take a control or change a scroll area's reach in the
-    /// window's state and size, each set off once with the pointer away; `runOut()` runs what a
-    /// change set going without asking for a frame. Only these can move anything under a pointer.
-    QList<int> moving(const QList<Event>& events, QQmlEngine* engine, const std::function<void()>& runOut);
+    /// window's state and size, each set off once with the pointer away. Only these can move
+    /// anything under a pointer.
+    QList<int> moving(const QList<Event>& events);
 
     /// Each of `events` in turn; the faults found.
     QStringList run(const QList<Event>& events);
 
 private:
     QQuickWindow* m_window;
+    QQmlEngine* m_engine;
     std::function<void(int)> m_settle;
+    std::function<void()> m_runOut;
 };

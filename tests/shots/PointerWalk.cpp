@@ -53,10 +53,13 @@ void PointerWalk::run(const QString& name, QQuickItem* root, QQuickWindow* windo
             events.removeIf([this](const PageEvents::Event& e) { return !m_events.match(e.name).hasMatch(); });
         int settles = 0;
         QSize size = sizes.first();
-        PointerCheck check(window, [&](int frames) {
-            ++settles;
-            settle.settleWindow(window, size, frames);
-        });
+        PointerCheck check(
+            window, qmlEngine(root),
+            [&](int frames) {
+                ++settles;
+                settle.settleWindow(window, size, frames);
+            },
+            [&] { settle.runOut(window); });
         for (const QSize& wanted : std::as_const(sizes)) {
             size = wanted;
             settle.settleWindow(window, size);
@@ -66,7 +69,7 @@ void PointerWalk::run(const QString& name, QQuickItem* root, QQuickWindow* windo
             took.start();
             settles = 0;
             QList<PageEvents::Event> moving;
-            for (int i : check.moving(events, qmlEngine(root), [&] { settle.runOut(window); }))
+            for (int i : check.moving(events))
                 moving << events[i];
             const int sorting = settles;
             const qint64 sorted = took.elapsed();

@@ -11,6 +11,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "ItemNames.h"
 #include "ManualAnimationDriver.h"
 #include "TestWaits.h"
 
@@ -18,12 +19,24 @@ namespace {
 
 // Images from data URLs decode off the GUI thread even when the page does not ask for it:
 // the shot and the checks start once every image of the state has arrived.
+// Walked after every change, so the type is compared by its meta-object, looked up once, and a
+// hidden item's children are passed by: only what is shown waits on its images (an image hidden
+// until it has loaded included).
+bool imageLoading(QQuickItem* item, const QMetaObject* image)
+{
+    if ((image ? item->metaObject()->inherits(image) : item->inherits("QQuickImageBase"))
+        && item->property("status").toInt() == 2)
+        return true;
+    if (!item->isVisible())
+        return false;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(
+        children.begin(), children.end(), [image](QQuickItem* c) { return imageLoading(c, image); });
+}
+
 bool imageLoading(QQuickItem* item)
 {
-    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
-        return true;
-    const QList<QQuickItem*> children = item->childItems();
-    return std::any_of(children.begin(), children.end(), &imageLoading);
+    return imageLoading(item, ItemNames::metaObjectOf("QQuickImageBase"));
 }
 
 void waitForImages(QQuickWindow* window)
