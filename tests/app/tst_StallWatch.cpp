@@ -598,12 +598,17 @@ private slots:
                 free();
             });
         } else {
-            // Idle in the loop, looking now and then how long no heartbeat was answered.
+            // Idle in the loop, looking now and then how long no heartbeat was answered. A starved
+            // thread still runs now and then on a busy machine: idle until the watch has been held
+            // past what would look stalled, the ceiling aside.
             hold();
             QElapsedTimer clock;
             clock.start();
             qint64 answeredAt = 0;
-            for (int beats = watch->heartbeats(); clock.elapsed() < 3 * o.limitMs;) {
+            const auto heldEnough = [&] {
+                return clock.elapsed() >= 3 * o.limitMs && longestUnanswered > o.limitMs + 2 * o.periodMs;
+            };
+            for (int beats = watch->heartbeats(); !heldEnough() && clock.elapsed() < TestWaits::kCeilingMs;) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, o.periodMs);
                 QTest::qSleep(5);
                 if (watch->heartbeats() != beats) {
