@@ -71,7 +71,7 @@ struct Snapshot
 {
     QList<QPointer<QQuickItem>> controls;
     QList<QRectF> rects;
-    QList<Spot> spots; // one per control in view, at the middle of its shown part
+    QList<Spot> spots; // one per control in view, at the middle of its shown part, if asked for
 };
 
 class Scene
@@ -88,12 +88,14 @@ public:
     // The topmost item a press at `p` (scene) would land on, if it is one that takes it.
     QQuickItem* controlAt(const QPointF& p) const { return hit(m_window->contentItem(), p); }
 
-    Snapshot snapshot() const
+    // With `spots`, also what lies at the middle of each control's shown part: a hit test of the
+    // whole window per control, so only where those places are looked at.
+    Snapshot snapshot(bool spots) const
     {
         Snapshot s;
         QList<QRectF> frames;
         walk(m_window->contentItem(), QRectF(QPointF(0, 0), m_window->size()), s, frames);
-        for (int i = 0; i < s.controls.size(); ++i) {
+        for (int i = 0; spots && i < s.controls.size(); ++i) {
             const QRectF shown = s.rects[i] & frames[i];
             if (shown.width() < 2 || shown.height() < 2)
                 continue;
@@ -332,7 +334,7 @@ public:
 
     // Puts the state before the event, with the views at `at`, and the pointer at rest on `p`.
     // Returns false when the views do not scroll (and `at` is not their top).
-    bool prepare(const Event& event, qreal at, const QPointF& p, Spot& spot, Snapshot& snapshot)
+    bool prepare(const Event& event, qreal at, const QPointF& p, bool spots, Spot& spot, Snapshot& snapshot)
     {
         away();
         event.before();
@@ -349,7 +351,7 @@ public:
         settle(1);
         const Scene scene(m_window);
         spot = scene.spotAt(p);
-        snapshot = scene.snapshot();
+        snapshot = scene.snapshot(spots);
         return true;
     }
 
@@ -366,7 +368,7 @@ public:
     {
         Spot spot;
         Snapshot before;
-        if (!prepare(event, at, p, spot, before)) {
+        if (!prepare(event, at, p, risks != nullptr, spot, before)) {
             event.after();
             return false;
         }
