@@ -96,6 +96,13 @@ Item {
             if (root.enabled)
                 root._lookAt()
         }
+        // Back on the page at the very point it left (a popup over it closed), the point does not
+        // change: the look must not wait for the next frame, which may be the change itself.
+        onHoveredChanged: {
+            hover._at = hover.point.scenePosition
+            if (root.enabled)
+                root._lookAt()
+        }
     }
 
     Connections {

@@ -115,7 +115,10 @@ Item {
                 { tag: "pointer on the card that grows", look: "pointer", row: 0, change: 60, kept: "row0", at: 0 },
                 { tag: "pointer on a word that moves inside its control", look: "pointer", row: 6, change: 0,
                   kept: "row6" },
-                { tag: "not following", look: "pointer", row: 6, change: 60, kept: "", follow: false }
+                { tag: "not following", look: "pointer", row: 6, change: 60, kept: "", follow: false },
+                // Off the page and back to the very point it left (a popup over the page closing):
+                // the change comes before any frame has looked again.
+                { tag: "pointer back where it left", look: "back", row: 6, change: 60, kept: "row6", lowest: false }
             ]
         }
         function test_keepsWhatIsLookedAt(d) {
@@ -125,14 +128,21 @@ Item {
             flick.contentY = d.at === undefined ? 400 : d.at
             Waits.frames(testCase, host.Window.window, 1)
             mouseMove(host, 390, 390) // off the page: nothing looked at
-            if (d.look === "pointer") {
+            if (d.look === "pointer" || d.look === "back") {
                 const row = findChild(page, "row" + d.row)
                 const p = row.mapToItem(host, 50, 50)
                 mouseMove(host, p.x, p.y)
+                if (d.look === "back") {
+                    Waits.frames(testCase, host.Window.window, 1)
+                    mouseMove(host, 390, 390)
+                    Waits.frames(testCase, host.Window.window, 1)
+                    mouseMove(host, p.x, p.y)
+                }
             } else if (d.look === "keyboard") {
                 findChild(page, "row" + d.row).forceActiveFocus(Qt.TabFocusReason)
             }
-            Waits.frames(testCase, host.Window.window, 1) // the anchor looks once a frame
+            if (d.look !== "back")
+                Waits.frames(testCase, host.Window.window, 1) // the anchor looks once a frame
             const tops = {}
             for (let i = 0; i < 10; ++i)
                 tops["row" + i] = findChild(page, "row" + i).mapToItem(host, 0, 0).y
