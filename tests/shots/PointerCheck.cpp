@@ -9,7 +9,9 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTransform>
 #include <algorithm>
+#include <vector>
 
 #include "ItemNames.h"
 
@@ -86,7 +88,18 @@ public:
     }
 
     // The topmost item a press at `p` (scene) would land on, if it is one that takes it.
-    QQuickItem* controlAt(const QPointF& p) const { return hit(m_window->contentItem(), p); }
+    QQuickItem* controlAt(const QPointF& p) const
+    {
+        return m_nodes.empty() ? hit(m_window->contentItem(), p) : hit(0, p);
+    }
+
+    // Before many places are looked up in this state: each item's transform and paint order taken
+    // once, not again for every place.
+    void lookUpMany() const
+    {
+        if (m_nodes.empty() && build(m_window->contentItem()) < 0)
+            m_nodes.clear();
+    }
 
     // With `spots`, also what lies at the middle of each control's shown part: a hit test of the
     // whole window per control, so only where those places are looked at.
@@ -95,6 +108,8 @@ public:
         Snapshot s;
         QList<QRectF> frames;
         walk(m_window->contentItem(), QRectF(QPointF(0, 0), m_window->size()), s, frames);
+        if (spots)
+            lookUpMany();
         for (int i = 0; spots && i < s.controls.size(); ++i) {
             const QRectF shown = s.rects[i] & frames[i];
             if (shown.width() < 2 || shown.height() < 2)
@@ -184,6 +199,47 @@ private:
         return inside && (clickable(item) || blocks(item)) ? item : nullptr;
     }
 
+    // An item seen from the scene, with its children topmost first.
+    struct Node
+    {
+        QQuickItem* item;
+        QTransform fromScene;
+        QList<int> children;
+    };
+
+    int build(QQuickItem* item) const
+    {
+        if (!item->isVisible())
+            return -1;
+        const int i = int(m_nodes.size());
+        const QPointF o = item->mapFromScene(QPointF(0, 0));
+        const QPointF x = item->mapFromScene(QPointF(1, 0)) - o;
+        const QPointF y = item->mapFromScene(QPointF(0, 1)) - o;
+        m_nodes.push_back({ item, QTransform(x.x(), x.y(), y.x(), y.y(), o.x(), o.y()), {} });
+        const QList<QQuickItem*> kids = paintOrder(item);
+        QList<int> children;
+        for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
+            const int k = build(*it);
+            if (k >= 0)
+                children << k;
+        }
+        m_nodes[i].children = children;
+        return i;
+    }
+
+    QQuickItem* hit(int i, const QPointF& p) const
+    {
+        const Node& node = m_nodes[i];
+        const bool inside = node.item->contains(node.fromScene.map(p));
+        if (node.item->clip() && !inside)
+            return nullptr;
+        for (int k : node.children) {
+            if (QQuickItem* h = hit(k, p))
+                return h;
+        }
+        return inside && (clickable(node.item) || blocks(node.item)) ? node.item : nullptr;
+    }
+
     void walk(QQuickItem* item, QRectF frame, Snapshot& s, QList<QRectF>& frames) const
     {
         if (!item->isVisible())
@@ -203,6 +259,7 @@ private:
     QQuickWindow* m_window;
     QList<QQuickItem*> m_popups;
     bool m_modal = false;
+    mutable std::vector<Node> m_nodes; // empty until many places are looked up
 };
 
 QString fmt(qreal v)
@@ -384,6 +441,7 @@ public:
                             .arg(qRound(p.y()))
                             .arg(f);
         if (risks) {
+            after.lookUpMany();
             for (const Spot& s : before.spots) {
                 if (s.control && s.control == spot.control)
                     continue;
@@ -406,18 +464,26 @@ public:
     QStringList run(const QList<Event>& events)
     {
         const QPointF middle(m_window->width() / 2.0, m_window->height() / 2.0);
-        for (const Event& event : events) {
-            const struct
-            {
-                qreal at;
-                const char* name;
-            } scrolls[] = { { 0, "top" }, { 0.5, "middle" }, { 1, "end" } };
-            for (const auto& s : scrolls) {
-                const QString where = QStringLiteral("views at their %1").arg(QLatin1String(s.name));
+        const struct
+        {
+            qreal at;
+            const char* name;
+        } scrolls[] = { { 0, "top" }, { 0.5, "middle" }, { 1, "end" } };
+        // Every event at one scroll before the next scroll: the views stay where they are between
+        // events, instead of building their rows again at each.
+        QList<bool> scrolls_(events.size(), true);
+        for (const auto& s : scrolls) {
+            const QString where = QStringLiteral("views at their %1").arg(QLatin1String(s.name));
+            for (int e = 0; e < events.size(); ++e) {
+                const Event& event = events[e];
+                if (!scrolls_[e])
+                    continue;
                 QList<Spot> risks;
                 // A page that does not scroll is at its top, middle and end at once.
-                if (!trial(event, s.at, where, middle, &risks))
-                    break;
+                if (!trial(event, s.at, where, middle, &risks)) {
+                    scrolls_[e] = false;
+                    continue;
+                }
                 std::sort(risks.begin(), risks.end(), [](const Spot& a, const Spot& b) {
                     return a.point.y() < b.point.y() || (a.point.y() == b.point.y() && a.point.x() < b.point.x());
                 });
