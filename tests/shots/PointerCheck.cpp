@@ -97,8 +97,8 @@ public:
     // once, not again for every place.
     void lookUpMany() const
     {
-        if (m_nodes.empty() && build(m_window->contentItem()) < 0)
-            m_nodes.clear();
+        if (m_nodes.empty())
+            build(m_window->contentItem());
     }
 
     // With `spots`, also what lies at the middle of each control's shown part: a hit test of the
@@ -468,20 +468,20 @@ public:
         {
             qreal at;
             const char* name;
-        } scrolls[] = { { 0, "top" }, { 0.5, "middle" }, { 1, "end" } };
+        } positions[] = { { 0, "top" }, { 0.5, "middle" }, { 1, "end" } };
         // Every event at one scroll before the next scroll: the views stay where they are between
         // events, instead of building their rows again at each.
-        QList<bool> scrolls_(events.size(), true);
-        for (const auto& s : scrolls) {
+        QList<bool> scrolls(events.size(), true);
+        for (const auto& s : positions) {
             const QString where = QStringLiteral("views at their %1").arg(QLatin1String(s.name));
             for (int e = 0; e < events.size(); ++e) {
                 const Event& event = events[e];
-                if (!scrolls_[e])
+                if (!scrolls[e])
                     continue;
                 QList<Spot> risks;
                 // A page that does not scroll is at its top, middle and end at once.
                 if (!trial(event, s.at, where, middle, &risks)) {
-                    scrolls_[e] = false;
+                    scrolls[e] = false;
                     continue;
                 }
                 std::sort(risks.begin(), risks.end(), [](const Spot& a, const Spot& b) {
